@@ -1,0 +1,47 @@
+# Compiler settings shared by every target of the suite.
+#
+# The programs' own text is single-byte code page 1252: sources stay UTF-8 and
+# the compiler stores string literals as CP1252 bytes, so fixed columns stay
+# fixed and files line up between the programs.
+
+add_library(suite_options INTERFACE)
+target_compile_options(suite_options INTERFACE
+  -Wall -Wextra
+  -fexec-charset=CP1252
+  $<$<CONFIG:Debug>:-D_GLIBCXX_ASSERTIONS>)
+target_compile_definitions(suite_options INTERFACE
+  SUITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+
+# Where the data files shipped with the programs live in the source tree.
+set(SUITE_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
+
+# suite_add_library(NAME SOURCES ... [DEPS ...])
+# One static library per subsystem folder.
+function(suite_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC suite_options ${ARG_DEPS})
+endfunction()
+
+# suite_add_gtest(NAME SOURCES ... [DEPS ...] [LABEL unit|jobs|slow])
+# A GoogleTest executable whose tests are registered with CTest one by one.
+function(suite_add_gtest name)
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL unit)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE suite_options ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+    TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS ${ARG_LABEL}
+    DISCOVERY_MODE PRE_TEST)
+endfunction()
+
+find_package(GTest REQUIRED)
+include(GoogleTest)

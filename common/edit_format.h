@@ -1,0 +1,104 @@
+// Fortran edit formats: formatted writes and reads of records.
+//
+// A format is given as its Fortran text, with or without the outer
+// parentheses: "(1X,I6,1X,'/',A240)", "1P,E12.4", "(8F10.0)". Supported:
+// Iw[.m], Fw.d, Ew.d[Ee], Dw.d, Gw.d[Ee], ESw.d, kP, Aw and A, Lw, nX, Tn, TLn,
+// TRn, /, :, quoted text ('..' and ".."), repeat counts, nested groups and
+// format reversion, with Fortran's output rules (w asterisks on overflow,
+// exponent letter dropped at three digits, kP persists, G in F form within its
+// range, round to nearest, signed zero, NaN and Infinity) as gfortran writes them.
+// Parsed formats are cached, so passing the same text on every call is cheap.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace common {
+
+/// One value of a formatted or list-directed write.
+struct FVal {
+    std::variant<std::int64_t, double, std::string_view, bool> v;
+    FVal(int x) : v(std::int64_t{x}) {}
+    FVal(long x) : v(std::int64_t{x}) {}
+    FVal(long long x) : v(std::int64_t{x}) {}
+    FVal(unsigned x) : v(std::int64_t{x}) {}
+    FVal(double x) : v(x) {}
+    FVal(float x) : v(double{x}) {}
+    FVal(bool x) : v(x) {}
+    FVal(const char* s) : v(std::string_view{s}) {}
+    FVal(std::string_view s) : v(s) {}
+    FVal(const std::string& s) : v(std::string_view{s}) {}
+};
+
+/// Where a formatted or list-directed read stores one value. A text target
+/// with `length` > 0 behaves as CHARACTER*length (blank-padded or cut);
+/// length 0 takes the field as it stands.
+struct ReadTarget {
+    std::variant<int*, std::int64_t*, double*, std::string*, bool*> p;
+    std::size_t length = 0;
+    ReadTarget(int& x) : p(&x) {}
+    ReadTarget(std::int64_t& x) : p(&x) {}
+    ReadTarget(double& x) : p(&x) {}
+    ReadTarget(bool& x) : p(&x) {}
+    ReadTarget(std::string& s, std::size_t len = 0) : p(&s), length(len) {}
+};
+
+/// Read status as Fortran's IOSTAT: 0 success, -1 end of file, > 0 an error.
+enum IoStatus : int { IO_OK = 0, IO_END = -1, IO_ERROR = 1 };
+
+/// Supplies records to a read, one at a time: false when there is none left.
+using RecordSource = std::function<bool(std::string& record)>;
+
+class EditFormat {
+public:
+    /// Parses the format text; a malformed format is a bug (VERIFY).
+    explicit EditFormat(std::string_view text);
+    ~EditFormat();
+    EditFormat(const EditFormat&);
+    EditFormat& operator=(const EditFormat&);
+
+    /// Writes the values; '/' and format reversion start new records.
+    std::vector<std::string> write(std::span<const FVal> values) const;
+
+    /// Reads values into the targets, pulling records from `source` as the
+    /// format asks for them. Blanks within a numeric field are ignored and an
+    /// all-blank field reads as zero; a typed decimal point overrides d.
+    int read(const RecordSource& source, std::span<const ReadTarget> targets) const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+/// The parsed format for `text`, from a cache shared by the whole program.
+const EditFormat& edit_format(std::string_view text);
+
+/// Formatted write to records.
+std::vector<std::string> format_records(std::string_view format, std::span<const FVal> values);
+std::vector<std::string> format_records(std::string_view format,
+                                        std::initializer_list<FVal> values);
+
+/// Formatted write that yields one record (records joined with '\n' when the
+/// format writes several).
+std::string format_line(std::string_view format, std::initializer_list<FVal> values);
+std::string format_line(std::string_view format, std::span<const FVal> values);
+
+/// Formatted read of one text (an internal file of one record).
+int read_formatted(std::string_view record, std::string_view format,
+                   std::span<const ReadTarget> targets);
+int read_formatted(std::string_view record, std::string_view format,
+                   std::initializer_list<ReadTarget> targets);
+
+/// List-directed write, as gfortran's WRITE(*,*): one record beginning with a blank.
+std::string list_directed_line(std::span<const FVal> values);
+std::string list_directed_line(std::initializer_list<FVal> values);
+
+}  // namespace common

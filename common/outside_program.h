@@ -1,0 +1,26 @@
+// Starting an outside program and waiting for it.
+//
+// The program is started with an argument vector (posix_spawn), never through
+// a shell, so blanks, quotes, ';' and '$' in arguments arrive unchanged.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace common {
+
+struct ProgramResult {
+    bool started = false;  ///< false when the program could not be started
+    int exit_status = -1;  ///< the exit status; 128 + n when ended by signal n
+    std::string error;     ///< why it could not be started or did not end normally
+};
+
+/// Runs argv[0] (looked up in PATH when it has no '/') with the arguments
+/// argv[1..] in `workdir` (the current directory when empty) and waits for it.
+/// Standard output and error go to `output_file` when one is given.
+ProgramResult run_outside_program(const std::vector<std::string>& argv,
+                                  const std::filesystem::path& workdir = {},
+                                  const std::filesystem::path& output_file = {});
+
+}  // namespace common

@@ -1,0 +1,129 @@
+// The unit table: every file of a program is reached through a fixed unit number.
+//
+// Formatted units hold text records ended by '\n' (a CR before it is dropped
+// on reading); binary units are little-endian byte streams without record
+// markers. Names are resolved with `resolve_path` (both separators, a missing
+// name looked up case-insensitively). An input opened as OLD that does not
+// exist is an error: open() returns a non-zero status and creates nothing.
+// A write after backspace or after a read truncates the file at that point,
+// as a sequential Fortran file does.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "common/edit_format.h"
+
+namespace common {
+
+enum class OpenStatus {
+    old_file,  ///< must exist
+    new_file,  ///< must not exist; created
+    replace,   ///< created, or emptied when it exists
+    unknown,   ///< opened when it exists (positioned at its start), else created
+    scratch,   ///< a nameless temporary file, removed on close
+};
+
+enum class Form { formatted, binary };
+
+enum class Position { rewind, append };
+
+class UnitTable {
+public:
+    UnitTable() = default;
+    ~UnitTable();
+    UnitTable(const UnitTable&) = delete;
+    UnitTable& operator=(const UnitTable&) = delete;
+
+    /// Opens `file` on `unit` (a unit already open is closed first). Returns 0,
+    /// or a non-zero status with the reason in last_error(); nothing is
+    /// created when an OLD file is missing.
+    int open(int unit, std::string_view file, OpenStatus status = OpenStatus::unknown,
+             Form form = Form::formatted, Position position = Position::rewind);
+
+    /// Opens like open(); on failure writes "ERROR: cannot open file <name> on
+    /// unit <n>: <reason>" to the console and stops the run with status 1.
+    void open_or_stop(int unit, std::string_view file, OpenStatus status = OpenStatus::unknown,
+                      Form form = Form::formatted, Position position = Position::rewind);
+
+    /// The reason of the last failing open.
+    const std::string& last_error() const { return last_error_; }
+
+    bool is_open(int unit) const;
+    /// The file open on `unit`, as resolved on disk.
+    std::optional<std::filesystem::path> file_of(int unit) const;
+    /// The unit on which `file` is open, if any (INQUIRE by file, OPENED=).
+    std::optional<int> unit_of(std::string_view file) const;
+    /// Whether `file` exists (INQUIRE by file, EXIST=), with the path lookup rules.
+    static bool exists(std::string_view file);
+
+    void close(int unit, bool delete_file = false);
+    /// Flushes and closes every open unit (at the end of the run and on a stop).
+    void close_all();
+    void flush(int unit);
+    void flush_all();
+
+    // Formatted sequential access. Using a unit that is not open is a bug (VERIFY).
+
+    /// Reads the next record without its line end: IO_OK, IO_END or IO_ERROR.
+    int read_record(int unit, std::string& record);
+    /// Writes one record and its line end.
+    void write_record(int unit, std::string_view record);
+    /// Formatted write: each record of the format becomes one line.
+    void write(int unit, std::string_view format, std::span<const FVal> values);
+    void write(int unit, std::string_view format, std::initializer_list<FVal> values);
+    /// List-directed write of one record.
+    void write_list(int unit, std::initializer_list<FVal> values);
+    /// Formatted read from the next record(s).
+    int read(int unit, std::string_view format, std::span<const ReadTarget> targets);
+    int read(int unit, std::string_view format, std::initializer_list<ReadTarget> targets);
+    /// List-directed read from the next record(s).
+    int read_list(int unit, std::span<const ReadTarget> targets);
+    int read_list(int unit, std::initializer_list<ReadTarget> targets);
+    /// A record source reading `unit` record by record.
+    RecordSource source(int unit);
+
+    void rewind(int unit);
+    /// Moves back one record; the next write truncates the file there.
+    void backspace(int unit);
+
+    // Binary stream access.
+
+    void write_bytes(int unit, const void* data, std::size_t size);
+    /// Reads exactly `size` bytes: IO_OK, or IO_END when the file ends first.
+    int read_bytes(int unit, void* data, std::size_t size);
+
+    template <class T>
+    void write_value(int unit, const T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        write_bytes(unit, &value, sizeof(T));
+    }
+    template <class T>
+    int read_value(int unit, T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        return read_bytes(unit, &value, sizeof(T));
+    }
+
+private:
+    struct Unit {
+        std::FILE* fp = nullptr;
+        std::filesystem::path path;
+        Form form = Form::formatted;
+        bool scratch = false;
+        bool last_was_read = false;  ///< a write after a read or backspace truncates
+    };
+    Unit& get(int unit);
+    void prepare_write(Unit& u);
+
+    std::map<int, Unit> units_;
+    std::string last_error_;
+};
+
+}  // namespace common

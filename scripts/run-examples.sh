@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the programs (release) and runs each bundled example job in a fresh
+# copy under build/examples/, its typed answers fed from the job's answers file.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$(nproc)"
+root=$PWD
+shopt -s nullglob
+ran=0
+for job in examples/*/*/; do
+  job=${job%/}
+  program=$(basename "$(dirname "$job")")
+  exe=$root/build/release/$program/$program
+  [ -x "$exe" ] || { echo "--- $job: program $program not built yet, skipped"; continue; }
+  run=$root/build/examples/${job#examples/}
+  rm -rf "$run"; mkdir -p "$run"; cp -r "$job"/. "$run"/
+  echo "=== $job ==="
+  status=0
+  (cd "$run" && "$exe" < answers.txt) || status=$?
+  echo "--- $job: exit status $status, results in $run"
+  ran=$((ran + 1))
+done
+echo "$ran example job(s) run."
