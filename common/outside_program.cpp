@@ -1,1 +1,100 @@
-// (being written)
+// Starting an outside program with an argument vector and waiting for its end.
+#include "common/outside_program.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+extern char** environ;
+
+namespace common {
+
+namespace {
+
+std::string describe(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
+
+// Owns the spawn file actions and the output file's descriptor for one start.
+struct SpawnSetup {
+    posix_spawn_file_actions_t actions;
+    int output_fd = -1;
+    SpawnSetup() { posix_spawn_file_actions_init(&actions); }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions);
+        if (output_fd >= 0) ::close(output_fd);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
+
+}  // namespace
+
+// The output file is opened here, relative to this program's current directory
+// (not `workdir`), so that an error opening it is reported before anything runs.
+// A program name with '/' that is relative is made absolute the same way, since
+// the child changes to `workdir` before it starts the program.
+ProgramResult run_outside_program(const std::vector<std::string>& argv,
+                                  const std::filesystem::path& workdir,
+                                  const std::filesystem::path& output_file) {
+    ProgramResult result;
+    if (argv.empty() || argv[0].empty()) {
+        result.error = "no program given";
+        return result;
+    }
+    std::string program = argv[0];
+    if (!workdir.empty() && program.find('/') != std::string::npos && program[0] != '/') {
+        std::error_code ec;
+        std::filesystem::path absolute = std::filesystem::absolute(program, ec);
+        if (!ec) program = absolute.string();
+    }
+
+    SpawnSetup setup;
+    if (!output_file.empty()) {
+        setup.output_fd =
+            ::open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (setup.output_fd < 0) {
+            result.error = "cannot open " + output_file.string() + ": " + describe(errno);
+            return result;
+        }
+        posix_spawn_file_actions_adddup2(&setup.actions, setup.output_fd, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&setup.actions, setup.output_fd, STDERR_FILENO);
+    }
+    if (!workdir.empty()) posix_spawn_file_actions_addchdir_np(&setup.actions, workdir.c_str());
+
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+
+    pid_t pid = 0;
+    int error = posix_spawnp(&pid, program.c_str(), &setup.actions, nullptr, args.data(), environ);
+    if (error != 0) {
+        result.error = "cannot start " + argv[0] + ": " + describe(error);
+        return result;
+    }
+    result.started = true;
+
+    int status = 0;
+    pid_t waited;
+    do {
+        waited = ::waitpid(pid, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    if (waited < 0) {
+        result.error = "lost track of " + argv[0] + ": " + describe(errno);
+        return result;
+    }
+    if (WIFEXITED(status)) {
+        result.exit_status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.exit_status = 128 + WTERMSIG(status);
+        result.error = argv[0] + " ended by signal " + std::to_string(WTERMSIG(status));
+    }
+    return result;
+}
+
+}  // namespace common

@@ -1,1 +1,67 @@
-// (being written)
+// Stopping a run and the main wrapper that turns a stop into the exit status.
+#include "common/stop.h"
+
+#include <exception>
+#include <string>
+
+#include "common/clock.h"
+#include "common/console.h"
+#include "common/units.h"
+
+namespace common {
+
+namespace {
+
+// The source file named relative to the source tree, so that a report of a
+// broken invariant does not carry the build machine's directories.
+std::string_view source_relative(const char* file) {
+    std::string_view name(file ? file : "");
+#ifdef SUITE_SOURCE_DIR
+    const std::string_view root(SUITE_SOURCE_DIR);
+    if (!root.empty() && name.substr(0, root.size()) == root) {
+        name.remove_prefix(root.size());
+        while (!name.empty() && name.front() == '/') name.remove_prefix(1);
+    }
+#endif
+    return name;
+}
+
+}  // namespace
+
+void stop_run(int status, std::string_view message) {
+    throw Stop{status, std::string(message)};
+}
+
+void stop_input_ended() { throw Stop{EXIT_INPUT_ENDED, "console input ended"}; }
+
+void verify_failed(const char* file, int line, std::string_view what) {
+    std::string message = "INTERNAL ERROR at ";
+    message += source_relative(file);
+    message += ':';
+    message += std::to_string(line);
+    message += ": ";
+    message += what;
+    throw Stop{EXIT_ERROR, std::move(message)};
+}
+
+int run_main(UnitTable& units, const std::function<void()>& body) {
+    int status = EXIT_NORMAL;
+    try {
+        enable_flush_to_zero();
+        body();
+    } catch (const Stop& stop) {
+        if (!stop.message.empty()) console::write_line(stop.message);
+        status = stop.status;
+    } catch (const std::exception& error) {
+        console::write_line(std::string("ERROR: ") + error.what());
+        status = EXIT_ERROR;
+    } catch (...) {
+        console::write_line("ERROR: unknown exception");
+        status = EXIT_ERROR;
+    }
+    units.close_all();
+    console::end_of_run();
+    return status;
+}
+
+}  // namespace common

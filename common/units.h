@@ -5,8 +5,10 @@
 // markers. Names are resolved with `resolve_path` (both separators, a missing
 // name looked up case-insensitively). An input opened as OLD that does not
 // exist is an error: open() returns a non-zero status and creates nothing.
-// A write after backspace or after a read truncates the file at that point,
-// as a sequential Fortran file does.
+// A write after open, rewind, backspace or a read truncates the file at that
+// point, as a sequential Fortran file does (open with Position::append to add
+// records to an existing file); backspace after a read that met the end stays
+// at the end, so that reading to the end, backspacing and writing appends.
 #pragma once
 
 #include <cstdint>
@@ -117,10 +119,13 @@ private:
         std::filesystem::path path;
         Form form = Form::formatted;
         bool scratch = false;
-        bool last_was_read = false;  ///< a write after a read or backspace truncates
+        bool read_only = false;      ///< the file is write-protected: opened for reading only
+        bool last_was_read = false;  ///< open, read, rewind or backspace came last: a write truncates
+        bool at_end = false;         ///< the last read met the end: backspace stays at the end
     };
     Unit& get(int unit);
-    void prepare_write(Unit& u);
+    void prepare_write(int unit, Unit& u);
+    void prepare_read(Unit& u);
 
     std::map<int, Unit> units_;
     std::string last_error_;

@@ -1,0 +1,613 @@
+// The console dialog of bhe-analytic (see input_dialog.h).
+//
+// Every question shows its defaults; a blank answer (and, for most questions,
+// an answer with fewer words than asked for) takes them. A word that is no
+// number asks the same question again. At the end of console input every
+// answer reads as blank, so the dialog runs on with its defaults.
+#include "bhe-analytic/input_dialog.h"
+
+#include <string_view>
+
+#include "common/console.h"
+#include "common/edit_format.h"
+#include "common/list_input.h"
+#include "common/lower_case.h"
+#include "common/paths.h"
+#include "common/stop.h"
+
+namespace bhe {
+
+namespace console = common::console;
+
+namespace {
+
+constexpr std::size_t LINE_LENGTH = 100;
+constexpr std::size_t WORD_LENGTH = 20;
+
+// Echo lines of the questions that offer a change of the input.
+constexpr std::string_view TIME_ECHO =
+    "(' t_min =',F7.2,', t_max =',F7.2,', schritt =',F7.2,' Input ändern (j/N) ?  (RETURN = N)')";
+constexpr std::string_view SAVE_TIME_ECHO = "(' Speicherzeit, Tage =',F9.4)";
+constexpr std::string_view COAXIAL_DEFAULTS =
+    "('  Standardwerte: 1.0 / ',F7.2,' / 3.5 / 52 (Stahl) / 42 / 3.6 / 0.42 (PE)')";
+constexpr std::string_view POWER_ECHO =
+    "(' Leistung =',F7.2,' Rmin =',F7.2,', Rmax =',F7.2,', Schritt =',F7.2,"
+    "', Input ändern (j/N) ?  (RETURN = N)')";
+constexpr std::string_view DEPTH_ECHO =
+    "(' M =',F7.2,' Zmin =',F7.2,', Zmax =',F7.2,', Schritt =',F7.2,"
+    "', Input ändern (j/N) ?  (RETURN = N)')";
+
+// Header lines of the depth-profile file.
+constexpr std::string_view PROFILE_HEADER_U =
+    "   z,m         T-inj.,°C     T-aus,°C,   U-Rohrsonde, letzte berechnete Zeit";
+constexpr std::string_view PROFILE_HEADER_K =
+    "   z,m         T-inj.,°C     T-aus,°C,   Koaxialsonde, letzte berechnete Zeit";
+
+struct SolutionName {
+    char letter;
+    std::string_view confirmation;
+    std::string_view stem;
+};
+constexpr SolutionName SOLUTIONS[] = {
+    {'t', " Tschekaljuk-Lösung für EWS, nach Formel 4.4, Erdwärmeleistung als Funktion der Zeit  !",
+     "EWS-Leistung"},
+    {'q', " Linienquellen-Lösung für EWS, nach Formel 4.8, Temperatur als Funktion von Ort/Zeit  !",
+     "EWS-Temperaturen"},
+    {'l',
+     " Lauwerier-Lösung für Wärmespeicherung, nach Formel 4.10/11, Temperatur als Funktion von "
+     "Ort/Zeit  !",
+     "EWS-R-Z-Temperaturen"},
+    {'u', " EWS-U-Rohr, Leistung + Austrittstemperatur nach Formeln 4.?? ff  !",
+     "EWS-U-Rohr,Leistung-Temp"},
+    {'k', " EWS-Koaxial-Rohre, Leistung + Austrittstemperatur nach Formeln 4.?? ff  !",
+     "EWS-Koaxial_p_T"},
+};
+
+// One typed answer line as 100 characters.
+std::string read_answer_line() { return common::fixed_length(console::read_answer(), LINE_LENGTH); }
+
+bool is_blank(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
+
+// The answer to "Input ändern (j/N) ?": true for j or J (one character read).
+bool wants_change() {
+    const std::string answer = console::read_answer();
+    return !answer.empty() && (answer[0] == 'j' || answer[0] == 'J');
+}
+
+void blank_words(Words& words) {
+    for (auto& w : words) w = std::string(WORD_LENGTH, ' ');
+}
+
+// Reads words 1..count into the targets; false when one holds no number.
+bool read_words(const Words& words, std::initializer_list<double*> targets) {
+    std::size_t i = 0;
+    for (double* t : targets)
+        if (!read_number(words[i++], *t)) return false;
+    return true;
+}
+
+void choose_solution(ANAPARAM& p, int& length) {
+    p.STEM = std::string(LINE_LENGTH, ' ');
+    p.NSAVE = 0;
+    p.NR = 1;
+    p.DCEM = 0;
+    p.LAMCEM = double(0.8f);
+    p.WALL1 = 0;
+    console::write_line();
+    console::write_line(" ");
+    console::write_line(" Auswahl aus folgenden Lösungen :  ");
+    console::write_line("-------  Leistung nach Tschekaljuk (t)");
+    console::write_line("-------  Leistung + Austrittstemperatur U-Rohr (U)");
+    console::write_line("-------  Leistung + Austrittstemperatur Koaxial-Rohre (k)");
+    console::write_line("-------  Temperatur nach Linienquellenlösung (q)");
+    console::write_line("-------  Temperatur-2D, Lauwerier (L) ?");
+    std::string answer = console::read_answer();
+    answer = answer.empty() ? std::string(" ") : answer.substr(0, 1);
+    common::LOWER1(answer);
+    char c = answer[0];
+    if (c != 'k' && c != 'l' && c != 'q' && c != 't') c = 'u';
+    p.CHOICE = c;
+    for (const auto& s : SOLUTIONS) {
+        if (s.letter != c) continue;
+        console::write_line(s.confirmation);
+        p.STEM = common::fixed_length(s.stem, LINE_LENGTH);
+        length = static_cast<int>(s.stem.size());
+    }
+}
+
+void ask_times(ANAPARAM& p) {
+    Words words;
+    blank_words(words);
+    for (;;) {
+        console::write_line(" Zeit in Tagen:  Ende, Zeitschritt ?  ");
+        std::string line = read_answer_line();
+        p.TMIN = 0;
+        int n = 2;
+        LESZEILE100(n, line, words);
+        if (n < 2) {
+            p.TMAX = 365;
+            p.DT = 1;
+        } else if (!read_words(words, {&p.TMAX, &p.DT})) {
+            continue;
+        }
+        console::write_line(common::format_line(TIME_ECHO, {p.TMIN, p.TMAX, p.DT}));
+        if (!wants_change()) break;
+    }
+    p.TMIN *= SECONDS_PER_DAY;
+    p.TMAX *= SECONDS_PER_DAY;
+    p.DT *= SECONDS_PER_DAY;
+}
+
+void ask_save_times(ANAPARAM& p) {
+    Words words;
+    blank_words(words);
+    for (;;) {
+        console::write_line(
+            " Speicher-Zeiten für 2D-Tecplot-Bilder, in Tagen (durch Komma getrennt, max. 9)  ?   ");
+        std::string line = read_answer_line();
+        p.SAVETIME.fill(0.0);
+        const bool blank = is_blank(line);
+        int n = 9;
+        LESZEILE100(n, line, words);
+        int count = 0;
+        if (blank) {
+            p.SAVETIME[0] = p.TMAX / SECONDS_PER_DAY / 2;
+            p.SAVETIME[1] = p.TMAX / SECONDS_PER_DAY;
+            count = 2;
+        } else {
+            bool ok = true;
+            for (int i = 0; i < n && i < 9 && ok; ++i) ok = read_number(words[i], p.SAVETIME[i]);
+            if (!ok) continue;
+            count = std::min(n, 9);
+        }
+        p.NSAVE = count;
+        for (int i = 0; i < p.NSAVE; ++i)
+            console::write_line(common::format_line(SAVE_TIME_ECHO, {p.SAVETIME[i]}));
+        console::write_line();
+        console::write_line("    Input ändern (j/N) ?  (RETURN = N)");
+        if (!wants_change()) break;
+    }
+}
+
+void ask_ground(ANAPARAM& p) {
+    Words words;
+    for (;;) {
+        console::write_line(" Erdreich-Eigenschaften:");
+        console::write_line(
+            "    Wärmeleitfähigkeit (W/(mK), Dichte (g/(cm3), Porosität (-), spez.Wärme (kJ/(kg K)  "
+            "? (Standardwerte: 2.1/2.6/0./0.85)");
+        std::string line = read_answer_line();
+        LOWER100(line);
+        int n = 4;
+        LESZEILE100(n, line, words);
+        if (n < 4) {
+            p.LAMBDA = double(2.1f);
+            p.RHOG = double(2.6f);
+            p.PORG = 0;
+            p.CG = double(0.85f);
+        } else if (!read_words(words, {&p.LAMBDA, &p.RHOG, &p.PORG, &p.CG})) {
+            continue;
+        }
+        // Every solution divides by the ground conductivity.
+        if (!(p.LAMBDA > 0)) {
+            console::write_line(
+                " FEHLER: Wärmeleitfähigkeit muss größer als 0 sein, bitte neu eingeben  !");
+            continue;
+        }
+        break;
+    }
+    p.RHOG *= 1000;
+    p.CG *= 1000;
+}
+
+void ask_layer(ANAPARAM& p) {
+    Words words;
+    for (;;) {
+        console::write_line(" Erdreich-Eigenschaften der Injektionsschicht 1:");
+        console::write_line(
+            "    Dichte (g/(cm3), Porosität (-), spez.Wärme (kJ/(kg K)  ? (Standardwerte: "
+            "2.6/0.2/0.85)");
+        std::string line = read_answer_line();
+        LOWER100(line);
+        int n = 3;
+        LESZEILE100(n, line, words);
+        if (n < 3) {
+            // The values the question shows.
+            p.RHOL = double(2.6f);
+            p.PORL = double(0.2f);
+            p.CL = double(0.85f);
+        } else if (!read_words(words, {&p.RHOL, &p.PORL, &p.CL})) {
+            continue;
+        }
+        break;
+    }
+    p.RHOL *= 1000;
+    p.CL *= 1000;
+}
+
+void ask_fluid(ANAPARAM& p) {
+    Words words;
+    for (;;) {
+        console::write_line(" Fluid-Eigenschaften:");
+        console::write_line("    Dichte (g/cm3), spez.Wärme (kJ/kg K)  ? (Standardwerte: 1./4.28)");
+        std::string line = read_answer_line();
+        LOWER100(line);
+        int n = 2;
+        LESZEILE100(n, line, words);
+        if (n < 2) {
+            p.RHOF = 1;
+            p.CF = double(4.28f);
+        } else if (!read_words(words, {&p.RHOF, &p.CF})) {
+            continue;
+        }
+        // The circulating probes divide by the capacity flow of the water.
+        if ((p.CHOICE == 'u' || p.CHOICE == 'k') && !(p.RHOF > 0 && p.CF > 0)) {
+            console::write_line(
+                " FEHLER: Dichte und spez.Wärme des Fluids müssen größer als 0 sein, bitte neu "
+                "eingeben  !");
+            continue;
+        }
+        break;
+    }
+    p.RHOF *= 1000;
+    p.CF *= 1000;
+}
+
+void ask_temperatures(ANAPARAM& p) {
+    Words words;
+    for (;;) {
+        console::write_line(" Temperaturen:");
+        console::write_line(
+            "    Initiale geothermische Temperatur an der Erdoberfläche T0 (°C) und geothermischer "
+            "Gradient (K/m) und ");
+        console::write_line(
+            "    Bohrloch-/Injektionstemperatur TB (°C) ? (Standardwerte: 10 / 0.03 / 0)");
+        std::string line = read_answer_line();
+        LOWER100(line);
+        const bool blank = is_blank(line);
+        int n = 3;
+        LESZEILE100(n, line, words);
+        if (blank) {
+            p.T0 = 10;
+            p.GRAD = double(0.03f);
+            p.TB = 0;
+        } else if (!read_words(words, {&p.T0, &p.GRAD, &p.TB})) {
+            continue;
+        }
+        break;
+    }
+}
+
+void ask_probe(ANAPARAM& p) {
+    Words words;
+    double diameter = 0, thickness = 0;
+    for (;;) {
+        const bool cemented = p.CHOICE == 'q' || p.CHOICE == 'u' || p.CHOICE == 'k';
+        console::write_line(" Sondenbedingungen:");
+        if (!cemented) {
+            console::write_line(
+                "  Gesamtlänge(Tiefe) (m), Bohrlochdurchmesser (mm) ?  (Standardwerte: 100 / 150 )");
+            std::string line = read_answer_line();
+            LOWER100(line);
+            p.NR = 1;
+            const bool blank = is_blank(line);
+            int n = 2;
+            LESZEILE100(n, line, words);
+            if (blank) {
+                p.LPROBE = 100;
+                diameter = 150;
+            } else if (!read_words(words, {&p.LPROBE, &diameter})) {
+                continue;
+            }
+            thickness = 0;
+        } else {
+            console::write_line(
+                "  Gesamtlänge(Tiefe) (m), Bohrlochdurchmesser (mm), Zementdicke (mm), "
+                "Zement-Wärmeleitf.(W/(mK) ? ");
+            console::write_line("   (Standardwerte: 100 / 160 / 30 / 2.1)");
+            std::string line = read_answer_line();
+            LOWER100(line);
+            int n = 4;
+            LESZEILE100(n, line, words);
+            if (n < 4) {
+                p.LPROBE = 100;
+                diameter = 160;
+                thickness = 30;
+                p.LAMCEM = double(2.1f);
+            } else if (!read_words(words, {&p.LPROBE, &diameter, &thickness, &p.LAMCEM})) {
+                continue;
+            }
+        }
+        p.RB = diameter / 2000;
+        p.DCEM = thickness / 1000;
+        // Length and radius enter every solution as divisors; the cement ring
+        // must lie inside the borehole, and the U-tube divides by its conductivity.
+        if (!(p.LPROBE > 0 && p.RB > 0)) {
+            console::write_line(
+                " FEHLER: Gesamtlänge und Bohrlochdurchmesser müssen größer als 0 sein, bitte neu "
+                "eingeben  !");
+            continue;
+        }
+        if (cemented && !(p.DCEM < p.RB)) {
+            console::write_line(
+                " FEHLER: Zementdicke muss kleiner als der Bohrlochradius sein, bitte neu eingeben  !");
+            continue;
+        }
+        if (p.CHOICE == 'u' && !(p.LAMCEM > 0)) {
+            console::write_line(
+                " FEHLER: Zement-Wärmeleitfähigkeit muss größer als 0 sein, bitte neu eingeben  !");
+            continue;
+        }
+        break;
+    }
+    p.TMITTEL = 0.5 * p.GRAD * p.LPROBE + p.T0;
+}
+
+void ask_coaxial(ANAPARAM& p) {
+    Words words;
+    for (;;) {
+        blank_words(words);
+        const double outer_default = (p.RB - p.DCEM) * 2000;
+        console::write_line(
+            " Zirkulationsrate Wasser (l(s), Aussendurchmesser-Aussenrohr, Wanddicke, "
+            "Wärmeleitfähigkeit  (W/mK)");
+        console::write_line(
+            "                                Aussendurchmesser- Innenrohr, Wanddicke, "
+            "Wärmeleitfähigkeit  (W/mK)");
+        console::write_line(common::format_line(COAXIAL_DEFAULTS, {outer_default}));
+        std::string line = read_answer_line();
+        LOWER100(line);
+        int n = 7;
+        LESZEILE100(n, line, words);
+        if (n < 7) {
+            // The values the question shows (outer wall 3.5 mm of steel, 52 W/(m K)).
+            p.VFLOW = 1;
+            p.RO1 = outer_default;
+            p.WALL1 = 3.5;
+            p.LAMP1 = 52;
+            p.RO2 = 42;
+            p.WALL2 = double(3.6f);
+            p.LAMP2 = double(0.42f);
+        } else if (!read_words(words,
+                               {&p.VFLOW, &p.RO1, &p.WALL1, &p.LAMP1, &p.RO2, &p.WALL2, &p.LAMP2})) {
+            continue;
+        }
+        p.VFLOW /= 1000;
+        p.RO1 /= 2000;
+        p.RO2 /= 2000;
+        p.WALL1 /= 1000;
+        p.WALL2 /= 1000;
+        // A flow of zero divides by zero; the pipes must fit into each other.
+        const double annulus_outer = p.RB - p.DCEM - p.WALL1;
+        if (!(p.VFLOW > 0)) {
+            console::write_line(
+                " FEHLER: Zirkulationsrate muss größer als 0 sein, bitte neu eingeben  !");
+            continue;
+        }
+        if (!(p.WALL1 >= 0 && p.WALL1 < p.RO1 && p.WALL2 >= 0 && p.WALL2 < p.RO2 &&
+              p.RO2 < annulus_outer && p.LAMP1 > 0 && p.LAMP2 > 0)) {
+            console::write_line(
+                " FEHLER: Rohrdaten passen nicht (Wanddicke, Innenrohr im Aussenrohr, "
+                "Wärmeleitfähigkeit > 0), bitte neu eingeben  !");
+            continue;
+        }
+        break;
+    }
+}
+
+void ask_u_tube(ANAPARAM& p) {
+    Words words;
+    for (;;) {
+        blank_words(words);
+        console::write_line(
+            " Zirkulationsrate Wasser (l(s), Aussendurchmesser-U-Rohr, Wanddicke (alles in mm)"
+            "  Wärmeleitf. U-Rohr (W/mK)");
+        console::write_line("  Standardwerte: 1.0 / 32 / 2.6 / 0.42(für PE)");
+        std::string line = read_answer_line();
+        LOWER100(line);
+        int n = 4;
+        LESZEILE100(n, line, words);
+        double diameter = 0, wall = 0, conductivity = 0;
+        if (n < 4) {
+            p.VFLOW = 1;
+            diameter = 32;
+            wall = double(2.6f);
+            conductivity = double(0.42f);
+        } else if (!read_words(words, {&p.VFLOW, &diameter, &wall, &conductivity})) {
+            continue;
+        }
+        p.VFLOW /= 1000;
+        p.RO1 = p.RO2 = diameter / 2000;
+        p.WALL1 = p.WALL2 = wall / 1000;
+        p.LAMP1 = p.LAMP2 = conductivity;
+        if (!(p.VFLOW > 0)) {
+            console::write_line(
+                " FEHLER: Zirkulationsrate muss größer als 0 sein, bitte neu eingeben  !");
+            continue;
+        }
+        if (!(p.WALL2 >= 0 && p.WALL2 < p.RO2 && p.LAMP2 > 0)) {
+            console::write_line(
+                " FEHLER: Rohrdaten passen nicht (Wanddicke < Radius, Wärmeleitfähigkeit > 0), "
+                "bitte neu eingeben  !");
+            continue;
+        }
+        break;
+    }
+}
+
+void ask_power(ANAPARAM& p) {
+    Words words;
+    for (;;) {
+        blank_words(words);
+        console::write_line(" Leistung und Bohrlochdaten:");
+        console::write_line(
+            " Leistung (kW), min. Radius, max. Radius, Schrittweite (m) ? (bei Kälteleistung: "
+            "negative Zahl) ");
+        std::string line = read_answer_line();
+        LOWER100(line);
+        int n = 4;
+        LESZEILE100(n, line, words);
+        if (n < 4) {
+            p.RMIN = double(0.01f);
+            p.RMAX = 10;
+            p.DR = 1;
+        } else if (!read_words(words, {&p.POWER, &p.RMIN, &p.RMAX, &p.DR})) {
+            continue;
+        }
+        if (p.RMIN < p.RB) p.RMIN = p.RB;
+        console::write_line(common::format_line(POWER_ECHO, {p.POWER, p.RMIN, p.RMAX, p.DR}));
+        if (!wants_change()) break;
+    }
+    p.POWER *= 1000;
+}
+
+void ask_depths(ANAPARAM& p) {
+    Words words;
+    for (;;) {
+        blank_words(words);
+        console::write_line(
+            " Mächtigkeit M, Vertikale Koordinate z (m):  min. Z, max. Z, Schrittweite ?  "
+            "(Standard: 1/0/10/1");
+        std::string line = read_answer_line();
+        LOWER100(line);
+        int n = 4;
+        LESZEILE100(n, line, words);
+        if (n < 4) {
+            // The step the question shows.
+            p.MLAYER = 1;
+            p.ZMIN = 0;
+            p.ZMAX = 10;
+            p.DZ = 1;
+        } else if (!read_words(words, {&p.MLAYER, &p.ZMIN, &p.ZMAX, &p.DZ})) {
+            continue;
+        }
+        if (p.MLAYER < 0.01) p.MLAYER = 0.01;
+        console::write_line(common::format_line(DEPTH_ECHO, {p.MLAYER, p.ZMIN, p.ZMAX, p.DZ}));
+        if (!wants_change()) break;
+    }
+}
+
+// Creates (or empties) the result file `name` on `unit`; a failure is reported and stops the run.
+void open_result_file(common::UnitTable& units, int unit, const std::string& name) {
+    if (units.open(unit, name, common::OpenStatus::replace) != 0)
+        common::stop_run(common::EXIT_ERROR, " FEHLER: Datei " + name +
+                                                 " kann nicht geöffnet werden: " + units.last_error() +
+                                                 "  !");
+}
+
+}  // namespace
+
+void LOWER100(std::string& line) { common::LOWERN(line, static_cast<int>(LINE_LENGTH)); }
+
+void LESZEILE100(int& n, std::string& line, Words& words) {
+    line = common::fixed_length(line, LINE_LENGTH);
+    const int wanted = std::min(n, 10);
+    if (is_blank(line)) {
+        n = 0;
+        return;
+    }
+    for (auto& w : words) w = common::fixed_length("0", WORD_LENGTH);
+    for (std::size_t shifts = 0; shifts < LINE_LENGTH && (line[0] == ' ' || line[0] == ','); ++shifts)
+        line = line.substr(1) + ' ';
+    const auto separator = [&](std::size_t i) { return line[i] == ' ' || line[i] == ','; };
+    int count = 0;
+    std::size_t pos = 0;  // 0-based; the last position of the line is 99
+    while (count < wanted) {
+        while (separator(pos)) {
+            if (++pos >= LINE_LENGTH - 1) {  // no word starts at the last position
+                n = count;
+                return;
+            }
+        }
+        ++count;
+        std::string word;
+        while (pos < LINE_LENGTH && !separator(pos)) {
+            if (word.size() == WORD_LENGTH) {
+                words[count - 1] = word;
+                console::write_line("  ERROR in LESZEILE100, Wordlength > 20, shorten it");
+                console::pause("  Full row: " + line);
+                n = count;
+                return;
+            }
+            word += line[pos++];
+        }
+        words[count - 1] = common::fixed_length(word, WORD_LENGTH);
+        if (pos >= LINE_LENGTH - 1) break;  // the scan has passed position 99
+    }
+    n = count;
+}
+
+bool read_number(const std::string& word, double& value) {
+    const std::string_view text = common::trim(word);
+    if (text.empty()) return false;
+    double v = 0;
+    if (!common::parse_fortran_real(text, v)) return false;
+    value = v;
+    return true;
+}
+
+int grid_count(double first, double step, double last) {
+    int n = 1;
+    if (step > 0) {
+        double v = first + step;
+        while (v <= last) {
+            ++n;
+            if (n > 100000) break;
+            v += step;
+        }
+    }
+    return last - 1e-5 > first + step * (n - 1) ? n + 1 : n;
+}
+
+void ANAEINGABE(ProgramState& state, int& length) {
+    ANAPARAM& p = state.anaparam;
+    choose_solution(p, length);
+    ask_times(p);
+    if (p.CHOICE == 'l') ask_save_times(p);
+    ask_ground(p);
+    if (p.CHOICE == 'l') ask_layer(p);
+    if (p.CHOICE == 'l' || p.CHOICE == 'u' || p.CHOICE == 'k') {
+        ask_fluid(p);
+    } else {
+        p.RHOF = 0;
+        p.CF = 0;
+    }
+    for (;;) {
+        ask_temperatures(p);
+        ask_probe(p);
+        // Lauwerier's solution divides by the difference of the two temperatures.
+        if (p.CHOICE == 'l' && p.TB == p.TMITTEL) {
+            console::write_line(
+                " FEHLER: Injektionstemperatur TB gleich mittlerer Gebirgstemperatur, bitte neu "
+                "eingeben  !");
+            continue;
+        }
+        break;
+    }
+    switch (p.CHOICE) {
+        case 'k': ask_coaxial(p); break;
+        case 'u': ask_u_tube(p); break;
+        case 'q':
+        case 'l': ask_power(p); break;
+        default: break;
+    }
+    if (p.CHOICE == 'l') ask_depths(p);
+
+    p.NT = grid_count(p.TMIN, p.DT, p.TMAX);
+    if (p.CHOICE == 'u' || p.CHOICE == 'k') p.NR = 3;
+    if (p.CHOICE == 'q' || p.CHOICE == 'l') p.NR = grid_count(p.RMIN, p.DR, p.RMAX);
+    if (p.CHOICE == 'l') p.NZ = grid_count(p.ZMIN, p.DZ, p.ZMAX);
+
+    const std::string stem = p.STEM.substr(0, static_cast<std::size_t>(length));
+    open_result_file(state.units, UNIT_TABLE, stem + ".dat");
+    if (p.CHOICE == 'l')
+        for (int n = 1; n <= p.NSAVE; ++n)
+            open_result_file(state.units, UNIT_FIELD + n, stem + "_2D_" + std::to_string(n) + ".dat");
+    if (p.CHOICE == 'u' || p.CHOICE == 'k') {
+        p.UNITTEMP = UNIT_PROFILE;
+        open_result_file(state.units, UNIT_PROFILE, stem + ".temp");
+        state.units.write_record(UNIT_PROFILE, p.CHOICE == 'u' ? PROFILE_HEADER_U : PROFILE_HEADER_K);
+    }
+}
+
+}  // namespace bhe

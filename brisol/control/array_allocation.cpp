@@ -1,0 +1,331 @@
+// Sizing, allocation and clearing of the model arrays at start-up.
+//
+// Lengths use N = NCELL, NC = NCELLCOMP, T = N_comptot and A = NROW x NCOL.
+// The memory-demand tally adds element counts whatever the element type.
+#include "brisol/control/array_allocation.h"
+
+#include <algorithm>
+
+#include "brisol/control/name_file.h"
+#include "common/console.h"
+#include "common/edit_format.h"
+#include "common/utility_routines.h"
+
+namespace brisol {
+
+namespace {
+
+constexpr std::string_view FMT_MEMORY =
+    "(/,'***** A C T U A L   M E M O R Y  demand: ',F6.1,' MBytes')";
+
+template <class T>
+void allocate(std::vector<T>& a, long long length, T value = T{}) {
+    a.assign(static_cast<std::size_t>(std::max(length, 1LL)), value);
+}
+
+void allocate_text(std::vector<std::string>& a, long long length, std::size_t width) {
+    a.assign(static_cast<std::size_t>(std::max(length, 1LL)), std::string(width, ' '));
+}
+
+template <class T>
+void clear(std::vector<T>& a) {
+    std::fill(a.begin(), a.end(), T{});
+}
+
+struct Sizes {
+    long long N, NC, T, A, NLAY, NROW, NCOL;
+};
+
+Sizes sizes_of(const State& state) {
+    const auto& sc = state.STEUERCOM;
+    return {sc.NCELL, sc.NCELLCOMP, sc.N_comptot, 1LL * sc.NROW * sc.NCOL,
+            sc.NLAY,  sc.NROW,      sc.NCOL};
+}
+
+}  // namespace
+
+void allocate_component_names(State& state) {
+    allocate_text(state.FELDDESK.COMPNAMES, MAXCOMP, 70);
+}
+
+void allocate_common_arrays(State& state) {
+    auto& f = state.FELDDESK;
+    const auto& sc = state.STEUERCOM;
+    const auto [N, NC, T, A, NLAY, NROW, NCOL] = sizes_of(state);
+    const long long NPER = state.ZEITCOM.NPERmod;
+    const long long MAXB = sc.MAXBUDGET;
+
+    allocate(f.ALDISP, 2 * N);
+    allocate(f.THICK, N);
+    allocate(f.FELD116, A * T);
+    allocate(f.IAREA1, 2 * A);
+    allocate(f.VCONT, 2 * N);
+    allocate(f.FELD065, NC);
+    allocate(f.FELD064, 3 * NC);
+    allocate(f.CONC, NC);
+    allocate(f.FELD062, NC);
+    allocate(f.FELD103, A * T);
+    allocate(f.DXCELL, N);
+    allocate(f.DYCELL, N);
+    allocate(f.DIFFUS, NC + N);
+    allocate(f.FELD110, A);
+    allocate(f.FELD109, A);
+    allocate(f.HNEW, N);
+    allocate(f.HOLD, N);
+    allocate(f.PERM, 4 * N);
+    allocate(f.CELLCODES, 4 * N);
+    allocate(f.IAREA2, A);
+    allocate(f.FELD105, 13);
+    allocate(f.FELD095, 7);
+    allocate(f.FELD092, 1);
+    allocate(f.FELD107, 1);
+    allocate(f.ICELL12, 12 * N);
+    allocate(f.ICELLWK, N);
+    allocate(f.STRT, 2 * N);
+    allocate(f.FELD050, N);
+    allocate(f.FELD049, N);
+    allocate(f.FELD048, N);
+    allocate(f.FELD106, N);
+    allocate(f.RATE1, NC);
+    allocate(f.RATE2, NC);
+    allocate(f.FELD101, 2 * A);
+    allocate(f.CONC2, NC);
+    allocate(f.BULKDENS, NLAY);
+    allocate(f.SC1, N);
+    allocate(f.SC2, 2 * N);
+    allocate(f.SORP1, NC);
+    allocate(f.SORP2, NC);
+    allocate(f.FELD091, A);
+    allocate(f.FELD090, N + 4 * NPER);
+    allocate(f.FELD089, N);
+    allocate(f.ZCENTRE, N);
+    allocate(f.TRPT, NLAY);
+    allocate(f.TRPV, NLAY);
+    allocate(f.VXL, N);
+    allocate(f.DELR, NCOL);
+    allocate(f.FELD045, NC);
+    allocate(f.VYL, N);
+    allocate(f.VZL, N);
+    allocate(f.DELC, NROW);
+    allocate(f.FELD039, 3 * NC);
+    allocate(f.BUFF, NC);
+    allocate(f.COND1, 2 * N);
+    allocate(f.COND2, 2 * N);
+    allocate(f.COND3, 2 * N);
+    allocate(f.HINPUT, N);
+    allocate(f.LAYINFO, 13 * NLAY);
+    allocate(f.TRPY, NLAY);
+    allocate(f.FELD128, 2 * N);
+    allocate(f.lmphreeq, 2 * N);
+    allocate(f.FELD037, NC);
+    allocate(f.FELD036, NC);
+    allocate(f.PORIMM, N);
+    allocate(f.RPDOM, 3 * N);
+    allocate(f.PHRVALUES, 1);
+    allocate_text(f.namephreeq, 1, 100);
+    allocate(f.BUDTAB, (3 * T + 12) * (MAXB + 1));
+    allocate(f.BUDZONEIDX, MAXB + 1);
+    allocate(f.FELD013, 54);
+    allocate(f.WELLWORK, 1);
+
+    const long long NH = sc.IHEAT == 1 ? N : 1;
+    allocate(f.HEATWK, NH, 0.0);
+    allocate(f.TFREEZE, NH, -1.0E20);
+    f.MEMSUM1 += double(A * (2 * T + 7) + 40 * N + 5 * NC);
+    f.MEMSUM2 += double(10 * MAXB + 10 + 19 * N + 14 * NC + (sc.IHEAT == 1 ? 2 * N : 0));
+
+    ZEROALL(f.THICK, f.FELD116, f.IAREA1, f.VCONT, f.FELD065, f.FELD064, f.CONC, f.FELD062,
+            f.FELD103, f.DXCELL, f.DYCELL, f.DIFFUS, f.FELD110, f.FELD109, f.HNEW, f.HOLD, f.PERM,
+            f.CELLCODES, f.IAREA2, f.ICELL12, f.ICELLWK, f.STRT, f.FELD050, f.FELD049, f.FELD048,
+            f.FELD106, f.RATE1, f.RATE2, f.FELD101, f.CONC2, f.BULKDENS, f.SC1, f.SC2, f.SORP1,
+            f.SORP2, f.FELD091, f.FELD090, f.FELD089, f.ZCENTRE, f.TRPT, f.TRPV, f.VXL, f.DELR,
+            f.FELD045, f.VYL, f.VZL, f.DELC, f.FELD039, f.BUFF, f.COND1, f.COND2, f.COND3, f.HINPUT,
+            f.LAYINFO, f.TRPY, f.FELD128, state.ZEITCOM.NPERmod, f.ALDISP, f.lmphreeq, f.COMPNAMES,
+            f.FELD037, f.FELD036, f.PORIMM, f.RPDOM);
+
+    const long long NI = sc.IDUAL == 1 ? NC : 1;
+    for (auto* a : {&f.DIMTRANS, &f.CIMM, &f.FELD019, &f.FELD018, &f.FELD017, &f.FELD016})
+        allocate(*a, NI);
+}
+
+void allocate_well_arrays(State& state) {
+    auto& f = state.FELDDESK;
+    const auto& sc = state.STEUERCOM;
+    const auto& sz = state.STEUERZUS;
+    const auto [N, NC, T, A, NLAY, NROW, NCOL] = sizes_of(state);
+    const long long NPER = state.ZEITCOM.NPERmod;
+    const bool wells = state.PAKETCOM.IUNIT[1] > 0 && sc.MXWELL > 0;
+
+    if (sz.MAXWELLNO > 0) allocate(f.WELLWORK, 9LL * sz.MAXWELLNO);
+    allocate(f.WELLLIST, wells ? (T + 23) * sc.MXWELL : 1);
+    if (wells && sc.IHEAT == 1 && sz.NPROBE > 0) {
+        allocate(f.PROBEDATA, (6 * NLAY + 6) * sz.NPROBE);
+        allocate(f.PROBEPER, 20 * NPER * (sz.NPROBE + 1));
+        state.BILANZCOM.PROBEUNIT = 3001;
+    } else {
+        allocate(f.PROBEDATA, 1);
+        allocate(f.PROBEPER, 1);
+    }
+    if (wells) {
+        f.MEMSUM1 +=
+            double((T + 23) * sc.MXWELL + (6 * NLAY + 6) * sz.NPROBE + 40 * NPER * (sz.NPROBE + 1));
+    }
+    clear(f.ICELLWK);
+}
+
+void allocate_boundary_lists(State& state) {
+    auto& f = state.FELDDESK;
+    const auto& sc = state.STEUERCOM;
+    const long long T = sc.N_comptot;
+    const auto list = [&](std::vector<double>& a, long long per, int count) {
+        allocate(a, count > 0 ? per * count : 1);
+        if (count > 0) f.MEMSUM1 += double(per * count);
+    };
+    list(f.GHBLIST, T + 7, sc.MXBND);
+    allocate(f.GHBLIST2, sc.MXBND > 0 ? (T + 7) * sc.MXBND : 1);
+    if (sc.MXBND > 0) f.MEMSUM1 += double((T + 7) * sc.MXBND);
+    list(f.CHDLIST, 15, sc.MXCHD);
+    list(f.DRNLIST, T + 7, sc.MXDRN);
+    list(f.RIVLIST, T + 7, sc.MXRIVR);
+    list(f.CALLIST, 3, sc.NCALPT);
+    list(f.BARRIERS, 5, sc.NBARRIER);
+}
+
+void allocate_phase_arrays(State& state) {
+    auto& f = state.FELDDESK;
+    auto& sc = state.STEUERCOM;
+    auto& sz = state.STEUERZUS;
+    const auto [N, NC, T, A, NLAY, NROW, NCOL] = sizes_of(state);
+    const int d = sc.IDUAL;
+    const int phase = sc.NPhase;
+
+    if (phase >= 0) {
+        // Sparse-system sizes of the phase model.
+        if (phase == 0) {
+            sc.NMAT = static_cast<int>((3 * d + 8) * N + 1);
+            sc.NUNK = static_cast<int>((d + 1) * N);
+            sc.NAUX = sc.NUNK + 1;
+            sc.NFLOWCELL = static_cast<int>(N);
+            sz.NFACE = static_cast<int>(3 * N);
+        } else if (phase == 1) {
+            sc.NMAT = static_cast<int>(8 * N + 1);
+            sc.NUNK = static_cast<int>(N);
+            sc.NAUX = static_cast<int>(N + 1);
+            sc.NFLOWCELL = static_cast<int>(N);
+            sz.NFACE = static_cast<int>(3 * N);
+        } else {
+            sc.NMAT = static_cast<int>(20 * N + 1);
+            sc.NUNK = static_cast<int>(3 * N);
+            sc.NAUX = static_cast<int>(5 * N);
+            sc.NFLOWCELL = static_cast<int>(2 * N);
+            sz.NFACE = static_cast<int>(6 * N);
+        }
+        sz.NFACE2 = sz.NFACE;
+        sc.ISYSMODE = 0;
+        const long long NMAT = sc.NMAT, NUNK = sc.NUNK, NAUX = sc.NAUX, NFC = sc.NFLOWCELL;
+        const bool two = phase >= 2;
+        const bool gas = phase >= 1;
+
+        allocate(f.FACE1, sz.NFACE);
+        allocate(f.FACE2, sz.NFACE2);
+        allocate(f.SVALUES, NMAT);
+        allocate(f.ICOLIDX, NMAT);
+        for (auto* a :
+             {&f.SYSVEC7, &f.SYSVEC8, &f.SYSVEC1, &f.SYSVEC2, &f.SYSVEC3, &f.SYSVEC4, &f.SYSVEC5})
+            allocate(*a, NUNK);
+        allocate(f.SYSVEC6, 2 * NUNK);
+        allocate(f.SYSAUX, two ? 2 * NUNK : NAUX);
+        allocate(f.IFACE6, 6 * NFC);
+        allocate(f.IBOUND, two ? 5 * NUNK : (gas ? 2 * N : N));
+        for (auto* a : {&f.PHASECONC1, &f.PHASECONC2, &f.PHASECONC3})
+            allocate(*a, gas ? NC + N : NC);
+        for (auto* a :
+             {&f.PGAS, &f.FELD032, &f.FELD031, &f.FELD030, &f.FELD029, &f.VXG, &f.VYG, &f.VZG})
+            allocate(*a, gas ? N : 1);
+        for (auto* a : {&f.SWAT, &f.FELD026, &f.FELD027, &f.FELD024}) allocate(*a, two ? N : 1);
+        allocate(f.FELD025, two ? 2 * N : 1);
+        allocate(f.FELD035, two ? 6 * N : 3 * N);
+
+        if (phase == 0) {
+            f.MEMSUM1 += double(6 * NFC + NMAT + N);
+            f.MEMSUM2 += double(9 * NUNK + NAUX + 3 * NC + NMAT + 9 * N);
+            ZEROLIQ(sc.NCELL, sc.NFLOWCELL, sc.NAUX, sc.NUNK, f.SYSVEC1, f.SYSVEC2, f.SYSVEC3,
+                    f.SYSVEC4, f.SYSVEC5, f.SYSVEC6, f.SYSAUX, f.FACE1, f.FACE2, f.SVALUES,
+                    f.ICOLIDX, f.SYSVEC7, f.SYSVEC8, f.IFACE6, f.IBOUND, sc.NMAT);
+        } else if (phase == 1) {
+            f.MEMSUM2 += double(8 * N);
+            ZEROGAS(sc.NCELL, sc.NFLOWCELL, sc.NAUX, sc.NUNK, f.SYSVEC1, f.SYSVEC2, f.SYSVEC3,
+                    f.SYSVEC4, f.SYSVEC5, f.SYSVEC6, f.SYSAUX, f.IFACE6, f.IBOUND);
+        } else {
+            f.MEMSUM1 += double(6 * NFC + 5 * N + 2 * NMAT);
+            f.MEMSUM2 += double(NAUX + 11 * NUNK + 27 * N + 3 * (NUNK - N) + 3 * (NC + N) + NMAT);
+            ZEROTWOPH(sc.NCELL, f.PGAS, f.FELD032, f.FELD031, f.FELD030, f.SWAT, f.FELD027,
+                      f.FELD026, f.FELD025, f.FELD024, f.VXG, f.VYG, f.VZG, f.SYSVEC7, f.SYSVEC8,
+                      f.SYSAUX, f.IBOUND, sc.NUNK, sc.NAUX, sc.NMAT, f.SVALUES, f.ICOLIDX, f.FACE1,
+                      f.FACE2, f.SYSVEC1, f.SYSVEC2, f.SYSVEC3, f.SYSVEC4, f.SYSVEC5, f.SYSVEC6,
+                      f.IFACE6, f.FELD029);
+        }
+    }
+    for (auto* a : {&f.PHASECONC1, &f.PHASECONC2, &f.PHASECONC3}) clear(*a);
+    common::IFILL1(f.IAREA1, sc.NCOL, sc.NROW);
+    common::IFILL1(f.IAREA2, sc.NCOL, sc.NROW);
+}
+
+void allocate_phreeqc_names(State& state) {
+    const auto& sc = state.STEUERCOM;
+    const int nphreeq = state.PHRQZAHL.NPHREEQ;
+    if (state.SCHALTER.PHREEQCSW == 'y' && sc.N_ncomp > 1 && nphreeq > 1)
+        allocate_text(state.FELDDESK.namephreeq, nphreeq, 100);
+}
+
+void allocate_phreeqc_arrays(State& state) {
+    auto& f = state.FELDDESK;
+    const auto& sc = state.STEUERCOM;
+    const auto& pz = state.PHRQZAHL;
+    const long long N = sc.NCELL, T = sc.N_comptot, NP = sc.n_phreeq;
+    const long long MXSEL = pz.MXSELCOL, NPHREEQ = pz.NPHREEQ;
+    const bool full = state.SCHALTER.PHREEQCSW == 'y' && sc.N_ncomp > 1 && NP > 0;
+    const bool immobile = full && sc.IDUAL == 1;
+
+    allocate(f.PHRCMOB, full ? T * NP : 1);
+    allocate(f.PHRCMOB2, full ? T * NP : 1);
+    allocate(f.PHRCELLWK, full ? N : 1);
+    const bool lines = full && state.PAKETCOM.PHRUNIT > 0 && sc.NPHRLINE > 0;
+    allocate_text(f.PHRLINES, lines ? 2LL * sc.NPHRLINE : 1, 100);
+    allocate(f.SELVALUE, full ? MXSEL : 1);
+    allocate_text(f.SELNAME, full ? MXSEL : 1, 20);
+    allocate(f.PHRCELLS, full ? 2 * NP : 1);
+    allocate(f.SELINDEX, full ? MXSEL : 1);
+    if (full && NPHREEQ > 0) allocate(f.PHRVALUES, 2 * NPHREEQ * NP);
+    allocate(f.PHRCIMM, immobile ? T * NP : 1);
+    allocate(f.PHRCIMM2, immobile ? T * NP : 1);
+    allocate(f.SELVALIMM, immobile ? MXSEL : 1);
+
+    if (lines) f.MEMSUM2 += double(100LL * sc.NPHRLINE);
+    if (full) {
+        f.MEMSUM1 += double(N + 7 * NP);
+        f.MEMSUM2 +=
+            double(100 * NPHREEQ + N + (NPHREEQ + MXSEL) * NP + 2 * T * (sc.IDUAL + 1) * NP);
+    }
+    if (immobile) f.MEMSUM2 += double(NP * MXSEL);
+    clear(f.PHRVALUES);
+    for (auto& name : f.namephreeq) name.assign(100, ' ');
+}
+
+void allocate_dissolved_gas(State& state, bool full) {
+    auto& f = state.FELDDESK;
+    allocate(f.DISSGAS, full ? state.STEUERCOM.NCELL : 1);
+    if (full) f.MEMSUM2 += double(state.STEUERCOM.NCELL);
+}
+
+double memory_demand_mb(const FELDDESK& felddesk) {
+    return (felddesk.MEMSUM1 + felddesk.MEMSUM2) * 8.0 / 1.0E6 + 2.0;
+}
+
+void memory_demand_message(State& state) {
+    const auto records = common::format_records(FMT_MEMORY, {memory_demand_mb(state.FELDDESK)});
+    for (const auto& r : records) common::console::write_line(r);
+    for (const auto& r : records) write_listing(state, state.PAKETCOM.IOUT, r);
+}
+
+}  // namespace brisol

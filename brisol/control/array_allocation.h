@@ -1,0 +1,54 @@
+// Sizing, allocation and clearing of the model arrays at start-up, with the
+// memory-demand tally (FELDDESK::MEMSUM1, MEMSUM2).
+//
+// Each routine allocates one group of FELDDESK from the sizes in the control
+// records, in the order and under the conditions of the start-up; an array
+// the job does not need gets one element.
+#pragma once
+
+#include "brisol/control/records.h"
+
+namespace brisol {
+
+/// The component-name array: 100 blank names of 70 characters.
+void allocate_component_names(State& state);
+
+/// The arrays every phase model uses, the heat pair (HEATWK 0, TFREEZE
+/// -1.0E20, length N with heat, else 1), ZEROALL, the six immobile-region
+/// arrays (length NC with IDUAL 1, else 1) and their memory terms.
+void allocate_common_arrays(State& state);
+
+/// After the well package: WELLWORK (9 x MAXWELLNO), WELLLIST and the two
+/// probe tables; sets the probe result unit to 3001 when heat is on and probe
+/// wells exist; clears ICELLWK again.
+void allocate_well_arrays(State& state);
+
+/// The boundary lists (general-head, constant heads, drains, rivers,
+/// calibration points, barriers), each cleared, one element when unused.
+void allocate_boundary_lists(State& state);
+
+/// The sparse-system sizes of the phase model and its arrays (liquid, gas,
+/// two-phase; none for a negative NPhase), ZEROLIQ / ZEROGAS / ZEROTWOPH,
+/// then PHASECONC1..3 cleared and IAREA1, IAREA2 filled with ones (IFILL1).
+void allocate_phase_arrays(State& state);
+
+/// The PHREEQC name list: NPHREEQ entries when PHREEQC is on with more than
+/// one component and NPHREEQ > 1 (released and allocated again), blank.
+void allocate_phreeqc_names(State& state);
+
+/// The PHREEQC cell arrays, the template line list, the selected-output
+/// arrays and the immobile PHREEQC arrays: full length when PHREEQC is on,
+/// N_ncomp > 1 and n_phreeq > 0, else one element; all cleared.
+void allocate_phreeqc_arrays(State& state);
+
+/// The dissolved-gas work array: N elements (cleared, counted) when
+/// `full`, else one element.
+void allocate_dissolved_gas(State& state, bool full);
+
+/// The memory demand in megabytes: (MEMSUM1 + MEMSUM2) x 8 / 1.0E6 + 2.
+double memory_demand_mb(const FELDDESK& felddesk);
+
+/// Writes the memory-demand line to the console and then to IOUT.
+void memory_demand_message(State& state);
+
+}  // namespace brisol

@@ -1,0 +1,31 @@
+// Start-up presets of the control records and the clearing of the budget sums.
+#include "brisol/control/records.h"
+
+namespace brisol {
+
+void clear_budget_accumulators(BILANZCOM& bilanz) {
+    for (auto& record : bilanz.TRANSBIL) record.fill(0.0);
+    for (auto* sums :
+         {&bilanz.QFIXIN, &bilanz.QFIXOUT, &bilanz.EFIXIN, &bilanz.EFIXOUT, &bilanz.QWIN,
+          &bilanz.QWOUT, &bilanz.EWIN, &bilanz.EWOUT, &bilanz.CLOW, &bilanz.CHIGH})
+        sums->fill(0.0);
+}
+
+// The presets are the records' default member values; this restores all of
+// them at once (start-up step 1), leaving the unit table and arrays alone.
+void preset_records(State& state) {
+    state.STEUERCOM = STEUERCOM{};
+    state.ZEITCOM = ZEITCOM{};
+    state.PAKETCOM = PAKETCOM{};
+    state.EINHEITCOM = EINHEITCOM{};
+    state.NAMENCOM = NAMENCOM{};
+    state.SCHALTER = SCHALTER{};
+    state.TEMPKON = TEMPKON{};
+    state.STEUERZUS = STEUERZUS{};
+    state.KOMPLIST = KOMPLIST{};
+    state.PHRQZAHL = PHRQZAHL{};
+    state.STOFFDAT = STOFFDAT{};
+    state.BILANZCOM = BILANZCOM{};
+}
+
+}  // namespace brisol

@@ -1,0 +1,386 @@
+// Brisol's program-wide control records and their start-up presets.
+//
+// What lives where:
+//   brisol/control/records.h       the control records below and brisol::State,
+//                                  the one object that holds them (passed by reference)
+//   brisol/control/model_arrays.h  FELDDESK, the table of model arrays (cell and list arrays)
+//   records of one subsystem only  (ZGTABFELD, THERMO90, SATTAB, ...) live in that
+//                                  subsystem's folder; State has no member for them
+//   brisol/control/pending_routines.h  routines of other subsystems that the start-up
+//                                  and the time-step driver call, until they land
+//
+// Calling convention of Brisol's routines: `State& state` first (records and
+// unit table), then the routine's own arguments in their specified order;
+// model arrays as std::span, scalars that a routine sets as references.
+//
+// Field names are those the whole program uses. A '-' in a name is written '_'
+// (N-ncomp -> N_ncomp, N-comptot -> N_comptot, eps-P -> eps_P). Fortran arrays
+// indexed 1..n are std::array of n elements: element [i - 1] holds index i.
+// Texts are std::string without their trailing blanks; a position such as
+// NINPATH is the text's length + 1. The default member initialisers are the
+// presets of start-up step 1; a field without a preset starts at 0 or blank.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "brisol/control/model_arrays.h"
+#include "common/units.h"
+
+namespace brisol {
+
+/// Number of component slots of the component-indexed lists (at most 100 quantities).
+inline constexpr int MAXCOMP = 100;
+
+/// Main control record: grid, phase model, switches, counts of the packages.
+struct STEUERCOM {
+    int NROW = 0;       ///< rows of the grid (copied from the basic package)
+    int NCOL = 0;       ///< columns of the grid
+    int NLAY = 0;       ///< layers of the grid
+    int NCELL = 0;      ///< NCOL x NROW x NLAY; cells in layer, row, column order
+    int NCELLCOMP = 0;  ///< NCELL x N_comptot: length of the concentration arrays
+    int N_ncomp = 0;    ///< number of chemical components
+    int IHEAT = 1;      ///< 1 = heat is simulated
+    int N_comptot = 2;  ///< transported quantities: N_ncomp (+1 temperature, last slice)
+    int IDUAL = 1;      ///< 1 = mobile and immobile (double porosity) region
+    int NPhase = 4;     ///< 0 liquid, 1 gas, 2 liquid-gas, 3 liquid-oil; 4 = not yet read
+    int IREALGAS = 0;   ///< real-gas option; negative: gas components unknown
+    int ISALT = 34;  ///< salt-dissolution switch (1 with, -1 without permeability change, 0 none)
+    int MAXBUDGET = 0;   ///< highest budget zone number (0 to 9)
+    int JOBCTL = 0;      ///< job-control value; 99 = per-cell property update before each step
+    int NTENSID = 0;     ///< index of the surfactant component; 0 = none
+    int ICOMPBOTH = 0;   ///< component carried in both the liquid and the gas phase; 0 = none
+    int NTHSAT = 0;      ///< size of the thermodynamic saturation table
+    int NTHGAS = 0;      ///< size of the thermodynamic gas table
+    int LSTUNIT = 0;     ///< listing unit: every listing message is written here
+    int IBATCH = 0;      ///< batch replay flag: the batch unit while replaying, 0 while recording
+    int NINPATH = 1;     ///< position after the input path (its length + 1)
+    int NOUTPATH = 1;    ///< position after the output path (its length + 1)
+    int LJOBNAME = 0;    ///< length of the job name
+    int SHELLMODE = 0;   ///< 1 = job file of the outside MODFLOW shell (.mcd)
+    int LROW = 1;        ///< row counter of the name.rho readers ("row l =")
+    int ICODEFLAG = -1;  ///< field-code flag: -1 at start-up, 1 when sup or vel mark cells
+    int MXWELL = 0;      ///< maximum number of wells
+    int NWELLS = 0;      ///< current number of wells
+    int MXBND = 0;       ///< maximum number of general-head boundary cells
+    int NBOUND = 0;      ///< current number of general-head boundary cells
+    int MXDRN = 0;       ///< maximum number of drain cells
+    int NDRAIN = 0;      ///< current number of drain cells
+    int MXRIVR = 0;      ///< maximum number of river cells
+    int NRIVER = 0;      ///< current number of river cells
+    int MXCHD = 0;       ///< maximum number of constant-head cells
+    int NCHDS = 0;       ///< current number of constant-head cells
+    int MXLAKE = 0;      ///< maximum number of lake cells
+    int NLAKE = 0;       ///< current number of lake cells
+    int NBARRIER = 0;    ///< number of flow barriers
+    int NCALPT = 0;      ///< number of calibration points
+    int ITMUNI = 0;      ///< time unit code: 1 s, 2 min, 3 h, 4 d, 5 a, 0 undefined
+    double SECPERUNIT = 1.0;  ///< seconds per model time unit (s)
+    int NMAT = 0;             ///< capacity of the sparse matrix storage (values and column indices)
+    int NUNK = 0;             ///< number of unknowns of the flow system
+    int NAUX = 0;             ///< length of the flow system's auxiliary vector
+    int NFLOWCELL = 0;        ///< number of cells of the flow system (sizes IFACE6)
+    int ISYSMODE = 0;         ///< value of the coupled step, 0 for every phase model
+    int MINFIRST = 0;         ///< 0 until the first minimum files have been written
+    int n_phreeq = 0;         ///< number of PHREEQC cells
+    int NPHRLINE = 0;         ///< number of records of the PHREEQC template
+    int NOBS = 0;             ///< number of observation points (basic transport file)
+    int NOBSDUP = 0;          ///< observation points whose file name repeats an earlier one
+    int PRINTSTOP = 0;        ///< stress period after which the print-stop dialog runs
+    int PHRFAILS = 0;         ///< number of failed PHREEQC runs
+    int PHRRESULT = 0;   ///< initial PHREEQC run: 1 failed or large ion-balance error, 2 accepted
+    int MAXITER = 0;     ///< iteration limit of the coupled step (ite block)
+    double cno = 0.0;    ///< implicit-explicit weighting of dispersion (ite block)
+    double cnoad = 0.0;  ///< weighting of advection (ite block)
+    double TSTEPCTL = 0.0;    ///< time step controller in [-1, 1]; negative = zero-suppression
+    int MAXSUBSTEP = 0;       ///< highest number of part time steps of a time step
+    double COUPLTOL = 0.0;    ///< coupling tolerance of the flow-transport iteration (eps block)
+    double EPSW3 = 0.0;       ///< further tolerance of the coupled step (eps block, word 3)
+    double EPSW4 = 0.0;       ///< further tolerance of the coupled step (eps block, word 4)
+    int SUPPRESS = 1;         ///< 1 suppression of dry and water-filled cells, -1 none
+    int ISS = 0;              ///< 0 = transient, other = steady state (block-centred flow)
+    double HNOFLO = 0.0;      ///< head given to no-flow cells (basic package)
+    double PCAPMIN = 1.0E-7;  ///< capillary-pressure threshold (bar)
+    double TWFACTOR = 1.0;    ///< time-weighting factor of the coupled step
+    double CONCFACT = double(1.0E-6f);  ///< ppm (mg/kg) input times CONCFACT gives mass fractions
+    double CLIMIT2 = double(1.0E-6f);   ///< small-value limit of the result writers
+    double RLIMIT = 1.0;    ///< limit of the transport scatter and the dissolved-gas partitioning
+    double STEPVAL1 = 0.0;  ///< value of the coupled step
+    double STEPVAL2 = 0.0;  ///< value of the coupled step
+};
+
+/// Stress periods, time steps, transport options and the names LESNAM returns.
+struct ZEITCOM {
+    int NPERmod = 0;           ///< number of stress periods
+    int PERIODNO = 0;          ///< stress-period counter (0 before the first period)
+    int NSTEPS = 0;            ///< time steps of the current stress period
+    double PERLENGTH = 0.0;    ///< length of the current stress period (model time units)
+    double STEPMULT = 1.0;     ///< step-length multiplier of the current stress period
+    double STEPLEN = 0.0;      ///< current time-step length (model time units)
+    double SIMTIME = 0.0;      ///< simulated time (model time units)
+    int STEPCOUNT = 0;         ///< time steps computed so far in this run
+    double RESTARTTIME = 0.0;  ///< start time of a job continued from saved data
+    int PORCOUNT = -1;         ///< porosity-change state (-1 = active)
+    int ISTRT = 0;             ///< 1 = start heads are kept
+    int NCOL_BAS = 0;          ///< columns as read by the basic package
+    int NROW_BAS = 0;          ///< rows as read by the basic package
+    int NLAY_BAS = 0;          ///< layers as read by the basic package
+    bool ADVON = false;        ///< transport option: advection
+    bool DSPON = false;        ///< transport option: dispersion
+    bool SSMON = false;        ///< transport option: source/sink mixing
+    bool RCTON = false;        ///< transport option: reactions
+    bool PHREEQCEXE = false;   ///< phreeqc.exe and phreeqc.dat exist
+    std::string jobfile;       ///< job file (path and name) from the name file, lower-cased
+    std::string outpath;       ///< output path as returned by LESNAM (copy of NAMENCOM::OUTPATH)
+    std::string rhoname;       ///< name of name.rho: INPATH + JOBNAME + ".rho"
+    int NUNKL = 0;             ///< number of liquid unknowns (numbering of the unknowns)
+    int NUNKG = 0;             ///< number of gas unknowns
+    int NUNKS = 0;             ///< number of saturation unknowns
+    int NUNKH = 0;             ///< number of heat unknowns
+    char GROUNDHEAT = ' ';     ///< ground-surface heat exchange 'y'/'n'; blank until asked
+    int CONVFLAG = 0;          ///< convergence indicator (never set, stays 0)
+    int CELLNO = 0;            ///< cell being updated by the per-cell property update
+    int LAKEON = 0;            ///< lake switch: set when the lake package has lake cells
+    double TRANSVAL1 = 0.0;    ///< first transport value handed to the option block reader
+    double TRANSVAL2 = 0.0;    ///< second transport value (also to the basic transport reader)
+    double COURANTADV = 0.0;   ///< Courant number allowed for advection (advection package)
+    int NCOURDOM = 0;          ///< number of Courant suppression domains
+    double CINACT = 0.0;       ///< concentration of inactive transport cells
+    int NSAVETIMES = 0;        ///< number of transport save times
+    std::vector<double> SAVETIMES;    ///< transport save times (at most 200)
+    std::string TUNIT, LUNIT, MUNIT;  ///< time, length and mass unit words of the transport
+    int MXSS = 0;                     ///< maximum number of point sinks and sources
+    int ICALSW = 0;  ///< calibration switch: 1 when the calibration package is read
+};
+
+/// Package switches and package units.
+struct PAKETCOM {
+    bool WELLON = false;     ///< the flow model has wells
+    bool DRAINON = false;    ///< the flow model has drains
+    bool RCHON = false;      ///< the flow model has recharge
+    bool EVTON = false;      ///< the flow model has evapotranspiration
+    bool RIVERON = false;    ///< the flow model has rivers
+    bool GHBON = false;      ///< the flow model has general-head boundaries
+    bool SOURCE7ON = false;  ///< first further source flag after GHBON (source/sink allocation)
+    bool SOURCE8ON = false;  ///< second further source flag after GHBON
+    int IOUT = 0;            ///< listing unit handed to the packages
+    int INBAS = 0;           ///< basic package unit
+    /// Package units: (1) block-centred flow, (2) wells, (3) drains, (4) rivers,
+    /// (5) evapotranspiration, (7) general-head boundaries, (8) recharge,
+    /// (12) output control, (16) flow barriers, (20) constant heads,
+    /// (22) calibration points; 0 = package absent. Element [k - 1] is IUNIT(k).
+    std::array<int, 24> IUNIT{};
+    int BTNUNIT = 0;    ///< basic transport unit (2025 in shell mode)
+    int ADVUNIT = 0;    ///< advection unit (2026 in shell mode)
+    int DSPUNIT = 0;    ///< dispersion unit (2027 in shell mode)
+    int RCTUNIT = 0;    ///< reaction unit (2028 in shell mode)
+    int SSMUNIT = 0;    ///< source/sink mixing unit (2029 in shell mode)
+    int PHRUNIT = 0;    ///< PHREEQC template unit: 580 when it is open, else 0
+    int LAKEUNIT = 0;   ///< lake package unit (590 or 0)
+    int RHOUNIT = 600;  ///< unit of name.rho
+    int NRCHOP = 0;     ///< recharge option (1 to 3)
+    int NEVTOP = 0;     ///< evapotranspiration option (1 or 2)
+    int IBCFCB = 0;     ///< cell-by-cell flag of the block-centred flow package
+    int IWDFLG = 0;     ///< wetting flag of the block-centred flow package
+    int IWELCB = 0;     ///< cell-by-cell flag of the well package
+    int IDRNCB = 0;     ///< cell-by-cell flag of the drain package
+    int IRCHCB = 0;     ///< cell-by-cell flag of the recharge package
+    int IEVTCB = 0;     ///< cell-by-cell flag of the evapotranspiration package
+    int IGHBCB = 0;     ///< cell-by-cell flag of the general-head boundary package
+    int IRIVCB = 0;     ///< cell-by-cell flag of the river package
+    /// Units of the per-component mass inventory output (option block), element
+    /// [i - 1] for quantity i; the second 100 hold the immobile-region units.
+    std::array<int, 2 * MAXCOMP> COMPUNIT{};
+};
+
+/// Fixed unit numbers of the program's own files.
+struct EINHEITCOM {
+    static constexpr int NAMEUNIT = 10;  ///< name file orvane.nam (fixed)
+    int JOBUNIT = 99;                    ///< job file list; also mt3d.in
+    int PHRTEMPUNIT = 580;               ///< PHREEQC template (JOBNAME + ".phr") when it exists
+    int LAKEFIXUNIT = 590;               ///< lake package unit read by the lake package
+    int TRANSOUTUNIT = 1009;   ///< unit handed with the mass summary unit to the transport output
+    int OBSUNIT0 = 1010;       ///< observation point i writes on OBSUNIT0 + i
+    int OBSOUTUNIT = 1888;     ///< unit of the observation output
+    int TECUNIT = 2810;        ///< Tecplot files of a print stop
+    int batchunit = 5005;      ///< batch control file batch.con
+    int MINUNIT0 = 5100;       ///< minimum files: component k on MINUNIT0 + k
+    int OUTTESTUNIT = 5101;    ///< output-path test file
+    int RESTARTUNIT = 5205;    ///< restart file (5206 the per-step file)
+    int TOTALWELLUNIT = 7560;  ///< totalwell.dat
+    int PHRSCRUNIT = 8001;     ///< PHREEQC scratch file
+    int PHRINUNIT = 8002;      ///< temp.phrq
+    int PHRSELUNIT = 8003;     ///< temp.sel
+    int SPECUNIT = 8500;       ///< species data file ChemischeSpezies.dat
+    int BUDZONEUNIT0 = 8600;   ///< budget_N.dat on BUDZONEUNIT0 + N
+    int MATRIXUNIT = 9500;     ///< matrix files and the relative-permeability file
+    int RHOCOPYUNIT = 9801;    ///< numbered copy name_error.rho
+    int OBSDATUNIT = 10099;    ///< observation.dat
+    int COMPUNIT0 = 27018;     ///< first per-component unit: component k on COMPUNIT0 + k - 1
+    int MASUNIT = 32019;       ///< transport mass summary file (.MAS)
+    int TRANSOPENUNIT =
+        32020;  ///< unit handed to the transport file opening and the basic transport reader
+};
+
+/// Names and run state.
+struct NAMENCOM {
+    std::string INPATH;  ///< input directory with its trailing separator; blank = working directory
+    std::string
+        OUTPATH;  ///< output directory with its trailing separator; blank = working directory
+    std::string RESTARTNAME;         ///< restart file: INPATH + JOBNAME + ".sav"
+    std::string RESTARTSW = "nnnn";  ///< four restart letters (write/read switches)
+    std::string ITERLETTERS;         ///< iteration-type letters (11 characters)
+    int STEPNO = 0;  ///< time-step counter; 0 = a new stress period starts, -1 = run finished
+    double TBOUNDHI = 99990.0;   ///< upper time bound of the transport input
+    double TBOUNDLO = -99990.0;  ///< lower time bound of the transport input
+    double HEATTIME1 = 1.0;      ///< first heat-step time
+    double HEATTIME2 = 1.0;      ///< second heat-step time
+    double NAMENREAL = 0.0;      ///< further value preset 0
+};
+
+/// One-letter switches and names.
+struct SCHALTER {
+    char TRANS = ' ';             ///< transport 'y'/'n'
+    char PHREEQCSW = 'n';         ///< PHREEQC coupling 'y'/'n'
+    char FLOWALL = ' ';           ///< flow at all part time steps ('t' after IPINS1)
+    char STEPMODE = ' ';          ///< step-control letter 'c' or 'u'
+    char TWEIGHT = ' ';           ///< time-weighting letter ('m' 0.3, 's' 0, other 1)
+    char DISPLETTER = ' ';        ///< dispersion letter 'i' or 'n'
+    std::string JOBNAME;          ///< the job's base name (no path, no extension)
+    std::string SOLVER = "lbcg";  ///< solver name (4 characters)
+    int IGASCOMP1 = 0;  ///< first gas component of the component pass (-1 unless exactly two)
+    int IGASCOMP2 = 0;  ///< second gas component of the component pass
+};
+
+/// Temperatures and coordinate offsets of the job control block.
+struct TEMPKON {
+    double YORIGIN = 0.0;    ///< offset added to row coordinates in Tecplot files (m)
+    double XORIGIN = 0.0;    ///< offset added to column coordinates in Tecplot files (m)
+    double TCONST = 0.0;     ///< constant temperature when heat is not simulated (°C)
+    double TWELLBASE = 0.0;  ///< base temperature in wells for the heat budgets (°C)
+    double TREF = 0.0;       ///< reference temperature subtracted in the heat terms (°C)
+    double STEPLENT = 0.0;   ///< copy of the current step length (model time units)
+};
+
+/// Further control values.
+struct STEUERZUS {
+    int NPROBE = 0;     ///< number of probe wells "ews.<n>"
+    int MAXWELLNO = 0;  ///< largest well-group number after "no=" in the well records
+    int NFACE = 0;      ///< length of the face array FACE1
+    int NFACE2 = 0;     ///< length of the face array FACE2
+    int NWELLCNT = 0;   ///< well count handed to the well package
+    int NLAYCOPY = 0;   ///< copy of NLAY
+    std::array<double, 13> PTFVALUE{};  ///< fracture-model values P(1)..P(13)
+    double PTFEXTRA1 = 0.0;             ///< first value after PTFVALUE
+    double PTFEXTRA2 = 0.0;             ///< second value after PTFVALUE
+    double ZCONST = 0.0;                ///< constant real-gas factor (con line)
+    int SWITCHCOUNT = 0;                ///< cell activity switches of the current step
+    int EVAPSWITCH = 0;  ///< minimum-gas-pressure and per-cell evaporation steps switch
+    int EWSBREAK = 0;    ///< -1 interrupt after a temperature fault, 1 do not
+};
+
+/// Component-by-phase lists: entry [i - 1] is i when quantity i belongs to the
+/// phase, minus a linked quantity's number when linked, 0 otherwise.
+struct KOMPLIST {
+    std::array<int, MAXCOMP> LIQLIST{};    ///< liquid column (the temperature is entered as liquid)
+    std::array<int, MAXCOMP> GASLIST{};    ///< gas column
+    std::array<int, MAXCOMP> SOLIDLIST{};  ///< solid column
+    int NLIQCOMP = 1;                      ///< number of components carried in the liquid phase
+};
+
+/// PHREEQC counters.
+struct PHRQZAHL {
+    int NPHREEQ = 7571;     ///< number of PHREEQC names
+    int MXSELCOL = 1000;    ///< capacity of the PHREEQC selected-output lists
+    int PHRSTATES = 100;    ///< PHREEQC state count
+    int PHRBREAK = 0;       ///< PHREEQC calls left until the next pause
+    int PHRCALLS = 0;       ///< PHREEQC calls so far
+    double IONLIMIT = 5.0;  ///< ion-balance limit of the PHREEQC results
+};
+
+/// Substance data of the job control and option blocks.
+struct STOFFDAT {
+    int ICONTROL = 0;          ///< index of the controlling component
+    int IGASPART = 0;          ///< index of the paired gas component
+    int ICO2 = 0;              ///< index of the CO2 component
+    double TRANSSTART = -1.0;  ///< transport start time; not positive = none given
+    double COURANT = 0.0;      ///< Courant limit of the coupled step's transport sub-steps
+    double WETLIMIT = 0.0;     ///< wetting limit of the block-centred flow package
+    double eps_P = 0.0;        ///< accuracy of the pressure iteration (bar, Pa after the checks)
+    std::array<double, MAXCOMP> EPS{};          ///< accuracy of each transported quantity
+    std::array<double, MAXCOMP + 1> MAXFRAC{};  ///< maximum mass fraction; [0] water
+    std::array<double, MAXCOMP + 1> DENS{};     ///< saturation density (kg/m3); [0] water
+    std::array<double, MAXCOMP + 1> VISC{};     ///< saturation viscosity (Pa s); [0] water
+    double CSATX = 0.0;                         ///< second value of the sat.conc. record
+    double RHOGAS0 = 0.0;                       ///< gas density of the rho-sat. record (kg/m3)
+    double ETASATX = 0.0;                       ///< second value of the eta-sat. record
+    std::array<double, 3> STOFFVAL{};  ///< values 0.001, 1e-6, 1e-6 set at the end of start-up
+};
+
+/// Budget accumulators and result-file units.
+struct BILANZCOM {
+    int FLOWRATEUNIT = 7555;   ///< flowrate.dat
+    int MASSFLUXUNIT = 7556;   ///< massflux.dat
+    int HEATFLUXUNIT = 7557;   ///< heatflux.dat
+    int WELLFLUXUNIT = 7558;   ///< wellflux.dat
+    int BOUNDFLUXUNIT = 7559;  ///< boundflux.dat
+    int PROBEUNIT = 0;     ///< ews_total.dat (ews_alle.dat on +1): 3001 with heat and probe wells
+    int BUDFLAG = 0;       ///< print the budgets of the step
+    int HDFLAG = 0;        ///< print or save heads and drawdown
+    int CBCFLAG = 0;       ///< save cell-by-cell budget terms
+    int MASSBUDSTATE = 0;  ///< state flag of the transport budget output
+    int ZONEBUDSTATE = 0;  ///< state flag of the zone budget output
+    /// Transport budget records, 22 terms each, by kind: [0] component in,
+    /// [1] component out, [4] heat in, [5] heat out ([2], [3] further kinds).
+    std::array<std::array<double, 22>, 6> TRANSBIL{};
+    std::array<double, MAXCOMP> QFIXIN{};   ///< exchange with fixed cells in the step, in
+    std::array<double, MAXCOMP> QFIXOUT{};  ///< exchange with fixed cells in the step, out
+    std::array<double, MAXCOMP> EFIXIN{};   ///< the same, cumulative, in
+    std::array<double, MAXCOMP> EFIXOUT{};  ///< the same, cumulative, out
+    std::array<double, MAXCOMP> QWIN{};     ///< well rates of the step, in
+    std::array<double, MAXCOMP> QWOUT{};    ///< well rates of the step, out
+    std::array<double, MAXCOMP> EWIN{};     ///< well amounts, cumulative, in
+    std::array<double, MAXCOMP> EWOUT{};    ///< well amounts, cumulative, out
+    std::array<double, MAXCOMP> CLOW{};     ///< smallest value seen per quantity
+    std::array<double, MAXCOMP> CHIGH{};    ///< largest value seen per quantity
+};
+
+/// Observation points of the basic transport file and their files.
+struct OBSTABLE {
+    std::vector<int> OBSPOINTS;  ///< layer, row, column of each point as read (3 per point)
+    std::vector<std::string>
+        OBSNAME;               ///< file name of each point ("  1_ 12_  5.obs", 20 characters)
+    std::vector<int> OBSCELL;  ///< layer, row, column of each point (3 per point)
+    /// Point whose file point i writes: i itself, or the first earlier point
+    /// with the same name (such a point shares that file on OBSUNIT0 + OBSFILE).
+    std::vector<int> OBSFILE;
+};
+
+/// Clears every budget accumulator of BILANZCOM (units and flags stay).
+void clear_budget_accumulators(BILANZCOM& bilanz);
+
+/// Brisol's program state: one instance of every control record, the unit
+/// table and the model arrays. Created once in main and passed by reference.
+struct State {
+    common::UnitTable units;  ///< every file, by unit number (negative: binary)
+    ::brisol::STEUERCOM STEUERCOM;
+    ::brisol::ZEITCOM ZEITCOM;
+    ::brisol::PAKETCOM PAKETCOM;
+    ::brisol::EINHEITCOM EINHEITCOM;
+    ::brisol::NAMENCOM NAMENCOM;
+    ::brisol::SCHALTER SCHALTER;
+    ::brisol::TEMPKON TEMPKON;
+    ::brisol::STEUERZUS STEUERZUS;
+    ::brisol::KOMPLIST KOMPLIST;
+    ::brisol::PHRQZAHL PHRQZAHL;
+    ::brisol::STOFFDAT STOFFDAT;
+    ::brisol::BILANZCOM BILANZCOM;
+    ::brisol::OBSTABLE OBSTABLE;  ///< observation points (set up at start-up)
+    ::brisol::FELDDESK FELDDESK;  ///< model arrays
+};
+
+/// Sets every record to its start-up presets (the model arrays stay as they are).
+void preset_records(State& state);
+
+}  // namespace brisol

@@ -1,0 +1,579 @@
+// Brisol's program entry and the start-up driver up to the thermodynamic tables.
+//
+// INITJOB reads all model input in a fixed order: each step names the routine
+// that does the work; the steps it performs itself (grid sizes, PHREEQC
+// template, observation names, gas heat capacities, thermodynamic tables)
+// are written out here.
+#include "brisol/control/start_up.h"
+
+#include <cmath>
+
+#include "brisol/control/array_allocation.h"
+#include "brisol/control/batch_control.h"
+#include "brisol/control/name_file.h"
+#include "common/clock.h"
+#include "common/console.h"
+#include "common/edit_format.h"
+#include "common/list_input.h"
+#include "common/paths.h"
+#include "common/stop.h"
+
+namespace brisol {
+
+namespace console = common::console;
+
+namespace {
+
+constexpr int kMaxTemplateRecords = 100000;
+constexpr int kTemplateUnit = 580;
+
+// Messages of the start-up steps.
+constexpr std::string_view FMT_MISSING_NAME = "(' name = ',A80)";
+constexpr std::string_view FMT_OBS_ROW = "(' Name:',A20,', obs-no.=',5I4)";
+constexpr std::string_view FMT_GAS_WARNING =
+    "(/,' WARNING: Gas component no. ',I2,' is not in \"ChemischeSpezies.dat\" included, "
+    "air-data are set for this component !')";
+constexpr std::string_view FMT_GAS_CODE = "(I3)";
+constexpr std::string_view FMT_SPECIES_CODE = "(A1,A3)";
+constexpr std::string_view FMT_CPLUFT_ERROR =
+    "(' *****  ERROR during READ of \"chemspez-spec.heat\", row = ',I5,/)";
+constexpr std::string_view FMT_CPLUFT_DONE =
+    "(' Specific heat of gases have been red successfully in ',I4,' rows !',/)";
+
+void write_both(State& state, std::string_view record) {
+    console::write_line(record);
+    write_listing(state, state.STEUERCOM.LSTUNIT, record);
+}
+
+void write_both_records(State& state, const std::vector<std::string>& records) {
+    for (const auto& r : records) console::write_line(r);
+    for (const auto& r : records) write_listing(state, state.STEUERCOM.LSTUNIT, r);
+}
+
+// A number right-aligned in three positions, "***" when it does not fit.
+std::string three_positions(int value) {
+    std::string text = std::to_string(value);
+    if (text.size() > 3) return "***";
+    return std::string(3 - text.size(), ' ') + text;
+}
+
+// Step 13: the PHREEQC template INPATH + JOBNAME + ".phr" must exist.
+void open_phreeqc_template(State& state) {
+    const auto& sc = state.STEUERCOM;
+    const std::string name =
+        state.NAMENCOM.INPATH.substr(0, static_cast<std::size_t>(sc.NINPATH - 1)) +
+        state.SCHALTER.JOBNAME.substr(0, static_cast<std::size_t>(sc.LJOBNAME)) + ".phr";
+    if (!common::UnitTable::exists(name)) {
+        write_both(state, "  ERROR: Input file not existing  ! ");
+        write_both(state, common::format_line(FMT_MISSING_NAME, {common::fixed_length(name, 80)}));
+        wait_for_line();
+        common::stop_run(common::EXIT_ERROR);
+    }
+    state.PAKETCOM.PHRUNIT = kTemplateUnit;
+    OPENINFO(state, state.PAKETCOM.IOUT, kTemplateUnit, name);
+    state.units.open_or_stop(kTemplateUnit, name, common::OpenStatus::old_file);
+}
+
+// Counts the records of the PHREEQC template (at most 100000) and rewinds it.
+int count_template_records(State& state) {
+    auto& units = state.units;
+    const int unit = state.PAKETCOM.PHRUNIT;
+    int count = 0;
+    std::string record;
+    for (;;) {
+        if (count == kMaxTemplateRecords) {
+            console::write_line(" ERROR: File \"name.phr\" has not reached the end !");
+            wait_for_line();
+            common::stop_run(common::EXIT_ERROR);
+        }
+        const int status = units.read_record(unit, record);
+        if (status == common::IO_END) break;
+        if (status != common::IO_OK) {
+            console::write_line(common::list_directed_line(
+                {"ERROR during READ file \"name.phr\" !, row = ", count + 1}));
+            wait_for_line();
+            break;
+        }
+        ++count;
+    }
+    units.rewind(unit);
+    return count;
+}
+
+// Number of components 1..N_ncomp carried in the gas phase.
+int gas_component_count(const State& state) {
+    int count = 0;
+    for (int i = 1; i <= state.STEUERCOM.N_ncomp && i <= MAXCOMP; ++i)
+        if (state.KOMPLIST.GASLIST[i - 1] == i) ++count;
+    return count;
+}
+
+// Stores one specific-heat table of nt temperatures x np pressures in CPTAB,
+// column by column with nt + 1 rows: the corner, the temperatures in column 1,
+// the pressures (Pa) in row 1, the specific heats (J/(kg K)) below them; the
+// directory entry of component k gets the first and last position and np + 1.
+bool store_heat_table(SpeciesTables& tables, int& used, int k, int nt, int np,
+                      const std::vector<double>& temps, const std::vector<double>& pressures,
+                      const std::vector<double>& cp) {
+    const long long places = 1LL * (nt + 1) * (np + 1);
+    if (used + places > static_cast<long long>(tables.CPTAB.size())) return false;
+    const int first = used + 1;
+    auto at = [&](int row, int col) -> double& {
+        return tables.CPTAB[static_cast<std::size_t>(used + col * (nt + 1) + row)];
+    };
+    at(0, 0) = 0.0;
+    for (int r = 1; r <= nt; ++r) at(r, 0) = temps[static_cast<std::size_t>(r - 1)];
+    for (int c = 1; c <= np; ++c) at(0, c) = pressures[static_cast<std::size_t>(c - 1)];
+    for (int r = 1; r <= nt; ++r)
+        for (int c = 1; c <= np; ++c)
+            at(r, c) = cp[static_cast<std::size_t>((r - 1) * np + (c - 1))];
+    used += static_cast<int>(places);
+    const std::size_t e = static_cast<std::size_t>(6 * (k - 1));
+    tables.GASTABIDX[e] = first;
+    tables.GASTABIDX[e + 1] = used;
+    tables.GASTABIDX[e + 2] = np + 1;
+    return true;
+}
+
+// The default table of a gas component without data: -30 and 300 °C,
+// 1.0E5 and 5.0E7 Pa, 1000 J/(kg K) throughout.
+void store_default_heat_table(SpeciesTables& tables, int& used, int k) {
+    store_heat_table(tables, used, k, 2, 2, {-30.0, 300.0}, {1.0E5, 5.0E7},
+                     {1000.0, 1000.0, 1000.0, 1000.0});
+}
+
+// Reads one specific-heat block after its header line: "N M", then N lines
+// of temperature, pressure (bar) and specific heat (kJ/(kg K)), temperature-major.
+// `next` is the index of the line after the header; it moves past the block.
+void read_heat_block(SpeciesTables& tables, int& used, int k, const StartupWork& work,
+                     std::size_t& next, std::size_t last) {
+    auto line = [&](std::size_t i) -> std::string_view { return work.lines[i - 1]; };
+    if (next > last) return;
+    int n = 0, m = 0;
+    const int status = common::read_list(line(next), {n, m});
+    ++next;
+    if (status != common::IO_OK || n <= 0 || m <= 0) return;
+    const int nt = n / m;
+    std::vector<double> temps(static_cast<std::size_t>(nt)), pressures(static_cast<std::size_t>(m)),
+        cp(static_cast<std::size_t>(nt * m));
+    for (int r = 0; r < nt; ++r) {
+        for (int c = 0; c < m; ++c) {
+            double t = 0.0, p = 0.0, c_p = 0.0;
+            if (next <= last) (void)common::read_list(line(next), {t, p, c_p});
+            ++next;
+            if (c == 0) temps[static_cast<std::size_t>(r)] = t;
+            if (r == 0) pressures[static_cast<std::size_t>(c)] = p * 1.0E5;
+            cp[static_cast<std::size_t>(r * m + c)] = c_p * 1000.0;
+        }
+    }
+    store_heat_table(tables, used, k, nt, m, temps, pressures, cp);
+}
+
+}  // namespace
+
+std::string observation_name(int layer, int row, int column) {
+    return common::fixed_length(three_positions(layer) + "_" + three_positions(row) + "_" +
+                                    three_positions(column) + ".obs",
+                                20);
+}
+
+void observation_names(State& state) {
+    auto& obs = state.OBSTABLE;
+    const int nobs = state.STEUERCOM.NOBS;
+    const std::size_t n = static_cast<std::size_t>(std::max(nobs, 0));
+    obs.OBSNAME.assign(n, std::string(20, ' '));
+    obs.OBSCELL.assign(3 * n, 0);
+    obs.OBSFILE.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const int k = obs.OBSPOINTS[3 * i], r = obs.OBSPOINTS[3 * i + 1],
+                  c = obs.OBSPOINTS[3 * i + 2];
+        obs.OBSNAME[i] = observation_name(k, r, c);
+        obs.OBSCELL[3 * i] = k;
+        obs.OBSCELL[3 * i + 1] = r;
+        obs.OBSCELL[3 * i + 2] = c;
+    }
+    // Duplicate check: row i lists the later points j with the same name
+    // (columns 2, 3, then 4 for every further one); such a row j turns negative.
+    std::vector<std::array<int, 5>> table(n, std::array<int, 5>{});
+    for (std::size_t i = 0; i < n; ++i) table[i][0] = static_cast<int>(i + 1);
+    bool duplicates = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (table[i][0] <= 0) continue;
+        int found = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+            if (j == i || table[j][0] <= 0 || obs.OBSNAME[j] != obs.OBSNAME[i]) continue;
+            ++found;
+            table[i][std::min(found, 3)] = static_cast<int>(j + 1);
+            table[j][0] = -table[j][0];
+            duplicates = true;
+        }
+    }
+    // Each point writes its own file, a repeated one the file of its first point.
+    for (std::size_t i = 0; i < n; ++i) {
+        obs.OBSFILE[i] = static_cast<int>(i + 1);
+        for (std::size_t j = 0; j < i; ++j) {
+            if (obs.OBSNAME[j] == obs.OBSNAME[i]) {
+                obs.OBSFILE[i] = static_cast<int>(j + 1);
+                break;
+            }
+        }
+    }
+    if (!duplicates) return;
+    write_both(state, "");
+    write_both(state, " ****   Error in observation points, Dubbling of names !");
+    for (std::size_t i = 0; i < n; ++i) {
+        if (table[i][0] > 0 && table[i][1] > 0) {
+            write_both(state,
+                       common::format_line(FMT_OBS_ROW, {obs.OBSNAME[i], table[i][0], table[i][1],
+                                                         table[i][2], table[i][3], table[i][4]}));
+        }
+    }
+    write_both(state, " STOP and correct observation points in file  \"*.bt3\"  !");
+    wait_for_line();
+}
+
+void phreeqc_block_and_template(State& state) {
+    auto& sc = state.STEUERCOM;
+    auto& f = state.FELDDESK;
+    sc.n_phreeq = 0;
+    state.KOMPLIST.NLIQCOMP = 1;
+    if (state.SCHALTER.PHREEQCSW == 'y' && sc.N_ncomp > 1) {
+        allocate_phreeqc_names(state);
+        IPINS3_0(state, state.ZEITCOM.rhoname, f.lmphreeq, f.namephreeq);
+        if (sc.n_phreeq > 0 && state.PAKETCOM.PHRUNIT > 0) {
+            sc.NPHRLINE = count_template_records(state);
+            allocate_phreeqc_arrays(state);
+            if (sc.NPHRLINE > 0) {
+                std::string selname, inputname;
+                PHRTEMPLATE(state, state.PAKETCOM.PHRUNIT, sc.NPHRLINE, f.PHRLINES,
+                            state.NAMENCOM.INPATH, sc.NINPATH, state.ZEITCOM.PHREEQCEXE ? 1 : 0,
+                            selname, inputname);
+            }
+            return;
+        }
+    }
+    allocate_phreeqc_arrays(state);
+}
+
+void gas_heat_capacities(State& state, StartupWork& work, SpeciesTables tables) {
+    const auto& sc = state.STEUERCOM;
+    const int ncomp = std::min(sc.N_ncomp, MAXCOMP);
+    work.GASID.fill(0);
+    work.GASCODE.fill("000");
+    int used = 0;  // places of CPTAB in use
+
+    int gas_count = 0;
+    if (state.SCHALTER.TRANS != 'n') {
+        for (int i = 1; i <= ncomp; ++i) {
+            if (state.KOMPLIST.GASLIST[i - 1] != i) continue;
+            ++gas_count;
+            const double code = tables.GASDATA[static_cast<std::size_t>(7 * i + 6)];
+            if (code > 0.0) {
+                work.GASCODE[i - 1] =
+                    common::format_line(FMT_GAS_CODE, {static_cast<int>(std::trunc(code))});
+                work.GASID[i - 1] = -i;
+            } else {
+                work.GASID[i - 1] = -i - 1000;
+                write_both_records(state, common::format_records(FMT_GAS_WARNING, {i}));
+            }
+        }
+    }
+    if (sc.NPhase > 0 && gas_count == 0) {
+        work.GASID[0] = -1;
+        work.GASCODE[0] = "101";
+    }
+
+    // Scan the specific-heat section, header line by header line.
+    std::vector<bool> default_done(static_cast<std::size_t>(ncomp), false);
+    const std::size_t last =
+        std::min(static_cast<std::size_t>(std::max(work.line_thermo, 0)), work.lines.size());
+    std::size_t next = static_cast<std::size_t>(std::max(work.line_cpluft, 0)) + 1;
+    while (next <= last) {
+        const std::size_t row = next++;
+        const std::string& line = work.lines[row - 1];
+        if (line.empty() || line[0] != '#') continue;
+        std::string hash, code;
+        if (common::read_formatted(line, FMT_SPECIES_CODE,
+                                   {common::ReadTarget(hash, 1), common::ReadTarget(code, 3)}) !=
+            common::IO_OK) {
+            write_both_records(state, common::format_records(FMT_CPLUFT_ERROR, {int(row)}));
+            wait_for_line();
+            common::stop_run(common::EXIT_ERROR);
+        }
+        for (int k = 1; k <= ncomp; ++k) {
+            const int id = work.GASID[k - 1];
+            if (id >= 0) continue;
+            if (id <= -1001) {
+                if (default_done[k - 1]) continue;
+                default_done[k - 1] = true;
+                for (int s = 101; s <= 200; ++s) {
+                    if (common::trim(tables.GASNAME[static_cast<std::size_t>(s)]) == "luft") {
+                        for (int p = 0; p < 7; ++p)
+                            tables.GASDATA[static_cast<std::size_t>(7 * k + p)] =
+                                tables.GASDATA[static_cast<std::size_t>(7 * s + p)];
+                        break;
+                    }
+                }
+                store_default_heat_table(tables, used, k);
+            } else if (code == work.GASCODE[k - 1]) {
+                work.GASID[k - 1] = k;
+                read_heat_block(tables, used, k, work, next, last);
+            }
+        }
+    }
+    // A component without data always gets the default table, also when the
+    // section holds no header line at all.
+    for (int k = 1; k <= ncomp; ++k) {
+        if (work.GASID[k - 1] <= -1001 && !default_done[k - 1]) {
+            default_done[k - 1] = true;
+            store_default_heat_table(tables, used, k);
+        }
+    }
+    write_both_records(
+        state, common::format_records(FMT_CPLUFT_DONE, {work.line_thermo - work.line_cpluft}));
+}
+
+void thermodynamic_tables(State& state, StartupWork& work) {
+    auto& sc = state.STEUERCOM;
+    sc.ICOMPBOTH = 0;
+    int gas_count = 0;
+    if (state.SCHALTER.TRANS == 'y' && (sc.NPhase == 1 || sc.NPhase == 2))
+        gas_count = gas_component_count(state);
+    if (gas_count > 0) {
+        int thermoline = 0;
+        if (sc.IREALGAS > 0) {
+            THERMTAB(state, 0, state.FELDDESK.COMPNAMES, state.PAKETCOM.IOUT, thermoline,
+                     work.lines, work.line_cpluft, work.line_thermo, work.line_realga,
+                     state.EINHEITCOM.SPECUNIT);
+        }
+        allocate_dissolved_gas(state, sc.ICOMPBOTH > 0);
+        if (sc.IREALGAS > 0) {
+            THERMTAB(state, 1, state.FELDDESK.COMPNAMES, state.PAKETCOM.IOUT, thermoline,
+                     work.lines, work.line_cpluft, work.line_thermo, work.line_realga,
+                     state.EINHEITCOM.SPECUNIT);
+        }
+    }
+    if (sc.ICOMPBOTH == 0 && gas_count == 0) {
+        allocate_dissolved_gas(state, false);
+        sc.NTHSAT = 1;
+        sc.NTHGAS = 1;
+        auto lists = species_tables(state).THERMIDX;
+        std::fill(lists.begin(), lists.end(), 0);
+    }
+    work.lines.clear();
+    work.lines.shrink_to_fit();
+}
+
+void INITJOB(State& state) {
+    auto& sc = state.STEUERCOM;
+    auto& zc = state.ZEITCOM;
+    auto& pk = state.PAKETCOM;
+    auto& sw = state.SCHALTER;
+    auto& sz = state.STEUERZUS;
+    auto& names = state.NAMENCOM;
+    auto& f = state.FELDDESK;
+    auto& iu = pk.IUNIT;  // iu[k - 1] is IUNIT(k)
+    StartupWork work;
+
+    // Steps 1 to 7: presets, banner, name file and job file list, batch control.
+    preset_records(state);
+    BANNER(state, 0, "", "");
+    LESNAM(state, state.EINHEITCOM.JOBUNIT, pk.INBAS, pk.IOUT, EINHEITCOM::NAMEUNIT, zc.rhoname,
+           zc.jobfile, zc.outpath, pk, 0);
+    sc.MINFIRST = 0;
+    BANNER(state, -1, zc.jobfile, names.OUTPATH);
+    LESNAM(state, state.EINHEITCOM.JOBUNIT, pk.INBAS, pk.IOUT, EINHEITCOM::NAMEUNIT, zc.rhoname,
+           zc.jobfile, zc.outpath, pk, 1);
+    BANNER(state, pk.IOUT, zc.jobfile, names.OUTPATH);
+    state.EINHEITCOM.batchunit = 5005;
+    BATCHINIT(state, state.EINHEITCOM.batchunit);
+    sc.ICODEFLAG = -1;
+
+    // Steps 8 to 10: basic package definition, job control block, grid sizes.
+    std::string heading;
+    int nodes = 0;
+    BAS1DEF(state, heading, zc.NPERmod, sc.ITMUNI, zc.SIMTIME, zc.NCOL_BAS, zc.NROW_BAS,
+            zc.NLAY_BAS, nodes, pk.INBAS, pk.IOUT, iu, sc.SECPERUNIT);
+    allocate_component_names(state);
+    IPINS1(state, zc.rhoname, f.COMPNAMES);
+    sc.NCOL = zc.NCOL_BAS;
+    sc.NROW = zc.NROW_BAS;
+    sc.NLAY = zc.NLAY_BAS;
+    sc.NCELL = sc.NCOL * sc.NROW * sc.NLAY;
+    sc.NCELLCOMP = sc.NCELL * sc.N_comptot;
+    sz.NLAYCOPY = sc.NLAY;
+
+    // Steps 11 and 12: the species data file, counted, then stored.
+    work.line_realga = 1;
+    work.lines.assign(static_cast<std::size_t>(work.line_realga + 10), std::string(200, ' '));
+    if (sc.IREALGAS >= 0) {
+        auto tables = species_tables(state);
+        chemspec(state, 0, 200, tables.molmasse, tables.spezi, work.lines, work.linecount,
+                 work.line_cpluft, work.line_thermo, work.line_realga, state.EINHEITCOM.SPECUNIT, 6,
+                 2, 2015);
+    }
+    work.lines.clear();
+    if (work.line_realga > 0)
+        work.lines.assign(static_cast<std::size_t>(work.line_realga + 10), std::string(200, ' '));
+    if (sc.IREALGAS >= 0) {
+        auto tables = species_tables(state);
+        chemspec(state, 1, 200, tables.molmasse, tables.spezi, work.lines, work.linecount,
+                 work.line_cpluft, work.line_thermo, work.line_realga, state.EINHEITCOM.SPECUNIT, 6,
+                 2, 2015);
+    }
+
+    // Step 13: PHREEQC template.
+    if (sw.PHREEQCSW == 'y') open_phreeqc_template(state);
+
+    // Steps 14 and 15: basic package allocation and the flow packages.
+    sc.STEPVAL1 = 0.0;
+    sc.STEPVAL2 = 0.0;
+    sc.CONCFACT = double(1.0E-6f);
+    sc.CLIMIT2 = double(1.0E-6f);
+    zc.ISTRT = 0;
+    BAS1ALLOC(state, pk.INBAS, zc.ISTRT, pk.IOUT);
+    int nlay13 = 0, nlay23 = 0;
+    if (iu[0] > 0)
+        BCF2ALLOC(state, iu[0], sc.ISS, pk.IOUT, pk.IBCFCB, pk.IWDFLG, sc.NLAY, nlay13, nlay23,
+                  state.STOFFDAT.WETLIMIT, sw.FLOWALL, sc.SHELLMODE);
+    sc.NDRAIN = 0;
+    if (iu[2] > 0) DRN1ALLOC(state, sc.NDRAIN, sc.MXDRN, iu[2], pk.IOUT, pk.IDRNCB);
+    if (iu[7] > 0) RCH1ALLOC(state, pk.NRCHOP, iu[7], pk.IOUT, pk.IRCHCB);
+    pk.NEVTOP = 0;
+    if (iu[4] > 0) EVT1ALLOC(state, pk.NEVTOP, iu[4], pk.IOUT, pk.IEVTCB);
+    sc.NLAKE = 0;
+    if (pk.LAKEUNIT > 0) LAK1ALLOC(state, sc.MXLAKE, sc.NLAKE, pk.LAKEUNIT, pk.IOUT, zc.LAKEON);
+    sc.MXRIVR = 0;
+    if (iu[3] > 0) RIV1ALLOC(state, sc.MXRIVR, sc.NRIVER, iu[3], pk.IOUT, pk.IRIVCB);
+    sc.NBOUND = 0;
+    if (iu[6] > 0) GHB1ALLOC(state, sc.NBOUND, sc.MXBND, iu[6], pk.IOUT, pk.IGHBCB);
+    sc.NBARRIER = 0;
+    if (iu[15] > 0) HFB1ALLOC(state, sc.NBARRIER, iu[15], pk.IOUT);
+    sc.NCHDS = 0;
+    if (iu[19] > 0) CHD1ALLOC(state, sc.NCHDS, sc.MXCHD, iu[19], pk.IOUT);
+    sc.NCALPT = 0;
+    int ncal2 = 0, ncal3 = 0;
+    if (iu[21] > 0) CAL1ALLOC(state, sc.NCALPT, iu[21], pk.IOUT, ncal2, ncal3);
+
+    // Steps 16 to 19: model arrays, wells, boundary lists, phase-model arrays.
+    allocate_common_arrays(state);
+    sc.MXWELL = 0;
+    sz.NWELLCNT = 0;
+    sz.NPROBE = 0;
+    if (iu[1] > 0) {
+        int probeperiods = 0;
+        WEL1ALLOC(state, sc.MXWELL, sc.NWELLS, iu[1], pk.IOUT, pk.IWELCB, zc.NPERmod, sz.NWELLCNT,
+                  probeperiods, sz.NLAYCOPY, sc.NLAY, sc.NROW, sc.NCOL, sz.NPROBE, f.ICELLWK,
+                  sc.NINPATH, names.INPATH);
+        WEL1SCAN(state, sc.MXWELL, zc.NPERmod, iu[1], pk.IOUT, sz.MAXWELLNO);
+    }
+    allocate_well_arrays(state);
+    allocate_boundary_lists(state);
+    allocate_phase_arrays(state);
+
+    // Step 20: flow input.
+    const std::span<int> ibound(f.IBOUND);
+    const std::span<int> ibound2 =
+        sc.NPhase >= 2 && ibound.size() > static_cast<std::size_t>(sc.NCELL)
+            ? ibound.subspan(static_cast<std::size_t>(sc.NCELL))
+            : ibound;
+    BAS1READ(state, f.IBOUND, f.HNEW, f.STRT, f.HOLD, zc.ISTRT, pk.INBAS, heading, sc.NCOL, sc.NROW,
+             sc.NLAY, sc.NCELL, f.LAYINFO, iu[11], pk.IOUT, sc.HNOFLO, ibound2, sc.NPhase);
+    if (iu[0] > 0)
+        BCF2READ(state, f.IBOUND, f.HNEW, f.SC1, f.PERM, f.BUFF, f.VCONT, f.DYCELL, f.DXCELL,
+                 f.THICK, f.ZCENTRE, f.SC2, f.TRPY, iu[0], sc.ISS, sc.NCOL, sc.NROW, sc.NLAY,
+                 pk.IOUT, pk.IWDFLG);
+    if (iu[15] > 0) HFB1READ(state, f.BARRIERS, iu[15], sc.NLAY, pk.IOUT);
+    DZCHECK(state, f.DELC, f.DELR, f.DXCELL, f.DYCELL, f.PERM, f.FELD090, f.FELD089, f.TRPY,
+            f.ZCENTRE, f.THICK, f.BARRIERS, sc.NBARRIER, pk.IOUT, f.IBOUND);
+
+    // Steps 21 to 24: first component pass, two-phase data, transport files, options.
+    const auto ipins3 = [&](int mode) {
+        const std::span<int> rpdom3 =
+            std::span<int>(f.RPDOM).subspan(std::min(f.RPDOM.size(), 2 * std::size_t(sc.NCELL)));
+        IPINS3(state, mode, f.COMPNAMES, f.CONC, f.DIFFUS, f.SORP1, f.SORP2, f.RATE1, f.RATE2,
+               work.ISOTHM, work.IREACT, zc.rhoname, f.BULKDENS, f.PORIMM, f.CIMM, f.DIMTRANS,
+               f.lmphreeq, f.PHRVALUES, f.SVALUES, f.namephreeq, f.ZCENTRE, f.THICK, f.CELLCODES,
+               f.DXCELL, f.DYCELL, f.SC1, f.SC2, rpdom3, f.TFREEZE);
+    };
+    ipins3(1);
+    if (sc.NPhase > 0)
+        IPINS2PHASE(state, zc.rhoname, f.PGAS, f.SWAT, f.IBOUND, sc.HNOFLO, f.RPDOM, f.ZCENTRE,
+                    f.THICK);
+    if (sc.SHELLMODE == 0) MT3DIN(state, state.EINHEITCOM.JOBUNIT);
+    const std::size_t ncell = static_cast<std::size_t>(sc.NCELL);
+    IPINS2(state, zc.TRANSVAL1, zc.TRANSVAL2, f.ICELLWK, f.IBOUND, work.IREACT, f.lmphreeq,
+           zc.rhoname, std::span<double>(f.FELD090).subspan(std::min(ncell, f.FELD090.size())),
+           zc.NPERmod, std::span<int>(f.FELD128).subspan(std::min(ncell, f.FELD128.size())),
+           f.BUDZONEIDX);
+
+    // Steps 25 and 26: basic transport definition and the transport packages.
+    std::array<bool, 4> switches{zc.ADVON, zc.DSPON, zc.SSMON, zc.RCTON};
+    BTNDEFINE(state, pk.BTNUNIT, pk.IOUT, switches, zc.TUNIT, zc.LUNIT, zc.MUNIT, zc.NCOURDOM,
+              sc.cno, sc.cnoad, sc.TSTEPCTL, sc.N_ncomp, sc.N_comptot, sw.TRANS);
+    zc.ADVON = switches[0];
+    zc.DSPON = switches[1];
+    zc.SSMON = switches[2];
+    zc.RCTON = switches[3];
+    if (sc.SHELLMODE == 0) MT3DOPEN(state, state.EINHEITCOM.TRANSOPENUNIT, switches);
+    if (zc.ADVON && pk.ADVUNIT > 0) {
+        ADV1ALLOC(state, pk.ADVUNIT, pk.IOUT, zc.COURANTADV, state.STOFFDAT.COURANT, sc.SHELLMODE);
+    } else {
+        zc.COURANTADV = double(0.7f);
+        state.STOFFDAT.COURANT = double(0.7f);
+    }
+    int npelko = 0, pelkocount = 0;
+    SSM1AL(state, zc.SSMON ? pk.SSMUNIT : -1, pk.IOUT, zc.MXSS, npelko, pelkocount, sc.MXLAKE);
+    if (!pk.WELLON && sc.MXWELL > 0) pk.WELLON = true;
+    if (!pk.DRAINON && sc.MXDRN > 0) pk.DRAINON = true;
+    if (!pk.RCHON && pk.NRCHOP >= 1 && pk.NRCHOP <= 3) pk.RCHON = true;
+    if (!pk.EVTON && (pk.NEVTOP == 1 || pk.NEVTOP == 2)) pk.EVTON = true;
+    if (!pk.RIVERON && sc.MXRIVR > 0) pk.RIVERON = true;
+    if (!pk.GHBON && sc.MXBND > 0) pk.GHBON = true;
+    if (zc.RCTON && pk.RCTUNIT > 0)
+        RCT1ALLOC(state, pk.RCTUNIT, pk.IOUT, work.ISOTHM, work.IREACT, sc.ISALT);
+
+    // Steps 27 and 28: basic transport file, observation names, dispersion, reactions.
+    clear_budget_accumulators(state.BILANZCOM);
+    std::fill(f.CELLCODES.begin(), f.CELLCODES.end(), 0);
+    double rmin = 1.0;
+    BTNREAD(state, pk.BTNUNIT, sc.NCOL, sc.NROW, sc.NLAY, f.DYCELL, f.DXCELL, f.THICK, f.FELD106,
+            f.CELLCODES, f.FELD062, f.CONC, zc.CINACT, f.DELC, f.DELR, f.ZCENTRE, f.CONC2, rmin,
+            f.BUFF, 200, zc.NSAVETIMES, zc.SAVETIMES, state.OBSTABLE.OBSPOINTS, f.IBOUND,
+            f.ICELLWK);
+    sc.NOBS = static_cast<int>(state.OBSTABLE.OBSPOINTS.size() / 3);
+    std::fill(f.ICOLIDX.begin(), f.ICOLIDX.end(), 0);
+    observation_names(state);
+    if (zc.DSPON && pk.DSPUNIT > 0)
+        DSPREAD(state, pk.DSPUNIT, pk.IOUT, sc.NCOL, sc.NROW, sc.NLAY, f.ALDISP, f.TRPT, f.TRPV,
+                f.DIFFUS, f.CONC2);
+    if (zc.RCTON && pk.RCTUNIT > 0)
+        RCT1READ(state, pk.RCTUNIT, pk.IOUT, sc.NCOL, sc.NROW, sc.NLAY, work.ISOTHM, work.IREACT,
+                 f.BULKDENS, f.SORP1, f.SORP2, f.RATE1, f.RATE2, f.CONC2);
+
+    // Step 29: PHREEQC block and template, main component pass, gas heat capacities.
+    phreeqc_block_and_template(state);
+    if (sc.IHEAT <= 0 && sc.N_ncomp <= 1 && sc.IDUAL != 1 && sw.PHREEQCSW != 'y') {
+        ipins3(-1);
+        auto& kl = state.KOMPLIST;
+        kl.LIQLIST.fill(0);
+        kl.GASLIST.fill(0);
+        kl.SOLIDLIST.fill(0);
+        kl.LIQLIST[0] = 1;
+    } else {
+        ipins3(0);
+        gas_heat_capacities(state, work, species_tables(state));
+    }
+
+    // Step 30: thermodynamic tables; then the closing steps of the start-up.
+    thermodynamic_tables(state, work);
+    initjob_closing_steps(state);
+}
+
+void SIMMAIN(State& state) {
+    common::enable_flush_to_zero();
+    INITJOB(state);
+    while (state.NAMENCOM.STEPNO >= 0) NEXT(state);
+}
+
+}  // namespace brisol

@@ -1,0 +1,58 @@
+// Brisol's program entry and the first half of the start-up driver.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "brisol/control/pending_routines.h"
+#include "brisol/control/records.h"
+
+namespace brisol {
+
+/// The program: switches on flush-to-zero, runs INITJOB once and then NEXT
+/// while STEPNO is 0 or positive.
+void SIMMAIN(State& state);
+
+/// The start-up driver: presets, banner, name file and job file list, batch
+/// control, all model input in its fixed order, the model arrays and the
+/// thermodynamic tables; then the closing steps of the start-up.
+void INITJOB(State& state);
+
+/// Data the start-up keeps only until the thermodynamic tables are built.
+struct StartupWork {
+    std::vector<std::string> lines;  ///< species-line work list (200 characters each)
+    int linecount = 0;               ///< line count of the species data file
+    int line_cpluft = 0;             ///< line of "##cpluft" (specific heats of gases)
+    int line_thermo = 0;             ///< line of "##thermo"
+    int line_realga = 1;             ///< line of "##realga"
+    /// Gas code table, one slot per possible component: marker and the
+    /// three-character species code ("000" until set).
+    std::array<int, MAXCOMP> GASID{};
+    std::array<std::string, MAXCOMP> GASCODE;
+    int ISOTHM = 0;  ///< sorption type of the reaction package
+    int IREACT = 0;  ///< reaction type of the reaction package
+};
+
+/// The file name of an observation point: layer, row and column right-aligned
+/// in three positions each, joined by "_", then ".obs" (20 characters).
+std::string observation_name(int layer, int row, int column);
+
+/// Builds OBSNAME and OBSCELL for the NOBS points of OBSTABLE.OBSPOINTS and
+/// reports repeated names; a repeated point writes to the first point's file
+/// (OBSFILE), so that no point writes to a file that is not open.
+void observation_names(State& state);
+
+/// PHREEQC block and template: names and cell index, the template line
+/// count and the PHREEQC arrays.
+void phreeqc_block_and_template(State& state);
+
+/// Gas heat capacities: the gas code table and the specific-heat tables of
+/// the gas components from the "##cpluft" section of the species lines.
+void gas_heat_capacities(State& state, StartupWork& work, SpeciesTables tables);
+
+/// Thermodynamic tables (THERMTAB when gas components are present) and the
+/// dissolved-gas work array.
+void thermodynamic_tables(State& state, StartupWork& work);
+
+}  // namespace brisol

@@ -1,0 +1,54 @@
+// Readers of one layer of a two-dimensional array, or of one vector, from a
+// package file in the MODFLOW-88 control-record layout: a constant, formatted
+// records on a unit, or one unformatted record, with a multiplier and a print
+// code. Each reader describes the input in the listing and, on request,
+// prints the values.
+//
+// Control record: LOCAT (I10; > 0 formatted on unit LOCAT, 0 constant, < 0 one
+// unformatted record on unit -LOCAT), CNSTNT (F10.0, integers I10), FMTIN (A20),
+// IPRN (I10; negative = no print). LOCAT may only name a unit on which the job
+// file list opened a file. Unformatted layers: one header record is skipped,
+// the next record holds the layer (see read_unformatted_record).
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "brisol/control/records.h"
+
+namespace brisol {
+
+/// Real layer; listing with the layer number when K >= 1; prints with PRTWRAP2D.
+void LESREAL2D(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL,
+               int K, int IN, int IOUT);
+/// LESREAL2D under the name the block-centred flow package uses.
+void LESREAL2DC(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL,
+                int K, int IN, int IOUT);
+/// Real layer, listing always without the layer number.
+void LESREAL2DR(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL,
+                int K, int IN, int IOUT);
+/// Integer layer; listing with the layer number when K >= 1; own print layouts.
+void LESINT2D(State& state, std::span<int> IA, std::string_view ANAME, int NROW, int NCOL, int K,
+              int IN, int IOUT);
+/// LESINT2D under the name the basic package uses for the boundary codes.
+void LESREAL2DB(State& state, std::span<int> IA, std::string_view ANAME, int NROW, int NCOL,
+                int K, int IN, int IOUT);
+/// Integer layer, listing always without the layer number.
+void LESINT2DR(State& state, std::span<int> IA, std::string_view ANAME, int NROW, int NCOL, int K,
+               int IN, int IOUT);
+/// Vector of N reals (constant or formatted; a negative unit counts as constant).
+void LESREAL1D(State& state, std::span<double> A, std::string_view ANAME, int N, int IN,
+               int IOUT);
+
+/// The printer a real layer reader hands its layer to (PRTWRAP2D or PRTWRAP2DB).
+using RealLayerPrinter = void (*)(State&, std::span<const double>, std::string_view, int, int,
+                                  int, int, int, int, int);
+
+/// The real layer reader behind the LESREAL2D family, for readers of the same
+/// layout that print with their own printer (the initial heads of BAS1READ).
+/// `routine` names the reader in error messages.
+void read_real_layer(State& state, std::span<double> A, std::string_view ANAME, int NROW,
+                     int NCOL, int K, int IN, int IOUT, bool with_layer,
+                     std::string_view routine, RealLayerPrinter print);
+
+}  // namespace brisol

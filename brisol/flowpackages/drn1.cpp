@@ -1,0 +1,27 @@
+// The drain package allocation.
+#include "brisol/flowpackages/drn1.h"
+
+#include "brisol/flowpackages/package_input.h"
+
+namespace brisol {
+
+namespace {
+constexpr std::string_view FMT_BANNER =
+    "('0','DRN1 -- DRAIN PACKAGE, VERSION 1, 9/1/87',' INPUT READ FROM UNIT',I3)";
+constexpr std::string_view FMT_RECORD = "(2I10)";
+constexpr std::string_view FMT_SIZE = "(1X,'MAXIMUM OF',I5,' DRAINS')";
+constexpr std::string_view FMT_CBC_RECORDED = "(1X,'CELL-BY-CELL FLOWS WILL BE RECORDED ON UNIT',I3)";
+constexpr std::string_view FMT_CBC_PRINTED =
+    "(1X,'CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL NOT 0')";
+}  // namespace
+
+void DRN1ALLOC(State& state, int& NDRAIN, int& MXDRN, int IN, int IOUT, int& IDRNCB) {
+    state.units.write(IOUT, FMT_BANNER, {IN});
+    read_package_values(state, IOUT, "DRN1ALLOC", IN, FMT_RECORD, {MXDRN, IDRNCB});
+    state.units.write(IOUT, FMT_SIZE, {MXDRN});
+    if (IDRNCB > 0) state.units.write(IOUT, FMT_CBC_RECORDED, {IDRNCB});
+    if (IDRNCB < 0) write_text(state, IOUT, FMT_CBC_PRINTED);
+    NDRAIN = 0;
+}
+
+}  // namespace brisol

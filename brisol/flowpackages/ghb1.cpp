@@ -1,0 +1,27 @@
+// The general-head boundary package allocation.
+#include "brisol/flowpackages/ghb1.h"
+
+#include "brisol/flowpackages/package_input.h"
+
+namespace brisol {
+
+namespace {
+constexpr std::string_view FMT_BANNER =
+    "('0','GHB1 -- GHB PACKAGE, VERSION 1, 9/1/87',' INPUT READ FROM UNIT',I3)";
+constexpr std::string_view FMT_RECORD = "(2I10)";
+constexpr std::string_view FMT_SIZE = "(1X,'MAXIMUM OF',I5,' HEAD-DEPENDENT BOUNDARY NODES')";
+constexpr std::string_view FMT_CBC_RECORDED = "(1X,'CELL-BY-CELL FLOW WILL BE RECORDED ON UNIT',I3)";
+constexpr std::string_view FMT_CBC_PRINTED =
+    "(1X,'CELL-BY-CELL FLOW WILL BE PRINTED WHEN ICBCFL NOT 0')";
+}  // namespace
+
+void GHB1ALLOC(State& state, int& NBOUND, int& MXBND, int IN, int IOUT, int& IGHBCB) {
+    state.units.write(IOUT, FMT_BANNER, {IN});
+    read_package_values(state, IOUT, "GHB1ALLOC", IN, FMT_RECORD, {MXBND, IGHBCB});
+    state.units.write(IOUT, FMT_SIZE, {MXBND});
+    if (IGHBCB > 0) state.units.write(IOUT, FMT_CBC_RECORDED, {IGHBCB});
+    if (IGHBCB < 0) write_text(state, IOUT, FMT_CBC_PRINTED);
+    NBOUND = 0;
+}
+
+}  // namespace brisol

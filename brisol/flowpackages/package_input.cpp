@@ -1,0 +1,113 @@
+// Reads of the flow package files that stop the run on a failure, and the
+// record layout of unformatted array files.
+#include "brisol/flowpackages/package_input.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "common/console.h"
+#include "common/stop.h"
+
+namespace brisol {
+
+namespace {
+
+// Message records go to the listing when it is open; the console gets them
+// through the stop (or directly, for reports that do not stop).
+void to_listing(State& state, int IOUT, std::string_view record) {
+    if (IOUT > 0 && state.units.is_open(IOUT)) state.units.write_record(IOUT, record);
+}
+
+std::string unit_field(int unit) { return common::format_line("(I4)", {unit}); }
+
+}  // namespace
+
+void stop_on_read_error(State& state, int IOUT, std::string_view routine, int unit, int status) {
+    std::string message = " ERROR in ";
+    message += routine;
+    message += status == common::IO_END ? ": end of file on unit" : ": unreadable record on unit";
+    message += unit_field(unit);
+    to_listing(state, IOUT, message);
+    common::stop_run(common::EXIT_ERROR, message);
+}
+
+void require_open_unit(State& state, int IOUT, std::string_view routine, int unit) {
+    if (state.units.is_open(unit)) return;
+    std::string message = " ERROR in ";
+    message += routine;
+    message += ": no file is open on unit";
+    message += unit_field(unit);
+    to_listing(state, IOUT, message);
+    common::stop_run(common::EXIT_ERROR, message);
+}
+
+std::string read_package_record(State& state, int IOUT, std::string_view routine, int unit) {
+    require_open_unit(state, IOUT, routine, unit);
+    std::string record;
+    const int status = state.units.read_record(unit, record);
+    if (status != common::IO_OK) stop_on_read_error(state, IOUT, routine, unit, status);
+    return record;
+}
+
+void read_package_values(State& state, int IOUT, std::string_view routine, int unit,
+                         std::string_view format, std::span<const common::ReadTarget> targets) {
+    require_open_unit(state, IOUT, routine, unit);
+    const int status = state.units.read(unit, format, targets);
+    if (status != common::IO_OK) stop_on_read_error(state, IOUT, routine, unit, status);
+}
+
+void read_package_values(State& state, int IOUT, std::string_view routine, int unit,
+                         std::string_view format,
+                         std::initializer_list<common::ReadTarget> targets) {
+    read_package_values(state, IOUT, routine, unit, format,
+                        std::span<const common::ReadTarget>(targets.begin(), targets.size()));
+}
+
+void write_text(State& state, int unit, std::string_view format) {
+    state.units.write(unit, format, std::span<const common::FVal>{});
+}
+
+void write_listing_and_console(State& state, int IOUT, std::string_view format,
+                               std::initializer_list<common::FVal> values) {
+    const std::vector<std::string> records = common::format_records(format, values);
+    for (const std::string& record : records) state.units.write_record(IOUT, record);
+    for (const std::string& record : records) common::console::write_line(record);
+}
+
+void check_data_unit(State& state, int IOUT, std::string_view routine, std::string_view label,
+                     int unit, std::string_view record) {
+    if (state.units.is_open(unit)) return;
+    std::string message = " ERROR in ";
+    message += routine;
+    message += ": unit";
+    message += unit_field(unit);
+    message += " named for \"";
+    message += label;
+    message += "\" is not a file of the job file list";
+    const std::string echo = " Control record: " + std::string(record);
+    to_listing(state, IOUT, message);
+    to_listing(state, IOUT, echo);
+    common::console::write_line(message);
+    common::stop_run(common::EXIT_ERROR, echo);
+}
+
+int read_unformatted_record(common::UnitTable& units, int unit, std::vector<unsigned char>& data) {
+    static_assert(std::endian::native == std::endian::little,
+                  "unformatted array files are little-endian");
+    std::int32_t length = 0;
+    int status = units.read_value(unit, length);
+    if (status != common::IO_OK) return status;
+    if (length < 0) return common::IO_ERROR;
+    data.resize(std::size_t(length));
+    if (length > 0) {
+        status = units.read_bytes(unit, data.data(), data.size());
+        if (status != common::IO_OK) return common::IO_ERROR;
+    }
+    std::int32_t trailer = 0;
+    if (units.read_value(unit, trailer) != common::IO_OK || trailer != length)
+        return common::IO_ERROR;
+    return common::IO_OK;
+}
+
+}  // namespace brisol

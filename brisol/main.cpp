@@ -1,0 +1,10 @@
+// Brisol, the porous-media simulator: the program's entry point.
+#include <memory>
+
+#include "brisol/control/start_up.h"
+#include "common/stop.h"
+
+int main() {
+    auto state = std::make_unique<brisol::State>();
+    return common::run_main(state->units, [&] { brisol::SIMMAIN(*state); });
+}

@@ -1,0 +1,204 @@
+// Calvex's program-wide records of technology u and the program state.
+//
+// One instance of each record lives in `State`, which the main program owns
+// and passes by reference. Arrays written with 1-based indices in the comments
+// are stored 0-based: element n of a list is [n - 1].
+#pragma once
+
+#include <array>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/units.h"
+
+namespace calvex {
+
+inline constexpr int JOB_NAME_LENGTH = 180;         ///< job-name buffer (path, name, extension)
+inline constexpr int PROPERTY_RECORD_LENGTH = 250;  ///< one record of Calvex.stf
+inline constexpr int TEXTTAB_LINES = 10;
+inline constexpr int TEXTTAB_WIDTH = 80;
+inline constexpr int ANSWER_LENGTH = 80;           ///< a typed answer or an input line (A80)
+inline constexpr int MAX_STRESS_PERIODS = 100000;  ///< rows of the period table STRESSW
+inline constexpr int STRESS_COLUMNS = 5;           ///< values per stress period
+inline constexpr int MAX_OBSERVATION_POINTS = 20;
+inline constexpr int MATERIAL_COUNT = 10;
+inline constexpr int MATERIAL_NAME_LENGTH = 15;
+
+// Fixed unit numbers of the files of the job input.
+inline constexpr int UNIT_MEASUREMENT_FILE = 201;   ///< thermal response test file <name>.mes
+inline constexpr int UNIT_NAME_FILE = 1001;         ///< Calvex.nam, open for the whole run
+inline constexpr int UNIT_ADDITIONAL_INPUT = 1002;  ///< <job>.inp
+inline constexpr int UNIT_ERROR_FILE = 9991;        ///< <job>.err, open for the whole run
+inline constexpr int UNIT_PROPERTY_FILE = 9997;     ///< Calvex.stf while it is loaded
+
+/// The marker record that divides Calvex.stf: before it the records of
+/// technology r, after it those of technology u.
+inline constexpr const char* PROPERTY_MARKER = "###2D-Daten";
+
+/// Material table of technology u: the three materials the job uses and the
+/// values of the ten materials of the property data.
+struct MATTAB {
+    /// Material numbers (1..10) of: 1 central pipe, inner U-tube leg or evaporator pipe;
+    /// 2 the other pipes; 3 the backfill.
+    std::array<int, 3> numbers{};
+    std::array<std::string, MATERIAL_COUNT> names{};  ///< name of material n, 15 characters
+    /// Material n: density kg/m3, specific heat J/(kg K), conductivity W/(m K).
+    std::array<std::array<double, 3>, MATERIAL_COUNT> rows{};
+};
+
+/// Calvex's record of technology u. Filled by the job dialog `EWinputdia` or
+/// the job-file reader `LESDIA`, then by the set-up and the additional input.
+/// The ethanol/glycol share `PGLYKOL` is kept in `STOFFDIR`, where the
+/// property readers turn the job's percentage into a fraction.
+struct EWSCOM {
+    // Job name positions (set by the main program).
+    int LJOB = 0;   ///< position just after path and name: where extensions are written
+    int LPFAD = 0;  ///< position of the first character of the job's own name (1: no path)
+    int IUDIA = 0;  ///< unit of the job file <job>.dia (the temporary copy uses IUDIA + 1)
+
+    // Plant and operation.
+    int IANLSW = 0;     ///< installation switch: 0, or 1, 6, 14 for the installation named marbekon
+    int IANTRIEB = 0;   ///< heat-pump drive: 0 electric, 1 gas or diesel engine
+    int NSONDEN = 0;    ///< number of identical probes (at least 1)
+    double DTKOPF = 0;  ///< temperature loss in the head heat exchanger, K
+    int NSONDE3D = 0;   ///< number of this probe in the 3D model (0: no probe file)
+    double REINZUG = 0;  ///< capture radius, m
+    int IMODUS = 0;      ///< period mode: 0 monthly (m), 1 values given (v), -1 response test (t)
+    int ITSY = 0;        ///< 1 head (system) temperature given, 0 head pressure given
+    double BETRSTD = 0;  ///< operating hours per day; -1 load by the annual curve
+    int NZSCHRITT = 0;   ///< time steps per stress period wanted (0: chosen by the program)
+    int IMEDIUM = 0;     ///< fluid: -1 water/brine, 0 ammonia, 1 propane, 2 ethane, 3 CO2
+    double FUELLMASSE = 0;  ///< refrigerant fill mass, kg; for water the ethanol/glycol percentage
+    double ZINJ = 0;        ///< injection depth of the water, m (0: from the surface)
+    int KINJ = 0;           ///< layer of the injection point (the job input presets 1)
+    double QHEIZ = 0;       ///< heat power of the plant, kW
+    double QKAELTE = 0;     ///< heat power in cooling operation, kW
+    double QABWAERME = 0;   ///< waste heat fed in, kW
+    double TVERDMIN = 0;    ///< minimum evaporation or injection temperature, °C
+    double TVERDMAX = 0;    ///< maximum evaporation temperature, °C
+    double TKLIMAX = 0;     ///< maximum temperature of the air conditioning, °C
+    double TVORLMAX = 0;    ///< heating flow temperature, maximum, °C
+    double TVORLMIN = 0;    ///< heating flow temperature, minimum or in cooling gain, °C
+    double ZIRKRATE = 0;    ///< circulation rate of the water loop, m3/s
+    double TEMPMAX = 0;     ///< highest of the temperatures given, °C (the driver presets -1e20)
+    double TEMPMIN = 0;     ///< lowest of the temperatures given, °C (the driver presets 1e20)
+    int IANTSTEU = 0;       ///< 1 operation controlled by power, 0 by the system temperature
+    double FILMEFF = 0;     ///< film efficiency, %
+
+    // Model dimensions.
+    int nstress = 0;  ///< number of stress periods
+    int ima = 0;      ///< radial cells
+    int kmab = 0;     ///< vertical cells down to the probe bottom
+    int kma = 0;      ///< vertical cells in total
+
+    // Observation points.
+    int NOBS = 0;  ///< number of observation points (at most 20)
+    /// Point i: radius r and depth z (signed), m.
+    std::array<std::array<double, 2>, MAX_OBSERVATION_POINTS> OBSPKT{};
+
+    MATTAB mattab;  ///< materials of the pipes and the backfill (read from the job file's material
+                    ///< block)
+
+    int NWARN = 0;  ///< number of warnings written to <job>.err
+
+    // Filled by the set-up and the additional input file <job>.inp.
+    int ITMAX = 0;       ///< iterations of a time step at most
+    double EPSITER = 0;  ///< temperature change that ends the iteration, K
+    double THETA = 0;    ///< weighting factor of the film heat transfer
+    double THETA0 = 0;   ///< lower bound of THETA, copied at the start of each stress period
+    std::array<double, 12> Lufttemperatur{};  ///< monthly air temperatures, °C
+    double TLUFT0 = 0;    ///< air temperature of the air heat exchanger, °C (<= -1e9: none)
+    double WTLLEIST = 0;  ///< air heat exchanger power per kelvin, W/K
+    double WTLTEMP = 0;   ///< lowest plant temperature the air heat exchanger uses, °C
+    double Tkenn = 0;     ///< characteristic temperature of the heat-pump curve, °C
+    std::array<double, 3> KENNWP{};             ///< coefficients of the heat-pump COP curve
+    std::array<double, 12> AuslastungWaerme{};  ///< monthly daily load hours, heating
+    std::array<double, 12> AuslastungKaelte{};  ///< monthly daily load hours, cooling
+    int iringmax = 0;                           ///< radial cell index set by the borehole layout
+};
+
+/// Directory of the property tables of technology u (fields in declared order).
+struct STOFFDIR {
+    int NPROP = 0;                ///< number of values of STOFFTAB (the driver sets 40000)
+    int NLIQ = 0;                 ///< number of values of FLUIDTAB (the driver sets 200)
+    std::array<int, 9> NZEIL{};   ///< row count of the table in slot 1..9 (0: empty slot)
+    std::array<int, 9> NSPALT{};  ///< column count of the table in slot 1..9
+    double PGLYKOL = 0;  ///< ethanol/glycol share: percent from the job input, fraction 0..1 after
+                         ///< the property reader
+    std::array<int, 9> NANF{};    ///< start index in STOFFTAB of slot 1, 9, 2, 3, 4, 5, 6, 7, 8
+    int NZEILFL = 0;              ///< row count of the liquid table
+    int NSPALTFL = 0;             ///< column count of the liquid table
+    std::array<int, 3> IDATUM{};  ///< expected date of the property data: day, month, year
+};
+
+/// The records of the property data file Calvex.stf, loaded at start-up.
+struct PropertyLineTable {
+    std::vector<std::string> records;  ///< record i (1..n) at [i - 1], 250 characters each
+    int n = 0;                         ///< number of records the file's header gives
+    int m = 0;                         ///< index of the last marker record "###2D-Daten" (0: none)
+};
+
+/// The job values of the technology-u driver that the job input fills (the
+/// driver `SIMULU` holds them; the `EWSCOM` ones are in the record).
+struct JobValues {
+    std::string ANLTYP = "  ";  ///< 1: plant letter h, k, o or w; 2: circulation letter n, d, z, Z,
+                                ///< r, R, g, G, u or U
+    double BSTDHK = 0;          ///< annual full-load hours of plants h, k and w
+    double BSTDKUEHL = 0;       ///< cooling reference hours (1918)
+    double BSTDO = 0;           ///< annual full-load hours of plant o
+    char MODBUCH =
+        ' ';  ///< period mode letter: m monthly, v all values given, t thermal response test
+    char MEDBUCH = ' ';   ///< medium letter: p propane, e ethane, c CO2, a ammonia, w water
+    int TAG = 0;          ///< start of operation: day
+    int MONAT = 0;        ///< start of operation: month
+    int JAHR = 0;         ///< start of operation: year
+    double TLAUF = 0;     ///< total run time, days
+    char SPSCHALT = ' ';  ///< period switch letter (the dialog sets n)
+    /// Months M1, M2 of dominant cooling; M3, M4 of heating at night; M5, M6 of heating only.
+    std::array<int, 6> MONATE{};
+    double LSONDE = 0;    ///< evaporator length (depth) of the probe, m
+    double TOBEN = 0;     ///< ground temperature at about 2 m depth, °C
+    double TUNTEN = 0;    ///< ground temperature at the probe bottom, °C
+    double RBOHR = 0;     ///< borehole radius, m
+    double RROHR = 0;     ///< inner radius of the cemented pipe or evaporator pipe, m
+    double DWROHR = 0;    ///< wall of the cemented pipe or evaporator pipe, m
+    double RINNEN = 0;    ///< inner radius of the inner water pipe, m
+    double DWINNEN = 0;   ///< wall of the inner water pipe, m
+    double RAUSSEN = 0;   ///< inner radius of the outer water pipe, m
+    double DWAUSSEN = 0;  ///< wall of the outer water pipe, m
+    double GPOROS = 0;    ///< porosity of the unfrozen rock, fraction
+    double GDICHTE = 0;   ///< density of the water-saturated unfrozen rock, kg/m3
+    double GCP = 0;       ///< specific heat of the unfrozen rock, J/(kg K)
+    double GLAMBDA = 0;   ///< conductivity of the unfrozen rock, W/(m K)
+    double GDICHTEF = 0;  ///< density of the frozen rock, kg/m3
+    double GCPF = 0;      ///< specific heat of the frozen rock, J/(kg K)
+    double GLAMBDAF = 0;  ///< conductivity of the frozen rock, W/(m K)
+    /// Period table, 5 x 100000 values allocated by the driver; the five values
+    /// of period i (end time, power, head temperature or pressure, maximum
+    /// air-conditioning temperature or output temperature, circulation rate)
+    /// lie together.
+    std::vector<double> STRESSW;
+
+    /// Value c (1..5) of period i (1..100000).
+    double& stress(int i, int c) {
+        return STRESSW[static_cast<std::size_t>(i - 1) * STRESS_COLUMNS +
+                       static_cast<std::size_t>(c - 1)];
+    }
+    double stress(int i, int c) const {
+        return STRESSW[static_cast<std::size_t>(i - 1) * STRESS_COLUMNS +
+                       static_cast<std::size_t>(c - 1)];
+    }
+};
+
+/// Everything Calvex keeps for the whole run.
+struct State {
+    common::UnitTable units;  ///< every file of the run, by unit number
+    EWSCOM ewscom;
+    STOFFDIR stoffdir;
+    std::string job_name;  ///< 180 characters: path and name, the current extension at LJOB, blanks
+    PropertyLineTable property_lines;
+    std::vector<std::string> TEXTTAB;  ///< ten lines of 80 characters; line 1 the plant name
+};
+
+}  // namespace calvex

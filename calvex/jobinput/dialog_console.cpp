@@ -1,0 +1,65 @@
+// The typed-answer helpers of the Calvex dialogs.
+#include "calvex/jobinput/dialog_console.h"
+
+#include <optional>
+
+#include "common/console.h"
+#include "common/list_input.h"
+#include "common/paths.h"
+#include "common/stop.h"
+
+namespace calvex {
+
+namespace console = common::console;
+
+std::string read_answer80() {
+    return common::fixed_length(console::read_answer(), 80);
+}
+
+char read_letter() {
+    const std::string line = console::read_answer();
+    return line.empty() ? ' ' : line[0];
+}
+
+void before_asking_again() {
+    if (console::input_ended()) common::stop_input_ended();
+}
+
+int read_free(std::initializer_list<common::ReadTarget> targets) {
+    const common::RecordSource typed = [](std::string& record) {
+        std::optional<std::string> line = console::read_line();
+        if (!line) return false;
+        record = std::move(*line);
+        return true;
+    };
+    const int status = common::read_list(
+        typed, std::span<const common::ReadTarget>(targets.begin(), targets.size()));
+    if (status == common::IO_END) common::stop_input_ended();
+    return status;
+}
+
+std::string read_free_word() {
+    for (;;) {
+        const std::string line = console::read_required();
+        const std::size_t begin = line.find_first_not_of(" ,");
+        if (begin == std::string::npos) continue;
+        const char quote = line[begin];
+        if (quote == '\'' || quote == '"') {  // a quoted name may hold blanks and commas
+            const std::size_t close = line.find(quote, begin + 1);
+            return line.substr(begin + 1,
+                               close == std::string::npos ? std::string::npos : close - begin - 1);
+        }
+        const std::size_t end = line.find_first_of(" ,", begin);
+        return line.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    }
+}
+
+void wait_for_enter() {
+    (void)console::read_line();
+}
+
+void write_lines(std::initializer_list<std::string_view> lines) {
+    for (std::string_view line : lines) console::write_line(line);
+}
+
+}  // namespace calvex

@@ -1,0 +1,41 @@
+// Console helpers of Calvex's dialogs: typed answers as 80-character lines,
+// one-letter answers, free-format reads of typed lines, and the guard that
+// keeps a question from being asked again once console input has ended.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "common/edit_format.h"
+
+namespace calvex {
+
+/// Reads one typed answer as an 80-character line (blank-padded, cut at 80);
+/// at the end of console input an empty answer.
+std::string read_answer80();
+
+/// Reads one typed line and gives its first character (a blank for an empty
+/// line), not yet lower-cased.
+char read_letter();
+
+/// Called where a question is about to be asked again: once console input
+/// has ended the run stops ("console input ended", status 2) instead.
+void before_asking_again();
+
+/// Free-format read of typed lines into the targets (a line with too few
+/// values continues on the next one): IO_OK, IO_ERROR for a value that does
+/// not fit its target; at the end of console input the run stops.
+int read_free(std::initializer_list<common::ReadTarget> targets);
+
+/// Reads the first word of a typed line (up to a blank or a comma; an empty
+/// line is passed over, as a free-format read does).
+std::string read_free_word();
+
+/// Waits for one typed line, which is not evaluated.
+void wait_for_enter();
+
+/// Writes each text as one console line.
+void write_lines(std::initializer_list<std::string_view> lines);
+
+}  // namespace calvex

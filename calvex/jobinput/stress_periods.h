@@ -1,0 +1,21 @@
+// The stress periods of a technology-u job: asked one by one (STRESSEIN) or
+// taken from a thermal response test file (STRESSDIA).
+#pragma once
+
+#include <string>
+
+#include "calvex/jobinput/calvex_records.h"
+
+namespace calvex {
+
+/// Asks the values of periods 1 to nstress (mode v) into the period table and
+/// sets ITSY; widens TEMPMIN and TEMPMAX by the head temperatures given.
+void STRESSEIN(State& state, JobValues& job);
+
+/// Mode t: for water reads every n-th measured point of the file `name`
+/// (time s, input and output temperature, circulation rate) into the period
+/// table and lowers nstress when the file holds fewer points; for a
+/// refrigerant asks the periods like STRESSEIN. A missing file stops the run.
+void STRESSDIA(State& state, JobValues& job, const std::string& name);
+
+}  // namespace calvex

@@ -1,0 +1,8 @@
+// Calvex, the borehole heat exchanger simulator.
+#include "calvex/jobinput/heat_exchanger_main.h"
+#include "common/stop.h"
+
+int main() {
+    calvex::State state;
+    return common::run_main(state.units, [&state] { calvex::EWSMAIN(state); });
+}

@@ -1,0 +1,206 @@
+// End-to-end jobs: bhe-analytic runs in a copy of each job folder of
+// tests/jobs/bhe-analytic with its typed answers on standard input; the
+// results are compared with values worked out independently.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct JobRun {
+    fs::path dir;
+    int status = -1;
+    std::string output;  // console output (UTF-8)
+};
+
+// Copies the job folder and runs the program there: answers.txt on standard
+// input, standard output into console.txt.
+JobRun run_job(const std::string& name) {
+    JobRun run;
+    run.dir = fs::path(TEST_BINARY_DIR) / "jobs" / name;
+    fs::remove_all(run.dir);
+    fs::create_directories(run.dir);
+    fs::copy(fs::path(JOBS_DIR) / name, run.dir, fs::copy_options::recursive);
+    const std::string in = (run.dir / "answers.txt").string(), out = (run.dir / "console.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const fs::path previous = fs::current_path();
+    fs::current_path(run.dir);
+    std::string exe = BHE_ANALYTIC_EXE;
+    char* argv[] = {exe.data(), nullptr};
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ);
+    fs::current_path(previous);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return run;
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    run.output = bhe_test::read_file(run.dir / "console.txt");
+    return run;
+}
+
+// The numbers of each line of a result table (the header lines give none).
+std::vector<std::vector<double>> numbers(const fs::path& file) {
+    std::vector<std::vector<double>> rows;
+    for (const auto& line : bhe_test::read_lines(file)) {
+        std::istringstream s(line);
+        std::vector<double> row;
+        for (double v; s >> v;) row.push_back(v);
+        if (!row.empty() && s.eof()) rows.push_back(row);
+    }
+    return rows;
+}
+
+void expect_picture(const fs::path& file) {
+    const std::string b = bhe_test::read_file(file);
+    ASSERT_GE(b.size(), 54u);
+    EXPECT_EQ(b.substr(0, 2), "BM");
+    EXPECT_EQ(b.size(), 54u + 2404u * 601u);
+}
+
+TEST(AnalyticJobs, ChekalyukHeatFlow) {
+    const JobRun run = run_job("chekalyuk");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto rows = numbers(run.dir / "EWS-Leistung.dat");
+    ASSERT_EQ(rows.size(), 10u);  // days 1..10; the row of time 0 is not written
+    // Q = 2 pi lambda (Tm - TB) L / ln(1 + sqrt(pi a t) / rb), a = 2 / 2.5e6,
+    // Tm = 10 + 0.5 * 0.03 * 100, rb = 0.075, pi as 3.1415.
+    for (std::size_t j = 0; j < rows.size(); ++j) {
+        const double t = (j + 1) * 86400.0;
+        const double q = 6.283 * 2 * 11.5 * 100 / std::log(1 + std::sqrt(3.1415 * 8e-7 * t) / 0.075) / 1000;
+        EXPECT_EQ(rows[j][0], j + 1.0);
+        EXPECT_NEAR(rows[j][1], q, 5e-4 * q) << "day " << j + 1;
+    }
+    EXPECT_NEAR(rows[9][1], 4.773, 1e-3);  // the hand calculation of the unit test
+    expect_picture(run.dir / "EWS-Leistung.bmp");
+    EXPECT_NE(run.output.find("Program finished."), std::string::npos);
+}
+
+TEST(AnalyticJobs, LineSourceTemperatures) {
+    const JobRun run = run_job("line_source");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto rows = numbers(run.dir / "EWS-Temperaturen.dat");
+    ASSERT_EQ(rows.size(), 31u);  // days 0..30
+    const std::vector<double> radii = {0.08, 1.08, 2.08, 3.08};
+    const auto lines = bhe_test::read_lines(run.dir / "EWS-Temperaturen.dat");
+    EXPECT_EQ(lines.at(1), "   Radien,m     8.000E-02   1.080E+00   2.080E+00   3.080E+00  ");
+    // T = Tm - P / (4 pi lambda L) E1(r^2 / (4 a t)); the borehole radius stands for
+    // the effective radius 0.08 (0.08 / 0.05)^(-2/2) = 0.05 of the cemented borehole.
+    for (int day = 0; day <= 30; ++day) {
+        const auto& row = rows[day];
+        ASSERT_EQ(row.size(), 5u);
+        EXPECT_EQ(row[0], day);
+        for (std::size_t k = 0; k < radii.size(); ++k) {
+            const double r = k == 0 ? 0.05 : radii[k];
+            const double T = day == 0 ? 11.5
+                                      : 11.5 - 5000 / (12.566 * 2 * 100) *
+                                                   -std::expint(-r * r / (4 * 8e-7 * day * 86400.0));
+            EXPECT_NEAR(row[k + 1], T, 5e-4 * std::abs(T)) << "day " << day << " radius " << radii[k];
+        }
+    }
+    expect_picture(run.dir / "EWS-Temperaturen.bmp");
+}
+
+struct ProbeJob {
+    std::string name, stem, header;
+    double mass_flow;  ///< kg/s
+};
+
+class ProbeJobs : public testing::TestWithParam<ProbeJob> {};
+
+TEST_P(ProbeJobs, BalanceAndProfile) {
+    const ProbeJob& job = GetParam();
+    const JobRun run = run_job(job.name);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto rows = numbers(run.dir / (job.stem + ".dat"));
+    ASSERT_EQ(rows.size(), 21u);
+    // Row 1: power 0, outlet equal to the inlet, bottom at the undisturbed mean.
+    const double Tm = 10 + 0.5 * 0.03 * 100;
+    EXPECT_EQ(rows[0][1], 0);
+    EXPECT_EQ(rows[0][2], 0);
+    EXPECT_NEAR(rows[0][3], Tm, 1e-3);
+    // Power = mass flow x specific heat (4280 J/(kg K)) x warming of the water.
+    for (std::size_t j = 1; j < rows.size(); ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_GT(rows[j][1], 0);
+        EXPECT_NEAR(rows[j][1], job.mass_flow * 4280 * rows[j][2] / 1000, 1e-3 * rows[j][1]);
+        if (j >= 2) {
+            EXPECT_LT(rows[j][1], rows[j - 1][1]);  // falls with time
+        }
+    }
+    // The profile of the last time: 101 points from the inlet (TB = 0) at the top
+    // to the bottom, where both channels meet at the bottom temperature of the table.
+    const auto profile = bhe_test::read_lines(run.dir / (job.stem + ".temp"));
+    ASSERT_EQ(profile.size(), 102u);
+    EXPECT_EQ(profile[0], job.header);
+    const auto points = numbers(run.dir / (job.stem + ".temp"));
+    ASSERT_EQ(points.size(), 101u);
+    EXPECT_EQ(points[0][0], 0);
+    EXPECT_NEAR(points[0][1], 0, 1e-4);
+    EXPECT_NEAR(points[0][2], rows[20][2], 2e-3);
+    EXPECT_EQ(points[100][0], -100);
+    EXPECT_NEAR(points[100][1], points[100][2], 2e-3);
+    EXPECT_NEAR(points[100][1], rows[20][3], 2e-3);
+    expect_picture(run.dir / (job.stem + ".bmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UTubeAndCoaxial, ProbeJobs,
+    testing::Values(
+        ProbeJob{"u_tube", "EWS-U-Rohr,Leistung-Temp",
+                 "   z,m         T-inj.,\xB0" "C     T-aus,\xB0" "C,   U-Rohrsonde, letzte berechnete Zeit", 0.5},
+        ProbeJob{"coaxial", "EWS-Koaxial_p_T",
+                 "   z,m         T-inj.,\xB0" "C     T-aus,\xB0" "C,   Koaxialsonde, letzte berechnete Zeit", 2.0}),
+    [](const testing::TestParamInfo<ProbeJob>& info) { return info.param.name; });
+
+TEST(AnalyticJobs, BadAnswersGetTheProgramsMessages) {
+    const JobRun run = run_job("bad_answers");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(bhe_test::count_of(run.output, " Zeit in Tagen:  Ende, Zeitschritt ?  "), 3);
+    EXPECT_NE(run.output.find("  ERROR in LESZEILE100, Wordlength > 20, shorten it"), std::string::npos);
+    EXPECT_NE(run.output.find(" FEHLER: Gesamtl\xC3\xA4nge und Bohrlochdurchmesser m\xC3\xBCssen gr\xC3\xB6\xC3\x9F"
+                              "er als 0 sein"),
+              std::string::npos);
+    const auto rows = numbers(run.dir / "EWS-Leistung.dat");
+    EXPECT_EQ(rows.size(), 5u);  // end time 5 days after the change of input
+}
+
+TEST(AnalyticJobs, EndOfInputRunsTheDefaultsToTheEnd) {
+    const JobRun run = run_job("input_ended");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string stem = "EWS-U-Rohr,Leistung-Temp";
+    EXPECT_EQ(numbers(run.dir / (stem + ".dat")).size(), 366u);
+    EXPECT_EQ(bhe_test::read_lines(run.dir / (stem + ".temp")).size(), 102u);
+    expect_picture(run.dir / (stem + ".bmp"));
+    EXPECT_NE(run.output.find("Program finished."), std::string::npos);
+}
+
+TEST(AnalyticJobs, EndTimeZeroGivesAnEmptyTableAndTheFrame) {
+    const JobRun run = run_job("end_time_zero");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(bhe_test::read_lines(run.dir / "EWS-Leistung.dat"),
+              std::vector<std::string>{"   Zeit,d      Erdw\xE4rmeleistung,kW"});
+    expect_picture(run.dir / "EWS-Leistung.bmp");
+}
+
+}  // namespace

@@ -1,0 +1,339 @@
+// The console dialog: word splitting, grid counts, defaults, bad answers and
+// the end of console input.
+#include "bhe-analytic/input_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/paths.h"
+#include "common/stop.h"
+#include "test_support.h"
+
+namespace {
+
+using bhe::ANAPARAM;
+using bhe_test::count_of;
+
+std::string word(const std::string& w) { return common::fixed_length(w, 20); }
+
+struct SplitCase {
+    std::string line;
+    int wanted;
+    int found;
+    std::vector<std::string> words;  // the first words after the call
+};
+
+TEST(Leszeile100, SplitsAtBlanksAndCommas) {
+    const std::vector<SplitCase> cases = {
+        {"1,2", 2, 2, {"1", "2", "0"}},
+        {"1 2", 2, 2, {"1", "2", "0"}},
+        {" ,1 ,  , 2,", 2, 2, {"1", "2", "0"}},
+        {",,,,", 4, 0, {"0", "0"}},
+        {"1 2 3", 2, 2, {"1", "2", "0"}},
+        {"5", 3, 1, {"5", "0", "0"}},
+        {"1 2 3 4 5 6 7 8 9 10", 9, 9, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"}},
+        {"a b c d e f g h i j k l", 10, 10, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}},
+        // No word starts at the last position of the line.
+        {"1" + std::string(98, ' ') + "7", 2, 1, {"1", "0"}},
+        {"12345678901234567890 x", 2, 2, {"12345678901234567890", "x"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        bhe_test::ScriptedConsole console("");
+        bhe::Words words;
+        words.fill(word("old"));
+        std::string line = c.line;
+        int n = c.wanted;
+        bhe::LESZEILE100(n, line, words);
+        EXPECT_EQ(n, c.found);
+        for (std::size_t i = 0; i < c.words.size(); ++i) EXPECT_EQ(words[i], word(c.words[i])) << i;
+        EXPECT_EQ(console.output(), "");
+    }
+}
+
+TEST(Leszeile100, BlankLineLeavesTheWords) {
+    bhe_test::ScriptedConsole console("");
+    bhe::Words words;
+    words.fill(word("old"));
+    std::string line(100, ' ');
+    int n = 3;
+    bhe::LESZEILE100(n, line, words);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(words[0], word("old"));
+}
+
+TEST(Leszeile100, OverLongWordIsReportedAndEndsTheSplitting) {
+    bhe_test::ScriptedConsole console("\n");
+    bhe::Words words;
+    std::string line = "1 123456789012345678901234 3";
+    int n = 3;
+    bhe::LESZEILE100(n, line, words);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(words[1], "12345678901234567890");
+    EXPECT_EQ(words[2], word("0"));
+    EXPECT_EQ(console.output(), "  ERROR in LESZEILE100, Wordlength > 20, shorten it\n  Full row: " +
+                                    common::fixed_length(line, 100) + "\n");
+}
+
+TEST(ReadNumber, FreeFormNumbers) {
+    double v = -1;
+    EXPECT_TRUE(bhe::read_number(word("2.5"), v));
+    EXPECT_EQ(v, 2.5);
+    EXPECT_TRUE(bhe::read_number(word("1d3"), v));
+    EXPECT_EQ(v, 1000);
+    EXPECT_TRUE(bhe::read_number(word("0"), v));
+    EXPECT_EQ(v, 0);
+    EXPECT_FALSE(bhe::read_number(word("abc"), v));
+    EXPECT_FALSE(bhe::read_number(word("1.5x"), v));
+    EXPECT_EQ(v, 0);
+}
+
+TEST(GridCount, EndsExactlyAtTheLastValue) {
+    struct Case {
+        double first, step, last;
+        int count;
+    };
+    for (Case c : std::vector<Case>{{0, 86400, 365 * 86400.0, 366},
+                                    {0, 1, 10.5, 12},  // a shorter last step
+                                    {0, 1, 0, 1},
+                                    {0, 0, 5, 2},
+                                    {0, -1, 5, 2},
+                                    {0.08, 1, 10, 11},
+                                    {0, 1, 1e9, 100002}}) {
+        SCOPED_TRACE(testing::Message() << c.first << " " << c.step << " " << c.last);
+        EXPECT_EQ(bhe::grid_count(c.first, c.step, c.last), c.count);
+    }
+}
+
+// Runs the dialog on the typed answers in a scratch directory.
+struct DialogRun {
+    bhe_test::ScratchDirectory dir;
+    bhe_test::ScriptedConsole console;
+    bhe::ProgramState state;
+    int length = 0;
+    DialogRun(const std::string& name, const std::string& answers) : dir(name), console(answers) {
+        bhe::ANAEINGABE(state, length);
+        state.units.close_all();
+    }
+    const ANAPARAM& p() const { return state.anaparam; }
+    std::string output() const { return console.output(); }
+};
+
+TEST(Dialog, EndOfInputTakesEveryDefault) {
+    DialogRun run("dialog_eof", "");
+    const ANAPARAM& p = run.p();
+    EXPECT_EQ(p.CHOICE, 'u');
+    EXPECT_EQ(run.length, 24);
+    EXPECT_EQ(common::trim_right(p.STEM), "EWS-U-Rohr,Leistung-Temp");
+    EXPECT_EQ(p.TMAX, 365 * 86400.0);
+    EXPECT_EQ(p.DT, 86400.0);
+    EXPECT_EQ(p.NT, 366);
+    EXPECT_EQ(p.NR, 3);
+    EXPECT_EQ(p.LAMBDA, double(2.1f));
+    EXPECT_EQ(p.RHOG, double(2.6f) * 1000);
+    EXPECT_EQ(p.CG, double(0.85f) * 1000);
+    EXPECT_EQ(p.RHOF, 1000);
+    EXPECT_EQ(p.CF, double(4.28f) * 1000);
+    EXPECT_EQ(p.T0, 10);
+    EXPECT_EQ(p.GRAD, double(0.03f));
+    EXPECT_EQ(p.TB, 0);
+    EXPECT_EQ(p.LPROBE, 100);
+    EXPECT_EQ(p.RB, 0.08);
+    EXPECT_EQ(p.DCEM, 0.03);
+    EXPECT_EQ(p.LAMCEM, double(2.1f));
+    EXPECT_EQ(p.TMITTEL, 0.5 * double(0.03f) * 100 + 10);
+    EXPECT_EQ(p.VFLOW, 1e-3);
+    EXPECT_EQ(p.RO1, 0.016);
+    EXPECT_EQ(p.RO2, 0.016);
+    EXPECT_EQ(p.WALL2, double(2.6f) / 1000);
+    EXPECT_EQ(p.LAMP2, double(0.42f));
+    EXPECT_EQ(p.UNITTEMP, 11);
+    EXPECT_NE(run.output().find(" EWS-U-Rohr, Leistung + Austrittstemperatur nach Formeln 4.?? ff  !"),
+              std::string::npos);
+    EXPECT_EQ(bhe_test::read_lines("EWS-U-Rohr,Leistung-Temp.temp"),
+              std::vector<std::string>{
+                  "   z,m         T-inj.,\xB0" "C     T-aus,\xB0" "C,   U-Rohrsonde, letzte berechnete Zeit"});
+    EXPECT_TRUE(std::filesystem::exists("EWS-U-Rohr,Leistung-Temp.dat"));
+}
+
+TEST(Dialog, CapitalLettersChooseTheSolution) {
+    struct Case {
+        std::string answer;
+        char choice;
+        std::string stem;
+    };
+    for (const Case& c : std::vector<Case>{{"T", 't', "EWS-Leistung"},
+                                           {"Q", 'q', "EWS-Temperaturen"},
+                                           {"L", 'l', "EWS-R-Z-Temperaturen"},
+                                           {"K", 'k', "EWS-Koaxial_p_T"},
+                                           {"x", 'u', "EWS-U-Rohr,Leistung-Temp"}}) {
+        SCOPED_TRACE(c.answer);
+        DialogRun run("dialog_choice", c.answer + "\n");
+        EXPECT_EQ(run.p().CHOICE, c.choice);
+        EXPECT_EQ(common::trim_right(run.p().STEM), c.stem);
+        EXPECT_EQ(run.length, static_cast<int>(c.stem.size()));
+        EXPECT_TRUE(std::filesystem::exists(c.stem + ".dat"));
+    }
+}
+
+TEST(Dialog, ChekalyukAnswers) {
+    // Time with a change of input, ground, temperatures (one number), probe.
+    DialogRun run("dialog_t", "t\n10 2\nj\n20,0.5\n\n1.8 2.2 0.1 0.9\n12\n50 120\n");
+    const ANAPARAM& p = run.p();
+    EXPECT_EQ(p.TMAX, 20 * 86400.0);
+    EXPECT_EQ(p.DT, 0.5 * 86400);
+    EXPECT_EQ(p.NT, 41);
+    EXPECT_EQ(p.LAMBDA, 1.8);
+    EXPECT_EQ(p.RHOG, 2200);
+    EXPECT_EQ(p.PORG, 0.1);
+    EXPECT_EQ(p.CG, 900);
+    EXPECT_EQ(p.T0, 12);  // a single number: T0, GRAD and TB read as 0
+    EXPECT_EQ(p.GRAD, 0);
+    EXPECT_EQ(p.TB, 0);
+    EXPECT_EQ(p.LPROBE, 50);
+    EXPECT_EQ(p.RB, 0.06);
+    EXPECT_EQ(p.DCEM, 0);
+    EXPECT_EQ(p.RHOF, 0);
+    const std::string out = run.output();
+    EXPECT_EQ(count_of(out, " Zeit in Tagen:  Ende, Zeitschritt ?  "), 2);
+    EXPECT_NE(out.find(" t_min =   0.00, t_max =  10.00, schritt =   2.00 Input \xE4ndern (j/N) ?  (RETURN = N)"),
+              std::string::npos);
+    EXPECT_NE(out.find(" t_min =   0.00, t_max =  20.00, schritt =   0.50 Input"), std::string::npos);
+}
+
+TEST(Dialog, WordThatIsNoNumberAsksAgain) {
+    DialogRun run("dialog_bad", "t\nzehn 1\n30 1\n\n");
+    EXPECT_EQ(run.p().TMAX, 30 * 86400.0);
+    EXPECT_EQ(count_of(run.output(), " Zeit in Tagen:  Ende, Zeitschritt ?  "), 2);
+}
+
+TEST(Dialog, OverLongWordIsReportedAndTheQuestionGoesOn) {
+    // The long word counts as the only word: fewer than two give the defaults.
+    DialogRun run("dialog_long", "t\n1234567890123456789012345 3\n\n");
+    EXPECT_NE(run.output().find("  ERROR in LESZEILE100, Wordlength > 20, shorten it\n  Full row: "),
+              std::string::npos);
+    EXPECT_EQ(run.p().TMAX, 365 * 86400.0);
+    EXPECT_EQ(run.p().DT, 86400.0);
+}
+
+TEST(Dialog, SingleTimeWordGivesTheDefaults) {
+    DialogRun run("dialog_one", "t\n100\n");
+    EXPECT_EQ(run.p().TMAX, 365 * 86400.0);
+}
+
+TEST(Dialog, ZeroLengthOrDiameterIsRefused) {
+    // Only the length typed: the diameter reads as 0 and is refused.
+    DialogRun run("dialog_probe", "t\n\n\n\n\n100\n80 150\n");
+    EXPECT_NE(run.output().find(" FEHLER: Gesamtl\xE4nge und Bohrlochdurchmesser m\xFCssen gr\xF6\xDF"
+                                "er als 0 sein, bitte neu eingeben  !"),
+              std::string::npos);
+    EXPECT_EQ(count_of(run.output(), " Sondenbedingungen:"), 2);
+    EXPECT_EQ(run.p().LPROBE, 80);
+    EXPECT_EQ(run.p().RB, 0.075);
+}
+
+TEST(Dialog, ZeroGroundConductivityIsRefused) {
+    DialogRun run("dialog_lambda", "t\n\n\n0 2.6 0 0.85\n\n");
+    EXPECT_EQ(count_of(run.output(), " Erdreich-Eigenschaften:"), 2);
+    EXPECT_EQ(run.p().LAMBDA, double(2.1f));
+}
+
+TEST(Dialog, LineSourceWithBlankPowerKeepsZeroAndRaisesRmin) {
+    DialogRun run("dialog_q", "q\n\n\n\n\n\n0 0.5 5 0.5\nj\n\n");
+    const ANAPARAM& p = run.p();
+    EXPECT_EQ(p.POWER, 0);
+    EXPECT_EQ(p.RMIN, 0.08);  // raised to the borehole radius
+    EXPECT_EQ(p.RMAX, 10);
+    EXPECT_EQ(p.DR, 1);
+    EXPECT_EQ(p.NR, 11);
+    EXPECT_EQ(p.RHOF, 0);
+    EXPECT_NE(run.output().find(" Leistung =   0.00 Rmin =   0.50, Rmax =   5.00, Schritt =   0.50, Input"),
+              std::string::npos);
+}
+
+TEST(Dialog, LauwerierDefaultsAreTheValuesTheQuestionsShow) {
+    DialogRun run("dialog_l", "l\n");
+    const ANAPARAM& p = run.p();
+    EXPECT_EQ(p.NSAVE, 2);
+    EXPECT_EQ(p.SAVETIME[0], 182.5);
+    EXPECT_EQ(p.SAVETIME[1], 365);
+    EXPECT_EQ(p.RHOL, double(2.6f) * 1000);
+    EXPECT_EQ(p.PORL, double(0.2f));
+    EXPECT_EQ(p.CL, double(0.85f) * 1000);
+    EXPECT_EQ(p.MLAYER, 1);
+    EXPECT_EQ(p.ZMIN, 0);
+    EXPECT_EQ(p.ZMAX, 10);
+    EXPECT_EQ(p.DZ, 1);
+    EXPECT_EQ(p.NZ, 11);
+    EXPECT_EQ(p.RB, 0.075);
+    for (int n = 1; n <= 2; ++n)
+        EXPECT_TRUE(std::filesystem::exists("EWS-R-Z-Temperaturen_2D_" + std::to_string(n) + ".dat"));
+    EXPECT_NE(run.output().find(" Speicherzeit, Tage = 182.5000\n Speicherzeit, Tage = 365.0000\n\n    Input"),
+              std::string::npos);
+}
+
+TEST(Dialog, LauwerierSaveTimesAndThinLayer) {
+    // Ten save times: nine are read. A layer thinner than 0.01 m is raised to it.
+    DialogRun run("dialog_l2", "l\n\n\n1,2,3,4,5,6,7,8,9,10\n\n\n\n\n\n\n5 0 20 1\n\n0.001 -2 2 1\n\n");
+    const ANAPARAM& p = run.p();
+    EXPECT_EQ(p.NSAVE, 9);
+    EXPECT_EQ(p.SAVETIME[8], 9);
+    EXPECT_EQ(p.MLAYER, 0.01);
+    EXPECT_EQ(p.NZ, 5);
+}
+
+TEST(Dialog, LauwerierRefusesInjectionAtTheGroundTemperature) {
+    // T0 = 10, GRAD = 0, TB = 10 gives TB = TMITTEL: both questions come again.
+    DialogRun run("dialog_l3", "l\n\n\n\n\n\n\n\n10 0 10\n\n\n");
+    EXPECT_EQ(count_of(run.output(), " Temperaturen:"), 2);
+    EXPECT_EQ(run.p().TB, 0);
+}
+
+TEST(Dialog, CoaxialDefaultsAreTheValuesTheQuestionShows) {
+    DialogRun run("dialog_k", "k\n");
+    const ANAPARAM& p = run.p();
+    EXPECT_EQ(p.VFLOW, 1e-3);
+    EXPECT_DOUBLE_EQ(p.RO1, 0.08 - 0.03);  // (RB - DCEM) * 2000 mm, as a radius
+    EXPECT_EQ(p.WALL1, 3.5 / 1000);
+    EXPECT_EQ(p.LAMP1, 52);
+    EXPECT_EQ(p.RO2, 0.021);
+    EXPECT_EQ(p.WALL2, double(3.6f) / 1000);
+    EXPECT_EQ(p.LAMP2, double(0.42f));
+    EXPECT_NE(run.output().find("  Standardwerte: 1.0 /  100.00 / 3.5 / 52 (Stahl) / 42 / 3.6 / 0.42 (PE)"),
+              std::string::npos);
+    EXPECT_EQ(bhe_test::read_lines("EWS-Koaxial_p_T.temp").at(0),
+              "   z,m         T-inj.,\xB0" "C     T-aus,\xB0" "C,   Koaxialsonde, letzte berechnete Zeit");
+}
+
+TEST(Dialog, ZeroFlowAndZeroCementConductivityAreRefused) {
+    DialogRun run("dialog_u", "u\n\n\n\n\n\n100 160 30 0\n\n0 32 2.6 0.42\n0.5 40 3 0.4\n");
+    const std::string out = run.output();
+    EXPECT_NE(out.find(" FEHLER: Zement-W\xE4rmeleitf\xE4higkeit muss gr\xF6\xDF" "er als 0 sein"), std::string::npos);
+    EXPECT_NE(out.find(" FEHLER: Zirkulationsrate muss gr\xF6\xDF" "er als 0 sein"), std::string::npos);
+    const ANAPARAM& p = run.p();
+    EXPECT_EQ(p.LAMCEM, double(2.1f));
+    EXPECT_EQ(p.VFLOW, 0.5 / 1000);
+    EXPECT_EQ(p.RO2, 0.02);
+    EXPECT_EQ(p.WALL1, 0.003);
+    EXPECT_EQ(p.LAMP1, 0.4);
+}
+
+TEST(Dialog, ResultFileThatCannotBeOpenedStopsTheRun) {
+    bhe_test::ScratchDirectory dir("dialog_open");
+    std::filesystem::create_directory("EWS-Leistung.dat");  // a directory in the file's place
+    bhe_test::ScriptedConsole console("t\n");
+    bhe::ProgramState state;
+    int length = 0;
+    try {
+        bhe::ANAEINGABE(state, length);
+        FAIL() << "no stop";
+    } catch (const common::Stop& stop) {
+        EXPECT_EQ(stop.status, common::EXIT_ERROR);
+        EXPECT_EQ(stop.message.rfind(" FEHLER: Datei EWS-Leistung.dat kann nicht ge\xF6" "ffnet werden", 0), 0u)
+            << stop.message;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// The run's grids and the curves and legends of the graph.
+#include "bhe-analytic/program_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using bhe::ANAPARAM;
+
+std::string common_pad(const std::string& text) { return text + std::string(40 - text.size(), ' '); }
+
+TEST(Zeitgitter, GridsEndExactlyAtTheirLastValue) {
+    ANAPARAM p;
+    p.CHOICE = 'l';
+    p.TMIN = 0;
+    p.DT = 4 * 86400.0;
+    p.TMAX = 10 * 86400.0;  // not a multiple of the step
+    p.NT = 4;
+    p.RMIN = 0.075;
+    p.DR = 1;
+    p.RMAX = 2.5;
+    p.NR = 4;
+    p.ZMIN = -1;
+    p.DZ = 0.5;
+    p.ZMAX = 0;
+    p.NZ = 3;
+    std::vector<double> time(4), radii(4), depths(3), result(4 * 5, 0.0);
+    bhe::ZEITGITTER(p, time, radii, depths, result);
+    EXPECT_EQ(time, (std::vector<double>{0, 4 * 86400.0, 8 * 86400.0, 10 * 86400.0}));
+    EXPECT_EQ(radii, (std::vector<double>{0.075, 1.075, 2.075, 2.5}));
+    EXPECT_EQ(depths, (std::vector<double>{-1, -0.5, 0}));
+    EXPECT_EQ(std::vector<double>(result.begin(), result.begin() + 4), (std::vector<double>{0, 4, 8, 10}));
+}
+
+TEST(Zeitgitter, ChekalyukHasTheBoreholeRadiusAsItsOneRadius) {
+    ANAPARAM p;
+    p.CHOICE = 't';
+    p.RB = 0.075;
+    p.NT = 1;
+    p.NR = 5;
+    std::vector<double> time(1), radii(5), depths(1), result(6);
+    bhe::ZEITGITTER(p, time, radii, depths, result);
+    EXPECT_EQ(p.NR, 1);
+    EXPECT_EQ(radii[0], 0.075);
+}
+
+TEST(Legende, CurvesLeaveOutTimeZero) {
+    struct Case {
+        char choice;
+        int nr;
+        int ncol, ncurve;
+        std::string legend1, legend2;
+    };
+    for (const Case& c : std::vector<Case>{
+             {'t', 1, 1, 1, "Leistung,kW", ""},
+             {'q', 1, 1, 1, "Temp.\xB0" "C,in Radius 1 ---,2ooo", ""},
+             {'q', 2, 2, 2, "Temp.\xB0" "C,in Radius 1 ---,2ooo", ""},
+             {'u', 3, 2, 2, "P,kW----, Kopf-Temp.,\xB0" "C ooo", "Sohlentemperatur"},
+             {'l', 4, 2, 2, "Temp.\xB0" "C,in Radius 1---, 2 oooo", "Temp.\xB0" "C,in Radius 3---, 4 oooo"},
+         }) {
+        SCOPED_TRACE(testing::Message() << c.choice << c.nr);
+        ANAPARAM p;
+        p.CHOICE = c.choice;
+        p.NT = 3;
+        p.NR = c.nr;
+        // Row j, column k holds 10 k + j; column 1 the days 0, 1, 2.
+        std::vector<double> result(3 * (c.nr + 1));
+        for (int k = 1; k <= c.nr + 1; ++k)
+            for (int j = 1; j <= 3; ++j) result[(k - 1) * 3 + (j - 1)] = k == 1 ? j - 1 : 10 * k + j;
+        const bhe::GraphCurves g = bhe::LEGENDE(p, result);
+        EXPECT_EQ(g.NCOL, c.ncol);
+        EXPECT_EQ(g.NCURVE, c.ncurve);
+        ASSERT_EQ(g.NPLOT, 2);
+        EXPECT_EQ(g.PLOTX, (std::vector<double>{1, 2}));
+        const auto y1 = [&](int col, int j) { return g.PLOTY1[(col - 1) + g.NCOL * (j - 1)]; };
+        const auto y2 = [&](int col, int j) { return g.PLOTY2[(col - 1) + g.NCOL * (j - 1)]; };
+        if (c.nr > 2) {
+            EXPECT_EQ(y2(1, 1), 22);
+            EXPECT_EQ(y1(1, 1), 32);
+            EXPECT_EQ(y2(2, 2), 43);
+            EXPECT_EQ(y1(2, 2), c.nr > 3 ? 53 : 43);
+        } else {
+            EXPECT_EQ(y2(1, 2), 23);
+            EXPECT_EQ(y1(1, 2), 23);
+            if (c.nr == 2) {
+                EXPECT_EQ(y1(2, 1), 32);
+            }
+        }
+        const auto legend = bhe::legend_texts(p);
+        EXPECT_EQ(legend[0], common_pad(c.legend1));
+        EXPECT_EQ(legend[1], common_pad(c.legend2));
+    }
+}
+
+TEST(Legende, EndTimeZeroGivesNoPoints) {
+    ANAPARAM p;
+    p.CHOICE = 't';
+    p.NT = 1;
+    p.NR = 1;
+    const std::vector<double> result = {0, 0};
+    const bhe::GraphCurves g = bhe::LEGENDE(p, result);
+    EXPECT_EQ(g.NPLOT, 0);
+    EXPECT_TRUE(g.PLOTX.empty());
+}
+
+}  // namespace

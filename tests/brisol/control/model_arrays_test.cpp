@@ -1,0 +1,318 @@
+// FELDDESK: lengths by phase model and switches, start values, the clearing
+// routines and the memory-demand tally, against the table of array lengths.
+#include "brisol/control/model_arrays.h"
+
+#include "brisol/control/array_allocation.h"
+#include "control_test_support.h"
+
+namespace {
+
+using brisol_test::ControlTest;
+
+// A grid of 3 columns, 2 rows and 1 layer: N = 6 cells, NROW x NCOL = 6.
+void set_grid(brisol::State& s, int nphase, int ncomp, int iheat, int idual) {
+    auto& sc = s.STEUERCOM;
+    sc.NCOL = 3;
+    sc.NROW = 2;
+    sc.NLAY = 1;
+    sc.NCELL = 6;
+    sc.NPhase = nphase;
+    sc.N_ncomp = ncomp;
+    sc.IHEAT = iheat;
+    sc.IDUAL = idual;
+    sc.N_comptot = ncomp + iheat;
+    sc.NCELLCOMP = sc.NCELL * sc.N_comptot;
+    s.ZEITCOM.NPERmod = 2;
+}
+
+void allocate_all(brisol::State& s) {
+    brisol::allocate_component_names(s);
+    brisol::allocate_common_arrays(s);
+    brisol::allocate_well_arrays(s);
+    brisol::allocate_boundary_lists(s);
+    brisol::allocate_phase_arrays(s);
+    brisol::allocate_phreeqc_arrays(s);
+    brisol::allocate_dissolved_gas(s, s.STEUERCOM.ICOMPBOTH > 0);
+}
+
+struct PhaseCase {
+    const char* name;
+    int nphase, ncomp, iheat, idual;
+    // Expected sizes (N = 6, NC = 6 x N_comptot).
+    int NMAT, NUNK, NAUX, NFLOWCELL, NFACE;
+    std::size_t IBOUND, PGAS, SWAT, FELD025, SYSAUX, SYSVEC6, IFACE6, PHASECONC, FELD035;
+    std::size_t HEATWK, CIMM;
+};
+
+const PhaseCase kPhaseCases[] = {
+    // liquid, heat and immobile region: T = 3, NC = 18, NUNK = (IDUAL + 1) N
+    {"LiquidHeatImmobile", 0, 2, 1, 1, 67, 12, 13, 6, 18, 6, 1, 1, 1, 13, 24, 36, 18, 18, 6, 18},
+    // liquid without heat or immobile region: T = 1, NC = 6
+    {"LiquidPlain", 0, 1, 0, 0, 49, 6, 7, 6, 18, 6, 1, 1, 1, 7, 12, 36, 6, 18, 1, 1},
+    // gas: IBOUND 2 N, SWAT one element, phase concentrations NC + N
+    {"Gas", 1, 2, 0, 0, 49, 6, 7, 6, 18, 12, 6, 1, 1, 7, 12, 36, 18, 18, 1, 1},
+    {"GasHeat", 1, 2, 1, 1, 49, 6, 7, 6, 18, 12, 6, 1, 1, 7, 12, 36, 24, 18, 6, 18},
+    // liquid-gas: IBOUND 5 NUNK = 15 N, SYSAUX 2 NUNK = 6 N
+    {"TwoPhaseHeatImmobile",
+     2,
+     2,
+     1,
+     1,
+     121,
+     18,
+     30,
+     12,
+     36,
+     90,
+     6,
+     6,
+     12,
+     36,
+     36,
+     72,
+     24,
+     36,
+     6,
+     18},
+    {"LiquidOil", 3, 2, 0, 0, 121, 18, 30, 12, 36, 90, 6, 6, 12, 36, 36, 72, 18, 36, 1, 1},
+};
+
+void PrintTo(const PhaseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PhaseSizeTest : public ControlTest, public ::testing::WithParamInterface<PhaseCase> {};
+
+TEST_P(PhaseSizeTest, SizesFollowThePhaseModelAndSwitches) {
+    const auto& c = GetParam();
+    auto& s = state();
+    set_grid(s, c.nphase, c.ncomp, c.iheat, c.idual);
+    allocate_all(s);
+    const auto& sc = s.STEUERCOM;
+    const auto& f = s.FELDDESK;
+    EXPECT_EQ(sc.NMAT, c.NMAT);
+    EXPECT_EQ(sc.NUNK, c.NUNK);
+    EXPECT_EQ(sc.NAUX, c.NAUX);
+    EXPECT_EQ(sc.NFLOWCELL, c.NFLOWCELL);
+    EXPECT_EQ(s.STEUERZUS.NFACE, c.NFACE);
+    EXPECT_EQ(s.STEUERZUS.NFACE2, c.NFACE);
+    EXPECT_EQ(sc.ISYSMODE, 0);
+    EXPECT_EQ(f.IBOUND.size(), c.IBOUND);
+    EXPECT_EQ(f.PGAS.size(), c.PGAS);
+    EXPECT_EQ(f.VZG.size(), c.PGAS);
+    EXPECT_EQ(f.FELD029.size(), c.PGAS);
+    EXPECT_EQ(f.SWAT.size(), c.SWAT);
+    EXPECT_EQ(f.FELD024.size(), c.SWAT);
+    EXPECT_EQ(f.FELD025.size(), c.FELD025);
+    EXPECT_EQ(f.SYSAUX.size(), c.SYSAUX);
+    EXPECT_EQ(f.SYSVEC6.size(), c.SYSVEC6);
+    EXPECT_EQ(f.SYSVEC1.size(), std::size_t(c.NUNK));
+    EXPECT_EQ(f.SVALUES.size(), std::size_t(c.NMAT));
+    EXPECT_EQ(f.ICOLIDX.size(), std::size_t(c.NMAT));
+    EXPECT_EQ(f.FACE1.size(), std::size_t(c.NFACE));
+    EXPECT_EQ(f.IFACE6.size(), c.IFACE6);
+    EXPECT_EQ(f.PHASECONC1.size(), c.PHASECONC);
+    EXPECT_EQ(f.PHASECONC3.size(), c.PHASECONC);
+    EXPECT_EQ(f.FELD035.size(), c.FELD035);
+    EXPECT_EQ(f.HEATWK.size(), c.HEATWK);
+    EXPECT_EQ(f.TFREEZE.size(), c.HEATWK);
+    for (double t : f.TFREEZE) EXPECT_EQ(t, -1.0E20);
+    EXPECT_EQ(f.CIMM.size(), c.CIMM);
+    EXPECT_EQ(f.DIMTRANS.size(), c.CIMM);
+    EXPECT_EQ(f.FELD016.size(), c.CIMM);
+    // Arrays of the common set.
+    const std::size_t N = 6, NC = 6 * std::size_t(sc.N_comptot), T = std::size_t(sc.N_comptot);
+    EXPECT_EQ(f.CONC.size(), NC);
+    EXPECT_EQ(f.DIFFUS.size(), NC + N);
+    EXPECT_EQ(f.FELD064.size(), 3 * NC);
+    EXPECT_EQ(f.FELD116.size(), 6 * T);
+    EXPECT_EQ(f.FELD090.size(), N + 4 * 2);
+    EXPECT_EQ(f.PERM.size(), 4 * N);
+    EXPECT_EQ(f.CELLCODES.size(), 4 * N);
+    EXPECT_EQ(f.ICELL12.size(), 12 * N);
+    EXPECT_EQ(f.RPDOM.size(), 3 * N);
+    EXPECT_EQ(f.LAYINFO.size(), 13u);
+    EXPECT_EQ(f.DELR.size(), 3u);
+    EXPECT_EQ(f.DELC.size(), 2u);
+    EXPECT_EQ(f.BUDTAB.size(), (3 * T + 12) * 1);
+    EXPECT_EQ(f.BUDZONEIDX.size(), 1u);
+    EXPECT_EQ(f.FELD013.size(), 54u);
+    EXPECT_EQ(f.FELD105.size(), 13u);
+    EXPECT_EQ(f.COMPNAMES.size(), 100u);
+    EXPECT_EQ(f.COMPNAMES[99], std::string(70, ' '));
+    // IAREA1: ones in its first block only; IAREA2 ones throughout.
+    ASSERT_EQ(f.IAREA1.size(), 12u);
+    for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(f.IAREA1[i], i < 6 ? 1 : 0);
+    for (int v : f.IAREA2) EXPECT_EQ(v, 1);
+    // An unused job feature leaves one element.
+    for (const auto* a : {&f.WELLLIST, &f.PROBEDATA, &f.PROBEPER, &f.GHBLIST, &f.GHBLIST2,
+                          &f.CHDLIST, &f.DRNLIST, &f.RIVLIST, &f.CALLIST, &f.BARRIERS, &f.WELLWORK,
+                          &f.PHRCMOB, &f.PHRVALUES, &f.SELVALUE, &f.PHRCIMM, &f.DISSGAS})
+        EXPECT_EQ(a->size(), 1u);
+    EXPECT_EQ(f.PHRLINES.size(), 1u);
+    EXPECT_EQ(f.namephreeq.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(PhaseModels, PhaseSizeTest, ::testing::ValuesIn(kPhaseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ControlTest, NegativePhaseModelAllocatesNoPhaseSet) {
+    auto& s = state();
+    set_grid(s, -1, 1, 0, 0);
+    allocate_all(s);
+    EXPECT_TRUE(s.FELDDESK.IBOUND.empty());
+    EXPECT_TRUE(s.FELDDESK.SWAT.empty());
+    EXPECT_EQ(s.STEUERCOM.NMAT, 0);
+    EXPECT_EQ(s.FELDDESK.IAREA2.size(), 6u);
+}
+
+TEST_F(ControlTest, PhreeqcArraysAtFullLength) {
+    for (int idual : {1, 0}) {
+        state_ = std::make_unique<brisol::State>();  // fresh arrays
+        auto& s = state();
+        brisol::preset_records(s);
+        set_grid(s, 0, 2, 1, idual);
+        s.SCHALTER.PHREEQCSW = 'y';
+        s.STEUERCOM.n_phreeq = 4;
+        s.PHRQZAHL.NPHREEQ = 3;
+        s.PHRQZAHL.MXSELCOL = 10;
+        s.PAKETCOM.PHRUNIT = 580;
+        s.STEUERCOM.NPHRLINE = 5;
+        allocate_all(s);
+        brisol::allocate_phreeqc_names(s);
+        const auto& f = s.FELDDESK;
+        const std::size_t T = 3, NP = 4;
+        EXPECT_EQ(f.namephreeq.size(), 3u);
+        EXPECT_EQ(f.namephreeq[2], std::string(100, ' '));
+        EXPECT_EQ(f.PHRCMOB.size(), T * NP);
+        EXPECT_EQ(f.PHRCMOB2.size(), T * NP);
+        EXPECT_EQ(f.PHRCELLWK.size(), 6u);
+        EXPECT_EQ(f.PHRLINES.size(), 10u);
+        EXPECT_EQ(f.PHRLINES[9], std::string(100, ' '));
+        EXPECT_EQ(f.SELVALUE.size(), 10u);
+        EXPECT_EQ(f.SELNAME.size(), 10u);
+        EXPECT_EQ(f.SELNAME[0], std::string(20, ' '));
+        EXPECT_EQ(f.PHRCELLS.size(), 2 * NP);
+        EXPECT_EQ(f.SELINDEX.size(), 10u);
+        EXPECT_EQ(f.PHRVALUES.size(), 2 * 3 * NP);
+        EXPECT_EQ(f.PHRCIMM.size(), idual == 1 ? T * NP : 1u);
+        EXPECT_EQ(f.PHRCIMM2.size(), idual == 1 ? T * NP : 1u);
+        EXPECT_EQ(f.SELVALIMM.size(), idual == 1 ? 10u : 1u);
+    }
+}
+
+TEST_F(ControlTest, PhreeqcWithOneComponentStaysSmall) {
+    auto& s = state();
+    set_grid(s, 0, 1, 0, 0);
+    s.SCHALTER.PHREEQCSW = 'y';
+    s.STEUERCOM.n_phreeq = 4;
+    allocate_all(s);
+    brisol::allocate_phreeqc_names(s);
+    EXPECT_EQ(s.FELDDESK.PHRCMOB.size(), 1u);
+    EXPECT_EQ(s.FELDDESK.namephreeq.size(), 1u);
+}
+
+TEST_F(ControlTest, WellListsProbeTablesAndWellWork) {
+    auto& s = state();
+    set_grid(s, 0, 2, 1, 0);  // T = 3
+    s.PAKETCOM.IUNIT[1] = 12;
+    s.STEUERCOM.MXWELL = 4;
+    s.STEUERZUS.NPROBE = 2;
+    s.STEUERZUS.MAXWELLNO = 3;
+    s.STEUERCOM.MXBND = 2;
+    s.STEUERCOM.MXCHD = 3;
+    s.STEUERCOM.MXDRN = 1;
+    s.STEUERCOM.MXRIVR = 5;
+    s.STEUERCOM.NCALPT = 2;
+    s.STEUERCOM.NBARRIER = 7;
+    allocate_all(s);
+    const auto& f = s.FELDDESK;
+    EXPECT_EQ(f.WELLWORK.size(), 27u);
+    EXPECT_EQ(f.WELLLIST.size(), (3u + 23u) * 4u);
+    EXPECT_EQ(f.PROBEDATA.size(), (6u * 1u + 6u) * 2u);
+    EXPECT_EQ(f.PROBEPER.size(), 20u * 2u * 3u);
+    EXPECT_EQ(s.BILANZCOM.PROBEUNIT, 3001);
+    EXPECT_EQ(f.GHBLIST.size(), 20u);
+    EXPECT_EQ(f.GHBLIST2.size(), 20u);
+    EXPECT_EQ(f.CHDLIST.size(), 45u);
+    EXPECT_EQ(f.DRNLIST.size(), 10u);
+    EXPECT_EQ(f.RIVLIST.size(), 50u);
+    EXPECT_EQ(f.CALLIST.size(), 6u);
+    EXPECT_EQ(f.BARRIERS.size(), 35u);
+}
+
+TEST_F(ControlTest, ProbeTablesNeedHeat) {
+    auto& s = state();
+    set_grid(s, 0, 1, 0, 0);
+    s.PAKETCOM.IUNIT[1] = 12;
+    s.STEUERCOM.MXWELL = 4;
+    s.STEUERZUS.NPROBE = 2;
+    allocate_all(s);
+    EXPECT_EQ(s.FELDDESK.PROBEDATA.size(), 1u);
+    EXPECT_EQ(s.BILANZCOM.PROBEUNIT, 0);
+}
+
+// Worked by hand for 20 x 10 x 5 = 1000 cells, two components and heat
+// (T = 3, NC = 3000), immobile region, MAXBUDGET 2, three stress periods,
+// four wells (no probes) and two drains, liquid model:
+//   common:  S1 = 200 x 13 + 40 x 1000 + 5 x 3000 = 57600
+//            S2 = 20 + 10 + 19 x 1000 + 14 x 3000 + 2 x 1000 = 63030
+//   wells:   S1 += 26 x 4 + 40 x 3 x 1 = 224;   drains: S1 += 10 x 2 = 20
+//   liquid:  NMAT = 11001, NUNK = 2000, NAUX = 2001, NFLOWCELL = 1000
+//            S1 += 6000 + 11001 + 1000 = 18001
+//            S2 += 18000 + 2001 + 9000 + 11001 + 9000 = 49002
+//   S1 = 75845, S2 = 112032: (187877 x 8) / 1.0E6 + 2 = 3.503016 MB.
+TEST_F(ControlTest, MemoryDemandWorkedByHand) {
+    auto& s = state();
+    auto& sc = s.STEUERCOM;
+    sc.NCOL = 20;
+    sc.NROW = 10;
+    sc.NLAY = 5;
+    sc.NCELL = 1000;
+    sc.NPhase = 0;
+    sc.N_ncomp = 2;
+    sc.IHEAT = 1;
+    sc.IDUAL = 1;
+    sc.N_comptot = 3;
+    sc.NCELLCOMP = 3000;
+    sc.MAXBUDGET = 2;
+    s.ZEITCOM.NPERmod = 3;
+    s.PAKETCOM.IUNIT[1] = 12;
+    sc.MXWELL = 4;
+    sc.MXDRN = 2;
+    allocate_all(s);
+    EXPECT_EQ(s.FELDDESK.MEMSUM1, 75845.0);
+    EXPECT_EQ(s.FELDDESK.MEMSUM2, 112032.0);
+    EXPECT_DOUBLE_EQ(brisol::memory_demand_mb(s.FELDDESK), 3.503016);
+    EXPECT_EQ(s.FELDDESK.BUDTAB.size(), 21u * 3u);
+    brisol::memory_demand_message(s);
+    EXPECT_EQ(output(), "\n***** A C T U A L   M E M O R Y  demand:    3.5 MBytes\n");
+}
+
+TEST_F(ControlTest, SmallestJobCountsOnlyCommonAndPhaseSets) {
+    auto& s = state();
+    set_grid(s, 0, 1, 0, 0);  // N = 6, T = 1, NC = 6
+    allocate_all(s);
+    // S1 = 6 x 9 + 240 + 30 + (36 + 49 + 6); S2 = 10 + 114 + 84 + (54 + 7 + 18 + 49 + 54)
+    EXPECT_EQ(s.FELDDESK.MEMSUM1, 415.0);
+    EXPECT_EQ(s.FELDDESK.MEMSUM2, 390.0);
+}
+
+TEST_F(ControlTest, ClearingRoutinesZeroTheirArrays) {
+    auto& s = state();
+    set_grid(s, 2, 1, 0, 0);
+    allocate_all(s);
+    auto& f = s.FELDDESK;
+    for (auto* a : {&f.PGAS, &f.SWAT, &f.SVALUES, &f.SYSVEC6, &f.FELD029})
+        std::fill(a->begin(), a->end(), 3.0);
+    std::fill(f.IBOUND.begin(), f.IBOUND.end(), 4);
+    brisol::ZEROTWOPH(6, f.PGAS, f.FELD032, f.FELD031, f.FELD030, f.SWAT, f.FELD027, f.FELD026,
+                      f.FELD025, f.FELD024, f.VXG, f.VYG, f.VZG, f.SYSVEC7, f.SYSVEC8, f.SYSAUX,
+                      f.IBOUND, 18, 30, 121, f.SVALUES, f.ICOLIDX, f.FACE1, f.FACE2, f.SYSVEC1,
+                      f.SYSVEC2, f.SYSVEC3, f.SYSVEC4, f.SYSVEC5, f.SYSVEC6, f.IFACE6, f.FELD029);
+    for (const auto* a : {&f.PGAS, &f.SWAT, &f.SVALUES, &f.SYSVEC6, &f.FELD029})
+        for (double v : *a) EXPECT_EQ(v, 0.0);
+    for (int v : f.IBOUND) EXPECT_EQ(v, 0);
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+# Runs one Calvex job case: copies INPUT_DIR to WORK_DIR, runs PROGRAM there
+# with answers.txt as standard input, then compares with EXPECTED_DIR:
+#   status       the exit status
+#   console.txt  the console transcript, exactly
+#   any other    the file of that name in the work folder, byte by byte
+cmake_minimum_required(VERSION 3.25)
+foreach(var PROGRAM INPUT_DIR EXPECTED_DIR WORK_DIR)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "run_job.cmake: ${var} is not set")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+file(COPY ${INPUT_DIR}/ DESTINATION ${WORK_DIR})
+set(answers ${WORK_DIR}/answers.txt)
+if(NOT EXISTS ${answers})
+  file(WRITE ${answers} "")
+endif()
+execute_process(COMMAND ${PROGRAM}
+  WORKING_DIRECTORY ${WORK_DIR}
+  INPUT_FILE ${answers}
+  OUTPUT_FILE ${WORK_DIR}/console.txt
+  ERROR_FILE ${WORK_DIR}/stderr.txt
+  RESULT_VARIABLE status)
+
+set(failures "")
+file(READ ${EXPECTED_DIR}/status expected_status)
+string(STRIP "${expected_status}" expected_status)
+if(NOT status STREQUAL expected_status)
+  string(APPEND failures "exit status ${status}, expected ${expected_status}\n")
+endif()
+file(GLOB expected_files RELATIVE ${EXPECTED_DIR} ${EXPECTED_DIR}/*)
+foreach(name ${expected_files})
+  if(name STREQUAL "status")
+    continue()
+  endif()
+  if(NOT EXISTS ${WORK_DIR}/${name})
+    string(APPEND failures "${name} was not written\n")
+    continue()
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${EXPECTED_DIR}/${name} ${WORK_DIR}/${name}
+    RESULT_VARIABLE differs)
+  if(differs)
+    string(APPEND failures "${name} differs from ${EXPECTED_DIR}/${name}\n")
+  endif()
+endforeach()
+if(failures)
+  file(READ ${WORK_DIR}/console.txt console)
+  message(FATAL_ERROR "${failures}--- console of the run (${WORK_DIR}):\n${console}")
+endif()

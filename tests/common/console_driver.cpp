@@ -1,0 +1,23 @@
+// A tiny program for the console test: a pause, a question whose empty answer
+// takes its default, a required question, then a text in the programs' code page.
+#include <string>
+
+#include "common/console.h"
+#include "common/stop.h"
+#include "common/units.h"
+
+int main() {
+    namespace console = common::console;
+    common::UnitTable units;
+    return common::run_main(units, [] {
+        console::pause(" Go on with RETURN !");
+        console::write(" Number of layers (5): ");
+        const std::string typed = console::read_answer();
+        const std::string layers = typed.empty() ? std::string(1, '5') : typed;
+        console::write_line(" layers = [" + layers + "]");
+        console::write(" Name of the job: ");
+        const std::string name = console::read_required();
+        console::write_line(" job = [" + name + "]");
+        console::write_line(" Temperature in °C");
+    });
+}

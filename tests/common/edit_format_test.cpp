@@ -1,0 +1,422 @@
+// Edit formats against gfortran: every row of the golden table (formatted
+// writes, list-directed writes and formatted reads that gfortran performed),
+// then the behaviour gfortran cannot show: bad formats, type mismatches,
+// targets of no fixed length, record consumption and the cache.
+#include "common/edit_format.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iomanip>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/stop.h"
+
+namespace {
+
+using common::EditFormat;
+using common::FVal;
+using common::ReadTarget;
+
+// ---------------------------------------------------------------- golden table
+
+struct GoldenValue {
+    char type = 'd';  // d real, i integer, s text, l logical
+    double d = 0.0;
+    std::int64_t i = 0;
+    std::string s;
+    bool l = false;
+};
+
+struct GoldenRow {
+    int line = 0;  // line of the row's first line in the file
+    char kind = 'W';
+    std::string format;
+    std::vector<GoldenValue> values;        // W, L: the values written; R: the values read
+    std::vector<std::string> targets;       // R: target types
+    std::vector<std::string> records;       // W, L: records written; R: records read
+    int status = 0;                         // R
+    std::string text;                       // the row as it stands in the file
+};
+
+std::vector<std::string> split_tabs(const std::string& line) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t tab = line.find('\t', start);
+        out.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos) return out;
+        start = tab + 1;
+    }
+}
+
+GoldenValue parse_value(const std::string& field) {
+    GoldenValue v;
+    if (field.size() < 2 || field[1] != ':') {
+        ADD_FAILURE() << "bad value field \"" << field << "\"";
+        return v;
+    }
+    v.type = field[0];
+    const std::string body = field.substr(2);
+    switch (v.type) {
+    case 'd': v.d = std::strtod(body.c_str(), nullptr); break;
+    case 'i': v.i = std::strtoll(body.c_str(), nullptr, 10); break;
+    case 's': v.s = body.substr(1, body.size() - 2); break;
+    case 'l': v.l = body == "T"; break;
+    default: ADD_FAILURE() << "bad value type \"" << field << "\"";
+    }
+    return v;
+}
+
+const std::vector<GoldenRow>& golden_rows() {
+    static const std::vector<GoldenRow> rows = [] {
+        std::vector<GoldenRow> out;
+        std::ifstream in(TEST_SOURCE_DIR "/golden/edit_format_golden.txt", std::ios::binary);
+        EXPECT_TRUE(in) << "golden table missing";
+        std::string line;
+        int n = 0;
+        while (std::getline(in, line)) {
+            ++n;
+            if (line.empty() || line[0] == '#') continue;
+            if (line[0] == '|') {
+                if (out.empty() || line.size() < 2 || line.back() != '|') {
+                    ADD_FAILURE() << "golden line " << n << ": stray record";
+                    continue;
+                }
+                out.back().records.push_back(line.substr(1, line.size() - 2));
+                out.back().text += "\n" + line;
+                continue;
+            }
+            std::vector<std::string> f = split_tabs(line);
+            if (line[0] == '=') {
+                if (out.empty() || out.back().kind != 'R' || f.size() < 2) {
+                    ADD_FAILURE() << "golden line " << n << ": stray result";
+                    continue;
+                }
+                GoldenRow& r = out.back();
+                r.status = std::atoi(f[1].c_str());
+                for (std::size_t k = 2; k < f.size(); ++k) r.values.push_back(parse_value(f[k]));
+                r.text += "\n" + line;
+                continue;
+            }
+            GoldenRow r;
+            r.line = n;
+            r.kind = line[0];
+            r.text = line;
+            if (f[0].size() != 1 || (r.kind != 'L' && f.size() < 2)) {
+                ADD_FAILURE() << "golden line " << n << ": bad case line";
+                continue;
+            }
+            if (r.kind == 'L') {
+                for (std::size_t k = 1; k < f.size(); ++k) r.values.push_back(parse_value(f[k]));
+            } else if (r.kind == 'R') {
+                r.format = f[1];
+                if (f.size() > 2) {
+                    std::istringstream ts(f[2]);
+                    std::string t;
+                    while (ts >> t) r.targets.push_back(t);
+                }
+            } else {
+                r.format = f[1];
+                for (std::size_t k = 2; k < f.size(); ++k) r.values.push_back(parse_value(f[k]));
+            }
+            out.push_back(std::move(r));
+        }
+        return out;
+    }();
+    return rows;
+}
+
+std::vector<FVal> values_of(const GoldenRow& r) {
+    std::vector<FVal> v;
+    for (const GoldenValue& g : r.values) {
+        switch (g.type) {
+        case 'd': v.emplace_back(g.d); break;
+        case 'i': v.emplace_back(static_cast<long long>(g.i)); break;
+        case 's': v.emplace_back(std::string_view(g.s)); break;
+        default: v.emplace_back(g.l); break;
+        }
+    }
+    return v;
+}
+
+std::string shown(const std::vector<std::string>& records) {
+    std::string s;
+    for (const std::string& r : records) s += "\n|" + r + "|";
+    return s;
+}
+
+TEST(EditFormatGolden, FormattedWritesMatchGfortran) {
+    int rows = 0;
+    for (const GoldenRow& r : golden_rows()) {
+        if (r.kind != 'W') continue;
+        ++rows;
+        const std::vector<FVal> v = values_of(r);
+        std::vector<std::string> got;
+        std::string stop;
+        try {
+            got = common::format_records(r.format, std::span<const FVal>(v));
+        } catch (const common::Stop& s) {
+            stop = s.message;
+        }
+        if (got != r.records) {
+            ADD_FAILURE() << "golden line " << r.line << ":\n" << r.text << "\ngot:" << shown(got) << stop;
+        }
+    }
+    EXPECT_GT(rows, 0);
+}
+
+TEST(EditFormatGolden, ListDirectedWritesMatchGfortran) {
+    int rows = 0;
+    for (const GoldenRow& r : golden_rows()) {
+        if (r.kind != 'L') continue;
+        ++rows;
+        const std::vector<FVal> v = values_of(r);
+        const std::string got = common::list_directed_line(std::span<const FVal>(v));
+        if (r.records.size() != 1 || got != r.records[0]) {
+            ADD_FAILURE() << "golden line " << r.line << ":\n" << r.text << "\ngot:\n|" << got << "|";
+        }
+    }
+    EXPECT_GT(rows, 0);
+}
+
+TEST(EditFormatGolden, FormattedReadsMatchGfortran) {
+    int rows = 0;
+    for (const GoldenRow& r : golden_rows()) {
+        if (r.kind != 'R') continue;
+        ++rows;
+        const std::size_t n = r.targets.size();
+        std::vector<double> d(n, -99.0);
+        std::vector<int> i(n, -99);
+        std::vector<std::int64_t> i8(n, -99);
+        std::vector<std::string> s(n);
+        std::unique_ptr<bool[]> lbuf(new bool[n]());
+        std::vector<ReadTarget> targets;
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::string& t = r.targets[k];
+            if (t == "d") {
+                targets.emplace_back(d[k]);
+            } else if (t == "i") {
+                targets.emplace_back(i[k]);
+            } else if (t == "I") {
+                targets.emplace_back(i8[k]);
+            } else if (t == "l") {
+                targets.emplace_back(lbuf[k]);
+            } else {
+                targets.emplace_back(s[k], std::size_t(std::atoi(t.c_str() + 1)));
+            }
+        }
+        std::size_t next = 0;
+        common::RecordSource source = [&](std::string& rec) {
+            if (next >= r.records.size()) return false;
+            rec = r.records[next++];
+            return true;
+        };
+        int status = 0;
+        std::string stop;
+        try {
+            status = common::edit_format(r.format).read(source, targets);
+        } catch (const common::Stop& e) {
+            stop = e.message;
+            status = 99;
+        }
+        std::ostringstream got;
+        bool ok = status == r.status;
+        got << "status " << status << stop;
+        if (ok && status == 0) {
+            for (std::size_t k = 0; k < n && k < r.values.size(); ++k) {
+                const GoldenValue& g = r.values[k];
+                const std::string& t = r.targets[k];
+                if (t == "d") {
+                    const bool same = (std::isnan(g.d) && std::isnan(d[k])) ||
+                                      std::bit_cast<std::uint64_t>(g.d) == std::bit_cast<std::uint64_t>(d[k]);
+                    ok = ok && same;
+                    got << " d:" << std::scientific << std::setprecision(17) << d[k];
+                } else if (t == "i") {
+                    ok = ok && g.i == i[k];
+                    got << " i:" << i[k];
+                } else if (t == "I") {
+                    ok = ok && g.i == i8[k];
+                    got << " i:" << i8[k];
+                } else if (t == "l") {
+                    ok = ok && g.l == lbuf[k];
+                    got << " l:" << (lbuf[k] ? 'T' : 'F');
+                } else {
+                    ok = ok && g.s == s[k];
+                    got << " s:|" << s[k] << "|";
+                }
+            }
+        }
+        if (!ok) ADD_FAILURE() << "golden line " << r.line << ":\n" << r.text << "\ngot: " << got.str();
+    }
+    EXPECT_GT(rows, 0);
+}
+
+// ---------------------------------------------------------------- beyond gfortran
+
+std::string stop_message(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const common::Stop& s) {
+        EXPECT_EQ(s.status, common::EXIT_ERROR);
+        return s.message;
+    }
+    return "<no stop>";
+}
+
+TEST(EditFormat, MalformedFormatIsABug) {
+    const char* bad[] = {"(I5",   "(I5))",  "(Q5)",    "(F5)",   "(E12)",   "('abc)", "(I2.3)",
+                         "(0I5)", "(T0)",   "(E0.3)",  "(-2I5)", "(2'x')",  "(P,F5.1)", "(L)",
+                         "(I)",   "(F5.2,", "(5(I2)", "(EN10.3)", "(2:)",  "(A0)"};
+    for (const char* f : bad) {
+        const std::string msg = stop_message([&] { EditFormat e(f); });
+        EXPECT_NE(msg.find("malformed edit format \"" + std::string(f) + "\""), std::string::npos)
+            << f << ": " << msg;
+    }
+}
+
+TEST(EditFormat, ValueOfTheWrongTypeIsABug) {
+    struct Case {
+        const char* format;
+        FVal value;
+    } cases[] = {{"(I5)", 1.5}, {"(L2)", 1}, {"(A4)", 2.0}, {"(F6.2)", "x"}, {"(E12.4)", true}};
+    for (const Case& c : cases) {
+        const std::string msg =
+            stop_message([&] { common::format_records(c.format, std::span<const FVal>(&c.value, 1)); });
+        EXPECT_NE(msg.find("editing of"), std::string::npos) << c.format << ": " << msg;
+    }
+    double x = 0;
+    int n = 0;
+    EXPECT_NE(stop_message([&] { common::read_formatted("1.5", "(F5.1)", {n}); }).find("editing of"),
+              std::string::npos);
+    EXPECT_NE(stop_message([&] { common::read_formatted("15", "(I5)", {x}); }).find("editing of"),
+              std::string::npos);
+    EXPECT_NE(stop_message([&] { common::read_formatted("x 15", "('x',I3)", {n}); }), "<no stop>");
+}
+
+TEST(EditFormat, FormatsThatCannotTakeTheValuesAreABug) {
+    // Values for a format without data descriptors, reversion into a group
+    // without one (it would never end), and a scale factor E cannot honour.
+    EXPECT_NE(stop_message([] { common::format_line("('text')", {1}); }), "<no stop>");
+    EXPECT_NE(stop_message([] { common::format_line("(I5,('x'))", {1, 2}); }), "<no stop>");
+    EXPECT_NE(stop_message([] { common::format_line("(-3PE10.3)", {1.0}); }), "<no stop>");
+    EXPECT_NE(stop_message([] { common::format_line("(5PE10.3)", {1.0}); }), "<no stop>");
+}
+
+TEST(EditFormat, IntegerUnderRealEditingIsConverted) {
+    EXPECT_EQ(common::format_line("(F6.2)", {3}), "  3.00");
+    EXPECT_EQ(common::format_line("(1P,E10.3)", {-25}), "-2.500E+01");
+    EXPECT_EQ(common::format_line("(G10.3)", {42}), "        42");  // G of an integer is Iw
+}
+
+TEST(EditFormat, OuterParenthesesAndBlanksAreOptional) {
+    const std::vector<FVal> v = {1.5, 2, 2.5, 3};
+    const auto expected = common::format_records("(1P,E12.4,I3)", std::span<const FVal>(v));
+    EXPECT_EQ(common::format_records("1P,E12.4,I3", std::span<const FVal>(v)), expected);
+    EXPECT_EQ(common::format_records(" 1p e12.4 i3 ", std::span<const FVal>(v)), expected);
+    EXPECT_EQ(common::format_records("(1PE12.4I3)", std::span<const FVal>(v)), expected);
+}
+
+TEST(EditFormat, ScaleFactorStartsAtZeroOnEveryWrite) {
+    const EditFormat& f = common::edit_format("(E10.3,1P,E10.3)");
+    const FVal v[] = {1.5, 2.5};
+    const std::vector<std::string> expected = {" 0.150E+01 2.500E+00"};
+    EXPECT_EQ(f.write(v), expected);
+    EXPECT_EQ(f.write(v), expected);
+}
+
+TEST(EditFormat, TextBytesPassThrough) {
+    // Code-page 1252 text (the degree sign is one byte) keeps its columns.
+    EXPECT_EQ(common::format_line("('T=',F5.1,' \xB0" "C',I3)", {12.25, 7}), "T= 12.2 \xB0" "C  7");
+    EXPECT_EQ(common::format_line("(A6,'|')", {std::string_view("\xE4\xF6")}), "    \xE4\xF6|");
+}
+
+TEST(EditFormat, FormatLineJoinsRecords) {
+    EXPECT_EQ(common::format_line("(I2/I2)", {1, 2}), " 1\n 2");
+    EXPECT_EQ(common::format_line("(I2)", {1, 2, 3}), " 1\n 2\n 3");
+    EXPECT_EQ(common::format_line("(I2)", {}), "");
+}
+
+TEST(EditFormat, CacheParsesEachFormatOnce) {
+    const EditFormat& a = common::edit_format("(1X,I6,1X,'/',A240)");
+    const EditFormat& b = common::edit_format(std::string("(1X,I6,1X,'/',A240)"));
+    EXPECT_EQ(&a, &b);
+    EditFormat copy = a;
+    const FVal v[] = {12, "x"};
+    EXPECT_EQ(copy.write(v), a.write(v));
+    EditFormat other("(I3)");
+    other = copy;
+    EXPECT_EQ(other.write(v), a.write(v));
+}
+
+TEST(EditFormat, TextTargetOfNoFixedLengthTakesTheFieldAsItStands) {
+    std::string s;
+    EXPECT_EQ(common::read_formatted("abcdefgh", "(A3)", {ReadTarget(s)}), common::IO_OK);
+    EXPECT_EQ(s, "abc");
+    EXPECT_EQ(common::read_formatted("ab", "(A5)", {ReadTarget(s)}), common::IO_OK);
+    EXPECT_EQ(s, "ab");  // the field ends with the record
+    int n = 0;
+    EXPECT_EQ(common::read_formatted("12 rest of it ", "(I2,1X,A)", {n, ReadTarget(s)}), common::IO_OK);
+    EXPECT_EQ(n, 12);
+    EXPECT_EQ(s, "rest of it ");  // A alone: the rest of the record
+    EXPECT_EQ(common::read_formatted("12", "(I2,1X,A)", {n, ReadTarget(s)}), common::IO_OK);
+    EXPECT_EQ(s, "");
+    std::string fixed;
+    EXPECT_EQ(common::read_formatted("abcdefgh", "(A)", {ReadTarget(fixed, 3)}), common::IO_OK);
+    EXPECT_EQ(fixed, "abc");  // A alone on CHARACTER*3: a field of 3
+}
+
+TEST(EditFormat, ReadTakesOnlyTheRecordsTheFormatAsksFor) {
+    struct Case {
+        const char* format;
+        int targets;
+        int status;
+        std::size_t consumed;
+    } cases[] = {
+        {"(I2)", 1, common::IO_OK, 1},        {"(I2/)", 1, common::IO_OK, 2},
+        {"(I2,:,/)", 1, common::IO_OK, 1},    {"(I2)", 3, common::IO_OK, 3},
+        {"(I2/I2)", 2, common::IO_OK, 2},     {"(2I2)", 2, common::IO_OK, 1},
+        {"(I2,//,I2)", 2, common::IO_OK, 3},  {"(I2)", 0, common::IO_OK, 1},
+        {"(I2)", 5, common::IO_END, 4},       {"(4(/),I2)", 1, common::IO_END, 4},
+    };
+    const std::vector<std::string> file = {" 1", " 2", " 3", " 4"};
+    for (const Case& c : cases) {
+        std::size_t next = 0;
+        common::RecordSource src = [&](std::string& r) {
+            if (next >= file.size()) return false;
+            r = file[next++];
+            return true;
+        };
+        int v[5] = {};
+        std::vector<ReadTarget> t;
+        for (int k = 0; k < c.targets; ++k) t.emplace_back(v[k]);
+        EXPECT_EQ(common::edit_format(c.format).read(src, t), c.status) << c.format;
+        EXPECT_EQ(next, c.consumed) << c.format;
+    }
+    std::size_t calls = 0;
+    common::RecordSource none = [&](std::string&) {
+        ++calls;
+        return false;
+    };
+    EXPECT_EQ(common::edit_format("(I2)").read(none, {}), common::IO_END);
+    EXPECT_EQ(calls, 1u);
+}
+
+TEST(EditFormat, ReadFormattedIsOneRecord) {
+    int a = 0, b = 0;
+    EXPECT_EQ(common::read_formatted("  12  34", "(2I4)", {a, b}), common::IO_OK);
+    EXPECT_EQ(a, 12);
+    EXPECT_EQ(b, 34);
+    EXPECT_EQ(common::read_formatted("  12", "(I4/I4)", {a, b}), common::IO_END);
+    double x = 0;
+    EXPECT_EQ(common::read_formatted("1.2.3", "(F10.0)", {x}), common::IO_ERROR);
+}
+
+}  // namespace
