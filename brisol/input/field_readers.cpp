@@ -1,5 +1,6 @@
 // Block-line field readers of name.rho: real, profile, PHREEQC, integer,
 // marker, Tcell and per-layer vector fields.
+#include <algorithm>
 #include <string>
 #include <vector>
 

@@ -93,7 +93,7 @@ TEST_F(PropsIntpolTest, PointThatCannotBePlacedIsReported) {
     const auto t = small_table(10.0, 20.0, 30.0, 40.0);
     EXPECT_EQ(intpol(1, 50.0, std::numeric_limits<double>::quiet_NaN(), t), -1.0);
     EXPECT_EQ(console(),
-              " ERROR in subroutine INTPOL, component =   3 i1, j1, T, p =     2    0 5.000E+01       NaN\n");
+              " ERROR in subroutine INTPOL, component =   3 i1, j1, T, p =     2    0 5.000E+01        NaN\n");
     EXPECT_EQ(lines_taken(), 1);
 }
 
