@@ -3,6 +3,7 @@
 // than its fixed length reads as if filled with blanks.
 #include "brisol/input/word_splitters.h"
 
+#include <cstdint>
 #include <string>
 
 #include "brisol/control/name_file.h"
@@ -160,7 +161,7 @@ void LESZEILE200(std::string& line, Words20& words) {
     }
     line = shifted_left(line, length, true);
     for (auto& w : words) w.assign(LESZEILE_WORD, ' ');
-    const int found = split_long_line(line, words, length, words.size(), "LESZEILE200",
+    const int found = split_long_line(line, words, length, SIZE_MAX, "LESZEILE200",
                                       FMT_FULL_ROW_200);
     for (std::size_t j = static_cast<std::size_t>(found); j < words.size(); ++j)
         words[j] = common::fixed_length("0", LESZEILE_WORD);

@@ -1,6 +1,6 @@
 // Reader of the species data file: the count pass, the store pass with the
 // parse of its general part, and the gas specific-heat section.
-#include "brisol/properties/species_data.h"
+#include "brisol/properties/substance_data.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -87,7 +87,7 @@ bool read_word(std::string_view word, int& value) {
 // Opens the species data file from the data folder, the working directory or
 // the job directory, the first that exists; false when none does.
 bool open_species_file(State& st, int unit) {
-    const std::string folder = species_data_folder();
+    const std::string folder = substance_data_folder();
     std::vector<std::string> candidates;
     if (!folder.empty()) {
         std::string name = folder;
@@ -123,7 +123,7 @@ void count_pass(State& st, PropertyTables& pt, int& nlines, int& LCPLUFT, int& L
     nlines = 1;
 
     if (!open_species_file(st, unit)) {
-        to_both(st, true, common::format_records(FMT_NOT_FOUND, {species_data_folder()}));
+        to_both(st, true, common::format_records(FMT_NOT_FOUND, {substance_data_folder()}));
         wait_for_line();
         return;
     }
@@ -358,7 +358,7 @@ void read_cp_block(State& st, SpeciesData& sp, const std::vector<std::string>& l
 
 }  // namespace
 
-std::string species_data_folder() {
+std::string substance_data_folder() {
     if (const char* env = std::getenv("BRISOL_DATA"); env != nullptr && *env != '\0') return env;
 #if defined(BRISOL_BUILD_DIR) && defined(BRISOL_SOURCE_DATA_DIR)
     std::error_code ec;

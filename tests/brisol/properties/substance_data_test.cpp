@@ -1,6 +1,6 @@
 // Reading the species data file: finding, counting, storing and parsing it,
 // and the gas specific-heat section.
-#include "brisol/properties/species_data.h"
+#include "brisol/properties/substance_data.h"
 
 #include <gtest/gtest.h>
 
@@ -225,7 +225,7 @@ TEST_F(PropsSpeciesDataTest, DataFolderComesBeforeWorkingDirectoryAndJobDirector
 
 TEST_F(PropsSpeciesDataTest, DefaultDataFolderFromTheBuildTreeIsTheSourceData) {
     ::unsetenv("BRISOL_DATA");
-    EXPECT_EQ(fs::path(species_data_folder()), fs::path(SUITE_SOURCE_DIR) / "data");
+    EXPECT_EQ(fs::path(substance_data_folder()), fs::path(SUITE_SOURCE_DIR) / "data");
 }
 
 TEST_F(PropsSpeciesDataTest, SpecificHeatBlocksAreFoundByTheirRightAlignedCode) {

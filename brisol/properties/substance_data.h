@@ -19,7 +19,7 @@ inline constexpr std::string_view SPECIES_FILE_NAME = "ChemischeSpezies.dat";
 /// looked for first: the folder named by the environment variable BRISOL_DATA
 /// when it is set, else the installed data folder (share/brisol under the
 /// install prefix; the source tree's data/ when the program runs from the build tree).
-std::string species_data_folder();
+std::string substance_data_folder();
 
 /// Reads the species data file on `unit`. Pass 0 finds and opens the file
 /// (data folder, working directory, job directory), counts its lines and

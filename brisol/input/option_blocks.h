@@ -1,0 +1,29 @@
+// The option pass over name.rho (IPINS2): iteration and accuracy values,
+// density and viscosity laws, the permeability function of salt, the
+// path-dependent dispersivity per stress period, the suppression fields and
+// the budget zones; missing blocks get their defaults afterwards.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "brisol/control/records.h"
+#include "brisol/input/pending_record_fields.h"
+
+namespace brisol {
+
+/// Reads the blocks ite, eps, rho, rhp, rht, per, pat, sup, vel and bud of
+/// name.rho (unit RHOUNIT) up to its eof header. `icellwk` receives the
+/// suppression codes (7 input, 17 velocity suppression), `pattable` the four
+/// values of each of the `nper` stress periods (column c of period n at
+/// [(c - 1) nper + n - 1]), `zones` the budget zone of each cell and
+/// `zonetypes` (BUDZONEIDX, MAXBUDGET + 1 values) the sign of each zone.
+/// `reacttype` is the reaction type of the reaction package; a1, a2, ibound
+/// and phreeqcindex are not read. `pending` holds the values that the control
+/// records do not carry yet (see pending_record_fields.h).
+void IPINS2(State& state, PendingRecordFields& pending, double& a1, double& a2,
+            std::span<int> icellwk, std::span<int> ibound, int reacttype,
+            std::span<int> phreeqcindex, std::string_view rhoname, std::span<double> pattable,
+            int nper, std::span<int> zones, std::span<int> zonetypes);
+
+}  // namespace brisol
