@@ -81,42 +81,13 @@ struct SpeciesTables {
 };
 SpeciesTables species_tables(State& state);
 
-// ---- flow packages ------------------------------------------------------------
+// ---- flow packages: recharge and wells ---------------------------------------
 
-void BAS1DEF(State& state, std::string& heading, int& NPERmod, int& ITMUNI, double& TOTIM,
-             int& NCOL, int& NROW, int& NLAY, int& NODES, int INBAS, int IOUT,
-             std::array<int, 24>& IUNIT, double& SECPERUNIT);
-void BAS1ALLOC(State& state, int INBAS, int& ISTRT, int IOUT);
-void BAS1READ(State& state, std::span<int> IBOUND, std::span<double> HNEW, std::span<double> STRT,
-              std::span<double> HOLD, int ISTRT, int INBAS, std::string_view heading, int NCOL,
-              int NROW, int NLAY, int NODES, std::span<int> IOFLG, int IUNIT12, int IOUT,
-              double& HNOFLO, std::span<int> IBOUND2, int NPhase);
-void BCF2ALLOC(State& state, int unit, int& ISS, int IOUT, int& IBCFCB, int& IWDFLG, int NLAY,
-               int& nlay13, int& nlay23, double& HDRY, char& flowmode, int SHELLMODE);
-void BCF2READ(State& state, std::span<int> IBOUND, std::span<double> HNEW, std::span<double> SC1,
-              std::span<double> HY, std::span<double> TRAN, std::span<double> VCONT,
-              std::span<double> DELR, std::span<double> DELC, std::span<double> BOT,
-              std::span<double> TOP, std::span<double> SC2, std::span<double> TRPY, int unit,
-              int ISS, int NCOL, int NROW, int NLAY, int IOUT, int IWDFLG);
-void DRN1ALLOC(State& state, int& NDRAIN, int& MXDRN, int unit, int IOUT, int& IDRNCB);
 void RCH1ALLOC(State& state, int& NRCHOP, int unit, int IOUT, int& IRCHCB);
-void EVT1ALLOC(State& state, int& NEVTOP, int unit, int IOUT, int& IEVTCB);
-void LAK1ALLOC(State& state, int& MXLAKE, int& NLAKE, int& unit, int IOUT, int& lakeswitch);
-void RIV1ALLOC(State& state, int& MXRIVR, int& NRIVER, int unit, int IOUT, int& IRIVCB);
-void GHB1ALLOC(State& state, int& NBOUND, int& MXBND, int unit, int IOUT, int& IGHBCB);
-void HFB1ALLOC(State& state, int& NHFB, int unit, int IOUT);
-void CHD1ALLOC(State& state, int& NCHDS, int& MXCHD, int& unit, int IOUT);
-void CAL1ALLOC(State& state, int& NCAL, int unit, int IOUT, int& ncal2, int& ncal3);
-void HFB1READ(State& state, std::span<double> barriers, int unit, int NLAY, int IOUT);
 void WEL1ALLOC(State& state, int& MXWELL, int& NWELLS, int unit, int IOUT, int& ICBCFL, int NPERmod,
                int& nprobefiles, int& probeperiods, int& probelayers, int NLAY, int NROW, int NCOL,
                int& NPROBE, std::span<int> probeflags, int NINPATH, std::string_view INPATH);
 void WEL1SCAN(State& state, int MXWELL, int NPERmod, int unit, int IOUT, int& MAXWELLNO);
-void DZCHECK(State& state, std::span<double> YROW, std::span<double> XCOL, std::span<double> DELC,
-             std::span<double> DELR, std::span<double> HY, std::span<double> CCFAC,
-             std::span<double> CRFAC, std::span<double> TRPY, std::span<double> TOP,
-             std::span<double> BOT, std::span<double> barriers, int NHFB, int IOUT,
-             std::span<int> IBOUND);
 
 // ---- transport input ----------------------------------------------------------
 

@@ -33,6 +33,13 @@ namespace brisol {
 /// Number of component slots of the component-indexed lists (at most 100 quantities).
 inline constexpr int MAXCOMP = 100;
 
+/// Capacity of the layer-type table LAYCON (the block-centred flow package
+/// accepts at most this many layers).
+inline constexpr int MAXLAYCON = 200;
+
+/// Capacity of the table of flow barriers per layer NBARLAY.
+inline constexpr int MAXBARRIERLAYERS = 200;
+
 /// Main control record: grid, phase model, switches, counts of the packages.
 struct STEUERCOM {
     int NROW = 0;       ///< rows of the grid (copied from the basic package)
@@ -73,8 +80,12 @@ struct STEUERCOM {
     int NCHDS = 0;       ///< current number of constant-head cells
     int MXLAKE = 0;      ///< maximum number of lake cells
     int NLAKE = 0;       ///< current number of lake cells
-    int NBARRIER = 0;    ///< number of flow barriers
+    int NBARRIER = 0;    ///< number of flow barriers (NHFB of the barrier package)
+    /// Flow barriers in each layer as the barrier list gives them; [k - 1] is layer k.
+    std::array<int, MAXBARRIERLAYERS> NBARLAY{};
     int NCALPT = 0;      ///< number of calibration points
+    int NCAL2 = 0;       ///< second value of the calibration record (stored, not used)
+    int NCAL3 = 0;       ///< third value of the calibration record (stored, not used)
     int ITMUNI = 0;      ///< time unit code: 1 s, 2 min, 3 h, 4 d, 5 a, 0 undefined
     double SECPERUNIT = 1.0;  ///< seconds per model time unit (s)
     int NMAT = 0;             ///< capacity of the sparse matrix storage (values and column indices)
@@ -100,6 +111,8 @@ struct STEUERCOM {
     double EPSW4 = 0.0;       ///< further tolerance of the coupled step (eps block, word 4)
     int SUPPRESS = 1;         ///< 1 suppression of dry and water-filled cells, -1 none
     int ISS = 0;              ///< 0 = transient, other = steady state (block-centred flow)
+    /// Layer type of each layer (block-centred flow; 3 after its check); [k - 1] is layer k.
+    std::array<int, MAXLAYCON> LAYCON{};
     double HNOFLO = 0.0;      ///< head given to no-flow cells (basic package)
     double PCAPMIN = 1.0E-7;  ///< capillary-pressure threshold (bar)
     double TWFACTOR = 1.0;    ///< time-weighting factor of the coupled step
@@ -123,6 +136,7 @@ struct ZEITCOM {
     double RESTARTTIME = 0.0;  ///< start time of a job continued from saved data
     int PORCOUNT = -1;         ///< porosity-change state (-1 = active)
     int ISTRT = 0;             ///< 1 = start heads are kept
+    double HDRY = 0.0;         ///< head given to dry cells (block-centred flow option record)
     int NCOL_BAS = 0;          ///< columns as read by the basic package
     int NROW_BAS = 0;          ///< rows as read by the basic package
     int NLAY_BAS = 0;          ///< layers as read by the basic package
@@ -189,6 +203,12 @@ struct PAKETCOM {
     int IEVTCB = 0;     ///< cell-by-cell flag of the evapotranspiration package
     int IGHBCB = 0;     ///< cell-by-cell flag of the general-head boundary package
     int IRIVCB = 0;     ///< cell-by-cell flag of the river package
+    int IHEDUN = 0;     ///< head save unit (output control record)
+    int IDDNUN = 0;     ///< drawdown save unit (output control record)
+    /// Printout units that only the listing shows and no input sets: concentration,
+    /// density, pressure, potential, porosity term, permeability, solubility, salt
+    /// volume, velocity.
+    std::array<int, 9> PRINTUNITS{};
     /// Units of the per-component mass inventory output (option block), element
     /// [i - 1] for quantity i; the second 100 hold the immobile-region units.
     std::array<int, 2 * MAXCOMP> COMPUNIT{};
@@ -244,7 +264,9 @@ struct SCHALTER {
     char TRANS = ' ';             ///< transport 'y'/'n'
     char PHREEQCSW = 'n';         ///< PHREEQC coupling 'y'/'n'
     char FLOWALL = ' ';           ///< flow at all part time steps ('t' after IPINS1)
-    char STEPMODE = ' ';          ///< step-control letter 'c' or 'u'
+    /// Flow-mode (step-control) letter of the coupled step: 'c' or 'u' from the
+    /// job control, 's' after the block-centred flow package finds a steady state.
+    char STEPMODE = ' ';
     char TWEIGHT = ' ';           ///< time-weighting letter ('m' 0.3, 's' 0, other 1)
     char DISPLETTER = ' ';        ///< dispersion letter 'i' or 'n'
     std::string JOBNAME;          ///< the job's base name (no path, no extension)
@@ -306,7 +328,6 @@ struct STOFFDAT {
     int ICO2 = 0;              ///< index of the CO2 component
     double TRANSSTART = -1.0;  ///< transport start time; not positive = none given
     double COURANT = 0.0;      ///< Courant limit of the coupled step's transport sub-steps
-    double WETLIMIT = 0.0;     ///< wetting limit of the block-centred flow package
     double eps_P = 0.0;        ///< accuracy of the pressure iteration (bar, Pa after the checks)
     std::array<double, MAXCOMP> EPS{};          ///< accuracy of each transported quantity
     std::array<double, MAXCOMP + 1> MAXFRAC{};  ///< maximum mass fraction; [0] water
@@ -331,6 +352,8 @@ struct BILANZCOM {
     int CBCFLAG = 0;       ///< save cell-by-cell budget terms
     int MASSBUDSTATE = 0;  ///< state flag of the transport budget output
     int ZONEBUDSTATE = 0;  ///< state flag of the zone budget output
+    int IHEDFM = 0;        ///< head print format code (output control record)
+    int IDDNFM = 0;        ///< drawdown print format code (output control record)
     /// Transport budget records, 22 terms each, by kind: [0] component in,
     /// [1] component out, [4] heat in, [5] heat out ([2], [3] further kinds).
     std::array<std::array<double, 22>, 6> TRANSBIL{};

@@ -11,6 +11,17 @@
 #include "brisol/control/array_allocation.h"
 #include "brisol/control/batch_control.h"
 #include "brisol/control/name_file.h"
+#include "brisol/flowpackages/bas1.h"
+#include "brisol/flowpackages/bcf2.h"
+#include "brisol/flowpackages/cal1.h"
+#include "brisol/flowpackages/chd1.h"
+#include "brisol/flowpackages/drn1.h"
+#include "brisol/flowpackages/evt1.h"
+#include "brisol/flowpackages/ghb1.h"
+#include "brisol/flowpackages/grid_geometry.h"
+#include "brisol/flowpackages/hfb1.h"
+#include "brisol/flowpackages/lak1.h"
+#include "brisol/flowpackages/riv1.h"
 #include "common/clock.h"
 #include "common/console.h"
 #include "common/edit_format.h"
@@ -364,18 +375,11 @@ void thermodynamic_tables(State& state, StartupWork& work) {
     work.lines.shrink_to_fit();
 }
 
-void INITJOB(State& state) {
+void open_job(State& state) {
     auto& sc = state.STEUERCOM;
     auto& zc = state.ZEITCOM;
     auto& pk = state.PAKETCOM;
-    auto& sw = state.SCHALTER;
-    auto& sz = state.STEUERZUS;
     auto& names = state.NAMENCOM;
-    auto& f = state.FELDDESK;
-    auto& iu = pk.IUNIT;  // iu[k - 1] is IUNIT(k)
-    StartupWork work;
-
-    // Steps 1 to 7: presets, banner, name file and job file list, batch control.
     preset_records(state);
     BANNER(state, 0, "", "");
     LESNAM(state, state.EINHEITCOM.JOBUNIT, pk.INBAS, pk.IOUT, EINHEITCOM::NAMEUNIT, zc.rhoname,
@@ -388,20 +392,140 @@ void INITJOB(State& state) {
     state.EINHEITCOM.batchunit = 5005;
     BATCHINIT(state, state.EINHEITCOM.batchunit);
     sc.ICODEFLAG = -1;
+}
 
-    // Steps 8 to 10: basic package definition, job control block, grid sizes.
+std::string basic_package_definition(State& state) {
+    auto& zc = state.ZEITCOM;
+    auto& sc = state.STEUERCOM;
+    auto& pk = state.PAKETCOM;
     std::string heading;
     int nodes = 0;
     BAS1DEF(state, heading, zc.NPERmod, sc.ITMUNI, zc.SIMTIME, zc.NCOL_BAS, zc.NROW_BAS,
-            zc.NLAY_BAS, nodes, pk.INBAS, pk.IOUT, iu, sc.SECPERUNIT);
-    allocate_component_names(state);
-    IPINS1(state, zc.rhoname, f.COMPNAMES);
+            zc.NLAY_BAS, nodes, pk.INBAS, pk.IOUT, pk.IUNIT, sc.SECPERUNIT);
+    return heading;
+}
+
+void grid_sizes(State& state) {
+    auto& sc = state.STEUERCOM;
+    const auto& zc = state.ZEITCOM;
     sc.NCOL = zc.NCOL_BAS;
     sc.NROW = zc.NROW_BAS;
     sc.NLAY = zc.NLAY_BAS;
     sc.NCELL = sc.NCOL * sc.NROW * sc.NLAY;
     sc.NCELLCOMP = sc.NCELL * sc.N_comptot;
-    sz.NLAYCOPY = sc.NLAY;
+    state.STEUERZUS.NLAYCOPY = sc.NLAY;
+}
+
+void flow_package_allocation(State& state) {
+    auto& sc = state.STEUERCOM;
+    auto& zc = state.ZEITCOM;
+    auto& pk = state.PAKETCOM;
+    auto& iu = pk.IUNIT;  // iu[k - 1] is IUNIT(k)
+
+    sc.STEPVAL1 = 0.0;
+    sc.STEPVAL2 = 0.0;
+    sc.CONCFACT = double(1.0E-6f);
+    sc.CLIMIT2 = double(1.0E-6f);
+    zc.ISTRT = 0;
+    BAS1ALLOC(state, pk.INBAS, zc.ISTRT, pk.IOUT);
+    // Layers of type 1 or 3 and of type 2 or 3; both equal NLAY after the check,
+    // and the cell arrays are sized from NCELL.
+    int nlay13 = 0, nlay23 = 0;
+    if (iu[0] > 0)
+        BCF2ALLOC(state, iu[0], sc.ISS, pk.IOUT, pk.IBCFCB, pk.IWDFLG, sc.NLAY, nlay13, nlay23,
+                  zc.HDRY, state.SCHALTER.STEPMODE, sc.SHELLMODE, sc.LAYCON);
+    sc.NDRAIN = 0;
+    if (iu[2] > 0) DRN1ALLOC(state, sc.NDRAIN, sc.MXDRN, iu[2], pk.IOUT, pk.IDRNCB);
+    if (iu[7] > 0) RCH1ALLOC(state, pk.NRCHOP, iu[7], pk.IOUT, pk.IRCHCB);
+    pk.NEVTOP = 0;
+    if (iu[4] > 0) EVT1ALLOC(state, pk.NEVTOP, iu[4], pk.IOUT, pk.IEVTCB);
+    sc.NLAKE = 0;
+    if (pk.LAKEUNIT > 0) LAK1ALLOC(state, sc.MXLAKE, sc.NLAKE, pk.LAKEUNIT, pk.IOUT, zc.LAKEON);
+    sc.MXRIVR = 0;
+    if (iu[3] > 0) RIV1ALLOC(state, sc.MXRIVR, sc.NRIVER, iu[3], pk.IOUT, pk.IRIVCB);
+    sc.NBOUND = 0;
+    if (iu[6] > 0) GHB1ALLOC(state, sc.NBOUND, sc.MXBND, iu[6], pk.IOUT, pk.IGHBCB);
+    sc.NBARRIER = 0;
+    if (iu[15] > 0) HFB1ALLOC(state, sc.NBARRIER, iu[15], pk.IOUT);
+    sc.NCHDS = 0;
+    if (iu[19] > 0) CHD1ALLOC(state, sc.NCHDS, sc.MXCHD, iu[19], pk.IOUT);
+    sc.NCALPT = 0;
+    if (iu[21] > 0)
+        CAL1ALLOC(state, sc.NCALPT, iu[21], pk.IOUT, sc.NCAL2, sc.NCAL3, zc.ICALSW);
+}
+
+void model_arrays(State& state) {
+    auto& sc = state.STEUERCOM;
+    auto& sz = state.STEUERZUS;
+    auto& pk = state.PAKETCOM;
+    allocate_common_arrays(state);
+    sc.MXWELL = 0;
+    sz.NWELLCNT = 0;
+    sz.NPROBE = 0;
+    if (pk.IUNIT[1] > 0) {
+        int probeperiods = 0;
+        WEL1ALLOC(state, sc.MXWELL, sc.NWELLS, pk.IUNIT[1], pk.IOUT, pk.IWELCB,
+                  state.ZEITCOM.NPERmod, sz.NWELLCNT, probeperiods, sz.NLAYCOPY, sc.NLAY, sc.NROW,
+                  sc.NCOL, sz.NPROBE, state.FELDDESK.ICELLWK, sc.NINPATH, state.NAMENCOM.INPATH);
+        WEL1SCAN(state, sc.MXWELL, state.ZEITCOM.NPERmod, pk.IUNIT[1], pk.IOUT, sz.MAXWELLNO);
+    }
+    allocate_well_arrays(state);
+    allocate_boundary_lists(state);
+    allocate_phase_arrays(state);
+}
+
+void flow_input(State& state, std::string_view heading) {
+    auto& sc = state.STEUERCOM;
+    auto& zc = state.ZEITCOM;
+    auto& pk = state.PAKETCOM;
+    auto& f = state.FELDDESK;
+    const auto& iu = pk.IUNIT;
+    const std::size_t ncell = static_cast<std::size_t>(std::max(sc.NCELL, 0));
+    VERIFY(f.IBOUND.size() >= ncell,
+           "flow input: the boundary codes are not allocated for the phase model");
+
+    // Second-phase boundary codes: the gas block from element NCELL + 1 in
+    // two-phase models, the liquid block itself otherwise.
+    const std::span<int> ibound(f.IBOUND);
+    const std::span<int> ibound2 = sc.NPhase >= 2 && ibound.size() >= 2 * ncell
+                                       ? ibound.subspan(ncell)
+                                       : ibound;
+    BAS1READ(state, f.IBOUND, f.HNEW, f.STRT, f.HOLD, zc.ISTRT, pk.INBAS, heading, sc.NCOL,
+             sc.NROW, sc.NLAY, sc.NCELL, f.LAYINFO, iu[11], pk.IOUT, sc.HNOFLO, ibound2, sc.NPhase,
+             {state.BILANZCOM.IHEDFM, state.BILANZCOM.IDDNFM, pk.IHEDUN, pk.IDDNUN,
+              pk.PRINTUNITS});
+    // Cell widths along rows go to DYCELL, along columns to DXCELL; the bottom
+    // and top elevations to THICK and ZCENTRE, which DZCHECK turns into the
+    // thickness and the cell-centre elevation.
+    if (iu[0] > 0)
+        BCF2READ(state, f.IBOUND, f.HNEW, f.SC1, f.PERM, f.BUFF, f.VCONT, f.DYCELL, f.DXCELL,
+                 f.THICK, f.ZCENTRE, f.SC2, f.TRPY, iu[0], sc.ISS, sc.NCOL, sc.NROW, sc.NLAY,
+                 pk.IOUT, pk.IWDFLG, sc.LAYCON);
+    if (iu[15] > 0)
+        HFB1READ(state, f.BARRIERS, iu[15], sc.NLAY, pk.IOUT, sc.NBARRIER, sc.LAYCON, sc.NBARLAY);
+    // Row and column centres into DELC and DELR; the connection factors to the
+    // next row into FELD090 (its first NCELL elements) and to the next column
+    // into FELD089.
+    DZCHECK(state, f.DELC, f.DELR, f.DXCELL, f.DYCELL, f.PERM, f.FELD090, f.FELD089, f.TRPY,
+            f.ZCENTRE, f.THICK, f.BARRIERS, sc.NBARRIER, pk.IOUT, f.IBOUND, sc.NBARLAY);
+}
+
+void INITJOB(State& state) {
+    auto& sc = state.STEUERCOM;
+    auto& zc = state.ZEITCOM;
+    auto& pk = state.PAKETCOM;
+    auto& sw = state.SCHALTER;
+    auto& f = state.FELDDESK;
+    StartupWork work;
+
+    // Steps 1 to 7: presets, banner, name file and job file list, batch control.
+    open_job(state);
+
+    // Steps 8 to 10: basic package definition, job control block, grid sizes.
+    const std::string heading = basic_package_definition(state);
+    allocate_component_names(state);
+    IPINS1(state, zc.rhoname, f.COMPNAMES);
+    grid_sizes(state);
 
     // Steps 11 and 12: the species data file, counted, then stored.
     work.line_realga = 1;
@@ -425,67 +549,10 @@ void INITJOB(State& state) {
     // Step 13: PHREEQC template.
     if (sw.PHREEQCSW == 'y') open_phreeqc_template(state);
 
-    // Steps 14 and 15: basic package allocation and the flow packages.
-    sc.STEPVAL1 = 0.0;
-    sc.STEPVAL2 = 0.0;
-    sc.CONCFACT = double(1.0E-6f);
-    sc.CLIMIT2 = double(1.0E-6f);
-    zc.ISTRT = 0;
-    BAS1ALLOC(state, pk.INBAS, zc.ISTRT, pk.IOUT);
-    int nlay13 = 0, nlay23 = 0;
-    if (iu[0] > 0)
-        BCF2ALLOC(state, iu[0], sc.ISS, pk.IOUT, pk.IBCFCB, pk.IWDFLG, sc.NLAY, nlay13, nlay23,
-                  state.STOFFDAT.WETLIMIT, sw.FLOWALL, sc.SHELLMODE);
-    sc.NDRAIN = 0;
-    if (iu[2] > 0) DRN1ALLOC(state, sc.NDRAIN, sc.MXDRN, iu[2], pk.IOUT, pk.IDRNCB);
-    if (iu[7] > 0) RCH1ALLOC(state, pk.NRCHOP, iu[7], pk.IOUT, pk.IRCHCB);
-    pk.NEVTOP = 0;
-    if (iu[4] > 0) EVT1ALLOC(state, pk.NEVTOP, iu[4], pk.IOUT, pk.IEVTCB);
-    sc.NLAKE = 0;
-    if (pk.LAKEUNIT > 0) LAK1ALLOC(state, sc.MXLAKE, sc.NLAKE, pk.LAKEUNIT, pk.IOUT, zc.LAKEON);
-    sc.MXRIVR = 0;
-    if (iu[3] > 0) RIV1ALLOC(state, sc.MXRIVR, sc.NRIVER, iu[3], pk.IOUT, pk.IRIVCB);
-    sc.NBOUND = 0;
-    if (iu[6] > 0) GHB1ALLOC(state, sc.NBOUND, sc.MXBND, iu[6], pk.IOUT, pk.IGHBCB);
-    sc.NBARRIER = 0;
-    if (iu[15] > 0) HFB1ALLOC(state, sc.NBARRIER, iu[15], pk.IOUT);
-    sc.NCHDS = 0;
-    if (iu[19] > 0) CHD1ALLOC(state, sc.NCHDS, sc.MXCHD, iu[19], pk.IOUT);
-    sc.NCALPT = 0;
-    int ncal2 = 0, ncal3 = 0;
-    if (iu[21] > 0) CAL1ALLOC(state, sc.NCALPT, iu[21], pk.IOUT, ncal2, ncal3);
-
-    // Steps 16 to 19: model arrays, wells, boundary lists, phase-model arrays.
-    allocate_common_arrays(state);
-    sc.MXWELL = 0;
-    sz.NWELLCNT = 0;
-    sz.NPROBE = 0;
-    if (iu[1] > 0) {
-        int probeperiods = 0;
-        WEL1ALLOC(state, sc.MXWELL, sc.NWELLS, iu[1], pk.IOUT, pk.IWELCB, zc.NPERmod, sz.NWELLCNT,
-                  probeperiods, sz.NLAYCOPY, sc.NLAY, sc.NROW, sc.NCOL, sz.NPROBE, f.ICELLWK,
-                  sc.NINPATH, names.INPATH);
-        WEL1SCAN(state, sc.MXWELL, zc.NPERmod, iu[1], pk.IOUT, sz.MAXWELLNO);
-    }
-    allocate_well_arrays(state);
-    allocate_boundary_lists(state);
-    allocate_phase_arrays(state);
-
-    // Step 20: flow input.
-    const std::span<int> ibound(f.IBOUND);
-    const std::span<int> ibound2 =
-        sc.NPhase >= 2 && ibound.size() > static_cast<std::size_t>(sc.NCELL)
-            ? ibound.subspan(static_cast<std::size_t>(sc.NCELL))
-            : ibound;
-    BAS1READ(state, f.IBOUND, f.HNEW, f.STRT, f.HOLD, zc.ISTRT, pk.INBAS, heading, sc.NCOL, sc.NROW,
-             sc.NLAY, sc.NCELL, f.LAYINFO, iu[11], pk.IOUT, sc.HNOFLO, ibound2, sc.NPhase);
-    if (iu[0] > 0)
-        BCF2READ(state, f.IBOUND, f.HNEW, f.SC1, f.PERM, f.BUFF, f.VCONT, f.DYCELL, f.DXCELL,
-                 f.THICK, f.ZCENTRE, f.SC2, f.TRPY, iu[0], sc.ISS, sc.NCOL, sc.NROW, sc.NLAY,
-                 pk.IOUT, pk.IWDFLG);
-    if (iu[15] > 0) HFB1READ(state, f.BARRIERS, iu[15], sc.NLAY, pk.IOUT);
-    DZCHECK(state, f.DELC, f.DELR, f.DXCELL, f.DYCELL, f.PERM, f.FELD090, f.FELD089, f.TRPY,
-            f.ZCENTRE, f.THICK, f.BARRIERS, sc.NBARRIER, pk.IOUT, f.IBOUND);
+    // Steps 14 to 20: flow package allocation, model arrays, flow input.
+    flow_package_allocation(state);
+    model_arrays(state);
+    flow_input(state, heading);
 
     // Steps 21 to 24: first component pass, two-phase data, transport files, options.
     const auto ipins3 = [&](int mode) {

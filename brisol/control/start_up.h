@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "brisol/control/pending_routines.h"
@@ -18,6 +19,32 @@ void SIMMAIN(State& state);
 /// control, all model input in its fixed order, the model arrays and the
 /// thermodynamic tables; then the closing steps of the start-up.
 void INITJOB(State& state);
+
+/// Steps 1 to 7: presets, banner, name file and job file list (every model
+/// file opened), the banner into the listing, batch control.
+void open_job(State& state);
+
+/// Step 8: the basic package definition (grid size into the package copies
+/// of ZEITCOM, stress periods, time unit, SECPERUNIT, IUNIT); returns the
+/// 128-character heading that the basic package read lists again.
+std::string basic_package_definition(State& state);
+
+/// Step 10: NCOL, NROW, NLAY from the basic package into STEUERCOM, NCELL,
+/// NCELLCOMP and the layer count copy of STEUERZUS.
+void grid_sizes(State& state);
+
+/// Steps 14 and 15: the basic package options and the allocation routine of
+/// every flow package whose unit is positive, each count cleared before.
+void flow_package_allocation(State& state);
+
+/// Steps 16 to 19: the common model arrays, the well package, the well and
+/// boundary lists and the phase-model arrays.
+void model_arrays(State& state);
+
+/// Step 20: boundary codes and initial heads, the block-centred flow arrays
+/// (when its unit is positive), the barrier list (likewise) and the grid
+/// geometry, into the arrays of FELDDESK.
+void flow_input(State& state, std::string_view heading);
 
 /// Data the start-up keeps only until the thermodynamic tables are built.
 struct StartupWork {

@@ -9,9 +9,6 @@
 
 namespace brisol {
 
-/// Capacity of the layer-type table LAYCON.
-inline constexpr int MAXLAYCON = 200;
-
 /// Writes the banner, reads the option record (ISS, IBCFCB, HDRY, IWDFLG and
 /// three wetting values that are not kept) and the NLAY layer types into LAYCON
 /// (MAXLAYCON entries). A steady-state run sets the flow-mode letter to 's'. More

@@ -12,9 +12,6 @@ namespace brisol {
 /// and the hydraulic conductivity divided by the barrier width.
 inline constexpr int BARRIER_VALUES = 5;
 
-/// Capacity of the table of barrier counts per layer.
-inline constexpr int MAXBARRIERLAYERS = 200;
-
 /// Writes the banner, reads the total number of barriers NHFB and lists it.
 void HFB1ALLOC(State& state, int& NHFB, int IN, int IOUT);
 

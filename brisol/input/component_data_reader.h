@@ -22,16 +22,15 @@ namespace brisol {
 /// argument list of the start-up (see Ipins3Pass for their roles);
 /// `pending` and `fields` hold values the control records do not carry yet.
 void IPINS3(State& state, const PendingRecordFields& pending, ComponentPassFields& fields,
-            SpeciesTables species, int mode, std::span<std::string> names,
-            std::span<double> conc, std::span<double> diffus, std::span<double> sorp1,
-            std::span<double> sorp2, std::span<double> rate1, std::span<double> rate2,
-            int isothm, int ireact, std::string_view rhoname, std::span<double> bulkdens,
-            std::span<double> porimm, std::span<double> cimm, std::span<double> dimtrans,
-            std::span<int> lmphreeq, std::span<double> phrvalues, std::span<double> work,
-            std::span<std::string> namephreeq, std::span<double> zcentre,
-            std::span<double> thick, std::span<int> cellcodes, std::span<double> dxcell,
-            std::span<double> dycell, std::span<double> sc1, std::span<double> sc2,
-            std::span<int> tcemarker, std::span<double> tfreeze);
+            SpeciesTables species, int mode, std::span<std::string> names, std::span<double> conc,
+            std::span<double> diffus, std::span<double> sorp1, std::span<double> sorp2,
+            std::span<double> rate1, std::span<double> rate2, int isothm, int ireact,
+            std::string_view rhoname, std::span<double> bulkdens, std::span<double> porimm,
+            std::span<double> cimm, std::span<double> dimtrans, std::span<int> lmphreeq,
+            std::span<double> phrvalues, std::span<double> work, std::span<std::string> namephreeq,
+            std::span<double> zcentre, std::span<double> thick, std::span<int> cellcodes,
+            std::span<double> dxcell, std::span<double> dycell, std::span<double> sc1,
+            std::span<double> sc2, std::span<int> tcemarker, std::span<double> tfreeze);
 
 /// Reads the PHREEQC names and the PHREEQC cell index of the phr block of
 /// name.rho and sets n_phreeq, the number of cells whose index is above 0.

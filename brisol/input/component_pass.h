@@ -27,9 +27,27 @@ struct ComponentPassFields {
 
 /// The blocks of IPINS3, numbered as in its block table.
 enum Ipins3Block : int {
-    BLK_NAM = 1, BLK_CCW, BLK_CIC, BLK_CMD, BLK_SP1, BLK_SP2, BLK_RC1, BLK_RC2,
-    BLK_SHW, BLK_SHM, BLK_TEM, BLK_HCO, BLK_BUL, BLK_PIM, BLK_DIM, BLK_PHR,
-    BLK_TCE, BLK_DX, BLK_DY, BLK_FRO, BLK_EOF
+    BLK_NAM = 1,
+    BLK_CCW,
+    BLK_CIC,
+    BLK_CMD,
+    BLK_SP1,
+    BLK_SP2,
+    BLK_RC1,
+    BLK_RC2,
+    BLK_SHW,
+    BLK_SHM,
+    BLK_TEM,
+    BLK_HCO,
+    BLK_BUL,
+    BLK_PIM,
+    BLK_DIM,
+    BLK_PHR,
+    BLK_TCE,
+    BLK_DX,
+    BLK_DY,
+    BLK_FRO,
+    BLK_EOF
 };
 inline constexpr int IPINS3_BLOCKS = 21;
 
@@ -48,41 +66,41 @@ struct Ipins3Pass {
     State& state;
     const PendingRecordFields& pending;
     ComponentPassFields& fields;
-    SpeciesTables species;           ///< species and gas records of the species data file
-    int mode = PASS_MAIN;            ///< [1] pass mode
-    std::span<std::string> names;    ///< [2] component names (70 characters)
-    std::span<double> conc;          ///< [3] concentrations, temperature last
-    std::span<double> diffus;        ///< [4] diffusion; temperature slice: heat conductivity
-    std::span<double> sorp1;         ///< [5] first sorption; temperature slice: heat of water
-    std::span<double> sorp2;         ///< [6] second sorption; temperature slice: heat of matrix
-    std::span<double> rate1;         ///< [7] first-order rates
-    std::span<double> rate2;         ///< [8] second-order rates
-    int isothm = 0;                  ///< [9] sorption type of the reaction package
-    int ireact = 0;                  ///< [10] reaction type of the reaction package
-    std::string_view rhoname;        ///< [11] name of name.rho, for messages
-    std::span<double> bulkdens;      ///< [12] bulk density per layer (kg/m3)
-    std::span<double> porimm;        ///< [13] porosity of the immobile part
-    std::span<double> cimm;          ///< [14] immobile concentrations
-    std::span<double> dimtrans;      ///< [15] mobile-immobile transfer coefficients
-    std::span<int> lmphreeq;         ///< [16] PHREEQC cell index
-    std::span<double> phrvalues;     ///< [17] PHREEQC start values, one slice per name
-    std::span<double> work;          ///< [18] work array: new x, then y increments; row buffer
+    SpeciesTables species;              ///< species and gas records of the species data file
+    int mode = PASS_MAIN;               ///< [1] pass mode
+    std::span<std::string> names;       ///< [2] component names (70 characters)
+    std::span<double> conc;             ///< [3] concentrations, temperature last
+    std::span<double> diffus;           ///< [4] diffusion; temperature slice: heat conductivity
+    std::span<double> sorp1;            ///< [5] first sorption; temperature slice: heat of water
+    std::span<double> sorp2;            ///< [6] second sorption; temperature slice: heat of matrix
+    std::span<double> rate1;            ///< [7] first-order rates
+    std::span<double> rate2;            ///< [8] second-order rates
+    int isothm = 0;                     ///< [9] sorption type of the reaction package
+    int ireact = 0;                     ///< [10] reaction type of the reaction package
+    std::string_view rhoname;           ///< [11] name of name.rho, for messages
+    std::span<double> bulkdens;         ///< [12] bulk density per layer (kg/m3)
+    std::span<double> porimm;           ///< [13] porosity of the immobile part
+    std::span<double> cimm;             ///< [14] immobile concentrations
+    std::span<double> dimtrans;         ///< [15] mobile-immobile transfer coefficients
+    std::span<int> lmphreeq;            ///< [16] PHREEQC cell index
+    std::span<double> phrvalues;        ///< [17] PHREEQC start values, one slice per name
+    std::span<double> work;             ///< [18] work array: new x, then y increments; row buffer
     std::span<std::string> namephreeq;  ///< [19] PHREEQC names (100 characters)
-    std::span<double> zcentre;       ///< [20] cell-centre elevation of the flow grid
-    std::span<double> thick;         ///< [21] cell thickness of the flow grid
-    std::span<int> cellcodes;        ///< [22] flow and transport codes, then temperature codes
-    std::span<double> dxcell;        ///< [23] x increment of the flow grid
-    std::span<double> dycell;        ///< [24] y increment of the flow grid
-    std::span<double> sc1;           ///< [25] first storage array of the flow grid
-    std::span<double> sc2;           ///< [26] second storage array of the flow grid
-    std::span<int> tcemarker;        ///< [27] marker array of the temperature cell codes
-    std::span<double> tfreeze;       ///< [28] freezing temperature (°C)
+    std::span<double> zcentre;          ///< [20] cell-centre elevation of the flow grid
+    std::span<double> thick;            ///< [21] cell thickness of the flow grid
+    std::span<int> cellcodes;           ///< [22] flow and transport codes, then temperature codes
+    std::span<double> dxcell;           ///< [23] x increment of the flow grid
+    std::span<double> dycell;           ///< [24] y increment of the flow grid
+    std::span<double> sc1;              ///< [25] first storage array of the flow grid
+    std::span<double> sc2;              ///< [26] second storage array of the flow grid
+    std::span<int> tcemarker;           ///< [27] marker array of the temperature cell codes
+    std::span<double> tfreeze;          ///< [28] freezing temperature (°C)
 
-    int unit = 600;                  ///< unit of name.rho
+    int unit = 600;                           ///< unit of name.rho
     std::array<int, IPINS3_BLOCKS> status{};  ///< status of block b at [b - 1]
     std::array<int, MAXCOMP> dimmarker{};     ///< dim marker of component n at [n - 1]
-    bool dxdy_met = false;           ///< a dx or dy block was met in this pass
-    bool end_of_file = false;        ///< a block reader met the end of name.rho
+    bool dxdy_met = false;                    ///< a dx or dy block was met in this pass
+    bool end_of_file = false;                 ///< a block reader met the end of name.rho
 
     int& block_status(Ipins3Block b) { return status[static_cast<std::size_t>(b - 1)]; }
     std::size_t ncell() const { return static_cast<std::size_t>(state.STEUERCOM.NCELL); }

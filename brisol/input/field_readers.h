@@ -95,13 +95,11 @@ void FELDVEK(State& state, std::span<double> vector, int n, std::string_view tit
 
 // ---- matrix readers -------------------------------------------------------------
 
-/// Matrix input: reads the matrix file name from the next line of name.rho,
-/// opens INPATH + name on `matrixunit` (missing: reported, then the run
-/// stops), reads by type, closes it and checks the end line of name.rho.
-/// type 1: integer field `intfield` (cleared first); 8: real field
-/// `realfield` x factor; 4: `target` layers 1..NLAY x factor; -1: `target`
-/// layer 1 only; 3: the relative-permeability file into `tables` (FELDTAB).
-/// `standard` returns the value of the last "standard" layer read.
+/// Matrix input: the file name from the next line of name.rho, INPATH + name
+/// opened on `matrixunit` (missing: reported, then the run stops), read by
+/// type, closed, then the end line checked. Types: 1 `intfield` (cleared
+/// first), 8 `realfield` x factor, 4 `target` x factor, -1 `target` layer 1
+/// only, 3 `tables` (FELDTAB). `standard`: the last "standard" value read.
 void LESMATRIX(State& state, int type, int matrixunit, std::span<double> target,
                std::span<double> realfield, double& standard, std::string_view title,
                int rhounit, int component, double factor, std::span<int> intfield,

@@ -12,15 +12,11 @@
 
 namespace brisol {
 
-/// Reads the blocks ite, eps, rho, rhp, rht, per, pat, sup, vel and bud of
-/// name.rho (unit RHOUNIT) up to its eof header. `icellwk` receives the
-/// suppression codes (7 input, 17 velocity suppression), `pattable` the four
-/// values of each of the `nper` stress periods (column c of period n at
-/// [(c - 1) nper + n - 1]), `zones` the budget zone of each cell and
-/// `zonetypes` (BUDZONEIDX, MAXBUDGET + 1 values) the sign of each zone.
-/// `reacttype` is the reaction type of the reaction package; a1, a2, ibound
-/// and phreeqcindex are not read. `pending` holds the values that the control
-/// records do not carry yet (see pending_record_fields.h).
+/// Reads the blocks ite, eps, rho, rhp, rht, per, pat, sup, vel and bud up to
+/// the eof header: suppression codes into `icellwk` (7 input, 17 velocity),
+/// the pat table (column c of period n at [(c - 1) nper + n - 1]), the zone of
+/// each cell into `zones` and the zone signs into `zonetypes` (MAXBUDGET + 1).
+/// a1, a2, ibound and phreeqcindex are not read; `pending`: see its header.
 void IPINS2(State& state, PendingRecordFields& pending, double& a1, double& a2,
             std::span<int> icellwk, std::span<int> ibound, int reacttype,
             std::span<int> phreeqcindex, std::string_view rhoname, std::span<double> pattable,

@@ -29,28 +29,29 @@ struct MODDIMR {
 /// Material table of technology r.
 struct MATTABR {
     std::array<std::string, MATERIAL_COUNT> names{};  ///< name of material n, 15 characters
-    std::array<std::array<double, 4>, MATERIAL_COUNT> rows{};  ///< material n: density kg/m3, specific heat J/(kg K), conductivity W/(m K), roughness m
+    /// Material n: density kg/m3, specific heat J/(kg K), conductivity W/(m K), roughness m.
+    std::array<std::array<double, 4>, MATERIAL_COUNT> rows{};
 };
 
 /// The ring-pipe record, as far as the additional input uses it.
 struct EWSCOMR {
-    int LJOBR = 0;         ///< position just after path and name in the job name
-    int IMEDIUMR = -1;     ///< fluid selector of the ring-pipe job
-    int ITMAX = 0;         ///< iterations of a time step at most
-    double EPSITER = 0;    ///< temperature change that ends the iteration, K
-    double THETA = 0;      ///< implicit-explicit weighting factor
-    double THETA0 = 0;     ///< the weighting factor read from the file
-    double FAKTORFLUID = 0;  ///< multiplier in the coefficients of the ring-pipe fluid cells (ite sets 1)
+    int LJOBR = 0;           ///< position just after path and name in the job name
+    int IMEDIUMR = -1;       ///< fluid selector of the ring-pipe job
+    int ITMAX = 0;           ///< iterations of a time step at most
+    double EPSITER = 0;      ///< temperature change that ends the iteration, K
+    double THETA = 0;        ///< implicit-explicit weighting factor
+    double THETA0 = 0;       ///< the weighting factor read from the file
+    double FAKTORFLUID = 0;  ///< multiplier of the ring-pipe fluid-cell coefficients (ite: 1)
     std::array<double, 12> Lufttemperatur{};  ///< monthly air temperatures, °C
-    double TLUFT0 = 0;     ///< air temperature of the start month, °C (-1e10: none)
-    double WTLLEIST = 0;   ///< air heat exchanger power, W/K
-    double WTLTEMP = 0;    ///< second value of the wtl line, °C
-    double Tkenn = 0;      ///< characteristic temperature, °C
+    double TLUFT0 = 0;                ///< air temperature of the start month, °C (-1e10: none)
+    double WTLLEIST = 0;              ///< air heat exchanger power, W/K
+    double WTLTEMP = 0;               ///< second value of the wtl line, °C
+    double Tkenn = 0;                 ///< characteristic temperature, °C
     std::array<double, 3> KENNWPR{};  ///< coefficients of the heat-pump COP curve
-    MATTABR mattabr;       ///< pipe and backfill materials
-    int iringmax = 0;      ///< radial cell index of the ring-pipe borehole layout
-    int IBOHRWAND = 3;     ///< radial cell whose outer radius is the borehole radius
-    int NWARN = 0;         ///< warnings written to <job>.err
+    MATTABR mattabr;                  ///< pipe and backfill materials
+    int iringmax = 0;                 ///< radial cell index of the ring-pipe borehole layout
+    int IBOHRWAND = 3;                ///< radial cell whose outer radius is the borehole radius
+    int NWARN = 0;                    ///< warnings written to <job>.err
 };
 
 /// Reads <job>.inp (".inp" written at LJOBR of the job name, left there)

@@ -37,11 +37,11 @@ struct Values {
 /// What differs between the technologies.
 struct Job {
     Technology technology = Technology::u;
-    int medium = 0;               ///< fluid selector (IMEDIUM or IMEDIUMR)
-    int ljob = 0;                 ///< position of the extension in the job name
-    MATTAB* mattab = nullptr;     ///< technology u
-    MATTABR* mattabr = nullptr;   ///< technology r
-    int wall_cell = 3;            ///< technology r: borehole-wall cell index
+    int medium = 0;              ///< fluid selector (IMEDIUM or IMEDIUMR)
+    int ljob = 0;                ///< position of the extension in the job name
+    MATTAB* mattab = nullptr;    ///< technology u
+    MATTABR* mattabr = nullptr;  ///< technology r
+    int wall_cell = 3;           ///< technology r: borehole-wall cell index
 };
 
 /// Writes ".inp" at position ljob of the job name and opens the file on
@@ -55,6 +55,7 @@ void open_file(State& state, int ljob, int unit);
 /// Scans the open file, runs the blocks, then the end processing (notices,
 /// frozen take-over, air heat exchanger checks, iteration defaults); closes
 /// the file.
-void scan(State& state, const Job& job, FieldReaderContext& ctx, Values& values, AdditionalInputArrays& arrays);
+void scan(State& state, const Job& job, FieldReaderContext& ctx, Values& values,
+          AdditionalInputArrays& arrays);
 
 }  // namespace calvex::additional_input

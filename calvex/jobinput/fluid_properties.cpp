@@ -70,7 +70,9 @@ double clamped(double xL, double xU, double yL, double yU, double v) {
     return yL + (yU - yL) / dx * std::max(0.0, std::min(dx, v - xL));
 }
 
-bool is_refrigerant(int medium) { return medium >= MEDIUM_PROPANE && medium <= MEDIUM_CO2; }
+bool is_refrigerant(int medium) {
+    return medium >= MEDIUM_PROPANE && medium <= MEDIUM_CO2;
+}
 
 PropertyTable saturation_line(const State& state, std::span<const double> tab, int slot,
                               int columns, const char* caller) {
@@ -84,19 +86,27 @@ PropertyTable saturation_line(const State& state, std::span<const double> tab, i
 
 double critical_temperature_celsius(int medium) {
     switch (medium) {
-        case MEDIUM_PROPANE: return PROPANE_CRITICAL_TK - KELVIN_OFFSET;
-        case MEDIUM_ETHANE: return ETHANE_CRITICAL_TK - KELVIN_OFFSET;
-        case MEDIUM_CO2: return CO2_CRITICAL_TK - KELVIN_OFFSET;
-        default: return AMMONIA_CRITICAL_T;
+        case MEDIUM_PROPANE:
+            return PROPANE_CRITICAL_TK - KELVIN_OFFSET;
+        case MEDIUM_ETHANE:
+            return ETHANE_CRITICAL_TK - KELVIN_OFFSET;
+        case MEDIUM_CO2:
+            return CO2_CRITICAL_TK - KELVIN_OFFSET;
+        default:
+            return AMMONIA_CRITICAL_T;
     }
 }
 
 double critical_pressure(int medium) {
     switch (medium) {
-        case MEDIUM_PROPANE: return PROPANE_CRITICAL_P;
-        case MEDIUM_ETHANE: return ETHANE_CRITICAL_P;
-        case MEDIUM_CO2: return CO2_CRITICAL_P;
-        default: return AMMONIA_CRITICAL_P;
+        case MEDIUM_PROPANE:
+            return PROPANE_CRITICAL_P;
+        case MEDIUM_ETHANE:
+            return ETHANE_CRITICAL_P;
+        case MEDIUM_CO2:
+            return CO2_CRITICAL_P;
+        default:
+            return AMMONIA_CRITICAL_P;
     }
 }
 
@@ -121,7 +131,8 @@ PropertyTable slot_table(const STOFFDIR& dir, std::span<const double> STOFFTAB, 
 
 PropertyTable liquid_table(const STOFFDIR& dir, std::span<const double> FLUIDTAB) {
     if (dir.NZEILFL < 1 || dir.NSPALTFL < 1) return {};
-    const std::size_t size = static_cast<std::size_t>(dir.NZEILFL) * static_cast<std::size_t>(dir.NSPALTFL);
+    const std::size_t size =
+        static_cast<std::size_t>(dir.NZEILFL) * static_cast<std::size_t>(dir.NSPALTFL);
     VERIFY(size <= FLUIDTAB.size(), "the liquid table lies outside FLUIDTAB");
     return {FLUIDTAB.first(size), dir.NZEILFL, dir.NSPALTFL};
 }
@@ -155,7 +166,8 @@ double saturation_temperature(const State& state, int medium, double p, std::spa
         const Rows b = bracket_first(boiling.column(2), p);
         const double pL = boiling.at(b.L, 2);
         const double pU = boiling.at(b.U, 2);
-        r = clamped(pL, pU, dew.at(b.L, 4) - boiling.at(b.L, 4), dew.at(b.U, 4) - boiling.at(b.U, 4), p);
+        r = clamped(pL, pU, dew.at(b.L, 4) - boiling.at(b.L, 4),
+                    dew.at(b.U, 4) - boiling.at(b.U, 4), p);
         return clamped(pL, pU, boiling.at(b.L, 1), boiling.at(b.U, 1), p);
     }
     if (is_refrigerant(medium)) {
@@ -195,7 +207,8 @@ double PVAMO(State& state, double T, std::span<const double> tab) {
     }
     const PropertyTable boiling = saturation_line(state, tab, 1, 2, "PVAMO");
     const Rows b = bracket_first(boiling.column(1), Tl);
-    return clamped(boiling.at(b.L, 1), boiling.at(b.U, 1), boiling.at(b.L, 2), boiling.at(b.U, 2), Tl);
+    return clamped(boiling.at(b.L, 1), boiling.at(b.U, 1), boiling.at(b.L, 2), boiling.at(b.U, 2),
+                   Tl);
 }
 
 // The interpolation factor is the square root of the product of the pressure
@@ -225,9 +238,12 @@ double STAMO(State& state, int j, double T, double p, std::span<const double> ta
 void INTPOL(State& state, double T, double p, std::span<const double> grid, int nrow, int ncol,
             std::span<const double> tab, double& y, int iphase, int j) {
     VERIFY(nrow >= 2 && ncol >= 2, "INTPOL: the p-T grid is not loaded");
-    const PropertyTable g{grid.first(static_cast<std::size_t>(nrow) * static_cast<std::size_t>(ncol)), nrow, ncol};
-    const Rows rp = bracket_inclusive(2, nrow, [&](int r) { return g.at(r, 1); }, p);
-    const Rows cT = bracket_inclusive(2, ncol, [&](int c) { return g.at(1, c); }, T);
+    const PropertyTable g{
+        grid.first(static_cast<std::size_t>(nrow) * static_cast<std::size_t>(ncol)), nrow, ncol};
+    const Rows rp = bracket_inclusive(
+        2, nrow, [&](int r) { return g.at(r, 1); }, p);
+    const Rows cT = bracket_inclusive(
+        2, ncol, [&](int c) { return g.at(1, c); }, T);
     double p1 = g.at(rp.L, 1);
     double p2 = g.at(rp.U, 1);
     const double T1 = g.at(1, cT.L);

@@ -30,14 +30,14 @@ inline constexpr int MEDIUM_ETHANE = 2;
 inline constexpr int MEDIUM_CO2 = 3;
 
 // Critical points of the saturation operations.
-inline constexpr double AMMONIA_CRITICAL_T = 132.0;        ///< degrees C
-inline constexpr double AMMONIA_CRITICAL_P = 11280000.0;   ///< Pa
-inline constexpr double PROPANE_CRITICAL_P = 4240000.0;    ///< Pa
-inline constexpr double ETHANE_CRITICAL_P = 5010200.0;     ///< Pa
-inline constexpr double CO2_CRITICAL_P = 7383400.0;        ///< Pa
-inline constexpr double PROPANE_CRITICAL_TK = 369.8;       ///< K (saturation state)
-inline constexpr double ETHANE_CRITICAL_TK = 305.89;       ///< K
-inline constexpr double CO2_CRITICAL_TK = 304.21;          ///< K
+inline constexpr double AMMONIA_CRITICAL_T = 132.0;       ///< degrees C
+inline constexpr double AMMONIA_CRITICAL_P = 11280000.0;  ///< Pa
+inline constexpr double PROPANE_CRITICAL_P = 4240000.0;   ///< Pa
+inline constexpr double ETHANE_CRITICAL_P = 5010200.0;    ///< Pa
+inline constexpr double CO2_CRITICAL_P = 7383400.0;       ///< Pa
+inline constexpr double PROPANE_CRITICAL_TK = 369.8;      ///< K (saturation state)
+inline constexpr double ETHANE_CRITICAL_TK = 305.89;      ///< K
+inline constexpr double CO2_CRITICAL_TK = 304.21;         ///< K
 
 /// Critical temperature (degrees C) and pressure (Pa) of a refrigerant
 /// selector 1..3 (propane, ethane, CO2).

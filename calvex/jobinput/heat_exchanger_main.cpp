@@ -171,6 +171,17 @@ void EWSMAIN(State& state) {
     state.TEXTTAB.assign(TEXTTAB_LINES, std::string(TEXTTAB_WIDTH, ' '));
 
     PropertyLineTable& table = state.property_lines;
+    // Without the marker record the division into the two technologies' lines
+    // is unknown: technology r would run without its pipe and liquid data.
+    if (table.m == 0) {
+        if (technology == 'r') {
+            common::stop_run(common::EXIT_ERROR,
+                             " FEHLER: Stoffdatei \"Calvex.stf\" ohne Marke \"###2D-Daten\"  !");
+        }
+        common::console::write_line(
+            " WARNUNG: Stoffdatei \"Calvex.stf\" ohne Marke \"###2D-Daten\", alle Zeilen gelten "
+            "für Technologie u  !");
+    }
     int count = 0;
     const std::span<const std::string> records = records_for_technology(table, technology, count);
     if (technology == 'u') {

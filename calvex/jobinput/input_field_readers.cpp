@@ -25,27 +25,35 @@ constexpr std::string_view kFeld1diRange = "(1X,'ERROR in field ',A30,' n>ndim !
 constexpr std::string_view kFeldikRange = "(1X,'ERROR in field ',A30,'   i>ima oder k>kma !')";
 constexpr std::string_view kFeldikiRange = "(1X,'ERROR in field ',A30,' i>ima oder k>kma !')";
 constexpr std::string_view kFeldschichtRange = "(1X,'ERROR in field ',A30,'   k>kmab !')";
-constexpr std::string_view kFeldkoordRange = "(1X,'ERROR in field ',A30,'   i > ima oder k > kma+1 !')";
+constexpr std::string_view kFeldkoordRange =
+    "(1X,'ERROR in field ',A30,'   i > ima oder k > kma+1 !')";
 
 constexpr std::string_view kRealReadError = "Error during READ in REAL*4 field ";
 constexpr std::string_view kIntegerReadError = "Error during READ in INTEGER*4 field ";
 
-constexpr std::string_view kZBottom = "(1X,'Z-Koordinate erfordert Modell-Unterkante als (k=kma+1)-Wert  !')";
-constexpr std::string_view kZTop = "(1X,'Z-Koordinate erfordert Modell-Oberkante als (k=1) Wert  !')";
-constexpr std::string_view kROuter = "(1X,'R-Koordinate erfordert Modell-Aussenradius (i=ima) Wert  !')";
+constexpr std::string_view kZBottom =
+    "(1X,'Z-Koordinate erfordert Modell-Unterkante als (k=kma+1)-Wert  !')";
+constexpr std::string_view kZTop =
+    "(1X,'Z-Koordinate erfordert Modell-Oberkante als (k=1) Wert  !')";
+constexpr std::string_view kROuter =
+    "(1X,'R-Koordinate erfordert Modell-Aussenradius (i=ima) Wert  !')";
 constexpr std::string_view kROuterValue = "(' max.Radius = ',1PE10.3)";
-constexpr std::string_view kRInner = "(1X,'R-Koordinate erfordert ersten Modell-Innenradius (i=1) Wert  !')";
+constexpr std::string_view kRInner =
+    "(1X,'R-Koordinate erfordert ersten Modell-Innenradius (i=1) Wert  !')";
 constexpr std::string_view kRInnerValue = "(' Radius rad(iringmax,1) = ',1PE10.3)";
 
 constexpr std::string_view kSequenceTooLong = "FEHLER in FELDSEQ, nsequenz > 100     !";
-constexpr std::string_view kSequenceEmpty = "FEHLER in FELDSEQ, Summe oder Wiederholungen der Sequenz <= 0     !";
+constexpr std::string_view kSequenceEmpty =
+    "FEHLER in FELDSEQ, Summe oder Wiederholungen der Sequenz <= 0     !";
 constexpr std::string_view kSequenceListFull = "FEHLER in FELDSEQ, Liste der Sequenzen voll     !";
 constexpr std::string_view kPeriodWithoutEnd = "FEHLER in Stressperioden (=0.)";
 
 constexpr double kUnsetZ = -1e10;
 constexpr double kUnsetZLimit = -1e9;
 
-std::string name30(std::string_view name) { return common::fixed_length(name, FIELD_NAME_LENGTH); }
+std::string name30(std::string_view name) {
+    return common::fixed_length(name, FIELD_NAME_LENGTH);
+}
 
 void range_message(FieldReaderContext& ctx, std::string_view format, std::string_view name) {
     write_console_and_error_file(ctx.units, common::format_line(format, {name30(name)}));
@@ -55,17 +63,16 @@ void read_error_message(std::string_view text, std::string_view name) {
     console::write_list({text, name30(name)});
 }
 
-// Takes the next data line of the block into `record`; false at the end of
-// the block (end of file, a header line, which is left for the caller, or
-// the line limit).
-bool next_data_line(FieldReaderContext& ctx, std::string& record, int& lines_read) {
+}  // namespace
+
+bool next_block_line(common::UnitTable& units, int unit, std::string& record, int& lines_read) {
     while (lines_read < FIELD_LINE_LIMIT) {
-        if (ctx.units.read_record(ctx.unit, record) != common::IO_OK) return false;
+        if (units.read_record(unit, record) != common::IO_OK) return false;
         ++lines_read;
         const char first = record.empty() ? ' ' : record[0];
         if (first == 'c' || first == 'C' || first == '*') continue;
         if (first == '#') {
-            ctx.units.backspace(ctx.unit);
+            units.backspace(unit);
             return false;
         }
         if (first == ' ' && common::trim(common::fixed_length(record, 10)).empty()) continue;
@@ -74,9 +81,8 @@ bool next_data_line(FieldReaderContext& ctx, std::string& record, int& lines_rea
     return false;
 }
 
-// Free-format read of the values of a data line, which may go on over the
-// following lines when the line holds too few values.
-int read_values(FieldReaderContext& ctx, const std::string& record, std::span<const common::ReadTarget> targets) {
+int read_block_values(common::UnitTable& units, int unit, const std::string& record,
+                      std::span<const common::ReadTarget> targets) {
     bool first = true;
     const common::RecordSource source = [&](std::string& out) {
         if (first) {
@@ -84,9 +90,20 @@ int read_values(FieldReaderContext& ctx, const std::string& record, std::span<co
             out = record;
             return true;
         }
-        return ctx.units.read_record(ctx.unit, out) == common::IO_OK;
+        return units.read_record(unit, out) == common::IO_OK;
     };
     return common::read_list(source, targets);
+}
+
+namespace {
+
+bool next_data_line(FieldReaderContext& ctx, std::string& record, int& lines_read) {
+    return next_block_line(ctx.units, ctx.unit, record, lines_read);
+}
+
+int read_values(FieldReaderContext& ctx, const std::string& record,
+                std::span<const common::ReadTarget> targets) {
+    return read_block_values(ctx.units, ctx.unit, record, targets);
 }
 
 // The loop of every range reader: reads each data line into `targets` and
@@ -130,7 +147,8 @@ Range range_2d(int i1, int i2, int n) {
 }
 
 std::size_t cell(int ima, int i, int k) {
-    return static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(ima) + static_cast<std::size_t>(i - 1);
+    return static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(ima) +
+           static_cast<std::size_t>(i - 1);
 }
 
 template <class T>
@@ -157,9 +175,10 @@ void read_1d(FieldReaderContext& ctx, std::span<T> vector, std::string_view name
 }
 
 template <class T>
-void read_2d(FieldReaderContext& ctx, std::span<T> field, std::string_view name, std::string_view error_text,
-             std::string_view range_format) {
-    check_size(field, static_cast<long long>(ctx.ima) * ctx.kma, "cell field smaller than ima x kma");
+void read_2d(FieldReaderContext& ctx, std::span<T> field, std::string_view name,
+             std::string_view error_text, std::string_view range_format) {
+    check_size(field, static_cast<long long>(ctx.ima) * ctx.kma,
+               "cell field smaller than ima x kma");
     int i1 = 0;
     int i2 = 0;
     int k1 = 0;
@@ -218,17 +237,20 @@ void FELD1D(FieldReaderContext& ctx, std::span<double> vector, std::string_view 
     read_1d(ctx, vector, name, ndim, kFeld1dRange, [](int) {});
 }
 
-void FELD1D_marked(FieldReaderContext& ctx, std::span<double> vector, std::span<unsigned char> given,
-                   std::string_view name, int ndim) {
+void FELD1D_marked(FieldReaderContext& ctx, std::span<double> vector,
+                   std::span<unsigned char> given, std::string_view name, int ndim) {
     check_size(given, ndim, "mark vector smaller than its length");
-    read_1d(ctx, vector, name, ndim, kFeld1dRange, [&](int n) { given[static_cast<std::size_t>(n - 1)] = 1; });
+    read_1d(ctx, vector, name, ndim, kFeld1dRange,
+            [&](int n) { given[static_cast<std::size_t>(n - 1)] = 1; });
 }
 
-void FELDIK(FieldReaderContext& ctx, std::span<double> field, double default_value, std::string_view name,
-            std::string_view keyword) {
-    check_size(field, static_cast<long long>(ctx.ima) * ctx.kma, "cell field smaller than ima x kma");
+void FELDIK(FieldReaderContext& ctx, std::span<double> field, double default_value,
+            std::string_view name, std::string_view keyword) {
+    check_size(field, static_cast<long long>(ctx.ima) * ctx.kma,
+               "cell field smaller than ima x kma");
     if (keyword == "tan") {
-        std::fill(field.begin(), field.begin() + static_cast<std::ptrdiff_t>(ctx.ima) * ctx.kma, default_value);
+        std::fill(field.begin(), field.begin() + static_cast<std::ptrdiff_t>(ctx.ima) * ctx.kma,
+                  default_value);
     }
     read_2d(ctx, field, name, kRealReadError, kFeldikRange);
 }
@@ -237,7 +259,8 @@ void FELDIK(FieldReaderContext& ctx, std::span<double> field, double default_val
 // the others stay 0. Layers beyond the probe (kmab) are clipped.
 void FELDSCHICHT(FieldReaderContext& ctx, int N, std::span<double> table, std::string_view name) {
     VERIFY(N >= 1 && N <= FLOW_SPACES, "flow space outside 1..6");
-    check_size(table, static_cast<long long>(FLOW_SPACE_VALUES) * ctx.kma * N, "flow-space table too small");
+    check_size(table, static_cast<long long>(FLOW_SPACE_VALUES) * ctx.kma * N,
+               "flow-space table too small");
     std::array<double, LAYER_TEMPLATE_VALUES>& layer = ctx.memory.layer_template;
     int k1 = 0;
     int k2 = 0;
@@ -259,9 +282,11 @@ void FELDSCHICHT(FieldReaderContext& ctx, int N, std::span<double> table, std::s
         const int hi = std::max(lo, std::min(k2, top));
         for (int k = lo; k <= hi; ++k) {
             const std::size_t start =
-                (static_cast<std::size_t>(N - 1) * static_cast<std::size_t>(ctx.kma) + static_cast<std::size_t>(k - 1)) *
+                (static_cast<std::size_t>(N - 1) * static_cast<std::size_t>(ctx.kma) +
+                 static_cast<std::size_t>(k - 1)) *
                 FLOW_SPACE_VALUES;
-            std::copy(layer.begin(), layer.end(), table.begin() + static_cast<std::ptrdiff_t>(start));
+            std::copy(layer.begin(), layer.end(),
+                      table.begin() + static_cast<std::ptrdiff_t>(start));
         }
     });
 }
@@ -270,15 +295,16 @@ void FELDSCHICHT(FieldReaderContext& ctx, int N, std::span<double> table, std::s
 // or less are not given (preset 0). A missing outer radius is replaced by the
 // old one when the outermost given radius lies well outside the borehole
 // (beyond iringmax + 5) and is smaller than it.
-void FELDKOORD(FieldReaderContext& ctx, std::span<double> z, std::span<double> r, std::string_view name,
-               char kind) {
+void FELDKOORD(FieldReaderContext& ctx, std::span<double> z, std::span<double> r,
+               std::string_view name, char kind) {
     const int ima = ctx.ima;
     const int kma = ctx.kma;
     const bool z_kind = kind == 'z';
     VERIFY(ima >= 1 && kma >= 1, "FELDKOORD without a grid");
     double old_outer = 0.0;
     if (z_kind) {
-        check_size(z, static_cast<long long>(ima) * (kma + 1), "z coordinates smaller than ima x (kma+1)");
+        check_size(z, static_cast<long long>(ima) * (kma + 1),
+                   "z coordinates smaller than ima x (kma+1)");
         std::fill(z.begin(), z.begin() + static_cast<std::ptrdiff_t>(ima) * (kma + 1), kUnsetZ);
     } else {
         check_size(r, static_cast<long long>(ima) * kma, "radii smaller than ima x kma");
@@ -337,14 +363,16 @@ void FELDKOORD(FieldReaderContext& ctx, std::span<double> z, std::span<double> r
             }
             if (!repaired) {
                 write_console_and_error_file(ctx.units, common::format_line(kROuter, {}));
-                write_console_and_error_file(ctx.units, common::format_line(kROuterValue, {old_outer}));
+                write_console_and_error_file(ctx.units,
+                                             common::format_line(kROuterValue, {old_outer}));
                 reported = true;
             }
         }
         if (smallest_i1 <= 0) {
             const int ring = std::clamp(ctx.iringmax, 1, ima);
             write_console_and_error_file(ctx.units, common::format_line(kRInner, {}));
-            write_console_and_error_file(ctx.units, common::format_line(kRInnerValue, {r[cell(ima, ring, 1)]}));
+            write_console_and_error_file(
+                ctx.units, common::format_line(kRInnerValue, {r[cell(ima, ring, 1)]}));
             reported = true;
         }
     }
@@ -364,8 +392,8 @@ void FELDIKI(FieldReaderContext& ctx, std::span<int> field, std::string_view nam
     read_2d(ctx, field, name, kIntegerReadError, kFeldikiRange);
 }
 
-void FELD1DP(FieldReaderContext& ctx, std::span<double> vector, std::span<int> ivector, std::string_view name,
-             int ndim) {
+void FELD1DP(FieldReaderContext& ctx, std::span<double> vector, std::span<int> ivector,
+             std::string_view name, int ndim) {
     VERIFY(ndim >= 1, "a vector of the additional input has no entries");
     check_size(vector, ndim, "vector of the additional input smaller than its length");
     check_size(ivector, ndim, "vector of the additional input smaller than its length");
@@ -440,7 +468,8 @@ void FELDSEQ(FieldReaderContext& ctx, std::string_view name, std::span<double> e
             overlong.assign(static_cast<std::size_t>(count), 0.0);
             for (double& v : overlong) targets.emplace_back(v);
         } else {
-            for (int v = 0; v < count; ++v) targets.emplace_back(store[static_cast<std::size_t>(v)]);
+            for (int v = 0; v < count; ++v)
+                targets.emplace_back(store[static_cast<std::size_t>(v)]);
         }
         if (count > 0) {
             const int values = ctx.units.read_list(ctx.unit, targets);
@@ -457,8 +486,12 @@ void FELDSEQ(FieldReaderContext& ctx, std::string_view name, std::span<double> e
         const double diff = tend - t_prev;
         const double q = sum > 0.0 ? diff / sum : 0.0;
         double repeats = std::trunc(q);
-        if (q - repeats > 1e-4) repeats += 1.0;
-        if (q - repeats < -1e-4) repeats -= 1.0;
+        const double cut_off = q - repeats;
+        if (cut_off > 1e-4) {
+            repeats += 1.0;
+        } else if (cut_off < -1e-4) {
+            repeats -= 1.0;
+        }
         if (count < 1 || sum <= 0.0 || !(repeats >= 1.0) || repeats * count > INT_MAX) {
             refuse_sequence(kSequenceEmpty);
             continue;
@@ -474,7 +507,8 @@ void FELDSEQ(FieldReaderContext& ctx, std::string_view name, std::span<double> e
         steps[static_cast<std::size_t>(period - 1)] = count * v;
         sequences[p] = v;
         sequences[p + 1] = count;
-        std::copy(store.begin(), store.begin() + count, sequences.begin() + static_cast<std::ptrdiff_t>(p + 2));
+        std::copy(store.begin(), store.begin() + count,
+                  sequences.begin() + static_cast<std::ptrdiff_t>(p + 2));
         p += 2 + static_cast<std::size_t>(count);
         t_prev = tend;
     }

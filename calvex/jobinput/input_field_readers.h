@@ -31,8 +31,9 @@ inline constexpr int TEXT_LINE_LENGTH = 80;
 /// What the field readers keep from one call to the next (zero at program
 /// start). One instance belongs to the program's state.
 struct FieldReaderMemory {
-    std::array<double, LAYER_TEMPLATE_VALUES> layer_template{};  ///< FELDSCHICHT record template, positions 1..25
-    std::array<double, SEQUENCE_STORE> sequence{};               ///< FELDSEQ sequence store
+    std::array<double, LAYER_TEMPLATE_VALUES>
+        layer_template{};  ///< FELDSCHICHT record template, positions 1..25
+    std::array<double, SEQUENCE_STORE> sequence{};  ///< FELDSEQ sequence store
 };
 
 /// The file, the model dimensions of the running technology and the kept
@@ -48,19 +49,30 @@ struct FieldReaderContext {
     FieldReaderMemory& memory;
 };
 
+/// The line protocol of the block readers: takes the next data line of the
+/// block on `unit` into `record`, passing over comment and empty lines and
+/// counting every line in lines_read; false at the end of the block (end of
+/// file, a header line, which is left for the caller, or 50000 lines).
+bool next_block_line(common::UnitTable& units, int unit, std::string& record, int& lines_read);
+
+/// Free-format read of the values of a data line, continued on the next
+/// lines of `unit` when the line holds too few values.
+int read_block_values(common::UnitTable& units, int unit, const std::string& record,
+                      std::span<const common::ReadTarget> targets);
+
 /// Lines "i1 i2 value": entries min(i1,i2)..i2 of a vector of ndim values,
 /// indices clipped to 1..ndim.
 void FELD1D(FieldReaderContext& ctx, std::span<double> vector, std::string_view name, int ndim);
 
 /// FELD1D that also sets given[n - 1] for every entry n the block assigns.
-void FELD1D_marked(FieldReaderContext& ctx, std::span<double> vector, std::span<unsigned char> given,
-                   std::string_view name, int ndim);
+void FELD1D_marked(FieldReaderContext& ctx, std::span<double> vector,
+                   std::span<unsigned char> given, std::string_view name, int ndim);
 
 /// Lines "i1 i2 k1 k2 value": cells i1..i2 x k1..k2 of an ima x kma field
 /// (first index fastest). With the keyword "tan" every cell is first set to
 /// `default_value`.
-void FELDIK(FieldReaderContext& ctx, std::span<double> field, double default_value, std::string_view name,
-            std::string_view keyword);
+void FELDIK(FieldReaderContext& ctx, std::span<double> field, double default_value,
+            std::string_view name, std::string_view keyword);
 
 /// Lines "k1 k2 a b c1 c2 c3 d e1 e2 e3": the records of layers k1..k2 of
 /// flow space N in the flow-space table (26 values per layer and space,
@@ -71,8 +83,8 @@ void FELDSCHICHT(FieldReaderContext& ctx, int N, std::span<double> table, std::s
 /// z coordinates (ima x (kma+1)), kind 'r' column i2 of layers k1..k2 of the
 /// outer radii (ima x kma); then checks the outer levels or columns and fills
 /// the gaps linearly (z) or geometrically (r).
-void FELDKOORD(FieldReaderContext& ctx, std::span<double> z, std::span<double> r, std::string_view name,
-               char kind);
+void FELDKOORD(FieldReaderContext& ctx, std::span<double> z, std::span<double> r,
+               std::string_view name, char kind);
 
 /// FELD1D with integer values.
 void FELD1DI(FieldReaderContext& ctx, std::span<int> vector, std::string_view name, int ndim);
@@ -81,12 +93,13 @@ void FELD1DI(FieldReaderContext& ctx, std::span<int> vector, std::string_view na
 void FELDIKI(FieldReaderContext& ctx, std::span<int> field, std::string_view name);
 
 /// Lines "i1 i2 value ivalue" into a vector pair over the same range.
-void FELD1DP(FieldReaderContext& ctx, std::span<double> vector, std::span<int> ivector, std::string_view name,
-             int ndim);
+void FELD1DP(FieldReaderContext& ctx, std::span<double> vector, std::span<int> ivector,
+             std::string_view name, int ndim);
 
 /// Text lines of 80 characters into a table of ten lines; count returns the
 /// number stored (further lines are read and dropped).
-void FELDTEXT(FieldReaderContext& ctx, std::span<std::string> table, std::string_view name, int& count);
+void FELDTEXT(FieldReaderContext& ctx, std::span<std::string> table, std::string_view name,
+              int& count);
 
 /// Lines "n tend b nseq" followed by nseq values: the end time, the steps and
 /// the period integer of period n, and the period's sequence scaled so that a

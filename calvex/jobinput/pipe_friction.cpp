@@ -45,8 +45,8 @@ double smooth_pipe(double Re) {
 double colebrook(double Re, double k, double d) {
     return iterate(
         [Re, k, d](double lambda) {
-            const double x =
-                -2.0 * std::log10(double(2.51f) / (Re * std::sqrt(lambda)) + double(0.269f) * k / d);
+            const double x = -2.0 * std::log10(double(2.51f) / (Re * std::sqrt(lambda)) +
+                                               double(0.269f) * k / d);
             return 1.0 / (x * x);
         },
         true);
@@ -65,8 +65,8 @@ double REIBZAHL(int smooth, double Re, double k, double d) {
     return 1.0 / (x * x);
 }
 
-void BEGRENZ(const EWSCOM& ewscom, const LimiterFields& fields, int& flag, double& t1, double& value,
-             double& t2, double& t3) {
+void BEGRENZ(const EWSCOM& ewscom, const LimiterFields& fields, int& flag, double& t1,
+             double& value, double& t2, double& t3) {
     t1 = t2 = t3 = ewscom.TVERDMIN;
     const double B = fields.B;
     const double D = fields.D;

@@ -23,7 +23,7 @@ struct LimiterFields {
 /// Limits `value` to 0..B, reducing it by D/2 unless D is small against it;
 /// flag 1 when it is left or reaches B, -1 when it was reduced. t1, t2 and t3
 /// receive the minimum evaporation/injection temperature TVERDMIN.
-void BEGRENZ(const EWSCOM& ewscom, const LimiterFields& fields, int& flag, double& t1, double& value,
-             double& t2, double& t3);
+void BEGRENZ(const EWSCOM& ewscom, const LimiterFields& fields, int& flag, double& t1,
+             double& value, double& t2, double& t3);
 
 }  // namespace calvex

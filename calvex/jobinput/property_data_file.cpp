@@ -26,7 +26,8 @@ namespace {
 constexpr std::size_t kLineLength = PROPERTY_RECORD_LENGTH;
 constexpr std::size_t kTitleLength = 30;
 
-constexpr std::string_view kOutdatedData = " ERROR: veraltete thermodynamische Daten in \"Calvex.stf\" !";
+constexpr std::string_view kOutdatedData =
+    " ERROR: veraltete thermodynamische Daten in \"Calvex.stf\" !";
 constexpr std::string_view kRowReadError = "Error during READ in REAL*4 field ";
 
 // Faults in the property data; each stops the run after a typed line.
@@ -58,13 +59,13 @@ constexpr std::string_view kTitleCst = "CO2-Siedelinie";
 constexpr std::string_view kTitleCwe = "CO2-Stoffwerte";
 
 // Reduced-coordinate constants of the boiling lines and Z grids.
-constexpr double kPropaneTc1 = 369.8;   ///< K, "pst" of the ammonia reader and the Z grids
-constexpr double kPropaneTc2 = 369.9;   ///< K, "pst" of the second reader
-constexpr double kPropanePc = 42.4;     ///< bar
-constexpr double kEthaneTc = 305.89;    ///< K
-constexpr double kEthanePc = 50.102;    ///< bar
-constexpr double kCo2Tc = 304.21;       ///< K
-constexpr double kCo2Pc = 73.834;       ///< bar
+constexpr double kPropaneTc1 = 369.8;  ///< K, "pst" of the ammonia reader and the Z grids
+constexpr double kPropaneTc2 = 369.9;  ///< K, "pst" of the second reader
+constexpr double kPropanePc = 42.4;    ///< bar
+constexpr double kEthaneTc = 305.89;   ///< K
+constexpr double kEthanePc = 50.102;   ///< bar
+constexpr double kCo2Tc = 304.21;      ///< K
+constexpr double kCo2Pc = 73.834;      ///< bar
 
 [[noreturn]] void stop_after_message(std::string_view record) {
     console::write_line(record);
@@ -77,7 +78,8 @@ constexpr double kCo2Pc = 73.834;       ///< bar
 }
 
 double& element(std::span<double> block, int R, int r, int c) {
-    return block[static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(R) + static_cast<std::size_t>(r - 1)];
+    return block[static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(R) +
+                 static_cast<std::size_t>(r - 1)];
 }
 
 // Words 1..C of a property line as numbers; false when one is not a number.
@@ -87,7 +89,8 @@ bool read_row(std::string_view line, int C, std::array<double, LINE_WORDS>& row)
     LESZEILE250(copy, words);
     for (int c = 0; c < C; ++c) {
         double x = 0.0;
-        if (common::read_list(common::trim(words[static_cast<std::size_t>(c)]), {x}) != common::IO_OK)
+        if (common::read_list(common::trim(words[static_cast<std::size_t>(c)]), {x}) !=
+            common::IO_OK)
             return false;
         row[static_cast<std::size_t>(c)] = x;
     }
@@ -98,10 +101,11 @@ bool read_row(std::string_view line, int C, std::array<double, LINE_WORDS>& row)
 // read stops the run (stop_on_error) or is reported and passed over; the rows
 // stored then lie together as a table of fewer rows, and the values left over
 // at the end of the block are set to 0. Returns the number of rows stored.
-int read_rows(std::span<double> block, std::string_view title, int& i, std::span<const std::string> lines,
-              int R, int C, bool stop_on_error) {
+int read_rows(std::span<double> block, std::string_view title, int& i,
+              std::span<const std::string> lines, int R, int C, bool stop_on_error) {
     VERIFY(C >= 1 && C <= LINE_WORDS && R >= 0, "property table of an unchecked size");
-    VERIFY(static_cast<std::size_t>(i - 1 + R) <= lines.size(), "property table beyond the last line");
+    VERIFY(static_cast<std::size_t>(i - 1 + R) <= lines.size(),
+           "property table beyond the last line");
     VERIFY(static_cast<std::size_t>(R) * static_cast<std::size_t>(C) <= block.size(),
            "property table beyond its array");
     std::array<double, LINE_WORDS> row{};
@@ -115,11 +119,13 @@ int read_rows(std::span<double> block, std::string_view title, int& i, std::span
             continue;
         }
         ++stored;
-        for (int c = 1; c <= C; ++c) element(block, R, stored, c) = row[static_cast<std::size_t>(c - 1)];
+        for (int c = 1; c <= C; ++c)
+            element(block, R, stored, c) = row[static_cast<std::size_t>(c - 1)];
     }
     if (stored < R) {
         for (int c = 1; c <= C; ++c) {
-            for (int r = 1; r <= stored; ++r) element(block, stored, r, c) = element(block, R, r, c);
+            for (int r = 1; r <= stored; ++r)
+                element(block, stored, r, c) = element(block, R, r, c);
         }
         std::fill(block.begin() + static_cast<std::ptrdiff_t>(stored) * C,
                   block.begin() + static_cast<std::ptrdiff_t>(R) * C, 0.0);
@@ -139,12 +145,17 @@ void convert_liquid(std::span<double> block, int R) {
 
 // The walk over the property lines, shared by both readers.
 class PropertyWalk {
-public:
+  public:
     PropertyWalk(State& state, std::span<double> STOFFTAB, std::span<double> FLUIDTAB, int medium,
                  std::span<const std::string> lines, MATTAB& mattab, int count, bool ammonia)
-        : dir_(state.stoffdir), stofftab_(STOFFTAB), fluidtab_(FLUIDTAB), medium_(medium),
-          lines_(lines.first(static_cast<std::size_t>(std::clamp<int>(count, 0, static_cast<int>(lines.size()))))),
-          mattab_(mattab), ammonia_(ammonia) {
+        : dir_(state.stoffdir),
+          stofftab_(STOFFTAB),
+          fluidtab_(FLUIDTAB),
+          medium_(medium),
+          lines_(lines.first(
+              static_cast<std::size_t>(std::clamp<int>(count, 0, static_cast<int>(lines.size()))))),
+          mattab_(mattab),
+          ammonia_(ammonia) {
         VERIFY(STOFFTAB.size() >= static_cast<std::size_t>(std::max(0, dir_.NPROP)) &&
                    FLUIDTAB.size() >= static_cast<std::size_t>(std::max(0, dir_.NLIQ)),
                "the property arrays are smaller than STOFFDIR says");
@@ -182,8 +193,12 @@ public:
             return;
         }
         switch (medium_) {
-            case MEDIUM_PROPANE: require_blocks(1, "pst"); break;
-            case MEDIUM_ETHANE: require_blocks(1, "est"); break;
+            case MEDIUM_PROPANE:
+                require_blocks(1, "pst");
+                break;
+            case MEDIUM_ETHANE:
+                require_blocks(1, "est");
+                break;
             case MEDIUM_CO2:
                 require_line(1, 1, "cst");
                 require_blocks(6, "cwe");
@@ -194,7 +209,7 @@ public:
         }
     }
 
-private:
+  private:
     int count() const { return static_cast<int>(lines_.size()); }
 
     static bool is(std::string_view key, std::string_view keyword) {
@@ -216,7 +231,8 @@ private:
         if (is(key, "mat")) return read_materials(k);
         if (is(key, "eta")) return read_eta(key, k);
         if (is(key, "was")) return read_water(key, k);
-        if (is(key, "hpr")) return read_slot(k, "hpr", 3, {8}, [&](std::span<double> b, int& i, int R, int C) {
+        if (is(key, "hpr"))
+            return read_slot(k, "hpr", 3, {8}, [&](std::span<double> b, int& i, int R, int C) {
                 return LESHPR(b, kTitleHpr, i, lines_, R, C);
             });
         if (ammonia_) return dispatch_ammonia(key, k);
@@ -242,7 +258,8 @@ private:
                 return read_reduced(k, "pst", kTitlePst, {9, 1}, 7, -1, kPropaneTc2, kPropanePc);
             return read_reduced(k, "pst", kTitlePst, {9}, 7, -1, kPropaneTc2, kPropanePc);
         }
-        const bool z_grids = medium_ == MEDIUM_WATER || medium_ == MEDIUM_PROPANE || medium_ == MEDIUM_ETHANE;
+        const bool z_grids =
+            medium_ == MEDIUM_WATER || medium_ == MEDIUM_PROPANE || medium_ == MEDIUM_ETHANE;
         const double Tc = medium_ == MEDIUM_ETHANE ? kEthaneTc : kPropaneTc1;
         const double pc = medium_ == MEDIUM_ETHANE ? kEthanePc : kPropanePc;
         if (z_grids && is(key, "pz0")) return read_reduced(k, "pz0", kTitlePz0, {2}, 1, 0, Tc, pc);
@@ -277,18 +294,19 @@ private:
     }
 
     // The room for R x C values from the running index of an array of `size`.
-    std::span<double> room(std::string_view keyword, std::span<double> array, int size, int start, int R,
-                           int C) const {
+    std::span<double> room(std::string_view keyword, std::span<double> array, int size, int start,
+                           int R, int C) const {
         const long long values = static_cast<long long>(R) * C;
-        if (start - 1 + values > size) stop_after_message(common::format_line(kRoomFormat, {keyword, size}));
+        if (start - 1 + values > size)
+            stop_after_message(common::format_line(kRoomFormat, {keyword, size}));
         return array.subspan(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(values));
     }
 
     // A table for the slots `slots` (same directory values) at the running
     // index of STOFFTAB; `read` stores it and returns the rows it stored.
     template <class Read>
-    int read_slot(int k, std::string_view keyword, int min_columns, std::initializer_list<int> slots,
-                  Read read) {
+    int read_slot(int k, std::string_view keyword, int min_columns,
+                  std::initializer_list<int> slots, Read read) {
         int R = 0;
         int C = 0;
         read_size(keyword, k, min_columns, R, C);
@@ -304,18 +322,22 @@ private:
         return k + 3 + R;
     }
 
-    int read_grid_or_line(int k, std::string_view keyword, int slot, int min_columns, double scale, int mode) {
-        return read_slot(k, keyword, min_columns, {slot}, [&](std::span<double> b, int& i, int R, int C) {
-            LESTAB(b, keyword, i, lines_, R, C, scale, mode);
-            return R;
-        });
+    int read_grid_or_line(int k, std::string_view keyword, int slot, int min_columns, double scale,
+                          int mode) {
+        return read_slot(k, keyword, min_columns, {slot},
+                         [&](std::span<double> b, int& i, int R, int C) {
+                             LESTAB(b, keyword, i, lines_, R, C, scale, mode);
+                             return R;
+                         });
     }
 
-    int read_reduced(int k, std::string_view keyword, std::string_view title, std::initializer_list<int> slots,
-                     int min_columns, int mode, double Tc, double pc) {
-        return read_slot(k, keyword, min_columns, slots, [&](std::span<double> b, int& i, int R, int C) {
-            return LESSIED(b, title, i, lines_, R, C, mode, Tc, pc);
-        });
+    int read_reduced(int k, std::string_view keyword, std::string_view title,
+                     std::initializer_list<int> slots, int min_columns, int mode, double Tc,
+                     double pc) {
+        return read_slot(k, keyword, min_columns, slots,
+                         [&](std::span<double> b, int& i, int R, int C) {
+                             return LESSIED(b, title, i, lines_, R, C, mode, Tc, pc);
+                         });
     }
 
     int read_eta(std::string_view keyword, int k) {
@@ -340,11 +362,12 @@ private:
         int R = 0;
         int C = 0;
         read_size(keyword, k, 5, R, C);
-        if (eta_start_ < 1 || R != eta_rows_ || C != eta_columns_ || eta_start_ + R * C != fluid_index_)
+        if (eta_start_ < 1 || R != eta_rows_ || C != eta_columns_ ||
+            eta_start_ + R * C != fluid_index_)
             stop_after_message(kWaterWithoutEta);
         std::span<double> water = room(keyword, fluidtab_, dir_.NLIQ, fluid_index_, R, C);
-        std::span<double> eta =
-            fluidtab_.subspan(static_cast<std::size_t>(eta_start_ - 1), static_cast<std::size_t>(R * C));
+        std::span<double> eta = fluidtab_.subspan(static_cast<std::size_t>(eta_start_ - 1),
+                                                  static_cast<std::size_t>(R * C));
         int i = k + 2;
         if (ammonia_) {
             LESWAS1(dir_.PGLYKOL, eta, water, keyword, i, lines_, R, C);
@@ -361,7 +384,8 @@ private:
         int day = 0;
         int month = 0;
         int year = 0;
-        if (common::read_list(lines_[static_cast<std::size_t>(k)], {day, month, year}) != common::IO_OK)
+        if (common::read_list(lines_[static_cast<std::size_t>(k)], {day, month, year}) !=
+            common::IO_OK)
             stop_read_error("dat", k + 1);
         if (day != dir_.IDATUM[0] || month != dir_.IDATUM[1] || year != dir_.IDATUM[2]) {
             console::write_line();
@@ -377,9 +401,11 @@ private:
     // the ammonia reader first clears the values of the materials the job has
     // not chosen, so the chosen pipe and backfill values stay.
     int read_materials(int k) {
-        if (k + MATERIAL_COUNT > count()) stop_after_message(common::format_line(kPastEndFormat, {"mat"}));
+        if (k + MATERIAL_COUNT > count())
+            stop_after_message(common::format_line(kPastEndFormat, {"mat"}));
         const auto chosen = [&](int n) {
-            return std::find(mattab_.numbers.begin(), mattab_.numbers.end(), n) != mattab_.numbers.end();
+            return std::find(mattab_.numbers.begin(), mattab_.numbers.end(), n) !=
+                   mattab_.numbers.end();
         };
         if (ammonia_) {
             for (int n = 1; n <= MATERIAL_COUNT; ++n) {
@@ -394,7 +420,8 @@ private:
             double conductivity = 0.0;
             std::string name;
             if (common::read_list(lines_[static_cast<std::size_t>(at - 1)],
-                                  {n, density, heat, conductivity, common::ReadTarget(name, MATERIAL_NAME_LENGTH)}) !=
+                                  {n, density, heat, conductivity,
+                                   common::ReadTarget(name, MATERIAL_NAME_LENGTH)}) !=
                     common::IO_OK ||
                 n > MATERIAL_COUNT)
                 stop_read_error("mat", at);
@@ -434,13 +461,14 @@ private:
 };
 
 void read_water_table(double& share, std::span<double> etaTable, std::span<double> waterTable,
-                      std::string_view title, int& i, std::span<const std::string> lines, int R, int C,
-                      double scale, int mode) {
+                      std::string_view title, int& i, std::span<const std::string> lines, int R,
+                      int C, double scale, int mode) {
     const double f = std::clamp(share / 100.0, 0.0, 1.0);
     share = f;
     LESTAB(waterTable, title, i, lines, R, C, scale, mode);
     const std::size_t values = static_cast<std::size_t>(R) * static_cast<std::size_t>(C);
-    for (std::size_t v = 0; v < values; ++v) etaTable[v] = f * etaTable[v] + (1.0 - f) * waterTable[v];
+    for (std::size_t v = 0; v < values; ++v)
+        etaTable[v] = f * etaTable[v] + (1.0 - f) * waterTable[v];
 }
 
 }  // namespace
@@ -459,15 +487,19 @@ void LESSTF2(State& state, std::span<double> STOFFTAB, std::span<double> FLUIDTA
     walk.check_tables();
 }
 
-void LESTAB(std::span<double> block, std::string_view title, int& i, std::span<const std::string> lines,
-            int R, int C, double scale, int mode) {
+void LESTAB(std::span<double> block, std::string_view title, int& i,
+            std::span<const std::string> lines, int R, int C, double scale, int mode) {
     read_rows(block, title, i, lines, R, C, true);
     for (int c = 2; c <= C; ++c) {
         for (int r = 2; r <= R; ++r) element(block, R, r, c) *= scale;
     }
     switch (mode) {
-        case 0: scale_column(block, R, 1, 1e5); break;
-        case 1: convert_liquid(block, R); break;
+        case 0:
+            scale_column(block, R, 1, 1e5);
+            break;
+        case 1:
+            convert_liquid(block, R);
+            break;
         case -1:
             scale_column(block, R, 2, 1e5);
             for (int c = 4; c <= 6; ++c) scale_column(block, R, c, 1000.0);
@@ -477,12 +509,13 @@ void LESTAB(std::span<double> block, std::string_view title, int& i, std::span<c
             scale_column(block, R, 10, double(1e-7f));
             scale_column(block, R, 11, double(1e-7f));
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
-int LESSIED(std::span<double> block, std::string_view title, int& i, std::span<const std::string> lines,
-            int R, int C, int mode, double Tc, double pc) {
+int LESSIED(std::span<double> block, std::string_view title, int& i,
+            std::span<const std::string> lines, int R, int C, int mode, double Tc, double pc) {
     const int rows = read_rows(block, title, i, lines, R, C, false);
     if (mode == -1) {
         for (int r = 1; r <= rows; ++r) {
@@ -491,27 +524,30 @@ int LESSIED(std::span<double> block, std::string_view title, int& i, std::span<c
         }
         scale_column(block, rows, 7, 1000.0);
     } else if (mode == 0 && rows >= 1) {
-        for (int c = 1; c <= C; ++c) element(block, rows, 1, c) = element(block, rows, 1, c) * pc * 1e5;
-        for (int r = 1; r <= rows; ++r) element(block, rows, r, 1) = element(block, rows, r, 1) * Tc - KELVIN_OFFSET;
+        for (int c = 1; c <= C; ++c)
+            element(block, rows, 1, c) = element(block, rows, 1, c) * pc * 1e5;
+        for (int r = 1; r <= rows; ++r)
+            element(block, rows, r, 1) = element(block, rows, r, 1) * Tc - KELVIN_OFFSET;
     }
     return rows;
 }
 
-int LESHPR(std::span<double> block, std::string_view title, int& i, std::span<const std::string> lines,
-           int R, int C) {
+int LESHPR(std::span<double> block, std::string_view title, int& i,
+           std::span<const std::string> lines, int R, int C) {
     const int rows = read_rows(block, title, i, lines, R, C, false);
     scale_column(block, rows, 2, 1e5);
     scale_column(block, rows, 3, 1000.0);
     return rows;
 }
 
-void LESWAS1(double& share, std::span<double> etaTable, std::span<double> waterTable, std::string_view title,
-             int& i, std::span<const std::string> lines, int R, int C) {
+void LESWAS1(double& share, std::span<double> etaTable, std::span<double> waterTable,
+             std::string_view title, int& i, std::span<const std::string> lines, int R, int C) {
     read_water_table(share, etaTable, waterTable, title, i, lines, R, C, 1.0, 1);
 }
 
-void LESWAS2(double& share, std::span<double> etaTable, std::span<double> waterTable, std::string_view title,
-             int& i, std::span<const std::string> lines, int R, int C, double scale, int mode) {
+void LESWAS2(double& share, std::span<double> etaTable, std::span<double> waterTable,
+             std::string_view title, int& i, std::span<const std::string> lines, int R, int C,
+             double scale, int mode) {
     read_water_table(share, etaTable, waterTable, title, i, lines, R, C, scale, mode);
 }
 

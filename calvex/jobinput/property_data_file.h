@@ -33,28 +33,29 @@ void LESSTF2(State& state, std::span<double> STOFFTAB, std::span<double> FLUIDTA
 /// 2..C; mode 0 converts a p-T grid (column 1 x 1e5), 1 a liquid table
 /// (column 3 x 1000, column 5 x 0.001), -1 an ammonia saturation line. A row
 /// that does not read stops the run.
-void LESTAB(std::span<double> block, std::string_view title, int& i, std::span<const std::string> lines,
-            int R, int C, double scale, int mode);
+void LESTAB(std::span<double> block, std::string_view title, int& i,
+            std::span<const std::string> lines, int R, int C, double scale, int mode);
 
 /// Reads a table in reduced coordinates: mode -1 a saturation line (column 1
 /// x Tc - 273.16, column 2 x pc x 1e5, column 7 x 1000), mode 0 a reduced grid
 /// (row 1 x pc x 1e5, then column 1 x Tc - 273.16). A row that does not read
 /// is reported and passed over; returns the number of rows stored, which lie
 /// together at the start of `block`.
-int LESSIED(std::span<double> block, std::string_view title, int& i, std::span<const std::string> lines,
-            int R, int C, int mode, double Tc, double pc);
+int LESSIED(std::span<double> block, std::string_view title, int& i,
+            std::span<const std::string> lines, int R, int C, int mode, double Tc, double pc);
 
 /// Reads the propane gas enthalpy table (column 2 x 1e5, column 3 x 1000) as
 /// LESSIED reads; returns the number of rows stored.
-int LESHPR(std::span<double> block, std::string_view title, int& i, std::span<const std::string> lines,
-           int R, int C);
+int LESHPR(std::span<double> block, std::string_view title, int& i,
+           std::span<const std::string> lines, int R, int C);
 
 /// Reads the water table into waterTable, turns the share (percent) into the
 /// fraction 0..1 and mixes: eta := f * eta + (1 - f) * water, value by value.
-void LESWAS1(double& share, std::span<double> etaTable, std::span<double> waterTable, std::string_view title,
-             int& i, std::span<const std::string> lines, int R, int C);
-void LESWAS2(double& share, std::span<double> etaTable, std::span<double> waterTable, std::string_view title,
-             int& i, std::span<const std::string> lines, int R, int C, double scale, int mode);
+void LESWAS1(double& share, std::span<double> etaTable, std::span<double> waterTable,
+             std::string_view title, int& i, std::span<const std::string> lines, int R, int C);
+void LESWAS2(double& share, std::span<double> etaTable, std::span<double> waterTable,
+             std::string_view title, int& i, std::span<const std::string> lines, int R, int C,
+             double scale, int mode);
 
 /// Splits a 250-character line at runs of blanks and commas into 25 words
 /// ("0" where the line has no more words); the line loses its leading blanks

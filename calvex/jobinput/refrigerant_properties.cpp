@@ -25,17 +25,19 @@ constexpr int kBlockRows = 20;
 
 // Built-in constants of propane and ethane (single-precision literals).
 struct Refrigerant {
-    double Tc;    ///< critical temperature, K
-    double pc;    ///< critical pressure, Pa
-    double M;     ///< molar mass, g/mol
-    double rhoc;  ///< critical density, kg/m3
+    double Tc;              ///< critical temperature, K
+    double pc;              ///< critical pressure, Pa
+    double M;               ///< molar mass, g/mol
+    double rhoc;            ///< critical density, kg/m3
     double c0, c1, c2, c3;  ///< ideal-gas heat capacity polynomial, cal/(mol K)
 };
 
-constexpr Refrigerant kPropane{double(369.8f), PROPANE_CRITICAL_P, double(44.097f), double(217.227f),
-                               double(1.6119f), double(0.064229f), double(-2.901e-05f), double(2.53e-08f)};
-constexpr Refrigerant kEthane{double(305.89f), ETHANE_CRITICAL_P, double(30.07f), double(203.176f),
-                              double(1.2174f), double(0.042866f), double(-1.704e-05f), double(2.27e-08f)};
+constexpr Refrigerant kPropane{double(369.8f),      PROPANE_CRITICAL_P, double(44.097f),
+                               double(217.227f),    double(1.6119f),    double(0.064229f),
+                               double(-2.901e-05f), double(2.53e-08f)};
+constexpr Refrigerant kEthane{double(305.89f),     ETHANE_CRITICAL_P, double(30.07f),
+                              double(203.176f),    double(1.2174f),   double(0.042866f),
+                              double(-1.704e-05f), double(2.27e-08f)};
 
 constexpr double kGasConstant = double(8.315f);
 constexpr double kCalorie = double(4.1868f);
@@ -44,7 +46,8 @@ constexpr double kConductivityExponent = double(2.0f / 7.0f);
 
 // Property columns of a block table, relative to the offset k:
 // [j][0] liquid, [j][1] vapour.
-constexpr int kBlockColumn[8][2] = {{0, 0}, {0, 0}, {0, 0}, {3, 4}, {5, 5}, {6, 7}, {10, 11}, {8, 9}};
+constexpr int kBlockColumn[8][2] = {{0, 0}, {0, 0}, {0, 0},   {3, 4},
+                                    {5, 5}, {6, 7}, {10, 11}, {8, 9}};
 
 // Evaporation enthalpy at TK by the Watson rule from r at the saturation
 // temperature. At and above the critical point the evaporation enthalpy
@@ -68,7 +71,8 @@ double specific_heat(const Refrigerant& f, double TK, int iphase) {
 // the critical point (reduced temperature 1).
 double liquid_conductivity(const Refrigerant& f, double TK) {
     const double base = std::max(0.0, 1.0 - TK / f.Tc);
-    return std::pow(10.0, double(0.6611f) * std::pow(base, kConductivityExponent) - double(1.2127f));
+    return std::pow(10.0,
+                    double(0.6611f) * std::pow(base, kConductivityExponent) - double(1.2127f));
 }
 
 double vapour_conductivity(double TK) {
@@ -106,14 +110,22 @@ double propane_ethane(State& state, const Refrigerant& f, int medium, int j, dou
             const double w = (Tsat + KELVIN_OFFSET) * std::min(v, f.rhoc) / TK;
             return p > f.pc ? w * p / f.pc : w;
         }
-        case 4: return watson_enthalpy(f, TK, Tsat, r);
-        case 5: return specific_heat(f, TK, iphase);
-        case 6: return iphase == 0 ? liquid_conductivity(f, TK) : vapour_conductivity(TK);
-        default: return iphase == 0 ? liquid_viscosity(TK) : vapour_viscosity(TK);
+        case 4:
+            return watson_enthalpy(f, TK, Tsat, r);
+        case 5:
+            return specific_heat(f, TK, iphase);
+        case 6:
+            return iphase == 0 ? liquid_conductivity(f, TK) : vapour_conductivity(TK);
+        default:
+            return iphase == 0 ? liquid_viscosity(TK) : vapour_viscosity(TK);
     }
 }
 
-double co2(State& state, int j, double T, double p, std::span<const double> tab, int iphase) {
+}  // namespace
+
+// The CO2 branch of STOFFAPEC: its block table within -50..100 C and
+// 6e5..1.01e7 Pa, limited there without a message.
+double STOFFACo2(State& state, int j, double T, double p, std::span<const double> tab, int iphase) {
     if (j < 3 || j > 7) {
         common::console::write_line(kStoffaIndexCo2);
         (void)common::console::read_line();
@@ -126,8 +138,6 @@ double co2(State& state, int j, double T, double p, std::span<const double> tab,
     INTPOL20(Tl, pl, table.values, table.rows, table.columns, y, iphase, j, 0);
     return y;
 }
-
-}  // namespace
 
 double STOFFA(State& state, int j, double& T, double& p, std::span<const double> tab, int iphase) {
     if (std::isnan(p)) p = 1e8;
@@ -154,10 +164,14 @@ double STOFFA(State& state, int j, double& T, double& p, std::span<const double>
 // Selectors without refrigerant constants (water/brine) answer 0.
 double STOFFAPEC(State& state, int j, double T, double p, std::span<const double> tab, int iphase) {
     switch (state.ewscom.IMEDIUM) {
-        case MEDIUM_CO2: return co2(state, j, T, p, tab, iphase);
-        case MEDIUM_PROPANE: return propane_ethane(state, kPropane, MEDIUM_PROPANE, j, T, p, tab, iphase);
-        case MEDIUM_ETHANE: return propane_ethane(state, kEthane, MEDIUM_ETHANE, j, T, p, tab, iphase);
-        default: return 0.0;
+        case MEDIUM_CO2:
+            return STOFFACo2(state, j, T, p, tab, iphase);
+        case MEDIUM_PROPANE:
+            return propane_ethane(state, kPropane, MEDIUM_PROPANE, j, T, p, tab, iphase);
+        case MEDIUM_ETHANE:
+            return propane_ethane(state, kEthane, MEDIUM_ETHANE, j, T, p, tab, iphase);
+        default:
+            return 0.0;
     }
 }
 
@@ -168,7 +182,8 @@ void INTPOL20(double T, double p, std::span<const double> block, int nrow, int n
     VERIFY(j >= 3 && j <= 7, "INTPOL20: property index outside 3..7");
     const int c = k + kBlockColumn[j][iphase == 0 ? 0 : 1];
     VERIFY(nrow >= kBlockRows && c <= ncol && k >= 0, "INTPOL20: the block table is not loaded");
-    const PropertyTable t{block.first(static_cast<std::size_t>(nrow) * static_cast<std::size_t>(ncol)), nrow, ncol};
+    const PropertyTable t{
+        block.first(static_cast<std::size_t>(nrow) * static_cast<std::size_t>(ncol)), nrow, ncol};
     const int blocks = nrow / kBlockRows;
     const int tc = k + 1;
     const int pcol = k + 2;

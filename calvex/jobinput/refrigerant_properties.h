@@ -21,6 +21,9 @@ double STOFFA(State& state, int j, double& T, double& p, std::span<const double>
 /// (its block table), at T and p as STOFFA has limited them.
 double STOFFAPEC(State& state, int j, double T, double p, std::span<const double> tab, int iphase);
 
+/// The CO2 branch of STOFFAPEC: T limited to -50..100, p to 6e5..1.01e7.
+double STOFFACo2(State& state, int j, double T, double p, std::span<const double> tab, int iphase);
+
 /// y receives property j of phase iphase at (T, p) in a block table of nrow
 /// rows and ncol columns starting at `block`: blocks of 20 rising pressures,
 /// one temperature per block; offset k places the temperature in column k+1

@@ -203,16 +203,19 @@ TEST_F(GasHeatTest, EmptySectionStillGivesTheDefaultTable) {
 }
 
 // Regression guard of the start-up order on the bundled example job: the
-// banner, name file, job file list and batch control run, and the run stops
-// at the first routine that is not available yet (the basic package).
-TEST_F(ControlTest, ExampleJobStartsUpToTheBasicPackage) {
+// banner, name file, job file list, batch control and the basic package
+// definition run, and the run stops at the first routine that is not
+// available yet (the job control block).
+TEST_F(ControlTest, ExampleJobStartsUpToTheJobControlBlock) {
     const fs::path example = fs::path(SUITE_SOURCE_DIR) / "examples/brisol/liquid_column";
     for (const auto& entry : fs::directory_iterator(example))
         fs::copy_file(entry.path(), dir_ / entry.path().filename());
     set_answers("\n\n\n");
     const int status = run([&] { brisol::INITJOB(state()); });
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(stop_message_, "BAS1DEF is not available yet");
+    EXPECT_EQ(stop_message_, "IPINS1 is not available yet");
+    EXPECT_EQ(state().ZEITCOM.NCOL_BAS, 5);
+    EXPECT_EQ(state().STEUERCOM.SECPERUNIT, 86400.0);
     EXPECT_EQ(state().STEUERCOM.IBATCH, 0);
     EXPECT_EQ(state().PAKETCOM.INBAS, 1);
     EXPECT_EQ(state().SCHALTER.JOBNAME, "column");
@@ -221,6 +224,7 @@ TEST_F(ControlTest, ExampleJobStartsUpToTheBasicPackage) {
     const std::string listing = read_file("column.lst");
     EXPECT_NE(listing.find(" The listing file output unit is    6"), std::string::npos);
     EXPECT_NE(listing.find(" ************  D a t a  U n i t s"), std::string::npos);
+    EXPECT_NE(listing.find("\n    1 LAYERS         1 ROWS         5 COLUMNS\n"), std::string::npos);
     EXPECT_TRUE(fs::exists("column_1.min"));
 }
 

@@ -204,5 +204,29 @@ TEST_F(MainProgramTest, HandsTechnologyRToItsDriver) {
     EXPECT_TRUE(contains(out, " Job-Name : ring\n"));
 }
 
+// A property data file without the marker: technology r has no data and stops,
+// technology u warns and takes every record.
+TEST_F(MainProgramTest, PropertyFileWithoutMarker) {
+    test::write_file("Calvex.nam", "job\n");
+    test::write_property_file("Calvex.stf", {"u1", "u2"});
+    {
+        State state;
+        ConsoleScript console(test::lines({"r"}));
+        const auto stop = run_to_stop([&] { EWSMAIN(state); });
+        ASSERT_TRUE(stop);
+        EXPECT_EQ(stop->status, common::EXIT_ERROR);
+        EXPECT_EQ(stop->message,
+                  " FEHLER: Stoffdatei \"Calvex.stf\" ohne Marke \"###2D-Daten\"  !");
+    }
+    {
+        State state;
+        ConsoleScript console(test::lines({"u"}));
+        const auto stop = run_to_stop([&] { EWSMAIN(state); });
+        ASSERT_TRUE(stop);
+        EXPECT_EQ(stop->message, "SIMULU is not available yet");
+        EXPECT_TRUE(contains(console.output(), " WARNUNG: Stoffdatei \"Calvex.stf\" ohne Marke"));
+    }
+}
+
 }  // namespace
 }  // namespace calvex
