@@ -2,6 +2,7 @@
 // console, and file readers.
 #pragma once
 
+#include "tests/support/test_files.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -45,18 +46,10 @@ private:
     std::ostringstream out_;
 };
 
-inline std::string read_file(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_files::read_file;
 
 inline std::vector<std::string> read_lines(const std::filesystem::path& file) {
-    std::vector<std::string> lines;
-    std::ifstream in(file, std::ios::binary);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
+    return test_files::lines_of(read_file(file));
 }
 
 /// Number of times `what` occurs in `text`.

@@ -3,6 +3,7 @@
 // that ends with a stop.
 #pragma once
 
+#include "tests/support/test_files.h"
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -79,25 +80,12 @@ inline std::optional<common::Stop> run_to_stop(const std::function<void()>& body
     return std::nullopt;
 }
 
-inline void write_file(const fs::path& path, const std::string& content) {
-    if (path.has_parent_path()) fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-inline std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test_files::read_file;
+using test_files::write_file;
 
 /// The records of a text file, without their line ends.
 inline std::vector<std::string> read_records(const fs::path& path) {
-    std::vector<std::string> records;
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) records.push_back(line);
-    return records;
+    return test_files::lines_of(read_file(path));
 }
 
 /// Writes a property data file: the record count (4 bytes, little-endian)
