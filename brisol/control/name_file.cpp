@@ -218,7 +218,7 @@ void write_listing(State& state, int unit, std::string_view record) {
 
 void OPENINFO(State& state, int listunit, int unit, std::string_view name) {
     std::string shown(common::trim_right(name));
-    if (shown.empty()) shown = " ";
+    if (shown.empty()) shown.assign(1, ' ');
     const std::string line = unit < 0
                                  ? common::format_line(FMT_OPENINFO_BIN, {shown, std::abs(unit)})
                                  : common::format_line(FMT_OPENINFO, {shown, unit});

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "brisol/input/field_readers.h"
 #include "common/stop.h"
 
 namespace brisol {
@@ -25,36 +26,6 @@ void NEXT(State& /*state*/) {
     pending("NEXT");
 }
 
-void IPINS1(State& /*state*/, std::string_view /*rhoname*/, std::span<std::string> /*names*/) {
-    pending("IPINS1");
-}
-
-void IPINS2(State& /*state*/, double& /*a1*/, double& /*a2*/, std::span<int> /*icellwk*/,
-            std::span<int> /*ibound*/, int /*reacttype*/, std::span<int> /*phreeqcindex*/,
-            std::string_view /*rhoname*/, std::span<double> /*pattable*/, int /*nper*/,
-            std::span<int> /*zones*/, std::span<int> /*zonetypes*/) {
-    pending("IPINS2");
-}
-
-void IPINS3_0(State& /*state*/, std::string_view /*rhoname*/, std::span<int> /*lmphreeq*/,
-              std::span<std::string> /*namephreeq*/) {
-    pending("IPINS3_0");
-}
-
-void IPINS3(State& /*state*/, int /*mode*/, std::span<std::string> /*names*/,
-            std::span<double> /*conc*/, std::span<double> /*diffus*/, std::span<double> /*sorp1*/,
-            std::span<double> /*sorp2*/, std::span<double> /*rate1*/, std::span<double> /*rate2*/,
-            int /*isothm*/, int /*ireact*/, std::string_view /*rhoname*/,
-            std::span<double> /*bulkdens*/, std::span<double> /*porimm*/,
-            std::span<double> /*cimm*/, std::span<double> /*dimtrans*/, std::span<int> /*lmphreeq*/,
-            std::span<double> /*phrvalues*/, std::span<double> /*work*/,
-            std::span<std::string> /*namephreeq*/, std::span<double> /*zcentre*/,
-            std::span<double> /*thick*/, std::span<int> /*cellcodes*/, std::span<double> /*dxcell*/,
-            std::span<double> /*dycell*/, std::span<double> /*sc1*/, std::span<double> /*sc2*/,
-            std::span<int> /*tcemarker*/, std::span<double> /*tfreeze*/) {
-    pending("IPINS3");
-}
-
 void IPINS2PHASE(State& /*state*/, std::string_view /*rhoname*/, std::span<double> /*pgas*/,
                  std::span<double> /*swat*/, std::span<int> /*ibound*/, double /*hnoflo*/,
                  std::span<int> /*rpdom*/, std::span<double> /*zcentre*/,
@@ -62,22 +33,9 @@ void IPINS2PHASE(State& /*state*/, std::string_view /*rhoname*/, std::span<doubl
     pending("IPINS2PHASE");
 }
 
-void chemspec(State& /*state*/, int /*pass*/, int /*maxspecies*/, std::span<double> /*molmasses*/,
-              std::span<std::string> /*names*/, std::vector<std::string>& /*lines*/,
-              int& /*linecount*/, int& /*line_cpluft*/, int& /*line_thermo*/, int& /*line_realga*/,
-              int /*unit*/, int /*day*/, int /*month*/, int /*year*/) {
-    pending("chemspec");
-}
-
-void THERMTAB(State& /*state*/, int /*pass*/, std::span<const std::string> /*names*/,
-              int /*listunit*/, int& /*thermoline*/, std::vector<std::string>& /*lines*/,
-              int /*line_cpluft*/, int /*line_thermo*/, int /*line_realga*/, int /*unit*/) {
-    pending("THERMTAB");
-}
-
-SpeciesTables species_tables(State& /*state*/) {
-    common::stop_run(common::EXIT_ERROR,
-                     "The species data tables of the property library are not available yet");
+void FELDTAB(State& /*state*/, SATTAB& /*tables*/, std::string_view /*fieldname*/,
+             int /*inpunit*/, int& /*linecount*/) {
+    pending("FELDTAB");
 }
 
 void RCH1ALLOC(State& /*state*/, int& /*NRCHOP*/, int /*unit*/, int /*IOUT*/, int& /*IRCHCB*/) {

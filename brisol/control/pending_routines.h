@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "brisol/control/records.h"
+#include "brisol/control/species_tables.h"
 
 namespace brisol {
 
@@ -25,61 +26,11 @@ void initjob_closing_steps(State& state);
 /// The time-step driver: one time step per call, STEPNO -1 after the last.
 void NEXT(State& state);
 
-// ---- model input: job control, options, components, two-phase data -----------
-
-void IPINS1(State& state, std::string_view rhoname, std::span<std::string> names);
-
-void IPINS2(State& state, double& a1, double& a2, std::span<int> icellwk, std::span<int> ibound,
-            int reacttype, std::span<int> phreeqcindex, std::string_view rhoname,
-            std::span<double> pattable, int nper, std::span<int> zones, std::span<int> zonetypes);
-
-void IPINS3_0(State& state, std::string_view rhoname, std::span<int> lmphreeq,
-              std::span<std::string> namephreeq);
-
-void IPINS3(State& state, int mode, std::span<std::string> names, std::span<double> conc,
-            std::span<double> diffus, std::span<double> sorp1, std::span<double> sorp2,
-            std::span<double> rate1, std::span<double> rate2, int isothm, int ireact,
-            std::string_view rhoname, std::span<double> bulkdens, std::span<double> porimm,
-            std::span<double> cimm, std::span<double> dimtrans, std::span<int> lmphreeq,
-            std::span<double> phrvalues, std::span<double> work, std::span<std::string> namephreeq,
-            std::span<double> zcentre, std::span<double> thick, std::span<int> cellcodes,
-            std::span<double> dxcell, std::span<double> dycell, std::span<double> sc1,
-            std::span<double> sc2, std::span<int> tcemarker, std::span<double> tfreeze);
+// ---- model input: two-phase data ----------------------------------------------
 
 void IPINS2PHASE(State& state, std::string_view rhoname, std::span<double> pgas,
                  std::span<double> swat, std::span<int> ibound, double hnoflo, std::span<int> rpdom,
                  std::span<double> zcentre, std::span<double> thickness);
-
-// ---- fluid and rock properties ------------------------------------------------
-
-/// Species data file reader: pass 0 counts lines and finds the section
-/// headers, pass 1 stores the lines before "##realga" and fills the tables.
-void chemspec(State& state, int pass, int maxspecies, std::span<double> molmasses,
-              std::span<std::string> names, std::vector<std::string>& lines, int& linecount,
-              int& line_cpluft, int& line_thermo, int& line_realga, int unit, int day, int month,
-              int year);
-
-void THERMTAB(State& state, int pass, std::span<const std::string> names, int listunit,
-              int& thermoline, std::vector<std::string>& lines, int line_cpluft, int line_thermo,
-              int line_realga, int unit);
-
-/// The species and specific-heat tables of the property library that the
-/// start-up reads and fills: spezi and molmasse (200 species), GASDATA (7
-/// values per slot 0..200, slot s at [7 s]), GASNAME (slot s at [s]), CPTAB
-/// (20000 places, positions counted from 1), GASTABIDX (6 values per gas
-/// component k = 1..101 at [6 (k - 1)]: first and last position and column
-/// count of its specific-heat table, then those of its real-gas table) and
-/// THERMIDX (the six thermodynamic index lists of 100 entries each).
-struct SpeciesTables {
-    std::span<std::string> spezi;
-    std::span<double> molmasse;
-    std::span<double> GASDATA;
-    std::span<std::string> GASNAME;
-    std::span<double> CPTAB;
-    std::span<int> GASTABIDX;
-    std::span<int> THERMIDX;
-};
-SpeciesTables species_tables(State& state);
 
 // ---- flow packages: recharge and wells ---------------------------------------
 

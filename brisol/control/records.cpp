@@ -1,7 +1,16 @@
 // Start-up presets of the control records and the clearing of the budget sums.
 #include "brisol/control/records.h"
 
+#include "brisol/input/component_pass.h"
+#include "brisol/properties/property_records.h"
+
 namespace brisol {
+
+State::State()
+    : properties(std::make_unique<PropertyTables>()),
+      component_pass(std::make_unique<ComponentPassFields>()) {}
+
+State::~State() = default;
 
 void clear_budget_accumulators(BILANZCOM& bilanz) {
     for (auto& record : bilanz.TRANSBIL) record.fill(0.0);
@@ -26,6 +35,8 @@ void preset_records(State& state) {
     state.PHRQZAHL = PHRQZAHL{};
     state.STOFFDAT = STOFFDAT{};
     state.BILANZCOM = BILANZCOM{};
+    state.pending_fields = PendingRecordFields{};
+    *state.component_pass = ComponentPassFields{};
 }
 
 }  // namespace brisol

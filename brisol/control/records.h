@@ -5,7 +5,8 @@
 //                                  the one object that holds them (passed by reference)
 //   brisol/control/model_arrays.h  FELDDESK, the table of model arrays (cell and list arrays)
 //   records of one subsystem only  (ZGTABFELD, THERMO90, SATTAB, ...) live in that
-//                                  subsystem's folder; State has no member for them
+//                                  subsystem's folder; State owns the one instance of
+//                                  each group of them for the whole run (see below)
 //   brisol/control/pending_routines.h  routines of other subsystems that the start-up
 //                                  and the time-step driver call, until they land
 //
@@ -22,10 +23,12 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "brisol/control/model_arrays.h"
+#include "brisol/input/pending_record_fields.h"
 #include "common/units.h"
 
 namespace brisol {
@@ -383,9 +386,18 @@ struct OBSTABLE {
 /// Clears every budget accumulator of BILANZCOM (units and flags stay).
 void clear_budget_accumulators(BILANZCOM& bilanz);
 
+struct PropertyTables;
+struct ComponentPassFields;
+
 /// Brisol's program state: one instance of every control record, the unit
-/// table and the model arrays. Created once in main and passed by reference.
+/// table, the model arrays and the property tables. Created once in main and
+/// passed by reference.
 struct State {
+    State();
+    ~State();
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
     common::UnitTable units;  ///< every file, by unit number (negative: binary)
     ::brisol::STEUERCOM STEUERCOM;
     ::brisol::ZEITCOM ZEITCOM;
@@ -401,6 +413,13 @@ struct State {
     ::brisol::BILANZCOM BILANZCOM;
     ::brisol::OBSTABLE OBSTABLE;  ///< observation points (set up at start-up)
     ::brisol::FELDDESK FELDDESK;  ///< model arrays
+    /// The property library's records (species data, thermodynamic, real-gas
+    /// and saturation tables); large, so allocated once on the heap.
+    std::unique_ptr<PropertyTables> properties;
+    /// Values of the name.rho readers that the records above do not carry yet.
+    PendingRecordFields pending_fields;
+    /// Program-wide values of the component pass of name.rho (likewise).
+    std::unique_ptr<ComponentPassFields> component_pass;
 };
 
 /// Sets every record to its start-up presets (the model arrays stay as they are).

@@ -2,8 +2,7 @@
 //
 // INITJOB reads all model input in a fixed order: each step names the routine
 // that does the work; the steps it performs itself (grid sizes, PHREEQC
-// template, observation names, gas heat capacities, thermodynamic tables)
-// are written out here.
+// template, observation names, thermodynamic tables) are written out here.
 #include "brisol/control/start_up.h"
 
 #include <cmath>
@@ -22,6 +21,12 @@
 #include "brisol/flowpackages/hfb1.h"
 #include "brisol/flowpackages/lak1.h"
 #include "brisol/flowpackages/riv1.h"
+#include "brisol/input/component_data_reader.h"
+#include "brisol/input/job_control_blocks.h"
+#include "brisol/input/option_blocks.h"
+#include "brisol/properties/property_records.h"
+#include "brisol/properties/substance_data.h"
+#include "brisol/properties/thermo_tables.h"
 #include "common/clock.h"
 #include "common/console.h"
 #include "common/edit_format.h"
@@ -41,24 +46,10 @@ constexpr int kTemplateUnit = 580;
 // Messages of the start-up steps.
 constexpr std::string_view FMT_MISSING_NAME = "(' name = ',A80)";
 constexpr std::string_view FMT_OBS_ROW = "(' Name:',A20,', obs-no.=',5I4)";
-constexpr std::string_view FMT_GAS_WARNING =
-    "(/,' WARNING: Gas component no. ',I2,' is not in \"ChemischeSpezies.dat\" included, "
-    "air-data are set for this component !')";
-constexpr std::string_view FMT_GAS_CODE = "(I3)";
-constexpr std::string_view FMT_SPECIES_CODE = "(A1,A3)";
-constexpr std::string_view FMT_CPLUFT_ERROR =
-    "(' *****  ERROR during READ of \"chemspez-spec.heat\", row = ',I5,/)";
-constexpr std::string_view FMT_CPLUFT_DONE =
-    "(' Specific heat of gases have been red successfully in ',I4,' rows !',/)";
 
 void write_both(State& state, std::string_view record) {
     console::write_line(record);
     write_listing(state, state.STEUERCOM.LSTUNIT, record);
-}
-
-void write_both_records(State& state, const std::vector<std::string>& records) {
-    for (const auto& r : records) console::write_line(r);
-    for (const auto& r : records) write_listing(state, state.STEUERCOM.LSTUNIT, r);
 }
 
 // A number right-aligned in three positions, "***" when it does not fit.
@@ -117,67 +108,6 @@ int gas_component_count(const State& state) {
     for (int i = 1; i <= state.STEUERCOM.N_ncomp && i <= MAXCOMP; ++i)
         if (state.KOMPLIST.GASLIST[i - 1] == i) ++count;
     return count;
-}
-
-// Stores one specific-heat table of nt temperatures x np pressures in CPTAB,
-// column by column with nt + 1 rows: the corner, the temperatures in column 1,
-// the pressures (Pa) in row 1, the specific heats (J/(kg K)) below them; the
-// directory entry of component k gets the first and last position and np + 1.
-bool store_heat_table(SpeciesTables& tables, int& used, int k, int nt, int np,
-                      const std::vector<double>& temps, const std::vector<double>& pressures,
-                      const std::vector<double>& cp) {
-    const long long places = 1LL * (nt + 1) * (np + 1);
-    if (used + places > static_cast<long long>(tables.CPTAB.size())) return false;
-    const int first = used + 1;
-    auto at = [&](int row, int col) -> double& {
-        return tables.CPTAB[static_cast<std::size_t>(used + col * (nt + 1) + row)];
-    };
-    at(0, 0) = 0.0;
-    for (int r = 1; r <= nt; ++r) at(r, 0) = temps[static_cast<std::size_t>(r - 1)];
-    for (int c = 1; c <= np; ++c) at(0, c) = pressures[static_cast<std::size_t>(c - 1)];
-    for (int r = 1; r <= nt; ++r)
-        for (int c = 1; c <= np; ++c)
-            at(r, c) = cp[static_cast<std::size_t>((r - 1) * np + (c - 1))];
-    used += static_cast<int>(places);
-    const std::size_t e = static_cast<std::size_t>(6 * (k - 1));
-    tables.GASTABIDX[e] = first;
-    tables.GASTABIDX[e + 1] = used;
-    tables.GASTABIDX[e + 2] = np + 1;
-    return true;
-}
-
-// The default table of a gas component without data: -30 and 300 °C,
-// 1.0E5 and 5.0E7 Pa, 1000 J/(kg K) throughout.
-void store_default_heat_table(SpeciesTables& tables, int& used, int k) {
-    store_heat_table(tables, used, k, 2, 2, {-30.0, 300.0}, {1.0E5, 5.0E7},
-                     {1000.0, 1000.0, 1000.0, 1000.0});
-}
-
-// Reads one specific-heat block after its header line: "N M", then N lines
-// of temperature, pressure (bar) and specific heat (kJ/(kg K)), temperature-major.
-// `next` is the index of the line after the header; it moves past the block.
-void read_heat_block(SpeciesTables& tables, int& used, int k, const StartupWork& work,
-                     std::size_t& next, std::size_t last) {
-    auto line = [&](std::size_t i) -> std::string_view { return work.lines[i - 1]; };
-    if (next > last) return;
-    int n = 0, m = 0;
-    const int status = common::read_list(line(next), {n, m});
-    ++next;
-    if (status != common::IO_OK || n <= 0 || m <= 0) return;
-    const int nt = n / m;
-    std::vector<double> temps(static_cast<std::size_t>(nt)), pressures(static_cast<std::size_t>(m)),
-        cp(static_cast<std::size_t>(nt * m));
-    for (int r = 0; r < nt; ++r) {
-        for (int c = 0; c < m; ++c) {
-            double t = 0.0, p = 0.0, c_p = 0.0;
-            if (next <= last) (void)common::read_list(line(next), {t, p, c_p});
-            ++next;
-            if (c == 0) temps[static_cast<std::size_t>(r)] = t;
-            if (r == 0) pressures[static_cast<std::size_t>(c)] = p * 1.0E5;
-            cp[static_cast<std::size_t>(r * m + c)] = c_p * 1000.0;
-        }
-    }
-    store_heat_table(tables, used, k, nt, m, temps, pressures, cp);
 }
 
 }  // namespace
@@ -250,7 +180,7 @@ void phreeqc_block_and_template(State& state) {
     state.KOMPLIST.NLIQCOMP = 1;
     if (state.SCHALTER.PHREEQCSW == 'y' && sc.N_ncomp > 1) {
         allocate_phreeqc_names(state);
-        IPINS3_0(state, state.ZEITCOM.rhoname, f.lmphreeq, f.namephreeq);
+        IPINS3_0(state, state.pending_fields, state.ZEITCOM.rhoname, f.lmphreeq, f.namephreeq);
         if (sc.n_phreeq > 0 && state.PAKETCOM.PHRUNIT > 0) {
             sc.NPHRLINE = count_template_records(state);
             allocate_phreeqc_arrays(state);
@@ -266,100 +196,22 @@ void phreeqc_block_and_template(State& state) {
     allocate_phreeqc_arrays(state);
 }
 
-void gas_heat_capacities(State& state, StartupWork& work, SpeciesTables tables) {
-    const auto& sc = state.STEUERCOM;
-    const int ncomp = std::min(sc.N_ncomp, MAXCOMP);
-    work.GASID.fill(0);
-    work.GASCODE.fill("000");
-    int used = 0;  // places of CPTAB in use
-
-    int gas_count = 0;
-    if (state.SCHALTER.TRANS != 'n') {
-        for (int i = 1; i <= ncomp; ++i) {
-            if (state.KOMPLIST.GASLIST[i - 1] != i) continue;
-            ++gas_count;
-            const double code = tables.GASDATA[static_cast<std::size_t>(7 * i + 6)];
-            if (code > 0.0) {
-                work.GASCODE[i - 1] =
-                    common::format_line(FMT_GAS_CODE, {static_cast<int>(std::trunc(code))});
-                work.GASID[i - 1] = -i;
-            } else {
-                work.GASID[i - 1] = -i - 1000;
-                write_both_records(state, common::format_records(FMT_GAS_WARNING, {i}));
-            }
-        }
-    }
-    if (sc.NPhase > 0 && gas_count == 0) {
-        work.GASID[0] = -1;
-        work.GASCODE[0] = "101";
-    }
-
-    // Scan the specific-heat section, header line by header line.
-    std::vector<bool> default_done(static_cast<std::size_t>(ncomp), false);
-    const std::size_t last =
-        std::min(static_cast<std::size_t>(std::max(work.line_thermo, 0)), work.lines.size());
-    std::size_t next = static_cast<std::size_t>(std::max(work.line_cpluft, 0)) + 1;
-    while (next <= last) {
-        const std::size_t row = next++;
-        const std::string& line = work.lines[row - 1];
-        if (line.empty() || line[0] != '#') continue;
-        std::string hash, code;
-        if (common::read_formatted(line, FMT_SPECIES_CODE,
-                                   {common::ReadTarget(hash, 1), common::ReadTarget(code, 3)}) !=
-            common::IO_OK) {
-            write_both_records(state, common::format_records(FMT_CPLUFT_ERROR, {int(row)}));
-            wait_for_line();
-            common::stop_run(common::EXIT_ERROR);
-        }
-        for (int k = 1; k <= ncomp; ++k) {
-            const int id = work.GASID[k - 1];
-            if (id >= 0) continue;
-            if (id <= -1001) {
-                if (default_done[k - 1]) continue;
-                default_done[k - 1] = true;
-                for (int s = 101; s <= 200; ++s) {
-                    if (common::trim(tables.GASNAME[static_cast<std::size_t>(s)]) == "luft") {
-                        for (int p = 0; p < 7; ++p)
-                            tables.GASDATA[static_cast<std::size_t>(7 * k + p)] =
-                                tables.GASDATA[static_cast<std::size_t>(7 * s + p)];
-                        break;
-                    }
-                }
-                store_default_heat_table(tables, used, k);
-            } else if (code == work.GASCODE[k - 1]) {
-                work.GASID[k - 1] = k;
-                read_heat_block(tables, used, k, work, next, last);
-            }
-        }
-    }
-    // A component without data always gets the default table, also when the
-    // section holds no header line at all.
-    for (int k = 1; k <= ncomp; ++k) {
-        if (work.GASID[k - 1] <= -1001 && !default_done[k - 1]) {
-            default_done[k - 1] = true;
-            store_default_heat_table(tables, used, k);
-        }
-    }
-    write_both_records(
-        state, common::format_records(FMT_CPLUFT_DONE, {work.line_thermo - work.line_cpluft}));
-}
-
 void thermodynamic_tables(State& state, StartupWork& work) {
     auto& sc = state.STEUERCOM;
     sc.ICOMPBOTH = 0;
     int gas_count = 0;
     if (state.SCHALTER.TRANS == 'y' && (sc.NPhase == 1 || sc.NPhase == 2))
         gas_count = gas_component_count(state);
+    PropertyTables& pt = *state.properties;
     if (gas_count > 0) {
-        int thermoline = 0;
         if (sc.IREALGAS > 0) {
-            THERMTAB(state, 0, state.FELDDESK.COMPNAMES, state.PAKETCOM.IOUT, thermoline,
+            THERMTAB(state, pt, 0, state.FELDDESK.COMPNAMES, state.PAKETCOM.IOUT, work.linecount,
                      work.lines, work.line_cpluft, work.line_thermo, work.line_realga,
                      state.EINHEITCOM.SPECUNIT);
         }
         allocate_dissolved_gas(state, sc.ICOMPBOTH > 0);
         if (sc.IREALGAS > 0) {
-            THERMTAB(state, 1, state.FELDDESK.COMPNAMES, state.PAKETCOM.IOUT, thermoline,
+            THERMTAB(state, pt, 1, state.FELDDESK.COMPNAMES, state.PAKETCOM.IOUT, work.linecount,
                      work.lines, work.line_cpluft, work.line_thermo, work.line_realga,
                      state.EINHEITCOM.SPECUNIT);
         }
@@ -368,8 +220,9 @@ void thermodynamic_tables(State& state, StartupWork& work) {
         allocate_dissolved_gas(state, false);
         sc.NTHSAT = 1;
         sc.NTHGAS = 1;
-        auto lists = species_tables(state).THERMIDX;
-        std::fill(lists.begin(), lists.end(), 0);
+        auto& th = pt.THERMO90;
+        for (auto* list : {&th.SATFIRST, &th.SATN, &th.GASFIRST, &th.GASI, &th.GASJ, &th.PAIRLINK})
+            list->fill(0);
     }
     work.lines.clear();
     work.lines.shrink_to_fit();
@@ -516,6 +369,7 @@ void INITJOB(State& state) {
     auto& pk = state.PAKETCOM;
     auto& sw = state.SCHALTER;
     auto& f = state.FELDDESK;
+    PropertyTables& pt = *state.properties;
     StartupWork work;
 
     // Steps 1 to 7: presets, banner, name file and job file list, batch control.
@@ -531,19 +385,17 @@ void INITJOB(State& state) {
     work.line_realga = 1;
     work.lines.assign(static_cast<std::size_t>(work.line_realga + 10), std::string(200, ' '));
     if (sc.IREALGAS >= 0) {
-        auto tables = species_tables(state);
-        chemspec(state, 0, 200, tables.molmasse, tables.spezi, work.lines, work.linecount,
-                 work.line_cpluft, work.line_thermo, work.line_realga, state.EINHEITCOM.SPECUNIT, 6,
-                 2, 2015);
+        chemspec(state, pt, 0, 200, pt.SPECIES.molmasse, pt.SPECIES.spezi, work.lines,
+                 work.linecount, work.line_cpluft, work.line_thermo, work.line_realga,
+                 state.EINHEITCOM.SPECUNIT, DATADATE_DAY, DATADATE_MONTH, DATADATE_YEAR);
     }
     work.lines.clear();
     if (work.line_realga > 0)
         work.lines.assign(static_cast<std::size_t>(work.line_realga + 10), std::string(200, ' '));
     if (sc.IREALGAS >= 0) {
-        auto tables = species_tables(state);
-        chemspec(state, 1, 200, tables.molmasse, tables.spezi, work.lines, work.linecount,
-                 work.line_cpluft, work.line_thermo, work.line_realga, state.EINHEITCOM.SPECUNIT, 6,
-                 2, 2015);
+        chemspec(state, pt, 1, 200, pt.SPECIES.molmasse, pt.SPECIES.spezi, work.lines,
+                 work.linecount, work.line_cpluft, work.line_thermo, work.line_realga,
+                 state.EINHEITCOM.SPECUNIT, DATADATE_DAY, DATADATE_MONTH, DATADATE_YEAR);
     }
 
     // Step 13: PHREEQC template.
@@ -558,7 +410,8 @@ void INITJOB(State& state) {
     const auto ipins3 = [&](int mode) {
         const std::span<int> rpdom3 =
             std::span<int>(f.RPDOM).subspan(std::min(f.RPDOM.size(), 2 * std::size_t(sc.NCELL)));
-        IPINS3(state, mode, f.COMPNAMES, f.CONC, f.DIFFUS, f.SORP1, f.SORP2, f.RATE1, f.RATE2,
+        IPINS3(state, state.pending_fields, *state.component_pass, species_tables(state), mode,
+               f.COMPNAMES, f.CONC, f.DIFFUS, f.SORP1, f.SORP2, f.RATE1, f.RATE2,
                work.ISOTHM, work.IREACT, zc.rhoname, f.BULKDENS, f.PORIMM, f.CIMM, f.DIMTRANS,
                f.lmphreeq, f.PHRVALUES, f.SVALUES, f.namephreeq, f.ZCENTRE, f.THICK, f.CELLCODES,
                f.DXCELL, f.DYCELL, f.SC1, f.SC2, rpdom3, f.TFREEZE);
@@ -569,7 +422,7 @@ void INITJOB(State& state) {
                     f.THICK);
     if (sc.SHELLMODE == 0) MT3DIN(state, state.EINHEITCOM.JOBUNIT);
     const std::size_t ncell = static_cast<std::size_t>(sc.NCELL);
-    IPINS2(state, zc.TRANSVAL1, zc.TRANSVAL2, f.ICELLWK, f.IBOUND, work.IREACT, f.lmphreeq,
+    IPINS2(state, state.pending_fields, zc.TRANSVAL1, zc.TRANSVAL2, f.ICELLWK, f.IBOUND, work.IREACT, f.lmphreeq,
            zc.rhoname, std::span<double>(f.FELD090).subspan(std::min(ncell, f.FELD090.size())),
            zc.NPERmod, std::span<int>(f.FELD128).subspan(std::min(ncell, f.FELD128.size())),
            f.BUDZONEIDX);
@@ -629,7 +482,7 @@ void INITJOB(State& state) {
         kl.LIQLIST[0] = 1;
     } else {
         ipins3(0);
-        gas_heat_capacities(state, work, species_tables(state));
+        read_gas_specific_heats(state, pt, work.lines, work.line_cpluft, work.line_thermo);
     }
 
     // Step 30: thermodynamic tables; then the closing steps of the start-up.

@@ -53,10 +53,6 @@ struct StartupWork {
     int line_cpluft = 0;             ///< line of "##cpluft" (specific heats of gases)
     int line_thermo = 0;             ///< line of "##thermo"
     int line_realga = 1;             ///< line of "##realga"
-    /// Gas code table, one slot per possible component: marker and the
-    /// three-character species code ("000" until set).
-    std::array<int, MAXCOMP> GASID{};
-    std::array<std::string, MAXCOMP> GASCODE;
     int ISOTHM = 0;  ///< sorption type of the reaction package
     int IREACT = 0;  ///< reaction type of the reaction package
 };
@@ -73,10 +69,6 @@ void observation_names(State& state);
 /// PHREEQC block and template: names and cell index, the template line
 /// count and the PHREEQC arrays.
 void phreeqc_block_and_template(State& state);
-
-/// Gas heat capacities: the gas code table and the specific-heat tables of
-/// the gas components from the "##cpluft" section of the species lines.
-void gas_heat_capacities(State& state, StartupWork& work, SpeciesTables tables);
 
 /// Thermodynamic tables (THERMTAB when gas components are present) and the
 /// dissolved-gas work array.

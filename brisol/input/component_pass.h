@@ -15,8 +15,8 @@
 namespace brisol {
 
 /// Program-wide values of the component pass that the control records do not
-/// carry yet. STAND-IN: one instance lives beside brisol::State for the whole
-/// run; when these fields move into STEUERCOM and KOMPLIST this struct goes away.
+/// carry yet. STAND-IN: one instance lives in brisol::State (component_pass) for
+/// the whole run; when these fields move into STEUERCOM and KOMPLIST this struct goes away.
 struct ComponentPassFields {
     int NLIQ = 0;    ///< liquid count: quantities whose liquid-list entry is their own number
     int NGAS = 0;    ///< gas count: quantities whose gas-list entry is their own number

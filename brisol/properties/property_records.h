@@ -3,9 +3,9 @@
 // They hold the species data file (species, gas records, water vapour curve,
 // specific-heat tables), the thermodynamic tables THERMO90, the real-gas
 // factor tables ZGTABFELD and the relative-permeability and capillary-pressure
-// tables SATTAB. One PropertyTables instance lives for the whole run beside
-// brisol::State (it is large: allocate it once, e.g. with std::make_unique)
-// and is passed by reference to every property routine.
+// tables SATTAB. One PropertyTables instance lives for the whole run in
+// brisol::State (State::properties, allocated once on the heap) and is passed
+// by reference to every property routine.
 //
 // Indexing follows brisol/control/records.h: a list indexed 1..n is an array
 // of n elements with index i at [i - 1]; a list indexed 0..n has n + 1

@@ -1,8 +1,8 @@
 // The flow part of the start-up (steps 1 to 8, 10 and 14 to 20) on the bundled
 // example jobs: the real flow packages are called with the control records
 // and the arrays of FELDDESK. The job control block that comes between is
-// not read here; the records it would set are set as the example's name.rho
-// gives them. Expected values are worked out by hand from the input files.
+// stood in for by the records the example's name.rho gives (one test checks
+// the stand-in against the real block). Expected values are worked out by hand from the input files.
 #include <algorithm>
 #include <cstddef>
 #include <functional>
@@ -11,6 +11,7 @@
 
 #include "brisol/control/array_allocation.h"
 #include "brisol/control/start_up.h"
+#include "brisol/input/job_control_blocks.h"
 #include "control_test_support.h"
 
 namespace {
@@ -71,6 +72,29 @@ void aquifer_job_control(brisol::State& s) {
     s.SCHALTER.TRANS = 'y';
     s.SCHALTER.FLOWALL = 't';
     s.SCHALTER.STEPMODE = 'c';
+}
+
+// The real job control block of aquifer.rho sets what the stand-in above sets.
+TEST_F(FlowStartUp, JobControlBlockOfTheExampleMatchesTheStandIn) {
+    copy_example("drained_aquifer");
+    set_answers("\n\n\n\n");
+    auto& s = state();
+    ASSERT_EQ(run([&] {
+                  brisol::open_job(s);
+                  heading_ = brisol::basic_package_definition(s);
+                  brisol::allocate_component_names(s);
+                  brisol::IPINS1(s, s.ZEITCOM.rhoname, s.FELDDESK.COMPNAMES);
+              }),
+              -1)
+        << stop_message_;
+    EXPECT_EQ(s.STEUERCOM.N_ncomp, 1);
+    EXPECT_EQ(s.STEUERCOM.IHEAT, 0);
+    EXPECT_EQ(s.STEUERCOM.N_comptot, 1);
+    EXPECT_EQ(s.STEUERCOM.IDUAL, 0);
+    EXPECT_EQ(s.STEUERCOM.NPhase, 0);
+    EXPECT_EQ(s.SCHALTER.TRANS, 'y');
+    EXPECT_EQ(s.SCHALTER.FLOWALL, 't');
+    EXPECT_EQ(s.SCHALTER.STEPMODE, 'c');
 }
 
 // Regression guard of the listing: golden/drained_aquifer_flow.lst was checked

@@ -1,8 +1,10 @@
-// The start-up: presets, observation-point names and their duplicates, the
-// gas heat capacities, and the start-up order up to the first flow package.
+// The start-up: presets, observation-point names and their duplicates, and
+// the start-up order on the bundled example jobs.
 #include "brisol/control/start_up.h"
 
 #include "brisol/control/batch_control.h"
+#include "brisol/control/species_tables.h"
+#include "brisol/properties/property_records.h"
 #include "common/paths.h"
 #include "control_test_support.h"
 
@@ -102,130 +104,66 @@ TEST_F(ObservationTest, ThirdAndLaterRepeatsOverwriteColumnFour) {
     EXPECT_EQ(state().OBSTABLE.OBSFILE, (std::vector<int>{1, 1, 1, 1, 1}));
 }
 
-// Stand-in storage for the property library's species tables.
-struct FakeTables {
-    std::vector<std::string> spezi = std::vector<std::string>(200, std::string(10, ' '));
-    std::vector<double> molmasse = std::vector<double>(200, 0.0);
-    std::vector<double> gasdata = std::vector<double>(201 * 7, 0.0);
-    std::vector<std::string> gasname = std::vector<std::string>(201, std::string(10, ' '));
-    std::vector<double> cptab = std::vector<double>(20000, 0.0);
-    std::vector<int> idx = std::vector<int>(101 * 6, 0);
-    std::vector<int> thermidx = std::vector<int>(600, 0);
-    brisol::SpeciesTables view() {
-        return {spezi, molmasse, gasdata, gasname, cptab, idx, thermidx};
-    }
-};
-
-const std::vector<std::string> kSpecificHeatLines = {
-    "##cpluft",     "#  5 carbon dioxide", "6 3",          "0. 1. 0.80",    "0. 10. 0.85",
-    "0. 100. 0.90", "50. 1. 0.82",         "50. 10. 0.86", "50. 100. 0.95", "#101 luft",
-    "2 2",          "20. 1. 1.0",          "20. 50. 1.1",  "##thermo",
-};
-
-class GasHeatTest : public ControlTest {
-  protected:
-    void SetUp() override {
-        ControlTest::SetUp();
-        for (const auto& l : kSpecificHeatLines) work.lines.push_back(common::fixed_length(l, 200));
-        work.line_cpluft = 1;
-        work.line_thermo = 14;
-    }
-    brisol::StartupWork work;
-    FakeTables tables;
-};
-
-TEST_F(GasHeatTest, TablesOfGasComponentsAndTheAirDefault) {
-    auto& s = state();
-    s.STEUERCOM.N_ncomp = 3;
-    s.STEUERCOM.NPhase = 2;
-    s.SCHALTER.TRANS = 'y';
-    s.KOMPLIST.GASLIST[0] = 1;
-    s.KOMPLIST.GASLIST[2] = 3;
-    tables.gasdata[7 * 1 + 6] = 5.0;  // component 1: species code 5
-    tables.gasname[150] = "luft      ";
-    for (int p = 0; p < 7; ++p) tables.gasdata[7 * 150 + p] = p + 1.0;
-    brisol::gas_heat_capacities(s, work, tables.view());
-
-    EXPECT_EQ(work.GASID[0], 1);
-    EXPECT_EQ(work.GASID[1], 0);
-    EXPECT_EQ(work.GASID[2], -1003);
-    EXPECT_EQ(work.GASCODE[0], "  5");
-    EXPECT_EQ(work.GASCODE[2], "000");
-    // Component 1: 2 temperatures x 3 pressures, column by column with 3 rows.
-    EXPECT_EQ(std::vector<int>(tables.idx.begin(), tables.idx.begin() + 3),
-              (std::vector<int>{1, 12, 4}));
-    const double expected1[] = {0.0,   0.0,   50.0,  1.0E5, 800.0, 820.0,
-                                1.0E6, 850.0, 860.0, 1.0E7, 900.0, 950.0};
-    for (int i = 0; i < 12; ++i) EXPECT_DOUBLE_EQ(tables.cptab[i], expected1[i]) << i;
-    // Component 3: no code, so the air record and the default table.
-    EXPECT_EQ(std::vector<int>(tables.idx.begin() + 12, tables.idx.begin() + 15),
-              (std::vector<int>{13, 21, 3}));
-    const double expected3[] = {0.0, -30.0, 300.0, 1.0E5, 1000.0, 1000.0, 5.0E7, 1000.0, 1000.0};
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(tables.cptab[12 + i], expected3[i]) << i;
-    for (int p = 0; p < 7; ++p) EXPECT_EQ(tables.gasdata[7 * 3 + p], p + 1.0);
-    EXPECT_EQ(output(),
-              "\n WARNING: Gas component no.  3 is not in \"ChemischeSpezies.dat\" included, "
-              "air-data are set for this component !\n"
-              " Specific heat of gases have been red successfully in   13 rows !\n\n");
-}
-
-TEST_F(GasHeatTest, GasModelWithoutGasComponentsTakesAir101) {
-    auto& s = state();
-    s.STEUERCOM.N_ncomp = 1;
-    s.STEUERCOM.NPhase = 1;
-    s.SCHALTER.TRANS = 'n';
-    brisol::gas_heat_capacities(s, work, tables.view());
-    EXPECT_EQ(work.GASID[0], 1);
-    EXPECT_EQ(work.GASCODE[0], "101");
-    EXPECT_EQ(std::vector<int>(tables.idx.begin(), tables.idx.begin() + 3),
-              (std::vector<int>{1, 6, 3}));
-    const double expected[] = {0.0, 20.0, 1.0E5, 1000.0, 5.0E6, 1100.0};
-    for (int i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(tables.cptab[i], expected[i]) << i;
-}
-
-// With an unreadable species file the section positions stay 0: nothing is
-// scanned and 0 rows are reported; a gas component without data still gets
-// its default table.
-TEST_F(GasHeatTest, EmptySectionStillGivesTheDefaultTable) {
-    auto& s = state();
-    work.lines.assign(11, std::string(200, ' '));
-    work.line_cpluft = 0;
-    work.line_thermo = 0;
-    s.STEUERCOM.N_ncomp = 1;
-    s.STEUERCOM.NPhase = 1;
-    s.SCHALTER.TRANS = 'y';
-    s.KOMPLIST.GASLIST[0] = 1;
-    brisol::gas_heat_capacities(s, work, tables.view());
-    EXPECT_EQ(work.GASID[0], -1001);
-    EXPECT_EQ(std::vector<int>(tables.idx.begin(), tables.idx.begin() + 3),
-              (std::vector<int>{1, 9, 3}));
-    EXPECT_TRUE(output_has(" Specific heat of gases have been red successfully in    0 rows !\n"));
-}
-
 // Regression guard of the start-up order on the bundled example job: the
-// banner, name file, job file list, batch control and the basic package
-// definition run, and the run stops at the first routine that is not
-// available yet (the job control block).
-TEST_F(ControlTest, ExampleJobStartsUpToTheJobControlBlock) {
+// banner, name file, job file list, batch control, the basic package
+// definition, the job control block, the species data file, the flow input
+// and the first component pass run, and the run stops at the first routine
+// that is not available yet (the transport file reader).
+TEST_F(ControlTest, ExampleJobStartsUpToTheTransportInput) {
     const fs::path example = fs::path(SUITE_SOURCE_DIR) / "examples/brisol/liquid_column";
     for (const auto& entry : fs::directory_iterator(example))
         fs::copy_file(entry.path(), dir_ / entry.path().filename());
     set_answers("\n\n\n");
     const int status = run([&] { brisol::INITJOB(state()); });
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(stop_message_, "IPINS1 is not available yet");
-    EXPECT_EQ(state().ZEITCOM.NCOL_BAS, 5);
-    EXPECT_EQ(state().STEUERCOM.SECPERUNIT, 86400.0);
-    EXPECT_EQ(state().STEUERCOM.IBATCH, 0);
-    EXPECT_EQ(state().PAKETCOM.INBAS, 1);
-    EXPECT_EQ(state().SCHALTER.JOBNAME, "column");
+    EXPECT_EQ(stop_message_, "MT3DIN is not available yet");
+    const auto& s = state();
+    EXPECT_EQ(s.ZEITCOM.NCOL_BAS, 5);
+    EXPECT_EQ(s.STEUERCOM.SECPERUNIT, 86400.0);
+    EXPECT_EQ(s.STEUERCOM.IBATCH, 0);
+    EXPECT_EQ(s.PAKETCOM.INBAS, 1);
+    EXPECT_EQ(s.SCHALTER.JOBNAME, "column");
+    // column.rho: one tracer, transport on, no heat, liquid model.
+    EXPECT_EQ(s.STEUERCOM.N_ncomp, 1);
+    EXPECT_EQ(s.STEUERCOM.N_comptot, 1);
+    EXPECT_EQ(s.STEUERCOM.IHEAT, 0);
+    EXPECT_EQ(s.STEUERCOM.NPhase, 0);
+    EXPECT_EQ(s.SCHALTER.TRANS, 'y');
+    EXPECT_EQ(common::trim(s.FELDDESK.COMPNAMES.at(0)), "tracer");
+    EXPECT_EQ(s.STEUERCOM.NCELL, 5);
+    EXPECT_EQ(s.pending_fields.ISTEPCNT, -10000);
     state().units.close_all();
     EXPECT_EQ(lines_of(read_file("batch.con")).at(0), std::string(brisol::BATCH_INACTIVE_RECORD));
     const std::string listing = read_file("column.lst");
     EXPECT_NE(listing.find(" The listing file output unit is    6"), std::string::npos);
     EXPECT_NE(listing.find(" ************  D a t a  U n i t s"), std::string::npos);
     EXPECT_NE(listing.find("\n    1 LAYERS         1 ROWS         5 COLUMNS\n"), std::string::npos);
+    EXPECT_NE(listing.find("\n Chemical data have been red successfully in "), std::string::npos);
     EXPECT_TRUE(fs::exists("column_1.min"));
+    EXPECT_TRUE(fs::exists("column_error.rho"));
+}
+
+// The flat view of the species tables addresses the property library's
+// records in the layout the component reader indexes them by.
+TEST_F(ControlTest, SpeciesTablesViewTheProperties) {
+    auto& sp = state().properties->SPECIES;
+    sp.GASDATA[150][brisol::GAS_RHONORM] = 1.98;
+    sp.GASDATA[200][brisol::GAS_TABCODE] = 5.0;
+    sp.GASNAME[101] = "co2(g)";
+    sp.GASTABIDX[100][brisol::ZG_COLS] = 7;
+    sp.GASTABIDX[0][brisol::CP_FIRST] = 3;
+    const brisol::SpeciesTables t = brisol::species_tables(state());
+    ASSERT_EQ(t.GASDATA.size(), 7u * 201u);
+    ASSERT_EQ(t.GASNAME.size(), 201u);
+    ASSERT_EQ(t.GASTABIDX.size(), 6u * 101u);
+    EXPECT_EQ(t.GASDATA[7 * 150 + 4], 1.98);
+    EXPECT_EQ(t.GASDATA[7 * 200 + 6], 5.0);
+    EXPECT_EQ(t.GASNAME[101], "co2(g)");
+    EXPECT_EQ(t.GASTABIDX[6 * 100 + 5], 7);
+    EXPECT_EQ(t.GASTABIDX[0], 3);
+    EXPECT_EQ(t.spezi.data(), sp.spezi.data());
+    EXPECT_EQ(t.molmasse.size(), 200u);
+    EXPECT_EQ(t.CPTAB.size(), 20000u);
 }
 
 }  // namespace
