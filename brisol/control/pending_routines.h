@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "brisol/control/records.h"
-#include "brisol/control/species_tables.h"
+#include "brisol/control/substance_tables.h"
 
 namespace brisol {
 

@@ -3,6 +3,8 @@
 // State with its start-up presets.
 #pragma once
 
+#include "tests/support/test_files.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -62,20 +64,11 @@ class ControlTest : public ::testing::Test {
     }
 
     static void write_file(const fs::path& path, const std::string& text) {
-        if (path.has_parent_path()) fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
+        test_files::write_file(path, text);
     }
-    static std::string read_file(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string read_file(const fs::path& path) { return test_files::read_file(path); }
     static std::vector<std::string> lines_of(const std::string& text) {
-        std::vector<std::string> lines;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
+        return test_files::lines_of(text);
     }
     std::string output() const { return out_.str(); }
     bool output_has(const std::string& text) const {

@@ -3,7 +3,7 @@
 #include "brisol/control/start_up.h"
 
 #include "brisol/control/batch_control.h"
-#include "brisol/control/species_tables.h"
+#include "brisol/control/substance_tables.h"
 #include "brisol/properties/property_records.h"
 #include "common/paths.h"
 #include "control_test_support.h"

@@ -4,6 +4,8 @@
 // output captured.
 #pragma once
 
+#include "tests/support/test_files.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -114,20 +116,11 @@ class InputTest : public ::testing::Test {
     const std::string& stop_message() const { return stop_message_; }
 
     static void write_file(const fs::path& path, const std::string& text) {
-        if (path.has_parent_path()) fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
+        test_files::write_file(path, text);
     }
-    static std::string read_file(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string read_file(const fs::path& path) { return test_files::read_file(path); }
     static std::vector<std::string> lines_of(const std::string& text) {
-        std::vector<std::string> lines;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
+        return test_files::lines_of(text);
     }
     static bool contains(const std::string& text, const std::string& part) {
         return text.find(part) != std::string::npos;

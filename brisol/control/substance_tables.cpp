@@ -1,5 +1,5 @@
 // The flat view of the property library's species tables.
-#include "brisol/control/species_tables.h"
+#include "brisol/control/substance_tables.h"
 
 #include "brisol/properties/property_records.h"
 
