@@ -24,7 +24,7 @@ inline constexpr int NGASSLOTS = 200;    ///< gas record slots 1..200 (slot 0 th
 inline constexpr int MAXGASLINES = 100;  ///< lines of the "gas" block (slots 101..200)
 inline constexpr int MAXWATROWS = 500;   ///< rows of the water vapour-pressure curve
 inline constexpr int CPTABSIZE = 20000;  ///< places of the specific-heat table store
-inline constexpr int NCPCODES = 20;      ///< components with a specific-heat code
+inline constexpr int NCPCODES = 100;     ///< components with a specific-heat code (one per component)
 inline constexpr int NGASTABIDX = 101;   ///< components with a table directory entry
 inline constexpr int IZSAT1 = 1500;      ///< places of the saturation curves
 inline constexpr int IZGAS1 = 27000;     ///< places of the pressure-temperature tables
@@ -81,8 +81,8 @@ struct SpeciesData {
     int NCPPLACES = 0;                         ///< places of CPTAB in use
     /// Table directory of the components 1..101, fields as TableIndexField.
     std::array<std::array<int, 6>, NGASTABIDX> GASTABIDX{};
-    std::array<std::string, NCPCODES> CPCODE;  ///< specific-heat block code of components 1..20 (3 characters)
-    std::array<CpState, NCPCODES> CPSTATE{};   ///< reading state of components 1..20
+    std::array<std::string, NCPCODES> CPCODE;  ///< specific-heat block code of components 1..100 (3 characters)
+    std::array<CpState, NCPCODES> CPSTATE{};   ///< reading state of components 1..100
 };
 
 /// Thermodynamic tables of the gas components (from the thermodynamic section).

@@ -419,7 +419,7 @@ void read_gas_specific_heats(State& st, PropertyTables& pt, const std::vector<st
         for (int k = 1; k <= ncomp; ++k) {
             if (!props::in_gas_list(st, k)) continue;
             ++ngas;
-            if (k > NCPCODES) continue;  // the code table holds 20 components
+            if (k > NCPCODES) continue;  // the code table holds one slot per component
             const double code = sp.GASDATA[k][GAS_TABCODE];
             if (code > 0.0) {
                 sp.CPCODE[std::size_t(k - 1)] = common::format_line("(I3)", {int(code)});

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brisol/properties/cell_property.h"
 #include "brisol/properties/gas_properties.h"
 #include "brisol/properties/liquid_properties.h"
 #include "property_fixture.h"
@@ -148,6 +149,23 @@ TEST_F(PropsCellHelpersTest, FaceValuesOnATwoByTwoGrid) {
     EXPECT_EQ(cell, 1.0 * 2.0 * 0.5);
     FACEVAL6(*st, 1, 1, 1, A, B, Cc, rm, rp, cm, cp, lm, lp, cell, R, Q, L, D, 0);
     EXPECT_EQ(rm, 0.0);
+}
+
+// The property functions are handed to the generic phase routines as plain
+// function pointers of the interface types; a call through one is the call itself.
+TEST_F(PropsCellHelpersTest, PropertyFunctionsPassAsProcedureArguments) {
+    const CellPropertyFn cell_fns[] = {rhol, rhog, etal, etag};
+    const ComponentPropertyFn component_fns[] = {rholk, rhogk};
+    const PointPropertyFn point_fns[] = {rholp, rhogp, etagp};
+    EXPECT_EQ(cell_fns[0](*st, *pt, P, 1, C), rhol(*st, *pt, P, 1, C));
+    EXPECT_EQ(cell_fns[1](*st, *pt, P, 1, C), rhog(*st, *pt, P, 1, C));
+    EXPECT_EQ(cell_fns[2](*st, *pt, P, 1, C), etal(*st, *pt, P, 1, C));
+    EXPECT_EQ(cell_fns[3](*st, *pt, P, 1, C), etag(*st, *pt, P, 1, C));
+    EXPECT_EQ(component_fns[0](*st, *pt, P, 1, C, 1), rholk(*st, *pt, P, 1, C, 1));
+    EXPECT_EQ(component_fns[1](*st, *pt, P, 1, C, 2), rhogk(*st, *pt, P, 1, C, 2));
+    EXPECT_EQ(point_fns[0](*st, *pt, 1.0E5, C), rholp(*st, *pt, 1.0E5, C));
+    EXPECT_EQ(point_fns[1](*st, *pt, 1.0E5, C), rhogp(*st, *pt, 1.0E5, C));
+    EXPECT_EQ(point_fns[2](*st, *pt, 1.0E5, C), etagp(*st, *pt, 1.0E5, C));
 }
 
 TEST_F(PropsCellHelpersTest, VectorHelpers) {

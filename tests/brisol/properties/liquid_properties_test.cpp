@@ -122,6 +122,8 @@ TEST_F(PropsLiquidTest, DissolvedCarbonDioxideAtFivePercentAndTwentyDegrees) {
     // About 1 % denser than the water, not the 5 % of a molar volume near 1.8 cm3/mol.
     EXPECT_GT(rho, 1005.0);
     EXPECT_LT(rho, 1020.0);
+    // Hand calculation: V = 1.80438 at 293.16 K and 0.1 MPa, x = 0.021, Vw = 18.015 cm3/mol.
+    EXPECT_NEAR(rho, 1013.24, 0.05);
     for (double T : {5.0, 50.0, 80.0}) {
         for (double Pa : {1.0E5, 1.0E7}) {
             EXPECT_NEAR(rho_co2_water(0.03, T, Pa, 998.0), co2_water_per_kilogram(0.03, T, Pa, 998.0),

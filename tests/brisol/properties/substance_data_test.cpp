@@ -274,6 +274,21 @@ TEST_F(PropsSpeciesDataTest, SpecificHeatBlocksAreFoundByTheirRightAlignedCode) 
     EXPECT_NEAR(STOFFA(*st, *pt, KIND_GAS_HEAT, 0.0, 1.0E3, 3), 1005.0, 1e-9);
 }
 
+TEST_F(PropsSpeciesDataTest, GasComponentAbove20GetsItsSpecificHeatTable) {
+    write_file(dir / "data" / "ChemischeSpezies.dat", kFixture);
+    ScopedEnv env("BRISOL_DATA", (dir / "data").string());
+    set_input("\n\n\n\n");
+    read_species();
+    grid(1, 1, 1, 25, false);
+    st->SCHALTER.TRANS = 'y';
+    st->STEUERCOM.NPhase = 2;
+    st->KOMPLIST.GASLIST[24] = 25;  // only component 25 is a gas: co2 (code 5)
+    pt->SPECIES.GASDATA[25] = pt->SPECIES.GASDATA[102];
+    read_gas_specific_heats(*st, *pt, lines, lcp, lth);
+    EXPECT_EQ(pt->SPECIES.CPCODE[24], "  5");
+    EXPECT_EQ(pt->SPECIES.GASTABIDX[24][CP_ROWS], 4);
+}
+
 TEST_F(PropsSpeciesDataTest, AirTableWithoutAirRecordTakes1000) {
     std::string text = kFixture;
     text.replace(text.find("luft"), 4, "argo");
