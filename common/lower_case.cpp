@@ -21,8 +21,10 @@ void LOWERN(char* text, int n) {
 
 void LOWERN(std::string& text, int n) {
     if (n < 1) return;
+    // A text holds its own length: every byte of the range counts, a NUL included.
     const std::size_t count = std::min(text.size(), static_cast<std::size_t>(n));
-    LOWERN(text.data(), static_cast<int>(count));
+    std::transform(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(count), text.begin(),
+                   lower_letter);
 }
 
 void LOWER1(std::string& text) { LOWERN(text, 1); }

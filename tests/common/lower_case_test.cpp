@@ -68,6 +68,7 @@ TEST(LowerCase, FixedLengthCases) {
         {common::LOWER80, "LOWER80", alphabet80, lower80},  // exactly 80: all of it
         {common::LOWER80, "LOWER80", alphabet80 + "QR", lower80 + "QR"},  // never beyond 80
         {common::LOWER80, "LOWER80", "Ort 12 ÄÖÜ XY", "ort 12 ÄÖÜ xy"},
+        {common::LOWER80, "LOWER80", std::string("AB\0CD", 5), std::string("ab\0cd", 5)},
     };
     for (const auto& c : cases) {
         std::string text = c.text;
