@@ -142,30 +142,7 @@ TEST_F(JobDialogTest, WaterProbeWritesTheJobFileLayout) {
         contains(out, " Radial =   21, vertikal bis Tiefe =   30, Total-vertikal =   50\n"));
 }
 
-// A direct evaporator with propane for air conditioning: direct condensation,
-// two stress periods given with the head temperature.
-const std::string kPropaneProbe = test::lines({"Direktverdampfer Propan Halle 3",
-                                               "g, 2, 1.5",
-                                               "12, 8",
-                                               "k, 2000",
-                                               "v, 24",
-                                               "p, 12.5",
-                                               "d",
-                                               "10, -5, 6, 5, 18, 1.5, 50, 30",
-                                               "l",
-                                               "2",
-                                               "t",
-                                               "180, 10, -2",
-                                               "365, -6, 4, 20",
-                                               "80, 0, 0, 50",
-                                               "130, 48.3, 3.7",
-                                               "32, 2.9",
-                                               "v",
-                                               "40, 30, 30",
-                                               "",
-                                               "2700, 800, 0",
-                                               "1",
-                                               "0.1, -40"});
+const std::string kPropaneProbe = test::propane_probe_answers();
 
 TEST_F(JobDialogTest, RefrigerantProbeWritesTheJobFileLayout) {
     const std::string out = run(kPropaneProbe);
