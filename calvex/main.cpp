@@ -1,5 +1,5 @@
 // Calvex, the borehole heat exchanger simulator.
-#include "calvex/jobinput/heat_exchanger_main.h"
+#include "calvex/control/heat_exchanger_main.h"
 #include "common/stop.h"
 
 int main() {

@@ -10,7 +10,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "brisol/control/records.h"
+#include "brisol/model/records.h"
 #include "common/edit_format.h"
 
 namespace brisol {

@@ -208,14 +208,6 @@ void write_output_path_error(State& state) {
 
 }  // namespace
 
-void wait_for_line() {
-    (void)console::read_line();
-}
-
-void write_listing(State& state, int unit, std::string_view record) {
-    if (unit > 0 && state.units.is_open(unit)) state.units.write_record(unit, record);
-}
-
 void OPENINFO(State& state, int listunit, int unit, std::string_view name) {
     std::string shown(common::trim_right(name));
     if (shown.empty()) shown.assign(1, ' ');

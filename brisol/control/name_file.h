@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "brisol/control/records.h"
+#include "brisol/model/listing.h"
+#include "brisol/model/records.h"
 
 namespace brisol {
 
@@ -25,12 +26,5 @@ void BANNER(State& state, int mode, std::string_view inpath, std::string_view ou
 /// Reports an opened file on the console and then on `listunit`; a negative
 /// unit is reported as unformatted on its absolute value.
 void OPENINFO(State& state, int listunit, int unit, std::string_view name);
-
-/// Writes one record to a listing unit when that unit is open (a listing
-/// unit of 0, before the listing record is read, writes nothing).
-void write_listing(State& state, int unit, std::string_view record);
-
-/// Waits for one typed line that is not evaluated (goes on at end of input).
-void wait_for_line();
 
 }  // namespace brisol

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "brisol/input/field_readers.h"
 #include "common/stop.h"
 
 namespace brisol {
@@ -31,11 +30,6 @@ void IPINS2PHASE(State& /*state*/, std::string_view /*rhoname*/, std::span<doubl
                  std::span<int> /*rpdom*/, std::span<double> /*zcentre*/,
                  std::span<double> /*thickness*/) {
     pending("IPINS2PHASE");
-}
-
-void FELDTAB(State& /*state*/, SATTAB& /*tables*/, std::string_view /*fieldname*/,
-             int /*inpunit*/, int& /*linecount*/) {
-    pending("FELDTAB");
 }
 
 void RCH1ALLOC(State& /*state*/, int& /*NRCHOP*/, int /*unit*/, int /*IOUT*/, int& /*IRCHCB*/) {

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "brisol/control/records.h"
-#include "brisol/control/substance_tables.h"
+#include "brisol/model/records.h"
+#include "brisol/model/substance_tables.h"
 
 namespace brisol {
 

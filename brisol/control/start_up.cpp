@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "brisol/control/array_allocation.h"
+#include "brisol/model/array_allocation.h"
 #include "brisol/control/batch_control.h"
 #include "brisol/control/name_file.h"
 #include "brisol/flowpackages/bas1.h"
@@ -24,7 +24,7 @@
 #include "brisol/input/component_data_reader.h"
 #include "brisol/input/job_control_blocks.h"
 #include "brisol/input/option_blocks.h"
-#include "brisol/properties/property_records.h"
+#include "brisol/model/property_records.h"
 #include "brisol/properties/substance_data.h"
 #include "brisol/properties/thermo_tables.h"
 #include "common/clock.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "brisol/control/pending_routines.h"
-#include "brisol/control/records.h"
+#include "brisol/model/records.h"
 
 namespace brisol {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "brisol/control/records.h"
+#include "brisol/model/records.h"
 
 namespace brisol {
 

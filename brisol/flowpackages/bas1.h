@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "brisol/control/records.h"
+#include "brisol/model/records.h"
 
 namespace brisol {
 

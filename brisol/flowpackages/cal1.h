@@ -1,7 +1,7 @@
 // CAL1, the calibration point package: allocation (number of calibration points).
 #pragma once
 
-#include "brisol/control/records.h"
+#include "brisol/model/records.h"
 
 namespace brisol {
 

@@ -2,7 +2,7 @@
 // of constant-head cells per stress period).
 #pragma once
 
-#include "brisol/control/records.h"
+#include "brisol/model/records.h"
 
 namespace brisol {
 

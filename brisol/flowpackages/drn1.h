@@ -1,7 +1,7 @@
 // DRN1, the drain package: allocation (maximum number of drain cells).
 #pragma once
 
-#include "brisol/control/records.h"
+#include "brisol/model/records.h"
 
 namespace brisol {
 

@@ -1,7 +1,7 @@
 // EVT1, the evapotranspiration package: allocation (option and cell-by-cell unit).
 #pragma once
 
-#include "brisol/control/records.h"
+#include "brisol/model/records.h"
 
 namespace brisol {
 

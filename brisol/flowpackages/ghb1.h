@@ -1,7 +1,7 @@
 // GHB1, the general-head boundary package: allocation (maximum number of cells).
 #pragma once
 
-#include "brisol/control/records.h"
+#include "brisol/model/records.h"
 
 namespace brisol {
 

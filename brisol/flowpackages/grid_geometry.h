@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "brisol/control/records.h"
+#include "brisol/model/records.h"
 
 namespace brisol {
 

@@ -1,7 +1,7 @@
 // LAK1, the lake package: allocation (maximum number of lake cells).
 #pragma once
 
-#include "brisol/control/records.h"
+#include "brisol/model/records.h"
 
 namespace brisol {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "brisol/control/records.h"
+#include "brisol/model/records.h"
 #include "common/edit_format.h"
 
 namespace brisol {

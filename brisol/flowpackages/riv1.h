@@ -1,7 +1,7 @@
 // RIV1, the river package: allocation (maximum number of river cells).
 #pragma once
 
-#include "brisol/control/records.h"
+#include "brisol/model/records.h"
 
 namespace brisol {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "brisol/control/pending_routines.h"
-#include "brisol/control/records.h"
+#include "brisol/model/substance_tables.h"
+#include "brisol/model/records.h"
 #include "brisol/input/component_pass.h"
-#include "brisol/input/pending_record_fields.h"
+#include "brisol/model/pending_record_fields.h"
 
 namespace brisol {
 

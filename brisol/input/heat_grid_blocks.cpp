@@ -9,7 +9,7 @@
 #include <cmath>
 #include <string>
 
-#include "brisol/control/name_file.h"
+#include "brisol/model/listing.h"
 #include "brisol/input/component_pass.h"
 #include "brisol/input/field_readers.h"
 #include "brisol/input/job_file_syntax.h"

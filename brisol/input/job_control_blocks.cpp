@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "brisol/control/name_file.h"
+#include "brisol/model/listing.h"
 #include "brisol/input/job_file_syntax.h"
 #include "brisol/input/word_splitters.h"
 #include "common/console.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "brisol/control/name_file.h"
+#include "brisol/model/listing.h"
 #include "common/console.h"
 #include "common/list_input.h"
 #include "common/lower_case.h"

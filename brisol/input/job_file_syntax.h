@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "brisol/control/records.h"
+#include "brisol/model/records.h"
 #include "brisol/input/word_splitters.h"
 #include "common/edit_format.h"
 

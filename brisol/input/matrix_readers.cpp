@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "brisol/control/name_file.h"
+#include "brisol/model/listing.h"
 #include "brisol/input/field_readers.h"
 #include "brisol/input/job_file_syntax.h"
 #include "common/console.h"

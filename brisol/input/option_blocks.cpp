@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "brisol/control/name_file.h"
+#include "brisol/model/listing.h"
 #include "brisol/input/field_readers.h"
 #include "brisol/input/job_file_syntax.h"
 #include "brisol/input/word_splitters.h"

@@ -7,8 +7,8 @@
 #include <span>
 #include <string_view>
 
-#include "brisol/control/records.h"
-#include "brisol/input/pending_record_fields.h"
+#include "brisol/model/records.h"
+#include "brisol/model/pending_record_fields.h"
 
 namespace brisol {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "brisol/control/name_file.h"
+#include "brisol/model/listing.h"
 #include "brisol/input/component_data_reader.h"
 #include "brisol/input/component_pass.h"
 #include "brisol/input/field_readers.h"

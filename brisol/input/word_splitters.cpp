@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "brisol/control/name_file.h"
+#include "brisol/model/listing.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/paths.h"

@@ -4,8 +4,8 @@
 
 #include <span>
 
-#include "brisol/control/records.h"
-#include "brisol/properties/property_records.h"
+#include "brisol/model/records.h"
+#include "brisol/model/property_records.h"
 
 namespace brisol {
 

@@ -4,9 +4,9 @@
 
 #include <span>
 
-#include "brisol/control/records.h"
+#include "brisol/model/records.h"
 #include "brisol/properties/cell_property.h"
-#include "brisol/properties/property_records.h"
+#include "brisol/model/property_records.h"
 
 namespace brisol {
 

@@ -5,8 +5,8 @@
 
 #include <span>
 
-#include "brisol/control/records.h"
-#include "brisol/properties/property_records.h"
+#include "brisol/model/records.h"
+#include "brisol/model/property_records.h"
 
 namespace brisol {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "brisol/control/records.h"
-#include "brisol/properties/property_records.h"
+#include "brisol/model/records.h"
+#include "brisol/model/property_records.h"
 
 namespace brisol {
 

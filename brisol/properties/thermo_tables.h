@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "brisol/control/records.h"
-#include "brisol/properties/property_records.h"
+#include "brisol/model/records.h"
+#include "brisol/model/property_records.h"
 
 namespace brisol {
 

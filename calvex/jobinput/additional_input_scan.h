@@ -7,7 +7,7 @@
 
 #include "calvex/jobinput/additional_input_r.h"
 #include "calvex/jobinput/additional_input_u.h"
-#include "calvex/jobinput/calvex_records.h"
+#include "calvex/model/calvex_records.h"
 #include "calvex/jobinput/input_field_readers.h"
 
 namespace calvex::additional_input {

@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "calvex/jobinput/calvex_records.h"
+#include "calvex/model/calvex_records.h"
 #include "calvex/jobinput/input_field_readers.h"
 
 namespace calvex {

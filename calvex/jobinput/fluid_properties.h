@@ -11,7 +11,7 @@
 
 #include <span>
 
-#include "calvex/jobinput/calvex_records.h"
+#include "calvex/model/calvex_records.h"
 
 namespace calvex {
 

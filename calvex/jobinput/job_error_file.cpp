@@ -2,7 +2,7 @@
 // readers of the additional input file.
 #include "calvex/jobinput/job_error_file.h"
 
-#include "calvex/jobinput/calvex_records.h"
+#include "calvex/model/calvex_records.h"
 #include "common/console.h"
 
 namespace calvex {

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "calvex/jobinput/calvex_records.h"
+#include "calvex/model/calvex_records.h"
 #include "common/edit_format.h"
 
 namespace calvex {

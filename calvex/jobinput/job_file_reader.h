@@ -1,7 +1,7 @@
 // LESDIA: reads a technology-u job back from its job file <job>.dia.
 #pragma once
 
-#include "calvex/jobinput/calvex_records.h"
+#include "calvex/model/calvex_records.h"
 
 namespace calvex {
 

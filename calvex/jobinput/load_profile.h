@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "calvex/jobinput/calvex_records.h"
+#include "calvex/model/calvex_records.h"
 
 namespace calvex {
 

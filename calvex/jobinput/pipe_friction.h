@@ -2,7 +2,7 @@
 // of the operating computations.
 #pragma once
 
-#include "calvex/jobinput/calvex_records.h"
+#include "calvex/model/calvex_records.h"
 
 namespace calvex {
 

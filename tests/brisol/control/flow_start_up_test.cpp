@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "brisol/control/array_allocation.h"
+#include "brisol/model/array_allocation.h"
 #include "brisol/control/start_up.h"
 #include "brisol/input/job_control_blocks.h"
 #include "control_test_support.h"

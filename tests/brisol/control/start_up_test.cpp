@@ -3,8 +3,8 @@
 #include "brisol/control/start_up.h"
 
 #include "brisol/control/batch_control.h"
-#include "brisol/control/substance_tables.h"
-#include "brisol/properties/property_records.h"
+#include "brisol/model/substance_tables.h"
+#include "brisol/model/property_records.h"
 #include "common/paths.h"
 #include "control_test_support.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "brisol/control/records.h"
+#include "brisol/model/records.h"
 #include "common/console.h"
 #include "common/stop.h"
 #include "common/units.h"

@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "calvex/jobinput/calvex_records.h"
-#include "calvex/jobinput/heat_exchanger_main.h"
+#include "calvex/model/calvex_records.h"
 #include "common/console.h"
 #include "common/paths.h"
 #include "common/stop.h"
@@ -104,10 +103,15 @@ inline void write_property_file(const fs::path& path, const std::vector<std::str
         out << common::fixed_length(record, PROPERTY_RECORD_LENGTH);
 }
 
-/// Sets the job name of `state` as the main program does from a name record,
-/// and allocates TEXTTAB.
+/// Sets the job name of `state` from a plain name record ("sonde",
+/// "Projekt/job": no trailing blanks or dot), as the main program would, and
+/// allocates TEXTTAB.
 inline void set_job(State& state, const std::string& record) {
-    set_job_name(state, record);
+    const std::size_t slash = record.find_last_of("\\/");
+    state.ewscom.LJOB = static_cast<int>(record.size()) + 1;
+    state.ewscom.LPFAD = slash == std::string::npos ? 1 : static_cast<int>(slash) + 2;
+    state.job_name = common::fixed_length(record, JOB_NAME_LENGTH);
+    state.job_name.replace(record.size(), 4, ".dia");
     state.TEXTTAB.assign(TEXTTAB_LINES, std::string(TEXTTAB_WIDTH, ' '));
 }
 

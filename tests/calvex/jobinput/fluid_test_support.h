@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "calvex/jobinput/calvex_records.h"
+#include "calvex/model/calvex_records.h"
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/jobinput/property_data_file.h"
 #include "calvex_test_support.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "calvex/jobinput/calvex_records.h"
+#include "calvex/model/calvex_records.h"
 #include "fluid_test_support.h"
 
 namespace calvex {

@@ -1,5 +1,5 @@
 // Program-wide values that the readers of name.rho set or read but that the
-// control records (brisol/control/records.h) do not carry yet.
+// control records (brisol/model/records.h) do not carry yet.
 //
 // STAND-IN: one instance lives in brisol::State (pending_fields) and is passed
 // by reference to the readers that need it. When these fields move into the control

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "calvex/jobinput/calvex_records.h"
+#include "calvex/model/calvex_records.h"
 
 namespace calvex {
 

@@ -1,8 +1,8 @@
 // FELDDESK: lengths by phase model and switches, start values, the clearing
 // routines and the memory-demand tally, against the table of array lengths.
-#include "brisol/control/model_arrays.h"
+#include "brisol/model/model_arrays.h"
 
-#include "brisol/control/array_allocation.h"
+#include "brisol/model/array_allocation.h"
 #include "control_test_support.h"
 
 namespace {

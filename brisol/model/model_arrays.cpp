@@ -1,5 +1,5 @@
 // Clearing routines of the model array table.
-#include "brisol/control/model_arrays.h"
+#include "brisol/model/model_arrays.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // Start-up presets of the control records and the clearing of the budget sums.
-#include "brisol/control/records.h"
+#include "brisol/model/records.h"
 
-#include "brisol/input/component_pass.h"
-#include "brisol/properties/property_records.h"
+#include "brisol/model/component_pass_fields.h"
+#include "brisol/model/property_records.h"
 
 namespace brisol {
 

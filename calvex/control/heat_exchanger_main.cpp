@@ -1,9 +1,9 @@
 // The main program of Calvex.
-#include "calvex/jobinput/heat_exchanger_main.h"
+#include "calvex/control/heat_exchanger_main.h"
 
 #include "calvex/jobinput/dialog_console.h"
 #include "calvex/jobinput/property_loading.h"
-#include "calvex/technology_drivers.h"
+#include "calvex/control/technology_drivers.h"
 #include "common/console.h"
 #include "common/lower_case.h"
 #include "common/paths.h"

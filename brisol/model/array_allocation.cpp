@@ -2,11 +2,11 @@
 //
 // Lengths use N = NCELL, NC = NCELLCOMP, T = N_comptot and A = NROW x NCOL.
 // The memory-demand tally adds element counts whatever the element type.
-#include "brisol/control/array_allocation.h"
+#include "brisol/model/array_allocation.h"
 
 #include <algorithm>
 
-#include "brisol/control/name_file.h"
+#include "brisol/model/listing.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/utility_routines.h"

@@ -1,14 +1,12 @@
 // Brisol's program-wide control records and their start-up presets.
 //
-// What lives where:
-//   brisol/control/records.h       the control records below and brisol::State,
-//                                  the one object that holds them (passed by reference)
-//   brisol/control/model_arrays.h  FELDDESK, the table of model arrays (cell and list arrays)
-//   records of one subsystem only  (ZGTABFELD, THERMO90, SATTAB, ...) live in that
-//                                  subsystem's folder; State owns the one instance of
-//                                  each group of them for the whole run (see below)
-//   brisol/control/pending_routines.h  routines of other subsystems that the start-up
-//                                  and the time-step driver call, until they land
+// What lives where (brisol/model/ is the ground floor: it depends on common/ only):
+//   brisol/model/records.h          the control records below and brisol::State,
+//                                   the one object that holds them (passed by reference)
+//   brisol/model/model_arrays.h     FELDDESK, the table of model arrays (cell and list arrays)
+//   brisol/model/property_records.h the property library's tables (ZGTABFELD, THERMO90,
+//                                   SATTAB, ...); State owns their one instance
+//   the drivers (control folder)    call every other folder; nothing below them includes them
 //
 // Calling convention of Brisol's routines: `State& state` first (records and
 // unit table), then the routine's own arguments in their specified order;
@@ -27,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "brisol/control/model_arrays.h"
-#include "brisol/input/pending_record_fields.h"
+#include "brisol/model/model_arrays.h"
+#include "brisol/model/pending_record_fields.h"
 #include "common/units.h"
 
 namespace brisol {

@@ -6,7 +6,7 @@
 // the job does not need gets one element.
 #pragma once
 
-#include "brisol/control/records.h"
+#include "brisol/model/records.h"
 
 namespace brisol {
 

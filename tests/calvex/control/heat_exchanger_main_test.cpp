@@ -1,6 +1,6 @@
 // The main program: name file, job name checks, technology question and the
 // hand-over of the property records.
-#include "calvex/jobinput/heat_exchanger_main.h"
+#include "calvex/control/heat_exchanger_main.h"
 
 #include "calvex_test_support.h"
 

@@ -12,7 +12,7 @@
 // The entry number of each array is its position in the table.
 //
 // Symbols of the lengths: N = NCELL, NC = NCELLCOMP, T = N_comptot; the rest
-// are fields of the control records (brisol/control/records.h).
+// are fields of the control records (brisol/model/records.h).
 #pragma once
 
 #include <span>

@@ -1,6 +1,6 @@
 // Placeholders of the technology drivers that are not part of the program yet:
 // each stops the run, naming itself.
-#include "calvex/technology_drivers.h"
+#include "calvex/control/technology_drivers.h"
 #include "common/stop.h"
 
 namespace calvex {

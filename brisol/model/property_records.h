@@ -7,7 +7,7 @@
 // brisol::State (State::properties, allocated once on the heap) and is passed
 // by reference to every property routine.
 //
-// Indexing follows brisol/control/records.h: a list indexed 1..n is an array
+// Indexing follows brisol/model/records.h: a list indexed 1..n is an array
 // of n elements with index i at [i - 1]; a list indexed 0..n has n + 1
 // elements with index i at [i]. Texts are stored without trailing blanks.
 #pragma once
@@ -15,7 +15,7 @@
 #include <array>
 #include <string>
 
-#include "brisol/control/records.h"
+#include "brisol/model/records.h"
 
 namespace brisol {
 

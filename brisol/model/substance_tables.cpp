@@ -1,7 +1,7 @@
 // The flat view of the property library's species tables.
-#include "brisol/control/substance_tables.h"
+#include "brisol/model/substance_tables.h"
 
-#include "brisol/properties/property_records.h"
+#include "brisol/model/property_records.h"
 
 namespace brisol {
 
