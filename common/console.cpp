@@ -158,11 +158,24 @@ std::optional<std::string> read_line() {
     if (s.ended) return std::nullopt;
     std::istream& in = input();
     std::string line;
-    if (!std::getline(in, line)) {
-        s.ended = true;
-        return std::nullopt;
+    // A line is read up to its line end, but never beyond MAX_ANSWER bytes:
+    // an endless input without line ends must not grow without bound.
+    std::streambuf* buffer = in.rdbuf();
+    bool any = false;
+    for (;;) {
+        const int c = buffer ? buffer->sbumpc() : std::char_traits<char>::eof();
+        if (c == std::char_traits<char>::eof()) {
+            s.ended = true;  // also a last line without its line end
+            break;
+        }
+        any = true;
+        if (c == '\n') break;
+        if (line.size() >= MAX_ANSWER) {
+            stop_run(EXIT_ERROR, "ERROR: console input line longer than 1 MiB");
+        }
+        line.push_back(static_cast<char>(c));
     }
-    if (in.eof()) s.ended = true;  // a last line without its line end
+    if (!any) return std::nullopt;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (s.in) return line;
     return utf8_to_cp1252(line);

@@ -31,7 +31,11 @@ void write_formatted(std::string_view format, std::initializer_list<FVal> values
 /// List-directed write of the values (free form, one record).
 void write_list(std::initializer_list<FVal> values);
 
-/// Reads one typed line (CP1252, without its line end); nullopt at end of input.
+/// The longest typed line accepted, in bytes (1 MiB).
+inline constexpr std::size_t MAX_ANSWER = std::size_t(1) << 20;
+
+/// Reads one typed line (CP1252, without its line end); nullopt at end of
+/// input. A line longer than MAX_ANSWER stops the run (status 1).
 std::optional<std::string> read_line();
 
 /// Reads an answer whose empty form takes a default: "" at end of input.

@@ -59,7 +59,14 @@ int run_main(UnitTable& units, const std::function<void()>& body) {
         console::write_line("ERROR: unknown exception");
         status = EXIT_ERROR;
     }
-    units.close_all();
+    // Closing writes the buffered records: a failure there (disk full) is a
+    // write error of the run, whatever its end was.
+    try {
+        units.close_all();
+    } catch (const Stop& stop) {
+        console::write_line(stop.message);
+        status = EXIT_ERROR;
+    }
     console::end_of_run();
     return status;
 }

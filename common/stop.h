@@ -34,7 +34,8 @@ struct Stop {
 
 /// Runs a program body: switches on flush-to-zero, catches Stop, closes all
 /// units of `units`, prints the end-of-run line and returns the exit status.
-/// Any other exception is reported and gives status 1.
+/// Any other exception, and a unit whose records cannot be written on
+/// closing, is reported and gives status 1.
 int run_main(UnitTable& units, const std::function<void()>& body);
 
 }  // namespace common

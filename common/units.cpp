@@ -8,6 +8,7 @@
 #include "common/units.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -27,6 +28,41 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string unit_text(int unit) { return "unit " + std::to_string(unit); }
+
+std::string file_text(const fs::path& path, bool scratch) {
+    return scratch ? std::string("(scratch file)") : path.string();
+}
+
+// The unit table's message for records that could not be written.
+std::string write_error(const fs::path& path, bool scratch, int unit, int error) {
+    return "ERROR: cannot write to file " + file_text(path, scratch) + " on unit " +
+           std::to_string(unit) + ": " + std::strerror(error ? error : EIO);
+}
+
+// Whether an existing name may be read as an OLD file: a regular file, a pipe
+// or a terminal. Reading a directory or a device such as /dev/zero would
+// never end or never make sense.
+bool readable_kind(const fs::path& path, std::string& reason, const std::string& name) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (ec) return true;  // the open itself reports what is wrong
+    switch (st.type()) {
+        case fs::file_type::regular:
+        case fs::file_type::fifo:
+            return true;
+        case fs::file_type::character: {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+            const bool terminal = fd >= 0 && ::isatty(fd);
+            if (fd >= 0) ::close(fd);
+            if (terminal) return true;
+            break;
+        }
+        default:
+            break;
+    }
+    reason = "not a regular file: " + name;
+    return false;
+}
 
 // Opens an existing file for reading and writing; a write-protected file is
 // opened for reading only.
@@ -69,7 +105,11 @@ off_t start_of_previous_record(int fd, off_t pos) {
 
 }  // namespace
 
-UnitTable::~UnitTable() { close_all(); }
+UnitTable::~UnitTable() {
+    // A destructor must not throw: run_main has closed and checked every unit
+    // already; what is left here is closed without a report.
+    for (auto& entry : units_) std::fclose(entry.second.fp);
+}
 
 int UnitTable::open(int unit, std::string_view file, OpenStatus status, Form form,
                     Position position) {
@@ -105,6 +145,7 @@ int UnitTable::open(int unit, std::string_view file, OpenStatus status, Form for
                     last_error_ = "file not found: " + name;
                     return ENOENT;
                 }
+                if (!readable_kind(path, last_error_, name)) return EINVAL;
                 u.fp = open_existing(path, u.read_only);
                 break;
             case OpenStatus::new_file:
@@ -169,26 +210,55 @@ bool UnitTable::exists(std::string_view file) {
     return fs::exists(path, ec) && !fs::is_directory(path, ec);
 }
 
+std::optional<std::string> UnitTable::close_stream(int unit, Unit& u) {
+    errno = 0;
+    const bool closed = std::fclose(u.fp) == 0;
+    const int error = errno;
+    u.fp = nullptr;
+    // A write that failed has been reported already; its stream fails again here.
+    if (closed || u.write_failed) return std::nullopt;
+    return write_error(u.path, u.scratch, unit, error);
+}
+
 void UnitTable::close(int unit, bool delete_file) {
     const auto it = units_.find(unit);
     if (it == units_.end()) return;  // closing a unit that is not open does nothing
-    std::fclose(it->second.fp);
-    if (delete_file && !it->second.scratch) {
-        std::error_code ec;
-        fs::remove(it->second.path, ec);
-    }
+    Unit u = std::move(it->second);
     units_.erase(it);
+    const std::optional<std::string> error = close_stream(unit, u);
+    if (delete_file && !u.scratch) {
+        std::error_code ec;
+        fs::remove(u.path, ec);
+    }
+    if (error) stop_run(EXIT_ERROR, *error);
 }
 
 void UnitTable::close_all() {
-    for (auto& entry : units_) std::fclose(entry.second.fp);
+    std::optional<std::string> first_error;
+    for (auto& [number, u] : units_) {
+        std::optional<std::string> error = close_stream(number, u);
+        if (error && !first_error) first_error = std::move(error);
+    }
     units_.clear();
+    if (first_error) stop_run(EXIT_ERROR, *first_error);
 }
 
-void UnitTable::flush(int unit) { std::fflush(get(unit).fp); }
+void UnitTable::fail_write(int unit, Unit& u, int error) {
+    u.write_failed = true;
+    stop_run(EXIT_ERROR, write_error(u.path, u.scratch, unit, error));
+}
+
+void UnitTable::flush(int unit) {
+    Unit& u = get(unit);
+    errno = 0;
+    if (std::fflush(u.fp) != 0) fail_write(unit, u, errno);
+}
 
 void UnitTable::flush_all() {
-    for (auto& entry : units_) std::fflush(entry.second.fp);
+    for (auto& [number, u] : units_) {
+        errno = 0;
+        if (std::fflush(u.fp) != 0) fail_write(number, u, errno);
+    }
 }
 
 UnitTable::Unit& UnitTable::get(int unit) {
@@ -209,12 +279,12 @@ void UnitTable::prepare_write(int unit, Unit& u) {
     const off_t pos = ::ftello(u.fp);
     ::fseeko(u.fp, pos, SEEK_SET);
     const int fd = ::fileno(u.fp);
-    if (::ftruncate(fd, pos) != 0) {
-        stop_run(EXIT_ERROR, "ERROR: cannot write to file " + u.path.string() + " on unit " +
-                                 std::to_string(unit) + ": " + std::strerror(errno));
-    }
+    // Only a regular file can be cut; a device or a pipe takes the records as they come.
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular && ::ftruncate(fd, pos) != 0) fail_write(unit, u, errno);
     char before = '\n';
-    if (u.form == Form::formatted && pos > 0 && ::pread(fd, &before, 1, pos - 1) == 1 &&
+    if (regular && u.form == Form::formatted && pos > 0 && ::pread(fd, &before, 1, pos - 1) == 1 &&
         before != '\n') {
         std::fputc('\n', u.fp);
     }
@@ -239,6 +309,10 @@ int UnitTable::read_record(int unit, std::string& record) {
     while ((c = getc_unlocked(u.fp)) != EOF) {
         any = true;
         if (c == '\n') break;
+        if (record.size() >= MAX_RECORD) {
+            stop_run(EXIT_ERROR, "ERROR: record longer than 1 MiB in file " +
+                                     file_text(u.path, u.scratch) + " on " + unit_text(unit));
+        }
         record.push_back(static_cast<char>(c));
     }
     if (!any) {
@@ -260,8 +334,7 @@ void UnitTable::write_record(int unit, std::string_view record) {
     const bool ok = std::fwrite(record.data(), 1, record.size(), u.fp) == record.size() &&
                     std::fputc('\n', u.fp) != EOF;
     if (!ok) {
-        stop_run(EXIT_ERROR, "ERROR: cannot write to file " + u.path.string() + " on unit " +
-                                 std::to_string(unit) + ": " + std::strerror(errno));
+        fail_write(unit, u, errno);
     }
 }
 
@@ -326,8 +399,7 @@ void UnitTable::write_bytes(int unit, const void* data, std::size_t size) {
     VERIFY(u.form == Form::binary, unit_text(unit) + " is formatted: no byte stream");
     prepare_write(unit, u);
     if (std::fwrite(data, 1, size, u.fp) != size) {
-        stop_run(EXIT_ERROR, "ERROR: cannot write to file " + u.path.string() + " on unit " +
-                                 std::to_string(unit) + ": " + std::strerror(errno));
+        fail_write(unit, u, errno);
     }
 }
 

@@ -9,6 +9,8 @@
 // point, as a sequential Fortran file does (open with Position::append to add
 // records to an existing file); backspace after a read that met the end stays
 // at the end, so that reading to the end, backspacing and writing appends.
+// A close or flush that cannot write the buffered records is a write error,
+// as a failing write is; records longer than MAX_RECORD are refused.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +38,9 @@ enum class OpenStatus {
 enum class Form { formatted, binary };
 
 enum class Position { rewind, append };
+
+/// The longest text record a read accepts, in bytes (1 MiB).
+inline constexpr std::size_t MAX_RECORD = std::size_t(1) << 20;
 
 class UnitTable {
 public:
@@ -66,15 +71,22 @@ public:
     /// Whether `file` exists (INQUIRE by file, EXIST=), with the path lookup rules.
     static bool exists(std::string_view file);
 
+    /// Closes the unit. When its buffered records cannot be written (disk full,
+    /// I/O error) the run stops with "ERROR: cannot write to file <name> on
+    /// unit <n>: <reason>" and status 1.
     void close(int unit, bool delete_file = false);
-    /// Flushes and closes every open unit (at the end of the run and on a stop).
+    /// Flushes and closes every open unit (at the end of the run and on a
+    /// stop); after closing them all, stops as close() does when one failed.
     void close_all();
+    /// Writes the buffered records; a failure stops the run as close() does.
     void flush(int unit);
     void flush_all();
 
     // Formatted sequential access. Using a unit that is not open is a bug (VERIFY).
 
     /// Reads the next record without its line end: IO_OK, IO_END or IO_ERROR.
+    /// A record longer than MAX_RECORD stops the run with a message naming
+    /// the file and the unit (status 1).
     int read_record(int unit, std::string& record);
     /// Writes one record and its line end.
     void write_record(int unit, std::string_view record);
@@ -122,8 +134,13 @@ private:
         bool read_only = false;      ///< the file is write-protected: opened for reading only
         bool last_was_read = false;  ///< open, read, rewind or backspace came last: a write truncates
         bool at_end = false;         ///< the last read met the end: backspace stays at the end
+        bool write_failed = false;   ///< a write error has been reported for this unit
     };
     Unit& get(int unit);
+    /// Closes the stream of `u`: the reason when its records could not be written.
+    static std::optional<std::string> close_stream(int unit, Unit& u);
+    /// Reports a write error of `unit` and stops the run.
+    [[noreturn]] static void fail_write(int unit, Unit& u, int error);
     void prepare_write(int unit, Unit& u);
     void prepare_read(Unit& u);
 

@@ -102,6 +102,18 @@ TEST_F(ConsoleTest, EndOfInputNeverHangs) {
     }
 }
 
+TEST_F(ConsoleTest, TypedLineBeyondOneMebibyteStops) {
+    feed(std::string(console::MAX_ANSWER, 'a') + "\n" + std::string(console::MAX_ANSWER + 1, 'b'));
+    EXPECT_EQ(console::read_line()->size(), console::MAX_ANSWER);
+    try {
+        console::read_line();
+        FAIL() << "an over-long line was read";
+    } catch (const common::Stop& stop) {
+        EXPECT_EQ(stop.status, common::EXIT_ERROR);
+        EXPECT_EQ(stop.message, "ERROR: console input line longer than 1 MiB");
+    }
+}
+
 TEST_F(ConsoleTest, PauseTakesExactlyOneLine) {
     feed("ignored\nanswer\n");
     console::pause(" Weiter mit ENTER !");

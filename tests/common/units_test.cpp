@@ -406,4 +406,65 @@ TEST_F(UnitsTest, WriteProtectedInputIsReadAndAWriteStops) {
     EXPECT_EQ(read_file("ro.dat"), "only\n");
 }
 
+// A file on a full device: the records sit in the stream's buffer until the
+// close or flush writes them, and that write fails. Each way of ending the
+// file is a write error naming it; run_main turns a normal end into status 1.
+TEST_F(UnitsTest, RecordsThatCannotBeWrittenOnCloseOrFlushAreAWriteError) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no full device on this machine";
+    const std::string message =
+        "ERROR: cannot write to file /dev/full on unit 12: No space left on device";
+    const std::pair<const char*, std::function<void()>> endings[] = {
+        {"close", [&] { units_.close(12); }},
+        {"flush", [&] { units_.flush(12); }},
+        {"flush_all", [&] { units_.flush_all(); }},
+        {"close_all", [&] { units_.close_all(); }},
+    };
+    for (const auto& [what, end] : endings) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(units_.open(12, "/dev/full", OpenStatus::replace), 0) << units_.last_error();
+        units_.write_record(12, " a record that only the buffer holds");
+        const common::Stop stop = stop_of(end);
+        EXPECT_EQ(stop.status, common::EXIT_ERROR);
+        EXPECT_EQ(stop.message, message);
+        units_.close_all();  // a failed write is reported once, not again here
+        EXPECT_FALSE(units_.is_open(12));
+    }
+
+    common::UnitTable units;
+    const int status = common::run_main(units, [&] {
+        units.open_or_stop(13, path("kept.dat"), OpenStatus::replace);
+        units.write_record(13, "kept");
+        units.open_or_stop(12, "/dev/full", OpenStatus::replace);
+        units.write_record(12, " result");
+    });
+    EXPECT_EQ(status, common::EXIT_ERROR);
+    EXPECT_EQ(out_.str(), message + "\n Program finished.\n");
+    EXPECT_EQ(read_file("kept.dat"), "kept\n");  // the other units are still closed properly
+}
+
+// Input that would grow without bound: a record beyond 1 MiB stops the read
+// with a message naming the file; an OLD file must be a regular file (or a
+// pipe or terminal), so a device such as /dev/zero is refused at the open.
+TEST_F(UnitsTest, OverLongRecordsAndDevicesAreRefused) {
+    write_file("long.dat", std::string(common::MAX_RECORD, 'x') + "\n" +
+                               std::string(common::MAX_RECORD + 1, 'y') + "\n");
+    ASSERT_EQ(units_.open(20, path("long.dat"), OpenStatus::old_file), 0);
+    std::string record;
+    EXPECT_EQ(units_.read_record(20, record), common::IO_OK);
+    EXPECT_EQ(record.size(), common::MAX_RECORD);
+    const common::Stop stop = stop_of([&] { units_.read_record(20, record); });
+    EXPECT_EQ(stop.status, common::EXIT_ERROR);
+    EXPECT_EQ(stop.message, "ERROR: record longer than 1 MiB in file " +
+                                fs::weakly_canonical(path("long.dat")).string() + " on unit 20");
+
+    if (!fs::exists("/dev/zero")) return;
+    EXPECT_NE(units_.open(21, "/dev/zero", OpenStatus::old_file), 0);
+    EXPECT_EQ(units_.last_error(), "not a regular file: /dev/zero");
+    EXPECT_FALSE(units_.is_open(21));
+    // Opened otherwise, its endless first record still ends at the limit.
+    ASSERT_EQ(units_.open(21, "/dev/zero", OpenStatus::unknown), 0);
+    EXPECT_EQ(stop_of([&] { units_.read_record(21, record); }).message,
+              "ERROR: record longer than 1 MiB in file /dev/zero on unit 21");
+}
+
 }  // namespace
