@@ -541,7 +541,7 @@ bool read_number(const std::string& word, double& value) {
     const std::string_view text = common::trim(word);
     if (text.empty()) return false;
     double v = 0;
-    if (!common::parse_fortran_real(text, v)) return false;
+    if (!common::parse_answer_real(text, v)) return false;
     value = v;
     return true;
 }

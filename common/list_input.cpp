@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <variant>
@@ -143,11 +144,13 @@ struct Value {
     bool quoted = false;
 };
 
-// Stores one value into its target; false when it does not fit the target's type.
-bool assign(const ReadTarget& target, const Value& v) {
+// Stores one value into its target; false when it does not fit the target's
+// type, or, for a typed answer (`finite_only`), when a real is NaN or infinite.
+bool assign(const ReadTarget& target, const Value& v, bool finite_only = false) {
     struct Visitor {
         const Value& v;
         std::size_t length;
+        bool finite_only;
         bool operator()(int* p) const {
             long long x = 0;
             if (v.quoted || !parse_int_token(v.text, x)) return false;
@@ -165,6 +168,7 @@ bool assign(const ReadTarget& target, const Value& v) {
         bool operator()(double* p) const {
             double x = 0;
             if (v.quoted || !parse_real_token(v.text, x)) return false;
+            if (finite_only && !std::isfinite(x)) return false;
             *p = x;
             return true;
         }
@@ -182,13 +186,14 @@ bool assign(const ReadTarget& target, const Value& v) {
             return true;
         }
     };
-    return std::visit(Visitor{v, target.length}, target.p);
+    return std::visit(Visitor{v, target.length, finite_only}, target.p);
 }
 
 // The list-directed scan over the records of one READ.
 class ListReader {
   public:
-    explicit ListReader(const RecordSource& source) : source_(source) {}
+    ListReader(const RecordSource& source, bool finite_only)
+        : source_(source), finite_only_(finite_only) {}
 
     int read(std::span<const ReadTarget> targets) {
         if (!next_record()) return IO_END;
@@ -241,7 +246,7 @@ class ListReader {
                 value = Value{std::string_view(record_).substr(start, pos_ - start), false};
             }
             for (long long k = 0; k < repeat && index < n; ++k, ++index)
-                if (!assign(targets[index], value)) return IO_ERROR;
+                if (!assign(targets[index], value, finite_only_)) return IO_ERROR;
             after_value = true;
         }
         return IO_OK;
@@ -291,6 +296,7 @@ class ListReader {
     }
 
     const RecordSource& source_;
+    bool finite_only_;
     std::string record_;
     std::size_t pos_ = 0;
     std::string quoted_;
@@ -299,27 +305,52 @@ class ListReader {
 }  // namespace
 
 int read_list(const RecordSource& source, std::span<const ReadTarget> targets) {
-    return ListReader(source).read(targets);
+    return ListReader(source, false).read(targets);
 }
 
-int read_list(std::string_view record, std::span<const ReadTarget> targets) {
-    bool given = false;
-    RecordSource source = [&](std::string& out) {
+int read_answer_list(const RecordSource& source, std::span<const ReadTarget> targets) {
+    return ListReader(source, true).read(targets);
+}
+
+namespace {
+
+// One text as the only record of a read.
+RecordSource single_record(std::string_view record, bool& given) {
+    return [record, &given](std::string& out) {
         if (given) return false;
         out.assign(record);
         given = true;
         return true;
     };
-    return read_list(source, targets);
+}
+
+}  // namespace
+
+int read_list(std::string_view record, std::span<const ReadTarget> targets) {
+    bool given = false;
+    return read_list(single_record(record, given), targets);
 }
 
 int read_list(std::string_view record, std::initializer_list<ReadTarget> targets) {
     return read_list(record, std::span<const ReadTarget>(targets.begin(), targets.size()));
 }
 
+int read_answer_list(std::string_view record, std::initializer_list<ReadTarget> targets) {
+    bool given = false;
+    return read_answer_list(single_record(record, given),
+                            std::span<const ReadTarget>(targets.begin(), targets.size()));
+}
+
 bool parse_fortran_real(std::string_view text, double& value) {
     double x = 0;
     if (!parse_real_token(trim_blanks(text), x)) return false;
+    value = x;
+    return true;
+}
+
+bool parse_answer_real(std::string_view text, double& value) {
+    double x = 0;
+    if (!parse_fortran_real(text, x) || !std::isfinite(x)) return false;
     value = x;
     return true;
 }

@@ -24,9 +24,19 @@ int read_list(const RecordSource& source, std::span<const ReadTarget> targets);
 int read_list(std::string_view record, std::span<const ReadTarget> targets);
 int read_list(std::string_view record, std::initializer_list<ReadTarget> targets);
 
+/// Reads a typed answer as read_list does, but a real that is NaN, infinite
+/// or too large for a double ("nan", "inf", "1e999") is IO_ERROR like any
+/// unreadable value, so that the question is asked again.
+int read_answer_list(const RecordSource& source, std::span<const ReadTarget> targets);
+int read_answer_list(std::string_view record, std::initializer_list<ReadTarget> targets);
+
 /// Parses one numeric text as a Fortran real (with D and letterless exponents);
 /// false when it is not a number.
 bool parse_fortran_real(std::string_view text, double& value);
+
+/// parse_fortran_real for a typed answer: false also for NaN, infinity and a
+/// value that overflows a double.
+bool parse_answer_real(std::string_view text, double& value);
 
 /// Parses one numeric text as a Fortran integer; false when it is not one.
 bool parse_fortran_int(std::string_view text, long long& value);

@@ -59,7 +59,7 @@ bool read_word(std::string_view word, int& value) {
 
 bool read_word(std::string_view word, double& value) {
     double x = value;
-    if (common::read_list(common::trim(word), {x}) != common::IO_OK) return false;
+    if (common::read_answer_list(common::trim(word), {x}) != common::IO_OK) return false;
     value = x;
     return true;
 }

@@ -20,7 +20,8 @@ using Words = std::array<std::string, WORD_COUNT>;
 void LESWORT80(std::string& line, Words& words);
 
 /// Free-format read of one word into a value; false (value unchanged) when
-/// the word is not a number of that kind.
+/// the word is not a number of that kind. A real must be finite: "nan",
+/// "inf" and a value beyond the range of a double are not read.
 bool read_word(std::string_view word, int& value);
 bool read_word(std::string_view word, double& value);
 /// Reads one letter (the word's first character, as a list-directed read of

@@ -32,7 +32,7 @@ int read_free(std::initializer_list<common::ReadTarget> targets) {
         record = std::move(*line);
         return true;
     };
-    const int status = common::read_list(
+    const int status = common::read_answer_list(
         typed, std::span<const common::ReadTarget>(targets.begin(), targets.size()));
     if (status == common::IO_END) common::stop_input_ended();
     return status;

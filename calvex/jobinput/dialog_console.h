@@ -25,7 +25,8 @@ void before_asking_again();
 
 /// Free-format read of typed lines into the targets (a line with too few
 /// values continues on the next one): IO_OK, IO_ERROR for a value that does
-/// not fit its target; at the end of console input the run stops.
+/// not fit its target (a real that is NaN or infinite included); at the end
+/// of console input the run stops.
 int read_free(std::initializer_list<common::ReadTarget> targets);
 
 /// Reads the first word of a typed line (up to a blank or a comma; an empty

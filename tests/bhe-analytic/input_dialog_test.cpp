@@ -209,6 +209,16 @@ TEST(Dialog, WordThatIsNoNumberAsksAgain) {
     EXPECT_EQ(count_of(run.output(), " Zeit in Tagen:  Ende, Zeitschritt ?  "), 2);
 }
 
+TEST(Dialog, NonFiniteNumberAsksAgain) {
+    for (const char* answer : {"nan 1", "-Inf 1", "1e999 1", "30 NaN"}) {
+        SCOPED_TRACE(answer);
+        DialogRun run("dialog_nan", std::string("t\n") + answer + "\n30 1\n\n");
+        EXPECT_EQ(run.p().TMAX, 30 * 86400.0);
+        EXPECT_EQ(run.p().DT, 86400.0);
+        EXPECT_EQ(count_of(run.output(), " Zeit in Tagen:  Ende, Zeitschritt ?  "), 2);
+    }
+}
+
 TEST(Dialog, OverLongWordIsReportedAndTheQuestionGoesOn) {
     // The long word counts as the only word: fewer than two give the defaults.
     DialogRun run("dialog_long", "t\n1234567890123456789012345 3\n\n");

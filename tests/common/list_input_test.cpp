@@ -290,6 +290,39 @@ TEST(ParseFortranReal, AcceptsWholeNumbersOnly) {
     EXPECT_TRUE(std::isnan(value));
 }
 
+// A typed answer must be a finite number: NaN, infinity and a value beyond
+// the range of a double are refused like a word that is no number, while
+// the file reader keeps reading them as gfortran does.
+TEST(TypedAnswer, NonFiniteRealsAreRefused) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        {"nan", false, 0},          {"NaN(1)", false, 0},        {"-Inf", false, 0},
+        {"infinity", false, 0},     {"1e999", false, 0},         {"-1.8D308", false, 0},
+        {"1.7976931348623157e308", true, 1.7976931348623157e308},
+        {"4.9e-324", true, 4.9e-324}, {"2.5", true, 2.5},        {"abc", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        double value = -99;
+        EXPECT_EQ(common::parse_answer_real(c.text, value), c.ok);
+        EXPECT_EQ(value, c.ok ? c.value : -99);
+        double first = -99, second = -99;
+        const std::string answer = std::string("1, ") + c.text;
+        EXPECT_EQ(common::read_answer_list(answer, {first, second}), c.ok ? IO_OK : IO_ERROR);
+        if (c.ok) EXPECT_EQ(second, c.value);
+    }
+    int count = 0;
+    EXPECT_EQ(common::read_answer_list("3 x", {count}), IO_OK);  // integers as before
+    EXPECT_EQ(count, 3);
+    double x = 0;
+    EXPECT_EQ(common::read_list("1e999", {x}), IO_OK);
+    EXPECT_EQ(x, INFINITY);
+}
+
 TEST(ParseFortranInt, AcceptsSignedDigitsOnly) {
     struct Case {
         const char* text;

@@ -55,12 +55,16 @@ TEST_F(StressPeriodsTest, WaterAsksFormDWithoutAHeadQuestion) {
 }
 
 TEST_F(StressPeriodsTest, AnUnreadableWordAsksThePeriodAgain) {
-    periods(1, 'w', 'h', 'z');
-    ConsoleScript console(test::lines({"10, fünf", "10, -5, 8, 12, 0.2"}));
-    STRESSEIN(state, job);
-    EXPECT_EQ(row(1), (std::array<double, 5>{10, -5, 8, 12, 0.2}));
-    std::string out = console.output();
-    EXPECT_NE(out.find("Stressperiode =    1"), out.rfind("Stressperiode =    1"));
+    // A word that is no number, and one that is not a finite number.
+    for (const char* bad : {"10, fünf", "10, nan, 5", "10, -5, 1e999", "Inf"}) {
+        SCOPED_TRACE(bad);
+        periods(1, 'w', 'h', 'z');
+        ConsoleScript console(test::lines({bad, "10, -5, 8, 12, 0.2"}));
+        STRESSEIN(state, job);
+        EXPECT_EQ(row(1), (std::array<double, 5>{10, -5, 8, 12, 0.2}));
+        std::string out = console.output();
+        EXPECT_NE(out.find("Stressperiode =    1"), out.rfind("Stressperiode =    1"));
+    }
 }
 
 TEST_F(StressPeriodsTest, RefrigerantWithHeadPressureUsesFormI) {
