@@ -31,4 +31,25 @@ void enable_flush_to_zero() {
 #endif
 }
 
+GradualUnderflow::GradualUnderflow(bool active) : active_(active) {
+    if (!active_) return;
+#if defined(__x86_64__) || defined(__i386__) || defined(__SSE__)
+    saved_ = _mm_getcsr();
+    _mm_setcsr(static_cast<unsigned>(saved_) & ~(_MM_FLUSH_ZERO_ON | _MM_DENORMALS_ZERO_ON));
+#elif defined(__aarch64__)
+    __asm__ __volatile__("mrs %0, fpcr" : "=r"(saved_));
+    const unsigned long cleared = saved_ & ~(1UL << 24);
+    __asm__ __volatile__("msr fpcr, %0" : : "r"(cleared));
+#endif
+}
+
+GradualUnderflow::~GradualUnderflow() {
+    if (!active_) return;
+#if defined(__x86_64__) || defined(__i386__) || defined(__SSE__)
+    _mm_setcsr(static_cast<unsigned>(saved_));
+#elif defined(__aarch64__)
+    __asm__ __volatile__("msr fpcr, %0" : : "r"(saved_));
+#endif
+}
+
 }  // namespace common

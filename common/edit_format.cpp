@@ -3,6 +3,7 @@
 #include "common/edit_format.h"
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "common/clock.h"
 #include "common/stop.h"
 
 namespace common {
@@ -454,6 +456,19 @@ private:
     std::string heap_;
 };
 
+// Whether x is +0 or -0, and whether it is subnormal, judged by its bits: the
+// programs run with denormals-are-zero, under which a subnormal value compares
+// equal to 0.0 (and the digit conversion of the library would print zero).
+bool is_zero(double x) {
+    return (std::bit_cast<std::uint64_t>(x) & ~(std::uint64_t(1) << 63)) == 0;
+}
+
+bool is_subnormal(double x) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+    const std::uint64_t exponent = (bits >> 52) & 0x7FF, fraction = bits & ((std::uint64_t(1) << 52) - 1);
+    return exponent == 0 && fraction != 0;
+}
+
 // The digits of |x| * 10**(d + k) rounded to an integer: Fw.d of x under the
 // scale factor k, whose last d digits are the fraction. Rounding is to nearest
 // on the exact binary value, ties to even (gfortran). When d + k < 0 the place
@@ -504,6 +519,7 @@ std::string_view fixed_digits(double ax, int d, int k, DigitBuffer& buf) {
 }
 
 void put_F(std::string& out, double x, int w, int d, int k, SignMode sm) {
+    const GradualUnderflow exact(is_subnormal(x));  // a subnormal is written as it is
     if (!std::isfinite(x)) {
         put_infnan(out, x, w, sm);
         return;
@@ -560,6 +576,7 @@ double power_of_ten(int n) {
 // gives 0.[-k zeros][d+k digits], k > 0 gives k digits, the point and d-k+1
 // digits. The exponent letter is dropped when the exponent needs three digits.
 void put_E(std::string& out, double x, int w, int d, int e, int k, Kind kind, SignMode sm) {
+    const GradualUnderflow exact(is_subnormal(x));  // a subnormal is written as it is
     if (!std::isfinite(x)) {
         put_infnan(out, x, w, sm);
         return;
@@ -583,7 +600,7 @@ void put_E(std::string& out, double x, int w, int d, int e, int k, Kind kind, Si
     const std::size_t cap = std::size_t(sig) + 16;
     char* b = buf.get(cap);
     int expo = 0;  // the exponent written
-    if (ax == 0.0) {
+    if (is_zero(ax)) {
         std::memset(b, '0', std::size_t(sig));
     } else {
         auto r = std::to_chars(b, b + cap, ax, std::chars_format::scientific, sig - 1);
@@ -659,6 +676,7 @@ void put_G_fixed(std::string& out, double x, int w, int npad, int d, SignMode sm
 // 0.1 <= |x| < 10**d, else E form with the scale factor. The range test is made
 // in floating point, as gfortran does. `comp_d` is 1 for list-directed output.
 void put_G(std::string& out, double x, int w, int d, int e, int k, SignMode sm, int comp_d) {
+    const GradualUnderflow exact(is_subnormal(x));  // a subnormal is written as it is
     if (!std::isfinite(x)) {
         put_infnan(out, x, w, sm);
         return;
@@ -666,7 +684,7 @@ void put_G(std::string& out, double x, int w, int d, int e, int k, SignMode sm, 
     const double m = std::fabs(x);
     int npad = e <= 0 ? 4 : e + 2;
     if (npad >= w) npad = w - 1;
-    if (m == 0.0 && d > 0) {
+    if (is_zero(m) && d > 0) {
         put_G_fixed(out, x, w, npad, d - 1, sm);
         return;
     }

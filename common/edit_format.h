@@ -6,8 +6,11 @@
 // TRn, /, :, quoted text ('..' and ".."), repeat counts, nested groups and
 // format reversion, with Fortran's output rules (w asterisks on overflow,
 // exponent letter dropped at three digits, kP persists, G in F form within its
-// range, round to nearest, signed zero, NaN and Infinity) as gfortran writes them.
-// Parsed formats are cached, so passing the same text on every call is cheap.
+// range, round to nearest, signed zero, NaN and Infinity) as gfortran writes them,
+// subnormal values included while flush-to-zero is on. Not supported: EN
+// (engineering) editing, which no format of the programs uses; a format with
+// it is malformed. Parsed formats are cached, so passing the same text on
+// every call is cheap.
 #pragma once
 
 #include <cstdint>

@@ -15,8 +15,10 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "common/clock.h"
 #include "common/stop.h"
 
 namespace {
@@ -185,6 +187,44 @@ TEST(EditFormatGolden, ListDirectedWritesMatchGfortran) {
         }
     }
     EXPECT_GT(rows, 0);
+}
+
+// The programs run with flush-to-zero and denormals-are-zero: the writer must
+// still print a subnormal value (1e-310, 4.9e-324 in the table) as gfortran
+// does, not as zero. The mode belongs to a thread, so the rows run in one.
+TEST(EditFormatGolden, WritesMatchGfortranUnderFlushToZero) {
+    std::vector<const GoldenRow*> rows;  // classified here: the mode would hide subnormals
+    for (const GoldenRow& r : golden_rows()) {
+        if (r.kind != 'W' && r.kind != 'L') continue;
+        for (const GoldenValue& g : r.values) {
+            if (g.type == 'd' && std::fpclassify(g.d) == FP_SUBNORMAL) {
+                rows.push_back(&r);
+                break;
+            }
+        }
+    }
+    EXPECT_GT(rows.size(), 10u);
+    std::vector<std::string> failures;
+    std::thread worker([&] {
+        common::enable_flush_to_zero();
+        volatile double tiny = 1e-310;
+        if (tiny * 1.0 != 0.0) failures.push_back("flush-to-zero is not on");
+        for (const GoldenRow* row : rows) {
+            const GoldenRow& r = *row;
+            const std::vector<FVal> v = values_of(r);
+            std::vector<std::string> got;
+            if (r.kind == 'W') {
+                got = common::format_records(r.format, std::span<const FVal>(v));
+            } else {
+                got = {common::list_directed_line(std::span<const FVal>(v))};
+            }
+            if (got != r.records)
+                failures.push_back("golden line " + std::to_string(r.line) + ":\n" + r.text +
+                                   "\ngot:" + shown(got));
+        }
+    });
+    worker.join();
+    for (const std::string& f : failures) ADD_FAILURE() << f;
 }
 
 TEST(EditFormatGolden, FormattedReadsMatchGfortran) {

@@ -313,7 +313,9 @@ TEST(TypedAnswer, NonFiniteRealsAreRefused) {
         double first = -99, second = -99;
         const std::string answer = std::string("1, ") + c.text;
         EXPECT_EQ(common::read_answer_list(answer, {first, second}), c.ok ? IO_OK : IO_ERROR);
-        if (c.ok) EXPECT_EQ(second, c.value);
+        if (c.ok) {
+            EXPECT_EQ(second, c.value);
+        }
     }
     int count = 0;
     EXPECT_EQ(common::read_answer_list("3 x", {count}), IO_OK);  // integers as before
