@@ -228,9 +228,12 @@ void STRESSDIA(State& state, JobValues& job, const std::string& name) {
             }
         }
         if (!readable) {
+            // The periods end with the rows read so far, so that neither the
+            // job file nor the run time takes rows the file did not give.
             console::write_list({kReadError, line_number});
             console::write_list({kPreviousLine, std::string_view(common::trim_right(previous))});
             wait_for_enter();
+            e.nstress = std::min(e.nstress, stored);
             units.close(UNIT_MEASUREMENT_FILE);
             return;
         }

@@ -14,7 +14,8 @@ void STRESSEIN(State& state, JobValues& job);
 
 /// Mode t: for water reads every n-th measured point of the file `name`
 /// (time s, input and output temperature, circulation rate) into the period
-/// table and lowers nstress when the file holds fewer points; for a
+/// table and lowers nstress to the points stored when the file holds fewer
+/// or a data line does not read (reported with its line number); for a
 /// refrigerant asks the periods like STRESSEIN. A missing file stops the run.
 void STRESSDIA(State& state, JobValues& job, const std::string& name);
 

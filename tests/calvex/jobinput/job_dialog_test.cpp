@@ -223,6 +223,27 @@ TEST_F(JobDialogTest, ThermalResponseTestTakesItsRunTimeFromTheLastMeasuredPoint
               " 2.16000E+04  -1.00000E+02   1.40000E+01   1.10000E+01   4.00000E-01");
 }
 
+// A measured line that does not read ends the periods with the points
+// stored before it: the job file holds those rows only and the run lasts
+// until the last of them.
+TEST_F(JobDialogTest, ResponseTestWithABadLineKeepsThePointsReadBeforeIt) {
+    test::write_file("trt.mes", "c Zeit(s) Tin Tout Rate\n3600 14 11 0.4\n7200 14 11 0.4\n"
+                                "10800 14 11 0.4\n14400 l4 11 0.4\n18000 14 11 0.4\n");
+    const std::string out =
+        run(test::lines({"TRT Musterweg", "", "", "h, 2000", "t", "w, 25", "u",
+                         "5, 0, 0, 0, 0, 0, 0.4, 0, 0", "5", "trt.mes", "1", "", "100,0,0,0",
+                         "150, 0, 0", "32, 2.9, 32, 2.9", "", "", "", ""}));
+    EXPECT_TRUE(contains(out, " ERROR beim Einlesen Mess-Datei in Zeile            5\n"
+                              "  Vorletzte Zeile = 10800 14 11 0.4\n"));
+    EXPECT_EQ(state.ewscom.nstress, 3);
+    EXPECT_EQ(job.TLAUF, 10800.0 / 86400.0);
+    const auto records = job_file();
+    ASSERT_EQ(records.size(), 87u + 3u);
+    EXPECT_EQ(common::trim_right(records[45]), "   3   1.25000E-01  n       0");
+    EXPECT_EQ(common::trim_right(records[51]),
+              " 1.08000E+04  -1.00000E+02   1.40000E+01   1.10000E+01   4.00000E-01");
+}
+
 TEST_F(JobDialogTest, ResponseTestRefusesMorePeriodsThanThePeriodTableHolds) {
     test::write_file("trt.mes", "60 10 9 0.3\n");
     const std::string out =

@@ -160,7 +160,7 @@ TEST_F(StressPeriodsTest, NonNumericDataLineIsReportedWithItsLineNumber) {
     periods(3, 'w', 'h', 'u');
     ConsoleScript console(test::lines({"1", ""}));
     STRESSDIA(state, job, "trt.mes");
-    EXPECT_EQ(state.ewscom.nstress, 3);  // kept, the rows read so far stay
+    EXPECT_EQ(state.ewscom.nstress, 1);  // the periods end with the row read so far
     EXPECT_EQ(job.stress(1, 1), 100.0);
     EXPECT_EQ(job.stress(2, 1), 0.0);
     const std::string out = console.output();
