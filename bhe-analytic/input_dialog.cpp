@@ -2,8 +2,10 @@
 //
 // Every question shows its defaults; a blank answer (and, for most questions,
 // an answer with fewer words than asked for) takes them. A word that is no
-// number asks the same question again. At the end of console input every
-// answer reads as blank, so the dialog runs on with its defaults.
+// number, and a value the solutions cannot take, asks the same question
+// again. At the end of console input every answer reads as blank, so the
+// dialog runs on with its defaults; a question that would refuse them stops
+// the run ("console input ended") instead of asking for ever.
 #include "bhe-analytic/input_dialog.h"
 
 #include <string_view>
@@ -62,6 +64,13 @@ constexpr SolutionName SOLUTIONS[] = {
     {'k', " EWS-Koaxial-Rohre, Leistung + Austrittstemperatur nach Formeln 4.?? ff  !",
      "EWS-Koaxial_p_T"},
 };
+
+// Called where a question is refused and about to be asked again: once
+// console input has ended the same defaults would be refused for ever, so
+// the run stops ("console input ended", status 2) instead.
+void ask_again() {
+    if (console::input_ended()) common::stop_input_ended();
+}
 
 // One typed answer line as 100 characters.
 std::string read_answer_line() { return common::fixed_length(console::read_answer(), LINE_LENGTH); }
@@ -128,6 +137,13 @@ void ask_times(ANAPARAM& p) {
             p.TMAX = 365;
             p.DT = 1;
         } else if (!read_words(words, {&p.TMAX, &p.DT})) {
+            ask_again();
+            continue;
+        }
+        // The time grid advances by the step.
+        if (!(p.DT > 0)) {
+            console::write_line(" FEHLER: Zeitschritt muss größer als 0 sein, bitte neu eingeben  !");
+            ask_again();
             continue;
         }
         console::write_line(common::format_line(TIME_ECHO, {p.TMIN, p.TMAX, p.DT}));
@@ -157,7 +173,10 @@ void ask_save_times(ANAPARAM& p) {
         } else {
             bool ok = true;
             for (int i = 0; i < n && i < 9 && ok; ++i) ok = read_number(words[i], p.SAVETIME[i]);
-            if (!ok) continue;
+            if (!ok) {
+                ask_again();
+                continue;
+            }
             count = std::min(n, 9);
         }
         p.NSAVE = count;
@@ -186,12 +205,14 @@ void ask_ground(ANAPARAM& p) {
             p.PORG = 0;
             p.CG = double(0.85f);
         } else if (!read_words(words, {&p.LAMBDA, &p.RHOG, &p.PORG, &p.CG})) {
+            ask_again();
             continue;
         }
         // Every solution divides by the ground conductivity.
         if (!(p.LAMBDA > 0)) {
             console::write_line(
                 " FEHLER: Wärmeleitfähigkeit muss größer als 0 sein, bitte neu eingeben  !");
+            ask_again();
             continue;
         }
         break;
@@ -217,6 +238,7 @@ void ask_layer(ANAPARAM& p) {
             p.PORL = double(0.2f);
             p.CL = double(0.85f);
         } else if (!read_words(words, {&p.RHOL, &p.PORL, &p.CL})) {
+            ask_again();
             continue;
         }
         break;
@@ -238,6 +260,7 @@ void ask_fluid(ANAPARAM& p) {
             p.RHOF = 1;
             p.CF = double(4.28f);
         } else if (!read_words(words, {&p.RHOF, &p.CF})) {
+            ask_again();
             continue;
         }
         // The circulating probes divide by the capacity flow of the water.
@@ -245,6 +268,7 @@ void ask_fluid(ANAPARAM& p) {
             console::write_line(
                 " FEHLER: Dichte und spez.Wärme des Fluids müssen größer als 0 sein, bitte neu "
                 "eingeben  !");
+            ask_again();
             continue;
         }
         break;
@@ -272,6 +296,7 @@ void ask_temperatures(ANAPARAM& p) {
             p.GRAD = double(0.03f);
             p.TB = 0;
         } else if (!read_words(words, {&p.T0, &p.GRAD, &p.TB})) {
+            ask_again();
             continue;
         }
         break;
@@ -297,6 +322,7 @@ void ask_probe(ANAPARAM& p) {
                 p.LPROBE = 100;
                 diameter = 150;
             } else if (!read_words(words, {&p.LPROBE, &diameter})) {
+                ask_again();
                 continue;
             }
             thickness = 0;
@@ -315,6 +341,7 @@ void ask_probe(ANAPARAM& p) {
                 thickness = 30;
                 p.LAMCEM = double(2.1f);
             } else if (!read_words(words, {&p.LPROBE, &diameter, &thickness, &p.LAMCEM})) {
+                ask_again();
                 continue;
             }
         }
@@ -326,16 +353,19 @@ void ask_probe(ANAPARAM& p) {
             console::write_line(
                 " FEHLER: Gesamtlänge und Bohrlochdurchmesser müssen größer als 0 sein, bitte neu "
                 "eingeben  !");
+            ask_again();
             continue;
         }
         if (cemented && !(p.DCEM < p.RB)) {
             console::write_line(
                 " FEHLER: Zementdicke muss kleiner als der Bohrlochradius sein, bitte neu eingeben  !");
+            ask_again();
             continue;
         }
         if (p.CHOICE == 'u' && !(p.LAMCEM > 0)) {
             console::write_line(
                 " FEHLER: Zement-Wärmeleitfähigkeit muss größer als 0 sein, bitte neu eingeben  !");
+            ask_again();
             continue;
         }
         break;
@@ -370,6 +400,7 @@ void ask_coaxial(ANAPARAM& p) {
             p.LAMP2 = double(0.42f);
         } else if (!read_words(words,
                                {&p.VFLOW, &p.RO1, &p.WALL1, &p.LAMP1, &p.RO2, &p.WALL2, &p.LAMP2})) {
+            ask_again();
             continue;
         }
         p.VFLOW /= 1000;
@@ -382,6 +413,7 @@ void ask_coaxial(ANAPARAM& p) {
         if (!(p.VFLOW > 0)) {
             console::write_line(
                 " FEHLER: Zirkulationsrate muss größer als 0 sein, bitte neu eingeben  !");
+            ask_again();
             continue;
         }
         if (!(p.WALL1 >= 0 && p.WALL1 < p.RO1 && p.WALL2 >= 0 && p.WALL2 < p.RO2 &&
@@ -389,6 +421,7 @@ void ask_coaxial(ANAPARAM& p) {
             console::write_line(
                 " FEHLER: Rohrdaten passen nicht (Wanddicke, Innenrohr im Aussenrohr, "
                 "Wärmeleitfähigkeit > 0), bitte neu eingeben  !");
+            ask_again();
             continue;
         }
         break;
@@ -414,6 +447,7 @@ void ask_u_tube(ANAPARAM& p) {
             wall = double(2.6f);
             conductivity = double(0.42f);
         } else if (!read_words(words, {&p.VFLOW, &diameter, &wall, &conductivity})) {
+            ask_again();
             continue;
         }
         p.VFLOW /= 1000;
@@ -423,12 +457,14 @@ void ask_u_tube(ANAPARAM& p) {
         if (!(p.VFLOW > 0)) {
             console::write_line(
                 " FEHLER: Zirkulationsrate muss größer als 0 sein, bitte neu eingeben  !");
+            ask_again();
             continue;
         }
         if (!(p.WALL2 >= 0 && p.WALL2 < p.RO2 && p.LAMP2 > 0)) {
             console::write_line(
                 " FEHLER: Rohrdaten passen nicht (Wanddicke < Radius, Wärmeleitfähigkeit > 0), "
                 "bitte neu eingeben  !");
+            ask_again();
             continue;
         }
         break;
@@ -452,6 +488,7 @@ void ask_power(ANAPARAM& p) {
             p.RMAX = 10;
             p.DR = 1;
         } else if (!read_words(words, {&p.POWER, &p.RMIN, &p.RMAX, &p.DR})) {
+            ask_again();
             continue;
         }
         if (p.RMIN < p.RB) p.RMIN = p.RB;
@@ -479,6 +516,7 @@ void ask_depths(ANAPARAM& p) {
             p.ZMAX = 10;
             p.DZ = 1;
         } else if (!read_words(words, {&p.MLAYER, &p.ZMIN, &p.ZMAX, &p.DZ})) {
+            ask_again();
             continue;
         }
         if (p.MLAYER < 0.01) p.MLAYER = 0.01;
@@ -580,6 +618,7 @@ void ANAEINGABE(ProgramState& state, int& length) {
             console::write_line(
                 " FEHLER: Injektionstemperatur TB gleich mittlerer Gebirgstemperatur, bitte neu "
                 "eingeben  !");
+            ask_again();
             continue;
         }
         break;

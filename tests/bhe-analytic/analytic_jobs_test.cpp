@@ -195,6 +195,18 @@ TEST(AnalyticJobs, EndOfInputRunsTheDefaultsToTheEnd) {
     EXPECT_NE(run.output.find("Program finished."), std::string::npos);
 }
 
+// A borehole of 100 mm with 30 mm of cement leaves no room for the default
+// pipes of the coaxial question; once input has ended the refused defaults
+// would be asked for ever, so the run stops with status 2.
+TEST(AnalyticJobs, EndOfInputAtARefusedCoaxialQuestionStops) {
+    const JobRun run = run_job("coaxial_input_ended");
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_EQ(bhe_test::count_of(run.output, "  Standardwerte: 1.0 /   40.00 / 3.5 / 52 (Stahl)"), 1);
+    EXPECT_EQ(bhe_test::count_of(run.output, " FEHLER: Rohrdaten passen nicht"), 1);
+    EXPECT_NE(run.output.find("console input ended\n Program finished."), std::string::npos)
+        << run.output;
+}
+
 TEST(AnalyticJobs, EndTimeZeroGivesAnEmptyTableAndTheFrame) {
     const JobRun run = run_job("end_time_zero");
     ASSERT_EQ(run.status, 0) << run.output;

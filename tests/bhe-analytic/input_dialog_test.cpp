@@ -219,6 +219,18 @@ TEST(Dialog, NonFiniteNumberAsksAgain) {
     }
 }
 
+TEST(Dialog, TimeStepMustBePositive) {
+    DialogRun run("dialog_step", "t\n10 0\n10 -1\n10 2\n\n");
+    EXPECT_EQ(run.p().TMAX, 10 * 86400.0);
+    EXPECT_EQ(run.p().DT, 2 * 86400.0);
+    EXPECT_EQ(run.p().NT, 6);
+    EXPECT_EQ(count_of(run.output(), " Zeit in Tagen:  Ende, Zeitschritt ?  "), 3);
+    EXPECT_EQ(count_of(run.output(),
+                       " FEHLER: Zeitschritt muss gr\xF6\xDF" "er als 0 sein, bitte neu eingeben  !"),
+              2);
+    EXPECT_EQ(count_of(run.output(), " t_min ="), 1);  // no echo of a refused step
+}
+
 TEST(Dialog, OverLongWordIsReportedAndTheQuestionGoesOn) {
     // The long word counts as the only word: fewer than two give the defaults.
     DialogRun run("dialog_long", "t\n1234567890123456789012345 3\n\n");
