@@ -3,6 +3,9 @@
 // The window is a fixed-size canvas. Ranges are taken over finite values only;
 // a range without width gets a small one around its value, and a graph
 // without points draws its frame alone, so that no label loop can run away.
+// Labels are placed by the pixel length of their text: the time labels
+// centred under their grid lines, the left labels ending before the axis
+// line, and the value-axis title centred on the height of the frame.
 #include "bhe-analytic/result_graph.h"
 
 #include <algorithm>
@@ -26,6 +29,7 @@ constexpr std::string_view LEFT_LABEL = "(F8.4)";
 constexpr std::string_view RIGHT_LABEL = "(F7.4)";
 constexpr std::uint16_t LINE_DOTTED = 3;
 constexpr int MAX_LABELS = 100;  // the label loops step by a tenth of the range
+constexpr double LABEL_GAP = 3;  // pixels between a left-axis label and the axis line
 
 constexpr double START_MAXIMUM = double(1e-20f);
 constexpr double START_MINIMUM = double(1e20f);
@@ -171,15 +175,28 @@ void ANAGRAFIK(int NCURVE, int NPLOT, std::span<double> PLOTX, std::span<double>
     window.init_fonts();
     window.set_font(FONT_SMALL);
 
-    // 8. Decades, labelled 1, 10, 100, ... below the axis.
+    // Pixels of the frame and back: the viewport spans x_right pixels across
+    // -V..D+V and the rows 10..y_bottom downwards across ymin-S..ymax+2S.
+    const int y_bottom = static_cast<int>(H * 0.5);
+    const double px_per_x = x_right / (D + 2 * V);
+    const auto x_of_pixel = [&](double px) { return px / px_per_x - V; };
+    const auto y_of_pixel = [&](double py) {
+        return ymin - S + (y_bottom - py) / (y_bottom - 10) * 13 * S;
+    };
+
+    // 8. Decades, labelled 1, 10, 100, ... below the axis: each label is
+    //    centred under its grid line, in the text row below the frame.
+    window.set_text_rotation(0);
+    const double label_top = (static_cast<int>(rows * 0.5) - 1) * cell_h;
     for (int i = 0; i < D; ++i) {
         window.move_to(i, ymin);
         window.line_to(i, ymax);
         const long long power = i <= 18 ? static_cast<long long>(std::pow(10.0, i) + 0.5)
                                         : std::numeric_limits<long long>::max();
-        window.set_text_position(static_cast<int>(rows * 0.5),
-                                 static_cast<int>((i + V) / (D + 2 * V) * cols / double(1.4f) - 3));
-        window.out_text(padded(common::format_line(DECADE_LABEL, {power})));
+        const std::string label(common::trim(common::format_line(DECADE_LABEL, {power})));
+        const double half = window.gtext_extent(label) / 2;
+        window.move_to(i - half / px_per_x, y_of_pixel(label_top));
+        window.out_gtext(label);
     }
 
     // 9. Right end of the time axis and the minor ticks of each decade.
@@ -196,12 +213,16 @@ void ANAGRAFIK(int NCURVE, int NPLOT, std::span<double> PLOTX, std::span<double>
     // 10. and 11. Value labels of the left axis (with dotted grid lines) and the right axis.
     window.set_line_style(LINE_DOTTED);
     window.set_text_rotation(0);
+    // The left labels end a few pixels before the axis line, whatever their width.
+    const double axis_pixel = V * px_per_x;
     for (int k = 0; k <= MAX_LABELS && ymin + k * S <= ymax; ++k) {
         const double y = ymin + k * S;
         window.move_to(D, y);
         window.line_to(0, y);
-        window.move_to(-V / double(1.9f), y + S / 10);
-        window.out_gtext(padded(common::format_line(LEFT_LABEL, {y})));
+        const std::string label(common::trim(common::format_line(LEFT_LABEL, {y})));
+        const double start = axis_pixel - LABEL_GAP - window.gtext_extent(label);
+        window.move_to(x_of_pixel(start), y + S / 10);
+        window.out_gtext(label);
     }
     if (two_axes)
         for (int k = 0; k <= MAX_LABELS && ymin + k * S < ymax; ++k) {
@@ -256,11 +277,14 @@ void ANAGRAFIK(int NCURVE, int NPLOT, std::span<double> PLOTX, std::span<double>
     window.init_fonts();
     window.set_font(FONT_SMALL);
     window.set_color(common::COLOR_BLACK);
-    window.move_to(-V / double(1.3f), ymax / 2.5);
     window.set_text_rotation(900);
     std::string_view title = "       Temperatur, °C";
     if (CHOICE == 't') title = "       Erdwärme-Leistung, kW";
     if (CHOICE == 'u' || CHOICE == 'k') title = "       Erdwärme-Leistung,kW, Temperatur,°C";
+    // The title runs upwards, centred on the height of the frame, so that it
+    // lies inside the picture whatever the value range.
+    const double title_start = 0.5 * (10 + y_bottom) + 0.5 * window.gtext_extent(title);
+    window.move_to(-V / double(1.3f), y_of_pixel(title_start));
     window.out_gtext(title);
     window.set_text_position(static_cast<int>(rows * 0.5 + 2), static_cast<int>(cols * 0.5));
     window.out_text("Zeit, Tage");

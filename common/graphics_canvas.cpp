@@ -319,17 +319,38 @@ int GraphicsCanvas::set_font(std::string_view description) {
     return 0;
 }
 
-void GraphicsCanvas::draw_text(std::string_view text, int face_index, int height, int width,
-                               double x, double y, int tenths, PlatformColor color,
-                               bool clip_to_viewport, double* end_x, double* end_y) {
+::FT_FaceRec_* GraphicsCanvas::sized_face(int face_index, int height, int width) {
     FT_Face face = fonts_->faces[face_index];
-    if (!face || height <= 0 || !std::isfinite(x) || !std::isfinite(y)) return;
-    if (std::abs(x) > 1e6 || std::abs(y) > 1e6) return;
+    if (!face || height <= 0) return nullptr;
     const FT_UInt em_width =
         width > 0 && face_index != FACE_MONO
             ? static_cast<FT_UInt>(std::max(1L, std::lround(width / SANS_WIDTH_SHARE)))
             : 0;
-    if (FT_Set_Pixel_Sizes(face, em_width, static_cast<FT_UInt>(height)) != 0) return;
+    if (FT_Set_Pixel_Sizes(face, em_width, static_cast<FT_UInt>(height)) != 0) return nullptr;
+    return face;
+}
+
+double GraphicsCanvas::gtext_extent(std::string_view text) {
+    if (!fonts_->initialised || fonts_->height <= 0) return 0;
+    FT_Face face = sized_face(fonts_->face, fonts_->height, fonts_->width);
+    if (!face) return 0;
+    FT_Matrix identity{0x10000, 0, 0, 0x10000};
+    FT_Vector origin{0, 0};
+    FT_Pos advance = 0;
+    for (unsigned char byte : text) {
+        FT_Set_Transform(face, &identity, &origin);
+        if (FT_Load_Char(face, cp1252_code_point(byte), FT_LOAD_DEFAULT) != 0) continue;
+        advance += face->glyph->advance.x;
+    }
+    return advance / 64.0;
+}
+
+void GraphicsCanvas::draw_text(std::string_view text, int face_index, int height, int width,
+                               double x, double y, int tenths, PlatformColor color,
+                               bool clip_to_viewport, double* end_x, double* end_y) {
+    FT_Face face = sized_face(face_index, height, width);
+    if (!face || !std::isfinite(x) || !std::isfinite(y)) return;
+    if (std::abs(x) > 1e6 || std::abs(y) > 1e6) return;
     const double angle = tenths / 10.0 * 3.141592653589793 / 180.0;
     const double c = std::cos(angle), s = std::sin(angle);
     FT_Matrix matrix;

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+struct FT_FaceRec_;  // a FreeType face
+
 namespace common {
 
 /// A colour as the platform writes it: red + 256*green + 65536*blue.
@@ -101,6 +103,10 @@ public:
     /// position, clipped to the viewport; the position moves to its end.
     void out_gtext(std::string_view text);
 
+    /// The length in pixels of `text` as out_gtext writes it in the selected
+    /// font (its advance along the text direction); 0 when no font is selected.
+    double gtext_extent(std::string_view text);
+
     /// Text cell (1-based row and column) of the next out_text.
     void set_text_position(int row, int col);
     /// Text in the window's text font and text colour at the text position;
@@ -122,6 +128,8 @@ private:
     void blend(int x, int y, PlatformColor color, int coverage, bool clip_to_viewport);
     void to_pixel(double x, double y, double& px, double& py) const;
     void draw_segment(double px1, double py1, double px2, double py2);
+    /// The face of the index at the pixel size of a description; nullptr when unusable.
+    ::FT_FaceRec_* sized_face(int face_index, int height, int width);
     void draw_text(std::string_view text, int face, int height, int width, double x, double y,
                    int tenths, PlatformColor color, bool clip_to_viewport, double* end_x,
                    double* end_y);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -245,6 +246,149 @@ TEST(ResultGraph, PictureThatCannotBeSavedStopsTheRun) {
     } catch (const common::Stop& stop) {
         EXPECT_EQ(stop.status, common::EXIT_ERROR);
         EXPECT_EQ(stop.message, " FEHLER: Bild missing-directory/EWS-Leistung.bmp konnte nicht gespeichert werden  !");
+    }
+}
+
+// ------------------------------------------------------------ label layout
+// Measured on the saved picture: where the grid lines, the axis line and the
+// text ink actually are. Text is drawn in black and blended into white, so
+// its pixels are grey; curves and axis lines have colours of their own.
+
+bool grey(common::PlatformColor c) {
+    const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+    return r == g && g == b && c != common::COLOR_WHITE;
+}
+
+// Groups of neighbouring positions (a gap of more than `gap` starts a new one).
+std::vector<std::pair<int, int>> clusters(const std::vector<int>& sorted, int gap) {
+    std::vector<std::pair<int, int>> out;
+    for (int v : sorted) {
+        if (out.empty() || v - out.back().second > gap) out.push_back({v, v});
+        out.back().second = v;
+    }
+    return out;
+}
+
+struct Layout {
+    int axis = -1;                     // column of the left axis line (blue)
+    std::vector<int> decades;          // columns of the dotted decade lines
+    std::vector<int> grid_rows;        // rows of the value grid (dotted) and the frame lines
+};
+
+Layout measure(const Bitmap& bmp) {
+    Layout l;
+    int best = 0;
+    for (int x = 0; x < 400; ++x) {
+        int n = 0;
+        for (int y = 10; y <= 400; ++y) n += bmp.pixel(x, y) == common::COLOR_BLUE;
+        if (n > best) best = n, l.axis = x;
+    }
+    // The frame rows: between the top and bottom solid lines.
+    std::vector<int> rows;
+    for (int y = 10; y <= 400; ++y) {
+        int n = 0;
+        for (int x = l.axis + 5; x < 700; ++x) n += bmp.pixel(x, y) == common::COLOR_BLACK;
+        if (n > 40) rows.push_back(y);
+    }
+    l.grid_rows = rows;
+    const int top = rows.front(), bottom = rows.back();
+    for (int x = l.axis + 3; x < 800; ++x) {
+        int n = 0;
+        for (int y = top + 3; y <= bottom - 3; ++y) n += bmp.pixel(x, y) == common::COLOR_BLACK;
+        if (n > 20 && n < 200) l.decades.push_back(x);  // not the solid line at the end
+    }
+    return l;
+}
+
+struct LabelCase {
+    const char* what;
+    char choice;
+    int ncurve;
+    int days;
+    double (*group1)(int day);
+    double (*group2)(int day);
+    const char* title;
+};
+
+// The time labels stand centred under their grid lines (the first under the
+// axis line), the left labels end before the axis line, and the value-axis
+// title is drawn whole inside the frame, for ranges that put it below the
+// frame or labels of two digits and a sign.
+TEST(ResultGraph, LabelsAndTitlesStandWhereTheyBelong) {
+    const LabelCase cases[] = {
+        {"power 4.4..7", 't', 1, 365, [](int d) { return 7 - std::log10(d); }, nullptr,
+         "Erdw\xE4rme-Leistung, kW"},
+        {"temperature 12..37", 'q', 1, 1000, [](int d) { return 12 + 25 * std::log10(d) / 3; },
+         nullptr, "Temperatur, \xB0" "C"},
+        {"power -5..-3, bottom on the right", 'u', 2, 100,
+         [](int d) { return -5 + std::log10(d); }, [](int d) { return 11 + 0.1 * std::log10(d); },
+         "Erdw\xE4rme-Leistung,kW, Temperatur,\xB0" "C"},
+        {"shared axis 0.5..3", 'k', 2, 20, [](int d) { return 3 - std::log10(d); },
+         [](int d) { return 2.5 - std::log10(d); }, "Erdw\xE4rme-Leistung,kW, Temperatur,\xB0" "C"},
+    };
+    // The length of a title's ink, as the selected font writes it.
+    common::GraphicsCanvas fonts;
+    ASSERT_GT(fonts.init_fonts(), 0);
+    ASSERT_EQ(fonts.set_font("t'Arial'h10w6"), 0);
+    bhe_test::ScratchDirectory dir("graph_labels");
+    for (const LabelCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Curves curves;
+        curves.ncurve = curves.ncol = c.ncurve;
+        curves.nplot = c.days;
+        for (int d = 1; d <= c.days; ++d) {
+            curves.x.push_back(d);
+            curves.y2.push_back(c.group1(d));
+            if (c.group2) curves.y2.push_back(c.group2(d));
+        }
+        curves.y1 = curves.y2;
+        const Bitmap bmp = draw(curves, c.choice, "labels.bmp");
+        const Layout l = measure(bmp);
+        ASSERT_GT(l.axis, 0);
+        const int bottom = l.grid_rows.back();
+
+        // Time labels: ink below the time axis, one cluster per decade.
+        std::vector<int> ink;
+        for (int x = 0; x <= 800; ++x)
+            for (int y = bottom + 10; y <= 400; ++y)
+                if (grey(bmp.pixel(x, y))) {
+                    ink.push_back(x);
+                    break;
+                }
+        std::vector<int> lines = {l.axis};
+        lines.insert(lines.end(), l.decades.begin(), l.decades.end());
+        const auto labels = clusters(ink, 4);
+        ASSERT_EQ(labels.size(), lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const double centre = 0.5 * (labels[i].first + labels[i].second);
+            EXPECT_NEAR(centre, lines[i], 2.0) << "decade " << i;
+        }
+
+        // Left labels: ink left of the axis in every grid row, none from the axis line on.
+        for (const auto& [first, last] : clusters(l.grid_rows, 1)) {
+            const int gy = first;
+            int left_ink = 0, under_axis = 0;
+            for (int y = gy - 5; y <= gy + 8; ++y) {
+                if (y >= first - 1 && y <= last + 1) continue;  // the grid row itself
+                for (int x = l.axis - 60; x < l.axis - 1; ++x) left_ink += grey(bmp.pixel(x, y));
+                for (int x = l.axis - 1; x <= l.axis + 12; ++x) under_axis += grey(bmp.pixel(x, y));
+            }
+            EXPECT_GT(left_ink, 5) << "row " << gy;
+            EXPECT_EQ(under_axis, 0) << "row " << gy;
+        }
+
+        // The title: its ink in a band left of the labels, away from both frame edges.
+        std::vector<int> title_rows;
+        for (int y = 0; y <= 600; ++y)
+            for (int x = 8; x <= 22; ++x)
+                if (grey(bmp.pixel(x, y))) {
+                    title_rows.push_back(y);
+                    break;
+                }
+        ASSERT_FALSE(title_rows.empty());
+        EXPECT_GT(title_rows.front(), 11);
+        EXPECT_LT(title_rows.back(), 399);
+        EXPECT_NEAR(title_rows.back() - title_rows.front(), fonts.gtext_extent(c.title), 4.0);
     }
 }
 

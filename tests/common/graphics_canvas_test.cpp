@@ -116,9 +116,12 @@ TEST(CanvasText, FontsByDescriptionAndRotation) {
     canvas.set_bk_color(common::COLOR_WHITE);
     canvas.clear();
     EXPECT_EQ(canvas.set_font("t'Arial'h10w6"), -1);  // fonts not yet initialised
+    EXPECT_EQ(canvas.gtext_extent("Zeit, Tage"), 0);
     ASSERT_GE(canvas.init_fonts(), 3) << "DejaVu fonts missing in " << GraphicsCanvas::FONT_DIRECTORY;
     EXPECT_EQ(canvas.set_font("t'Arial'h10w6"), 0);
+    const double small_extent = canvas.gtext_extent("Zeit, Tage");
     EXPECT_EQ(canvas.set_font("t'Arial'h20w8e"), 0);
+    EXPECT_GT(canvas.gtext_extent("Zeit, Tage"), small_extent);
     EXPECT_EQ(canvas.set_font("no height"), -1);
     canvas.set_text_color(common::COLOR_BLACK);
     canvas.set_viewport(0, 0, 1199, 799);
@@ -136,6 +139,8 @@ TEST(CanvasText, FontsByDescriptionAndRotation) {
     EXPECT_GE(left, 100);
     EXPECT_GE(top, 100);
     EXPECT_GT(right - left, 3 * (bottom - top));
+    // The extent query gives the length the text takes, as drawn.
+    EXPECT_NEAR(canvas.gtext_extent("Zeit, Tage"), right - left + 1, 2.0);
 
     // Rotated by 90 degrees: the text runs upwards from the position.
     canvas.clear();
