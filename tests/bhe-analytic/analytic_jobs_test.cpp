@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,13 +31,15 @@ struct JobRun {
 };
 
 // Copies the job folder and runs the program there: answers.txt on standard
-// input, standard output into console.txt.
-JobRun run_job(const std::string& name) {
+// input, standard output into console.txt. `prepare` may change the copy first.
+JobRun run_job(const std::string& name, const std::function<void(const fs::path&)>& prepare = {},
+               const std::string& copy_name = {}) {
     JobRun run;
-    run.dir = fs::path(TEST_BINARY_DIR) / "jobs" / name;
+    run.dir = fs::path(TEST_BINARY_DIR) / "jobs" / (copy_name.empty() ? name : copy_name);
     fs::remove_all(run.dir);
     fs::create_directories(run.dir);
     fs::copy(fs::path(JOBS_DIR) / name, run.dir, fs::copy_options::recursive);
+    if (prepare) prepare(run.dir);
     const std::string in = (run.dir / "answers.txt").string(), out = (run.dir / "console.txt").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -93,6 +96,21 @@ TEST(AnalyticJobs, ChekalyukHeatFlow) {
     }
     EXPECT_NEAR(rows[9][1], 4.773, 1e-3);  // the hand calculation of the unit test
     expect_picture(run.dir / "EWS-Leistung.bmp");
+    EXPECT_NE(run.output.find("Program finished."), std::string::npos);
+}
+
+// The result table lies on a full device: its records cannot be written,
+// at the latest when the file is closed. The run must say so and end with
+// status 1, never report success with a cut file.
+TEST(AnalyticJobs, ResultTableOnAFullDeviceIsAWriteError) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no full device on this machine";
+    const JobRun run = run_job(
+        "chekalyuk", [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "EWS-Leistung.dat"); },
+        "chekalyuk_full_device");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("ERROR: cannot write to file /dev/full on unit 10: No space left on device"),
+              std::string::npos)
+        << run.output;
     EXPECT_NE(run.output.find("Program finished."), std::string::npos);
 }
 
