@@ -92,7 +92,7 @@ int count_template_records(State& state) {
         if (status == common::IO_END) break;
         if (status != common::IO_OK) {
             console::write_line(common::list_directed_line(
-                {"ERROR during READ file \"name.phr\" !, row = ", count + 1}));
+                {" ERROR during READ file \"name.phr\" !, row = ", count + 1}));
             wait_for_line();
             break;
         }
@@ -178,8 +178,8 @@ void phreeqc_block_and_template(State& state) {
     auto& f = state.FELDDESK;
     sc.n_phreeq = 0;
     state.KOMPLIST.NLIQCOMP = 1;
+    allocate_phreeqc_names(state);
     if (state.SCHALTER.PHREEQCSW == 'y' && sc.N_ncomp > 1) {
-        allocate_phreeqc_names(state);
         IPINS3_0(state, state.pending_fields, state.ZEITCOM.rhoname, f.lmphreeq, f.namephreeq);
         if (sc.n_phreeq > 0 && state.PAKETCOM.PHRUNIT > 0) {
             sc.NPHRLINE = count_template_records(state);

@@ -50,7 +50,7 @@ constexpr std::string_view BOUNDARY_LABEL = "          BOUNDARY ARRAY";
 constexpr std::string_view INITIAL_HEAD_LABEL = "            INITIAL HEAD";
 constexpr std::string_view FMT_NOFLOW_HEAD = "(F10.0)";
 constexpr std::string_view FMT_NOFLOW_LINE =
-    "('0','AQUIFER HEAD WILL BE SET TO ',1P,G11.5,' AT ALL NO-FLOW NODES (IBOUND=0).')";
+    "('0','AQUIFER HEAD WILL BE SET TO ',G11.5,' AT ALL NO-FLOW NODES (IBOUND=0).')";
 
 constexpr std::string_view FMT_OUTPUT_CONTROL = "(4I10)";
 constexpr std::string_view FMT_PRINTOUT_UNITS =

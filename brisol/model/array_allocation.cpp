@@ -272,9 +272,10 @@ void allocate_phase_arrays(State& state) {
 }
 
 void allocate_phreeqc_names(State& state) {
-    const auto& sc = state.STEUERCOM;
+    // The component pass reads NPHREEQ names from the phr block whenever
+    // PHREEQC is on, also with one component or transport off.
     const int nphreeq = state.PHRQZAHL.NPHREEQ;
-    if (state.SCHALTER.PHREEQCSW == 'y' && sc.N_ncomp > 1 && nphreeq > 1)
+    if (state.SCHALTER.PHREEQCSW == 'y' && nphreeq > 1)
         allocate_text(state.FELDDESK.namephreeq, nphreeq, 100);
 }
 

@@ -32,8 +32,8 @@ void allocate_boundary_lists(State& state);
 /// then PHASECONC1..3 cleared and IAREA1, IAREA2 filled with ones (IFILL1).
 void allocate_phase_arrays(State& state);
 
-/// The PHREEQC name list: NPHREEQ entries when PHREEQC is on with more than
-/// one component and NPHREEQ > 1 (released and allocated again), blank.
+/// The PHREEQC name list: NPHREEQ entries when PHREEQC is on and NPHREEQ > 1
+/// (released and allocated again), blank.
 void allocate_phreeqc_names(State& state);
 
 /// The PHREEQC cell arrays, the template line list, the selected-output

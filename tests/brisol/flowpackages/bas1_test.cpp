@@ -190,6 +190,28 @@ protected:
     }
 };
 
+// The no-flow head line in G11.5; the expected fields are gfortran's.
+TEST_F(Bas1Read, NoFlowHeadLineInGeneralForm) {
+    const struct {
+        const char* typed;
+        const char* field;
+    } cases[] = {{"    999.99", " 999.99    "},
+                 {"    1.0E30", "0.10000E+31"},
+                 {"  -1.0E-30", "-.10000E-29"},
+                 {"      1E-3", "0.10000E-02"}};
+    for (const auto& c : cases) {
+        units().close(INBAS);
+        input(INBAS, "model.bas",
+              control(0, "1", "", 1) + "\n" + control(0, "1", "", 1) + "\n" + c.typed + "\n" +
+                  control(0, "1.0", "", 1) + "\n" + control(0, "1.0", "", 1) + "\n");
+        read(0, 0);
+        const std::string line = std::string("0AQUIFER HEAD WILL BE SET TO ") + c.field +
+                                 " AT ALL NO-FLOW NODES (IBOUND=0).";
+        const std::vector<std::string> all = listing();
+        EXPECT_NE(std::find(all.begin(), all.end(), line), all.end()) << c.typed;
+    }
+}
+
 TEST_F(Bas1Read, CodesHeadsAndDefaultOutputControl) {
     read(0, 2);
     const std::vector<int> codes{1, 0, 1, 1, 1, -1, 1, 1, 1, 1, 1, 1};
@@ -276,8 +298,8 @@ TEST_F(Bas1Read, UnformattedInitialHeads) {
                         blanks(30) + "            INITIAL HEAD, LAYER  2 WILL BE READ UNFORMATTED ON UNIT 45"),
               all.end());
     EXPECT_NE(std::find(all.begin(), all.end(),
-                        // -1.00000E+05 does not fit 1PG11.5: the field is filled with asterisks
-                        "0AQUIFER HEAD WILL BE SET TO *********** AT ALL NO-FLOW NODES (IBOUND=0)."),
+                        // G11.5 as gfortran writes it: the leading zero gives way to the sign
+                        "0AQUIFER HEAD WILL BE SET TO -.10000E+06 AT ALL NO-FLOW NODES (IBOUND=0)."),
               all.end());
 }
 
