@@ -5,6 +5,7 @@
 // template, observation names, thermodynamic tables) are written out here.
 #include "brisol/control/start_up.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "brisol/model/array_allocation.h"
@@ -361,6 +362,10 @@ void flow_input(State& state, std::string_view heading) {
     // into FELD089.
     DZCHECK(state, f.DELC, f.DELR, f.DXCELL, f.DYCELL, f.PERM, f.FELD090, f.FELD089, f.TRPY,
             f.ZCENTRE, f.THICK, f.BARRIERS, sc.NBARRIER, pk.IOUT, f.IBOUND, sc.NBARLAY);
+    // The gas block takes the liquid codes once BCF2READ has eliminated and
+    // DZCHECK deactivated cells, so that such a cell is inactive in both phases.
+    if (sc.NPhase == 2 || sc.NPhase == 3)
+        std::copy_n(ibound.begin(), ncell, ibound2.begin());
 }
 
 void INITJOB(State& state) {
