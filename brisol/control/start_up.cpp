@@ -265,8 +265,13 @@ void grid_sizes(State& state) {
     sc.NCOL = zc.NCOL_BAS;
     sc.NROW = zc.NROW_BAS;
     sc.NLAY = zc.NLAY_BAS;
-    sc.NCELL = sc.NCOL * sc.NROW * sc.NLAY;
-    sc.NCELLCOMP = sc.NCELL * sc.N_comptot;
+    // Counted in 64 bits; a model too large for the machine or for INTEGER
+    // lengths stops here, before any cell array is allocated.
+    const long long ncell = 1LL * sc.NCOL * sc.NROW * sc.NLAY;
+    const long long ncellcomp = ncell * sc.N_comptot;
+    check_grid_and_memory(state, ncell, ncellcomp);
+    sc.NCELL = static_cast<int>(ncell);
+    sc.NCELLCOMP = static_cast<int>(ncellcomp);
     state.STEUERZUS.NLAYCOPY = sc.NLAY;
 }
 

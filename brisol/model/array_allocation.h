@@ -48,6 +48,13 @@ void allocate_dissolved_gas(State& state, bool full);
 /// The memory demand in megabytes: (MEMSUM1 + MEMSUM2) x 8 / 1.0E6 + 2.
 double memory_demand_mb(const FELDDESK& felddesk);
 
+/// Before any cell array is allocated: the memory demand that the common and
+/// phase-model arrays of `ncell` cells add to the tally (sizes in 64 bits).
+/// When it exceeds the machine's physical memory, or an array length would
+/// not fit an INTEGER, writes the memory-demand line and the reason to the
+/// console and IOUT and stops with status 1.
+void check_grid_and_memory(State& state, long long ncell, long long ncellcomp);
+
 /// Writes the memory-demand line to the console and then to IOUT.
 void memory_demand_message(State& state);
 

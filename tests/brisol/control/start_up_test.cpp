@@ -63,6 +63,33 @@ TEST_F(ControlTest, PresetsBeforeAnyInput) {
     EXPECT_EQ(s.ZEITCOM.PORCOUNT, -1);
 }
 
+// Step 10: a grid of 1000 x 1000 x 1000 cells (one component and heat, an
+// immobile region, the liquid model) plans a tally, worked out by hand, of
+// 163.011e9 + 13 elements: 1304090.0 MBytes, more than this machine has. The
+// start-up stops before it allocates a cell array.
+TEST_F(ControlTest, GridBeyondThePhysicalMemoryStopsBeforeAllocating) {
+    auto& s = state();
+    s.ZEITCOM.NCOL_BAS = s.ZEITCOM.NROW_BAS = s.ZEITCOM.NLAY_BAS = 1000;
+    s.STEUERCOM.N_ncomp = 1;
+    s.STEUERCOM.N_comptot = 2;
+    s.STEUERCOM.NPhase = 0;
+    EXPECT_EQ(run([&] { brisol::grid_sizes(s); }), 1);
+    EXPECT_TRUE(output_has("\n***** A C T U A L   M E M O R Y  demand: ****** MBytes\n"
+                           " ERROR: the memory demand of   1304090.0 MBytes exceeds the physical "
+                           "memory of"))
+        << output();
+    EXPECT_EQ(s.STEUERCOM.NCELL, 0);
+    EXPECT_TRUE(s.FELDDESK.HNEW.empty());
+    // A small grid passes and is counted.
+    s.ZEITCOM.NLAY_BAS = 2;
+    s.ZEITCOM.NROW_BAS = 3;
+    s.ZEITCOM.NCOL_BAS = 4;
+    EXPECT_EQ(run([&] { brisol::grid_sizes(s); }), -1);
+    EXPECT_EQ(s.STEUERCOM.NCELL, 24);
+    EXPECT_EQ(s.STEUERCOM.NCELLCOMP, 48);
+    EXPECT_EQ(s.STEUERZUS.NLAYCOPY, 2);
+}
+
 struct NameCase {
     int layer, row, column;
     const char* name;

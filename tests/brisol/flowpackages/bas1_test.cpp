@@ -132,6 +132,32 @@ TEST_F(Bas1, OnlyFiveGridFieldsAndMissingUnitsAreZero) {
     EXPECT_EQ(d.IUNIT, iunit);
 }
 
+// A dimension below 1, or more cells than an INTEGER counts, stops the
+// definition with the values named, in the listing and on the console.
+TEST_F(Bas1, GridSizesOutsideTheRangeStop) {
+    const struct {
+        std::string grid;
+        const char* message;
+    } cases[] = {
+        {i10({0, 3, 4, 1, 4}),
+         " ERROR in BAS1DEF: NLAY =          0, NROW =          3, NCOL =          4, each must be 1 "
+         "or more, STOP !"},
+        {i10({2, 3, -4, 1, 4}),
+         " ERROR in BAS1DEF: NLAY =          2, NROW =          3, NCOL =         -4, each must be 1 "
+         "or more, STOP !"},
+        {i10({1000, 100000, 100000, 1, 4}),
+         " ERROR in BAS1DEF: the grid has      10000000000000 cells, more than an INTEGER counts, "
+         "STOP !"},
+    };
+    for (const auto& c : cases) {
+        const common::Stop stop = expect_stop([&] { define(c.grid, ""); });
+        units().close(INBAS);
+        EXPECT_EQ(stop.status, 1) << c.grid;
+        EXPECT_EQ(console().back(), c.message);
+        EXPECT_EQ(listing().back(), c.message);
+    }
+}
+
 TEST_F(Bas1, AllocationOptions) {
     struct Case {
         int option, start;
