@@ -141,6 +141,20 @@ TEST_F(PropsRealGasTest, IdealGasesAndTheOilModelTakeTheConstantFactor) {
     EXPECT_EQ(ZGTAB(*st, *pt, 1, 1.0E7, 300.0, methane), 0.93);
 }
 
+// A table of three columns and two values has no row: its message, one
+// wait, and the Peng-Robinson factor instead.
+TEST_F(PropsRealGasTest, EmptyTableIsReportedAndTheEquationIsUsed) {
+    auto& idx = pt->SPECIES.GASTABIDX[1];
+    idx[ZG_FIRST] = 5;
+    idx[ZG_LAST] = 6;
+    idx[ZG_COLS] = 3;
+    set_input("\n");
+    const double z = ZGTAB(*st, *pt, 2, 1.0E7, 300.0, methane);
+    EXPECT_EQ(console(), " ERROR in ZGTAB: component   2 no data existing !\n");
+    EXPECT_EQ(lines_taken(), 1);
+    EXPECT_NEAR(z, peng_robinson_z(1.0E7, 300.0, 190.56, 4.599E6, kappa_low(0.011)), 2e-5);
+}
+
 TEST_F(PropsRealGasTest, TableOfThreeColumnsAndFiveRowsIsInterpolated) {
     // Temperatures 0 and 100 °C; pressures 1, 10, 50, 100 bar (in Pa).
     const double table[15] = {0.0,    0.0,  100.0,  //
