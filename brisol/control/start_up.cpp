@@ -60,23 +60,6 @@ std::string three_positions(int value) {
     return std::string(3 - text.size(), ' ') + text;
 }
 
-// Step 13: the PHREEQC template INPATH + JOBNAME + ".phr" must exist.
-void open_phreeqc_template(State& state) {
-    const auto& sc = state.STEUERCOM;
-    const std::string name =
-        state.NAMENCOM.INPATH.substr(0, static_cast<std::size_t>(sc.NINPATH - 1)) +
-        state.SCHALTER.JOBNAME.substr(0, static_cast<std::size_t>(sc.LJOBNAME)) + ".phr";
-    if (!common::UnitTable::exists(name)) {
-        write_both(state, "  ERROR: Input file not existing  ! ");
-        write_both(state, common::format_line(FMT_MISSING_NAME, {common::fixed_length(name, 80)}));
-        wait_for_line();
-        common::stop_run(common::EXIT_ERROR);
-    }
-    state.PAKETCOM.PHRUNIT = kTemplateUnit;
-    OPENINFO(state, state.PAKETCOM.IOUT, kTemplateUnit, name);
-    state.units.open_or_stop(kTemplateUnit, name, common::OpenStatus::old_file);
-}
-
 // Counts the records of the PHREEQC template (at most 100000) and rewinds it.
 int count_template_records(State& state) {
     auto& units = state.units;
@@ -117,6 +100,22 @@ std::string observation_name(int layer, int row, int column) {
     return common::fixed_length(three_positions(layer) + "_" + three_positions(row) + "_" +
                                     three_positions(column) + ".obs",
                                 20);
+}
+
+void open_phreeqc_template(State& state) {
+    const auto& sc = state.STEUERCOM;
+    const std::string name =
+        state.NAMENCOM.INPATH.substr(0, static_cast<std::size_t>(sc.NINPATH - 1)) +
+        state.SCHALTER.JOBNAME.substr(0, static_cast<std::size_t>(sc.LJOBNAME)) + ".phr";
+    if (!common::UnitTable::exists(name)) {
+        write_both(state, "  ERROR: Input file not existing  ! ");
+        write_both(state, common::format_line(FMT_MISSING_NAME, {common::fixed_length(name, 80)}));
+        wait_for_line();
+        common::stop_run(common::EXIT_ERROR);
+    }
+    state.PAKETCOM.PHRUNIT = kTemplateUnit;
+    OPENINFO(state, state.PAKETCOM.IOUT, kTemplateUnit, name);
+    state.units.open_or_stop(kTemplateUnit, name, common::OpenStatus::old_file);
 }
 
 void observation_names(State& state) {
@@ -195,6 +194,17 @@ void phreeqc_block_and_template(State& state) {
         }
     }
     allocate_phreeqc_arrays(state);
+}
+
+void component_pass(State& state, StartupWork& work, int mode) {
+    auto& f = state.FELDDESK;
+    const std::span<int> rpdom3 = std::span<int>(f.RPDOM).subspan(
+        std::min(f.RPDOM.size(), 2 * std::size_t(std::max(state.STEUERCOM.NCELL, 0))));
+    IPINS3(state, state.pending_fields, *state.component_pass, species_tables(state), mode,
+           f.COMPNAMES, f.CONC, f.DIFFUS, f.SORP1, f.SORP2, f.RATE1, f.RATE2, work.ISOTHM,
+           work.IREACT, state.ZEITCOM.rhoname, f.BULKDENS, f.PORIMM, f.CIMM, f.DIMTRANS,
+           f.lmphreeq, f.PHRVALUES, f.SVALUES, f.namephreeq, f.ZCENTRE, f.THICK, f.CELLCODES,
+           f.DXCELL, f.DYCELL, f.SC1, f.SC2, rpdom3, f.TFREEZE);
 }
 
 void thermodynamic_tables(State& state, StartupWork& work) {
@@ -417,15 +427,7 @@ void INITJOB(State& state) {
     flow_input(state, heading);
 
     // Steps 21 to 24: first component pass, two-phase data, transport files, options.
-    const auto ipins3 = [&](int mode) {
-        const std::span<int> rpdom3 =
-            std::span<int>(f.RPDOM).subspan(std::min(f.RPDOM.size(), 2 * std::size_t(sc.NCELL)));
-        IPINS3(state, state.pending_fields, *state.component_pass, species_tables(state), mode,
-               f.COMPNAMES, f.CONC, f.DIFFUS, f.SORP1, f.SORP2, f.RATE1, f.RATE2,
-               work.ISOTHM, work.IREACT, zc.rhoname, f.BULKDENS, f.PORIMM, f.CIMM, f.DIMTRANS,
-               f.lmphreeq, f.PHRVALUES, f.SVALUES, f.namephreeq, f.ZCENTRE, f.THICK, f.CELLCODES,
-               f.DXCELL, f.DYCELL, f.SC1, f.SC2, rpdom3, f.TFREEZE);
-    };
+    const auto ipins3 = [&](int mode) { component_pass(state, work, mode); };
     ipins3(1);
     if (sc.NPhase > 0)
         IPINS2PHASE(state, zc.rhoname, f.PGAS, f.SWAT, f.IBOUND, sc.HNOFLO, f.RPDOM, f.ZCENTRE,
