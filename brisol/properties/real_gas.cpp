@@ -122,6 +122,8 @@ double ZGTAB(const State& st, PropertyTables& pt, int c, double P, double T,
     const double RT = RGAS * Tp;
     const double z = peng_robinson_root(aT * Pp / (RT * RT), b * Pp / RT);
     if (std::isfinite(z)) return z;
+    // No root (critical data missing or not positive): the warning and the
+    // ideal start value.
     const double z0 = Pp * V0 / (RGAS * Tp);
     common::console::write_formatted(FMT_NO_CONVERGENCE, {Tp, P, z0});
     return z0;

@@ -116,7 +116,9 @@ TEST_F(PropsRealGasTest, ThreeRootsGiveTheStablePhase) {
         const double w = c.data[3];
         const double kappa = w <= double(0.49f) ? kappa_low(w) : kappa_high(w);
         EXPECT_NEAR(z, peng_robinson_z(c.P, c.T, c.data[2], c.data[1], kappa), 2e-5) << c.what;
-        if (c.hand > 0.0) EXPECT_NEAR(z, c.hand, 0.001) << c.what;
+        if (c.hand > 0.0) {
+            EXPECT_NEAR(z, c.hand, 0.001) << c.what;
+        }
     }
     // The CO2 liquid: rho = P M / (Z R T).
     const double z = ZGTAB(*st, *pt, 1, 6.0E6, 293.15, co2);
@@ -124,6 +126,16 @@ TEST_F(PropsRealGasTest, ThreeRootsGiveTheStablePhase) {
     EXPECT_LT(ZGTAB(*st, *pt, 1, 1.0E6, 450.0, water), 0.02);
     EXPECT_GT(ZGTAB(*st, *pt, 1, 4.0E6, 293.15, co2), 0.6);
     EXPECT_TRUE(console().empty());
+}
+
+// Without critical data the equation has no root: the warning and the ideal
+// start factor 0.001 M / rho_n 1e5 / (273.16 R) = 0.98500 for methane's data.
+TEST_F(PropsRealGasTest, MissingCriticalDataGiveTheWarningAndTheIdealFactor) {
+    const double z = ZGTAB(*st, *pt, 1, 1.0E7, 300.0, gas(16.04, 0.0, 0.0, 0.0, 0.717));
+    EXPECT_NEAR(z, 0.001 * 16.04 / 0.717 * 1.0E5 / (273.16 * R), 1e-12);
+    EXPECT_NEAR(z, 0.98500, 1e-5);
+    EXPECT_EQ(console(),
+              "WARNING: No convergence in Peng-Robinson, t,p,z= 3.000E+02  1.000E+07  9.850E-01\n");  // a closing 1X writes nothing
 }
 
 TEST_F(PropsRealGasTest, PressureAndTemperatureAreHeld) {
