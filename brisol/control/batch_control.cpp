@@ -71,9 +71,9 @@ void BATCHINIT(State& state, int batchunit) {
     if (units.read_record(batchunit, answer) != common::IO_OK ||
         units.read_record(batchunit, answer) != common::IO_OK) {
         console::write_line(
-            common::list_directed_line({"Batch control file \"batch.CON\" incorrect     !"}));
+            common::list_directed_line({" Batch control file \"batch.CON\" incorrect     !"}));
         console::write_line(
-            common::list_directed_line({"Delete it and start with keyboard input     !"}));
+            common::list_directed_line({" Delete it and start with keyboard input     !"}));
         units.rewind(batchunit);
         start_recording(state, batchunit);
         return;

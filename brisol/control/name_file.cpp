@@ -5,7 +5,9 @@
 // cut a name into another file's name, the name is refused instead.
 #include "brisol/control/name_file.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 
 #include "common/console.h"
 #include "common/edit_format.h"
@@ -31,6 +33,13 @@ constexpr std::string_view FMT_LISTROW =
     "(' ERROR in file \"modflow.in\" or \"name.mcd\" during READ FILE NAME in row = ',I5)";
 constexpr std::string_view FMT_JOBOPEN = "(' ERROR: during OPEN  file ',A80)";
 constexpr std::string_view FMT_RHONAME = "(' name = ',A80)";
+constexpr std::string_view FMT_LISTRECORD = "('   row',I5,':',I7,1X,A)";
+constexpr std::string_view FMT_BINARY_TEXT =
+    "(' ERROR in the job file list: a text file on a negative (unformatted) unit',I7,' !')";
+constexpr std::string_view FMT_UNIT_TWICE =
+    "(' ERROR in the job file list: two records open unit',I7,' !')";
+constexpr std::string_view NO_LISTING_RECORD =
+    " ERROR in the job file list: no listing file (.lst) record, the listing file is missing !";
 constexpr std::string_view FMT_MINTEST = "(A,A,'_',I1,'.min')";
 constexpr std::string_view FMT_PATHLINE_IN = "('    Path/Name of Input-data files: ',A80)";
 constexpr std::string_view FMT_PATHLINE_OUT = "('    Output path                  : ',A80)";
@@ -163,7 +172,11 @@ void read_name_file(State& state, int jobunit, int nameunit, std::string& jobfil
     }
     units.close(nameunit);
 
-    sc.SHELLMODE = extension_at_first_dot(jobfile) == ".mcd" ? 1 : 0;
+    // The extension is taken after the last separator, so that a dot in a
+    // directory name (".\\job.mcd", "../run/job.mcd") does not hide it.
+    const std::size_t jobbase =
+        static_cast<std::size_t>(position_after_last_separator(jobfile, jobfile.size()) - 1);
+    sc.SHELLMODE = extension_at_first_dot(jobfile, jobbase) == ".mcd" ? 1 : 0;
     if (pass == 1) {
         console::write_line(sc.SHELLMODE == 1
                                 ? "*** In/Output with Pelko-Tarnvik, Go on     ! ***"
@@ -196,6 +209,35 @@ bool output_path_writable(State& state) {
     if (state.units.open(unit, test, common::OpenStatus::unknown) != 0) return false;
     state.units.close(unit);
     return true;
+}
+
+// Extensions of the files that a package reads or writes as text: such a
+// file on a negative (binary) unit would be read as bytes.
+bool is_text_package(std::string_view ext) {
+    static constexpr std::string_view kText[] = {
+        ".lst", ".bas", ".bpi", ".bcf", ".wel", ".drn", ".riv", ".evt", ".ghb", ".rch", ".hfb",
+        ".chd", ".cal", ".lak", ".oc",  ".btn", ".adv", ".dsp", ".rc3", ".ss3", ".rct", ".ssm"};
+    return std::find(std::begin(kText), std::end(kText), ext) != std::end(kText);
+}
+
+// The transport file kind of a shell-mode extension (.btn, .adv, .dsp, .rc3,
+// .ss3: 0 to 4), -1 for any other.
+int transport_kind(std::string_view ext) {
+    static constexpr std::string_view kinds[] = {".btn", ".adv", ".dsp", ".rc3", ".ss3"};
+    for (int k = 0; k < 5; ++k)
+        if (ext == kinds[k]) return k;
+    return -1;
+}
+
+// A record of the job file list as a fault report names it.
+std::string list_record(int row, int unit, std::string_view name) {
+    return common::format_line(FMT_LISTRECORD, {row, unit, std::string(name)});
+}
+
+// Reports a faulty job file list to the console and the listing; pause, stop.
+[[noreturn]] void stop_on_list(State& state, int listunit, std::initializer_list<std::string> lines) {
+    for (const auto& line : lines) write_both(state, listunit, line);
+    stop_after_pause();
 }
 
 void write_output_path_error(State& state) {
@@ -231,6 +273,12 @@ void LESNAM(State& state, int jobunit, int& basunit, int& listunit, int nameunit
     bool own_paths = false;
     bool lake_exists = false;
     std::string jobname;  // text from NINPATH up to three characters after the first dot
+    struct Opened {
+        int row, unit;
+        std::string name;
+    };
+    std::map<int, Opened> opened;  // records by the unit they open
+    bool listing_record = false;
 
     for (int row = 1; row <= 100; ++row) {
         int unit = 0;
@@ -269,7 +317,25 @@ void LESNAM(State& state, int jobunit, int& basunit, int& listunit, int nameunit
             static_cast<std::size_t>(position_after_last_separator(fullname, fullname.size()) - 1);
         const std::string ext = extension_at_first_dot(fullname, base);
 
+        if (unit < 0 && is_text_package(ext)) {
+            stop_on_list(state, listunit,
+                         {common::format_line(FMT_BINARY_TEXT, {unit}), list_record(row, unit, name)});
+        }
+        int target = std::abs(unit);
+        if (sc.SHELLMODE == 1 && unit > 0) {
+            const int kind = transport_kind(ext);
+            if (kind >= 0) target = 2025 + kind;
+        }
+        if (const auto it = opened.find(target); it != opened.end()) {
+            stop_on_list(state, listunit,
+                         {common::format_line(FMT_UNIT_TWICE, {target}),
+                          list_record(it->second.row, it->second.unit, it->second.name),
+                          list_record(row, unit, name)});
+        }
+        opened.emplace(target, Opened{row, unit, name});
+
         if (ext == ".lst") {
+            listing_record = true;
             listunit = unit;
             sc.LSTUNIT = unit;
             units.open_or_stop(unit, fullname, common::OpenStatus::replace);
@@ -301,20 +367,19 @@ void LESNAM(State& state, int jobunit, int& basunit, int& listunit, int nameunit
             }
         }
         if (sc.SHELLMODE == 1) {
-            static constexpr std::string_view kinds[] = {".btn", ".adv", ".dsp", ".rc3", ".ss3"};
             int* const targets[] = {&unittable.BTNUNIT, &unittable.ADVUNIT, &unittable.DSPUNIT,
                                     &unittable.RCTUNIT, &unittable.SSMUNIT};
-            for (int k = 0; k < 5; ++k) {
-                if (ext == kinds[k]) {
-                    unit = 2025 + k;
-                    *targets[k] = unit;
-                }
+            const int kind = transport_kind(ext);
+            if (kind >= 0) {
+                unit = 2025 + kind;
+                *targets[kind] = unit;
             }
         }
         open_listed_input(state, unit, fullname);
         OPENINFO(state, listunit, unit, fullname);
     }
     units.close(jobunit);
+    if (!listing_record) stop_on_list(state, listunit, {std::string(NO_LISTING_RECORD)});
 
     auto& sw = state.SCHALTER;
     const std::size_t jobdot = jobname.find('.');

@@ -5,6 +5,7 @@
 // template, observation names, thermodynamic tables) are written out here.
 #include "brisol/control/start_up.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "brisol/model/array_allocation.h"
@@ -59,23 +60,6 @@ std::string three_positions(int value) {
     return std::string(3 - text.size(), ' ') + text;
 }
 
-// Step 13: the PHREEQC template INPATH + JOBNAME + ".phr" must exist.
-void open_phreeqc_template(State& state) {
-    const auto& sc = state.STEUERCOM;
-    const std::string name =
-        state.NAMENCOM.INPATH.substr(0, static_cast<std::size_t>(sc.NINPATH - 1)) +
-        state.SCHALTER.JOBNAME.substr(0, static_cast<std::size_t>(sc.LJOBNAME)) + ".phr";
-    if (!common::UnitTable::exists(name)) {
-        write_both(state, "  ERROR: Input file not existing  ! ");
-        write_both(state, common::format_line(FMT_MISSING_NAME, {common::fixed_length(name, 80)}));
-        wait_for_line();
-        common::stop_run(common::EXIT_ERROR);
-    }
-    state.PAKETCOM.PHRUNIT = kTemplateUnit;
-    OPENINFO(state, state.PAKETCOM.IOUT, kTemplateUnit, name);
-    state.units.open_or_stop(kTemplateUnit, name, common::OpenStatus::old_file);
-}
-
 // Counts the records of the PHREEQC template (at most 100000) and rewinds it.
 int count_template_records(State& state) {
     auto& units = state.units;
@@ -92,7 +76,7 @@ int count_template_records(State& state) {
         if (status == common::IO_END) break;
         if (status != common::IO_OK) {
             console::write_line(common::list_directed_line(
-                {"ERROR during READ file \"name.phr\" !, row = ", count + 1}));
+                {" ERROR during READ file \"name.phr\" !, row = ", count + 1}));
             wait_for_line();
             break;
         }
@@ -116,6 +100,22 @@ std::string observation_name(int layer, int row, int column) {
     return common::fixed_length(three_positions(layer) + "_" + three_positions(row) + "_" +
                                     three_positions(column) + ".obs",
                                 20);
+}
+
+void open_phreeqc_template(State& state) {
+    const auto& sc = state.STEUERCOM;
+    const std::string name =
+        state.NAMENCOM.INPATH.substr(0, static_cast<std::size_t>(sc.NINPATH - 1)) +
+        state.SCHALTER.JOBNAME.substr(0, static_cast<std::size_t>(sc.LJOBNAME)) + ".phr";
+    if (!common::UnitTable::exists(name)) {
+        write_both(state, "  ERROR: Input file not existing  ! ");
+        write_both(state, common::format_line(FMT_MISSING_NAME, {common::fixed_length(name, 80)}));
+        wait_for_line();
+        common::stop_run(common::EXIT_ERROR);
+    }
+    state.PAKETCOM.PHRUNIT = kTemplateUnit;
+    OPENINFO(state, state.PAKETCOM.IOUT, kTemplateUnit, name);
+    state.units.open_or_stop(kTemplateUnit, name, common::OpenStatus::old_file);
 }
 
 void observation_names(State& state) {
@@ -178,8 +178,8 @@ void phreeqc_block_and_template(State& state) {
     auto& f = state.FELDDESK;
     sc.n_phreeq = 0;
     state.KOMPLIST.NLIQCOMP = 1;
+    allocate_phreeqc_names(state);
     if (state.SCHALTER.PHREEQCSW == 'y' && sc.N_ncomp > 1) {
-        allocate_phreeqc_names(state);
         IPINS3_0(state, state.pending_fields, state.ZEITCOM.rhoname, f.lmphreeq, f.namephreeq);
         if (sc.n_phreeq > 0 && state.PAKETCOM.PHRUNIT > 0) {
             sc.NPHRLINE = count_template_records(state);
@@ -194,6 +194,17 @@ void phreeqc_block_and_template(State& state) {
         }
     }
     allocate_phreeqc_arrays(state);
+}
+
+void component_pass(State& state, StartupWork& work, int mode) {
+    auto& f = state.FELDDESK;
+    const std::span<int> rpdom3 = std::span<int>(f.RPDOM).subspan(
+        std::min(f.RPDOM.size(), 2 * std::size_t(std::max(state.STEUERCOM.NCELL, 0))));
+    IPINS3(state, state.pending_fields, *state.component_pass, species_tables(state), mode,
+           f.COMPNAMES, f.CONC, f.DIFFUS, f.SORP1, f.SORP2, f.RATE1, f.RATE2, work.ISOTHM,
+           work.IREACT, state.ZEITCOM.rhoname, f.BULKDENS, f.PORIMM, f.CIMM, f.DIMTRANS,
+           f.lmphreeq, f.PHRVALUES, f.SVALUES, f.namephreeq, f.ZCENTRE, f.THICK, f.CELLCODES,
+           f.DXCELL, f.DYCELL, f.SC1, f.SC2, rpdom3, f.TFREEZE);
 }
 
 void thermodynamic_tables(State& state, StartupWork& work) {
@@ -264,8 +275,13 @@ void grid_sizes(State& state) {
     sc.NCOL = zc.NCOL_BAS;
     sc.NROW = zc.NROW_BAS;
     sc.NLAY = zc.NLAY_BAS;
-    sc.NCELL = sc.NCOL * sc.NROW * sc.NLAY;
-    sc.NCELLCOMP = sc.NCELL * sc.N_comptot;
+    // Counted in 64 bits; a model too large for the machine or for INTEGER
+    // lengths stops here, before any cell array is allocated.
+    const long long ncell = 1LL * sc.NCOL * sc.NROW * sc.NLAY;
+    const long long ncellcomp = ncell * sc.N_comptot;
+    check_grid_and_memory(state, ncell, ncellcomp);
+    sc.NCELL = static_cast<int>(ncell);
+    sc.NCELLCOMP = static_cast<int>(ncellcomp);
     state.STEUERZUS.NLAYCOPY = sc.NLAY;
 }
 
@@ -361,6 +377,10 @@ void flow_input(State& state, std::string_view heading) {
     // into FELD089.
     DZCHECK(state, f.DELC, f.DELR, f.DXCELL, f.DYCELL, f.PERM, f.FELD090, f.FELD089, f.TRPY,
             f.ZCENTRE, f.THICK, f.BARRIERS, sc.NBARRIER, pk.IOUT, f.IBOUND, sc.NBARLAY);
+    // The gas block takes the liquid codes once BCF2READ has eliminated and
+    // DZCHECK deactivated cells, so that such a cell is inactive in both phases.
+    if (sc.NPhase == 2 || sc.NPhase == 3)
+        std::copy_n(ibound.begin(), ncell, ibound2.begin());
 }
 
 void INITJOB(State& state) {
@@ -407,15 +427,7 @@ void INITJOB(State& state) {
     flow_input(state, heading);
 
     // Steps 21 to 24: first component pass, two-phase data, transport files, options.
-    const auto ipins3 = [&](int mode) {
-        const std::span<int> rpdom3 =
-            std::span<int>(f.RPDOM).subspan(std::min(f.RPDOM.size(), 2 * std::size_t(sc.NCELL)));
-        IPINS3(state, state.pending_fields, *state.component_pass, species_tables(state), mode,
-               f.COMPNAMES, f.CONC, f.DIFFUS, f.SORP1, f.SORP2, f.RATE1, f.RATE2,
-               work.ISOTHM, work.IREACT, zc.rhoname, f.BULKDENS, f.PORIMM, f.CIMM, f.DIMTRANS,
-               f.lmphreeq, f.PHRVALUES, f.SVALUES, f.namephreeq, f.ZCENTRE, f.THICK, f.CELLCODES,
-               f.DXCELL, f.DYCELL, f.SC1, f.SC2, rpdom3, f.TFREEZE);
-    };
+    const auto ipins3 = [&](int mode) { component_pass(state, work, mode); };
     ipins3(1);
     if (sc.NPhase > 0)
         IPINS2PHASE(state, zc.rhoname, f.PGAS, f.SWAT, f.IBOUND, sc.HNOFLO, f.RPDOM, f.ZCENTRE,

@@ -66,6 +66,13 @@ std::string observation_name(int layer, int row, int column);
 /// (OBSFILE), so that no point writes to a file that is not open.
 void observation_names(State& state);
 
+/// Step 13: the PHREEQC template INPATH + JOBNAME + ".phr" opened on unit
+/// 580 (PHRUNIT) and reported; a missing one stops the run after a wait.
+void open_phreeqc_template(State& state);
+
+/// One pass of IPINS3 (1 first, 0 main, -1 reduced) over the arrays of FELDDESK.
+void component_pass(State& state, StartupWork& work, int mode);
+
 /// PHREEQC block and template: names and cell index, the template line
 /// count and the PHREEQC arrays.
 void phreeqc_block_and_template(State& state);

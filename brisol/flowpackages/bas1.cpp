@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "brisol/flowpackages/array_printers.h"
 #include "brisol/flowpackages/array_readers.h"
@@ -41,6 +42,11 @@ constexpr std::array<TimeUnit, 6> TIME_UNITS{{
 constexpr std::string_view FMT_BAS1_BANNER =
     "('0','BAS1 -- BASIC MODEL PACKAGE, VERSION 1, 9/1/87',' INPUT READ FROM UNIT',I3)";
 constexpr std::string_view FMT_OPTIONS = "(2I10)";
+constexpr std::string_view FMT_GRID_TOO_SMALL =
+    "(' ERROR in BAS1DEF: NLAY =',I11,', NROW =',I11,', NCOL =',I11,"
+    "', each must be 1 or more, STOP !')";
+constexpr std::string_view FMT_GRID_TOO_LARGE =
+    "(' ERROR in BAS1DEF: the grid has',I20,' cells, more than an INTEGER counts, STOP !')";
 constexpr std::string_view FMT_SHARE_MEMORY = "(1X,'ARRAYS RHS AND BUFF WILL SHARE MEMORY.')";
 constexpr std::string_view FMT_START_SAVED = "(1X,'START HEAD WILL BE SAVED')";
 constexpr std::string_view FMT_START_NOT_SAVED =
@@ -50,7 +56,7 @@ constexpr std::string_view BOUNDARY_LABEL = "          BOUNDARY ARRAY";
 constexpr std::string_view INITIAL_HEAD_LABEL = "            INITIAL HEAD";
 constexpr std::string_view FMT_NOFLOW_HEAD = "(F10.0)";
 constexpr std::string_view FMT_NOFLOW_LINE =
-    "('0','AQUIFER HEAD WILL BE SET TO ',1P,G11.5,' AT ALL NO-FLOW NODES (IBOUND=0).')";
+    "('0','AQUIFER HEAD WILL BE SET TO ',G11.5,' AT ALL NO-FLOW NODES (IBOUND=0).')";
 
 constexpr std::string_view FMT_OUTPUT_CONTROL = "(4I10)";
 constexpr std::string_view FMT_PRINTOUT_UNITS =
@@ -91,6 +97,16 @@ void BAS1DEF(State& state, std::string& HEADNG, int& NPERmod, int& ITMUNI, doubl
                         {NLAY, NROW, NCOL, NPERmod, ITMUNI});
     units.write(IOUT, FMT_GRID_LINE, {NLAY, NROW, NCOL});
     units.write(IOUT, FMT_PERIODS_LINE, {NPERmod});
+    // Every dimension is at least 1, and the cells are counted in 64 bits.
+    const long long cells = 1LL * NLAY * NROW * NCOL;
+    if (NLAY < 1 || NROW < 1 || NCOL < 1) {
+        write_listing_and_console(state, IOUT, FMT_GRID_TOO_SMALL, {NLAY, NROW, NCOL});
+        common::stop_run(common::EXIT_ERROR);
+    }
+    if (cells > std::numeric_limits<int>::max()) {
+        write_listing_and_console(state, IOUT, FMT_GRID_TOO_LARGE, {cells});
+        common::stop_run(common::EXIT_ERROR);
+    }
 
     if (ITMUNI < 0 || ITMUNI > 5) ITMUNI = 0;
     const TimeUnit& unit = TIME_UNITS[std::size_t(ITMUNI)];
@@ -110,7 +126,7 @@ void BAS1DEF(State& state, std::string& HEADNG, int& NPERmod, int& ITMUNI, doubl
     units.write(IOUT, FMT_IUNIT_UNITS, values);
 
     TOTIM = 0.0;
-    NODES = NCOL * NROW * NLAY;
+    NODES = static_cast<int>(cells);
 }
 
 void BAS1ALLOC(State& state, int INBAS, int& ISTRT, int IOUT) {

@@ -4,11 +4,15 @@
 // The memory-demand tally adds element counts whatever the element type.
 #include "brisol/model/array_allocation.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <limits>
 
 #include "brisol/model/listing.h"
 #include "common/console.h"
 #include "common/edit_format.h"
+#include "common/stop.h"
 #include "common/utility_routines.h"
 
 namespace brisol {
@@ -17,6 +21,12 @@ namespace {
 
 constexpr std::string_view FMT_MEMORY =
     "(/,'***** A C T U A L   M E M O R Y  demand: ',F6.1,' MBytes')";
+constexpr std::string_view FMT_MEMORY_EXCEEDED =
+    "(' ERROR: the memory demand of',F12.1,' MBytes exceeds the physical memory of',F10.1,"
+    "' MBytes, STOP !')";
+constexpr std::string_view FMT_SIZE_EXCEEDED =
+    "(' ERROR: the model of',I12,' cells needs arrays of',I14,' elements, more than an INTEGER "
+    "counts, STOP !')";
 
 template <class T>
 void allocate(std::vector<T>& a, long long length, T value = T{}) {
@@ -40,6 +50,53 @@ Sizes sizes_of(const State& state) {
     const auto& sc = state.STEUERCOM;
     return {sc.NCELL, sc.NCELLCOMP, sc.N_comptot, 1LL * sc.NROW * sc.NCOL,
             sc.NLAY,  sc.NROW,      sc.NCOL};
+}
+
+// Sparse-system sizes of a phase model for N cells.
+struct SparseSizes {
+    long long NMAT, NUNK, NAUX, NFLOWCELL, NFACE;
+};
+
+SparseSizes sparse_sizes(int phase, int idual, long long N) {
+    if (phase == 0) {
+        const long long nunk = (idual + 1) * N;
+        return {(3LL * idual + 8) * N + 1, nunk, nunk + 1, N, 3 * N};
+    }
+    if (phase == 1) return {8 * N + 1, N, N + 1, N, 3 * N};
+    return {20 * N + 1, 3 * N, 5 * N, 2 * N, 6 * N};
+}
+
+// Terms of the memory-demand tally (element counts of MEMSUM1 and MEMSUM2).
+struct Terms {
+    double sum1 = 0.0, sum2 = 0.0;
+};
+
+Terms common_terms(const STEUERCOM& sc, long long N, long long NC, long long A) {
+    const long long T = sc.N_comptot, MAXB = sc.MAXBUDGET;
+    return {double(A * (2 * T + 7) + 40 * N + 5 * NC),
+            double(10 * MAXB + 10 + 19 * N + 14 * NC + (sc.IHEAT == 1 ? 2 * N : 0))};
+}
+
+Terms phase_terms(int phase, const SparseSizes& z, long long N, long long NC) {
+    if (phase < 0) return {};
+    if (phase == 0)
+        return {double(6 * z.NFLOWCELL + z.NMAT + N),
+                double(9 * z.NUNK + z.NAUX + 3 * NC + z.NMAT + 9 * N)};
+    if (phase == 1) return {0.0, double(8 * N)};
+    return {double(6 * z.NFLOWCELL + 5 * N + 2 * z.NMAT),
+            double(z.NAUX + 11 * z.NUNK + 27 * N + 3 * (z.NUNK - N) + 3 * (NC + N) + z.NMAT)};
+}
+
+void add_terms(FELDDESK& f, const Terms& t) {
+    f.MEMSUM1 += t.sum1;
+    f.MEMSUM2 += t.sum2;
+}
+
+// Physical memory of the machine in megabytes (0 when it cannot be told).
+double physical_memory_mb() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long size = ::sysconf(_SC_PAGE_SIZE);
+    return pages > 0 && size > 0 ? double(pages) * double(size) / 1.0E6 : 0.0;
 }
 
 }  // namespace
@@ -131,8 +188,7 @@ void allocate_common_arrays(State& state) {
     const long long NH = sc.IHEAT == 1 ? N : 1;
     allocate(f.HEATWK, NH, 0.0);
     allocate(f.TFREEZE, NH, -1.0E20);
-    f.MEMSUM1 += double(A * (2 * T + 7) + 40 * N + 5 * NC);
-    f.MEMSUM2 += double(10 * MAXB + 10 + 19 * N + 14 * NC + (sc.IHEAT == 1 ? 2 * N : 0));
+    add_terms(f, common_terms(sc, N, NC, A));
 
     ZEROALL(f.THICK, f.FELD116, f.IAREA1, f.VCONT, f.FELD065, f.FELD064, f.CONC, f.FELD062,
             f.FELD103, f.DXCELL, f.DYCELL, f.DIFFUS, f.FELD110, f.FELD109, f.HNEW, f.HOLD, f.PERM,
@@ -200,26 +256,14 @@ void allocate_phase_arrays(State& state) {
     const int phase = sc.NPhase;
 
     if (phase >= 0) {
-        // Sparse-system sizes of the phase model.
-        if (phase == 0) {
-            sc.NMAT = static_cast<int>((3 * d + 8) * N + 1);
-            sc.NUNK = static_cast<int>((d + 1) * N);
-            sc.NAUX = sc.NUNK + 1;
-            sc.NFLOWCELL = static_cast<int>(N);
-            sz.NFACE = static_cast<int>(3 * N);
-        } else if (phase == 1) {
-            sc.NMAT = static_cast<int>(8 * N + 1);
-            sc.NUNK = static_cast<int>(N);
-            sc.NAUX = static_cast<int>(N + 1);
-            sc.NFLOWCELL = static_cast<int>(N);
-            sz.NFACE = static_cast<int>(3 * N);
-        } else {
-            sc.NMAT = static_cast<int>(20 * N + 1);
-            sc.NUNK = static_cast<int>(3 * N);
-            sc.NAUX = static_cast<int>(5 * N);
-            sc.NFLOWCELL = static_cast<int>(2 * N);
-            sz.NFACE = static_cast<int>(6 * N);
-        }
+        // Sparse-system sizes of the phase model (they fit INTEGER: the grid
+        // check of the start-up stops before allocating otherwise).
+        const SparseSizes z = sparse_sizes(phase, d, N);
+        sc.NMAT = static_cast<int>(z.NMAT);
+        sc.NUNK = static_cast<int>(z.NUNK);
+        sc.NAUX = static_cast<int>(z.NAUX);
+        sc.NFLOWCELL = static_cast<int>(z.NFLOWCELL);
+        sz.NFACE = static_cast<int>(z.NFACE);
         sz.NFACE2 = sz.NFACE;
         sc.ISYSMODE = 0;
         const long long NMAT = sc.NMAT, NUNK = sc.NUNK, NAUX = sc.NAUX, NFC = sc.NFLOWCELL;
@@ -246,19 +290,15 @@ void allocate_phase_arrays(State& state) {
         allocate(f.FELD025, two ? 2 * N : 1);
         allocate(f.FELD035, two ? 6 * N : 3 * N);
 
+        add_terms(f, phase_terms(phase, z, N, NC));
         if (phase == 0) {
-            f.MEMSUM1 += double(6 * NFC + NMAT + N);
-            f.MEMSUM2 += double(9 * NUNK + NAUX + 3 * NC + NMAT + 9 * N);
             ZEROLIQ(sc.NCELL, sc.NFLOWCELL, sc.NAUX, sc.NUNK, f.SYSVEC1, f.SYSVEC2, f.SYSVEC3,
                     f.SYSVEC4, f.SYSVEC5, f.SYSVEC6, f.SYSAUX, f.FACE1, f.FACE2, f.SVALUES,
                     f.ICOLIDX, f.SYSVEC7, f.SYSVEC8, f.IFACE6, f.IBOUND, sc.NMAT);
         } else if (phase == 1) {
-            f.MEMSUM2 += double(8 * N);
             ZEROGAS(sc.NCELL, sc.NFLOWCELL, sc.NAUX, sc.NUNK, f.SYSVEC1, f.SYSVEC2, f.SYSVEC3,
                     f.SYSVEC4, f.SYSVEC5, f.SYSVEC6, f.SYSAUX, f.IFACE6, f.IBOUND);
         } else {
-            f.MEMSUM1 += double(6 * NFC + 5 * N + 2 * NMAT);
-            f.MEMSUM2 += double(NAUX + 11 * NUNK + 27 * N + 3 * (NUNK - N) + 3 * (NC + N) + NMAT);
             ZEROTWOPH(sc.NCELL, f.PGAS, f.FELD032, f.FELD031, f.FELD030, f.SWAT, f.FELD027,
                       f.FELD026, f.FELD025, f.FELD024, f.VXG, f.VYG, f.VZG, f.SYSVEC7, f.SYSVEC8,
                       f.SYSAUX, f.IBOUND, sc.NUNK, sc.NAUX, sc.NMAT, f.SVALUES, f.ICOLIDX, f.FACE1,
@@ -272,9 +312,10 @@ void allocate_phase_arrays(State& state) {
 }
 
 void allocate_phreeqc_names(State& state) {
-    const auto& sc = state.STEUERCOM;
+    // The component pass reads NPHREEQ names from the phr block whenever
+    // PHREEQC is on, also with one component or transport off.
     const int nphreeq = state.PHRQZAHL.NPHREEQ;
-    if (state.SCHALTER.PHREEQCSW == 'y' && sc.N_ncomp > 1 && nphreeq > 1)
+    if (state.SCHALTER.PHREEQCSW == 'y' && nphreeq > 1)
         allocate_text(state.FELDDESK.namephreeq, nphreeq, 100);
 }
 
@@ -320,6 +361,31 @@ void allocate_dissolved_gas(State& state, bool full) {
 
 double memory_demand_mb(const FELDDESK& felddesk) {
     return (felddesk.MEMSUM1 + felddesk.MEMSUM2) * 8.0 / 1.0E6 + 2.0;
+}
+
+void check_grid_and_memory(State& state, long long ncell, long long ncellcomp) {
+    const auto& sc = state.STEUERCOM;
+    const SparseSizes z = sparse_sizes(sc.NPhase, sc.IDUAL, ncell);
+    const long long area = 1LL * sc.NROW * sc.NCOL;
+    const Terms common = common_terms(sc, ncell, ncellcomp, area);
+    const Terms phase = phase_terms(sc.NPhase, z, ncell, ncellcomp);
+    FELDDESK planned;
+    planned.MEMSUM1 = state.FELDDESK.MEMSUM1 + common.sum1 + phase.sum1;
+    planned.MEMSUM2 = state.FELDDESK.MEMSUM2 + common.sum2 + phase.sum2;
+    const double demand = memory_demand_mb(planned);
+    const double physical = physical_memory_mb();
+    const auto stop = [&](std::string_view format, std::initializer_list<common::FVal> values) {
+        auto records = common::format_records(FMT_MEMORY, {demand});
+        for (const auto& r : common::format_records(format, values)) records.push_back(r);
+        for (const auto& r : records) common::console::write_line(r);
+        for (const auto& r : records) write_listing(state, state.PAKETCOM.IOUT, r);
+        common::stop_run(common::EXIT_ERROR);
+    };
+    if (physical > 0.0 && demand > physical)
+        stop(FMT_MEMORY_EXCEEDED, {demand, physical});
+    const long long largest = std::max({ncellcomp, sc.NPhase >= 0 ? z.NMAT : 0LL, 2 * area});
+    if (largest > std::numeric_limits<int>::max())
+        stop(FMT_SIZE_EXCEEDED, {ncell, largest});
 }
 
 void memory_demand_message(State& state) {

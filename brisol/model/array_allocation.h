@@ -32,8 +32,8 @@ void allocate_boundary_lists(State& state);
 /// then PHASECONC1..3 cleared and IAREA1, IAREA2 filled with ones (IFILL1).
 void allocate_phase_arrays(State& state);
 
-/// The PHREEQC name list: NPHREEQ entries when PHREEQC is on with more than
-/// one component and NPHREEQ > 1 (released and allocated again), blank.
+/// The PHREEQC name list: NPHREEQ entries when PHREEQC is on and NPHREEQ > 1
+/// (released and allocated again), blank.
 void allocate_phreeqc_names(State& state);
 
 /// The PHREEQC cell arrays, the template line list, the selected-output
@@ -47,6 +47,13 @@ void allocate_dissolved_gas(State& state, bool full);
 
 /// The memory demand in megabytes: (MEMSUM1 + MEMSUM2) x 8 / 1.0E6 + 2.
 double memory_demand_mb(const FELDDESK& felddesk);
+
+/// Before any cell array is allocated: the memory demand that the common and
+/// phase-model arrays of `ncell` cells add to the tally (sizes in 64 bits).
+/// When it exceeds the machine's physical memory, or an array length would
+/// not fit an INTEGER, writes the memory-demand line and the reason to the
+/// console and IOUT and stops with status 1.
+void check_grid_and_memory(State& state, long long ncell, long long ncellcomp);
 
 /// Writes the memory-demand line to the console and then to IOUT.
 void memory_demand_message(State& state);

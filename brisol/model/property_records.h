@@ -172,8 +172,6 @@ struct PropertyTables {
     ::brisol::SATTAB SATTAB;            ///< relative permeability and capillary pressure
     DensityLaws LAWS;                   ///< pressure and temperature laws (rhp, rht)
     int NGASEMPTY = 0;                  ///< gas density evaluations without gas content
-    double ZGVOLUME = 0.0;              ///< real-gas iteration: last volume estimate (m3/mol)
-    double ZGINVP = 0.0;                ///< real-gas iteration: last inverse pressure (1/Pa)
 };
 
 }  // namespace brisol

@@ -122,6 +122,16 @@ struct STEUERCOM {
     double RLIMIT = 1.0;    ///< limit of the transport scatter and the dissolved-gas partitioning
     double STEPVAL1 = 0.0;  ///< value of the coupled step
     double STEPVAL2 = 0.0;  ///< value of the coupled step
+    double ASSEMBLYTOL = 1.0E-12;  ///< assembly tolerance of the coupled step
+    int STEPZERO1 = 0;             ///< first zero counter of the coupled step
+    int STEPZERO2 = 0;             ///< second zero counter of the coupled step
+    int STEPCONTROL = 1;  ///< control value of the coupled step and its helpers
+    int CONTROLVAL1 = 1;  ///< control value of the initial state, the coupled step, transport
+    int CONTROLVAL2 = 1;  ///< second such control value
+    int OBSOUTZERO = 0;   ///< zero of the observation output
+    int PERREADZERO = 0;  ///< zero of the stress-period reader
+    int SSMREADZERO = 0;  ///< zero of the source/sink reader
+    int PHRCOUPLZERO = 0; ///< zero of the PHREEQC coupling
 };
 
 /// Stress periods, time steps, transport options and the names LESNAM returns.

@@ -86,6 +86,16 @@ LiquidSums liquid_sums(const State& st, PropertyTables& pt, Conc conc, double T,
 
 double clamp01(double x) { return std::min(std::max(x, 0.0), 1.0); }
 
+// Inverse density of a mixture with a vaporable component: 1/rho is the sum
+// of w/rho over its parts, each mass fraction counted once: the vaporable
+// liquid (fractions m, sum v), the ordinary components (shares f, sum g) and
+// the base liquid, inverse density h, in the share that is left.
+double mixed_inverse_density(const LiquidSums& s, double h) {
+    const double l = clamp01(s.m);
+    const double n = clamp01(s.f);
+    return s.v + s.g + h * std::max(0.0, 1.0 - l - n);
+}
+
 double temperature_factor_density(const PropertyTables& pt, double T, double share) {
     const DensityLaws& L = pt.LAWS;
     return law_factor(T, L.RHT_T0, L.RHT_TMAX, L.RHT_RHO0, L.RHT_RHOMAX, share);
@@ -124,12 +134,7 @@ double rhol(const State& st, PropertyTables& pt, std::span<const double> P, int 
     const double Pm = P[std::size_t(cell - 1)];
     const LiquidSums s =
         liquid_sums(st, pt, [&](int k) { return slice_value(C, k, cell, N); }, T, Pm, true);
-    double inv = s.h;
-    if (s.m > 0.0) {
-        const double l = clamp01(s.m);
-        const double n = clamp01(s.f);
-        inv = s.v * l + (s.g * n + s.h * (1.0 - n)) * (1.0 - l);
-    }
+    const double inv = s.m > 0.0 ? mixed_inverse_density(s, s.h) : s.h;
     double rho = 1.0 / inv;
     if (props::heat_on(st)) {
         const int ivapliq = st.STOFFDAT.ICONTROL;
@@ -149,12 +154,7 @@ double rhol0(const State& st, PropertyTables& pt, std::span<const double> P, int
     const double Pm = P[std::size_t(p - 1)];
     const LiquidSums s =
         liquid_sums(st, pt, [&](int k) { return slice_value(CRCH, k, p, NA); }, T, Pm, false);
-    double inv = 1.0 / rho0;
-    if (s.m > 0.0) {
-        const double l = clamp01(s.m);
-        const double n = clamp01(s.f);
-        inv = s.v * l + (s.g * n + s.h * (1.0 - n)) * (1.0 - l);
-    }
+    const double inv = s.m > 0.0 ? mixed_inverse_density(s, 1.0 / rho0) : 1.0 / rho0;
     double rho = 1.0 / inv;
     if (props::heat_on(st)) rho *= temperature_factor_density(pt, T, 1.0);
     return rho * pressure_factor_density(pt, Pm);
@@ -167,13 +167,7 @@ double rholp(const State& st, PropertyTables& pt, double P, std::span<const doub
                          : st.TEMPKON.TCONST;
     const LiquidSums s =
         liquid_sums(st, pt, [&](int k) { return vec[std::size_t(k - 1)]; }, T, P, false);
-    double inv = 1.0 / rho0;
-    if (s.m > 0.0) {
-        const double l = clamp01(s.m);
-        const double n = clamp01(s.f);
-        const double ordinary = s.f > 0.0 ? s.g * n + (1.0 - n) / rho0 : s.g;
-        inv = s.v * l + ordinary * (1.0 - l);
-    }
+    const double inv = s.m > 0.0 ? mixed_inverse_density(s, 1.0 / rho0) : 1.0 / rho0;
     double rho = 1.0 / inv;
     if (props::heat_on(st)) {
         const int ivapliq = st.STOFFDAT.ICONTROL;

@@ -153,8 +153,8 @@ TEST_F(BatchTest, OneAnswerRecordResetsTheFile) {
     init();
     EXPECT_EQ(state().STEUERCOM.IBATCH, 0);
     EXPECT_EQ(output(),
-              " Batch control file \"batch.CON\" incorrect     !\n"
-              " Delete it and start with keyboard input     !\n");
+              "  Batch control file \"batch.CON\" incorrect     !\n"
+              "  Delete it and start with keyboard input     !\n");
     EXPECT_EQ(batch_lines(), std::vector<std::string>{kInactive});
 }
 

@@ -189,6 +189,39 @@ TEST_F(FlowStartUp, DrainedAquiferIsReadAndEchoedIntoTheListing) {
     EXPECT_EQ(sc.NBARLAY[1], 1);
 }
 
+// Two-phase models: the gas block of IBOUND holds the liquid codes after the
+// block-centred flow package has eliminated the cell without conductances
+// (1,3,5) and the thickness check has deactivated the cell whose top is
+// lowered to its bottom (1,2,3).
+TEST_F(FlowStartUp, GasBlockTakesTheCodesAfterEliminationAndThicknessCheck) {
+    copy_example("drained_aquifer");
+    std::string bcf = read_file("aquifer.bcf");
+    const std::string top = "         0      10.0                            -1\n";
+    ASSERT_NE(bcf.find(top), std::string::npos);
+    bcf.replace(bcf.find(top), top.size(),
+                "        11       1.0(5F10.0)                    -1\n"
+                "      10.0      10.0      10.0      10.0      10.0\n"
+                "      10.0      10.0       0.0      10.0      10.0\n"
+                "      10.0      10.0      10.0      10.0      10.0\n");
+    write_file("aquifer.bcf", bcf);
+    set_answers("\n\n\n\n");
+    ASSERT_EQ(run([&] {
+                  start_up([](brisol::State& s) {
+                      aquifer_job_control(s);
+                      s.STEUERCOM.NPhase = 2;
+                  });
+              }),
+              -1)
+        << stop_message_;
+    const auto& f = state().FELDDESK;
+    const std::size_t n = std::size_t(state().STEUERCOM.NCELL);
+    ASSERT_GE(f.IBOUND.size(), 2 * n);
+    EXPECT_EQ(f.IBOUND[at(1, 3, 5)], 0);
+    EXPECT_EQ(f.IBOUND[at(1, 2, 3)], 0);
+    EXPECT_TRUE(std::equal(f.IBOUND.begin(), f.IBOUND.begin() + std::ptrdiff_t(n),
+                           f.IBOUND.begin() + std::ptrdiff_t(n)));
+}
+
 // liquid_column.rho: one tracer, no heat, one region, liquid, letter c.
 // Its block-centred flow file is steady state: the flow-mode letter becomes
 // 's', no storage is read or formed, and without a barrier package the

@@ -88,6 +88,67 @@ const ListCase kCases[] = {
          EXPECT_TRUE(s.units.is_open(2025));
          EXPECT_FALSE(s.units.is_open(33));
      }},
+    // The extension of the job file is taken after its last separator: the
+    // dot of ".\\" does not hide ".mcd".
+    {"ShellModeWithADottedPath",
+     ".\\run.v2\\test.mcd\nout\\\n",
+     {{"run.v2/test.mcd", "6 test.lst\n1 test.bas\n33 test.btn\n"},
+      {"run.v2/test.lst", ""},
+      {"run.v2/test.bas", ""},
+      {"run.v2/test.btn", ""},
+      {"run.v2/test.rho", ""},
+      {"out/.keep", ""}},
+     "",
+     -1,
+     {"*** In/Output with Pelko-Tarnvik, Go on     ! ***",
+      " .\\run.v2\\test.btn has been opened on unit 2025"},
+     [](brisol::State& s, const fs::path&) {
+         EXPECT_EQ(s.STEUERCOM.SHELLMODE, 1);
+         EXPECT_EQ(s.PAKETCOM.BTNUNIT, 2025);
+     }},
+    {"NoListingRecordStops",
+     "job\\test.nam\nout\\\n",
+     job_files("1 test.bas\n11 test.bcf\n"),
+     "\n",
+     1,
+     {" ERROR in the job file list: no listing file (.lst) record, the listing file is missing !"},
+     nullptr},
+    {"TextPackageOnANegativeUnitStops",
+     "job\\test.nam\nout\\\n",
+     [] {
+         auto f = job_files(kList + "-12 test.wel\n");
+         f["job/test.wel"] = "";
+         return f;
+     }(),
+     "\n",
+     1,
+     {" ERROR in the job file list: a text file on a negative (unformatted) unit    -12 !\n"
+      "   row    4:    -12 test.wel\n"},
+     [](brisol::State& s, const fs::path&) { EXPECT_FALSE(s.units.is_open(12)); }},
+    {"UnitUsedTwiceStops",
+     "job\\test.nam\nout\\\n",
+     [] {
+         auto f = job_files(kList + "12 test.wel\n12 test.drn\n");
+         f["job/test.wel"] = "";
+         f["job/test.drn"] = "";
+         return f;
+     }(),
+     "\n",
+     1,
+     {" ERROR in the job file list: two records open unit     12 !\n"
+      "   row    4:     12 test.wel\n"
+      "   row    5:     12 test.drn\n"},
+     nullptr},
+    // A binary file and a text file on the same unit number clash as well.
+    {"BinaryAndTextFileOnOneUnitStop",
+     "job\\test.nam\nout\\\n",
+     job_files(kList + "-11 test.cbb\n"),
+     "\n",
+     1,
+     {" ERROR in the job file list: two records open unit     11 !\n"
+      "   row    3:     11 test.bcf\n"
+      "   row    4:    -11 test.cbb\n"},
+     nullptr},
     {"NegativeUnitIsBinary",
      "job\\test.nam\nout\\\n",
      [] {

@@ -132,6 +132,32 @@ TEST_F(Bas1, OnlyFiveGridFieldsAndMissingUnitsAreZero) {
     EXPECT_EQ(d.IUNIT, iunit);
 }
 
+// A dimension below 1, or more cells than an INTEGER counts, stops the
+// definition with the values named, in the listing and on the console.
+TEST_F(Bas1, GridSizesOutsideTheRangeStop) {
+    const struct {
+        std::string grid;
+        const char* message;
+    } cases[] = {
+        {i10({0, 3, 4, 1, 4}),
+         " ERROR in BAS1DEF: NLAY =          0, NROW =          3, NCOL =          4, each must be 1 "
+         "or more, STOP !"},
+        {i10({2, 3, -4, 1, 4}),
+         " ERROR in BAS1DEF: NLAY =          2, NROW =          3, NCOL =         -4, each must be 1 "
+         "or more, STOP !"},
+        {i10({1000, 100000, 100000, 1, 4}),
+         " ERROR in BAS1DEF: the grid has      10000000000000 cells, more than an INTEGER counts, "
+         "STOP !"},
+    };
+    for (const auto& c : cases) {
+        const common::Stop stop = expect_stop([&] { define(c.grid, ""); });
+        units().close(INBAS);
+        EXPECT_EQ(stop.status, 1) << c.grid;
+        EXPECT_EQ(console().back(), c.message);
+        EXPECT_EQ(listing().back(), c.message);
+    }
+}
+
 TEST_F(Bas1, AllocationOptions) {
     struct Case {
         int option, start;
@@ -189,6 +215,28 @@ protected:
                          oc);
     }
 };
+
+// The no-flow head line in G11.5; the expected fields are gfortran's.
+TEST_F(Bas1Read, NoFlowHeadLineInGeneralForm) {
+    const struct {
+        const char* typed;
+        const char* field;
+    } cases[] = {{"    999.99", " 999.99    "},
+                 {"    1.0E30", "0.10000E+31"},
+                 {"  -1.0E-30", "-.10000E-29"},
+                 {"      1E-3", "0.10000E-02"}};
+    for (const auto& c : cases) {
+        units().close(INBAS);
+        input(INBAS, "model.bas",
+              control(0, "1", "", 1) + "\n" + control(0, "1", "", 1) + "\n" + c.typed + "\n" +
+                  control(0, "1.0", "", 1) + "\n" + control(0, "1.0", "", 1) + "\n");
+        read(0, 0);
+        const std::string line = std::string("0AQUIFER HEAD WILL BE SET TO ") + c.field +
+                                 " AT ALL NO-FLOW NODES (IBOUND=0).";
+        const std::vector<std::string> all = listing();
+        EXPECT_NE(std::find(all.begin(), all.end(), line), all.end()) << c.typed;
+    }
+}
 
 TEST_F(Bas1Read, CodesHeadsAndDefaultOutputControl) {
     read(0, 2);
@@ -276,8 +324,8 @@ TEST_F(Bas1Read, UnformattedInitialHeads) {
                         blanks(30) + "            INITIAL HEAD, LAYER  2 WILL BE READ UNFORMATTED ON UNIT 45"),
               all.end());
     EXPECT_NE(std::find(all.begin(), all.end(),
-                        // -1.00000E+05 does not fit 1PG11.5: the field is filled with asterisks
-                        "0AQUIFER HEAD WILL BE SET TO *********** AT ALL NO-FLOW NODES (IBOUND=0)."),
+                        // G11.5 as gfortran writes it: the leading zero gives way to the sign
+                        "0AQUIFER HEAD WILL BE SET TO -.10000E+06 AT ALL NO-FLOW NODES (IBOUND=0)."),
               all.end());
 }
 

@@ -201,14 +201,21 @@ TEST_F(ControlTest, PhreeqcArraysAtFullLength) {
     }
 }
 
+// With one component the PHREEQC cell arrays stay small, but the component
+// pass still reads the names of the phr block: the name list has NPHREEQ entries.
 TEST_F(ControlTest, PhreeqcWithOneComponentStaysSmall) {
     auto& s = state();
     set_grid(s, 0, 1, 0, 0);
     s.SCHALTER.PHREEQCSW = 'y';
     s.STEUERCOM.n_phreeq = 4;
+    s.PHRQZAHL.NPHREEQ = 3;
     allocate_all(s);
     brisol::allocate_phreeqc_names(s);
     EXPECT_EQ(s.FELDDESK.PHRCMOB.size(), 1u);
+    EXPECT_EQ(s.FELDDESK.namephreeq.size(), 3u);
+    s.SCHALTER.PHREEQCSW = 'n';
+    allocate_all(s);
+    brisol::allocate_phreeqc_names(s);
     EXPECT_EQ(s.FELDDESK.namephreeq.size(), 1u);
 }
 

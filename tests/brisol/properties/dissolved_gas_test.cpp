@@ -87,6 +87,31 @@ TEST_F(PropsGasloesTest, SolubilityFromTheTable) {
     EXPECT_NEAR(co2_solubility(t, 10.0, 5.0, 0.2), 0.010 * (1.0 - 0.6 / double(0.3f) * 0.2), 1e-12);
 }
 
+// Coefficients that are not positive give no solubility, never NaN.
+TEST_F(PropsGasloesTest, NonPositiveCoefficientsGiveNoSolubility) {
+    for (const double coefficient : {0.0, -5.0}) {
+        pt->THERMO90.SOLCOEF[0][2] = coefficient;
+        EXPECT_EQ(co2_solubility(*pt, 10.0, 5.0, 0.0), 0.0) << coefficient;
+        EXPECT_EQ(co2_solubility(*pt, 31.6227766, 5.0, 0.0), 0.0) << coefficient;
+    }
+    pt->THERMO90.SOLCOEF[0][3] = -50.0;  // the 10-MPa coefficient
+    pt->THERMO90.SOLCOEF[0][2] = 10.0;
+    EXPECT_EQ(co2_solubility(*pt, 100.0, 5.0, 0.0), 0.0);
+}
+
+// A cell without liquid (X = 0) takes up gas capacity but cannot hold
+// dissolved carbon dioxide: its concentration becomes 0, nothing is divided by 0.
+TEST_F(PropsGasloesTest, CellWithoutLiquidMassDividesByNothing) {
+    code = {1, 0, 0};
+    sw = {0.0, 0.5, 0.5};
+    c[3] = 0.02;
+    run();
+    EXPECT_EQ(c[3], 0.0);
+    EXPECT_TRUE(std::isfinite(sw[0])) << sw[0];
+    EXPECT_TRUE(std::isfinite(c[0])) << c[0];
+    EXPECT_EQ(c[0], 1.0);
+}
+
 TEST_F(PropsGasloesTest, UndersaturatedCellDissolvesGas) {
     code = {1, 0, 0};
     const double rho_l = rhol(*st, *pt, p, 1, c);

@@ -70,6 +70,39 @@ double co2_water_per_kilogram(double w, double T, double P, double rho0) {
     return 1.0 / volume;
 }
 
+// A vaporable liquid of 800 kg/m3 (component 3, linked to its own table) at
+// 30 wt% in water: 1/rho = 0.3/800 + 0.7/1000, rho = 930.23 kg/m3, from the
+// cell form, the recharge form and the point form alike.
+TEST_F(PropsLiquidTest, VaporableLiquidCountsItsMassFractionOnce) {
+    heat(false);
+    st->STEUERCOM.ICOMPBOTH = 3;
+    THERMO90& th = pt->THERMO90;
+    th.PAIRLINK[2] = 3;
+    th.GASTHERM.fill(TABLE_MARKER);
+    const double table[9] = {0.0, 0.0, 100.0, 1.0E5, 800.0, 800.0, 1.0E6, 800.0, 800.0};
+    std::copy(table, table + 9, th.GASTHERM.begin() + 5 * 9);  // kind 6: liquid density
+    th.GASFIRST[2] = 1;
+    th.GASI[2] = 3;
+    th.GASJ[2] = 3;
+    th.NGASPLACES = 63;
+    const double curve[6] = {0.0, 50.0, 100.0, 1.0E5, 5.0E5, 1.0E6};
+    std::copy(curve, curve + 6, th.SATTHERM.begin());
+    th.SATFIRST[2] = 1;
+    th.SATN[2] = 3;
+    st->STOFFDAT.MAXFRAC[3] = 1.0;
+    c(3, 1) = 0.3;
+    const double expected = 1.0 / (0.3 / 800.0 + 0.7 / 1000.0);
+    EXPECT_NEAR(expected, 930.23, 0.005);
+    const struct {
+        const char* form;
+        double rho;
+    } cases[] = {{"rhol", rhol(*st, *pt, P, 1, C)},
+                 {"rhol0", rhol0(*st, *pt, P, 1, C)},
+                 {"rholp", rholp(*st, *pt, P[0], std::vector<double>{0.0, 0.0, 0.3})}};
+    for (const auto& k : cases) EXPECT_NEAR(k.rho, expected, 1e-9) << k.form;
+    EXPECT_TRUE(console().empty()) << console();
+}
+
 TEST_F(PropsLiquidTest, NegativeCellAndCellZeroGiveTheBaseValues) {
     heat(true);
     set_laws();

@@ -6,6 +6,7 @@
 
 #include "brisol/properties/thermo_tables.h"
 #include "common/paths.h"
+#include "common/stop.h"
 #include "property_fixture.h"
 
 namespace brisol::testing {
@@ -272,6 +273,68 @@ TEST_F(PropsSpeciesDataTest, SpecificHeatBlocksAreFoundByTheirRightAlignedCode) 
     EXPECT_NEAR(STOFFA(*st, *pt, KIND_GAS_HEAT, 50.0, 1.0E5, 1), 850.0, 1e-9);
     EXPECT_NEAR(STOFFA(*st, *pt, KIND_GAS_HEAT, 150.0, 5.5E5, 1), 905.0, 1e-9);
     EXPECT_NEAR(STOFFA(*st, *pt, KIND_GAS_HEAT, 0.0, 1.0E3, 3), 1005.0, 1e-9);
+}
+
+// The stores' limits: 200 species, 100 gas slots (101 to 200) and 500 rows of
+// the water vapour curve. One more of each is reported once and not stored,
+// and the parse goes on with the next block.
+TEST_F(PropsSpeciesDataTest, SpeciesGasesAndVapourRowsBeyondTheStoresAreNotStored) {
+    std::string text = "#dat\n6 2 2015\n#mol\n";
+    for (int k = 1; k <= 201; ++k) text += "s" + std::to_string(k) + " " + std::to_string(k) + "\n";
+    text += "#gas\n";
+    for (int k = 1; k <= 101; ++k)
+        text += "g" + std::to_string(k) + " 28 3e6 130 0.03 1.2 1.0 " + std::to_string(k) + "\n";
+    text += "#wat\n501\n";
+    for (int r = 1; r <= 501; ++r) text += std::to_string(r) + " " + std::to_string(r) + "\n";
+    text += "#end\n##cpluft\n##thermo\n##realga\n#eof\n";
+    write_file(dir / "data" / "ChemischeSpezies.dat", text);
+    ScopedEnv env("BRISOL_DATA", (dir / "data").string());
+    set_input("\n\n\n");
+    read_species();
+    const SpeciesData& sp = pt->SPECIES;
+    EXPECT_EQ(sp.NSPECIES, 200);
+    EXPECT_EQ(sp.spezi[199], "s200");
+    EXPECT_DOUBLE_EQ(sp.molmasse[199], 200.0);
+    EXPECT_EQ(sp.NGASLINES, 100);
+    EXPECT_EQ(sp.GASNAME[200], "g100");
+    EXPECT_DOUBLE_EQ(sp.GASDATA[200][GAS_TABCODE], 100.0);
+    EXPECT_EQ(sp.NWAT, 500);
+    EXPECT_DOUBLE_EQ(sp.WATPSAT[499][0], 500.0);
+    EXPECT_DOUBLE_EQ(sp.WATPSAT[499][1], 500.0E5);
+    const std::string out = console();
+    const auto count = [&](const std::string& part) {
+        int n = 0;
+        for (auto p = out.find(part); p != std::string::npos; p = out.find(part, p + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(" ERROR in subroutine \"chemspec\": more than MAXCOMP0 species !\n"), 1) << out;
+    EXPECT_EQ(count(" ERROR in ChemischeSpecies.dat - Gas, zu viele Zeilen !\n"), 1) << out;
+    EXPECT_EQ(lines_taken(), 2);
+}
+
+// A specific-heat block larger than the store (20000 places) stops the run
+// with its message before anything is stored.
+TEST_F(PropsSpeciesDataTest, SpecificHeatStoreFullStops) {
+    std::string text = kFixture;
+    text.replace(text.find("6 3\n"), 4, "60000 3\n");
+    write_file(dir / "data" / "ChemischeSpezies.dat", text);
+    ScopedEnv env("BRISOL_DATA", (dir / "data").string());
+    open_listing();
+    set_input("\n\n\n");
+    read_species();
+    gas_components({102});
+    try {
+        read_gas_specific_heats(*st, *pt, lines, lcp, lth);
+        FAIL() << "no stop";
+    } catch (const common::Stop& stop) {
+        EXPECT_EQ(stop.status, common::EXIT_ERROR);
+    }
+    const std::string message =
+        " ERROR: Not enough memory space for specific heats in \"ChemischeSpezies.dat\", "
+        "maximum=20000 !\n";
+    EXPECT_NE(console().find(message), std::string::npos) << console();
+    EXPECT_NE(listing_text().find(message), std::string::npos);
+    EXPECT_EQ(pt->SPECIES.NCPPLACES, 0);
 }
 
 TEST_F(PropsSpeciesDataTest, GasComponentAbove20GetsItsSpecificHeatTable) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -287,6 +288,33 @@ TEST_F(PropsThermtabTest, FillPassStoresTheSevenKindsAndTheCurves) {
     EXPECT_EQ(idx[ZG_COLS], 3);
     EXPECT_EQ(idx[ZG_LAST] - idx[ZG_FIRST] + 1, 15);
     EXPECT_DOUBLE_EQ(pt->ZGTABFELD.ZGVALUES[std::size_t(idx[ZG_FIRST] - 1 + 3 * 4)], 100.0E5);
+}
+
+// A pressure-temperature table larger than THERMO90 (7 x 100 x 40 places of
+// 27000) and a real-gas table larger than ZGTABFELD (200 x 101 of 20000) are
+// reported and store nothing.
+TEST_F(PropsThermtabTest, TablesBeyondTheirStoreAreReportedAndNotStored) {
+    lines = {"##thermo", "#co2  table", "0 100 40 31.0 73.8", "* no data lines", "##realga"};
+    write_file(dir / "species.dat", "x\n##realga\n# 102\n200 101\n#eof\n");
+    ASSERT_EQ(st->units.open(8500, (dir / "species.dat").string(), common::OpenStatus::old_file), 0);
+    set_input("\n\n\n\n");
+    THERMTAB(*st, *pt, 0, names, 7, 10, lines, 0, 1, 5, 8500);
+    EXPECT_NE(console().find(" ERROR: Dimension IZSAT1 or IZGAS1 in \"THERMO90\" too small, "
+                             "sat 1+2, gas 1+2 =     1  1500 28000 27000"),
+              std::string::npos)
+        << console();
+    THERMTAB(*st, *pt, 1, names, 7, 10, lines, 0, 1, 5, 8500);
+    const THERMO90& th = pt->THERMO90;
+    EXPECT_EQ(th.GASFIRST[0], 0);
+    EXPECT_EQ(th.NGASPLACES, 0);
+    EXPECT_TRUE(std::all_of(th.GASTHERM.begin(), th.GASTHERM.end(),
+                            [](double v) { return v == TABLE_MARKER; }));
+    EXPECT_NE(console().find(" ERROR: Not enough memory space for real gas factors, maximum=20000, "
+                             "needed=  20200\n Correct the program in \"eingabe90\", zgtab !"),
+              std::string::npos)
+        << console();
+    EXPECT_EQ(pt->SPECIES.GASTABIDX[0][ZG_COLS], 0);
+    EXPECT_EQ(pt->ZGTABFELD.NZGPLACES, 0);
 }
 
 TEST_F(PropsThermtabTest, MissingGasTablesGiveNoDimensionMessage) {
