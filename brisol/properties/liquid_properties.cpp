@@ -86,13 +86,13 @@ LiquidSums liquid_sums(const State& st, PropertyTables& pt, Conc conc, double T,
 
 double clamp01(double x) { return std::min(std::max(x, 0.0), 1.0); }
 
-double temperature_factor_density(const PropertyTables& pt, double T, double share) {
-    const DensityLaws& L = pt.LAWS;
+double temperature_factor_density(const State& st, double T, double share) {
+    const DensityLaws& L = st.STOFFDAT.LAWS;
     return law_factor(T, L.RHT_T0, L.RHT_TMAX, L.RHT_RHO0, L.RHT_RHOMAX, share);
 }
 
-double pressure_factor_density(const PropertyTables& pt, double P) {
-    const DensityLaws& L = pt.LAWS;
+double pressure_factor_density(const State& st, double P) {
+    const DensityLaws& L = st.STOFFDAT.LAWS;
     return law_factor(P, L.RHP_P0, L.RHP_PMAX, L.RHP_RHO0, L.RHP_RHOMAX);
 }
 
@@ -134,9 +134,9 @@ double rhol(const State& st, PropertyTables& pt, std::span<const double> P, int 
     if (props::heat_on(st)) {
         const int ivapliq = st.STOFFDAT.ICONTROL;
         const double wv = ivapliq >= 1 ? clamp01(slice_value(C, ivapliq, cell, N)) : 0.0;
-        rho *= temperature_factor_density(pt, T, 1.0 - wv);
+        rho *= temperature_factor_density(st, T, 1.0 - wv);
     }
-    return rho * pressure_factor_density(pt, Pm);
+    return rho * pressure_factor_density(st, Pm);
 }
 
 double rhol0(const State& st, PropertyTables& pt, std::span<const double> P, int p,
@@ -156,8 +156,8 @@ double rhol0(const State& st, PropertyTables& pt, std::span<const double> P, int
         inv = s.v * l + (s.g * n + s.h * (1.0 - n)) * (1.0 - l);
     }
     double rho = 1.0 / inv;
-    if (props::heat_on(st)) rho *= temperature_factor_density(pt, T, 1.0);
-    return rho * pressure_factor_density(pt, Pm);
+    if (props::heat_on(st)) rho *= temperature_factor_density(st, T, 1.0);
+    return rho * pressure_factor_density(st, Pm);
 }
 
 double rholp(const State& st, PropertyTables& pt, double P, std::span<const double> vec) {
@@ -178,9 +178,9 @@ double rholp(const State& st, PropertyTables& pt, double P, std::span<const doub
     if (props::heat_on(st)) {
         const int ivapliq = st.STOFFDAT.ICONTROL;
         const double wv = ivapliq >= 1 ? clamp01(vec[std::size_t(ivapliq - 1)]) : 0.0;
-        rho *= temperature_factor_density(pt, T, 1.0 - wv);
+        rho *= temperature_factor_density(st, T, 1.0 - wv);
     }
-    return rho * pressure_factor_density(pt, P);
+    return rho * pressure_factor_density(st, P);
 }
 
 double rholk(const State& st, PropertyTables& pt, std::span<const double> P, int cell,
@@ -203,8 +203,8 @@ double rholk(const State& st, PropertyTables& pt, std::span<const double> P, int
                              pt.THERMO90.PAIRLINK[std::size_t(k - 1)]);
         }
     }
-    if (props::heat_on(st)) rho *= temperature_factor_density(pt, T, 1.0);
-    return rho * pressure_factor_density(pt, Pm);
+    if (props::heat_on(st)) rho *= temperature_factor_density(st, T, 1.0);
+    return rho * pressure_factor_density(st, Pm);
 }
 
 double etal(const State& st, PropertyTables& pt, std::span<const double> P, int cell,
@@ -231,7 +231,7 @@ double etal(const State& st, PropertyTables& pt, std::span<const double> P, int 
             etak = STOFFA(st, pt, KIND_LIQUID_VISC, T, Pm, pt.THERMO90.PAIRLINK[std::size_t(k - 1)]);
         eta += (etak - eta0) / (ck - c0) * (cc - c0);
     }
-    const DensityLaws& L = pt.LAWS;
+    const DensityLaws& L = st.STOFFDAT.LAWS;
     if (props::heat_on(st)) {
         const int ivapliq = sd.ICONTROL;
         const double wv = ivapliq >= 1 ? conc(ivapliq) : 0.0;
