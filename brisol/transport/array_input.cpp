@@ -227,21 +227,27 @@ void read_array(State& state, std::span<T> A, std::string_view ANAME, int II, in
         std::vector<T> zones(std::size_t(std::max(nz, 0)));
         read_list_values(state, IOUT, routine, "the zone values of " + what, IN, std::span<T>(zones));
         const std::string format = check_data_format(state, IOUT, routine, label, IN, c.format, kind, c.text);
-        std::vector<T> codes(count);
-        read_rows(state, IOUT, routine, "the zone codes of " + what, IN, format, std::span<T>(codes), II, JJ);
-        for (std::size_t n = 0; n < count; ++n) {
-            // Real codes are truncated towards zero (2.9 is zone 2).
-            const double t = std::trunc(double(codes[n]));
-            const long long z = t >= 0.0 && t <= double(nz) ? (long long)t : -1;
-            if (z < 0) {
-                stop_with(state, IOUT,
-                          " ERROR in " + std::string(routine) + ": zone code " +
-                              std::string(common::trim(common::list_directed_line({common::FVal(codes[n])}))) + " of row " + std::to_string(n / std::size_t(JJ) + 1) +
-                              ", column " + std::to_string(n % std::size_t(JJ) + 1) + " of " + what +
-                              " lies outside 0.." + std::to_string(nz) + "; file " +
-                              file_name(state, IN) + ", line " + line_text(state, IN));
+        // The codes row by row, each row checked as it is read.
+        std::vector<T> codes(std::size_t(std::max(JJ, 0)));
+        for (int i = 0; i < II; ++i) {
+            read_rows(state, IOUT, routine, "the zone codes of " + what, IN, format,
+                      std::span<T>(codes), 1, JJ);
+            for (std::size_t j = 0; j < codes.size(); ++j) {
+                // Real codes are truncated towards zero (2.9 is zone 2).
+                const double t = std::trunc(double(codes[j]));
+                if (!(t >= 0.0 && t <= double(nz))) {
+                    const std::string code =
+                        integer ? std::to_string(codes[j])
+                                : std::string(common::trim(common::format_line("(G15.7)", {double(codes[j])})));
+                    stop_with(state, IOUT,
+                              " ERROR in " + std::string(routine) + ": zone code " + code + " of row " +
+                                  std::to_string(i + 1) + ", column " + std::to_string(j + 1) + " of " +
+                                  what + " lies outside 0.." + std::to_string(nz) + "; file " +
+                                  file_name(state, IN) + ", line " + line_text(state, IN));
+                }
+                const std::size_t z = std::size_t(t);
+                A[std::size_t(i) * JJ + j] = z == 0 ? T(0) : zones[z - 1];
             }
-            A[n] = z == 0 ? T(0) : zones[std::size_t(z - 1)];
         }
     } else if (c.code == 103) {
         write_heading(state, IOUT, FMT_FREE_LAYER, FMT_FREE, label, K, IN);

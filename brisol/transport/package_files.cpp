@@ -42,8 +42,8 @@ void open_named_file(State& state, int unit, const std::string& line, int packag
     state.NAMENCOM.FILEBUF = input_path(state) + name;
     if (state.units.open(package_unit, state.NAMENCOM.FILEBUF, common::OpenStatus::old_file) != 0)
         stop_on_mt3d_line(state, number,
-                          "the " + std::string(package) + " file " + state.NAMENCOM.FILEBUF +
-                              " cannot be opened: " + state.units.last_error());
+                          "the " + std::string(package) + " file cannot be opened: " +
+                              state.units.last_error());
 }
 
 }  // namespace
