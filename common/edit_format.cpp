@@ -61,9 +61,16 @@ using Impl = EditFormat::Impl;
 // ---------------------------------------------------------------------------
 // Parsing
 
+/// A malformed format met by a checking parse (see input_format_error).
+struct FormatFault {
+    std::string what;
+};
+
 class Parser {
 public:
-    Parser(std::string_view text, Impl& f) : f_(f) {
+    /// A checking parser reports a malformed format by throwing FormatFault;
+    /// otherwise a malformed format is a bug.
+    Parser(std::string_view text, Impl& f, bool checking = false) : f_(f), checking_(checking) {
         f_.text.assign(text);
         // Blanks outside quoted texts carry no meaning; letters are case-blind.
         s_.reserve(text.size());
@@ -100,6 +107,7 @@ public:
 
 private:
     [[noreturn]] void fail(const char* what) {
+        if (checking_) throw FormatFault{what};
         std::string msg = "malformed edit format \"";
         msg += f_.text;
         msg += "\": ";
@@ -318,6 +326,7 @@ private:
     }
 
     Impl& f_;
+    bool checking_ = false;
     std::string s_;
     std::size_t i_ = 0;
     std::size_t end_ = 0;
@@ -1325,6 +1334,55 @@ std::string list_directed_line(std::span<const FVal> values) {
 
 std::string list_directed_line(std::initializer_list<FVal> values) {
     return list_directed_line(std::span<const FVal>(values.begin(), values.size()));
+}
+
+std::string input_format_error(std::string_view text, InputKind kind) {
+    std::string_view t = text;
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    if (t.size() < 2 || t.front() != '(' || t.back() != ')') return "not in parentheses";
+    EditFormat::Impl f;
+    try {
+        Parser(t, f, true).parse();
+    } catch (const FormatFault& fault) {
+        return fault.what;
+    }
+    bool data = false;
+    for (const Desc& d : f.items) {
+        switch (d.kind) {
+        case Kind::I:
+            if (kind != InputKind::integer) return "I edit descriptor for real values";
+            if (d.w == 0) return "zero field width";
+            data = true;
+            break;
+        case Kind::F:
+        case Kind::E:
+        case Kind::D:
+        case Kind::G:
+            if (kind != InputKind::real) return "real edit descriptor for integer values";
+            if (d.w == 0) return "zero field width";
+            data = true;
+            break;
+        case Kind::Scale:
+        case Kind::X:
+        case Kind::Slash:
+        case Kind::Open:
+        case Kind::Close:
+            break;
+        case Kind::Text:
+            return "quoted text in an input format";
+        default: {
+            const char* name = is_data(d.kind)                ? kind_name(d.kind)
+                               : d.kind == Kind::Colon        ? ":"
+                               : d.kind == Kind::T || d.kind == Kind::TL || d.kind == Kind::TR ? "T"
+                               : d.kind == Kind::BlankNull || d.kind == Kind::BlankZero ? "B"
+                                                                                        : "S";
+            return std::string("edit descriptor ") + name + " not allowed in an input format";
+        }
+        }
+    }
+    if (!data) return "no data edit descriptor";
+    return "";
 }
 
 }  // namespace common

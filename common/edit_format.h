@@ -104,4 +104,14 @@ int read_formatted(std::string_view record, std::string_view format,
 std::string list_directed_line(std::span<const FVal> values);
 std::string list_directed_line(std::initializer_list<FVal> values);
 
+/// The values an input format text is checked for.
+enum class InputKind { real, integer };
+
+/// Checks a format text that comes from input before it is used to read
+/// values of `kind`, without stopping: it must stand in parentheses and hold
+/// only I (integer) or F, E, D, G (real) fields of non-zero width, kP, nX, '/',
+/// repeat counts and nested groups, with at least one data field. Returns ""
+/// when the text may be used, else a short reason.
+std::string input_format_error(std::string_view text, InputKind kind);
+
 }  // namespace common

@@ -186,6 +186,17 @@ void UnitTable::open_or_stop(int unit, std::string_view file, OpenStatus status,
 
 bool UnitTable::is_open(int unit) const { return units_.count(unit) != 0; }
 
+std::optional<Form> UnitTable::form_of(int unit) const {
+    const auto it = units_.find(unit);
+    if (it == units_.end()) return std::nullopt;
+    return it->second.form;
+}
+
+long UnitTable::record_number(int unit) const {
+    const auto it = units_.find(unit);
+    return it == units_.end() ? 0 : it->second.record_no;
+}
+
 std::optional<fs::path> UnitTable::file_of(int unit) const {
     const auto it = units_.find(unit);
     if (it == units_.end() || it->second.scratch) return std::nullopt;
@@ -324,6 +335,7 @@ int UnitTable::read_record(int unit, std::string& record) {
         return IO_END;
     }
     if (!record.empty() && record.back() == '\r') record.pop_back();
+    ++u.record_no;
     return IO_OK;
 }
 
@@ -336,6 +348,7 @@ void UnitTable::write_record(int unit, std::string_view record) {
     if (!ok) {
         fail_write(unit, u, errno);
     }
+    ++u.record_no;
 }
 
 void UnitTable::write(int unit, std::string_view format, std::span<const FVal> values) {
@@ -378,6 +391,7 @@ void UnitTable::rewind(int unit) {
     std::clearerr(u.fp);
     u.last_was_read = true;
     u.at_end = false;
+    u.record_no = 0;
 }
 
 void UnitTable::backspace(int unit) {
@@ -392,6 +406,7 @@ void UnitTable::backspace(int unit) {
     ::fseeko(u.fp, start, SEEK_SET);
     std::clearerr(u.fp);
     u.last_was_read = true;
+    if (u.record_no > 0) --u.record_no;
 }
 
 void UnitTable::write_bytes(int unit, const void* data, std::size_t size) {

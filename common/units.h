@@ -64,6 +64,11 @@ public:
     const std::string& last_error() const { return last_error_; }
 
     bool is_open(int unit) const;
+    /// The form of the file open on `unit`; none when the unit is not open.
+    std::optional<Form> form_of(int unit) const;
+    /// Records of a formatted unit before its current position: after a read,
+    /// the line number of the record read last (for messages).
+    long record_number(int unit) const;
     /// The file open on `unit`, as resolved on disk.
     std::optional<std::filesystem::path> file_of(int unit) const;
     /// The unit on which `file` is open, if any (INQUIRE by file, OPENED=).
@@ -135,6 +140,7 @@ private:
         bool last_was_read = false;  ///< open, read, rewind or backspace came last: a write truncates
         bool at_end = false;         ///< the last read met the end: backspace stays at the end
         bool write_failed = false;   ///< a write error has been reported for this unit
+        long record_no = 0;          ///< records before the current position
     };
     Unit& get(int unit);
     /// Closes the stream of `u`: the reason when its records could not be written.

@@ -28,6 +28,9 @@
 #include "brisol/model/property_records.h"
 #include "brisol/properties/substance_data.h"
 #include "brisol/properties/thermo_tables.h"
+#include "brisol/transport/btn.h"
+#include "brisol/transport/package_files.h"
+#include "brisol/transport/transport_packages.h"
 #include "common/clock.h"
 #include "common/console.h"
 #include "common/edit_format.h"
@@ -201,8 +204,8 @@ void component_pass(State& state, StartupWork& work, int mode) {
     const std::span<int> rpdom3 = std::span<int>(f.RPDOM).subspan(
         std::min(f.RPDOM.size(), 2 * std::size_t(std::max(state.STEUERCOM.NCELL, 0))));
     IPINS3(state, state.pending_fields, *state.component_pass, species_tables(state), mode,
-           f.COMPNAMES, f.CONC, f.DIFFUS, f.SORP1, f.SORP2, f.RATE1, f.RATE2, work.ISOTHM,
-           work.IREACT, state.ZEITCOM.rhoname, f.BULKDENS, f.PORIMM, f.CIMM, f.DIMTRANS,
+           f.COMPNAMES, f.CONC, f.DIFFUS, f.SORP1, f.SORP2, f.RATE1, f.RATE2, state.ZEITCOM.ISOTHM,
+           state.ZEITCOM.IREACT, state.ZEITCOM.rhoname, f.BULKDENS, f.PORIMM, f.CIMM, f.DIMTRANS,
            f.lmphreeq, f.PHRVALUES, f.SVALUES, f.namephreeq, f.ZCENTRE, f.THICK, f.CELLCODES,
            f.DXCELL, f.DYCELL, f.SC1, f.SC2, rpdom3, f.TFREEZE);
 }
@@ -434,12 +437,13 @@ void INITJOB(State& state) {
                     f.THICK);
     if (sc.SHELLMODE == 0) MT3DIN(state, state.EINHEITCOM.JOBUNIT);
     const std::size_t ncell = static_cast<std::size_t>(sc.NCELL);
-    IPINS2(state, state.pending_fields, zc.TRANSVAL1, zc.TRANSVAL2, f.ICELLWK, f.IBOUND, work.IREACT, f.lmphreeq,
+    IPINS2(state, state.pending_fields, zc.TRANSVAL1, zc.TRANSVAL2, f.ICELLWK, f.IBOUND, zc.IREACT, f.lmphreeq,
            zc.rhoname, std::span<double>(f.FELD090).subspan(std::min(ncell, f.FELD090.size())),
            zc.NPERmod, std::span<int>(f.FELD128).subspan(std::min(ncell, f.FELD128.size())),
            f.BUDZONEIDX);
 
     // Steps 25 and 26: basic transport definition and the transport packages.
+    if (sc.SHELLMODE == 1) require_shell_btn(state);
     std::array<bool, 4> switches{zc.ADVON, zc.DSPON, zc.SSMON, zc.RCTON};
     BTNDEFINE(state, pk.BTNUNIT, pk.IOUT, switches, zc.TUNIT, zc.LUNIT, zc.MUNIT, zc.NCOURDOM,
               sc.cno, sc.cnoad, sc.TSTEPCTL, sc.N_ncomp, sc.N_comptot, sw.TRANS);
@@ -447,41 +451,34 @@ void INITJOB(State& state) {
     zc.DSPON = switches[1];
     zc.SSMON = switches[2];
     zc.RCTON = switches[3];
-    if (sc.SHELLMODE == 0) MT3DOPEN(state, state.EINHEITCOM.TRANSOPENUNIT, switches);
-    if (zc.ADVON && pk.ADVUNIT > 0) {
-        ADV1ALLOC(state, pk.ADVUNIT, pk.IOUT, zc.COURANTADV, state.STOFFDAT.COURANT, sc.SHELLMODE);
-    } else {
-        zc.COURANTADV = double(0.7f);
-        state.STOFFDAT.COURANT = double(0.7f);
-    }
-    int npelko = 0, pelkocount = 0;
-    SSM1AL(state, zc.SSMON ? pk.SSMUNIT : -1, pk.IOUT, zc.MXSS, npelko, pelkocount, sc.MXLAKE);
-    if (!pk.WELLON && sc.MXWELL > 0) pk.WELLON = true;
-    if (!pk.DRAINON && sc.MXDRN > 0) pk.DRAINON = true;
-    if (!pk.RCHON && pk.NRCHOP >= 1 && pk.NRCHOP <= 3) pk.RCHON = true;
-    if (!pk.EVTON && (pk.NEVTOP == 1 || pk.NEVTOP == 2)) pk.EVTON = true;
-    if (!pk.RIVERON && sc.MXRIVR > 0) pk.RIVERON = true;
-    if (!pk.GHBON && sc.MXBND > 0) pk.GHBON = true;
+    if (sc.SHELLMODE == 0) MT3DOPEN(state, state.EINHEITCOM.JOBUNIT, switches);
+    advection_definition(state);
+    sink_source_definition(state);
     if (zc.RCTON && pk.RCTUNIT > 0)
-        RCT1ALLOC(state, pk.RCTUNIT, pk.IOUT, work.ISOTHM, work.IREACT, sc.ISALT);
+        RCT1ALLOC(state, pk.RCTUNIT, pk.IOUT, zc.ISOTHM, zc.IREACT, sc.ISALT);
 
     // Steps 27 and 28: basic transport file, observation names, dispersion, reactions.
     clear_budget_accumulators(state.BILANZCOM);
     std::fill(f.CELLCODES.begin(), f.CELLCODES.end(), 0);
-    double rmin = 1.0;
+    // Work arrays of their own: the layer types, the ignored geometry records
+    // and the per-layer values of the dispersion and reaction packages.
+    const std::size_t layer = std::size_t(sc.NCOL) * std::size_t(sc.NROW);
+    std::vector<int> laytypes(std::size_t(sc.NLAY));
+    std::vector<double> geometry(std::max({layer, std::size_t(sc.NCOL), std::size_t(sc.NROW)}));
+    std::vector<double> layerwork(4 * std::size_t(sc.NLAY));
     BTNREAD(state, pk.BTNUNIT, sc.NCOL, sc.NROW, sc.NLAY, f.DYCELL, f.DXCELL, f.THICK, f.FELD106,
-            f.CELLCODES, f.FELD062, f.CONC, zc.CINACT, f.DELC, f.DELR, f.ZCENTRE, f.CONC2, rmin,
-            f.BUFF, 200, zc.NSAVETIMES, zc.SAVETIMES, state.OBSTABLE.OBSPOINTS, f.IBOUND,
-            f.ICELLWK);
+            f.CELLCODES, f.FELD062, f.CONC, zc.CINACT, f.DELC, f.DELR, f.ZCENTRE, f.CONC2, zc.RMIN,
+            geometry, MXPRS, zc.NSAVETIMES, zc.SAVETIMES, state.OBSTABLE.OBSPOINTS, f.IBOUND,
+            laytypes);
     sc.NOBS = static_cast<int>(state.OBSTABLE.OBSPOINTS.size() / 3);
     std::fill(f.ICOLIDX.begin(), f.ICOLIDX.end(), 0);
     observation_names(state);
     if (zc.DSPON && pk.DSPUNIT > 0)
         DSPREAD(state, pk.DSPUNIT, pk.IOUT, sc.NCOL, sc.NROW, sc.NLAY, f.ALDISP, f.TRPT, f.TRPV,
-                f.DIFFUS, f.CONC2);
+                f.DIFFUS, layerwork);
     if (zc.RCTON && pk.RCTUNIT > 0)
-        RCT1READ(state, pk.RCTUNIT, pk.IOUT, sc.NCOL, sc.NROW, sc.NLAY, work.ISOTHM, work.IREACT,
-                 f.BULKDENS, f.SORP1, f.SORP2, f.RATE1, f.RATE2, f.CONC2);
+        RCT1READ(state, pk.RCTUNIT, pk.IOUT, sc.NCOL, sc.NROW, sc.NLAY, zc.ISOTHM, zc.IREACT,
+                 f.BULKDENS, f.SORP1, f.SORP2, f.RATE1, f.RATE2, layerwork);
 
     // Step 29: PHREEQC block and template, main component pass, gas heat capacities.
     phreeqc_block_and_template(state);

@@ -53,8 +53,6 @@ struct StartupWork {
     int line_cpluft = 0;             ///< line of "##cpluft" (specific heats of gases)
     int line_thermo = 0;             ///< line of "##thermo"
     int line_realga = 1;             ///< line of "##realga"
-    int ISOTHM = 0;  ///< sorption type of the reaction package
-    int IREACT = 0;  ///< reaction type of the reaction package
 };
 
 /// The file name of an observation point: layer, row and column right-aligned

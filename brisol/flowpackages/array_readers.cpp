@@ -77,17 +77,10 @@ ControlRecord read_control(State& state, int IN, int IOUT, std::string_view rout
     return c;
 }
 
-// The format text of a formatted layer, checked to be a parenthesised list.
-std::string data_format(State& state, int IOUT, std::string_view routine, const ControlRecord& c) {
-    const std::string_view f = common::trim(c.FMTIN);
-    if (f.size() >= 2 && f.front() == '(' && f.back() == ')') return std::string(f);
-    const std::string message =
-        " ERROR in " + std::string(routine) + ": no format text (in parentheses) in columns 21-40";
-    const std::string echo = " Control record: " + c.text;
-    state.units.write_record(IOUT, message);
-    state.units.write_record(IOUT, echo);
-    common::console::write_line(message);
-    common::stop_run(common::EXIT_ERROR, echo);
+// The format text of a formatted layer, checked for the array's values.
+std::string data_format(State& state, int IOUT, std::string_view routine, std::string_view label,
+                        int unit, const ControlRecord& c, common::InputKind kind) {
+    return check_data_format(state, IOUT, routine, label, unit, c.FMTIN, kind, c.text);
 }
 
 // Reads NROW rows of NCOL values from unit `unit`, one read of the format per row.
@@ -151,9 +144,11 @@ void read_int_layer(State& state, std::span<int> IA, std::string_view ANAME, int
         return;
     }
     const int unit = c.LOCAT > 0 ? c.LOCAT : -c.LOCAT;
-    check_data_unit(state, IOUT, routine, label, unit, c.text);
+    check_data_unit(state, IOUT, routine, label, unit, c.text,
+                    c.LOCAT > 0 ? common::Form::formatted : common::Form::binary);
     if (c.LOCAT > 0) {
-        const std::string format = data_format(state, IOUT, routine, c);
+        const std::string format =
+            data_format(state, IOUT, routine, label, unit, c, common::InputKind::integer);
         if (with_layer)
             state.units.write(IOUT, FMT_FORMATTED_LAYER, {label, K, unit, c.FMTIN});
         else
@@ -189,9 +184,11 @@ void read_real_layer(State& state, std::span<double> A, std::string_view ANAME, 
         return;
     }
     const int unit = c.LOCAT > 0 ? c.LOCAT : -c.LOCAT;
-    check_data_unit(state, IOUT, routine, label, unit, c.text);
+    check_data_unit(state, IOUT, routine, label, unit, c.text,
+                    c.LOCAT > 0 ? common::Form::formatted : common::Form::binary);
     if (c.LOCAT > 0) {
-        const std::string format = data_format(state, IOUT, routine, c);
+        const std::string format =
+            data_format(state, IOUT, routine, label, unit, c, common::InputKind::real);
         if (with_layer)
             state.units.write(IOUT, FMT_FORMATTED_LAYER, {label, K, unit, c.FMTIN});
         else
@@ -252,7 +249,8 @@ void LESREAL1D(State& state, std::span<double> A, std::string_view ANAME, int N,
         return;
     }
     check_data_unit(state, IOUT, routine, label, c.LOCAT, c.text);
-    const std::string format = data_format(state, IOUT, routine, c);
+    const std::string format =
+        data_format(state, IOUT, routine, label, c.LOCAT, c, common::InputKind::real);
     state.units.write(IOUT, FMT_VECTOR_FORMATTED, {label, c.LOCAT, c.FMTIN});
     std::vector<common::ReadTarget> targets;
     targets.reserve(count);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/console.h"
+#include "common/paths.h"
 #include "common/stop.h"
 
 namespace brisol {
@@ -75,21 +76,54 @@ void write_listing_and_console(State& state, int IOUT, std::string_view format,
     for (const std::string& record : records) common::console::write_line(record);
 }
 
+namespace {
+
+// The reader's message and the control record to the listing, the message to
+// the console; the run stops with the record.
+[[noreturn]] void stop_on_control_record(State& state, int IOUT, const std::string& message,
+                                         std::string_view record) {
+    const std::string echo = " Control record: " + std::string(record);
+    to_listing(state, IOUT, message);
+    to_listing(state, IOUT, echo);
+    common::console::write_line(message);
+    common::stop_run(common::EXIT_ERROR, echo);
+}
+
+}  // namespace
+
 void check_data_unit(State& state, int IOUT, std::string_view routine, std::string_view label,
-                     int unit, std::string_view record) {
-    if (state.units.is_open(unit)) return;
+                     int unit, std::string_view record, common::Form form) {
+    const std::optional<common::Form> open = state.units.form_of(unit);
+    if (open == form) return;
     std::string message = " ERROR in ";
     message += routine;
     message += ": unit";
     message += unit_field(unit);
     message += " named for \"";
     message += label;
-    message += "\" is not a file of the job file list";
-    const std::string echo = " Control record: " + std::string(record);
-    to_listing(state, IOUT, message);
-    to_listing(state, IOUT, echo);
-    common::console::write_line(message);
-    common::stop_run(common::EXIT_ERROR, echo);
+    message += !open ? "\" is not a file of the job file list"
+               : form == common::Form::binary ? "\" is not an unformatted (binary) file"
+                                              : "\" is not a formatted file";
+    stop_on_control_record(state, IOUT, message, record);
+}
+
+std::string check_data_format(State& state, int IOUT, std::string_view routine,
+                              std::string_view label, int unit, std::string_view format,
+                              common::InputKind kind, std::string_view record) {
+    const std::string reason = common::input_format_error(format, kind);
+    if (reason.empty()) return std::string(common::trim(format));
+    std::string message = " ERROR in ";
+    message += routine;
+    message += ": format text \"";
+    message += common::trim(format);
+    message += "\" of \"";
+    message += label;
+    message += "\" on unit";
+    message += unit_field(unit);
+    message += kind == common::InputKind::real ? " is not an input format for reals: "
+                                               : " is not an input format for integers: ";
+    message += reason;
+    stop_on_control_record(state, IOUT, message, record);
 }
 
 int read_unformatted_record(common::UnitTable& units, int unit, std::vector<unsigned char>& data) {

@@ -12,6 +12,7 @@
 
 #include "brisol/model/records.h"
 #include "common/edit_format.h"
+#include "common/units.h"
 
 namespace brisol {
 
@@ -52,10 +53,19 @@ void write_listing_and_console(State& state, int IOUT, std::string_view format,
                                std::initializer_list<common::FVal> values);
 
 /// An array control record may only name a unit on which the job file list
-/// opened a file. Otherwise writes the reader's message with the record to the
-/// listing and the console and stops with status 1.
+/// opened a file of the form the read needs (binary for an unformatted read).
+/// Otherwise writes the reader's message with the record to the listing and
+/// the console and stops with status 1.
 void check_data_unit(State& state, int IOUT, std::string_view routine, std::string_view label,
-                     int unit, std::string_view record);
+                     int unit, std::string_view record,
+                     common::Form form = common::Form::formatted);
+
+/// The format text of an array control record, checked before any read to be
+/// an input format for the array's values; a text that is not one stops the run
+/// with the reader's message naming the array and the unit, the record echoed.
+std::string check_data_format(State& state, int IOUT, std::string_view routine,
+                              std::string_view label, int unit, std::string_view format,
+                              common::InputKind kind, std::string_view record);
 
 /// Reads one record of an unformatted (binary) unit. A record is a 4-byte
 /// little-endian length n, n bytes of data and the length n again, as

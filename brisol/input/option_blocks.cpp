@@ -197,7 +197,7 @@ void skip_to_header(State& state, int unit) {
 Block read_per(State& state, PendingRecordFields& pending, int unit, int& row) {
     Zeile11Words w;
     if (read_words(state, unit, w, row, true) != Block::ok) return Block::end_of_file;
-    if (!read_word(w[0], pending.KEXP) || !read_word(w[1], pending.SALTDENS))
+    if (!read_word(w[0], state.STOFFDAT.KEXP) || !read_word(w[1], state.STOFFDAT.SALTDENS))
         return Block::read_error;
     return Block::ok;
 }
@@ -312,6 +312,7 @@ void IPINS2(State& state, PendingRecordFields& pending, double& /*a1*/, double& 
     auto& sc = state.STEUERCOM;
     auto& sd = state.STOFFDAT;
     auto& p = pending;
+    auto& L = sd.LAWS;
     const int maxb = std::max(sc.MAXBUDGET, 0);
     const std::size_t ncell = static_cast<std::size_t>(std::max(sc.NCELL, 0));
     VERIFY(zonetypes.size() >= static_cast<std::size_t>(maxb) + 1, "BUDZONEIDX shorter than MAXBUDGET + 1");
@@ -345,15 +346,15 @@ void IPINS2(State& state, PendingRecordFields& pending, double& /*a1*/, double& 
             b = read_rho(state, unit, at);
         } else if (key == "rhp") {
             rhp = true;
-            b = read_law(state, unit, at, p.RHP_P0, p.RHP_PMAX, 100000.0, p.RHP_RHO0,
-                         p.RHP_RHOMAX, p.RHP_OILRHO0, p.RHP_OILRHOMAX, p.RHP_ETA0, p.RHP_ETAMAX,
-                         p.RHP_OILETA0, p.RHP_OILETAMAX);
+            b = read_law(state, unit, at, L.RHP_P0, L.RHP_PMAX, 100000.0, L.RHP_RHO0,
+                         L.RHP_RHOMAX, L.RHP_OILRHO0, L.RHP_OILRHOMAX, L.RHP_ETA0, L.RHP_ETAMAX,
+                         L.RHP_OILETA0, L.RHP_OILETAMAX);
         } else if (key == "rht") {
             rht = true;
             if (sc.IHEAT == 1)
-                b = read_law(state, unit, at, p.RHT_T0, p.RHT_TMAX, 1.0, p.RHT_RHO0, p.RHT_RHOMAX,
-                             p.RHT_OILRHO0, p.RHT_OILRHOMAX, p.RHT_ETA0, p.RHT_ETAMAX,
-                             p.RHT_OILETA0, p.RHT_OILETAMAX);
+                b = read_law(state, unit, at, L.RHT_T0, L.RHT_TMAX, 1.0, L.RHT_RHO0, L.RHT_RHOMAX,
+                             L.RHT_OILRHO0, L.RHT_OILRHOMAX, L.RHT_ETA0, L.RHT_ETAMAX,
+                             L.RHT_OILETA0, L.RHT_OILETAMAX);
             else
                 skip_to_header(state, unit);
         } else if (key == "per") {
@@ -399,26 +400,26 @@ void IPINS2(State& state, PendingRecordFields& pending, double& /*a1*/, double& 
     if ((!ite || !eps || !rho || !zonefield || !eof) && sc.IBATCH == 0) wait_for_line();
     if (!pat) p.PATCURRENT.fill(0.0);
     if (!rhp) {
-        p.RHP_P0 = p.RHP_PMAX = 1.0;
-        p.RHP_RHO0 = double(997.06f);
-        p.RHP_RHOMAX = double(1001.5f);
-        p.RHP_ETA0 = double(0.0008904f);
-        p.RHP_ETAMAX = double(0.0008884f);
-        p.RHP_OILRHO0 = 0.0;
-        p.RHP_OILRHOMAX = 1000.0;
-        p.RHP_OILETA0 = 0.0;
-        p.RHP_OILETAMAX = 0.001;
+        L.RHP_P0 = L.RHP_PMAX = 1.0;
+        L.RHP_RHO0 = double(997.06f);
+        L.RHP_RHOMAX = double(1001.5f);
+        L.RHP_ETA0 = double(0.0008904f);
+        L.RHP_ETAMAX = double(0.0008884f);
+        L.RHP_OILRHO0 = 0.0;
+        L.RHP_OILRHOMAX = 1000.0;
+        L.RHP_OILETA0 = 0.0;
+        L.RHP_OILETAMAX = 0.001;
     }
     if (!rht) {
-        p.RHT_T0 = p.RHT_TMAX = state.TEMPKON.TCONST;
-        p.RHT_RHO0 = double(999.83f);
-        p.RHT_RHOMAX = double(988.03f);
-        p.RHT_ETA0 = double(0.001792f);
-        p.RHT_ETAMAX = double(0.0005471f);
-        p.RHT_OILRHO0 = 0.0;
-        p.RHT_OILRHOMAX = 1000.0;
-        p.RHT_OILETA0 = 0.0;
-        p.RHT_OILETAMAX = 0.001;
+        L.RHT_T0 = L.RHT_TMAX = state.TEMPKON.TCONST;
+        L.RHT_RHO0 = double(999.83f);
+        L.RHT_RHOMAX = double(988.03f);
+        L.RHT_ETA0 = double(0.001792f);
+        L.RHT_ETAMAX = double(0.0005471f);
+        L.RHT_OILRHO0 = 0.0;
+        L.RHT_OILRHOMAX = 1000.0;
+        L.RHT_OILETA0 = 0.0;
+        L.RHT_OILETAMAX = 0.001;
     }
     if (!sup) FELDIN4(state, icellwk, 0, SUP_NAME, -1, unit, linecount, 0);
     if (!vel) FELDIN4(state, icellwk, 0, VEL_NAME, -1, unit, linecount, -1);
@@ -453,8 +454,8 @@ void IPINS2(State& state, PendingRecordFields& pending, double& /*a1*/, double& 
         if (!answer.empty() && (answer[0] == 'y' || answer[0] == 'Y')) sc.TSTEPCTL = double(-0.99999f);
     }
     if (sc.MAXITER <= 0) sc.MAXITER = 20;
-    if (p.KEXP < 0.0) p.KEXP = 0.0;
-    if (p.SALTDENS <= 0.0) p.SALTDENS = 2200.0;
+    if (sd.KEXP < 0.0) sd.KEXP = 0.0;
+    if (sd.SALTDENS <= 0.0) sd.SALTDENS = 2200.0;
 }
 
 }  // namespace brisol

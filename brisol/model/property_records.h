@@ -138,39 +138,12 @@ struct SATTAB {
     int NCAPCELL = 0;          ///< cells active in both phases with capillary pressure on
 };
 
-/// Pressure and temperature laws of the liquid and the second phase (blocks
-/// "rhp" and "rht" of name.rho). Kept here until STOFFDAT carries these fields.
-/// With both reference points equal every correction factor is 1.
-struct DensityLaws {
-    double RHP_P0 = 0.0;         ///< first reference pressure (Pa)
-    double RHP_PMAX = 0.0;       ///< second reference pressure (Pa)
-    double RHP_RHO0 = 0.0;       ///< liquid density at RHP_P0 (kg/m3)
-    double RHP_RHOMAX = 0.0;     ///< liquid density at RHP_PMAX (kg/m3)
-    double RHP_ETA0 = 0.0;       ///< liquid viscosity at RHP_P0
-    double RHP_ETAMAX = 0.0;     ///< liquid viscosity at RHP_PMAX
-    double RHP_OILRHO0 = 0.0;    ///< second-phase (oil) density at RHP_P0 (kg/m3)
-    double RHP_OILRHOMAX = 0.0;  ///< second-phase density at RHP_PMAX (kg/m3)
-    double RHP_OILETA0 = 0.0;    ///< second-phase viscosity at RHP_P0
-    double RHP_OILETAMAX = 0.0;  ///< second-phase viscosity at RHP_PMAX
-    double RHT_T0 = 0.0;         ///< first reference temperature (°C)
-    double RHT_TMAX = 0.0;       ///< second reference temperature (°C)
-    double RHT_RHO0 = 0.0;       ///< liquid density at RHT_T0 (kg/m3)
-    double RHT_RHOMAX = 0.0;     ///< liquid density at RHT_TMAX (kg/m3)
-    double RHT_ETA0 = 0.0;       ///< liquid viscosity at RHT_T0
-    double RHT_ETAMAX = 0.0;     ///< liquid viscosity at RHT_TMAX
-    double RHT_OILRHO0 = 0.0;    ///< second-phase density at RHT_T0 (kg/m3)
-    double RHT_OILRHOMAX = 0.0;  ///< second-phase density at RHT_TMAX (kg/m3)
-    double RHT_OILETA0 = 0.0;    ///< second-phase viscosity at RHT_T0
-    double RHT_OILETAMAX = 0.0;  ///< second-phase viscosity at RHT_TMAX
-};
-
 /// Every record of the property library.
 struct PropertyTables {
     SpeciesData SPECIES;                ///< the species data file
     ::brisol::THERMO90 THERMO90;        ///< thermodynamic tables
     ::brisol::ZGTABFELD ZGTABFELD;      ///< real-gas factor tables
     ::brisol::SATTAB SATTAB;            ///< relative permeability and capillary pressure
-    DensityLaws LAWS;                   ///< pressure and temperature laws (rhp, rht)
     int NGASEMPTY = 0;                  ///< gas density evaluations without gas content
 };
 

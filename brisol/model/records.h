@@ -176,6 +176,16 @@ struct ZEITCOM {
     std::vector<double> SAVETIMES;    ///< transport save times (at most 200)
     std::string TUNIT, LUNIT, MUNIT;  ///< time, length and mass unit words of the transport
     int MXSS = 0;                     ///< maximum number of point sinks and sources
+    int NSS = 0;                      ///< point sinks and sources of the current stress period
+    int ISOTHM = 0;   ///< sorption type: 1 linear, 2 Freundlich, 3 Langmuir, other none
+    int IREACT = 0;   ///< first-order reaction switch (positive: simulated)
+    int IFMTCN = 0;   ///< print code of the concentrations (0 = no print)
+    int IFMTNP = 0;   ///< print code of the particle numbers (0 = no print)
+    int IFMTRF = 0;   ///< print code of the retardation factors (0 = no print)
+    int IFMTDP = 0;   ///< print code of the dispersion coefficients (0 = no print)
+    bool SAVUCN = false;  ///< save concentrations unformatted (always off)
+    bool CHKMAS = false;  ///< mass-balance summary file name.MAS is written
+    double RMIN = 1.0;    ///< minimum retardation factor
     int ICALSW = 0;  ///< calibration switch: 1 when the calibration package is read
 };
 
@@ -187,8 +197,8 @@ struct PAKETCOM {
     bool EVTON = false;      ///< the flow model has evapotranspiration
     bool RIVERON = false;    ///< the flow model has rivers
     bool GHBON = false;      ///< the flow model has general-head boundaries
-    bool SOURCE7ON = false;  ///< first further source flag after GHBON (source/sink allocation)
-    bool SOURCE8ON = false;  ///< second further source flag after GHBON
+    bool SOURCE7ON = false;  ///< Pelko-lake switch (cleared by the mixing package, set by no input)
+    bool SOURCE8ON = false;  ///< salt-dissolution switch (set by the reaction package)
     int IOUT = 0;            ///< listing unit handed to the packages
     int INBAS = 0;           ///< basic package unit
     /// Package units: (1) block-centred flow, (2) wells, (3) drains, (4) rivers,
@@ -268,6 +278,9 @@ struct NAMENCOM {
     double HEATTIME1 = 1.0;      ///< first heat-step time
     double HEATTIME2 = 1.0;      ///< second heat-step time
     double NAMENREAL = 0.0;      ///< further value preset 0
+    /// File-name buffer: the transport package file opened last (input path and
+    /// name, mt3d.in layout); the mass summary file name.MAS is named after it.
+    std::string FILEBUF;
 };
 
 /// One-letter switches and names.
@@ -332,6 +345,32 @@ struct PHRQZAHL {
     double IONLIMIT = 5.0;  ///< ion-balance limit of the PHREEQC results
 };
 
+/// Pressure and temperature correction ranges of the liquid and the second
+/// phase (blocks "rhp" and "rht" of name.rho), part of STOFFDAT. With both
+/// reference points equal every correction factor is 1.
+struct DensityLaws {
+    double RHP_P0 = 0.0;         ///< first reference pressure (Pa)
+    double RHP_PMAX = 0.0;       ///< second reference pressure (Pa)
+    double RHP_RHO0 = 0.0;       ///< liquid density at RHP_P0 (kg/m3)
+    double RHP_RHOMAX = 0.0;     ///< liquid density at RHP_PMAX (kg/m3)
+    double RHP_ETA0 = 0.0;       ///< liquid viscosity at RHP_P0
+    double RHP_ETAMAX = 0.0;     ///< liquid viscosity at RHP_PMAX
+    double RHP_OILRHO0 = 0.0;    ///< second-phase (oil) density at RHP_P0 (kg/m3)
+    double RHP_OILRHOMAX = 0.0;  ///< second-phase density at RHP_PMAX (kg/m3)
+    double RHP_OILETA0 = 0.0;    ///< second-phase viscosity at RHP_P0
+    double RHP_OILETAMAX = 0.0;  ///< second-phase viscosity at RHP_PMAX
+    double RHT_T0 = 0.0;         ///< first reference temperature (°C)
+    double RHT_TMAX = 0.0;       ///< second reference temperature (°C)
+    double RHT_RHO0 = 0.0;       ///< liquid density at RHT_T0 (kg/m3)
+    double RHT_RHOMAX = 0.0;     ///< liquid density at RHT_TMAX (kg/m3)
+    double RHT_ETA0 = 0.0;       ///< liquid viscosity at RHT_T0
+    double RHT_ETAMAX = 0.0;     ///< liquid viscosity at RHT_TMAX
+    double RHT_OILRHO0 = 0.0;    ///< second-phase density at RHT_T0 (kg/m3)
+    double RHT_OILRHOMAX = 0.0;  ///< second-phase density at RHT_TMAX (kg/m3)
+    double RHT_OILETA0 = 0.0;    ///< second-phase viscosity at RHT_T0
+    double RHT_OILETAMAX = 0.0;  ///< second-phase viscosity at RHT_TMAX
+};
+
 /// Substance data of the job control and option blocks.
 struct STOFFDAT {
     int ICONTROL = 0;          ///< index of the controlling component
@@ -348,6 +387,9 @@ struct STOFFDAT {
     double RHOGAS0 = 0.0;                       ///< gas density of the rho-sat. record (kg/m3)
     double ETASATX = 0.0;                       ///< second value of the eta-sat. record
     std::array<double, 3> STOFFVAL{};  ///< values 0.001, 1e-6, 1e-6 set at the end of start-up
+    DensityLaws LAWS;       ///< pressure and temperature correction ranges (rhp, rht blocks)
+    double KEXP = 0.0;      ///< exponent of the permeability function of salt (per block)
+    double SALTDENS = 0.0;  ///< salt density (kg/m3; default 2200; per block)
 };
 
 /// Budget accumulators and result-file units.

@@ -23,7 +23,7 @@ double drhodp(const State& st, PropertyTables& pt, std::span<double> P, int cell
               std::span<const double> C, char phase) {
     CellPropertyFn fn = nullptr;
     if (phase == 'l') {
-        const DensityLaws& L = pt.LAWS;
+        const DensityLaws& L = st.STOFFDAT.LAWS;
         if ((L.RHP_PMAX - L.RHP_P0) * L.RHP_RHO0 <= 0.0) return 0.0;  // no pressure law
         fn = rhol;
     } else if (phase == 'g') {

@@ -46,8 +46,8 @@ bool real_gas(const State& st) {
     return st.STEUERCOM.IREALGAS != 0 && st.STEUERCOM.NPhase < 3;
 }
 
-double oil_density_factors(const State& st, const PropertyTables& pt, double T, double P) {
-    const DensityLaws& L = pt.LAWS;
+double oil_density_factors(const State& st, const PropertyTables& /*pt*/, double T, double P) {
+    const DensityLaws& L = st.STOFFDAT.LAWS;
     double f = 1.0;
     if (props::heat_on(st))
         f *= law_factor(T, L.RHT_T0, L.RHT_TMAX, L.RHT_OILRHO0, L.RHT_OILRHOMAX);
@@ -154,7 +154,7 @@ double gas_viscosity(const State& st, const PropertyTables& pt, double P, double
         return lastk > 0 ? st.STOFFDAT.VISC[std::size_t(lastk)] : 0.0;
     }
     if (nphase != 3) return etad;
-    const DensityLaws& L = pt.LAWS;
+    const DensityLaws& L = st.STOFFDAT.LAWS;
     double eta = etad;
     if (props::heat_on(st))
         eta *= law_factor(T, L.RHT_T0, L.RHT_TMAX, L.RHT_OILETA0, L.RHT_OILETAMAX);

@@ -96,13 +96,13 @@ double mixed_inverse_density(const LiquidSums& s, double h) {
     return s.v + s.g + h * std::max(0.0, 1.0 - l - n);
 }
 
-double temperature_factor_density(const PropertyTables& pt, double T, double share) {
-    const DensityLaws& L = pt.LAWS;
+double temperature_factor_density(const State& st, double T, double share) {
+    const DensityLaws& L = st.STOFFDAT.LAWS;
     return law_factor(T, L.RHT_T0, L.RHT_TMAX, L.RHT_RHO0, L.RHT_RHOMAX, share);
 }
 
-double pressure_factor_density(const PropertyTables& pt, double P) {
-    const DensityLaws& L = pt.LAWS;
+double pressure_factor_density(const State& st, double P) {
+    const DensityLaws& L = st.STOFFDAT.LAWS;
     return law_factor(P, L.RHP_P0, L.RHP_PMAX, L.RHP_RHO0, L.RHP_RHOMAX);
 }
 
@@ -139,9 +139,9 @@ double rhol(const State& st, PropertyTables& pt, std::span<const double> P, int 
     if (props::heat_on(st)) {
         const int ivapliq = st.STOFFDAT.ICONTROL;
         const double wv = ivapliq >= 1 ? clamp01(slice_value(C, ivapliq, cell, N)) : 0.0;
-        rho *= temperature_factor_density(pt, T, 1.0 - wv);
+        rho *= temperature_factor_density(st, T, 1.0 - wv);
     }
-    return rho * pressure_factor_density(pt, Pm);
+    return rho * pressure_factor_density(st, Pm);
 }
 
 double rhol0(const State& st, PropertyTables& pt, std::span<const double> P, int p,
@@ -156,8 +156,8 @@ double rhol0(const State& st, PropertyTables& pt, std::span<const double> P, int
         liquid_sums(st, pt, [&](int k) { return slice_value(CRCH, k, p, NA); }, T, Pm, false);
     const double inv = s.m > 0.0 ? mixed_inverse_density(s, 1.0 / rho0) : 1.0 / rho0;
     double rho = 1.0 / inv;
-    if (props::heat_on(st)) rho *= temperature_factor_density(pt, T, 1.0);
-    return rho * pressure_factor_density(pt, Pm);
+    if (props::heat_on(st)) rho *= temperature_factor_density(st, T, 1.0);
+    return rho * pressure_factor_density(st, Pm);
 }
 
 double rholp(const State& st, PropertyTables& pt, double P, std::span<const double> vec) {
@@ -172,9 +172,9 @@ double rholp(const State& st, PropertyTables& pt, double P, std::span<const doub
     if (props::heat_on(st)) {
         const int ivapliq = st.STOFFDAT.ICONTROL;
         const double wv = ivapliq >= 1 ? clamp01(vec[std::size_t(ivapliq - 1)]) : 0.0;
-        rho *= temperature_factor_density(pt, T, 1.0 - wv);
+        rho *= temperature_factor_density(st, T, 1.0 - wv);
     }
-    return rho * pressure_factor_density(pt, P);
+    return rho * pressure_factor_density(st, P);
 }
 
 double rholk(const State& st, PropertyTables& pt, std::span<const double> P, int cell,
@@ -197,8 +197,8 @@ double rholk(const State& st, PropertyTables& pt, std::span<const double> P, int
                              pt.THERMO90.PAIRLINK[std::size_t(k - 1)]);
         }
     }
-    if (props::heat_on(st)) rho *= temperature_factor_density(pt, T, 1.0);
-    return rho * pressure_factor_density(pt, Pm);
+    if (props::heat_on(st)) rho *= temperature_factor_density(st, T, 1.0);
+    return rho * pressure_factor_density(st, Pm);
 }
 
 double etal(const State& st, PropertyTables& pt, std::span<const double> P, int cell,
@@ -225,7 +225,7 @@ double etal(const State& st, PropertyTables& pt, std::span<const double> P, int 
             etak = STOFFA(st, pt, KIND_LIQUID_VISC, T, Pm, pt.THERMO90.PAIRLINK[std::size_t(k - 1)]);
         eta += (etak - eta0) / (ck - c0) * (cc - c0);
     }
-    const DensityLaws& L = pt.LAWS;
+    const DensityLaws& L = st.STOFFDAT.LAWS;
     if (props::heat_on(st)) {
         const int ivapliq = sd.ICONTROL;
         const double wv = ivapliq >= 1 ? conc(ivapliq) : 0.0;

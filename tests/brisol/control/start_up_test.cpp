@@ -159,7 +159,9 @@ TEST_F(ControlTest, ExampleJobStartsUpToTheTransportInput) {
     set_answers("\n\n\n");
     const int status = run([&] { brisol::INITJOB(state()); });
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(stop_message_, "MT3DIN is not available yet");
+    EXPECT_EQ(stop_message_,
+              "The closing steps of the start-up (start times, restart, initial state, result "
+              "files) are not available yet");
     const auto& s = state();
     EXPECT_EQ(s.ZEITCOM.NCOL_BAS, 5);
     EXPECT_EQ(s.STEUERCOM.SECPERUNIT, 86400.0);
@@ -182,6 +184,14 @@ TEST_F(ControlTest, ExampleJobStartsUpToTheTransportInput) {
     EXPECT_NE(listing.find(" ************  D a t a  U n i t s"), std::string::npos);
     EXPECT_NE(listing.find("\n    1 LAYERS         1 ROWS         5 COLUMNS\n"), std::string::npos);
     EXPECT_NE(listing.find("\n Chemical data have been red successfully in "), std::string::npos);
+    // The transport input (mt3d.in names column.btn): five columns of 10 m, one
+    // row of 10 m, one layer from -10 m to 20 m.
+    EXPECT_NE(listing.find("\n MAXIMUM LENGTH ALONG THE X (J) AXIS =   50.00000    \n"
+                           " MAXIMUM LENGTH ALONG THE Y (I) AXIS =   10.00000    \n"
+                           " MAXIMUM LENGTH ALONG THE Z (K) AXIS =   30.00000    \n"),
+              std::string::npos);
+    EXPECT_EQ(s.OBSTABLE.OBSPOINTS, (std::vector<int>{1, 1, 3}));
+    EXPECT_EQ(s.STOFFDAT.COURANT, double(0.7f));
     EXPECT_TRUE(fs::exists("column_1.min"));
     EXPECT_TRUE(fs::exists("column_error.rho"));
 }

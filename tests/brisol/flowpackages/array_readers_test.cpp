@@ -298,7 +298,63 @@ TEST_F(FlowReaders, ReadFailuresStopWithTheReadersMessage) {
     stop = expect_stop([&] { brisol::LESREAL2D(state, a, LABEL, 2, 3, 1, PKG, LISTING); });
     EXPECT_EQ(stop.status, common::EXIT_ERROR);
     EXPECT_EQ(listing()[listing().size() - 2],
-              " ERROR in LESREAL2D: no format text (in parentheses) in columns 21-40");
+              " ERROR in LESREAL2D: format text \"\" of \"" + LABEL +
+                  "\" on unit  11 is not an input format for reals: not in parentheses");
+}
+
+// Control records whose format text cannot read the array, or whose unit is
+// of the wrong form: the reader's message naming the routine and the unit in
+// the listing and on the console, the record echoed, a stop with status 1;
+// nothing of the data file is read.
+TEST_F(FlowReaders, BadControlRecordsStopWithTheReadersMessage) {
+    struct Case {
+        bool integer;  // LESINT2D, else LESREAL2D
+        int locat;
+        const char* format;
+        std::string message;  // after " ERROR in <routine>: "
+    };
+    const std::string real = "format text \"";
+    const Case cases[] = {
+        {false, DATA, "(3F10)", real + "(3F10)\" of \"" + LABEL + "\" on unit  33 is not an input format for reals: F needs .d"},
+        {false, DATA, "(FREE)", real + "(FREE)\" of \"" + LABEL + "\" on unit  33 is not an input format for reals: number expected"},
+        {false, DATA, "(3I10)", real + "(3I10)\" of \"" + LABEL + "\" on unit  33 is not an input format for reals: I edit descriptor for real values"},
+        {true, DATA, "(5F10.0)", real + "(5F10.0)\" of \"" + LABEL + "\" on unit  33 is not an input format for integers: real edit descriptor for integer values"},
+        {false, DATA, "(3A10)", real + "(3A10)\" of \"" + LABEL + "\" on unit  33 is not an input format for reals: edit descriptor A not allowed in an input format"},
+        {false, DATA, "(3F0.0)", real + "(3F0.0)\" of \"" + LABEL + "\" on unit  33 is not an input format for reals: zero field width"},
+        {true, DATA, "(3I0)", real + "(3I0)\" of \"" + LABEL + "\" on unit  33 is not an input format for integers: zero field width"},
+        {false, DATA, "()", real + "()\" of \"" + LABEL + "\" on unit  33 is not an input format for reals: no data edit descriptor"},
+        {false, DATA, "('x',3F10.0)", real + "('x',3F10.0)\" of \"" + LABEL + "\" on unit  33 is not an input format for reals: quoted text in an input format"},
+        {false, DATA, "3F10.0", real + "3F10.0\" of \"" + LABEL + "\" on unit  33 is not an input format for reals: not in parentheses"},
+        {false, -DATA, "", "unit  33 named for \"" + LABEL + "\" is not an unformatted (binary) file"},
+        {true, -DATA, "", "unit  33 named for \"" + LABEL + "\" is not an unformatted (binary) file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const std::string record = control(c.locat, c.integer ? "1" : "1.", c.format, 1);
+        input(PKG, "package.dat", record + "\n");
+        input(DATA, "data.dat", fields({1, 2, 3}) + fields({4, 5, 6}));
+        std::vector<double> a(6, -1.0);
+        std::vector<int> ia(6, -1);
+        const common::Stop stop = expect_stop([&] {
+            if (c.integer)
+                brisol::LESINT2D(state, ia, LABEL, 2, 3, 1, PKG, LISTING);
+            else
+                brisol::LESREAL2D(state, a, LABEL, 2, 3, 1, PKG, LISTING);
+        });
+        const std::string message =
+            std::string(" ERROR in ") + (c.integer ? "LESINT2D: " : "LESREAL2D: ") + c.message;
+        EXPECT_EQ(stop.status, common::EXIT_ERROR);
+        EXPECT_EQ(stop.message, " Control record: " + record);
+        const std::vector<std::string> all = listing();
+        ASSERT_GE(all.size(), 2u);
+        EXPECT_EQ(all[all.size() - 2], message);
+        EXPECT_EQ(all.back(), " Control record: " + record);
+        EXPECT_EQ(console().back(), message);
+        EXPECT_EQ(a, std::vector<double>(6, -1.0));
+        EXPECT_EQ(ia, std::vector<int>(6, -1));
+        units().close(PKG);
+        units().close(DATA);
+    }
 }
 
 }  // namespace

@@ -87,16 +87,16 @@ TEST_F(OptionBlocks, FixtureReadsEveryBlockUpToTheEndHeader) {
     EXPECT_EQ(sd.VISC[0], 0.001);
     EXPECT_EQ(sd.ETASATX, 1.8e-5);
     EXPECT_EQ(sd.VISC[1], 0.0011);
-    EXPECT_EQ(pending.RHP_P0, 1.0E5);
-    EXPECT_EQ(pending.RHP_PMAX, 101.0E5);
-    EXPECT_EQ(pending.RHP_RHOMAX, 1003.0);
-    EXPECT_EQ(pending.RHP_ETA0, 0.00089);
-    EXPECT_EQ(pending.RHT_T0, 10.0);  // #Rht: any case
-    EXPECT_EQ(pending.RHT_TMAX, 90.0);
-    EXPECT_EQ(pending.RHT_RHOMAX, 965.3);
-    EXPECT_EQ(pending.RHT_ETAMAX, 0.00031);
-    EXPECT_EQ(pending.KEXP, 2.5);
-    EXPECT_EQ(pending.SALTDENS, 2200.0);  // -1 corrected
+    EXPECT_EQ(state().STOFFDAT.LAWS.RHP_P0, 1.0E5);
+    EXPECT_EQ(state().STOFFDAT.LAWS.RHP_PMAX, 101.0E5);
+    EXPECT_EQ(state().STOFFDAT.LAWS.RHP_RHOMAX, 1003.0);
+    EXPECT_EQ(state().STOFFDAT.LAWS.RHP_ETA0, 0.00089);
+    EXPECT_EQ(state().STOFFDAT.LAWS.RHT_T0, 10.0);  // #Rht: any case
+    EXPECT_EQ(state().STOFFDAT.LAWS.RHT_TMAX, 90.0);
+    EXPECT_EQ(state().STOFFDAT.LAWS.RHT_RHOMAX, 965.3);
+    EXPECT_EQ(state().STOFFDAT.LAWS.RHT_ETAMAX, 0.00031);
+    EXPECT_EQ(state().STOFFDAT.KEXP, 2.5);
+    EXPECT_EQ(state().STOFFDAT.SALTDENS, 2200.0);  // -1 corrected
     for (int n = 1; n <= 6; ++n)
         for (int c = 1; c <= 4; ++c) EXPECT_EQ(pat(c, n), n <= 4 ? c : 9) << n << " " << c;
     EXPECT_EQ(icellwk[at(1, 1, 1)], 7);
@@ -138,18 +138,18 @@ TEST_F(OptionBlocks, DefaultsWhenBlocksAreMissing) {
     EXPECT_EQ(sd.eps_P, 0.0);
     EXPECT_EQ(sd.DENS[0], 1000.0);
     EXPECT_EQ(sd.VISC[0], 0.001);
-    EXPECT_EQ(pending.RHP_P0, 1.0);
-    EXPECT_EQ(pending.RHP_PMAX, 1.0);
-    EXPECT_EQ(pending.RHP_RHO0, 997.0599975585938);
-    EXPECT_EQ(pending.RHP_RHOMAX, double(1001.5f));
-    EXPECT_EQ(pending.RHP_ETA0, double(0.0008904f));
-    EXPECT_EQ(pending.RHP_OILRHOMAX, 1000.0);
-    EXPECT_EQ(pending.RHP_OILETAMAX, 0.001);
-    EXPECT_EQ(pending.RHT_T0, 12.0);
-    EXPECT_EQ(pending.RHT_TMAX, 12.0);
-    EXPECT_EQ(pending.RHT_RHO0, double(999.83f));
-    EXPECT_EQ(pending.RHT_ETAMAX, double(0.0005471f));
-    EXPECT_EQ(pending.SALTDENS, 2200.0);
+    EXPECT_EQ(state().STOFFDAT.LAWS.RHP_P0, 1.0);
+    EXPECT_EQ(state().STOFFDAT.LAWS.RHP_PMAX, 1.0);
+    EXPECT_EQ(state().STOFFDAT.LAWS.RHP_RHO0, 997.0599975585938);
+    EXPECT_EQ(state().STOFFDAT.LAWS.RHP_RHOMAX, double(1001.5f));
+    EXPECT_EQ(state().STOFFDAT.LAWS.RHP_ETA0, double(0.0008904f));
+    EXPECT_EQ(state().STOFFDAT.LAWS.RHP_OILRHOMAX, 1000.0);
+    EXPECT_EQ(state().STOFFDAT.LAWS.RHP_OILETAMAX, 0.001);
+    EXPECT_EQ(state().STOFFDAT.LAWS.RHT_T0, 12.0);
+    EXPECT_EQ(state().STOFFDAT.LAWS.RHT_TMAX, 12.0);
+    EXPECT_EQ(state().STOFFDAT.LAWS.RHT_RHO0, double(999.83f));
+    EXPECT_EQ(state().STOFFDAT.LAWS.RHT_ETAMAX, double(0.0005471f));
+    EXPECT_EQ(state().STOFFDAT.SALTDENS, 2200.0);
     EXPECT_EQ(pending.PATCURRENT, (std::array<double, 4>{}));
     EXPECT_EQ(pattable[0], -1.0);  // the table is not touched without a pat block
     EXPECT_EQ(icellwk[0], 0);
@@ -217,15 +217,15 @@ TEST_F(OptionBlocks, CorrectionsOfTheValuesRead) {
          "#rht\n10 90\nx y\nz w\n#ite\n31 1 0.5 0.1 1\n", 0, 'y',
          [&] {
              EXPECT_EQ(sc.MAXITER, 31);
-             EXPECT_EQ(pending.RHT_T0, 0.0);
+             EXPECT_EQ(state().STOFFDAT.LAWS.RHT_T0, 0.0);
          },
          ""},
         {"rhp with oil", "#ite\n30 1 0.5 0.1 1\n#RHP\n1 2\n998 1000 800 810\n1e-3 2e-3 5e-3 6e-3\n",
          0, 'y',
          [&] {
-             EXPECT_EQ(pending.RHP_PMAX, 2.0E5);
-             EXPECT_EQ(pending.RHP_OILRHO0, 800.0);
-             EXPECT_EQ(pending.RHP_OILETAMAX, 6e-3);
+             EXPECT_EQ(state().STOFFDAT.LAWS.RHP_PMAX, 2.0E5);
+             EXPECT_EQ(state().STOFFDAT.LAWS.RHP_OILRHO0, 800.0);
+             EXPECT_EQ(state().STOFFDAT.LAWS.RHP_OILETAMAX, 6e-3);
          },
          ""},
     };
@@ -317,7 +317,7 @@ TEST_F(OptionBlocks, ReadErrorsOfTheScan) {
     use_rho("#ite\nabc 1 0.5 0.8 0\n#per\n1.5 1000\n#eps\n0.1 1 0 0\n#eof\n");
     set_answers("\n\n\n\n\n");
     ASSERT_EQ(ipins2(), -1);
-    EXPECT_EQ(pending.KEXP, 1.5);  // the scan went on after the error
+    EXPECT_EQ(state().STOFFDAT.KEXP, 1.5);  // the scan went on after the error
     const std::string ite_error =
         " #### Fatal error during Input from file " + common::fixed_length("job.rho", 80) +
         "\n  Read-error in IPINS2, row l =           2\n";

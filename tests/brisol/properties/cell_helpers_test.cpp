@@ -36,7 +36,7 @@ protected:
     }
     // A liquid pressure law whose slope stops at PMAX.
     void pressure_law(double pmax) {
-        DensityLaws& L = pt->LAWS;
+        DensityLaws& L = st->STOFFDAT.LAWS;
         L.RHP_P0 = 0.0;
         L.RHP_PMAX = pmax;
         L.RHP_RHO0 = 1000.0;
@@ -82,7 +82,7 @@ TEST_F(PropsCellHelpersTest, ConcentrationStepAndItsDirection) {
 }
 
 TEST_F(PropsCellHelpersTest, TemperatureStepIsOneDegreeOrOnePercent) {
-    DensityLaws& L = pt->LAWS;
+    DensityLaws& L = st->STOFFDAT.LAWS;
     L.RHT_T0 = 0.0;
     L.RHT_RHO0 = 1000.0;
     // The law ends half a step above the temperature: half the slope.

@@ -123,7 +123,7 @@ TEST_F(PropsGasTest, OilModelFollowsItsLaws) {
     st->STOFFDAT.ETASATX = 5.0E-3;
     grid(1, 1, 1, 2, true);
     C = {0.0, 0.0, 60.0};
-    DensityLaws& L = pt->LAWS;
+    DensityLaws& L = st->STOFFDAT.LAWS;
     L.RHT_T0 = L.RHT_TMAX = 20.0;
     L.RHP_P0 = L.RHP_PMAX = 1.0E5;
     L.RHT_OILRHO0 = 850.0;

@@ -35,7 +35,7 @@ protected:
         C.assign(std::size_t(st->STEUERCOM.NCELLCOMP), 0.0);
     }
     void set_laws() {
-        DensityLaws& L = pt->LAWS;
+        DensityLaws& L = st->STOFFDAT.LAWS;
         L.RHP_P0 = 1.0E5;
         L.RHP_PMAX = 1.0E7;
         L.RHP_RHO0 = 1000.0;
@@ -139,10 +139,10 @@ TEST_F(PropsLiquidTest, TemperatureLawScaledByTheVaporableShare) {
     // rholk and rhol0 take the law without the vaporable share.
     EXPECT_NEAR(rholk(*st, *pt, P, 1, C, 1), 1000.0 * 0.98, 1e-9);
     // Equal reference temperatures switch the law off.
-    pt->LAWS.RHT_TMAX = 20.0;
+    st->STOFFDAT.LAWS.RHT_TMAX = 20.0;
     EXPECT_NEAR(rhol(*st, *pt, P, 1, C), 1000.0, 1e-12);
     // The cell temperature is held at 500 °C.
-    pt->LAWS.RHT_TMAX = 600.0;
+    st->STOFFDAT.LAWS.RHT_TMAX = 600.0;
     c(4, 1) = 800.0;
     const double at500 = rhol(*st, *pt, P, 1, C);
     c(4, 1) = 500.0;
