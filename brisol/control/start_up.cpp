@@ -20,7 +20,9 @@
 #include "brisol/flowpackages/grid_geometry.h"
 #include "brisol/flowpackages/hfb1.h"
 #include "brisol/flowpackages/lak1.h"
+#include "brisol/flowpackages/rch1.h"
 #include "brisol/flowpackages/riv1.h"
+#include "brisol/flowpackages/wel1.h"
 #include "brisol/input/component_data_reader.h"
 #include "brisol/input/job_control_blocks.h"
 #include "brisol/input/option_blocks.h"
@@ -315,14 +317,14 @@ void model_arrays(State& state) {
     sc.MXWELL = 0;
     sz.NWELLCNT = 0;
     sz.NPROBE = 0;
+    int probeperiods = 0;
     if (pk.IUNIT[1] > 0) {
-        int probeperiods = 0;
         WEL1ALLOC(state, sc.MXWELL, sc.NWELLS, pk.IUNIT[1], pk.IOUT, pk.IWELCB,
                   state.ZEITCOM.NPERmod, sz.NWELLCNT, probeperiods, sz.NLAYCOPY, sc.NLAY, sc.NROW,
                   sc.NCOL, sz.NPROBE, state.FELDDESK.ICELLWK, sc.NINPATH, state.NAMENCOM.INPATH);
         WEL1SCAN(state, sc.MXWELL, state.ZEITCOM.NPERmod, pk.IUNIT[1], pk.IOUT, sz.MAXWELLNO);
     }
-    allocate_well_arrays(state);
+    allocate_well_arrays(state, probeperiods);
     allocate_boundary_lists(state);
     allocate_phase_arrays(state);
 }
@@ -447,7 +449,7 @@ void INITJOB(State& state) {
     if (!pk.WELLON && sc.MXWELL > 0) pk.WELLON = true;
     if (!pk.DRAINON && sc.MXDRN > 0) pk.DRAINON = true;
     if (!pk.RCHON && pk.NRCHOP >= 1 && pk.NRCHOP <= 3) pk.RCHON = true;
-    if (!pk.EVTON && (pk.NEVTOP == 1 || pk.NEVTOP == 2)) pk.EVTON = true;
+    if (!pk.EVTON && pk.NEVTOP >= 1 && pk.NEVTOP <= 3) pk.EVTON = true;
     if (!pk.RIVERON && sc.MXRIVR > 0) pk.RIVERON = true;
     if (!pk.GHBON && sc.MXBND > 0) pk.GHBON = true;
     if (zc.RCTON && pk.RCTUNIT > 0)

@@ -39,9 +39,6 @@ struct PendingRecordFields {
     // Permeability function of salt (per block; STOFFDAT).
     double KEXP = 0.0;           ///< exponent of the permeability function of salt
     double SALTDENS = 0.0;       ///< salt density (kg/m3; default 2200)
-    /// Current path-dependent dispersivity values of the stress period
-    /// (STEUERCOM; set per period by the stress-period input, 0 without pat block).
-    std::array<double, 4> PATCURRENT{};
     /// Step counter of the coupled step; counts only while not negative
     /// (preset -10000 by the start-up; 0 after a capital eps letter with transport).
     int ISTEPCNT = -10000;
