@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "brisol/flowpackages/package_input.h"
 #include "brisol/flowpackages/stress_lists.h"
@@ -44,8 +45,9 @@ constexpr std::string_view FMT_TOTAL_HEADER =
     "POWERcum  COP-stress COP-total   Work-%')";
 constexpr std::string_view FMT_ALL_TITLE =
     "(' Heat/Cold/POWER/COP, flux(kW) and cumulative(MWh), for all EWS')";
-constexpr std::string_view FMT_ALL_COLUMNS =
-    "('   time',12X,199('No:',I4,' HEAT:flux cum  COLD:flux     cum   COP-stress/',3X))";
+constexpr std::string_view FMT_PROBE_GROUP =
+    "('No:',I4,' HEAT:flux cum  COLD:flux     cum   COP-stress/',3X)";
+constexpr int GROUPS_PER_RECORD = 199;
 constexpr std::string_view FMT_REUSE = "('0','REUSING WELLS FROM LAST STRESS PERIOD')";
 constexpr std::string_view FMT_TOO_MANY = "('0','NWELLS(',I4,') IS GREATER THAN MXWELL(',I4,')')";
 constexpr std::string_view FMT_COUNT = "('0',10X,I4,' WELLS')";
@@ -168,6 +170,22 @@ bool option_value(std::string_view line, std::string_view lower, std::string_vie
     return common::read_list(field, {target}) == common::IO_OK;
 }
 
+// The column record of the all-probes file: one group per probe well
+// position, 199 groups to a record (the 3 blanks after the last group of a
+// record are not written).
+std::vector<std::string> probe_columns_header(int groups) {
+    std::vector<std::string> records{"   time" + std::string(12, ' ')};
+    for (int i = 1; i <= groups; ++i) {
+        if (i > 1 && (i - 1) % GROUPS_PER_RECORD == 0) {
+            records.back().resize(records.back().size() - 3);
+            records.emplace_back();
+        }
+        records.back() += common::format_line(FMT_PROBE_GROUP, {i}) + "   ";
+    }
+    if (groups > 0) records.back().resize(records.back().size() - 3);
+    return records;
+}
+
 }  // namespace
 
 void WEL1ALLOC(State& state, int& MXWELL, int& NWELLS, int unit, int IOUT, int& ICBCFL,
@@ -231,6 +249,7 @@ void WEL1ALLOC(State& state, int& MXWELL, int& NWELLS, int unit, int IOUT, int& 
             if (number < 1 || number > 99 || flags[std::size_t(number - 1)] != 0) continue;
             flags[std::size_t(number - 1)] = 1;
             const std::string name = text.substr(0, dot + 1 + std::size_t(digits));
+            const std::string padded = common::fixed_length(name, NAME_LENGTH);
             std::string file = name;
             if (!common::UnitTable::exists(file)) file = inpath + name;
             const int probeunit = PROBE_UNIT0 + number;
@@ -240,7 +259,7 @@ void WEL1ALLOC(State& state, int& MXWELL, int& NWELLS, int unit, int IOUT, int& 
                 state.units.open(probeunit, file, common::OpenStatus::old_file) == 0 &&
                 state.units.read_list(probeunit, {nstress, kmab}) == common::IO_OK;
             if (!readable) {
-                write_listing_and_console(state, IOUT, FMT_NO_PROBE_FILE, {name});
+                write_listing_and_console(state, IOUT, FMT_NO_PROBE_FILE, {padded});
                 ++errors;
                 continue;
             }
@@ -249,9 +268,9 @@ void WEL1ALLOC(State& state, int& MXWELL, int& NWELLS, int unit, int IOUT, int& 
             probelayers = std::max({probelayers, kmab, 7});
             probeperiods = std::max(probeperiods, nstress);
             if (nstress != NPERmod)
-                write_listing_and_console(state, IOUT, FMT_PERIODS_DIFFER, {name, nstress, NPERmod});
+                write_listing_and_console(state, IOUT, FMT_PERIODS_DIFFER, {padded, nstress, NPERmod});
             if (kmab < NLAY) {
-                write_listing_and_console(state, IOUT, FMT_TOO_FEW_LAYERS, {name, kmab, NLAY});
+                write_listing_and_console(state, IOUT, FMT_TOO_FEW_LAYERS, {padded, kmab, NLAY});
                 ++errors;
             }
         }
@@ -299,12 +318,8 @@ void WEL1STRESS(State& state, std::span<double> WELL, int& NWELLS, int MXWELL, i
     if (KPER == 1 && PROBEUNIT >= 1) {
         write_text(state, PROBEUNIT, FMT_TOTAL_HEADER);
         write_text(state, PROBEUNIT + 1, FMT_ALL_TITLE);
-        std::vector<common::FVal> groups;
-        for (int i = 1; i <= NPROBEMAX; ++i) groups.emplace_back(i);
-        if (groups.empty())
-            write_text(state, PROBEUNIT + 1, "('   time',12X)");
-        else
-            state.units.write(PROBEUNIT + 1, FMT_ALL_COLUMNS, groups);
+        for (const std::string& record : probe_columns_header(NPROBEMAX))
+            state.units.write_record(PROBEUNIT + 1, record);
     }
     if (!next_record_exists(state, IOUT, "WEL1STRESS", unit)) return;
     int itmp = 0;
