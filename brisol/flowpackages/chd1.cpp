@@ -13,6 +13,7 @@
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/properties/saturation_tables.h"
 #include "common/list_input.h"
+#include "common/paths.h"
 #include "common/stop.h"
 
 namespace brisol {
@@ -57,7 +58,7 @@ bool is_aktiv(std::string_view line) { return contains_any(line, {"aktiv", "Akti
 bool word_blank(const std::string& word) { return word.find_first_not_of(' ') == std::string::npos; }
 
 [[noreturn]] void stop_after_read_error(State& state, int IOUT, int n, std::string_view line) {
-    write_listing_and_console(state, IOUT, FMT_READ_ERROR, {n, line});
+    write_listing_and_console(state, IOUT, FMT_READ_ERROR, {n, common::fixed_length(line, 240)});
     common::stop_run(common::EXIT_ERROR);
 }
 
@@ -195,7 +196,8 @@ void CHD1RP(State& state, std::span<double> CHDS, int& NCHDS, int MXCHD, std::sp
                 }
                 kept = {c.s0, c.s1};
             } else {
-                write_listing_and_console(state, IOUT, FMT_READ_ERROR, {n, line});
+                write_listing_and_console(state, IOUT, FMT_READ_ERROR,
+                                          {n, common::fixed_length(line, 240)});
                 if (common::read_formatted(line, FMT_LINE_ONE_PHASE,
                                            {c.layer, c.row, c.column, c.h0, c.h1}) != common::IO_OK)
                     stop_after_read_error(state, IOUT, n, line);
