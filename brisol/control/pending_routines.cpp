@@ -32,22 +32,6 @@ void IPINS2PHASE(State& /*state*/, std::string_view /*rhoname*/, std::span<doubl
     pending("IPINS2PHASE");
 }
 
-void RCH1ALLOC(State& /*state*/, int& /*NRCHOP*/, int /*unit*/, int /*IOUT*/, int& /*IRCHCB*/) {
-    pending("RCH1ALLOC");
-}
-
-void WEL1ALLOC(State& /*state*/, int& /*MXWELL*/, int& /*NWELLS*/, int /*unit*/, int /*IOUT*/,
-               int& /*ICBCFL*/, int /*NPERmod*/, int& /*nprobefiles*/, int& /*probeperiods*/,
-               int& /*probelayers*/, int /*NLAY*/, int /*NROW*/, int /*NCOL*/, int& /*NPROBE*/,
-               std::span<int> /*probeflags*/, int /*NINPATH*/, std::string_view /*INPATH*/) {
-    pending("WEL1ALLOC");
-}
-
-void WEL1SCAN(State& /*state*/, int /*MXWELL*/, int /*NPERmod*/, int /*unit*/, int /*IOUT*/,
-              int& /*MAXWELLNO*/) {
-    pending("WEL1SCAN");
-}
-
 void PHRTEMPLATE(State& /*state*/, int /*unit*/, int /*nlines*/, std::span<std::string> /*lines*/,
                  std::string_view /*jobdir*/, int /*njobdir*/, int /*programflag*/,
                  std::string& /*selname*/, std::string& /*inputname*/) {

@@ -32,14 +32,6 @@ void IPINS2PHASE(State& state, std::string_view rhoname, std::span<double> pgas,
                  std::span<double> swat, std::span<int> ibound, double hnoflo, std::span<int> rpdom,
                  std::span<double> zcentre, std::span<double> thickness);
 
-// ---- flow packages: recharge and wells ---------------------------------------
-
-void RCH1ALLOC(State& state, int& NRCHOP, int unit, int IOUT, int& IRCHCB);
-void WEL1ALLOC(State& state, int& MXWELL, int& NWELLS, int unit, int IOUT, int& ICBCFL, int NPERmod,
-               int& nprobefiles, int& probeperiods, int& probelayers, int NLAY, int NROW, int NCOL,
-               int& NPROBE, std::span<int> probeflags, int NINPATH, std::string_view INPATH);
-void WEL1SCAN(State& state, int MXWELL, int NPERmod, int unit, int IOUT, int& MAXWELLNO);
-
 // ---- transport input ----------------------------------------------------------
 
 void PHRTEMPLATE(State& state, int unit, int nlines, std::span<std::string> lines,

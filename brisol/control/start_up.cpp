@@ -21,7 +21,9 @@
 #include "brisol/flowpackages/grid_geometry.h"
 #include "brisol/flowpackages/hfb1.h"
 #include "brisol/flowpackages/lak1.h"
+#include "brisol/flowpackages/rch1.h"
 #include "brisol/flowpackages/riv1.h"
+#include "brisol/flowpackages/wel1.h"
 #include "brisol/input/component_data_reader.h"
 #include "brisol/input/job_control_blocks.h"
 #include "brisol/input/option_blocks.h"
@@ -334,14 +336,14 @@ void model_arrays(State& state) {
     sc.MXWELL = 0;
     sz.NWELLCNT = 0;
     sz.NPROBE = 0;
+    int probeperiods = 0;
     if (pk.IUNIT[1] > 0) {
-        int probeperiods = 0;
         WEL1ALLOC(state, sc.MXWELL, sc.NWELLS, pk.IUNIT[1], pk.IOUT, pk.IWELCB,
                   state.ZEITCOM.NPERmod, sz.NWELLCNT, probeperiods, sz.NLAYCOPY, sc.NLAY, sc.NROW,
                   sc.NCOL, sz.NPROBE, state.FELDDESK.ICELLWK, sc.NINPATH, state.NAMENCOM.INPATH);
         WEL1SCAN(state, sc.MXWELL, state.ZEITCOM.NPERmod, pk.IUNIT[1], pk.IOUT, sz.MAXWELLNO);
     }
-    allocate_well_arrays(state);
+    allocate_well_arrays(state, probeperiods);
     allocate_boundary_lists(state);
     allocate_phase_arrays(state);
 }

@@ -2,6 +2,7 @@
 #include "brisol/flowpackages/drn1.h"
 
 #include "brisol/flowpackages/package_input.h"
+#include "brisol/flowpackages/stress_lists.h"
 
 namespace brisol {
 
@@ -13,6 +14,12 @@ constexpr std::string_view FMT_SIZE = "(1X,'MAXIMUM OF',I5,' DRAINS')";
 constexpr std::string_view FMT_CBC_RECORDED = "(1X,'CELL-BY-CELL FLOWS WILL BE RECORDED ON UNIT',I3)";
 constexpr std::string_view FMT_CBC_PRINTED =
     "(1X,'CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL NOT 0')";
+constexpr BoundaryListTexts DRAIN_TEXTS{
+    "DRN1STRESS",
+    "('0','REUSING DRAINS FROM LAST STRESS PERIOD')",
+    "('0','NDRAIN(',I4,') IS GREATER THAN MXDRN(',I4,')')",
+    "('0',//1X,I5,' DRAINS')",
+    "('0',15X,'LAYER',5X,'ROW',5X,'COL   ELEVATION   CONDUCTANCE   DRAIN NO.'/16X,60('-'))"};
 }  // namespace
 
 void DRN1ALLOC(State& state, int& NDRAIN, int& MXDRN, int IN, int IOUT, int& IDRNCB) {
@@ -22,6 +29,12 @@ void DRN1ALLOC(State& state, int& NDRAIN, int& MXDRN, int IN, int IOUT, int& IDR
     if (IDRNCB > 0) state.units.write(IOUT, FMT_CBC_RECORDED, {IDRNCB});
     if (IDRNCB < 0) write_text(state, IOUT, FMT_CBC_PRINTED);
     NDRAIN = 0;
+}
+
+void drain_stress_step(State& state) {
+    auto& sc = state.STEUERCOM;
+    read_boundary_list(state, state.PAKETCOM.IUNIT[2], state.PAKETCOM.IOUT, sc.NDRAIN, sc.MXDRN,
+                       state.FELDDESK.DRNLIST, DRAIN_TEXTS);
 }
 
 }  // namespace brisol

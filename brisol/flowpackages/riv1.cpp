@@ -1,7 +1,11 @@
 // The river package allocation.
 #include "brisol/flowpackages/riv1.h"
 
+#include <algorithm>
+
 #include "brisol/flowpackages/package_input.h"
+#include "brisol/flowpackages/stress_lists.h"
+#include "common/stop.h"
 
 namespace brisol {
 
@@ -12,6 +16,15 @@ constexpr std::string_view FMT_RECORD = "(2I10)";
 constexpr std::string_view FMT_SIZE = "(1X,'MAXIMUM OF',I5,' RIVER NODES')";
 constexpr std::string_view FMT_CBC_RECORDED = "(1X,'CELL-BY-CELL FLOWS WILL BE RECORDED ON UNIT',I3)";
 constexpr std::string_view FMT_CBC_PRINTED = "(1X,'CELL-BY-CELL FLOWS WILL BE PRINTED')";
+constexpr std::string_view FMT_COUNT_RECORD = "(I10)";
+constexpr std::string_view FMT_REUSE = "('0','REUSING RIVER REACHES FROM LAST STRESS PERIOD')";
+constexpr std::string_view FMT_TOO_MANY = "('0','NRIVER(',I4,') IS GREATER THAN MXRIVR(',I4,')')";
+constexpr std::string_view FMT_COUNT = "('0',//1X,I5,' RIVER REACHES')";
+constexpr std::string_view FMT_HEADER =
+    "('0',15X,'LAYER',5X,'ROW',5X,'COL   ','  STAGE     CONDUCTANCE   BOTTOM ELEVATION   RIVER "
+    "REACH'/16X,80('-'))";
+constexpr std::string_view FMT_REACH_RECORD = "(3I10,3F10.0)";
+constexpr std::string_view FMT_REACH_LINE = "(16X,I4,I9,I8,G13.4,G14.4,G19.4,I10)";
 }  // namespace
 
 void RIV1ALLOC(State& state, int& MXRIVR, int& NRIVER, int IN, int IOUT, int& IRIVCB) {
@@ -21,6 +34,46 @@ void RIV1ALLOC(State& state, int& MXRIVR, int& NRIVER, int IN, int IOUT, int& IR
     if (IRIVCB > 0) state.units.write(IOUT, FMT_CBC_RECORDED, {IRIVCB});
     if (IRIVCB < 0) write_text(state, IOUT, FMT_CBC_PRINTED);
     NRIVER = 0;
+}
+
+void RIV1STRESS(State& state, std::span<double> RIVR, int& NRIVER, int MXRIVR, int IN, int IOUT,
+                int NCOMPTOT, int NLAKE) {
+    if (!next_record_exists(state, IOUT, "RIV1STRESS", IN)) return;
+    int itmp = 0;
+    read_package_values(state, IOUT, "RIV1STRESS", IN, FMT_COUNT_RECORD, {itmp});
+    if (itmp < 0) {
+        write_text(state, IOUT, FMT_REUSE);
+        return;
+    }
+    NRIVER = itmp + NLAKE;
+    if (NRIVER > MXRIVR) {
+        const std::string message = common::format_line(FMT_TOO_MANY, {NRIVER, MXRIVR});
+        state.units.write_record(IOUT, message);
+        common::stop_run(common::EXIT_ERROR, message);
+    }
+    state.units.write(IOUT, FMT_COUNT, {itmp});
+    if (itmp == 0) return;
+    write_text(state, IOUT, FMT_HEADER);
+    const std::size_t width = std::size_t(NCOMPTOT + 7);
+    for (int k = NLAKE + 1; k <= NRIVER; ++k) {
+        const std::string record = read_package_record(state, IOUT, "RIV1STRESS", IN);
+        int layer = 0, row = 0, column = 0;
+        double stage = 0.0, cond = 0.0, bottom = 0.0;
+        if (common::read_formatted(record, FMT_REACH_RECORD,
+                                   {layer, row, column, stage, cond, bottom}) != common::IO_OK)
+            stop_on_read_error(state, IOUT, "RIV1STRESS", IN, common::IO_ERROR);
+        stage = std::max(stage, bottom);
+        state.units.write(IOUT, FMT_REACH_LINE, {layer, row, column, stage, cond, bottom, k});
+        check_cell_in_grid(state, IOUT, "RIV1STRESS", k, layer, row, column, record);
+        double* entry = RIVR.data() + std::size_t(k - 1) * width;
+        entry[0] = layer;
+        entry[1] = row;
+        entry[2] = column;
+        entry[3] = stage;
+        entry[4] = cond;
+        entry[5] = bottom;
+        entry[6] = 0.0;
+    }
 }
 
 }  // namespace brisol

@@ -398,7 +398,7 @@ void IPINS2(State& state, PendingRecordFields& pending, double& /*a1*/, double& 
         to_listing_then_console(
             state, common::format_line(FMT_EOF_MISSING, {fixed_text(rhoname, NAME_LENGTH)}));
     if ((!ite || !eps || !rho || !zonefield || !eof) && sc.IBATCH == 0) wait_for_line();
-    if (!pat) p.PATCURRENT.fill(0.0);
+    if (!pat) state.STEUERCOM.PATCURRENT.fill(0.0);
     if (!rhp) {
         L.RHP_P0 = L.RHP_PMAX = 1.0;
         L.RHP_RHO0 = double(997.06f);

@@ -204,19 +204,21 @@ void allocate_common_arrays(State& state) {
         allocate(*a, NI);
 }
 
-void allocate_well_arrays(State& state) {
+void allocate_well_arrays(State& state, int probeperiods) {
     auto& f = state.FELDDESK;
     const auto& sc = state.STEUERCOM;
     const auto& sz = state.STEUERZUS;
-    const auto [N, NC, T, A, NLAY, NROW, NCOL] = sizes_of(state);
-    const long long NPER = state.ZEITCOM.NPERmod;
+    const long long T = sc.N_comptot;
+    // The probe tables hold every layer and period a probe file may bring.
+    const long long PLAY = std::max(sc.NLAY, sz.NLAYCOPY);
+    const long long PPER = std::max(state.ZEITCOM.NPERmod, probeperiods);
     const bool wells = state.PAKETCOM.IUNIT[1] > 0 && sc.MXWELL > 0;
 
     if (sz.MAXWELLNO > 0) allocate(f.WELLWORK, 9LL * sz.MAXWELLNO);
     allocate(f.WELLLIST, wells ? (T + 23) * sc.MXWELL : 1);
     if (wells && sc.IHEAT == 1 && sz.NPROBE > 0) {
-        allocate(f.PROBEDATA, (6 * NLAY + 6) * sz.NPROBE);
-        allocate(f.PROBEPER, 20 * NPER * (sz.NPROBE + 1));
+        allocate(f.PROBEDATA, (6 * PLAY + 6) * sz.NPROBE);
+        allocate(f.PROBEPER, 20 * PPER * (sz.NPROBE + 1));
         state.BILANZCOM.PROBEUNIT = 3001;
     } else {
         allocate(f.PROBEDATA, 1);
@@ -224,7 +226,7 @@ void allocate_well_arrays(State& state) {
     }
     if (wells) {
         f.MEMSUM1 +=
-            double((T + 23) * sc.MXWELL + (6 * NLAY + 6) * sz.NPROBE + 40 * NPER * (sz.NPROBE + 1));
+            double((T + 23) * sc.MXWELL + (6 * PLAY + 6) * sz.NPROBE + 40 * PPER * (sz.NPROBE + 1));
     }
     clear(f.ICELLWK);
 }

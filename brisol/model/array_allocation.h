@@ -19,9 +19,11 @@ void allocate_component_names(State& state);
 void allocate_common_arrays(State& state);
 
 /// After the well package: WELLWORK (9 x MAXWELLNO), WELLLIST and the two
-/// probe tables; sets the probe result unit to 3001 when heat is on and probe
-/// wells exist; clears ICELLWK again.
-void allocate_well_arrays(State& state);
+/// probe tables, sized with the probe layer bound (STEUERZUS::NLAYCOPY, at
+/// least NLAY) and the probe period bound `probeperiods` (at least NPERmod);
+/// sets the probe result unit to 3001 when heat is on and probe wells exist;
+/// clears ICELLWK again.
+void allocate_well_arrays(State& state, int probeperiods);
 
 /// The boundary lists (general-head, constant heads, drains, rivers,
 /// calibration points, barriers), each cleared, one element when unused.

@@ -71,6 +71,7 @@ struct STEUERCOM {
     int ICODEFLAG = -1;  ///< field-code flag: -1 at start-up, 1 when sup or vel mark cells
     int MXWELL = 0;      ///< maximum number of wells
     int NWELLS = 0;      ///< current number of wells
+    int NTOTWELL = 0;    ///< highest total-well number ("totno=") of the current well list
     int MXBND = 0;       ///< maximum number of general-head boundary cells
     int NBOUND = 0;      ///< current number of general-head boundary cells
     int MXDRN = 0;       ///< maximum number of drain cells
@@ -132,6 +133,9 @@ struct STEUERCOM {
     int PERREADZERO = 0;  ///< zero of the stress-period reader
     int SSMREADZERO = 0;  ///< zero of the source/sink reader
     int PHRCOUPLZERO = 0; ///< zero of the PHREEQC coupling
+    /// Path-dependent dispersivity of the current stress period: source point
+    /// x0, y0, z0 (m) and maximum path length L (m); 0 without a pat block.
+    std::array<double, 4> PATCURRENT{};
 };
 
 /// Stress periods, time steps, transport options and the names LESNAM returns.
@@ -142,6 +146,9 @@ struct ZEITCOM {
     double PERLENGTH = 0.0;    ///< length of the current stress period (model time units)
     double STEPMULT = 1.0;     ///< step-length multiplier of the current stress period
     double STEPLEN = 0.0;      ///< current time-step length (model time units)
+    double PERTIM = 0.0;       ///< time elapsed in the current stress period (model time units)
+    int INRECH = 0;            ///< recharge code of the period (99 or -99: cyclic recharge)
+    double YEARPOS = 0.0;      ///< position within the year of the cyclic recharge (0 to 1)
     double SIMTIME = 0.0;      ///< simulated time (model time units)
     int STEPCOUNT = 0;         ///< time steps computed so far in this run
     double RESTARTTIME = 0.0;  ///< start time of a job continued from saved data
@@ -312,6 +319,7 @@ struct TEMPKON {
 /// Further control values.
 struct STEUERZUS {
     int NPROBE = 0;     ///< number of probe wells "ews.<n>"
+    int NPROBEPER = 0;  ///< probe wells of the current stress period
     int MAXWELLNO = 0;  ///< largest well-group number after "no=" in the well records
     int NFACE = 0;      ///< length of the face array FACE1
     int NFACE2 = 0;     ///< length of the face array FACE2
@@ -322,6 +330,9 @@ struct STEUERZUS {
     double PTFEXTRA2 = 0.0;             ///< second value after PTFVALUE
     double ZCONST = 0.0;                ///< constant real-gas factor (con line)
     int SWITCHCOUNT = 0;                ///< cell activity switches of the current step
+    /// Saturations (start, end) of the last constant-head line read; a
+    /// two-phase line without saturations keeps them.
+    std::array<double, 2> CHDSATKEPT{};
     int EVAPSWITCH = 0;  ///< minimum-gas-pressure and per-cell evaporation steps switch
     int EWSBREAK = 0;    ///< -1 interrupt after a temperature fault, 1 do not
 };

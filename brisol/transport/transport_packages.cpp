@@ -193,7 +193,7 @@ void sink_source_definition(State& state) {
     if (!pk.WELLON && sc.MXWELL > 0) pk.WELLON = true;
     if (!pk.DRAINON && sc.MXDRN > 0) pk.DRAINON = true;
     if (!pk.RCHON && pk.NRCHOP >= 1 && pk.NRCHOP <= 3) pk.RCHON = true;
-    if (!pk.EVTON && (pk.NEVTOP == 1 || pk.NEVTOP == 2)) pk.EVTON = true;
+    if (!pk.EVTON && pk.NEVTOP >= 1 && pk.NEVTOP <= 3) pk.EVTON = true;
     if (!pk.RIVERON && sc.MXRIVR > 0) pk.RIVERON = true;
     if (!pk.GHBON && sc.MXBND > 0) pk.GHBON = true;
 }

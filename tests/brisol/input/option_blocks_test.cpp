@@ -150,7 +150,7 @@ TEST_F(OptionBlocks, DefaultsWhenBlocksAreMissing) {
     EXPECT_EQ(state().STOFFDAT.LAWS.RHT_RHO0, double(999.83f));
     EXPECT_EQ(state().STOFFDAT.LAWS.RHT_ETAMAX, double(0.0005471f));
     EXPECT_EQ(state().STOFFDAT.SALTDENS, 2200.0);
-    EXPECT_EQ(pending.PATCURRENT, (std::array<double, 4>{}));
+    EXPECT_EQ(state().STEUERCOM.PATCURRENT, (std::array<double, 4>{}));
     EXPECT_EQ(pattable[0], -1.0);  // the table is not touched without a pat block
     EXPECT_EQ(icellwk[0], 0);
     EXPECT_EQ(zonetypes, (std::vector<int>{0, 0, 3}));

@@ -28,7 +28,7 @@ void set_grid(brisol::State& s, int nphase, int ncomp, int iheat, int idual) {
 void allocate_all(brisol::State& s) {
     brisol::allocate_component_names(s);
     brisol::allocate_common_arrays(s);
-    brisol::allocate_well_arrays(s);
+    brisol::allocate_well_arrays(s, 0);
     brisol::allocate_boundary_lists(s);
     brisol::allocate_phase_arrays(s);
     brisol::allocate_phreeqc_arrays(s);

@@ -1,0 +1,167 @@
+// The steps of the stress-period input that STRESSINPUT performs itself: the
+// period record with the first step length, the period banner, the
+// calibration points (first period only) and the path-dependent dispersivity.
+// Step lengths and distances are worked out by hand.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "brisol/flowpackages/cal1.h"
+#include "brisol/flowpackages/stress_input.h"
+#include "stress_test_support.h"
+
+namespace {
+
+using flowtest::f10;
+using flowtest::i10;
+using flowtest::StressTest;
+
+constexpr int INBAS = 1, CALUNIT = 22;
+
+struct PeriodCase {
+    const char* name;
+    std::string record;
+    int kper;
+    double delt;
+    std::vector<std::string> listing;
+};
+
+const std::string PERIOD_RULE = std::string(52, ' ') + std::string(46, '-');
+
+const PeriodCase kPeriods[] = {
+    {"EqualSteps", f10({"10.", "4", "1."}), 1, 2.5,
+     {"1" + std::string(51, ' ') + "STRESS PERIOD NO.   1, LENGTH =   10.00000    ", PERIOD_RULE,
+      "", std::string(52, ' ') + "NUMBER OF TIME STEPS =     4", "",
+      std::string(53, ' ') + "MULTIPLIER FOR DELT =     1.000", "",
+      std::string(50, ' ') + "INITIAL TIME STEP SIZE =   2.500000    "}},
+    // 10 x (1 - 1.2) / (1 - 1.2^3) = 2 / 0.728 = 2.7472527...
+    {"GrowingSteps", f10({"10.", "3", "1.2"}), 2, 2.0 / 0.728,
+     {"1" + std::string(51, ' ') + "STRESS PERIOD NO.   2, LENGTH =   10.00000    ", PERIOD_RULE,
+      "", std::string(52, ' ') + "NUMBER OF TIME STEPS =     3", "",
+      std::string(53, ' ') + "MULTIPLIER FOR DELT =     1.200", "",
+      std::string(50, ' ') + "INITIAL TIME STEP SIZE =   2.747253    "}},
+};
+
+class PeriodRecord : public StressTest, public ::testing::WithParamInterface<PeriodCase> {};
+
+TEST_P(PeriodRecord, FirstStepLengthAndListing) {
+    const PeriodCase& c = GetParam();
+    grid(1, 1, 1);
+    state.PAKETCOM.INBAS = INBAS;
+    input(INBAS, "model.bas", c.record);
+    state.ZEITCOM.PERIODNO = c.kper;
+    state.ZEITCOM.PERTIM = 5.0;
+    brisol::period_record(state);
+    EXPECT_NEAR(state.ZEITCOM.STEPLEN, c.delt, 1e-14);
+    EXPECT_NEAR(state.ZEITCOM.STEPLEN, 2.7472527, c.kper == 2 ? 1e-7 : 1.0);
+    EXPECT_EQ(state.ZEITCOM.PERTIM, 0.0);
+    EXPECT_EQ(listing(), c.listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(StressInput, PeriodRecord, ::testing::ValuesIn(kPeriods),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using StressSteps = StressTest;
+
+TEST_F(StressSteps, NoTimeStepStopsNamingThePeriod) {
+    grid(1, 1, 1);
+    state.PAKETCOM.INBAS = INBAS;
+    input(INBAS, "model.bas", f10({"10.", "0", "1."}));
+    state.ZEITCOM.PERIODNO = 2;
+    const common::Stop stop = expect_stop([&] { brisol::period_record(state); });
+    EXPECT_EQ(stop.status, common::EXIT_ERROR);
+    EXPECT_EQ(stop.message,
+              " ERROR in stress period   2: NSTP =     0, at least one time step is needed !");
+    EXPECT_EQ(listing(), std::vector<std::string>{stop.message});
+}
+
+TEST_F(StressSteps, BannerOfPeriodSeven) {
+    grid(1, 1, 1);
+    state.ZEITCOM.PERIODNO = 7;
+    brisol::period_banner(state);
+    const std::string plus = std::string(35, ' ') + std::string(62, '+');
+    EXPECT_EQ(listing(), (std::vector<std::string>{
+                             "", "", plus, std::string(55, ' ') + "STRESS PERIOD NO.  007", plus,
+                             " "}));
+}
+
+TEST_F(StressSteps, CalibrationPointsInTheFirstPeriodOnly) {
+    grid(2, 3, 4);
+    state.PAKETCOM.IUNIT[21] = CALUNIT;
+    state.ZEITCOM.ICALSW = 1;
+    input(CALUNIT, "model.cal", i10({2, 3, 4}) + i10({1, 1, 2}) + i10({9, 9, 9}));
+    brisol::calibration_points_step(state);
+    brisol::calibration_points_step(state);
+    EXPECT_EQ(listing(), (std::vector<std::string>{" CALIBRATION POINTS", " ------------------",
+                                                   "        2       3       4",
+                                                   "        1       1       2"}));
+    EXPECT_EQ(state.FELDDESK.CALLIST, (std::vector<double>{2, 3, 4, 1, 1, 2}));
+    EXPECT_EQ(state.ZEITCOM.ICALSW, 0);
+}
+
+TEST_F(StressSteps, CalibrationPointOutsideTheGridStops) {
+    grid(2, 3, 4);
+    state.PAKETCOM.IUNIT[21] = CALUNIT;
+    state.ZEITCOM.ICALSW = 1;
+    input(CALUNIT, "model.cal", i10({3, 1, 1}));
+    const common::Stop stop = expect_stop([&] { brisol::calibration_points_step(state); });
+    EXPECT_EQ(stop.status, common::EXIT_ERROR);
+    EXPECT_EQ(listing().at(3),
+              " ERROR in CAL1STRESS: entry    1 lies outside the grid (layer, row, column =     3"
+              "     1     1)");
+}
+
+// One row of three cells: row centre 5, column centres 10, 60 and 200, all at
+// z = 0. Source point x0 = 5 (against the row centre), y0 = 10 (against the
+// column centres): distances 0, 50 and 190.
+class Dispersivity : public StressTest {
+protected:
+    void SetUp() override {
+        StressTest::SetUp();
+        grid(1, 1, 3);
+        auto& f = state.FELDDESK;
+        f.DELC = {5.0};
+        f.DELR = {10.0, 60.0, 200.0};
+        f.ALDISP = {-1.0, -1.0, -1.0, 4.0, 4.0, 4.0};
+        state.ZEITCOM.NPERmod = 2;
+        f.FELD090.assign(3 + 8, 0.0);
+        state.SCHALTER.TRANS = 'y';
+    }
+    // The four values of period k (value c at element NCELL + (c - 1) x NPERmod + k).
+    void pat(int k, double x0, double y0, double z0, double L) {
+        const double v[4] = {x0, y0, z0, L};
+        for (int c = 1; c <= 4; ++c) state.FELDDESK.FELD090[std::size_t(3 + (c - 1) * 2 + k - 1)] = v[c - 1];
+    }
+};
+
+TEST_F(Dispersivity, ScaledByTheDistanceUpToThePathLength) {
+    pat(1, 5.0, 10.0, 0.0, 100.0);
+    state.ZEITCOM.PERIODNO = 1;
+    brisol::path_dispersivity(state);
+    EXPECT_EQ(state.FELDDESK.ALDISP, (std::vector<double>{0.0, 2.0, 4.0, 4.0, 4.0, 4.0}));
+    EXPECT_EQ(state.STEUERCOM.PATCURRENT, (std::array<double, 4>{5.0, 10.0, 0.0, 100.0}));
+    const std::vector<std::string> expected = {
+        "", " Stress =   1 Path dependent dispersivity with maximum path length = 1.000E+02",
+        // trailing 2X at the end of a record writes nothing, as gfortran does
+        " source point (x,y,z) =  5.000E+00   1.000E+01   0.000E+00"};
+    EXPECT_EQ(listing(), expected);
+    EXPECT_EQ(console(), expected);
+
+    // A later period with L = 0 keeps the scaling of the earlier one, silently.
+    pat(2, 0.0, 0.0, 0.0, 0.0);
+    state.ZEITCOM.PERIODNO = 2;
+    brisol::path_dispersivity(state);
+    EXPECT_EQ(state.FELDDESK.ALDISP, (std::vector<double>{0.0, 2.0, 4.0, 4.0, 4.0, 4.0}));
+    EXPECT_EQ(listing().size(), 3u);
+}
+
+TEST_F(Dispersivity, TransportOffLeavesThePlaneAlone) {
+    pat(1, 5.0, 10.0, 0.0, 100.0);
+    state.SCHALTER.TRANS = 'n';
+    state.ZEITCOM.PERIODNO = 1;
+    brisol::path_dispersivity(state);
+    EXPECT_EQ(state.FELDDESK.ALDISP[1], -1.0);
+    EXPECT_TRUE(listing().empty());
+}
+
+}  // namespace
