@@ -25,13 +25,6 @@ void NEXT(State& /*state*/) {
     pending("NEXT");
 }
 
-void IPINS2PHASE(State& /*state*/, std::string_view /*rhoname*/, std::span<double> /*pgas*/,
-                 std::span<double> /*swat*/, std::span<int> /*ibound*/, double /*hnoflo*/,
-                 std::span<int> /*rpdom*/, std::span<double> /*zcentre*/,
-                 std::span<double> /*thickness*/) {
-    pending("IPINS2PHASE");
-}
-
 void RCH1ALLOC(State& /*state*/, int& /*NRCHOP*/, int /*unit*/, int /*IOUT*/, int& /*IRCHCB*/) {
     pending("RCH1ALLOC");
 }
