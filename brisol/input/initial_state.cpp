@@ -977,7 +977,7 @@ void ipvor_final_arrays(State& s, IpvorArrays& a) {
                     if (species != name) continue;
                     const std::size_t tail = idx(sp.NSPECIES + q);
                     a.molmasse[tail] = a.molmasse[idx(i)] * 0.001;
-                    a.spezi[tail] = species;
+                    a.spezi[tail] = species.substr(0, species.find_last_not_of(' ') + 1);
                     found = true;
                 }
                 if (!found) {
