@@ -25,13 +25,6 @@ void NEXT(State& /*state*/) {
     pending("NEXT");
 }
 
-void IPINS2PHASE(State& /*state*/, std::string_view /*rhoname*/, std::span<double> /*pgas*/,
-                 std::span<double> /*swat*/, std::span<int> /*ibound*/, double /*hnoflo*/,
-                 std::span<int> /*rpdom*/, std::span<double> /*zcentre*/,
-                 std::span<double> /*thickness*/) {
-    pending("IPINS2PHASE");
-}
-
 void PHRTEMPLATE(State& /*state*/, int /*unit*/, int /*nlines*/, std::span<std::string> /*lines*/,
                  std::string_view /*jobdir*/, int /*njobdir*/, int /*programflag*/,
                  std::string& /*selname*/, std::string& /*inputname*/) {

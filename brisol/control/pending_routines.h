@@ -26,12 +26,6 @@ void initjob_closing_steps(State& state);
 /// The time-step driver: one time step per call, STEPNO -1 after the last.
 void NEXT(State& state);
 
-// ---- model input: two-phase data ----------------------------------------------
-
-void IPINS2PHASE(State& state, std::string_view rhoname, std::span<double> pgas,
-                 std::span<double> swat, std::span<int> ibound, double hnoflo, std::span<int> rpdom,
-                 std::span<double> zcentre, std::span<double> thickness);
-
 // ---- transport input ----------------------------------------------------------
 
 void PHRTEMPLATE(State& state, int unit, int nlines, std::span<std::string> lines,

@@ -27,6 +27,7 @@
 #include "brisol/input/component_data_reader.h"
 #include "brisol/input/job_control_blocks.h"
 #include "brisol/input/option_blocks.h"
+#include "brisol/input/two_phase_blocks.h"
 #include "brisol/model/property_records.h"
 #include "brisol/properties/substance_data.h"
 #include "brisol/properties/thermo_tables.h"

@@ -310,8 +310,8 @@ void after_nam_block(Ipins3Pass& p) {
         if (kl.LIQLIST[at(i)] > 0 && kl.GASLIST[at(i)] > 0)
             write_both(p, FMT_LIQUID_AND_GAS, {i, fixed_text(p.names[at(i)], 15)});
     }
-    st.SCHALTER.IGASCOMP1 = f.NGAS == 2 ? firstgas : -1;
-    st.SCHALTER.IGASCOMP2 = f.NGAS == 2 ? secondgas : -1;
+    st.SCHALTER.GASMAIN = f.NGAS == 2 ? firstgas : -1;
+    st.SCHALTER.GASSECOND = f.NGAS == 2 ? secondgas : -1;
     kl.NLIQCOMP = f.NLIQ;
     if (p.mode == PASS_MAIN && f.NLIQ + f.NGAS + f.NSOLID != sc.N_comptot)
         write_both(p, FMT_COUNT_MISMATCH, {f.NLIQ, f.NGAS, f.NSOLID, sc.N_ncomp});
@@ -322,8 +322,8 @@ void after_nam_block(Ipins3Pass& p) {
         p.names[at(sc.N_comptot)] = fixed_text("heat", NAME_ENTRY);
     }
     if (p.mode == PASS_MAIN && sc.IREALGAS > 0) {
-        if (f.NGAS == 2 && st.SCHALTER.IGASCOMP1 > 0) {
-            write_both(p, FMT_MAIN_GAS, {fixed_text(p.names[at(st.SCHALTER.IGASCOMP1)], GAS_NAME)});
+        if (f.NGAS == 2 && st.SCHALTER.GASMAIN > 0) {
+            write_both(p, FMT_MAIN_GAS, {fixed_text(p.names[at(st.SCHALTER.GASMAIN)], GAS_NAME)});
         } else if (f.NGAS > 2) {
             VERIFY(p.species.GASDATA.size() >= 7 * 101, "species tables shorter than 100 slots");
             const auto density = [&](int i) {
@@ -343,8 +343,8 @@ void after_nam_block(Ipins3Pass& p) {
             }
             if (reference > 0.0 && maxdiff / reference > 0.5)
                 write_both(p, FMT_DENSITY_WARNING, {maxdiff});
-            st.SCHALTER.IGASCOMP1 = 0;
-            st.SCHALTER.IGASCOMP2 = 0;
+            st.SCHALTER.GASMAIN = 0;
+            st.SCHALTER.GASSECOND = 0;
         }
         if (f.NGAS >= 1) wait_for_line();
     }

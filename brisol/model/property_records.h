@@ -66,8 +66,11 @@ enum class CpState : int { none = 0, waiting, read, no_data };
 
 /// The species data file as read: species, gas records, vapour curve, specific heats.
 struct SpeciesData {
-    std::array<std::string, MAXCOMP0> spezi;   ///< species names of the "mol" block (10 characters)
-    std::array<double, MAXCOMP0> molmasse{};   ///< molar masses of the species (g/mol)
+    /// Species names of the "mol" block (10 characters); behind the NSPECIES
+    /// species the job's components (NSPECIES + n), lower-cased.
+    std::array<std::string, MAXCOMP0 + MAXCOMP> spezi;
+    /// Molar masses of the species (g/mol), then of the components (kg/mol).
+    std::array<double, MAXCOMP0 + MAXCOMP> molmasse{};
     int NSPECIES = 0;                          ///< species stored from the "mol" block
     /// Gas records: slot 0 the default gas of the flow model, 1..100 the job's
     /// components, 101..200 the lines of the "gas" block; fields as GasField.

@@ -112,6 +112,19 @@ struct STEUERCOM {
     double EPSW3 = 0.0;       ///< further tolerance of the coupled step (eps block, word 3)
     double EPSW4 = 0.0;       ///< further tolerance of the coupled step (eps block, word 4)
     int SUPPRESS = 1;         ///< 1 suppression of dry and water-filled cells, -1 none
+    // Solver choices and counts of the initial-state preparation.
+    int SUPPRESS0 = 0;        ///< SUPPRESS as the initial state left it
+    char DOMLETTER = ' ';     ///< dominating phase: 'l' liquid, 'g' gas/oil, other = no decision
+    int UPWIND2PH = 0;        ///< -1 upwind weighting in two-phase flow, 0 flux limiter
+    int ITERSCHEME = 1;       ///< 1 Picard, 2 Newton all unknowns, 3 pressures only, 4 saturations only
+    int ITERSCHEME0 = 1;      ///< the iteration scheme chosen at start-up
+    int NVCZERO = 0;          ///< active cell pairs with vertical leakance 0 (0 when not replaced)
+    int NVCNEG = 0;           ///< active cell pairs with negative vertical leakance
+    int NTEMPONLY = 0;        ///< cells made temperature-only (passive for flow and transport)
+    int ORDERCODE = 123;      ///< order of the grid directions by size (123 .. 321)
+    int OBSALLSTEPS = 0;      ///< 1 = every part time step goes to the observation files
+    char VARPROP = 'n';       ///< 'y' when fluid properties vary in space or time
+    double SURFCONC = 0.0;    ///< surfactant concentration of the cell being evaluated
     int ISS = 0;              ///< 0 = transient, other = steady state (block-centred flow)
     /// Layer type of each layer (block-centred flow; 3 after its check); [k - 1] is layer k.
     std::array<int, MAXLAYCON> LAYCON{};
@@ -302,8 +315,8 @@ struct SCHALTER {
     char DISPLETTER = ' ';        ///< dispersion letter 'i' or 'n'
     std::string JOBNAME;          ///< the job's base name (no path, no extension)
     std::string SOLVER = "lbcg";  ///< solver name (4 characters)
-    int IGASCOMP1 = 0;  ///< first gas component of the component pass (-1 unless exactly two)
-    int IGASCOMP2 = 0;  ///< second gas component of the component pass
+    int GASMAIN = 0;    ///< first (main) gas component of the component pass (-1 unless exactly two)
+    int GASSECOND = 0;  ///< second gas component (its fraction is 1 minus the main one's)
 };
 
 /// Temperatures and coordinate offsets of the job control block.
@@ -344,6 +357,8 @@ struct KOMPLIST {
     std::array<int, MAXCOMP> GASLIST{};    ///< gas column
     std::array<int, MAXCOMP> SOLIDLIST{};  ///< solid column
     int NLIQCOMP = 1;                      ///< number of components carried in the liquid phase
+    std::array<int, MAXCOMP> BOUNDLIST{};  ///< per-component bounds list (0: bounds checked)
+    int BOUNDSTARTSW = 0;                  ///< start-up switch of the bounds list
 };
 
 /// PHREEQC counters.
@@ -387,10 +402,20 @@ struct STOFFDAT {
     int ICONTROL = 0;          ///< index of the controlling component
     int IGASPART = 0;          ///< index of the paired gas component
     int ICO2 = 0;              ///< index of the CO2 component
+    int IDISSOLV = 0;          ///< dissolving gas pair: linked pairs, then the liquid member
+    double ADVVAL = 0.0;       ///< value of the advection package
     double TRANSSTART = -1.0;  ///< transport start time; not positive = none given
     double COURANT = 0.0;      ///< Courant limit of the coupled step's transport sub-steps
     double eps_P = 0.0;        ///< accuracy of the pressure iteration (bar, Pa after the checks)
+    double eps_Sw = 0.0;       ///< accuracy of the saturation iteration
+    double PMEAN = 0.0;        ///< mean initial pressure (Pa)
+    double PSCALE = 1.0E-5;    ///< scale of the saturation unknowns (1e-12 .. 1e-5)
     std::array<double, MAXCOMP> EPS{};          ///< accuracy of each transported quantity
+    std::array<double, MAXCOMP + 1> EPSTHR{};   ///< thresholds: [0] 0.09 eps_P, [n] 0.01 EPS(n)
+    double EPSMIN = 0.0;                        ///< smallest EPS of the components
+    std::array<int, MAXCOMP> NOUPWIND{};        ///< 1 = quantity without negative-upwind suppression
+    int ALLNOUPWIND = 0;                        ///< 1 = every component without suppression
+    std::array<double, MAXCOMP> REFCONC{};      ///< reference value of each quantity
     std::array<double, MAXCOMP + 1> MAXFRAC{};  ///< maximum mass fraction; [0] water
     std::array<double, MAXCOMP + 1> DENS{};     ///< saturation density (kg/m3); [0] water
     std::array<double, MAXCOMP + 1> VISC{};     ///< saturation viscosity (Pa s); [0] water

@@ -9,7 +9,7 @@
 
 namespace brisol {
 
-/// spezi and molmasse (200 species), GASDATA (7 values per slot 0..200, slot
+/// spezi and molmasse (200 species, then 100 components), GASDATA (7 values per slot 0..200, slot
 /// s at [7 s]), GASNAME (slot s at [s]), CPTAB (20000 places, positions
 /// counted from 1) and GASTABIDX (6 values per gas component k = 1..101 at
 /// [6 (k - 1)]: first and last position and column count of its

@@ -396,7 +396,7 @@ TEST_F(ControlTest, SpeciesTablesViewTheProperties) {
     EXPECT_EQ(t.GASTABIDX[6 * 100 + 5], 7);
     EXPECT_EQ(t.GASTABIDX[0], 3);
     EXPECT_EQ(t.spezi.data(), sp.spezi.data());
-    EXPECT_EQ(t.molmasse.size(), 200u);
+    EXPECT_EQ(t.molmasse.size(), 300u);  // 200 species, then the 100 components
     EXPECT_EQ(t.CPTAB.size(), 20000u);
 }
 

@@ -38,7 +38,7 @@ TEST_F(ComponentTest, NamBlockSetsListsNamesAndStartValues) {
     EXPECT_EQ(kl.NLIQCOMP, 1);
     EXPECT_EQ(fields.CSTART[1], 100.0 * CONCFACT);
     EXPECT_EQ(fields.CSTART[2], 5.0 * CONCFACT);
-    EXPECT_EQ(state().SCHALTER.IGASCOMP1, -1);  // one gas component only
+    EXPECT_EQ(state().SCHALTER.GASMAIN, -1);  // one gas component only
     EXPECT_FALSE(contains(output(), "ERROR"));
 }
 
@@ -207,8 +207,8 @@ TEST_F(ComponentTest, TwoGasesNameTheMainGaseousComponent) {
     pass(0);
     EXPECT_TRUE(
         contains(output(), " REMARK: Gas component co2(g)     is the main gaseous component !"));
-    EXPECT_EQ(state().SCHALTER.IGASCOMP1, 1);
-    EXPECT_EQ(state().SCHALTER.IGASCOMP2, 2);
+    EXPECT_EQ(state().SCHALTER.GASMAIN, 1);
+    EXPECT_EQ(state().SCHALTER.GASSECOND, 2);
 }
 
 TEST_F(ComponentTest, LargeDensityDifferencesOfThreeGases) {
@@ -230,8 +230,8 @@ TEST_F(ComponentTest, LargeDensityDifferencesOfThreeGases) {
     EXPECT_TRUE(contains(output(),
                          "          Problem is difficult to solve with more than 2 gaseous "
                          "components !"));
-    EXPECT_EQ(state().SCHALTER.IGASCOMP1, 0);
-    EXPECT_EQ(state().SCHALTER.IGASCOMP2, 0);
+    EXPECT_EQ(state().SCHALTER.GASMAIN, 0);
+    EXPECT_EQ(state().SCHALTER.GASSECOND, 0);
     EXPECT_EQ(lines_consumed(), 1);
 }
 
