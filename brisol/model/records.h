@@ -122,6 +122,14 @@ struct STEUERCOM {
     double RLIMIT = 1.0;    ///< limit of the transport scatter and the dissolved-gas partitioning
     double STEPVAL1 = 0.0;  ///< value of the coupled step
     double STEPVAL2 = 0.0;  ///< value of the coupled step
+    // Coupled-step control values of the flow iteration and the numbering of the unknowns.
+    int ITSCHEME = 1;  ///< iteration scheme: 1 Picard, 2 Newton all, 3 Newton pressures, 4 Newton saturations
+    int IRETRYFLOW = 0;    ///< consecutive renumberings of the flow system (0 after a consistent check)
+    int IRETRYTRANS = 0;   ///< consecutive renumberings of a transport system
+    double EXPENSEP = 0.0;  ///< pressure expense total (unknowns x solver iterations + assemblies)
+    double EXPENSEC = 0.0;  ///< transport expense total
+    double SATSCALE = 1.0;  ///< saturation scale factor: the saturation unknown is Sw / SATSCALE
+    int NINCREMENT = 0;  ///< cell-increment count: dx and dy fields read (0 = flow grid kept)
 };
 
 /// Stress periods, time steps, transport options and the names LESNAM returns.
@@ -301,6 +309,7 @@ struct STEUERZUS {
     int SWITCHCOUNT = 0;                ///< cell activity switches of the current step
     int EVAPSWITCH = 0;  ///< minimum-gas-pressure and per-cell evaporation steps switch
     int EWSBREAK = 0;    ///< -1 interrupt after a temperature fault, 1 do not
+    int NSATSUPP = 0;  ///< two-phase cells without a saturation row (negative IROCK), last numbering
 };
 
 /// Component-by-phase lists: entry [i - 1] is i when quantity i belongs to the
