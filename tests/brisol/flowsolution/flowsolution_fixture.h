@@ -20,7 +20,7 @@ namespace brisol::testing {
 namespace fs = std::filesystem;
 
 class FlowSolutionTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         st = std::make_unique<State>();
         pt = st->properties.get();
