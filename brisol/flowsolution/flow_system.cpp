@@ -268,6 +268,36 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
              });
 }
 
+void capillary_rows(const State& st, const PropertyTables& pt, FlowSystemArrays& a) {
+    const STEUERCOM& sc = st.STEUERCOM;
+    const int n = sc.NCELL;
+    // L and T are the liquid and gas unknown numbers of the cell: the running
+    // counts of cells with a liquid and with a gas code above 0.
+    int L = 0, T = 0;
+    for (int m = 1; m <= n; ++m) {
+        const int r = 2 * n + m;
+        const bool liq = at(a.IBOUND, m) > 0;
+        const bool gas = at(a.IBOUND, n + m) > 0;
+        if (liq) ++L;
+        if (gas) ++T;
+        const int d = at(a.IROCK, m);
+        if (liq && gas && d > 0) {
+            at(a.x0, r) = at(a.levels.SWold, m) / sc.SATSCALE;
+            const double Sw = at(a.levels.SW, m);
+            const double Pc = pcapsw(st, pt, 0, at(a.levels.PG, m), d, Sw);
+            const double s = std::max(1.0E-10, -dpcapds(st, pt, d, Sw));
+            at(a.SA, r) = sc.SATSCALE * s;
+            if (s > 1.0E-10) at(a.rhs, r) = Pc + Sw * s;
+            const int k = at(a.IA, r);
+            at(a.SA, k) = -1.0;
+            at(a.IA, k) = L;
+            at(a.SA, k + 1) = 1.0;
+            at(a.IA, k + 1) = a.nL + T;
+        }
+        at(a.IA, r + 1) = at(a.IA, r) + 2;
+    }
+}
+
 void FLOWSYSTEM(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     STEUERCOM& sc = st.STEUERCOM;
     const int n = sc.NCELL;
@@ -295,32 +325,7 @@ void FLOWSYSTEM(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         default: {
             FLOWROWLIQ(st, pt, dt, a);
             FLOWROWGAS(st, pt, dt, a, 1);
-            // Capillary rows p_g - p_l + s S = Pc(Sw) + s Sw, linearised at the
-            // current saturation with the slope s kept positive. L and T are
-            // the liquid and gas unknown numbers of the cell.
-            int L = 0, T = 0;
-            for (int m = 1; m <= n; ++m) {
-                const int r = 2 * n + m;
-                const bool liq = at(a.IBOUND, m) > 0;
-                const bool gas = at(a.IBOUND, n + m) > 0;
-                if (liq) ++L;
-                if (gas) ++T;
-                const int d = at(a.IROCK, m);
-                if (liq && gas && d > 0) {
-                    at(a.x0, r) = at(a.levels.SWold, m) / sc.SATSCALE;
-                    const double Sw = at(a.levels.SW, m);
-                    const double Pc = pcapsw(st, pt, 0, at(a.levels.PG, m), d, Sw);
-                    const double s = std::max(1.0E-10, -dpcapds(st, pt, d, Sw));
-                    at(a.SA, r) = sc.SATSCALE * s;
-                    if (s > 1.0E-10) at(a.rhs, r) = Pc + Sw * s;
-                    const int k = at(a.IA, r);
-                    at(a.SA, k) = -1.0;
-                    at(a.IA, k) = L;
-                    at(a.SA, k + 1) = 1.0;
-                    at(a.IA, k + 1) = a.nL + T;
-                }
-                at(a.IA, r + 1) = at(a.IA, r) + 2;
-            }
+            capillary_rows(st, pt, a);
             sc.EXPENSEP += 2 * n;
             break;
         }

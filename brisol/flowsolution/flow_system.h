@@ -109,6 +109,12 @@ LiquidStorage liquid_storage(double S1, double S2, double rho0, double delc, dou
 /// Rows of the single-phase liquid model: one per cell, six off-diagonal slots.
 void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a);
 
+/// Capillary rows 2 NCELL + m of the two-phase models: p_g - p_l + s S =
+/// Pc(Sw) + s Sw, the capillary relation linearised at the current saturation
+/// with the slope s = max(1e-10, -dPc/dS); two slots per row (liquid and gas
+/// unknown of the cell), empty where the cell has no saturation unknown.
+void capillary_rows(const State& st, const PropertyTables& pt, FlowSystemArrays& a);
+
 /// Clears and assembles the flow system of the phase model for the step
 /// length dt (s) and, with the solver "lbcg", compacts it through VERDIL.
 void FLOWSYSTEM(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a);

@@ -362,6 +362,60 @@ TEST_F(Row1phTest, InactiveCellKeepsAnEmptyRow) {
     for (int k = 5; k < 23; ++k) EXPECT_EQ(sa[std::size_t(k - 1)], 0.0) << k;
 }
 
+// Capillary rows of a 1 x 4 two-phase grid: cell 1 two-phase with a linear
+// capillary curve, cell 2 gas only, cell 3 liquid only, cell 4 two-phase with
+// a flat curve. Gas unknowns are numbered over every cell with a gas code.
+TEST_F(FlowSystemTest, CapillaryRows) {
+    model(1, 4);
+    st->STEUERCOM.NPhase = 2;
+    st->STEUERCOM.SATSCALE = 1.0E-5;
+    SATTAB& t = pt->SATTAB;
+    t.NDATASET = 2;
+    t.TABSW[0] = 0.2, t.TABSW[1] = 1.0, t.TABPC[0] = 1.0, t.TABPC[1] = 0.2;  // bar
+    t.TABSW[2] = 0.2, t.TABSW[3] = 1.0, t.TABPC[2] = 0.5, t.TABPC[3] = 0.5;
+    t.TABFIRST[0] = 1, t.TABLAST[0] = 2, t.TABFIRST[1] = 3, t.TABLAST[1] = 4;
+    t.SWRES[0] = t.SWRES[1] = 0.2;
+    t.SWGAS[0] = t.SWGAS[1] = 1.0;
+    ibound.assign(5 * 12, 0);
+    const std::vector<int> liq = {1, 0, 1, 1}, gas = {1, 1, 0, 1};
+    for (std::size_t c = 0; c < 4; ++c) ibound[c] = liq[c], ibound[4 + c] = gas[c];
+    irock = {1, 1, 1, 2};
+    const std::vector<double> sw = {0.6, 0.5, 0.5, 0.6}, swold = {0.55, 0.5, 0.5, 0.65},
+                              pg = {2.0E5, 2.0E5, 2.0E5, 2.0E5};
+    sa.assign(200, 0.0);
+    ia.assign(200, 0);
+    rhs.assign(12, 0.0);
+    x0.assign(12, 0.0);
+    a = arrays();
+    a.levels.SW = sw;
+    a.levels.SWold = swold;
+    a.levels.PG = pg;
+    a.nL = 3;
+    ia[8] = 100;  // start of the capillary rows, behind the water and gas rows
+    capillary_rows(*st, *pt, a);
+    // Cell 1: Pc = 0.6 bar at Sw = 0.6, slope 1 bar per unit saturation.
+    EXPECT_NEAR(sa[8], 1.0E-5 * 1.0E5, 1e-6);
+    EXPECT_NEAR(rhs[8], 0.6E5 + 0.6 * 1.0E5, 1e-3);
+    EXPECT_DOUBLE_EQ(x0[8], 0.55 / 1.0E-5);
+    EXPECT_EQ(sa[99], -1.0);
+    EXPECT_EQ(ia[99], 1);  // liquid unknown 1
+    EXPECT_EQ(sa[100], 1.0);
+    EXPECT_EQ(ia[100], 3 + 1);  // gas unknown 4
+    // Cells 2 and 3: empty rows advancing by 2.
+    EXPECT_EQ(ia[9], 102);
+    EXPECT_EQ(ia[10], 104);
+    EXPECT_EQ(sa[9], 0.0);
+    EXPECT_EQ(sa[10], 0.0);
+    EXPECT_EQ(ia[101], 0);
+    // Cell 4: flat curve, the smallest slope and no right-hand side; its gas
+    // unknown is the third (cells 1, 2 and 4 carry one).
+    EXPECT_EQ(sa[11], 1.0E-5 * 1.0E-10);
+    EXPECT_EQ(rhs[11], 0.0);
+    EXPECT_EQ(ia[105], 3);
+    EXPECT_EQ(ia[106], 3 + 3);
+    EXPECT_EQ(ia[12], 108);
+}
+
 TEST_F(FlowSystemTest, OtherPhaseModelsStopAtTheirMissingRows) {
     model(1, 2);
     for (int nphase : {1, 2}) {
