@@ -585,7 +585,7 @@ void end_checks(Ipins3Pass& p) {
             messages = true;
         }
     }
-    if (p.mode == PASS_FIRST && f.NINCREMENT > 0) update_flow_grid(p);
+    if (p.mode == PASS_FIRST && st.STEUERCOM.NINCREMENT > 0) update_flow_grid(p);
     if (messages) wait_for_line();
 }
 

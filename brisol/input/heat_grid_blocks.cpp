@@ -166,7 +166,7 @@ void read_increment_block(Ipins3Pass& p, Ipins3Block b) {
     const std::size_t n = p.ncell();
     VERIFY(p.work.size() >= 2 * n && p.dxcell.size() >= n && p.dycell.size() >= n,
            "cell increment arrays shorter than the grid");
-    if (p.fields.NINCREMENT == 0) {
+    if (p.state.STEUERCOM.NINCREMENT == 0) {
         std::copy_n(p.dxcell.begin(), n, p.work.begin());
         std::copy_n(p.dycell.begin(), n, p.work.begin() + static_cast<std::ptrdiff_t>(n));
     }
@@ -181,7 +181,7 @@ void read_increment_block(Ipins3Pass& p, Ipins3Block b) {
         wait_for_line();
         return;
     }
-    if (read_field(p, b, target_of(p, b), bl.form, row)) ++p.fields.NINCREMENT;
+    if (read_field(p, b, target_of(p, b), bl.form, row)) ++p.state.STEUERCOM.NINCREMENT;
 }
 
 void read_bul_block(Ipins3Pass& p) {

@@ -16,7 +16,6 @@ struct ComponentPassFields {
     int NGAS = 0;    ///< gas count: quantities whose gas-list entry is their own number
     int NSOLID = 0;  ///< solid count: quantities whose solid-list entry is their own number
     std::array<double, MAXCOMP> CSTART{};  ///< start value of each component from nam (kg/kg)
-    int NINCREMENT = 0;  ///< cell-increment count: dx and dy fields read (0 = flow grid kept)
 };
 
 }  // namespace brisol

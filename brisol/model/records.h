@@ -149,6 +149,12 @@ struct STEUERCOM {
     /// Path-dependent dispersivity of the current stress period: source point
     /// x0, y0, z0 (m) and maximum path length L (m); 0 without a pat block.
     std::array<double, 4> PATCURRENT{};
+    // Coupled-step control values of the flow iteration and the numbering of the unknowns.
+    int IRETRYFLOW = 0;    ///< consecutive renumberings of the flow system (0 after a consistent check)
+    int IRETRYTRANS = 0;   ///< consecutive renumberings of a transport system
+    double EXPENSEP = 0.0;  ///< pressure expense total (unknowns x solver iterations + assemblies)
+    double EXPENSEC = 0.0;  ///< transport expense total
+    int NINCREMENT = 0;  ///< cell-increment count: dx and dy fields read (0 = flow grid kept)
 };
 
 /// Stress periods, time steps, transport options and the names LESNAM returns.
@@ -348,6 +354,7 @@ struct STEUERZUS {
     std::array<double, 2> CHDSATKEPT{};
     int EVAPSWITCH = 0;  ///< minimum-gas-pressure and per-cell evaporation steps switch
     int EWSBREAK = 0;    ///< -1 interrupt after a temperature fault, 1 do not
+    int NSATSUPP = 0;  ///< two-phase cells without a saturation row (negative IROCK), last numbering
 };
 
 /// Component-by-phase lists: entry [i - 1] is i when quantity i belongs to the

@@ -406,7 +406,7 @@ TEST_F(ComponentTest, FirstAndReducedPassOfAJob) {
     pass(1);
     EXPECT_EQ(names[0], fixed("tracer", 70));
     EXPECT_EQ(fields.CSTART[0], 20.0 * CONCFACT);
-    EXPECT_EQ(fields.NINCREMENT, 1);
+    EXPECT_EQ(state().STEUERCOM.NINCREMENT, 1);
     EXPECT_EQ(dycell, (std::vector<double>{10.0, 20.0, 30.0, 40.0}));
     EXPECT_EQ(dxcell, (std::vector<double>(4, 10.0)));
     // Storage scales with the new cell area: 100 / (10 x 10) x (10 x dy).

@@ -158,7 +158,7 @@ TEST_F(IncrementTest, HalvedIncrementHalvesTheStorageAndIsRemarked) {
     EXPECT_EQ(dycell, (std::vector<double>(4, 10.0)));
     EXPECT_EQ(sc1, (std::vector<double>{20.0, 40.0, 40.0, 40.0}));
     EXPECT_EQ(sc2, (std::vector<double>{4.0, 8.0, 8.0, 8.0, 8.0, 8.0, 8.0, 8.0}));
-    EXPECT_EQ(fields.NINCREMENT, 1);
+    EXPECT_EQ(state().STEUERCOM.NINCREMENT, 1);
     const std::string remark =
         "\n REMARK: Cell increments DX or DY are changed with input data of file name.rho !\n"
         "         For flow simulation: the VERTICAL flow use the harmonic mean of "
@@ -179,7 +179,7 @@ TEST_F(IncrementTest, UpperCaseHeaderAndASecondBlock) {
     pass(1);
     EXPECT_EQ(dycell, (std::vector<double>{4.0, 4.0, 10.0, 6.0}));
     EXPECT_EQ(dxcell, (std::vector<double>(4, 10.0)));
-    EXPECT_EQ(fields.NINCREMENT, 2);
+    EXPECT_EQ(state().STEUERCOM.NINCREMENT, 2);
     const std::vector<double> expected{16.0, 16.0, 40.0, 24.0};  // 40 / (10 x 10) x 10 x dy
     for (std::size_t c = 0; c < 4; ++c) EXPECT_DOUBLE_EQ(sc1[c], expected[c]);
 }
@@ -188,7 +188,7 @@ TEST_F(IncrementTest, IncrementsAreReadInTheFirstPassOnly) {
     job("#dx\nbeginn 0 b\n1 1 1 1 1 1 5.0\nende\n#ccw\n#cmd\n");
     pass(0);
     EXPECT_EQ(dxcell, (std::vector<double>(4, 10.0)));
-    EXPECT_EQ(fields.NINCREMENT, 0);
+    EXPECT_EQ(state().STEUERCOM.NINCREMENT, 0);
     EXPECT_FALSE(contains(output(), "REMARK"));
 }
 
@@ -200,7 +200,7 @@ TEST_F(IncrementTest, DataLineWithoutBeginn) {
                                  "\n Component=   0, row l=     2, Component number < 2 !";
     EXPECT_TRUE(contains(output(), expected)) << output();
     EXPECT_EQ(dxcell, (std::vector<double>(4, 10.0)));
-    EXPECT_EQ(fields.NINCREMENT, 0);
+    EXPECT_EQ(state().STEUERCOM.NINCREMENT, 0);
     EXPECT_TRUE(contains(output(), "REMARK: Cell increments"));  // the block was met
     EXPECT_EQ(lines_consumed(), 2);
 }

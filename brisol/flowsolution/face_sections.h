@@ -1,0 +1,26 @@
+// Face cross-sections of the cells and their effective thickness (TRANSPART).
+#pragma once
+
+#include <span>
+
+#include "brisol/model/property_records.h"
+#include "brisol/model/records.h"
+
+namespace brisol {
+
+/// Cross-sections (m2) of the faces toward the next row, the next column and
+/// the layer below, and the effective thickness of every cell. `switch_` -1:
+/// full thickness (weight 1); 0: with the flow-mode letter 'u' the liquid
+/// fills a cell up to the level its pressure supports. rowext / colext are the
+/// per-cell extents along increasing row and column number (the per-cell DELC
+/// and DELR), dz the thickness, K the conductivity weighting the harmonic
+/// mean, used only when `nincrement` cell-increment blocks were read.
+void TRANSPART(const State& st, PropertyTables& pt, std::span<const double> rowext,
+               std::span<const double> colext, std::span<const double> dz,
+               std::span<const double> A, std::span<const double> P, std::span<double> arow,
+               std::span<double> acol, std::span<double> alay, std::span<const int> densflag,
+               std::span<const int> IBOUND, std::span<double> heff, std::span<const double> Pold,
+               std::span<const double> B, int switch_, std::span<const double> SW,
+               std::span<const int> IROCK, std::span<const double> K, int nincrement);
+
+}  // namespace brisol

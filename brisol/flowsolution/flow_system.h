@@ -1,0 +1,122 @@
+// Assembly of the flow system of one flow iteration (FLOWSYSTEM) and the rows
+// of the single-phase liquid model (FLOWROW1PH).
+//
+// Rows balance kg/s with pressures in Pa and the step length in seconds; the
+// list rates, conductances, recharge and evapotranspiration rates are per
+// model time unit and enter the rows divided by SECPERUNIT.
+#pragma once
+
+#include <span>
+
+#include "brisol/model/property_records.h"
+#include "brisol/model/records.h"
+
+namespace brisol {
+
+/// Per-cell geometry (m) and the horizontal permeability (m2).
+struct FlowGeometry {
+    std::span<const double> DELC;     ///< extent toward the next row (per cell)
+    std::span<const double> DELR;     ///< extent toward the next column (per cell)
+    std::span<const double> THICK;    ///< cell thickness
+    std::span<const double> ZCENTRE;  ///< cell-centre elevation
+    std::span<const double> PERM;     ///< horizontal permeability (block 1 of PERM)
+};
+
+/// Pressure (Pa), saturation and concentration fields of the old time level
+/// and of the current iterate.
+struct FlowLevels {
+    std::span<double> PLold;  ///< liquid pressure, old level (raised and restored by drhodp)
+    std::span<double> PL;     ///< liquid pressure, current iterate
+    std::span<const double> PGold;  ///< gas pressure, old level
+    std::span<const double> PG;     ///< gas pressure, current iterate
+    std::span<const double> SWold;  ///< water saturation, old level
+    std::span<const double> SW;     ///< water saturation, current iterate
+    std::span<const double> C;      ///< current concentrations (NCELLCOMP, temperature last)
+    std::span<const double> Cold;   ///< old-level concentrations
+};
+
+/// Direction multipliers of the faces and what TRANSPART refreshes.
+struct FaceFactors {
+    std::span<const double> fy, fx, fz;  ///< multipliers: next row, next column, layer below
+    std::span<double> ay, ax, az;        ///< face flow-area factors of the same faces (m2)
+    std::span<double> btw;               ///< time-weighted saturated thickness (m)
+};
+
+/// Areal (NROW x NCOL) recharge and evapotranspiration arrays and the per-cell
+/// density flag (non-zero: the density follows the concentrations).
+struct AreaInput {
+    std::span<const double> RECH;  ///< recharge rate (per model time unit)
+    std::span<const int> IRCH;     ///< recharge layer
+    std::span<const double> CRCH;  ///< recharge concentrations (N_comptot slices)
+    std::span<const int> IEVT;     ///< evapotranspiration layer
+    std::span<const double> EVTR;  ///< maximum evapotranspiration rate (per model time unit)
+    std::span<const double> SURF;  ///< evapotranspiration surface (m)
+    std::span<const double> EXDP;  ///< extinction depth (m)
+    std::span<const int> densflag;  ///< per cell: density from the concentrations
+};
+
+/// Lists of the stress period (layouts of the array table).
+struct BoundaryLists {
+    std::span<double> WELL;        ///< wells, 23 + N_comptot values each
+    std::span<const double> DRAI;  ///< drains, 7 + N_comptot values each
+    std::span<const double> RIVR;  ///< rivers, 7 + N_comptot values each
+    std::span<const double> BNDS;  ///< head-dependent boundaries, 7 + N_comptot values each
+};
+
+/// Everything FLOWSYSTEM reads and writes, grouped by role.
+struct FlowSystemArrays {
+    FlowGeometry geometry;
+    FlowLevels levels;
+    FaceFactors faces;
+    AreaInput area;
+    std::span<const double> S1;  ///< primary storage (specific storage times cell area)
+    std::span<const double> S2;  ///< porosity-area array
+    BoundaryLists lists;
+    std::span<int> IBOUND;       ///< liquid codes, gas codes, then the row table
+    std::span<const int> IROCK;  ///< rock-type domain (negative: saturation suppressed)
+    std::span<int> neighbours;   ///< twelve neighbour lists of NCELL (liquid, then gas)
+    int nL = 0, nG = 0, nS = 0;  ///< counts of liquid, gas and saturation unknowns
+    // Outputs.
+    std::span<double> SA;        ///< sparse values
+    std::span<int> IA;           ///< sparse index vector
+    std::span<double> rhs;       ///< right-hand side
+    std::span<double> x0;        ///< start vector: the old level of every unknown
+    std::span<double> CF;        ///< face conductances: column, row, layer blocks (kg/(s Pa))
+    std::span<double> GF;        ///< face gravity terms, same blocks (kg/s)
+    std::span<double> rhsout;    ///< right-hand side handed to the solver
+    std::span<double> residual;  ///< residual of the current iterate
+    int ngg = 0;                 ///< total number of unknowns
+    int last = 0;                ///< last used position of the compacted storage
+    int headwells = 0;           ///< head-controlled well terms (the coupled step's counter)
+};
+
+/// Storage terms of one liquid cell in row form (diagonal in kg/(s Pa), right-hand side in kg/s).
+struct LiquidStorage {
+    double diag = 0.0;
+    double rhs = 0.0;
+    double ws = 0.0;  ///< saturated fraction of the old level
+    double w = 0.0;   ///< weight of the elastic storage (0 below 0.95 saturated)
+};
+
+/// Storage of one liquid cell: water-table storage S2 / g below a saturated
+/// fraction of 0.95, blended into elastic storage above. S1 is a specific
+/// storage (1/m) times the cell area: a confined cell stores b S1 S2 / (g A)
+/// per Pa. b follows from the old level; btw is the time-weighted thickness.
+LiquidStorage liquid_storage(double S1, double S2, double rho0, double delc, double delr,
+                             double rho, double rho_old, double drho_dp, double dz, double p_old,
+                             double btw, double dt);
+
+/// Rows of the single-phase liquid model: one per cell, six off-diagonal slots.
+void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a);
+
+/// Capillary rows 2 NCELL + m of the two-phase models: p_g - p_l + s S =
+/// Pc(Sw) + s Sw, the capillary relation linearised at the current saturation
+/// with the slope s = max(1e-10, -dPc/dS); two slots per row (liquid and gas
+/// unknown of the cell), empty where the cell has no saturation unknown.
+void capillary_rows(const State& st, const PropertyTables& pt, FlowSystemArrays& a);
+
+/// Clears and assembles the flow system of the phase model for the step
+/// length dt (s) and, with the solver "lbcg", compacts it through VERDIL.
+void FLOWSYSTEM(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a);
+
+}  // namespace brisol

@@ -1,0 +1,36 @@
+// Face mass flows of one phase after a pressure solution (QFLUXPHASE) and the
+// vector helpers of the coupled step.
+#pragma once
+
+#include <span>
+
+#include "brisol/model/records.h"
+
+namespace brisol {
+
+/// Face flows toward the next row, column and layer, stored at the cell on
+/// the lower-index side, positive leaving it, in kg per model time unit (the
+/// kg/s of the faces times SECPERUNIT). CFACE/GFACE: column, row, layer
+/// blocks. A face counts when both codes are non-zero and its OPEN value is
+/// positive. QFMAX is the largest flow, QFCHANGE the largest relative change
+/// of flows above |QFTOL| (0 when |QFTOL| < 1e-10).
+void QFLUXPHASE(const State& st, std::span<const int> IBOUND, std::span<const double> PPHASE,
+                std::span<double> QROW, std::span<double> QCOL, std::span<double> QLAY,
+                std::span<const double> OPENROW, std::span<const double> OPENCOL,
+                std::span<const double> OPENLAY, std::span<const double> CFACE,
+                std::span<const double> GFACE, std::span<double> QROWOLD,
+                std::span<double> QCOLOLD, std::span<double> QLAYOLD, double& QFMAX,
+                double QFTOL, double& QFCHANGE);
+
+/// X3(i) = W X1(i) + (1 - W) X2(i), i = 1..N.
+void VECMIX(std::span<const double> X1, std::span<const double> X2, double W,
+            std::span<double> X3, int N);
+
+/// Y(i) = 1 - X(i), i = 1..N.
+void VECONEMINUS(std::span<const double> X, std::span<double> Y, int N);
+
+/// Reports on the console and the listing `unit` that the run goes on with a
+/// solution that did not converge.
+void WARNNOCONV(State& st, int unit);
+
+}  // namespace brisol

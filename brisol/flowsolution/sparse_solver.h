@@ -1,0 +1,63 @@
+// Row-indexed sparse storage and the Jacobi-preconditioned biconjugate-gradient
+// solver of every linear system of the coupled step.
+//
+// Storage (1-based in the comments, element [k - 1] holds position k): SA(1..n)
+// the diagonal, IA(1) = n + 2, IA(i)..IA(i + 1) - 1 the off-diagonal entries of
+// row i with their values in SA and their column numbers in IA.
+#pragma once
+
+#include <span>
+
+#include "brisol/model/records.h"
+
+namespace brisol {
+
+/// The caller's six work vectors of the solver (n doubles each).
+struct SolverWork {
+    std::span<double> p;   ///< search direction
+    std::span<double> pt;  ///< shadow search direction
+    std::span<double> r;   ///< residual
+    std::span<double> rt;  ///< shadow residual
+    std::span<double> z;   ///< preconditioned residual; A p during a step
+    std::span<double> zt;  ///< preconditioned shadow residual; A^T p~ during a step
+};
+
+/// b = A x over n rows; stops the run when IA(1) is not n + 2.
+void DSPRSAX(std::span<const double> SA, std::span<const int> IA, std::span<const double> x,
+             std::span<double> b, int n, int nmax);
+
+/// b = A^T x over n rows; stops the run when IA(1) is not n + 2.
+void DSPRSTX(std::span<const double> SA, std::span<const int> IA, std::span<const double> x,
+             std::span<double> b, int n, int nmax);
+
+/// DSPRSTX when `transposed` is non-zero, else DSPRSAX.
+void BCGMATVEC(int n, std::span<const double> x, std::span<double> b, int transposed,
+               std::span<const int> IA, std::span<const double> SA, int nmax);
+
+/// x(i) = b(i) / SA(i), i = 1..n.
+void BCGPRECOND(int n, std::span<const double> b, std::span<double> x, std::span<const double> SA);
+
+/// |itol| > 3: the largest |x(i)|; otherwise the Euclidean norm (0 for n <= 0).
+double VNORM(int n, std::span<const double> x, int itol);
+
+/// Solves A x = b from the start vector x. Converged when the largest change
+/// dxMax < tolAbs, or xMax < xLimit and dxMax < xMax / 100. code: iterations k,
+/// itmax + 1 (last iteration ended with dxMax <= tolAbs), -itmax, or -88888
+/// (an unknown became NaN; reported naming equation kc). L = IA(n + 1) - 1.
+void LBCGSOLVE(State& st, int n, std::span<const double> b, std::span<double> x,
+               std::span<const double> SA, std::span<const int> IA, int& code,
+               const SolverWork& work, double tolAbs, double& xMax, double& dxMax, double xLimit,
+               int L, int nmax, int itmax, int kc, std::span<const double> offset, int useOffset);
+
+/// Variant with a selectable convergence norm itol (1, 2, |itol| >= 3) and its
+/// tolerance tol, besides the largest-change test of LBCGSOLVE; err is its
+/// error estimate. A zero diagonal beside a non-zero right-hand side gives
+/// -77777 (dry-cell flag set, two-phase models) or -1; an all-zero right-hand
+/// side gives x = 0 and code 1.
+void LINBCGU(State& st, int n, std::span<const double> b, std::span<double> x,
+             std::span<const double> SA, std::span<const int> IA, int& code,
+             const SolverWork& work, double tolAbs, double tol, double& xMax, double& dxMax,
+             double xLimit, int L, int nmax, int itmax, int kc, std::span<const double> offset,
+             int useOffset, int itol, int& dryflag, double& err);
+
+}  // namespace brisol

@@ -1,0 +1,48 @@
+// Numbering of the unknowns of the flow and transport systems (NUMUNK) and
+// the compaction of an assembled system to those unknowns with its count
+// check (VERDIL).
+//
+// Positions: block 1 = cell, block 2 = cell + NCELL, block 3 = cell + 2 NCELL.
+// Two-phase flow: a block-1 unknown where the liquid code is above 0, a
+// block-2 unknown where the gas code is above 0 (also without a liquid code),
+// a block-3 (saturation) unknown where both codes and IROCK are above 0. The
+// block-2 unknown of a cell with both codes above 0 and a negative IROCK is
+// its saturation (no capillary row); it counts into the third group.
+#pragma once
+
+#include <span>
+
+#include "brisol/model/records.h"
+
+namespace brisol {
+
+/// Block size of the unknown vector: (1 + IDUAL) NCELL for the liquid model,
+/// NCELL for the gas model, 3 NCELL for the two-phase models.
+int unknown_block_size(const STEUERCOM& sc);
+
+/// Numbers the unknowns. mode < 0: nothing; 0: transport (exclusion flags
+/// `excl` and the keep flag apply); >= 1: flow (two-phase numbering for NPhase
+/// 2 and 3). `count` is the single-block count or "nggl"; `lists1`/`lists2`
+/// six neighbour lists of NCELL each; `offsets` the empty positions up to and
+/// including each position; `rowtable` the four blocks (position, column, row,
+/// layer) of the two-phase rows, in the order of the compacted rows.
+void NUMUNK(State& st, int& count, std::span<const int> codes, std::span<int> lists1,
+            std::span<int> offsets, int mode, std::span<const int> excl, int& nggg, int& nggs,
+            std::span<int> lists2, std::span<int> rowtable, std::span<const int> IROCK, int keep);
+
+/// Compacts an assembled system (flow: mode >= 1, transport: mode <= 0) to the
+/// rows carrying unknowns and checks their number against ngg. On a mismatch
+/// it reports, renumbers through NUMUNK (the index vector holds the offsets),
+/// raises the retry counter and returns; the eleventh consecutive mismatch
+/// stops the run. Otherwise it drops empty entries and forms the residual.
+/// Transport: `codes` holds both slices of the transport codes (slice 2 for
+/// the temperature, quantity q = N_comptot with heat on). `codetable` holds the
+/// flow codes followed, one block size in, by the row table.
+void VERDIL(State& st, std::span<double> SA, std::span<int> IA, std::span<const int> codes,
+            int& ngg, std::span<double> rhs, std::span<const int> excl, int mode,
+            std::span<double> unknowns, int compaction, int& last, int keep, int& nggl,
+            int& nggg, int& nggs, std::span<const int> IROCK, int q, std::span<double> rhsout,
+            std::span<int> flowlists, std::span<int> translists, std::span<int> codetable,
+            std::span<double> residual);
+
+}  // namespace brisol

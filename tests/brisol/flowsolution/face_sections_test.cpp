@@ -1,0 +1,201 @@
+// Face cross-sections against sections worked out by hand: arithmetic and
+// harmonic means, the saturated thickness of a partly filled cell, closed
+// faces and the grid edges.
+#include "brisol/flowsolution/face_sections.h"
+
+#include <functional>
+#include <vector>
+
+#include "flowsolution_fixture.h"
+
+namespace brisol::testing {
+namespace {
+
+constexpr double G = 9.8100004196167;
+
+class FaceSectionTest : public FlowSolutionTest {
+public:
+    // Arrays of the grid, uniform unless a case changes them.
+    void layout(int nrow, int ncol, int nlay) {
+        grid(nrow, ncol, nlay);
+        const auto n = std::size_t(st->STEUERCOM.NCELL);
+        rowext.assign(n, 4.0);
+        colext.assign(n, 5.0);
+        dz.assign(n, 10.0);
+        P.assign(n, 1.0E7);  // far above the top: full cells
+        Pold = P;
+        K.assign(n, 1.0E-12);
+        code.assign(n, 1);
+        flag.assign(n, 0);
+        A.assign(n, 0.0);
+        SW.assign(n, 1.0);
+        irock.assign(n, 1);
+    }
+
+    void run(int switch_, int nincrement) {
+        const auto n = std::size_t(st->STEUERCOM.NCELL);
+        arow.assign(n, -1.0);
+        acol.assign(n, -1.0);
+        alay.assign(n, -1.0);
+        heff.assign(n, -1.0);
+        TRANSPART(*st, *pt, rowext, colext, dz, A, P, arow, acol, alay, flag, code, heff, Pold, A,
+                  switch_, SW, irock, K, nincrement);
+    }
+
+    std::vector<double> rowext, colext, dz, P, Pold, K, A, SW, arow, acol, alay, heff;
+    std::vector<int> code, flag, irock;
+};
+
+TEST_F(FaceSectionTest, Cases) {
+    struct Case {
+        const char* what;
+        std::function<void(FaceSectionTest&)> setup;
+        int switch_;
+        int nincrement;
+        std::function<void(FaceSectionTest&)> check;
+    };
+    const double pressure_half = 1.0E5;  // water level at mid-cell
+    const std::vector<Case> cases = {
+        {"full thickness: (a + a') / 2 over unequal thicknesses, no harmonic form",
+         [](FaceSectionTest& t) {
+             t.layout(2, 1, 1);
+             t.dz = {10.0, 6.0};
+         },
+         -1, 0,
+         [](FaceSectionTest& t) {
+             EXPECT_DOUBLE_EQ(t.arow[0], (50.0 + 30.0) / 2.0);
+             EXPECT_EQ(t.arow[1], 0.0);  // last row
+             EXPECT_EQ(t.heff[0], 10.0);
+             EXPECT_EQ(t.heff[1], 6.0);
+         }},
+        {"pressure 1e5 Pa in both levels: level at mid-cell",
+         [&](FaceSectionTest& t) {
+             t.layout(2, 1, 1);
+             t.st->SCHALTER.STEPMODE = 'u';
+             t.P.assign(2, pressure_half);
+             t.Pold = t.P;
+             t.dz = {10.0, 6.0};
+             t.flag = {1, 0};
+         },
+         0, 0,
+         [](FaceSectionTest& t) {
+             EXPECT_DOUBLE_EQ(t.heff[0], 5.0);
+             EXPECT_DOUBLE_EQ(t.heff[1], 3.0);
+             EXPECT_DOUBLE_EQ(t.arow[0], (25.0 + 15.0) / 2.0);
+         }},
+        {"above the top the full thickness, below the bottom none; the levels mix by weight",
+         [](FaceSectionTest& t) {
+             t.layout(1, 3, 1);
+             t.st->SCHALTER.STEPMODE = 'u';
+             t.st->STEUERCOM.TWFACTOR = 0.5;
+             t.P = {1.0E5 + 1000.0 * G * 20.0, 1.0E5 - 1000.0 * G * 20.0, 1.0E5};
+             t.Pold = {t.P[0], t.P[1], 1.0E5 + 1000.0 * G * 5.0};
+         },
+         0, 0,
+         [](FaceSectionTest& t) {
+             EXPECT_DOUBLE_EQ(t.heff[0], 10.0);
+             EXPECT_DOUBLE_EQ(t.heff[1], 0.0);
+             EXPECT_NEAR(t.heff[2], 0.5 * 5.0 + 0.5 * 10.0, 1e-12);
+         }},
+        {"the flow-mode letter 'c' keeps full cells in the pressure-dependent setting",
+         [&](FaceSectionTest& t) {
+             t.layout(1, 2, 1);
+             t.st->SCHALTER.STEPMODE = 'c';
+             t.P.assign(2, pressure_half);
+             t.Pold = t.P;
+         },
+         0, 0, [](FaceSectionTest& t) { EXPECT_EQ(t.heff[0], 10.0); }},
+        {"increments read, sections differing by exactly 10 %: weighted mean",
+         [](FaceSectionTest& t) {
+             t.layout(1, 2, 1);
+             t.rowext = {10.0, 10.0};
+             t.dz = {10.0, 9.0};
+         },
+         -1, 1, [](FaceSectionTest& t) { EXPECT_DOUBLE_EQ(t.acol[0], 95.0); }},
+        {"increments read, sections differing by more: harmonic mean",
+         [](FaceSectionTest& t) {
+             t.layout(1, 2, 1);
+             t.rowext = {10.0, 10.0};
+             t.dz = {10.0, 8.0};
+         },
+         -1, 1,
+         [](FaceSectionTest& t) { EXPECT_DOUBLE_EQ(t.acol[0], 2.0 / (1.0 / 100.0 + 1.0 / 80.0)); }},
+        {"no increments: weighted mean whatever the difference",
+         [](FaceSectionTest& t) {
+             t.layout(1, 2, 1);
+             t.rowext = {10.0, 10.0};
+             t.dz = {10.0, 8.0};
+         },
+         -1, 0, [](FaceSectionTest& t) { EXPECT_DOUBLE_EQ(t.acol[0], 90.0); }},
+        {"harmonic mean weighted by extent over conductivity",
+         [](FaceSectionTest& t) {
+             t.layout(1, 2, 1);
+             t.rowext = {10.0, 10.0};
+             t.colext = {2.0, 6.0};
+             t.dz = {10.0, 5.0};
+             t.K = {1.0, 3.0};
+         },
+         -1, 1,
+         [](FaceSectionTest& t) {
+             // d = 2 / 1, d' = 6 / 3; sections 100 and 50.
+             EXPECT_DOUBLE_EQ(t.acol[0], (2.0 + 2.0) / (2.0 / 100.0 + 2.0 / 50.0));
+         }},
+        {"a face toward a code-0 cell is closed in both settings",
+         [](FaceSectionTest& t) {
+             t.layout(1, 2, 1);
+             t.code = {1, 0};
+         },
+         -1, 0,
+         [](FaceSectionTest& t) {
+             EXPECT_EQ(t.acol[0], 0.0);
+             EXPECT_EQ(t.heff[1], 0.0);
+             t.st->SCHALTER.STEPMODE = 'u';
+             t.run(0, 0);
+             EXPECT_EQ(t.acol[0], 0.0);
+         }},
+        {"last row, column and layer have no faces; layer faces by horizontal areas",
+         [](FaceSectionTest& t) {
+             t.layout(2, 2, 2);
+             t.dz = {10.0, 10.0, 10.0, 10.0, 30.0, 30.0, 30.0, 30.0};
+             t.rowext[4] = 8.0;  // the cell below cell 1 has twice the area
+         },
+         -1, 0,
+         [](FaceSectionTest& t) {
+             for (int c : {2, 3, 6, 7}) EXPECT_EQ(t.arow[std::size_t(c)], 0.0) << c;
+             for (int c : {1, 3, 5, 7}) EXPECT_EQ(t.acol[std::size_t(c)], 0.0) << c;
+             for (int c : {4, 5, 6, 7}) EXPECT_EQ(t.alay[std::size_t(c)], 0.0) << c;
+             EXPECT_DOUBLE_EQ(t.alay[0], 0.25 * 20.0 + 0.75 * 40.0);
+             EXPECT_DOUBLE_EQ(t.alay[1], 20.0);
+         }},
+        {"a partly filled row neighbour exchanges the weights of the column face too",
+         [](FaceSectionTest& t) {
+             t.layout(2, 2, 1);
+             t.st->SCHALTER.STEPMODE = 'u';
+             t.colext = {2.0, 6.0, 2.0, 6.0};
+             t.dz = {10.0, 6.0, 10.0, 6.0};
+             t.P[2] = 1.0E5;  // the cell in the next row is half full
+             t.Pold = t.P;
+         },
+         0, 0,
+         [](FaceSectionTest& t) {
+             // Sections 40 and 24; weight 2 / 8 exchanged to 0.75.
+             EXPECT_DOUBLE_EQ(t.acol[0], 0.75 * 40.0 + 0.25 * 24.0);
+             // Without the partly filled neighbour the weight stays 0.25.
+             t.P[2] = 1.0E7;
+             t.Pold = t.P;
+             t.run(0, 0);
+             EXPECT_DOUBLE_EQ(t.acol[0], 0.25 * 40.0 + 0.75 * 24.0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        st->SCHALTER.STEPMODE = ' ';
+        st->STEUERCOM.TWFACTOR = 1.0;
+        c.setup(*this);
+        run(c.switch_, c.nincrement);
+        c.check(*this);
+    }
+}
+
+}  // namespace
+}  // namespace brisol::testing

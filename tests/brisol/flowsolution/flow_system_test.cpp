@@ -1,0 +1,449 @@
+// The liquid flow system end to end (assembly, compaction, solve, write-back,
+// face flows) against closed forms and mass balances by hand, and single rows
+// of FLOWROW1PH against their terms worked out by hand.
+#include "brisol/flowsolution/flow_system.h"
+
+#include <cmath>
+#include <vector>
+
+#include "brisol/flowsolution/phase_fluxes.h"
+#include "brisol/flowsolution/sparse_solver.h"
+#include "brisol/flowsolution/two_phase_rows.h"
+#include "brisol/flowsolution/unknown_numbering.h"
+#include "brisol/flowsolution/write_back.h"
+#include "flowsolution_fixture.h"
+
+namespace brisol::testing {
+namespace {
+
+constexpr double G = 9.8100004196167;
+constexpr double RHO = 1000.0;  // the job's constant liquid density
+constexpr double ETA = 1.0E-3;
+
+class FlowSystemTest : public FlowSolutionTest {
+public:
+    // A one-layer grid of uniform cells: extents 4 m toward the next row and
+    // 10 m toward the next column, 2 m thick, centres at z = 0, k = 1e-12 m2.
+    void model(int nrow, int ncol) {
+        grid(nrow, ncol, 1);
+        const auto n = std::size_t(st->STEUERCOM.NCELL);
+        const int nc = st->STEUERCOM.N_comptot;
+        delc.assign(n, 4.0);
+        delr.assign(n, 10.0);
+        thick.assign(n, 2.0);
+        z.assign(n, 0.0);
+        perm.assign(n, 1.0E-12);
+        plold.assign(n, 2.0E5);
+        pl = plold;
+        conc.assign(n, 0.0);
+        ones.assign(n, 1.0);
+        ay.assign(n, 0.0);
+        ax.assign(n, 0.0);
+        az.assign(n, 0.0);
+        btw.assign(n, 0.0);
+        s1.assign(n, 0.0);
+        s2.assign(n, 0.0);
+        ibound.assign(n, 1);
+        irock.assign(n, 1);
+        flag.assign(n, 1);
+        lists.assign(12 * n, 0);
+        sa.assign(8 * n + 1, 0.0);
+        ia.assign(8 * n + 1, 0);
+        rhs.assign(n, 0.0);
+        x0.assign(n, 0.0);
+        cf.assign(3 * n, 0.0);
+        gf.assign(3 * n, 0.0);
+        rhsout.assign(n, 0.0);
+        residual.assign(n, 0.0);
+        x.assign(n, 0.0);
+        areal.assign(n, 0.0);
+        arealint.assign(n, 1);
+        well.assign(std::size_t(23 + nc), 0.0);
+        drain.assign(std::size_t(7 + nc), 0.0);
+        river.assign(std::size_t(7 + nc), 0.0);
+        ghb.assign(std::size_t(7 + nc), 0.0);
+        rech = areal;
+        evtr = areal;
+        surf = areal;
+        exdp = areal;
+    }
+
+    FlowSystemArrays arrays() {
+        FlowSystemArrays a;
+        a.geometry = {delc, delr, thick, z, perm};
+        a.levels = {plold, pl, {}, {}, {}, {}, conc, conc};
+        a.faces = {ones, ones, ones, ay, ax, az, btw};
+        a.area = {rech, arealint, conc, arealint, evtr, surf, exdp, flag};
+        a.S1 = s1;
+        a.S2 = s2;
+        a.lists = {well, drain, river, ghb};
+        a.IBOUND = ibound;
+        a.IROCK = irock;
+        a.neighbours = lists;
+        a.SA = sa;
+        a.IA = ia;
+        a.rhs = rhs;
+        a.x0 = x0;
+        a.CF = cf;
+        a.GF = gf;
+        a.rhsout = rhsout;
+        a.residual = residual;
+        return a;
+    }
+
+    // One Picard flow iteration: numbering, assembly, solve, write-back.
+    void iterate(double dt) {
+        int nggg = 0, nggs = 0;
+        std::vector<int> offsets(ibound.size());
+        a = arrays();
+        NUMUNK(*st, a.nL, ibound, lists, offsets, 1, {}, nggg, nggs, {}, {}, {}, 0);
+        FLOWSYSTEM(*st, *pt, dt, a);
+        ASSERT_EQ(st->STEUERCOM.IRETRYFLOW, 0);
+        const auto n = std::size_t(a.ngg);
+        std::vector<std::vector<double>> w(6, std::vector<double>(n));
+        const SolverWork work{w[0], w[1], w[2], w[3], w[4], w[5]};
+        std::fill(x.begin(), x.end(), 0.0);
+        int code = 0;
+        double xMax = 0.0, dxMax = 0.0;
+        LBCGSOLVE(*st, a.ngg, rhsout, x, sa, ia, code, work, 1.0E-9, xMax, dxMax, 0.0, a.last,
+                  int(sa.size()), 2000, 0, x0, 1);
+        ASSERT_GE(code, 1);
+        FlowChanges changes;
+        LowPressureRecord low;
+        std::vector<double> pl_iterate = pl;
+        feldoutps(*st, 0, a.nL, 0, 0, x, pl, {}, {}, ibound, pl_iterate, {}, {}, x0, irock, {},
+                  changes, low);
+    }
+
+    // Face flows toward the next column (kg per model time unit).
+    std::vector<double> column_flows() {
+        const auto n = ibound.size();
+        std::vector<double> qrow(n), qcol(n), qlay(n), o1(n), o2(n), o3(n);
+        double qfmax = 0.0, qfchange = 0.0;
+        QFLUXPHASE(*st, ibound, pl, qrow, qcol, qlay, ay, ax, az, cf, gf, o1, o2, o3, qfmax, 0.0,
+                   qfchange);
+        return qcol;
+    }
+
+    std::vector<double> delc, delr, thick, z, perm, plold, pl, conc, ones, ay, ax, az, btw, s1,
+        s2, sa, rhs, x0, cf, gf, rhsout, residual, x, areal, well, drain, river, ghb, rech, evtr,
+        surf, exdp;
+    std::vector<int> ibound, irock, flag, lists, ia, arealint;
+    FlowSystemArrays a;
+};
+
+// One row of five cells between fixed pressures of 3 and 1 bar: steady
+// flow gives a linear head profile and the face mass flow rho K A dh / L.
+TEST_F(FlowSystemTest, SteadyRowBetweenFixedPressuresIsLinear) {
+    model(1, 5);
+    ibound = {-1, 1, 1, 1, -1};
+    plold = {3.0E5, 2.0E5, 2.0E5, 2.0E5, 1.0E5};
+    pl = plold;
+    iterate(3600.0);
+    EXPECT_EQ(a.ngg, 3);
+    const double dp = 0.5E5;
+    for (int c = 1; c <= 3; ++c) EXPECT_NEAR(pl[std::size_t(c)], 3.0E5 - c * dp, 1e-3) << c;
+    // K = k rho g / eta, A = 2 m x 4 m, L = 10 m, dh = dp / (rho g).
+    const double K = 1.0E-12 * RHO * G / ETA;
+    const double q = RHO * K * 8.0 * (dp / (RHO * G)) / 10.0;
+    const std::vector<double> qcol = column_flows();
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(qcol[std::size_t(c)], q, 1e-9 * q) << c;
+    EXPECT_EQ(qcol[4], 0.0);
+}
+
+// A drain in cell 2 and a pumping well in cell 4 of that row: the balance
+// of each cell by hand, and the job in days gives the pressures of the job in
+// seconds.
+TEST_F(FlowSystemTest, DrainAndWellBalanceAndTheTimeUnit) {
+    auto job = [&](double spu) {
+        model(1, 5);
+        st->STEUERCOM.SECPERUNIT = spu;
+        ibound = {-1, 1, 1, 1, -1};
+        // Water levels within the 2 m cells: water-table storage.
+        plold = {1.08E5, 1.06E5, 1.06E5, 1.06E5, 1.02E5};
+        pl = plold;
+        s2.assign(5, 40.0 * 0.2);
+        st->PAKETCOM.WELLON = st->PAKETCOM.DRAINON = true;
+        st->STEUERCOM.NWELLS = st->STEUERCOM.NDRAIN = 1;
+        well[0] = 1, well[1] = 1, well[2] = 4, well[4] = -2.0E-5 * spu;
+        drain[0] = 1, drain[1] = 1, drain[2] = 2, drain[3] = 0.2, drain[4] = 1.0E-5 * spu;
+        iterate(3600.0);  // one hour, in seconds for the rows
+        return pl;
+    };
+    const std::vector<double> days = job(86400.0);
+    const std::vector<double> seconds = job(1.0);
+    for (std::size_t c = 0; c < 5; ++c) EXPECT_NEAR(days[c], seconds[c], 1e-9 * std::abs(seconds[c])) << c;
+
+    // Balance of cell 2: inflow - outflow - drain = storage change (kg/s).
+    const std::vector<double> q = column_flows();
+    auto head = [&](std::size_t c) { return (pl[c] - 1.0E5) / (RHO * G); };
+    auto storage = [&](std::size_t c) { return 8.0 / (G * 3600.0) * (pl[c] - plold[c]); };
+    const double drain_flow = 1.0E-5 * RHO * (head(1) - 0.2);
+    EXPECT_GT(drain_flow, 0.0);
+    EXPECT_NEAR(q[0] - q[1] - drain_flow, storage(1), 1e-9);
+    EXPECT_NEAR(q[1] - q[2], storage(2), 1e-9);
+    EXPECT_NEAR(q[2] - q[3] - 2.0E-5 * RHO, storage(3), 1e-9);
+    EXPECT_LT(pl[3], plold[3]);
+}
+
+class Row1phTest : public FlowSystemTest {
+public:
+    // One cell of area 40 m2 alone, old level p_old.
+    void one_cell(double p_old) {
+        model(1, 1);
+        plold = {p_old};
+        pl = plold;
+        btw = {2.0};
+    }
+    void rows(double dt = 100.0) {
+        a = arrays();
+        FLOWROW1PH(*st, *pt, dt, a);
+    }
+};
+
+TEST_F(Row1phTest, StorageSwitchAtTheSaturatedFraction) {
+    const double ws_table = 0.949999988079071;
+    const double dt = 100.0;
+    const double SF1 = 1.0E-4, SF2 = 0.25, A = 40.0;
+    // Old pressure whose saturated fraction b / dz is exactly the switch value.
+    auto p_for = [&](double ws) {
+        double p = 1.0E5 + (ws * 2.0 - 1.0) * RHO * G;
+        for (int i = 0; i < 100; ++i) {
+            const double b = 1.0 + (p - 1.0E5) / (RHO * G);
+            if (b / 2.0 == ws) break;
+            p = std::nextafter(p, b / 2.0 < ws ? 1.0E9 : 0.0);
+        }
+        return p;
+    };
+    struct Case {
+        double ws;
+        double w;  // expected weight of the elastic storage
+    };
+    for (const Case c : {Case{ws_table, 0.0}, Case{ws_table + 1.0E-4, 1.0E-4 / 0.050000011920928955},
+                         Case{1.0, 1.0}}) {
+        SCOPED_TRACE(c.ws);
+        one_cell(p_for(c.ws));
+        s1 = {SF1 * A};
+        s2 = {SF2 * A};
+        if (c.ws == 1.0) plold = {1.0E6}, pl = plold;
+        rows(dt);
+        const double table = SF2 * A / (G * dt);
+        // Elastic: b S1 S2 / (g A dt) per Pa for the constant density.
+        const double elastic = btw[0] * SF1 * A * SF2 * A / (G * A * dt);
+        EXPECT_NEAR(sa[0], -(c.w * elastic + (1.0 - c.w) * table), 1e-13 * table);
+        if (c.ws == 1.0) {
+            EXPECT_NEAR(sa[0], -2.0 * SF1 * SF2 * A / (G * dt), 1e-18);
+            EXPECT_NEAR(rhs[0], -1.0E6 * 2.0 * SF1 * SF2 * A / (G * dt), 1e-12);
+        }
+        if (c.w == 0.0) {
+            EXPECT_EQ(rhs[0], -table * plold[0]);
+        }
+        EXPECT_EQ(x0[0], plold[0]);
+    }
+}
+
+TEST_F(Row1phTest, WellsByTheirRateOrTheirHead) {
+    // Cell pressure 2.5 bar; the well's limit head 15 m below the cell head.
+    const double p = 2.5E5;
+    const double hcell = (p - 1.0E5) / (RHO * G);
+    const double hw = hcell - 15.0;
+    const double pw = RHO * G * hw + 1.0E5;
+    struct Case {
+        const char* what;
+        double Q;   // m3/s, positive into the cell
+        double PI;  // kg/(s Pa)
+        bool head;
+    };
+    const double PI_large = 14.0 / (RHO * G * 15.0);  // 14 kg/s at the limit
+    for (const Case& c : {Case{"production the head can deliver", -0.002, PI_large, false},
+                          Case{"production beyond the limit", -0.002, 1.0E-6, true},
+                          Case{"injection beyond the limit head", 0.05, PI_large, false},
+                          Case{"rate well without index", -0.002, 0.0, false}}) {
+        SCOPED_TRACE(c.what);
+        one_cell(p);
+        st->PAKETCOM.WELLON = true;
+        st->STEUERCOM.NWELLS = 1;
+        well[0] = 1, well[1] = 1, well[2] = 1, well[4] = c.Q;
+        well[std::size_t(6 + 1)] = hw;
+        well[std::size_t(11 + 1)] = c.PI;
+        rows();
+        if (c.head) {
+            EXPECT_DOUBLE_EQ(sa[0], -c.PI);
+            EXPECT_NEAR(rhs[0], -c.PI * pw, 1e-12);
+            EXPECT_EQ(well[std::size_t(20 + 1)], 1.0);
+            EXPECT_EQ(a.headwells, 1);
+        } else {
+            EXPECT_EQ(sa[0], 0.0);
+            EXPECT_DOUBLE_EQ(rhs[0], -c.Q * RHO);
+            EXPECT_EQ(a.headwells, 0);
+        }
+    }
+    // A negative layer switches the well off.
+    one_cell(p);
+    st->STEUERCOM.NWELLS = 1;
+    well[0] = -1, well[1] = 1, well[2] = 1, well[4] = 1.0;
+    rows();
+    EXPECT_EQ(rhs[0], 0.0);
+}
+
+TEST_F(Row1phTest, RiversEvapotranspirationAndBoundaries) {
+    // Old head 5 m above the centre (z = 0); per model time unit of 10 s.
+    const double p = 1.0E5 + 5.0 * RHO * G;
+    struct Case {
+        const char* what;
+        double stage, bottom;
+        double diag, rhs;
+    };
+    const double Cr = 20.0;  // per model time unit
+    const double C = Cr / 10.0;
+    for (const Case& c :
+         {Case{"head below the river bottom: constant leakage", 8.0, 6.0, 0.0, -(8.0 - 6.0) * C * RHO},
+          Case{"head above the stage", 4.0, 3.0, -C / G, C * ((0.0 - 4.0) * RHO - 1.0E5 / G)},
+          Case{"head between bottom and stage", 7.0, 3.0, -C / G,
+               C * ((0.0 - 7.0) * RHO - 1.0E5 / G)}}) {
+        SCOPED_TRACE(c.what);
+        one_cell(p);
+        st->STEUERCOM.SECPERUNIT = 10.0;
+        st->PAKETCOM.RIVERON = true;
+        st->STEUERCOM.NRIVER = 1;
+        river[0] = 1, river[1] = 1, river[2] = 1, river[3] = c.stage, river[4] = Cr,
+        river[5] = c.bottom;
+        rows();
+        EXPECT_NEAR(sa[0], c.diag, 1e-15);
+        EXPECT_NEAR(rhs[0], c.rhs, 1e-9);
+    }
+    // Evapotranspiration: a head above the surface loses rho0 Em; within the
+    // extinction depth the loss falls linearly with the head.
+    for (double surf_z : {3.0, 6.0}) {
+        SCOPED_TRACE(surf_z);
+        one_cell(p);
+        st->STEUERCOM.SECPERUNIT = 10.0;
+        st->PAKETCOM.EVTON = true;
+        evtr = {0.5};
+        surf = {surf_z};
+        exdp = {4.0};
+        rows();
+        const double Em = 0.05;
+        if (surf_z < 5.0) {
+            EXPECT_EQ(sa[0], 0.0);
+            EXPECT_DOUBLE_EQ(rhs[0], RHO * Em);
+        } else {
+            // Loss rho0 Em (h - (surf - X)) / X at h = 5: diag p + rhs form.
+            const double loss = RHO * Em * (5.0 - (surf_z - 4.0)) / 4.0;
+            EXPECT_NEAR(rhs[0] - sa[0] * p, loss, 1e-9);
+        }
+    }
+    // Head-dependent boundary at 9 m: inflow C (9 - 5) rho in row form.
+    one_cell(p);
+    st->STEUERCOM.SECPERUNIT = 10.0;
+    st->PAKETCOM.GHBON = true;
+    st->STEUERCOM.NBOUND = 1;
+    ghb[0] = 1, ghb[1] = 1, ghb[2] = 1, ghb[3] = 9.0, ghb[4] = Cr;
+    rows();
+    EXPECT_NEAR(sa[0] * p - rhs[0], C * RHO * (9.0 - 5.0), 1e-9);
+}
+
+TEST_F(Row1phTest, InactiveCellKeepsAnEmptyRow) {
+    model(1, 3);
+    ibound = {1, 0, 1};
+    lists.assign(36, 7);
+    rows();
+    EXPECT_EQ(ia[0], 5);
+    EXPECT_EQ(ia[1], 11);
+    EXPECT_EQ(ia[2], 17);
+    EXPECT_EQ(ia[3], 23);
+    EXPECT_EQ(sa[1], 0.0);
+    EXPECT_EQ(rhs[1], 0.0);
+    for (int k = 11; k < 17; ++k) {
+        EXPECT_EQ(sa[std::size_t(k - 1)], 0.0);
+        EXPECT_EQ(ia[std::size_t(k - 1)], 0);
+    }
+    // No face toward the inactive cell: rows 1 and 3 carry no entries at all.
+    for (int k = 5; k < 23; ++k) EXPECT_EQ(sa[std::size_t(k - 1)], 0.0) << k;
+}
+
+// Capillary rows of a 1 x 4 two-phase grid: cell 1 two-phase with a linear
+// capillary curve, cell 2 gas only, cell 3 liquid only, cell 4 two-phase with
+// a flat curve. Gas unknowns are numbered over every cell with a gas code.
+TEST_F(FlowSystemTest, CapillaryRows) {
+    model(1, 4);
+    st->STEUERCOM.NPhase = 2;
+    st->STOFFDAT.PSCALE = 1.0E-5;
+    SATTAB& t = pt->SATTAB;
+    t.NDATASET = 2;
+    t.TABSW[0] = 0.2, t.TABSW[1] = 1.0, t.TABPC[0] = 1.0, t.TABPC[1] = 0.2;  // bar
+    t.TABSW[2] = 0.2, t.TABSW[3] = 1.0, t.TABPC[2] = 0.5, t.TABPC[3] = 0.5;
+    t.TABFIRST[0] = 1, t.TABLAST[0] = 2, t.TABFIRST[1] = 3, t.TABLAST[1] = 4;
+    t.SWRES[0] = t.SWRES[1] = 0.2;
+    t.SWGAS[0] = t.SWGAS[1] = 1.0;
+    ibound.assign(5 * 12, 0);
+    const std::vector<int> liq = {1, 0, 1, 1}, gas = {1, 1, 0, 1};
+    for (std::size_t c = 0; c < 4; ++c) ibound[c] = liq[c], ibound[4 + c] = gas[c];
+    irock = {1, 1, 1, 2};
+    const std::vector<double> sw = {0.6, 0.5, 0.5, 0.6}, swold = {0.55, 0.5, 0.5, 0.65},
+                              pg = {2.0E5, 2.0E5, 2.0E5, 2.0E5};
+    sa.assign(200, 0.0);
+    ia.assign(200, 0);
+    rhs.assign(12, 0.0);
+    x0.assign(12, 0.0);
+    a = arrays();
+    a.levels.SW = sw;
+    a.levels.SWold = swold;
+    a.levels.PG = pg;
+    a.nL = 3;
+    ia[8] = 100;  // start of the capillary rows, behind the water and gas rows
+    capillary_rows(*st, *pt, a);
+    // Cell 1: Pc = 0.6 bar at Sw = 0.6, slope 1 bar per unit saturation.
+    EXPECT_NEAR(sa[8], 1.0E-5 * 1.0E5, 1e-6);
+    EXPECT_NEAR(rhs[8], 0.6E5 + 0.6 * 1.0E5, 1e-3);
+    EXPECT_DOUBLE_EQ(x0[8], 0.55 / 1.0E-5);
+    EXPECT_EQ(sa[99], -1.0);
+    EXPECT_EQ(ia[99], 1);  // liquid unknown 1
+    EXPECT_EQ(sa[100], 1.0);
+    EXPECT_EQ(ia[100], 3 + 1);  // gas unknown 4
+    // Cells 2 and 3: empty rows advancing by 2.
+    EXPECT_EQ(ia[9], 102);
+    EXPECT_EQ(ia[10], 104);
+    EXPECT_EQ(sa[9], 0.0);
+    EXPECT_EQ(sa[10], 0.0);
+    EXPECT_EQ(ia[101], 0);
+    // Cell 4: flat curve, the smallest slope and no right-hand side; its gas
+    // unknown is the third (cells 1, 2 and 4 carry one).
+    EXPECT_EQ(sa[11], 1.0E-5 * 1.0E-10);
+    EXPECT_EQ(rhs[11], 0.0);
+    EXPECT_EQ(ia[105], 3);
+    EXPECT_EQ(ia[106], 3 + 3);
+    EXPECT_EQ(ia[12], 108);
+}
+
+TEST_F(FlowSystemTest, OtherPhaseModelsStopAtTheirMissingRows) {
+    model(1, 2);
+    for (int nphase : {1, 2}) {
+        st->STEUERCOM.NPhase = nphase;
+        a = arrays();
+        try {
+            FLOWSYSTEM(*st, *pt, 1.0, a);
+            ADD_FAILURE() << "no stop";
+        } catch (const common::Stop& s) {
+            EXPECT_EQ(s.status, 1);
+            EXPECT_EQ(s.message, nphase == 1 ? "FLOWROWGAS is not available yet"
+                                             : "FLOWROWLIQ is not available yet");
+        }
+    }
+}
+
+TEST_F(FlowSystemTest, AnotherSolverNameLeavesTheSystemUncompacted) {
+    model(1, 3);
+    st->SCHALTER.SOLVER = "pcg ";
+    a = arrays();
+    a.nL = 3;
+    a.ngg = -4;
+    const double before = st->STEUERCOM.EXPENSEP;
+    FLOWSYSTEM(*st, *pt, 1.0, a);
+    EXPECT_EQ(a.ngg, -4);
+    EXPECT_EQ(ia[3], 5 + 18);  // three rows of six slots
+    EXPECT_EQ(st->STEUERCOM.EXPENSEP - before, 3.0);
+}
+
+}  // namespace
+}  // namespace brisol::testing
