@@ -352,6 +352,7 @@ void ZEITREGIME(State& state, JobValues& job, int d, int e, TimeRegimeLists& lis
                 const double days = end - previous;
                 const int steps = e * d * static_cast<int>(std::trunc(days));
                 lists.NSTEP[at(p)] = steps;
+                period(lists.TPEND, p) = end;
                 period(lists.TVORLAUF, p) = flow_temperature[at(month)];
                 const bool cooling_month = in_range(month, M[0], M[1]);
                 const auto& pattern =
@@ -496,18 +497,21 @@ void ZEITREGIME(State& state, JobValues& job, int d, int e, TimeRegimeLists& lis
     }
     lists.time_values = tv.count;
 
-    double peak_time = w.TSPITZE;
-    if (peak_time >= 365.0) {
+    w.TSPITZE = peak_time_in_year(w.TSPITZE);
+}
+
+double peak_time_in_year(double days) {
+    if (days >= 365.0) {
         int reductions = 0;
-        while (!(peak_time > 0.0 && peak_time < 365.0)) {
-            peak_time -= 365.0;
+        while (!(days > 0.0 && days < 365.0)) {
+            days -= 365.0;
             if (++reductions > 1000) {
-                peak_time = 0.0;
+                days = 0.0;
                 break;
             }
         }
     }
-    w.TSPITZE = peak_time * 86400.0;
+    return days * 86400.0;
 }
 
 }  // namespace calvex

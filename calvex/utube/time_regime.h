@@ -48,4 +48,9 @@ void ZEITREGIME(State& state, JobValues& job, int d, int e, TimeRegimeLists& lis
                 std::span<const double> STOFFTAB, std::span<const double> FLUESSTAB,
                 std::span<const int> block_codes);
 
+/// The peak-load time within the year, s: a time of 365 days or more is
+/// reduced by 365 days until it lies strictly between 0 and 365 days (0 after
+/// more than 1000 reductions).
+double peak_time_in_year(double days);
+
 }  // namespace calvex
