@@ -119,7 +119,8 @@ void material_listing(State& state, UTubeArrays& a) {
     write_console_and_error_file(state.units, "");
 }
 
-void open_result_files(State& state) {
+// Opens the result tables; returns the job path with the fluid suffix.
+std::string open_result_files(State& state) {
     EWSCOM& e = state.ewscom;
     common::UnitTable& units = state.units;
     e.IURES = 0;
@@ -139,6 +140,7 @@ void open_result_files(State& state) {
         units.open_or_stop(UNIT_WIN, put_extension(name, e.LJOB, ".win"),
                            common::OpenStatus::replace);
     }
+    return results;
 }
 
 AdditionalInputArrays additional_input_arrays(UTubeArrays& a, std::vector<int>& ethanol,
@@ -223,7 +225,7 @@ double memory_demand(const EWSCOM& e, int property_count) {
     return (double(sum) + 10000.0 + e.NZELLEN) * 8.0 / 1000000.0;
 }
 
-char restart_question(State& state, const std::string& restart_file) {
+char restart_question(const std::string& restart_file) {
     console::write_line();
     console::write_line(kRestartQuestion);
     std::string answer(1, read_letter());
@@ -236,7 +238,6 @@ char restart_question(State& state, const std::string& restart_file) {
         wait_for_enter();
         common::stop_run(common::EXIT_ERROR);
     }
-    (void)state;
     return 'n';
 }
 
@@ -290,50 +291,48 @@ void end_utube_run(State& state) {
     }
 }
 
-void IVOR(State&) {
+void IVOR(State&, UTubeRun&, UTubeArrays&) {
     common::stop_run(common::EXIT_ERROR, "IVOR is not available yet");
 }
 
-void run_stress_periods(State&) {
+void run_stress_periods(State&, UTubeRun&, UTubeArrays&) {
     common::stop_run(common::EXIT_ERROR, "The stress-period loop is not available yet");
 }
 
 void SIMULU(State& state, int count, std::span<const std::string> records) {
     EWSCOM& e = state.ewscom;
-    JobValues job;
-    std::array<int, 40> keywords{};
+    UTubeRun run;
+    JobValues& job = run.job;
     preset_utube(state);
     job.STRESSW.assign(static_cast<std::size_t>(MAX_STRESS_PERIODS) * STRESS_COLUMNS, 0.0);
 
     // The job from the dialog or the job file.
-    std::string dia = put_extension(state.job_name, e.LJOB, ".dia");
+    const std::string dia = put_extension(state.job_name, e.LJOB, ".dia");
     console::write_line();
     console::write_line(kSourceQuestion);
     console::write_line(std::string(kFromFile) + file_question_name(dia, e.LJOB) + " ?");
-    const char input_mode = file_letter();
-    if (input_mode == 'f') {
+    run.input_mode = file_letter();
+    if (run.input_mode == 'f') {
         LESDIA(state, job);
     } else {
         EWinputdia(state, job);
     }
     write_error_file(state.units, state.TEXTTAB.empty() ? "" : state.TEXTTAB[0]);
 
-    std::vector<double> STOFFTAB(NSTOFF, 0.0);
-    std::vector<double> FLUESSTAB(NSTOFF2, 0.0);
+    run.STOFFTAB.assign(NSTOFF, 0.0);
+    run.FLUESSTAB.assign(NSTOFF2, 0.0);
     if (e.IMEDIUM == 0) {
-        LESSTF1(state, STOFFTAB, FLUESSTAB, e.IMEDIUM, records, e.mattab, count);
+        LESSTF1(state, run.STOFFTAB, run.FLUESSTAB, e.IMEDIUM, records, e.mattab, count);
     } else {
-        LESSTF2(state, STOFFTAB, FLUESSTAB, e.IMEDIUM, records, e.mattab, count);
+        LESSTF2(state, run.STOFFTAB, run.FLUESSTAB, e.IMEDIUM, records, e.mattab, count);
     }
     e.NSTARTVERT = -1;
     console::write_line(std::string(51, '-'));
     console::write_line();
     if (const Fluid* fluid = fluid_of(e.IMEDIUM)) console::write_line(fluid->notice);
 
-    int d = 0;
-    int phases = 0;
-    ZEITZAEHL(job.TAG, job.MONAT, job.TLAUF, e.nstress, e.MAXSTEP, d, phases, e.IMODUS, e.BETRSTD,
-              job.ANLTYP, job.MODBUCH, e.NZSCHRITT);
+    ZEITZAEHL(job.TAG, job.MONAT, job.TLAUF, e.nstress, e.MAXSTEP, run.d, run.phases, e.IMODUS,
+              e.BETRSTD, job.ANLTYP, job.MODBUCH, e.NZSCHRITT);
     e.NZELLEN = e.ima * e.kma;
     UTubeArrays a;
     allocate_utube_arrays(e, a);
@@ -342,10 +341,10 @@ void SIMULU(State& state, int count, std::span<const std::string> records) {
     // The additional input file and its load profile.
     const std::string inp = put_extension(state.job_name, e.LJOB, ".inp");
     console::write_line(std::string(kFromFile) + file_question_name(inp, e.LJOB) + " ?");
-    const char inp_letter = file_letter();
-    if (inp_letter == 'f') {
+    run.inp_letter = file_letter();
+    if (run.inp_letter == 'f') {
         int profiles = 0;
-        LESAUSL(state, keywords, profiles, UNIT_ADDITIONAL_INPUT);
+        LESAUSL(state, run.keywords, profiles, UNIT_ADDITIONAL_INPUT);
         if (profiles > 0) {
             write_error_file(state.units, kLoadNotice);
             ++e.NWARN;
@@ -356,39 +355,35 @@ void SIMULU(State& state, int count, std::span<const std::string> records) {
     TimeRegimeLists lists{a.NSTEP,     a.TPEND,       a.QPER,   a.TKOPF,  a.TSTEP,
                           a.IPERART,   a.PHASENLISTE, a.NPHASE, a.NPSTEP, a.TVORLAUF,
                           a.JAHRMONAT, 0};
-    ZEITREGIME(state, job, d, phases, lists, STOFFTAB, FLUESSTAB, keywords);
-    const double Tmaxx_kept = e.Tmaxx;
-    const double Tminn_kept = e.Tminn;
-    (void)Tmaxx_kept;
-    (void)Tminn_kept;
+    ZEITREGIME(state, job, run.d, run.phases, lists, run.STOFFTAB, run.FLUESSTAB, run.keywords);
+    run.Tmaxx_kept = e.Tmaxx;
+    run.Tminn_kept = e.Tminn;
 
     BOHRGEOM(state, job, a, 0);
     e.TLUFT = -1e10;
-    if (inp_letter == 'f') {
+    if (run.inp_letter == 'f') {
         write_error_file(state.units, kInputNotice);
         AdditionalInputArrays x =
-            additional_input_arrays(a, ethanol, STOFFTAB, keywords, job.MONAT);
+            additional_input_arrays(a, ethanol, run.STOFFTAB, run.keywords, job.MONAT);
         LESINP(state, x, state.field_reader_memory);
-        if (keywords[KEYWORD_REDO_LAYOUT - 1] == KEYWORD_REDO_LAYOUT)
+        if (run.keywords[KEYWORD_REDO_LAYOUT - 1] == KEYWORD_REDO_LAYOUT)
             BOHRGEOM(state, job, a, KEYWORD_REDO_LAYOUT);
     }
     WAERMEKAP(a.CGW, a.CGF, a.POR, a.ROG, a.ROF);
 
     material_listing(state, a);
-    open_result_files(state);
+    run.result_name = open_result_files(state);
 
     console::write_line();
     console::write_formatted(kMemoryFormat, {memory_demand(e, count)});
 
-    std::string restart_file = state.job_name;
-    restart_file = put_extension(restart_file, e.LJOB, ".sav");
-    char restart = restart_question(state, restart_file);
-    (void)restart;
+    run.restart_file = state.job_name;
+    run.restart_file = put_extension(run.restart_file, e.LJOB, ".sav");
+    run.restart = restart_question(run.restart_file);
 
-    IVOR(state);
-    const int print_stop = print_stop_question(state);
-    (void)print_stop;
-    run_stress_periods(state);
+    IVOR(state, run, a);
+    run.print_stop = print_stop_question(state);
+    run_stress_periods(state, run, a);
     end_utube_run(state);
 }
 

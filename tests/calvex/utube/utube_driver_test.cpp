@@ -155,9 +155,8 @@ TEST(RestartQuestion, Answers) {
         {"S", 's'}, {"s", 's'}, {"L", 'l'}, {"l", 'l'}, {"n", 'n'}, {"x", 'n'}, {"", 'n'}};
     for (const auto& [answer, letter] : cases) {
         SCOPED_TRACE(answer);
-        State state;
         ConsoleScript console(std::string(answer) + "\n");
-        EXPECT_EQ(restart_question(state, common::fixed_length("job_pro.sav", 180)), letter);
+        EXPECT_EQ(restart_question(common::fixed_length("job_pro.sav", 180)), letter);
     }
     std::filesystem::remove("job_pro.sav");
 }
