@@ -5,14 +5,9 @@
 #include <string>
 
 #include "calvex/model/calvex_records.h"
+#include "calvex/utube/utube_driver.h"  // SIMULU, technology u
 
 namespace calvex {
-
-/// Technology u (U-tube, double U-tube, coaxial, direct evaporator): runs the
-/// whole job. `count` property records of technology u (those after the
-/// marker record) are handed over in `records`; the job name, LJOB, LPFAD and
-/// TEXTTAB are in `state`.
-void SIMULU(State& state, int count, std::span<const std::string> records);
 
 /// Technology r (ring of pipes with water circulation): runs the whole job
 /// with the `count` property records before the marker record (count is -1

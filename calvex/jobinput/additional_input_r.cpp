@@ -26,13 +26,13 @@ void LESINPR(State& state, EWSCOMR& r, const MODDIMR& moddimr, AdditionalInputAr
 
     additional_input::Values v;
     v.ITMAX = r.ITMAX;
-    v.EPSITER = r.EPSITER;
-    v.THETA = r.THETA;
+    v.GENAU = r.EPSITER;
+    v.FKERN = r.THETA;
     v.THETA0 = r.THETA0;
     v.FAKTORFLUID = r.FAKTORFLUID;
-    v.Lufttemperatur = r.Lufttemperatur;
-    v.TLUFT0 = r.TLUFT0;
-    v.WTLLEIST = r.WTLLEIST;
+    v.TLUFTMON = r.Lufttemperatur;
+    v.TLUFT = r.TLUFT0;
+    v.WTLKAP = r.WTLLEIST;
     v.WTLTEMP = r.WTLTEMP;
     v.Tkenn = r.Tkenn;
     v.KENNWP = r.KENNWPR;
@@ -41,13 +41,13 @@ void LESINPR(State& state, EWSCOMR& r, const MODDIMR& moddimr, AdditionalInputAr
     additional_input::scan(state, job, ctx, v, arrays);
 
     r.ITMAX = v.ITMAX;
-    r.EPSITER = v.EPSITER;
-    r.THETA = v.THETA;
+    r.EPSITER = v.GENAU;
+    r.THETA = v.FKERN;
     r.THETA0 = v.THETA0;
     r.FAKTORFLUID = v.FAKTORFLUID;
-    r.Lufttemperatur = v.Lufttemperatur;
-    r.TLUFT0 = v.TLUFT0;
-    r.WTLLEIST = v.WTLLEIST;
+    r.Lufttemperatur = v.TLUFTMON;
+    r.TLUFT0 = v.TLUFT;
+    r.WTLLEIST = v.WTLKAP;
     r.WTLTEMP = v.WTLTEMP;
     r.Tkenn = v.Tkenn;
     r.KENNWPR = v.KENNWP;

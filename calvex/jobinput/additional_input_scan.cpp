@@ -314,10 +314,10 @@ class Scanner {
         if (!read_word(words[0], w1) || !read_word(words[1], w2) || !read_word(words[2], w3))
             fatal_read_error(l);
         v_.ITMAX = cut_to_int(w1);
-        v_.EPSITER = w2;
+        v_.GENAU = w2;
         if (w3 > 1.0 || w3 < 0.0)
             w3 = job_.technology == Technology::u ? kThetaDefaultU : kThetaDefaultR;
-        v_.THETA = w3;
+        v_.FKERN = w3;
         v_.THETA0 = w3;
         if (job_.technology == Technology::r) v_.FAKTORFLUID = 1.0;
     }
@@ -328,18 +328,18 @@ class Scanner {
         double w2 = 0.0;
         if (!read_word(words[0], w1) || !read_word(words[1], w2)) {
             console::write_list({kWtlUnreadable});
-            v_.WTLLEIST = 0.0;
+            v_.WTLKAP = 0.0;
             v_.WTLTEMP = 0.0;
             return;
         }
-        v_.WTLLEIST = w1 * 1000.0;
+        v_.WTLKAP = w1 * 1000.0;
         v_.WTLTEMP = w2;
     }
 
     void read_air_temperatures() {
-        FELD1D(ctx_, v_.Lufttemperatur, "Lufttemperatur", 12);
+        FELD1D(ctx_, v_.TLUFTMON, "Lufttemperatur", 12);
         VERIFY(a_.start_month >= 1 && a_.start_month <= 12, "start month outside 1..12");
-        v_.TLUFT0 = v_.Lufttemperatur[static_cast<std::size_t>(a_.start_month - 1)];
+        v_.TLUFT = v_.TLUFTMON[static_cast<std::size_t>(a_.start_month - 1)];
     }
 
     // A pam block after a tsy block is refused for a refrigerant; for water or
@@ -552,7 +552,7 @@ class Scanner {
             if (code == kLuf) {
                 if (!is_read(kWtl)) {
                     warn(u ? kExchangerMissingU : kExchangerMissingR);
-                } else if (v_.WTLLEIST <= 0.0) {
+                } else if (v_.WTLKAP <= 0.0) {
                     warn(u ? kExchangerZeroU : kExchangerZeroR);
                 }
             }
@@ -562,7 +562,7 @@ class Scanner {
             console::write_list({kGoOn});
             wait_for_enter();
         }
-        if (v_.EPSITER < 0.0) v_.EPSITER = kEpsiterDefault;
+        if (v_.GENAU < 0.0) v_.GENAU = kEpsiterDefault;
         if (v_.ITMAX <= 0) v_.ITMAX = 10;
     }
 

@@ -21,13 +21,13 @@ enum class Technology { u, r };
 /// EWSCOMR around the scan.
 struct Values {
     int ITMAX = 0;
-    double EPSITER = 0;
-    double THETA = 0;
+    double GENAU = 0;
+    double FKERN = 0;
     double THETA0 = 0;
     double FAKTORFLUID = 0;  ///< technology r only
-    std::array<double, 12> Lufttemperatur{};
-    double TLUFT0 = 0;
-    double WTLLEIST = 0;
+    std::array<double, 12> TLUFTMON{};
+    double TLUFT = 0;
+    double WTLKAP = 0;
     double WTLTEMP = 0;
     double Tkenn = 0;
     std::array<double, 3> KENNWP{};

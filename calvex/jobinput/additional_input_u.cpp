@@ -5,7 +5,7 @@
 
 namespace calvex {
 
-// The blocks write ITMAX, EPSITER, THETA, THETA0, the air temperatures and
+// The blocks write ITMAX, GENAU, FKERN, THETA0, the air temperatures and
 // exchanger, Tkenn, KENNWP and MATTAB of EWSCOM, and count the air heat
 // exchanger warnings in its warning counter.
 void LESINP(State& state, AdditionalInputArrays& arrays, FieldReaderMemory& memory) {
@@ -23,12 +23,12 @@ void LESINP(State& state, AdditionalInputArrays& arrays, FieldReaderMemory& memo
 
     additional_input::Values v;
     v.ITMAX = e.ITMAX;
-    v.EPSITER = e.EPSITER;
-    v.THETA = e.THETA;
+    v.GENAU = e.GENAU;
+    v.FKERN = e.FKERN;
     v.THETA0 = e.THETA0;
-    v.Lufttemperatur = e.Lufttemperatur;
-    v.TLUFT0 = e.TLUFT0;
-    v.WTLLEIST = e.WTLLEIST;
+    v.TLUFTMON = e.TLUFTMON;
+    v.TLUFT = e.TLUFT;
+    v.WTLKAP = e.WTLKAP;
     v.WTLTEMP = e.WTLTEMP;
     v.Tkenn = e.Tkenn;
     v.KENNWP = e.KENNWP;
@@ -37,12 +37,12 @@ void LESINP(State& state, AdditionalInputArrays& arrays, FieldReaderMemory& memo
     additional_input::scan(state, job, ctx, v, arrays);
 
     e.ITMAX = v.ITMAX;
-    e.EPSITER = v.EPSITER;
-    e.THETA = v.THETA;
+    e.GENAU = v.GENAU;
+    e.FKERN = v.FKERN;
     e.THETA0 = v.THETA0;
-    e.Lufttemperatur = v.Lufttemperatur;
-    e.TLUFT0 = v.TLUFT0;
-    e.WTLLEIST = v.WTLLEIST;
+    e.TLUFTMON = v.TLUFTMON;
+    e.TLUFT = v.TLUFT;
+    e.WTLKAP = v.WTLKAP;
     e.WTLTEMP = v.WTLTEMP;
     e.Tkenn = v.Tkenn;
     e.KENNWP = v.KENNWP;

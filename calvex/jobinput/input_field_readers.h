@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "calvex/model/calvex_records.h"
 #include "common/units.h"
 
 namespace calvex {
@@ -28,13 +29,8 @@ inline constexpr int SEQUENCE_STORE = 100;
 inline constexpr int TEXT_TABLE_LINES = 10;
 inline constexpr int TEXT_LINE_LENGTH = 80;
 
-/// What the field readers keep from one call to the next (zero at program
-/// start). One instance belongs to the program's state.
-struct FieldReaderMemory {
-    std::array<double, LAYER_TEMPLATE_VALUES>
-        layer_template{};  ///< FELDSCHICHT record template, positions 1..25
-    std::array<double, SEQUENCE_STORE> sequence{};  ///< FELDSEQ sequence store
-};
+static_assert(sizeof(FieldReaderMemory::layer_template) == LAYER_TEMPLATE_VALUES * sizeof(double));
+static_assert(sizeof(FieldReaderMemory::sequence) == SEQUENCE_STORE * sizeof(double));
 
 /// The file, the model dimensions of the running technology and the kept
 /// memory, as every field reader needs them.

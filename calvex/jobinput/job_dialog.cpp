@@ -433,7 +433,7 @@ void Dialog::circulation_question() {
             ask_words(true, kCirculationPrompt, false, [&](const Words& w) {
                 circulation = w[0][0];
                 e.ZINJ = 0.0;
-                e.KINJ = 1;
+                e.ITURN = 1;
                 if (circulation == 'z' && water() &&
                     (word_is_blank(w[1]) || !read_word(w[1], e.ZINJ))) {
                     console::write_line(kSurfaceInjection);
@@ -489,12 +489,12 @@ void Dialog::powers() {
     if (heating_only) {
         e.TVERDMAX = 0.0;
         e.QKAELTE = 0.0;
-        e.TEMPMIN = std::min(e.TEMPMIN, e.TVERDMIN);
-        e.TEMPMAX = std::max(e.TEMPMAX, e.TVERDMIN);
+        e.Tminn = std::min(e.Tminn, e.TVERDMIN);
+        e.Tmaxx = std::max(e.Tmaxx, e.TVERDMIN);
     } else {
         e.ZIRKRATE /= 1000.0;
-        e.TEMPMIN = std::min({e.TEMPMIN, e.TVERDMIN, e.TKLIMAX});
-        e.TEMPMAX = std::max({e.TEMPMAX, e.TVERDMIN, e.TKLIMAX});
+        e.Tminn = std::min({e.Tminn, e.TVERDMIN, e.TKLIMAX});
+        e.Tmaxx = std::max({e.Tmaxx, e.TVERDMIN, e.TKLIMAX});
     }
     e.QKAELTE = std::fabs(e.QKAELTE);
     e.QHEIZ = std::fabs(e.QHEIZ);

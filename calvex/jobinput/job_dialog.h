@@ -13,7 +13,7 @@ namespace calvex {
 /// glycol percentage in `state.stoffdir`, TEXTTAB and `job`, and writes
 /// <job>.dia through <job>_temporaer.dia. On return <job>.dia is open on unit
 /// IUDIA after its last record and <job>.err is open on unit 9991. The driver
-/// presets TEMPMAX, TEMPMIN and IANLSW and allocates the period table.
+/// presets Tmaxx, Tminn and IANLSW and allocates the period table.
 void EWinputdia(State& state, JobValues& job);
 
 /// Opens <job>.err on unit 9991 for the job input.

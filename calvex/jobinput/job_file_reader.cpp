@@ -343,7 +343,7 @@ void Reader::medium_record() {
 void Reader::circulation_record() {
     file.require(file.skip(7));
     e.ZINJ = 0.0;
-    e.KINJ = 1;
+    e.ITURN = 1;
     Letter letter;
     if (file.free({letter.target(), e.ZINJ}) != common::IO_OK) {
         file.back(2);
@@ -367,11 +367,11 @@ void Reader::power_records() {
     if (e.TVORLMIN <= 0.0) e.TVORLMIN = 35.0;
     if (e.TVORLMAX <= 0.0) e.TVORLMAX = 45.0;
     if (e.TKLIMAX < -100.0) e.TKLIMAX = 12.0;
-    e.TEMPMIN = std::min(e.TEMPMIN, e.TVERDMIN);
-    e.TEMPMAX = std::max(e.TEMPMAX, e.TVERDMIN);
+    e.Tminn = std::min(e.Tminn, e.TVERDMIN);
+    e.Tmaxx = std::max(e.Tmaxx, e.TVERDMIN);
     if (plant == 'k' || medium == 'w') {
-        e.TEMPMIN = std::min(e.TEMPMIN, e.TKLIMAX);
-        e.TEMPMAX = std::max(e.TEMPMAX, e.TKLIMAX);
+        e.Tminn = std::min(e.Tminn, e.TKLIMAX);
+        e.Tmaxx = std::max(e.Tmaxx, e.TKLIMAX);
     }
 }
 
@@ -410,9 +410,9 @@ void Reader::period_rows() {
         file.require(file.free({job.stress(i, 1), job.stress(i, 2), job.stress(i, 3),
                                 job.stress(i, 4), job.stress(i, 5)}));
         if (range) {
-            e.TEMPMIN = std::min(e.TEMPMIN, job.stress(i, 3));
-            e.TEMPMAX = std::max(e.TEMPMAX, job.stress(i, 3));
-            if (job.stress(i, 2) < 0.0) e.TEMPMAX = std::max(e.TEMPMAX, job.stress(i, 4));
+            e.Tminn = std::min(e.Tminn, job.stress(i, 3));
+            e.Tmaxx = std::max(e.Tmaxx, job.stress(i, 3));
+            if (job.stress(i, 2) < 0.0) e.Tmaxx = std::max(e.Tmaxx, job.stress(i, 4));
         }
     }
 }

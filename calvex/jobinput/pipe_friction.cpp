@@ -65,11 +65,11 @@ double REIBZAHL(int smooth, double Re, double k, double d) {
     return 1.0 / (x * x);
 }
 
-void BEGRENZ(const EWSCOM& ewscom, const LimiterFields& fields, int& flag, double& t1,
-             double& value, double& t2, double& t3) {
+void BEGRENZ(const EWSCOM& ewscom, int& flag, double& t1, double& value, double& t2,
+             double& t3) {
     t1 = t2 = t3 = ewscom.TVERDMIN;
-    const double B = fields.B;
-    const double D = fields.D;
+    const double B = ewscom.B;
+    const double D = ewscom.D;
     double c = value;
     if (std::abs(B) < 1e-10 || 0.01 * c >= std::abs(D) || B <= 0.0) {
         flag = 1;

@@ -13,17 +13,11 @@ namespace calvex {
 /// the relative roughness. No flow (Re <= 0) gives 0.
 double REIBZAHL(int smooth, double Re, double k, double d);
 
-/// The bound B and the quantity D that the operating computations of
-/// technology u keep for BEGRENZ. Stand-in until EWSCOM holds the two fields.
-struct LimiterFields {
-    double B = 0;  ///< upper bound of the limited value
-    double D = 0;  ///< quantity by which the value is reduced (the power optimisation sets it to 0)
-};
 
-/// Limits `value` to 0..B, reducing it by D/2 unless D is small against it;
+/// Limits `value` to 0..B (the bound B and quantity D of EWSCOM), reducing it by D/2 unless D is small against it;
 /// flag 1 when it is left or reaches B, -1 when it was reduced. t1, t2 and t3
 /// receive the minimum evaporation/injection temperature TVERDMIN.
-void BEGRENZ(const EWSCOM& ewscom, const LimiterFields& fields, int& flag, double& t1,
-             double& value, double& t2, double& t3);
+void BEGRENZ(const EWSCOM& ewscom, int& flag, double& t1, double& value, double& t2,
+             double& t3);
 
 }  // namespace calvex

@@ -190,6 +190,7 @@ class PropertyWalk {
                 const std::size_t s = static_cast<std::size_t>(slot - 1);
                 if (dir_.NZEIL[s] < 2 || dir_.NSPALT[s] < 2) missing(kGrids[slot - 3]);
             }
+            require_liquid_table();
             return;
         }
         switch (medium_) {
@@ -204,9 +205,15 @@ class PropertyWalk {
                 require_blocks(6, "cwe");
                 break;
             default:
-                if (dir_.NZEILFL < 1 || dir_.NSPALTFL < 5) missing("eta");
                 break;
         }
+        require_liquid_table();
+    }
+
+    // Every job reads the liquid density (time regime, result tables), so
+    // the liquid table is required whatever the fluid.
+    void require_liquid_table() const {
+        if (dir_.NZEILFL < 1 || dir_.NSPALTFL < 5) missing("eta");
     }
 
   private:

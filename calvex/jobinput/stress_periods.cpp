@@ -132,8 +132,8 @@ std::array<double, STRESS_COLUMNS> ask_period(const Periods& periods, int i, int
 }
 
 void widen_range(EWSCOM& e, double value) {
-    e.TEMPMIN = std::min(e.TEMPMIN, value);
-    e.TEMPMAX = std::max(e.TEMPMAX, value);
+    e.Tminn = std::min(e.Tminn, value);
+    e.Tmaxx = std::max(e.Tmaxx, value);
 }
 
 }  // namespace
@@ -147,7 +147,7 @@ void STRESSEIN(State& state, JobValues& job) {
         for (int c = 1; c <= STRESS_COLUMNS; ++c) job.stress(i, c) = row[c - 1];
         if (form.temperature) {
             widen_range(e, row[2]);
-            if (row[3] < 0.0) e.TEMPMAX = std::max(e.TEMPMAX, row[3]);
+            if (row[3] < 0.0) e.Tmaxx = std::max(e.Tmaxx, row[3]);
         }
         // A zero power with circulation gets a tiny power that gives the
         // direction of the heat flow (equal temperatures give cooling).

@@ -9,7 +9,7 @@
 namespace calvex {
 
 /// Asks the values of periods 1 to nstress (mode v) into the period table and
-/// sets ITSY; widens TEMPMIN and TEMPMAX by the head temperatures given.
+/// sets ITSY; widens Tminn and Tmaxx by the head temperatures given.
 void STRESSEIN(State& state, JobValues& job);
 
 /// Mode t: for water reads every n-th measured point of the file `name`

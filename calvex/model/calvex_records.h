@@ -71,7 +71,7 @@ struct EWSCOM {
     int IMEDIUM = 0;     ///< fluid: -1 water/brine, 0 ammonia, 1 propane, 2 ethane, 3 CO2
     double FUELLMASSE = 0;  ///< refrigerant fill mass, kg; for water the ethanol/glycol percentage
     double ZINJ = 0;        ///< injection depth of the water, m (0: from the surface)
-    int KINJ = 0;           ///< layer of the injection point (the job input presets 1)
+    int ITURN = 0;          ///< layer at which the circulation enters IEIN (the job input presets 1)
     double QHEIZ = 0;       ///< heat power of the plant, kW
     double QKAELTE = 0;     ///< heat power in cooling operation, kW
     double QABWAERME = 0;   ///< waste heat fed in, kW
@@ -81,8 +81,8 @@ struct EWSCOM {
     double TVORLMAX = 0;    ///< heating flow temperature, maximum, °C
     double TVORLMIN = 0;    ///< heating flow temperature, minimum or in cooling gain, °C
     double ZIRKRATE = 0;    ///< circulation rate of the water loop, m3/s
-    double TEMPMAX = 0;     ///< highest of the temperatures given, °C (the driver presets -1e20)
-    double TEMPMIN = 0;     ///< lowest of the temperatures given, °C (the driver presets 1e20)
+    double Tmaxx = 0;       ///< highest allowed temperature of the field, °C (preset -1e20)
+    double Tminn = 0;       ///< lowest allowed temperature of the field, °C (preset 1e20)
     int IANTSTEU = 0;       ///< 1 operation controlled by power, 0 by the system temperature
     double FILMEFF = 0;     ///< film efficiency, %
 
@@ -103,19 +103,67 @@ struct EWSCOM {
     int NWARN = 0;  ///< number of warnings written to <job>.err
 
     // Filled by the set-up and the additional input file <job>.inp.
-    int ITMAX = 0;       ///< iterations of a time step at most
-    double EPSITER = 0;  ///< temperature change that ends the iteration, K
-    double THETA = 0;    ///< weighting factor of the film heat transfer
-    double THETA0 = 0;   ///< lower bound of THETA, copied at the start of each stress period
-    std::array<double, 12> Lufttemperatur{};  ///< monthly air temperatures, °C
-    double TLUFT0 = 0;    ///< air temperature of the air heat exchanger, °C (<= -1e9: none)
-    double WTLLEIST = 0;  ///< air heat exchanger power per kelvin, W/K
-    double WTLTEMP = 0;   ///< lowest plant temperature the air heat exchanger uses, °C
-    double Tkenn = 0;     ///< characteristic temperature of the heat-pump curve, °C
+    int ITMAX = 0;      ///< iterations of a time step at most
+    double GENAU = 0;   ///< temperature change that ends the iteration, K
+    double FKERN = 0;   ///< load factor of the film heat transfer (block ite, third value)
+    double THETA0 = 0;  ///< start value of the load factor, copied at each stress period start
+    std::array<double, 12> TLUFTMON{};  ///< monthly air temperatures, °C
+    double TLUFT = 0;    ///< air temperature of the air heat exchanger, °C (<= -1e9: none)
+    double WTLKAP = 0;   ///< air heat exchanger capacity, W/K
+    double WTLTEMP = 0;  ///< lowest plant temperature the air heat exchanger uses, °C
+    double Tkenn = 0;    ///< characteristic temperature of the heat-pump curve, °C
     std::array<double, 3> KENNWP{};             ///< coefficients of the heat-pump COP curve
-    std::array<double, 12> AuslastungWaerme{};  ///< monthly daily load hours, heating
-    std::array<double, 12> AuslastungKaelte{};  ///< monthly daily load hours, cooling
-    int iringmax = 0;                           ///< radial cell index set by the borehole layout
+    std::array<double, 12> AuslastungWaerme{};  ///< monthly daily full load, heating, day fraction
+    std::array<double, 12> AuslastungKaelte{};  ///< monthly daily full load, cooling, day fraction
+    int iringmax = 0;  ///< radial cell index of the borehole layout (NSAEUL)
+
+    // Constants and controls of technology u, preset by the driver SIMULU.
+    int IUEWS = 0;           ///< unit of the probe coupling file ews.<n> (130 until it is opened)
+    double PI = 0;           ///< pi as single-precision 3.14159
+    int NBAND = 0;           ///< entries per row of the sparse ground-field matrix (6)
+    int NROLLE = 0;          ///< length of the role list of the probe columns (7)
+    int NFLUT = 0;           ///< flood-point limitation counter; -1: power reduction not allowed
+    char FLUTANTWORT = ' ';  ///< answer of the flood-point question (blank: not asked yet)
+    int NVERT = 0;           ///< state of the minimum vertical conductance (-1 at the start)
+    double SEKTAG = 0;       ///< seconds per day
+    std::array<double, 4> SIGMA{};  ///< surface tension of ammonia, propane, ethane, CO2, N/m
+    double ETAGAS = 0;       ///< efficiency of a gas or diesel drive
+    double ETAEL = 0;        ///< efficiency of an electric drive
+    double XANTRIEB = 0;     ///< driving-energy factor X of the heat-pump balance P (COP - X) / COP
+    double SAEND = 0;        ///< value stored behind the last matrix row
+    int ZSTEUER = 0;         ///< circulation control request of the water circuit (-99: blocked)
+    int IFILM = 0;           ///< film column
+    int IFMIN = 0;           ///< 1: evaporation held at TVERDMIN, the mass flow iterates
+    int NSTARTVERT = 0;      ///< probe-step flag (-1 before the first step)
+    int NZELLEN = 0;         ///< cells of the ground grid, ima * kma
+    int MAXSTEP = 0;         ///< time steps of the run + 1000 (length of the time vector)
+    int IURES = 0;           ///< unit of <job>.win (160 in the monthly mode, else 0)
+    double THETA = 0;        ///< time weight of the ground-field balance (1: implicit)
+    double LASTMITTEL = 0;   ///< running mean of the load factor of the per-step results
+    int LASTZAHL = 0;        ///< steps in LASTMITTEL
+    double B = 0;            ///< bound of the limiter BEGRENZ, kept by the operating computations
+    double D = 0;            ///< quantity BEGRENZ reduces by (the power optimisation sets it to 0)
+
+    // Time regime (ZEITREGIME).
+    int IPHLISTE = 0;    ///< 1 after a monthly build (PHASENLISTE holds day patterns), else 0
+    double TSPITZE = 0;  ///< peak-load time within the year, s (monthly mode; else 0)
+    std::array<double, 12> KUEHLMON{};  ///< cooling power in heating months, W (1e20: cooling month)
+    std::array<double, 4> TKRIT{};  ///< critical temperature of ammonia, propane, ethane, CO2, °C
+    std::array<double, 4> PKRIT{};  ///< critical pressure of ammonia, propane, ethane, CO2, Pa
+
+    // Borehole layout (BOHRGEOM).
+    int KREISTYP = 0;           ///< probe type code (0: none)
+    int NSAEUL = 0;             ///< probe columns (at most 5)
+    std::array<int, 5> kmai{};  ///< cells of probe column i, from the top
+    int IEIN = 0;               ///< water column the circulation flows into (0: no water circuit)
+    int IAUS = 0;               ///< water column in which the circulation rises to the head
+    int IKM1 = 0;               ///< inner refrigerant column (0: none)
+    int IKM2 = 0;               ///< middle refrigerant column
+    int IKM3 = 0;               ///< outer refrigerant column
+    int IKOND = 0;              ///< direct-condensation column (1 for probe type 4, else 0)
+    int IFMINJOB = 0;           ///< copy of IFMIN made by the layout (film control of the job)
+    double ABWAERMEKW = 0;      ///< copy of the waste heat input QABWAERME, kW
+    char MATANTWORT = ' ';      ///< last answer of the material dialog: a, m or s
 };
 
 /// Directory of the property tables of technology u (fields in declared order).
@@ -191,6 +239,13 @@ struct JobValues {
     }
 };
 
+/// What the field readers of <job>.inp keep from one call to the next (zero
+/// at program start).
+struct FieldReaderMemory {
+    std::array<double, 25> layer_template{};  ///< FELDSCHICHT record template, positions 1..25
+    std::array<double, 100> sequence{};       ///< FELDSEQ sequence store
+};
+
 /// Everything Calvex keeps for the whole run.
 struct State {
     common::UnitTable units;  ///< every file of the run, by unit number
@@ -199,6 +254,7 @@ struct State {
     std::string job_name;  ///< 180 characters: path and name, the current extension at LJOB, blanks
     PropertyLineTable property_lines;
     std::vector<std::string> TEXTTAB;  ///< ten lines of 80 characters; line 1 the plant name
+    FieldReaderMemory field_reader_memory;  ///< kept by the readers of <job>.inp
 };
 
 }  // namespace calvex

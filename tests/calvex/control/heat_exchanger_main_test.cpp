@@ -168,11 +168,15 @@ TEST_F(MainProgramTest, HandsTechnologyUToItsDriver) {
     test::write_file("Calvex.nam", "C:\\jobs\\test\n");
     test::write_property_file("Calvex.stf", {"r1", "###2D-Daten", "u1", "u2"});
     State state;
-    ConsoleScript console(test::lines({"u"}));
+    // The driver asks where the job comes from; the job folder does not exist.
+    ConsoleScript console(test::lines({"u", "f", ""}));
     const auto stop = run_to_stop([&] { EWSMAIN(state); });
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->status, common::EXIT_ERROR);
-    EXPECT_EQ(stop->message, "SIMULU is not available yet");
+    EXPECT_TRUE(contains(console.output(),
+                         " Input der Default = Standard-Eingabedaten im Dialog (D) oder\n"
+                         " von File (f):     C:\\jobs\\test.dia ?\n"))
+        << console.output();
     EXPECT_EQ(state.stoffdir.IDATUM, (std::array<int, 3>{21, 10, 2014}));
     EXPECT_EQ(state.ewscom.LPFAD, 9);
     EXPECT_EQ(state.ewscom.LJOB, 13);
@@ -220,11 +224,12 @@ TEST_F(MainProgramTest, PropertyFileWithoutMarker) {
     }
     {
         State state;
-        ConsoleScript console(test::lines({"u"}));
+        ConsoleScript console(test::lines({"u", "f", ""}));
         const auto stop = run_to_stop([&] { EWSMAIN(state); });
         ASSERT_TRUE(stop);
-        EXPECT_EQ(stop->message, "SIMULU is not available yet");
+        EXPECT_EQ(stop->status, common::EXIT_ERROR);
         EXPECT_TRUE(contains(console.output(), " WARNUNG: Stoffdatei \"Calvex.stf\" ohne Marke"));
+        EXPECT_TRUE(contains(console.output(), " ERROR: File not existing: job.dia"));
     }
 }
 

@@ -101,9 +101,9 @@ class AdditionalInputTest : public test::FluidJobTest {
         e.kmab = model.kmab;
         e.nstress = model.nstress;
         e.ITMAX = 10;
-        e.EPSITER = 0.1;
-        e.THETA = e.THETA0 = 0.7;
-        e.TLUFT0 = -1e10;
+        e.GENAU = 0.1;
+        e.FKERN = e.THETA0 = 0.7;
+        e.TLUFT = -1e10;
         e.iringmax = 1;
         ConsoleScript console("");
         ASSERT_FALSE(load(MEDIUM_AMMONIA, test::fixture_lines("ammonia.lines")));
@@ -132,8 +132,8 @@ TEST_F(AdditionalInputTest, EveryBlockOfTheFixture) {
     const EWSCOM& e = state.ewscom;
     const Model& m = model;
     EXPECT_EQ(e.ITMAX, 12);
-    EXPECT_EQ(e.EPSITER, double(0.01f));
-    EXPECT_EQ(e.THETA, double(0.95f));
+    EXPECT_EQ(e.GENAU, double(0.01f));
+    EXPECT_EQ(e.FKERN, double(0.95f));
     EXPECT_EQ(e.THETA0, double(0.95f));
     for (int k = 1; k <= 3; ++k) {
         for (int i = 1; i <= 4; ++i) {
@@ -176,9 +176,9 @@ TEST_F(AdditionalInputTest, EveryBlockOfTheFixture) {
     std::array<double, 12> air;
     air.fill(8.5);
     air[2] = 9.0;
-    EXPECT_EQ(e.Lufttemperatur, air);
-    EXPECT_EQ(e.TLUFT0, 9.0);
-    EXPECT_EQ(e.WTLLEIST, 1500.0);
+    EXPECT_EQ(e.TLUFTMON, air);
+    EXPECT_EQ(e.TLUFT, 9.0);
+    EXPECT_EQ(e.WTLKAP, 1500.0);
     EXPECT_EQ(e.WTLTEMP, 4.0);
     EXPECT_EQ(e.Tkenn, -2.5);
     EXPECT_EQ(e.KENNWP, (std::array<double, 3>{7.5, -0.07, 0.001}));
@@ -215,14 +215,14 @@ TEST_F(AdditionalInputTest, EveryBlockOfTheFixture) {
 
 TEST_F(AdditionalInputTest, EmptyFileChangesNothingButTheIterationDefaults) {
     state.ewscom.ITMAX = 0;
-    state.ewscom.EPSITER = -3.0;
+    state.ewscom.GENAU = -3.0;
     for (const std::string text : {"", "c only a comment\n* and another\n"}) {
         ConsoleScript console("");
         ASSERT_FALSE(lesinp(text));
         EXPECT_EQ(console.output(), "");
         EXPECT_EQ(state.ewscom.ITMAX, 10);
-        EXPECT_EQ(state.ewscom.EPSITER, double(0.01f));
-        EXPECT_EQ(state.ewscom.THETA, 0.7);
+        EXPECT_EQ(state.ewscom.GENAU, double(0.01f));
+        EXPECT_EQ(state.ewscom.FKERN, 0.7);
         EXPECT_TRUE(model.codes_set().empty());
     }
 }
@@ -242,8 +242,8 @@ TEST_F(AdditionalInputTest, IterationLine) {
         ConsoleScript console("");
         ASSERT_FALSE(lesinp("#ite\n" + c.line + "\n"));
         EXPECT_EQ(state.ewscom.ITMAX, c.itmax);
-        EXPECT_EQ(state.ewscom.EPSITER, c.epsiter);
-        EXPECT_EQ(state.ewscom.THETA, c.theta);
+        EXPECT_EQ(state.ewscom.GENAU, c.epsiter);
+        EXPECT_EQ(state.ewscom.FKERN, c.theta);
         EXPECT_EQ(state.ewscom.THETA0, c.theta);
     }
 }
@@ -331,7 +331,7 @@ TEST_F(AdditionalInputTest, UnreadableSingleValueBlocksTakeDefaults) {
     ASSERT_FALSE(lesinp("#ken\nwarm\n#cop\n7.0 x 1\n#wtl\n2.0 y\n"));
     EXPECT_EQ(state.ewscom.Tkenn, 0.0);
     EXPECT_EQ(state.ewscom.KENNWP, (std::array<double, 3>{double(7.935f), double(-0.0845f), 0.0}));
-    EXPECT_EQ(state.ewscom.WTLLEIST, 0.0);
+    EXPECT_EQ(state.ewscom.WTLKAP, 0.0);
     EXPECT_EQ(state.ewscom.WTLTEMP, 0.0);
     const std::string out = console.output();
     EXPECT_TRUE(contains(out, "  ERROR bei Einlesen der Kenntemperatur, Tkenn=0. gesetzt !\n"));

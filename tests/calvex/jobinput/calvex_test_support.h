@@ -117,8 +117,8 @@ inline void set_job(State& state, const std::string& record) {
 
 /// The driver's presets before the job input, with the period table allocated.
 inline void prepare_job_input(State& state, JobValues& job) {
-    state.ewscom.TEMPMAX = -1.0e20;
-    state.ewscom.TEMPMIN = 1.0e20;
+    state.ewscom.Tmaxx = -1.0e20;
+    state.ewscom.Tminn = 1.0e20;
     state.ewscom.IANLSW = 0;
     job.STRESSW.assign(static_cast<std::size_t>(MAX_STRESS_PERIODS) * STRESS_COLUMNS, 0.0);
 }

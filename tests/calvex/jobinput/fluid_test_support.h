@@ -37,6 +37,13 @@ inline std::vector<std::string> property_lines(std::initializer_list<std::string
     return lines;
 }
 
+/// A liquid table block ("eta"), which every job needs for the density of
+/// its liquid: T, density, specific heat kJ/(kg K), conductivity, viscosity mPa s.
+inline std::vector<std::string> liquid_block() {
+    return property_lines({"#eta", "2 5", "-20  1000  4.2  0.56  1.8", " 40   990  4.2  0.62  0.7",
+                           "--"});
+}
+
 /// STOFFTAB and FLUIDTAB as the driver allocates them, with the directory
 /// presets of the driver.
 struct PropertyArrays {

@@ -116,10 +116,10 @@ TEST_F(JobDialogTest, WaterProbeWritesTheJobFileLayout) {
     const EWSCOM& e = state.ewscom;
     EXPECT_EQ(e.IMEDIUM, -1);
     EXPECT_EQ(job.ANLTYP, "hz");
-    EXPECT_EQ(e.KINJ, 1);
+    EXPECT_EQ(e.ITURN, 1);
     EXPECT_EQ(e.ZIRKRATE, 0.0005);
-    EXPECT_EQ(e.TEMPMIN, -3.0);
-    EXPECT_EQ(e.TEMPMAX, 16.0);
+    EXPECT_EQ(e.Tminn, -3.0);
+    EXPECT_EQ(e.Tmaxx, 16.0);
     EXPECT_EQ(job.RBOHR, 0.076);
     EXPECT_DOUBLE_EQ(job.RROHR, 0.05085);
     EXPECT_DOUBLE_EQ(job.RINNEN, 0.0257);
@@ -175,8 +175,8 @@ TEST_F(JobDialogTest, RefrigerantProbeWritesTheJobFileLayout) {
     EXPECT_EQ(e.IANTSTEU, 1);
     EXPECT_EQ(e.ITSY, 1);
     EXPECT_EQ(e.ZIRKRATE, 0.0);
-    EXPECT_EQ(e.TEMPMIN, -5.0);
-    EXPECT_EQ(e.TEMPMAX, 18.0);
+    EXPECT_EQ(e.Tminn, -5.0);
+    EXPECT_EQ(e.Tmaxx, 18.0);
     EXPECT_EQ(job.TUNTEN, 10.0 + double(0.03f) * 80.0);
     EXPECT_EQ(e.FILMEFF, 50.0);
     EXPECT_EQ(e.kma, 31);

@@ -76,7 +76,7 @@ void expect_close(double read, double asked, double relative, const char* what) 
 }
 
 struct Exceptions {
-    bool KINJ = false;          // the dialog sets it only when it asks the circulation
+    bool ITURN = false;          // the dialog sets it only when it asks the circulation
     bool temperatures = false;  // the reader widens the range by other rules
 };
 
@@ -99,8 +99,8 @@ void expect_same_job(const State& a, const JobValues& ja, const State& b, const 
     expect_close(r.FUELLMASSE, d.FUELLMASSE, p.e103, "FUELLMASSE");
     EXPECT_EQ(b.stoffdir.PGLYKOL, a.stoffdir.PGLYKOL);
     expect_close(r.ZINJ, d.ZINJ, p.e103, "ZINJ");
-    if (!x.KINJ) {
-        EXPECT_EQ(r.KINJ, d.KINJ);
+    if (!x.ITURN) {
+        EXPECT_EQ(r.ITURN, d.ITURN);
     }
     expect_close(r.QHEIZ, d.QHEIZ, p.e92, "QHEIZ");
     expect_close(r.TVERDMIN, d.TVERDMIN, p.e92, "TVERDMIN");
@@ -112,8 +112,8 @@ void expect_same_job(const State& a, const JobValues& ja, const State& b, const 
     expect_close(r.TVORLMAX, d.TVORLMAX, p.e92, "TVORLMAX");
     expect_close(r.TVORLMIN, d.TVORLMIN, p.e92, "TVORLMIN");
     if (!x.temperatures) {
-        expect_close(r.TEMPMAX, d.TEMPMAX, p.e92, "TEMPMAX");
-        expect_close(r.TEMPMIN, d.TEMPMIN, p.e92, "TEMPMIN");
+        expect_close(r.Tmaxx, d.Tmaxx, p.e92, "Tmaxx");
+        expect_close(r.Tminn, d.Tminn, p.e92, "Tminn");
     }
     EXPECT_EQ(r.IANTSTEU, d.IANTSTEU);
     expect_close(r.FILMEFF, d.FILMEFF, p.free, "FILMEFF");
@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"v",
                   test::propane_probe_answers(),
                   kEchoWaits + 2,
-                  {.KINJ = true}},  // + the period table and the gas/diesel note
+                  {.ITURN = true}},  // + the period table and the gas/diesel note
         // Thermal response test with water: periods from the measurement file.
         RoundTrip{"t",
                   test::lines({"TRT Musterweg",
@@ -328,8 +328,8 @@ TEST_F(JobFileReaderTest, PowersAndFlowTemperatures) {
     read();
     EXPECT_EQ(state.ewscom.TVORLMIN, 50.0);  // negative: the maximum
     EXPECT_EQ(state.ewscom.TKLIMAX, 12.0);   // below -100
-    EXPECT_EQ(state.ewscom.TEMPMIN, -3.0);
-    EXPECT_EQ(state.ewscom.TEMPMAX, 12.0);  // water: TKLIMAX counts
+    EXPECT_EQ(state.ewscom.Tminn, -3.0);
+    EXPECT_EQ(state.ewscom.Tmaxx, 12.0);  // water: TKLIMAX counts
 
     fresh(state, job);
     records[36] = " 0.00E+00   0.00E+00";
@@ -375,7 +375,7 @@ TEST_F(JobFileReaderTest, ModeTReadsAllItsPeriodRows) {
     EXPECT_EQ(state.ewscom.NSONDEN, 1);
     EXPECT_EQ(job.stress(500, 1), 300000.0);
     EXPECT_EQ(job.stress(499, 2), -100.0);
-    EXPECT_EQ(state.ewscom.TEMPMAX, 16.0);
+    EXPECT_EQ(state.ewscom.Tmaxx, 16.0);
     EXPECT_EQ(state.ewscom.NOBS, 2);  // the records after the rows are in place
 }
 

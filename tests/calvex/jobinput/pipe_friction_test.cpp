@@ -129,13 +129,12 @@ TEST(Begrenz, LimitsTheValueToTheBound) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.B) + " " + std::to_string(c.D) + " " +
                      std::to_string(c.value));
-        LimiterFields fields;
-        fields.B = c.B;
-        fields.D = c.D;
+        ewscom.B = c.B;
+        ewscom.D = c.D;
         int flag = 0;
         double value = c.value;
         double t1 = 0, t2 = 0, t3 = 0;
-        BEGRENZ(ewscom, fields, flag, t1, value, t2, t3);
+        BEGRENZ(ewscom, flag, t1, value, t2, t3);
         EXPECT_EQ(flag, c.flag);
         EXPECT_DOUBLE_EQ(value, c.result);
         EXPECT_EQ(t1, -3.5);

@@ -216,6 +216,7 @@ TEST_F(PropertyFileTest, EthaneReadsItsOwnBoilingLineAndIgnoresCo2Tables) {
     for (const std::string& text : {std::string("--"), std::string("#cwe"), std::string("1 11"),
                                     std::string("1 2 3 4 5 6 7 8 9 10 11"), std::string("--")})
         lines.push_back(common::fixed_length(text, PROPERTY_RECORD_LENGTH));
+    for (const std::string& line : test::liquid_block()) lines.push_back(line);
     ConsoleScript console("");
     ASSERT_FALSE(load(MEDIUM_ETHANE, lines));
     const STOFFDIR& dir = state.stoffdir;
@@ -265,7 +266,24 @@ TEST_F(PropertyFileTest, FaultsThatStopTheRun) {
     std::vector<std::string> big = property_lines({"#eta", "41 5"});
     for (int r = 0; r < 41; ++r)
         big.push_back(common::fixed_length(std::to_string(r) + " 1 1 1 1", 250));
+    // Every job reads the density of its liquid: a refrigerant job needs the
+    // liquid table too.
+    std::vector<std::string> ethane = property_lines({"#est", "20 7"});
+    for (int r = 1; r <= 20; ++r)
+        ethane.push_back(common::fixed_length("0.9 " + std::to_string(0.01 * r) + " 0 1 2 3 100",
+                                              PROPERTY_RECORD_LENGTH));
+    ethane.push_back(common::fixed_length("--", PROPERTY_RECORD_LENGTH));
+    std::vector<std::string> propane = property_lines({"#pst", "20 7"});
+    propane.insert(propane.end(), 20,
+                   common::fixed_length("0.8 0.3 0 1 2 3 100", PROPERTY_RECORD_LENGTH));
+    propane.push_back(common::fixed_length("--", PROPERTY_RECORD_LENGTH));
     const Case cases[] = {
+        {"ethane without a liquid table", MEDIUM_ETHANE, ethane,
+         " FEHLER: Stoffdaten \"Calvex.stf\" ohne vollständigen Block #eta für das gewählte Medium "
+         "!"},
+        {"propane without a liquid table", MEDIUM_PROPANE, propane,
+         " FEHLER: Stoffdaten \"Calvex.stf\" ohne vollständigen Block #eta für das gewählte Medium "
+         "!"},
         {"liquid table larger than FLUIDTAB", MEDIUM_WATER, big,
          " FEHLER: Block #eta der Stoffdaten \"Calvex.stf\" passt nicht in die Tabelle von    200 "
          "Werten !"},

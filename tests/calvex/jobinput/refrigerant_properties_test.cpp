@@ -51,6 +51,7 @@ std::vector<std::string> propane_lines() {
             PROPERTY_RECORD_LENGTH));
     }
     lines.push_back(common::fixed_length("--", PROPERTY_RECORD_LENGTH));
+    for (const std::string& line : test::liquid_block()) lines.push_back(line);
     lines.push_back(common::fixed_length("#eof", PROPERTY_RECORD_LENGTH));
     return lines;
 }
@@ -241,6 +242,7 @@ std::vector<std::string> co2_lines() {
         lines.push_back(common::fixed_length(row, PROPERTY_RECORD_LENGTH));
     }
     lines.push_back(common::fixed_length("--", PROPERTY_RECORD_LENGTH));
+    for (const std::string& line : test::liquid_block()) lines.push_back(line);
     return lines;
 }
 

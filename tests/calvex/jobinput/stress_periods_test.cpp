@@ -43,8 +43,8 @@ TEST_F(StressPeriodsTest, WaterAsksFormDWithoutAHeadQuestion) {
     EXPECT_EQ(row(2), (std::array<double, 5>{20, 9.999999747378752e-06, 6, 5, 0.3}));
     EXPECT_EQ(row(3), (std::array<double, 5>{30, 0, 5, 6, 0}));
     EXPECT_EQ(row(4), (std::array<double, 5>{}));  // an empty answer is a row of zeros
-    EXPECT_EQ(state.ewscom.TEMPMIN, 0.0);
-    EXPECT_EQ(state.ewscom.TEMPMAX, 6.0);
+    EXPECT_EQ(state.ewscom.Tminn, 0.0);
+    EXPECT_EQ(state.ewscom.Tmaxx, 6.0);
     const std::string out = console.output();
     EXPECT_FALSE(contains(out, "Kopfdruck"));
     EXPECT_TRUE(contains(out,
@@ -73,8 +73,8 @@ TEST_F(StressPeriodsTest, RefrigerantWithHeadPressureUsesFormI) {
     STRESSEIN(state, job);
     EXPECT_EQ(state.ewscom.ITSY, 0);
     EXPECT_EQ(row(1), (std::array<double, 5>{10, 3, 2.5, 0, 0}));
-    EXPECT_EQ(state.ewscom.TEMPMIN, 1.0e20);  // pressures do not touch the range
-    EXPECT_EQ(state.ewscom.TEMPMAX, -1.0e20);
+    EXPECT_EQ(state.ewscom.Tminn, 1.0e20);  // pressures do not touch the range
+    EXPECT_EQ(state.ewscom.Tmaxx, -1.0e20);
     EXPECT_TRUE(contains(console.output(),
                          "\n Eingabe von Kopftemperatur (T) oder Kopfdruck (p) ?\n"
                          " Stressperiode =    1, Medium = p, Typ = h, Kopfbedingung = p\n"
@@ -107,8 +107,8 @@ TEST_F(StressPeriodsTest, ANegativeColumnFourWidensTheUpperBound) {
     periods(2, 'w', 'k', 'u');
     ConsoleScript console(test::lines({"10, 5, 8, -2, 0.3", "20 -5 9 30 0.3"}));
     STRESSEIN(state, job);
-    EXPECT_EQ(state.ewscom.TEMPMIN, 8.0);
-    EXPECT_EQ(state.ewscom.TEMPMAX, 9.0);
+    EXPECT_EQ(state.ewscom.Tminn, 8.0);
+    EXPECT_EQ(state.ewscom.Tmaxx, 9.0);
 }
 
 // A thermal response test file: every n-th data line is a period.
@@ -205,7 +205,7 @@ TEST_F(StressPeriodsTest, RefrigerantResponseTestAsksThePeriods) {
     ConsoleScript console(test::lines({"t", "1 x 3", "5, 2, 7, 4, 1"}));
     STRESSDIA(state, job, "trt.mes");
     EXPECT_EQ(row(1), (std::array<double, 5>{5, 2, 7, 4, 1}));
-    EXPECT_EQ(state.ewscom.TEMPMIN, 7.0);
+    EXPECT_EQ(state.ewscom.Tminn, 7.0);
     EXPECT_EQ(console.unread_lines(), 0);
 }
 

@@ -1,0 +1,61 @@
+// Allocation of the working arrays of technology u.
+#include "calvex/utube/utube_arrays.h"
+
+#include <algorithm>
+
+namespace calvex {
+
+namespace {
+
+template <typename T>
+void allocate(std::vector<T>& v, long long extent, T value = T{}) {
+    v.assign(static_cast<std::size_t>(std::max(extent, 0LL)), value);
+}
+
+}  // namespace
+
+void allocate_utube_arrays(const EWSCOM& e, UTubeArrays& a) {
+    a.ima = e.ima;
+    a.kma = e.kma;
+    const long long nz = static_cast<long long>(e.ima) * e.kma;
+    const long long kma = e.kma;
+    const long long ns = e.nstress;
+    const long long band = e.NBAND;
+    const long long steps = e.MAXSTEP;
+    for (auto* v : {&a.WLG, &a.WLF, &a.ROG, &a.ROF, &a.CGW, &a.CGF, &a.RA, &a.R, &a.DR, &a.DZ,
+                    &a.BVEK, &a.DXVEK, &a.TEMP, &a.TALT, &a.TITER, &a.POR, &a.XVEK, &a.TLETZT,
+                    &a.TEMP0, &a.TRELAX})
+        allocate(*v, nz);
+    allocate(a.ZKO, static_cast<long long>(e.ima) * (kma + 1));
+    allocate(a.TPEND, ns);
+    allocate(a.SA, band * nz + 1);
+    allocate(a.IA, band * nz + 1);
+    allocate(a.LINWORK, (band + 1) * nz);
+    allocate(a.LEITW, 2 * (nz + kma));
+    allocate(a.ZELLTYP, nz);
+    allocate(a.NACHBAR, (band - 1) * nz);
+    allocate(a.SAEULE, static_cast<long long>(SAEULE_FIELDS) * SAEULE_COLUMNS * kma);
+    allocate(a.TKOPF, 2 * ns);
+    allocate(a.QPER, ns + 3000);
+    allocate(a.ABWAERME, ns, e.QABWAERME);
+    allocate(a.EISDAT, 2 * nz);
+    allocate(a.IPERART, ns);
+    allocate(a.WINKEL, kma);
+    allocate(a.TGEFR, kma);
+    allocate(a.IMARKE, nz);
+    allocate(a.ROLLE, static_cast<long long>(e.NROLLE));
+    allocate(a.PHASENLISTE, 102 * ns);
+    allocate(a.NSTEP, ns);
+    allocate(a.NPSTEP, ns);
+    allocate(a.NPHASE, ns);
+    allocate(a.TSTEP, steps);
+    allocate(a.SCHRITTERG, steps);
+    allocate(a.SCHRITTERG3, 3 * steps);
+    allocate(a.TVORLAUF, ns);
+    allocate(a.JAHRMONAT, 2 * ns);
+    // One row per probe layer and the sum row, at least the ten rows the
+    // coupling file's writer addresses.
+    allocate(a.EWSSUMTAB, std::max<long long>(e.kmab + 1, 10) * 7);
+}
+
+}  // namespace calvex

@@ -1,0 +1,81 @@
+// The working arrays of a technology-u run, allocated once by the driver
+// after the periods and steps are counted and passed by reference down the
+// call tree. Cell fields hold cell (i, k) at position (k - 1) * ima + i.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "calvex/model/calvex_records.h"
+
+namespace calvex {
+
+inline constexpr int SAEULE_FIELDS = 26;   ///< values of a probe-column record
+inline constexpr int SAEULE_COLUMNS = 6;   ///< probe columns the state array holds
+inline constexpr int MAX_PROBE_COLUMNS = 5;
+
+struct UTubeArrays {
+    int ima = 0;
+    int kma = 0;
+    std::vector<double> WLG, WLF;  ///< rock conductivity unfrozen, frozen, W/(m K)
+    std::vector<double> ROG, ROF;  ///< rock density unfrozen, frozen, kg/m3
+    std::vector<double> CGW, CGF;  ///< specific heat unfrozen, frozen, J/(kg K)
+    std::vector<double> RA;        ///< outer face radius of each cell, m
+    std::vector<double> R, DR;     ///< centre radius and radial width of each cell, m
+    std::vector<double> ZKO;       ///< node elevation, m, negative downwards; ima * (kma + 1)
+    std::vector<double> DZ;        ///< cell height, m
+    std::vector<double> TPEND;     ///< end time of each stress period, s
+    std::vector<double> SA;        ///< ground-field matrix, row-indexed sparse storage
+    std::vector<int> IA;           ///< its index vector
+    std::vector<double> BVEK, DXVEK;  ///< right-hand side and solution of the ground field
+    std::vector<double> LINWORK;      ///< work vectors of the sparse solver
+    std::vector<double> TEMP;         ///< ground temperature, °C
+    std::vector<double> TALT, TITER;  ///< old time level, previous iterate, °C
+    std::vector<double> LEITW;        ///< face conductances, then RPAAR (2 x kma)
+    std::vector<double> POR;          ///< porosity
+    std::vector<int> ZELLTYP;         ///< cell-type table
+    std::vector<double> XVEK;         ///< second vector of the ground-field solution
+    std::vector<int> NACHBAR;         ///< neighbour tables
+    std::vector<double> SAEULE;       ///< probe column state (26, kma, 6)
+    std::vector<double> TKOPF;        ///< head temperature of each period; then months
+    std::vector<double> QPER;         ///< load of each stress period, W
+    std::vector<double> ABWAERME;     ///< waste heat input of each stress period, kW
+    std::vector<double> EISDAT;       ///< freezing state of each cell (2 per cell)
+    std::vector<double> TLETZT;       ///< temperature at the end of the last step
+    std::vector<int> IPERART;         ///< head-condition code of each stress period
+    std::vector<double> WINKEL;       ///< angle of the probe to the vertical, per layer
+    std::vector<double> TGEFR;        ///< freezing temperature per layer, °C
+    std::vector<int> IMARKE;          ///< second integer cell table of the time step
+    std::vector<int> ROLLE;           ///< role list of the probe columns
+    std::vector<double> PHASENLISTE;  ///< phase-pattern list of the stress periods
+    std::vector<int> NSTEP;           ///< time steps of each stress period
+    std::vector<int> NPSTEP;          ///< steps per operating phase of each period
+    std::vector<int> NPHASE;          ///< operating phases per day of each period
+    std::vector<double> TEMP0;        ///< temperature field at the start of the run
+    std::vector<double> TSTEP;        ///< end time of every time step, s
+    std::vector<double> SCHRITTERG;   ///< per-step result series
+    std::vector<double> SCHRITTERG3;  ///< per-step result series, 3 per step
+    std::vector<double> TRELAX;       ///< relaxed temperature copy
+    std::vector<double> TVORLAUF;     ///< heating flow temperature of each period, °C
+    std::vector<int> JAHRMONAT;       ///< year and month of each stress period
+    std::vector<double> EWSSUMTAB;    ///< per-layer sums of the probe coupling file (rows x 7)
+
+    std::size_t cell(int i, int k) const {
+        return static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(ima) +
+               static_cast<std::size_t>(i - 1);
+    }
+    /// Field f (1..26) of layer k of probe column c (1..6).
+    double& saeule(int f, int k, int c) {
+        return SAEULE[static_cast<std::size_t>(f - 1) +
+                      SAEULE_FIELDS * (static_cast<std::size_t>(k - 1) +
+                                       static_cast<std::size_t>(kma) *
+                                           static_cast<std::size_t>(c - 1))];
+    }
+};
+
+/// Allocates every array from the dimensions and counts of EWSCOM (the
+/// extents of the driver's table; an extent below zero gives an empty array)
+/// and zeroes them; ABWAERME takes the plant's waste heat input.
+void allocate_utube_arrays(const EWSCOM& e, UTubeArrays& a);
+
+}  // namespace calvex

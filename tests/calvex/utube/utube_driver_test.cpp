@@ -1,0 +1,259 @@
+// Tests of the technology-u driver SIMULU up to the preparation: the source
+// question, file names with the fluid suffix, the memory line, the restart
+// question, and the flood-point and print-stop questions on their own.
+#include "calvex/utube/utube_driver.h"
+
+#include <gtest/gtest.h>
+
+#include "fluid_test_support.h"
+#include "utube_test_support.h"
+
+namespace calvex {
+namespace {
+
+using test::ConsoleScript;
+using test::contains;
+namespace fs = std::filesystem;
+
+// A fixture of property lines of the job-input tests, 250 characters each.
+std::vector<std::string> jobinput_fixture(const std::string& name) {
+    std::vector<std::string> lines;
+    for (const std::string& line :
+         test::read_records(fs::path(JOBINPUT_TEST_DIR) / "fixtures" / name))
+        lines.push_back(common::fixed_length(line, PROPERTY_RECORD_LENGTH));
+    return lines;
+}
+
+// Property lines of a propane job: date, boiling line, liquid and materials.
+std::vector<std::string> propane_lines() {
+    std::vector<std::string> lines = test::property_lines({"#dat", "21 10 2014", "--", "#pst", "20 7"});
+    for (int r = 0; r < 20; ++r)
+        lines.push_back(common::fixed_length(
+            std::to_string(0.6 + 0.01 * r) + " " + std::to_string(0.05 + 0.01 * r) +
+                " 500 20 300 100 350",
+            PROPERTY_RECORD_LENGTH));
+    lines.push_back(common::fixed_length("--", PROPERTY_RECORD_LENGTH));
+    for (const std::string& l : test::liquid_block()) lines.push_back(l);
+    const auto water = jobinput_fixture("water_glycol.lines");
+    for (std::size_t i = 17; i < water.size(); ++i) lines.push_back(water[i]);  // #mat .. #eof
+    return lines;
+}
+
+class DriverTest : public test::JobFolderTest {
+  protected:
+    // Runs SIMULU on a copy of a job file of the job-input tests.
+    std::optional<common::Stop> run(const std::string& job, const std::vector<std::string>& lines,
+                                    const std::string& answers) {
+        fs::copy_file(fs::path(JOBINPUT_TEST_DIR) / "data" / (job + ".dia"), job + ".dia");
+        test::set_job(state, job);
+        ConsoleScript console(answers);
+        const auto stop = test::run_to_stop(
+            [&] { SIMULU(state, static_cast<int>(lines.size()), lines); });
+        output = console.output();
+        unread = console.unread_lines();
+        state.units.close_all();
+        return stop;
+    }
+    State state;
+    std::string output;
+    int unread = 0;
+};
+
+std::string answers(const std::string& first, int count, const std::string& rest) {
+    std::string text = first + "\n";
+    for (int i = 0; i < count; ++i) text += rest + "\n";
+    return text;
+}
+
+// A propane job of two periods given value by value: result files with
+// "_pro", no .win, and the memory demand by hand.
+TEST_F(DriverTest, PropaneJobFromItsJobFile) {
+    const auto lines = propane_lines();
+    const auto stop = run("direktverdampfer_propan", lines, answers("F", 20, ""));
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->message, "IVOR is not available yet") << output;
+    EXPECT_TRUE(contains(output,
+                         "\n Input der Default = Standard-Eingabedaten im Dialog (D) oder\n"
+                         " von File (f):    direktverdampfer_propan.dia ?\n"));
+    EXPECT_TRUE(contains(output, std::string(51, '-') +
+                                     "\n\n     Job wird mit PROPAN berechnet !\n"
+                                     " von File (f):    direktverdampfer_propan.inp ?\n"));
+    for (const char* name : {"direktverdampfer_propan_pro_tag.res",
+                             "direktverdampfer_propan_pro_alle.res",
+                             "direktverdampfer_propan_pro.dat", "direktverdampfer_propan_pro.kum",
+                             "direktverdampfer_propan.err"})
+        EXPECT_TRUE(fs::exists(name)) << name;
+    EXPECT_FALSE(fs::exists("direktverdampfer_propan_pro.win"));
+    EXPECT_EQ(state.ewscom.IURES, 0);
+    // MAXSTEP 2 * 24 + 1000 = 1048; kma 31; 2 periods; 40 x 31 = 1240 cells:
+    // 2096 + 540000 + 40000 + 200 + 250 n + 4960 + 12 + 48 * 1240 + 10000 + 1240.
+    const double mb = (658028.0 + 250.0 * static_cast<double>(lines.size())) * 8.0 / 1e6;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "\n***** Hauptspeicherbedarf: %8.2f MBytes\n", mb);
+    EXPECT_TRUE(contains(output, expected)) << expected << output;
+    const std::string restart =
+        " MBytes\n\n Lesen/Schreiben der Temperaturverteilung, Schreiben (s), Lesen (l), Nein (N) ?\n";
+    ASSERT_GT(output.size(), restart.size());
+    EXPECT_EQ(output.substr(output.size() - restart.size()), restart) << "the last question";
+    // Direct condensation (type 4): the evaporator pipe and the inner pipe
+    // are listed, each counted as a warning.
+    EXPECT_TRUE(contains(output, "Info:  Materialart der Fließräume \n"));
+    EXPECT_EQ(state.ewscom.KREISTYP, 4);
+    EXPECT_EQ(state.ewscom.LJOB, 28) << "raised by 4 behind the suffix";
+    EXPECT_EQ(state.ewscom.PI, double(3.14159f));
+    EXPECT_EQ(state.ewscom.IUEWS, 130);
+    EXPECT_EQ(state.ewscom.NVERT, -1);
+    EXPECT_EQ(state.ewscom.ZSTEUER, -99);
+}
+
+// A monthly water job: "_h2o" and the .win table.
+TEST_F(DriverTest, WaterJobInTheMonthlyMode) {
+    const auto lines = jobinput_fixture("water_glycol.lines");
+    const auto stop = run("koaxialsonde_wasser", lines, answers("f", 20, ""));
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->message, "IVOR is not available yet") << output;
+    EXPECT_TRUE(contains(output, "     Job wird mit Flüssigkeit (Wasser+Ethanol/Glykol+...) "
+                                 "berechnet !\n"));
+    for (const char* ext : {"_tag.res", "_alle.res", ".dat", ".kum", ".win"})
+        EXPECT_TRUE(fs::exists(std::string("koaxialsonde_wasser_h2o") + ext)) << ext;
+    EXPECT_EQ(state.ewscom.IURES, 160);
+    EXPECT_TRUE(contains(output, "Jahresbetriebsstunden = "));
+}
+
+// D, an empty line or any other answer runs the dialog (here until the
+// typed answers end).
+TEST_F(DriverTest, DialogUnlessTheJobFileIsChosen) {
+    for (const char* first : {"D", "", "x"}) {
+        SCOPED_TRACE(first);
+        State fresh;
+        ConsoleScript console(std::string(first) + "\n");
+        test::set_job(fresh, "neu");
+        const auto stop = test::run_to_stop([&] { SIMULU(fresh, 0, {}); });
+        ASSERT_TRUE(stop);
+        EXPECT_EQ(stop->status, common::EXIT_INPUT_ENDED);
+        EXPECT_TRUE(contains(console.output(),
+                             " *****  Dialog - Eingabe für Calvex - U-Rohr/Koaxial/Direktverdampfer"));
+        fresh.units.close_all();
+    }
+}
+
+TEST_F(DriverTest, RestartFileMissing) {
+    const auto lines = propane_lines();
+    const auto stop = run("direktverdampfer_propan", lines, answers("f", 20, "l"));
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->status, common::EXIT_ERROR);
+    EXPECT_TRUE(contains(output, "\n Datei mit geretteten Temperaturen existiert nicht !\n"
+                                 " filename: " +
+                                     common::fixed_length("direktverdampfer_propan_pro.sav", 80) +
+                                     "\n"))
+        << output;
+}
+
+TEST(RestartQuestion, Answers) {
+    test::write_file("job_pro.sav", "");
+    const std::pair<const char*, char> cases[] = {
+        {"S", 's'}, {"s", 's'}, {"L", 'l'}, {"l", 'l'}, {"n", 'n'}, {"x", 'n'}, {"", 'n'}};
+    for (const auto& [answer, letter] : cases) {
+        SCOPED_TRACE(answer);
+        ConsoleScript console(std::string(answer) + "\n");
+        EXPECT_EQ(restart_question(common::fixed_length("job_pro.sav", 180)), letter);
+    }
+    std::filesystem::remove("job_pro.sav");
+}
+
+TEST(FileQuestionName, WidthByTheNameLength) {
+    EXPECT_EQ(file_question_name("abc.dia", 4), "   abc.dia");
+    EXPECT_EQ(file_question_name("abcdefg.dia", 8), "         abcdefg.dia");
+    const std::string long_name(90, 'n');
+    EXPECT_EQ(file_question_name(long_name, 68), std::string(80, 'n'));
+    EXPECT_EQ(file_question_name(long_name.substr(0, 70), 67).size(), 70u);
+}
+
+class QuestionTest : public test::UTubeJobTest {
+  protected:
+    void SetUp() override {
+        UTubeJobTest::SetUp();
+        state.ewscom.IMEDIUM = 1;
+        state.ewscom.IKM1 = 2;
+        state.ewscom.nstress = 5;
+    }
+};
+
+TEST_F(QuestionTest, FloodPointAskedForARefrigerantColumnOnly) {
+    const std::string question =
+        " Soll eine Leistungsverminderung bei Flutpunktüberschreitung prinzipiell zugelassen werden "
+        "(J/n) ?\n";
+    struct Case {
+        int medium, km1, nflut;
+        const char* answer;
+        bool asked;
+        int nflut_after;
+        const char* verdict;  // in the error file; "" none
+    };
+    const Case cases[] = {
+        {1, 2, 0, "n", true, -1, " Leistungsverminderung bei Flutpunktüberschreitung NICHT zugelassen !"},
+        {1, 2, 0, "N", true, -1, " Leistungsverminderung bei Flutpunktüberschreitung NICHT zugelassen !"},
+        {1, 2, 0, "", true, 0, " Leistungsverminderung bei Flutpunktüberschreitung ist zugelassen !"},
+        {1, 2, -1, "", false, -1, " Leistungsverminderung bei Flutpunktüberschreitung NICHT zugelassen !"},
+        {-1, 2, 0, "", false, 0, ""},
+        {1, 0, 0, "", false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.medium) + " " + std::to_string(c.km1) + " '" + c.answer + "'");
+        state.ewscom.IMEDIUM = c.medium;
+        state.ewscom.IKM1 = c.km1;
+        state.ewscom.NFLUT = c.nflut;
+        state.ewscom.FLUTANTWORT = ' ';
+        const std::size_t before = error_file().size();
+        ConsoleScript console(std::string(c.answer) + "\n");
+        flood_point_question(state);
+        EXPECT_EQ(contains(console.output(), question), c.asked);
+        EXPECT_EQ(state.ewscom.NFLUT, c.nflut_after);
+        const auto err = error_file();
+        if (*c.verdict) {
+            ASSERT_EQ(err.size(), before + 1);
+            EXPECT_EQ(err.back(), c.verdict);
+            EXPECT_FALSE(contains(console.output(), "zugelassen !")) << "error file only";
+        } else {
+            EXPECT_EQ(err.size(), before);
+        }
+    }
+}
+
+TEST_F(QuestionTest, PrintStop) {
+    const std::string question = " Print-Stop bei Stress-Periode n (max.=    5) ?\n";
+    const std::pair<const char*, int> cases[] = {{"0", 5}, {"", 5}, {"99", 5}, {"3", 3}, {"-2", 5}};
+    for (const auto& [answer, period] : cases) {
+        SCOPED_TRACE(answer);
+        state.ewscom.FLUTANTWORT = 'j';
+        ConsoleScript console(std::string(answer) + "\n");
+        EXPECT_EQ(print_stop_question(state), period);
+        EXPECT_EQ(console.output(), question);
+    }
+    // A word asks again, together with the flood-point step, which asks its
+    // question once and writes its verdict each time.
+    state.ewscom.FLUTANTWORT = ' ';
+    const std::size_t before = error_file().size();
+    ConsoleScript console(test::lines({"", "zwei", "2"}));
+    EXPECT_EQ(print_stop_question(state), 2);
+    EXPECT_EQ(test::occurrences(console.output(), question), 2);
+    EXPECT_EQ(test::occurrences(console.output(), "Flutpunkt"), 1);
+    EXPECT_EQ(error_file().size(), before + 2);
+}
+
+TEST_F(QuestionTest, EndOfRunPointsToTheErrorFile) {
+    {
+        ConsoleScript console("");
+        end_utube_run(state);
+        EXPECT_EQ(console.output(), "");
+        EXPECT_FALSE(state.units.is_open(UNIT_ERROR_FILE));
+    }
+    state.ewscom.NWARN = 2;
+    ConsoleScript console("");
+    end_utube_run(state);
+    EXPECT_EQ(console.output(),
+              "\n**** Informationen / Fehler in Datei \"name.err\", bitte prüfen !\n");
+}
+
+}  // namespace
+}  // namespace calvex
