@@ -4,8 +4,9 @@
 #   libgtest-dev                 unit tests (GoogleTest)
 #   libfreetype-dev, pkgconf     text in bhe-analytic's pictures
 #   fonts-dejavu-core            the fonts drawn in those pictures
+#   nlohmann-json3-dev           reading the fluid coefficient files (tools/property_data)
 set -euo pipefail
-packages=(cmake ninja-build g++ libgtest-dev libfreetype-dev pkgconf fonts-dejavu-core)
+packages=(cmake ninja-build g++ libgtest-dev libfreetype-dev pkgconf fonts-dejavu-core nlohmann-json3-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -16,6 +16,8 @@ for job in examples/*/*/; do
   [ -x "$exe" ] || { echo "--- $job: program $program not built yet, skipped"; continue; }
   run=$root/build/examples/${job#examples/}
   rm -rf "$run"; mkdir -p "$run"; cp -r "$job"/. "$run"/
+  # Calvex jobs take the shipped property data unless they bring their own.
+  if [ "$program" = calvex ] && [ ! -e "$run/Calvex.stf" ]; then cp data/Calvex.stf "$run"/; fi
   echo "=== $job ==="
   status=0
   (cd "$run" && "$exe" < answers.txt) || status=$?

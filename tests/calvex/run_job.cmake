@@ -1,5 +1,6 @@
 # Runs one Calvex job case: copies INPUT_DIR to WORK_DIR, runs PROGRAM there
-# with answers.txt as standard input, then compares with EXPECTED_DIR:
+# (with EXTRA_FILES copied beside) with answers.txt as standard input, then
+# compares with EXPECTED_DIR:
 #   status       the exit status
 #   console.txt  the console transcript, exactly
 #   any other    the file of that name in the work folder, byte by byte
@@ -13,6 +14,9 @@ endforeach()
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 file(COPY ${INPUT_DIR}/ DESTINATION ${WORK_DIR})
+if(DEFINED EXTRA_FILES)
+  file(COPY ${EXTRA_FILES} DESTINATION ${WORK_DIR})
+endif()
 set(answers ${WORK_DIR}/answers.txt)
 if(NOT EXISTS ${answers})
   file(WRITE ${answers} "")

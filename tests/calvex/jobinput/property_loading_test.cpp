@@ -102,7 +102,7 @@ TEST_F(PropertyLoadingTest, AFileShorterThanItsHeaderStops) {
 
 TEST_F(PropertyLoadingTest, TheExampleJobCarriesPropertyDataForBothTechnologies) {
     std::filesystem::copy_file(
-        std::filesystem::path(SUITE_SOURCE_DIR) / "examples/calvex/koaxialsonde_wasser/Calvex.stf",
+        std::filesystem::path(SUITE_SOURCE_DIR) / "data/Calvex.stf",
         "Calvex.stf");
     ConsoleScript console("");
     ASSERT_FALSE(load());
