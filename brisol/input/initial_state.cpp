@@ -998,7 +998,7 @@ void ipvor_final_arrays(State& s, IpvorArrays& a) {
             if (a.thickness[c] > 0.0) a.sc1[c] /= a.thickness[c];
     sc.VARPROP = 'n';
     if (transport(s)) {
-        const auto& L = s.properties->LAWS;
+        const auto& L = s.STOFFDAT.LAWS;
         bool vary = np > 0;
         vary = vary || (heat_on(s) && L.RHT_T0 != L.RHT_TMAX &&
                         (L.RHT_RHO0 != L.RHT_RHOMAX || L.RHT_ETA0 != L.RHT_ETAMAX));
