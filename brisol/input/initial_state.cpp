@@ -645,6 +645,8 @@ void ipvor_stage_c(State& s, IpvorArrays& a) {
                 a.pgas[c] = 1.0;
             }
             for (auto* arr : {&a.pgas1, &a.pgas2, &a.pgas3, &a.pstart, &a.pgas4}) (*arr)[c] = x;
+            // The liquid pressure's copies too, so that every copy equals its working value.
+            for (auto* arr : {&a.pliq4, &a.pliq1, &a.pliq2, &a.pliq3}) (*arr)[c] = a.pliq[c];
         } else {
             if (a.iboundgas[c] != 0) {
                 pgmin = std::min(pgmin, a.pgas[c]);

@@ -107,7 +107,8 @@ class InitialState : public InputTest {
         sc.NCELLCOMP = sc.NCELL * sc.N_comptot;
         state().STOFFDAT.DENS[0] = 1000.0;
         state().STOFFDAT.VISC[0] = 0.001;
-        state().STOFFDAT.RHOGAS0 = 1.2;
+        state().STOFFDAT.RHOGAS0 = 1.2;  // ideal gas of 1.2 kg/m3 at 1e5 Pa and 0 °C
+        state().STEUERZUS.ZCONST = 1.0;
         state().SCHALTER.TRANS = 'n';
         m = std::make_unique<Model>(nlay, nrow, ncol, sc.N_comptot);
         if (!state().units.is_open(state().EINHEITCOM.batchunit)) batch(false);
@@ -215,11 +216,8 @@ TEST_F(InitialState, GasPressureFollowsTheStaticGasColumn) {
     set_answers("y\nb\n");
     ipvor_stage_a(state(), args());
     // Cell 2 took its liquid pressure as its gas pressure, then the static column
-    // with the gas densities at those pressures.
-    const std::vector<double> p{2.0e5, 1000.0 * G * (50.0 - 5.0) + 1.0e5};
-    const double rg1 = rhog(state(), *state().properties, p, 1, m->conc);
-    const double rg2 = rhog(state(), *state().properties, p, 2, m->conc);
-    EXPECT_GT(rg1, 0.0);
+    // with the ideal-gas densities 1.2 kg/m3 x P / 1e5 Pa at those pressures.
+    const double rg1 = 1.2 * 2.0, rg2 = 1.2 * (1000.0 * G * (50.0 - 5.0) + 1.0e5) / 1.0e5;
     EXPECT_DOUBLE_EQ(m->pgas[1], 2.0e5 + G * (rg1 * 10.0 + rg2 * 10.0) / 2.0);
     EXPECT_EQ(m->pgas[0], 2.0e5);
     EXPECT_TRUE(contains(output(), " Initial gas pressure set under static conditions "));
@@ -613,7 +611,121 @@ TEST_F(InitialState, ComponentWithoutSpeciesStops) {
     EXPECT_EQ(lines_consumed(), 1);
 }
 
+TEST_F(InitialState, SolubilityRaisesTheDissolvedComponent) {
+    model(1, 1, 3, 2, 2);
+    state().SCHALTER.TRANS = 'y';
+    auto& sd = state().STOFFDAT;
+    sd.DENS[1] = 1000.0;
+    sd.VISC[1] = 0.001;
+    sd.MAXFRAC[0] = 0.3;  // the water's value plays no part
+    sd.MAXFRAC[1] = 0.1;
+    sd.DENS[2] = 1.8;
+    state().KOMPLIST.LIQLIST = {1, -1};  // gas component 2 dissolves as liquid component 1
+    state().KOMPLIST.GASLIST = {0, 2};
+    m->names[0] = "CO2(aq)";
+    m->names[1] = "CO2(g)";
+    m->swat = {1.0, 1.0, 1.0};
+    m->pgas = {1e5, 1e5, 1e5};
+    m->conc2 = {0.001, 0.001, 0.2, 0.5, 0.5, 0.5};
+    m->conc = m->conc2;
+    m->sp1 = {0.0, 0.0, 0.0, 0.05, 0.0, 0.05};
+    set_answers("\n");
+    ipvor_final_arrays(state(), args());
+    const double rg = rhog(state(), *state().properties, m->pgas, 1, m->conc);
+    EXPECT_DOUBLE_EQ(m->conc[0], 0.5 / (1000.0 * 0.05) * rg);
+    EXPECT_EQ(m->conc[1], 0.001);  // no solubility parameter: unchanged
+    EXPECT_EQ(m->conc[2], 0.2);    // already above its solubility
+    EXPECT_EQ(m->conc2[0], m->conc[0]);
+    EXPECT_TRUE(contains(output(), " SOLUBILITY gas in liquid: Liquid concentration CO2(aq)        "
+                                   " too low after Isotherm !\n Set isotherm concentration for liquid "
+                                   "CO2(g)          in     1 cells !\n"));
+    EXPECT_EQ(lines_consumed(), 1);
+}
+
+TEST_F(InitialState, DomainLimitsAndMixedDomains) {
+    model(1, 1, 2, 2);
+    auto& t = state().properties->SATTAB;
+    t.SWGAS[0] = 1.0;
+    t.SWRES[0] = 0.0;
+    m->rpdom = {1, 1, 0, 0, 0, 0};
+    set_answers("\n");
+    ipvor_final_arrays(state(), args());
+    EXPECT_DOUBLE_EQ(t.SWGAS[0], 0.99);
+    EXPECT_DOUBLE_EQ(t.SWRES[0], 0.01);
+    EXPECT_TRUE(contains(output(), " WARNING: Swmax >= 1 or Swmin <= 0 in domain   1 with Pcap > 0. !\n"));
+    // Active cells with and without capillary pressure cannot be mixed.
+    fresh();
+    model(1, 1, 2, 2);
+    state().properties->SATTAB.SWGAS[0] = 0.9;
+    state().properties->SATTAB.SWRES[0] = 0.1;
+    m->rpdom = {1, -1, 0, 0, 0, 0};
+    set_answers("\n");
+    EXPECT_EQ(run([&] { ipvor_final_arrays(state(), args()); }), common::EXIT_ERROR);
+    EXPECT_TRUE(contains(output(), " ERROR: You have domains with Pcap > 0., no= 1, and Pcap = 0., no=-1\n"
+                                   "        Not possible, STOP and change it !\n"));
+    EXPECT_EQ(lines_consumed(), 1);
+}
+
+TEST_F(InitialState, DissolvingPairAndCarbonDioxide) {
+    model(1, 1, 1, 2, 3);
+    state().SCHALTER.TRANS = 'y';
+    auto& sd = state().STOFFDAT;
+    state().KOMPLIST.LIQLIST = {1, 0, 3};
+    state().KOMPLIST.GASLIST = {0, 2, 0};
+    state().properties->THERMO90.PAIRLINK = {2, 1, 0};
+    sd.IDISSOLV = 1;
+    sd.ICO2 = 3;
+    sd.DENS[3] = 1800.0;
+    sd.MAXFRAC[0] = 0.2;
+    sd.MAXFRAC[3] = 0.1;
+    m->vcont[0] = 1.0;
+    set_answers("n\nb\n");
+    ipvor_stage_a(state(), args());
+    EXPECT_EQ(sd.IDISSOLV, 1);
+    EXPECT_EQ(sd.ICONTROL, 1);
+    EXPECT_EQ(sd.IGASPART, 2);
+    EXPECT_EQ(sd.DENS[3], 1000.0);
+    EXPECT_EQ(sd.MAXFRAC[3], 1.0);
+    EXPECT_EQ(state().STEUERCOM.DOMLETTER, 'l');
+}
+
 // ---- the whole preparation ------------------------------------------------------------
+
+TEST_F(InitialState, ThreeCallFormsFillEveryCopy) {
+    for (const int np : {0, 1, 2}) {
+        SCOPED_TRACE(np);
+        fresh();
+        model(2, 1, 1, np);
+        m->zcentre = {15.0, 5.0};
+        m->pliq = {50.0, 50.0};
+        m->pgas = {2.0e5, 2.5e5};
+        m->swat = {0.5, 0.7};
+        m->vcont[0] = 1.0e-5;
+        m->perm = std::vector<double>(8, 1.0e-4);
+        set_answers(np == 2 ? "n\nb\nn\nP\n" : "n\nb\n");
+        IPVOR(state(), args());
+        EXPECT_EQ(m->scratch[0], 4711.0);
+        EXPECT_EQ(m->pliq1, m->pliq);
+        EXPECT_EQ(m->pliq4, m->pliq);
+        const double head_pressure = 1000.0 * G * (50.0 - 15.0) + 1.0e5;
+        EXPECT_DOUBLE_EQ(m->pliq[0], head_pressure);
+        EXPECT_EQ(m->pstart[0], np == 0 ? 50.0 : np == 1 ? 2.0e5 : head_pressure);
+        if (np > 0) {
+            EXPECT_EQ(m->pgas2, m->pgas);
+            EXPECT_EQ(m->pgas4, m->pgas);
+        }
+        if (np == 2) {
+            EXPECT_EQ(m->swat1, m->swat);
+            EXPECT_EQ(m->swat4, m->swat);
+        }
+        EXPECT_EQ(m->headin, std::vector<double>(2, 0.0));
+        EXPECT_EQ(std::vector<int>(m->rpdom.begin(), m->rpdom.begin() + 2),
+                  std::vector<int>(2, np < 2 ? 1 : 0));
+        EXPECT_EQ(lines_consumed(), np == 2 ? 4 : 2);
+        EXPECT_EQ(batch_lines().size(), 9u);  // one record per question, asked or not
+    }
+}
+
 
 TEST_F(InitialState, KeyboardRunAndItsReplayGiveIdenticalArrays) {
     const auto prepare = [&] {
