@@ -722,7 +722,13 @@ TEST_F(InitialState, ThreeCallFormsFillEveryCopy) {
         EXPECT_EQ(std::vector<int>(m->rpdom.begin(), m->rpdom.begin() + 2),
                   std::vector<int>(2, np < 2 ? 1 : 0));
         EXPECT_EQ(lines_consumed(), np == 2 ? 4 : 2);
-        EXPECT_EQ(batch_lines().size(), 9u);  // one record per question, asked or not
+        const std::vector<std::string> lines = batch_lines();
+        ASSERT_EQ(lines.size(), 9u);  // one record per question, asked or not, in this order
+        const std::vector<std::string> texts{
+            "Initial HYDROSTATIC", "Discontinuous layer", "Vertical leakage",
+            "Conductivity calculation", "Crank-Nicholson factors", "Porosity overwrite",
+            "Dominating phase", "Picard/Newton"};
+        for (std::size_t r = 0; r < texts.size(); ++r) EXPECT_TRUE(contains(lines[r + 1], texts[r])) << r;
     }
 }
 
