@@ -223,6 +223,25 @@ TEST_F(InitialState, GasPressureFollowsTheStaticGasColumn) {
     EXPECT_TRUE(contains(output(), " Initial gas pressure set under static conditions "));
 }
 
+TEST_F(InitialState, StartValuesOfTheConcentrationsAndTheirCopies) {
+    model(1, 1, 2, 0, 2, true);
+    state().SCHALTER.TRANS = 'y';
+    state().SCHALTER.GASMAIN = 1;
+    state().SCHALTER.GASSECOND = 2;
+    m->icbund[2] = 1;  // HEATCODE of cell 1; cell 2 has none
+    m->conc = {1.5, 0.25, 0.7, 0.7, 12.0, 40.0};
+    set_answers("n\nb\n");
+    ipvor_stage_a(state(), args());
+    EXPECT_EQ(m->conc, (std::vector<double>{1.0, 0.25, 0.7, 0.7, 12.0, 40.0}));
+    EXPECT_EQ(m->conc1, (std::vector<double>{1.0, 0.25, 0.0, 0.75, 12.0, 40.0}));
+    EXPECT_EQ(m->conc7, m->conc1);
+    EXPECT_EQ(std::vector<double>(m->conc4.begin(), m->conc4.begin() + 6), m->conc1);
+    EXPECT_EQ(std::vector<double>(m->conc4.begin() + 12, m->conc4.end()),
+              (std::vector<double>{1.0, 0.25, 0.0, 0.0, 12.0, 40.0}));  // block 3: no second gas
+    EXPECT_EQ(state().NAMENCOM.TBOUNDHI, 12.0);  // running minimum over heat cells
+    EXPECT_EQ(state().NAMENCOM.TBOUNDLO, 12.0);  // running maximum
+}
+
 TEST_F(InitialState, LeakanceRepair) {
     // 1 x 1 x 3 column, cells 10 m thick, K 1e-4 m/s; pair 1-2 and pair 2-3.
     struct Case {
