@@ -320,6 +320,25 @@ TEST_F(InitialState, SingleLayerModelConsumesLayerAndLeakanceRecords) {
     EXPECT_NE(state().units.read_record(state().EINHEITCOM.batchunit, rest), common::IO_OK);
 }
 
+TEST_F(InitialState, ReplayedLayerAnswerRepeatsUntilYesOrNo) {
+    model(2, 1, 1, 0);
+    m->zcentre = {15.0, 4.0};  // a gap of 1 m between the layers
+    m->pliq = {50.0, 50.0};
+    m->vcont[0] = 1.0e-5;
+    m->perm = std::vector<double>(8, 1.0e-4);
+    state().units.close(state().EINHEITCOM.batchunit);
+    write_file("batch.con", "ACTIVE batch\nn  hydrostatic\nq  layer\nY  layer\nn  leakage\nb  basis\n");
+    batch(true);
+    set_answers("");
+    ipvor_stage_a(state(), args());
+    EXPECT_EQ(lines_consumed(), 0);
+    EXPECT_EQ(m->vcont[0], 0.0);  // separated, and separated pairs are not replaced
+    EXPECT_TRUE(contains(listing(), " q\n"));
+    EXPECT_TRUE(contains(output(), " Layering is not continuously (bottom(k)-top(k+1) > 0.) in       1 cells !"));
+    std::string rest;
+    EXPECT_NE(state().units.read_record(state().EINHEITCOM.batchunit, rest), common::IO_OK);
+}
+
 // ---- stage B ------------------------------------------------------------------------
 
 TEST_F(InitialState, ComponentNamesAndAccuracies) {
