@@ -916,11 +916,11 @@ void ipvor_transport_checks(State& s, IpvorArrays& a) {
         } else if (q <= sc.N_ncomp && in_gas(s, q) && sc.IREALGAS != 0) {
             const auto& ix = sp.GASTABIDX[idx(q)];
             if (ix[ZG_FIRST] < 1 || ix[ZG_FIRST] >= ix[ZG_LAST]) {
-                listing_first(s, FMT_NO_REAL_GAS, {q});
+                to_both(s, FMT_NO_REAL_GAS, {q});
                 ++warnings;
             }
             if (ix[CP_FIRST] < 1 || ix[CP_FIRST] >= ix[CP_LAST]) {
-                listing_first(s, FMT_NO_SPECIFIC_HEAT, {q});
+                to_both(s, FMT_NO_SPECIFIC_HEAT, {q});
                 ++warnings;
             }
         }
@@ -1042,7 +1042,7 @@ void ipvor_final_arrays(State& s, IpvorArrays& a) {
             last = d;
         }
         if (changed > 0) {
-            listing_first(s, FMT_DOMAIN_LIMITS, {last});
+            to_both(s, FMT_DOMAIN_LIMITS, {last});
             wait_for_line();
         }
         if (lastpos != 0 && lastneg != 0) {

@@ -513,6 +513,22 @@ TEST_F(InitialState, PhaseSumsAndTheInitialMasses) {
     EXPECT_EQ(lines_consumed(), 1);
 }
 
+TEST_F(InitialState, GasComponentWithoutRealGasData) {
+    model(1, 1, 1, 2, 2);
+    state().SCHALTER.TRANS = 'y';
+    state().STEUERCOM.IREALGAS = 1;
+    state().KOMPLIST.GASLIST = {1, 2};
+    auto& ix = state().properties->SPECIES.GASTABIDX;
+    ix[1][ZG_FIRST] = 1, ix[1][ZG_LAST] = 20, ix[1][CP_FIRST] = 1, ix[1][CP_LAST] = 12;
+    m->conc = {0.5, 0.5};
+    set_answers("\n");
+    EXPECT_EQ(run([&] { ipvor_transport_checks(state(), args()); }), common::EXIT_ERROR);
+    // Component 1 has no tables: both warnings, then its initial mass.
+    EXPECT_EQ(output(), "\n WARNING: Component  1 (gas) has no real gas factor - data input !\n"
+                        "\n WARNING: Component  1 (gas) has no specific heat - data input !\n");
+    EXPECT_EQ(stop_message(), "COMPMASS is not available yet");
+}
+
 TEST_F(InitialState, IsothermsRaiseTheLiquidStartValue) {
     struct Case { int isotherm; double p1, p2, start, expected; };
     const std::vector<Case> cases{
