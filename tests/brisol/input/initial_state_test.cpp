@@ -417,6 +417,25 @@ TEST_F(InitialState, PorosityComparison) {
     }
 }
 
+TEST_F(InitialState, DoublePorosityChecks) {
+    model(1, 1, 2, 0, 2);
+    state().SCHALTER.TRANS = 'y';
+    state().STEUERCOM.IDUAL = 1;
+    state().KOMPLIST.LIQLIST = {1, 2};
+    m->sc2 = {30.0, 30.0, 0.0, 0.0};
+    m->phitr = {0.3, 0.3};
+    m->phiim = {0.8, 0.1};
+    m->transfer = {0.0, 0.0, 0.0, 1.0e-3};  // component 2 has a coefficient in cell 2
+    set_answers("\n");
+    ipvor_stage_b(state(), args());
+    EXPECT_TRUE(contains(output(), " ERROR: porosity false in j,i,k =   1   1   1 mobile porosity =  "
+                                   "3.000E-01  immobile p.=  8.000E-01\n"));
+    EXPECT_FALSE(contains(output(), "j,i,k =   2"));
+    EXPECT_TRUE(contains(output(), "  Component   1 has no transfer coefficients <> ZERO !"));
+    EXPECT_FALSE(contains(output(), "  Component   2 has no transfer"));
+    EXPECT_EQ(lines_consumed(), 1);
+}
+
 // ---- stage C ------------------------------------------------------------------------
 
 TEST_F(InitialState, DominatingPhaseAndIterationLetters) {
