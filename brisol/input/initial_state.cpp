@@ -645,6 +645,8 @@ void ipvor_stage_c(State& s, IpvorArrays& a) {
                 a.pgas[c] = 1.0;
             }
             for (auto* arr : {&a.pgas1, &a.pgas2, &a.pgas3, &a.pstart, &a.pgas4}) (*arr)[c] = x;
+            // The liquid pressure's copies too, so that every copy equals its working value.
+            for (auto* arr : {&a.pliq4, &a.pliq1, &a.pliq2, &a.pliq3}) (*arr)[c] = a.pliq[c];
         } else {
             if (a.iboundgas[c] != 0) {
                 pgmin = std::min(pgmin, a.pgas[c]);
@@ -914,11 +916,11 @@ void ipvor_transport_checks(State& s, IpvorArrays& a) {
         } else if (q <= sc.N_ncomp && in_gas(s, q) && sc.IREALGAS != 0) {
             const auto& ix = sp.GASTABIDX[idx(q)];
             if (ix[ZG_FIRST] < 1 || ix[ZG_FIRST] >= ix[ZG_LAST]) {
-                listing_first(s, FMT_NO_REAL_GAS, {q});
+                to_both(s, FMT_NO_REAL_GAS, {q});
                 ++warnings;
             }
             if (ix[CP_FIRST] < 1 || ix[CP_FIRST] >= ix[CP_LAST]) {
-                listing_first(s, FMT_NO_SPECIFIC_HEAT, {q});
+                to_both(s, FMT_NO_SPECIFIC_HEAT, {q});
                 ++warnings;
             }
         }
@@ -1040,7 +1042,7 @@ void ipvor_final_arrays(State& s, IpvorArrays& a) {
             last = d;
         }
         if (changed > 0) {
-            listing_first(s, FMT_DOMAIN_LIMITS, {last});
+            to_both(s, FMT_DOMAIN_LIMITS, {last});
             wait_for_line();
         }
         if (lastpos != 0 && lastneg != 0) {

@@ -107,7 +107,8 @@ class InitialState : public InputTest {
         sc.NCELLCOMP = sc.NCELL * sc.N_comptot;
         state().STOFFDAT.DENS[0] = 1000.0;
         state().STOFFDAT.VISC[0] = 0.001;
-        state().STOFFDAT.RHOGAS0 = 1.2;
+        state().STOFFDAT.RHOGAS0 = 1.2;  // ideal gas of 1.2 kg/m3 at 1e5 Pa and 0 °C
+        state().STEUERZUS.ZCONST = 1.0;
         state().SCHALTER.TRANS = 'n';
         m = std::make_unique<Model>(nlay, nrow, ncol, sc.N_comptot);
         if (!state().units.is_open(state().EINHEITCOM.batchunit)) batch(false);
@@ -215,14 +216,30 @@ TEST_F(InitialState, GasPressureFollowsTheStaticGasColumn) {
     set_answers("y\nb\n");
     ipvor_stage_a(state(), args());
     // Cell 2 took its liquid pressure as its gas pressure, then the static column
-    // with the gas densities at those pressures.
-    const std::vector<double> p{2.0e5, 1000.0 * G * (50.0 - 5.0) + 1.0e5};
-    const double rg1 = rhog(state(), *state().properties, p, 1, m->conc);
-    const double rg2 = rhog(state(), *state().properties, p, 2, m->conc);
-    EXPECT_GT(rg1, 0.0);
+    // with the ideal-gas densities 1.2 kg/m3 x P / 1e5 Pa at those pressures.
+    const double rg1 = 1.2 * 2.0, rg2 = 1.2 * (1000.0 * G * (50.0 - 5.0) + 1.0e5) / 1.0e5;
     EXPECT_DOUBLE_EQ(m->pgas[1], 2.0e5 + G * (rg1 * 10.0 + rg2 * 10.0) / 2.0);
     EXPECT_EQ(m->pgas[0], 2.0e5);
     EXPECT_TRUE(contains(output(), " Initial gas pressure set under static conditions "));
+}
+
+TEST_F(InitialState, StartValuesOfTheConcentrationsAndTheirCopies) {
+    model(1, 1, 2, 0, 2, true);
+    state().SCHALTER.TRANS = 'y';
+    state().SCHALTER.GASMAIN = 1;
+    state().SCHALTER.GASSECOND = 2;
+    m->icbund[2] = 1;  // HEATCODE of cell 1; cell 2 has none
+    m->conc = {1.5, 0.25, 0.7, 0.7, 12.0, 40.0};
+    set_answers("n\nb\n");
+    ipvor_stage_a(state(), args());
+    EXPECT_EQ(m->conc, (std::vector<double>{1.0, 0.25, 0.7, 0.7, 12.0, 40.0}));
+    EXPECT_EQ(m->conc1, (std::vector<double>{1.0, 0.25, 0.0, 0.75, 12.0, 40.0}));
+    EXPECT_EQ(m->conc7, m->conc1);
+    EXPECT_EQ(std::vector<double>(m->conc4.begin(), m->conc4.begin() + 6), m->conc1);
+    EXPECT_EQ(std::vector<double>(m->conc4.begin() + 12, m->conc4.end()),
+              (std::vector<double>{1.0, 0.25, 0.0, 0.0, 12.0, 40.0}));  // block 3: no second gas
+    EXPECT_EQ(state().NAMENCOM.TBOUNDHI, 12.0);  // running minimum over heat cells
+    EXPECT_EQ(state().NAMENCOM.TBOUNDLO, 12.0);  // running maximum
 }
 
 TEST_F(InitialState, LeakanceRepair) {
@@ -303,6 +320,25 @@ TEST_F(InitialState, SingleLayerModelConsumesLayerAndLeakanceRecords) {
     EXPECT_NE(state().units.read_record(state().EINHEITCOM.batchunit, rest), common::IO_OK);
 }
 
+TEST_F(InitialState, ReplayedLayerAnswerRepeatsUntilYesOrNo) {
+    model(2, 1, 1, 0);
+    m->zcentre = {15.0, 4.0};  // a gap of 1 m between the layers
+    m->pliq = {50.0, 50.0};
+    m->vcont[0] = 1.0e-5;
+    m->perm = std::vector<double>(8, 1.0e-4);
+    state().units.close(state().EINHEITCOM.batchunit);
+    write_file("batch.con", "ACTIVE batch\nn  hydrostatic\nq  layer\nY  layer\nn  leakage\nb  basis\n");
+    batch(true);
+    set_answers("");
+    ipvor_stage_a(state(), args());
+    EXPECT_EQ(lines_consumed(), 0);
+    EXPECT_EQ(m->vcont[0], 0.0);  // separated, and separated pairs are not replaced
+    EXPECT_TRUE(contains(listing(), " q\n"));
+    EXPECT_TRUE(contains(output(), " Layering is not continuously (bottom(k)-top(k+1) > 0.) in       1 cells !"));
+    std::string rest;
+    EXPECT_NE(state().units.read_record(state().EINHEITCOM.batchunit, rest), common::IO_OK);
+}
+
 // ---- stage B ------------------------------------------------------------------------
 
 TEST_F(InitialState, ComponentNamesAndAccuracies) {
@@ -379,6 +415,25 @@ TEST_F(InitialState, PorosityComparison) {
         EXPECT_DOUBLE_EQ(m->phitr[0], c.phitr_after);
         EXPECT_DOUBLE_EQ(m->sc2[0], c.sc2_after);
     }
+}
+
+TEST_F(InitialState, DoublePorosityChecks) {
+    model(1, 1, 2, 0, 2);
+    state().SCHALTER.TRANS = 'y';
+    state().STEUERCOM.IDUAL = 1;
+    state().KOMPLIST.LIQLIST = {1, 2};
+    m->sc2 = {30.0, 30.0, 0.0, 0.0};
+    m->phitr = {0.3, 0.3};
+    m->phiim = {0.8, 0.1};
+    m->transfer = {0.0, 0.0, 0.0, 1.0e-3};  // component 2 has a coefficient in cell 2
+    set_answers("\n");
+    ipvor_stage_b(state(), args());
+    EXPECT_TRUE(contains(output(), " ERROR: porosity false in j,i,k =   1   1   1 mobile porosity =  "
+                                   "3.000E-01  immobile p.=  8.000E-01\n"));
+    EXPECT_FALSE(contains(output(), "j,i,k =   2"));
+    EXPECT_TRUE(contains(output(), "  Component   1 has no transfer coefficients <> ZERO !"));
+    EXPECT_FALSE(contains(output(), "  Component   2 has no transfer"));
+    EXPECT_EQ(lines_consumed(), 1);
 }
 
 // ---- stage C ------------------------------------------------------------------------
@@ -475,6 +530,22 @@ TEST_F(InitialState, PhaseSumsAndTheInitialMasses) {
     EXPECT_TRUE(contains(output(), " ERROR: Sum of concentrations in LIQUID < 0 or > 1 in     1 cells !\n"));
     EXPECT_FALSE(contains(output(), "GAS/Oil"));
     EXPECT_EQ(lines_consumed(), 1);
+}
+
+TEST_F(InitialState, GasComponentWithoutRealGasData) {
+    model(1, 1, 1, 2, 2);
+    state().SCHALTER.TRANS = 'y';
+    state().STEUERCOM.IREALGAS = 1;
+    state().KOMPLIST.GASLIST = {1, 2};
+    auto& ix = state().properties->SPECIES.GASTABIDX;
+    ix[1][ZG_FIRST] = 1, ix[1][ZG_LAST] = 20, ix[1][CP_FIRST] = 1, ix[1][CP_LAST] = 12;
+    m->conc = {0.5, 0.5};
+    set_answers("\n");
+    EXPECT_EQ(run([&] { ipvor_transport_checks(state(), args()); }), common::EXIT_ERROR);
+    // Component 1 has no tables: both warnings, then its initial mass.
+    EXPECT_EQ(output(), "\n WARNING: Component  1 (gas) has no real gas factor - data input !\n"
+                        "\n WARNING: Component  1 (gas) has no specific heat - data input !\n");
+    EXPECT_EQ(stop_message(), "COMPMASS is not available yet");
 }
 
 TEST_F(InitialState, IsothermsRaiseTheLiquidStartValue) {
@@ -613,7 +684,127 @@ TEST_F(InitialState, ComponentWithoutSpeciesStops) {
     EXPECT_EQ(lines_consumed(), 1);
 }
 
+TEST_F(InitialState, SolubilityRaisesTheDissolvedComponent) {
+    model(1, 1, 3, 2, 2);
+    state().SCHALTER.TRANS = 'y';
+    auto& sd = state().STOFFDAT;
+    sd.DENS[1] = 1000.0;
+    sd.VISC[1] = 0.001;
+    sd.MAXFRAC[0] = 0.3;  // the water's value plays no part
+    sd.MAXFRAC[1] = 0.1;
+    sd.DENS[2] = 1.8;
+    state().KOMPLIST.LIQLIST = {1, -1};  // gas component 2 dissolves as liquid component 1
+    state().KOMPLIST.GASLIST = {0, 2};
+    m->names[0] = "CO2(aq)";
+    m->names[1] = "CO2(g)";
+    m->swat = {1.0, 1.0, 1.0};
+    m->pgas = {1e5, 1e5, 1e5};
+    m->conc2 = {0.001, 0.001, 0.2, 0.5, 0.5, 0.5};
+    m->conc = m->conc2;
+    m->sp1 = {0.0, 0.0, 0.0, 0.05, 0.0, 0.05};
+    set_answers("\n");
+    ipvor_final_arrays(state(), args());
+    const double rg = rhog(state(), *state().properties, m->pgas, 1, m->conc);
+    EXPECT_DOUBLE_EQ(m->conc[0], 0.5 / (1000.0 * 0.05) * rg);
+    EXPECT_EQ(m->conc[1], 0.001);  // no solubility parameter: unchanged
+    EXPECT_EQ(m->conc[2], 0.2);    // already above its solubility
+    EXPECT_EQ(m->conc2[0], m->conc[0]);
+    EXPECT_TRUE(contains(output(), " SOLUBILITY gas in liquid: Liquid concentration CO2(aq)        "
+                                   " too low after Isotherm !\n Set isotherm concentration for liquid "
+                                   "CO2(g)          in     1 cells !\n"));
+    EXPECT_EQ(lines_consumed(), 1);
+}
+
+TEST_F(InitialState, DomainLimitsAndMixedDomains) {
+    model(1, 1, 2, 2);
+    auto& t = state().properties->SATTAB;
+    t.SWGAS[0] = 1.0;
+    t.SWRES[0] = 0.0;
+    m->rpdom = {1, 1, 0, 0, 0, 0};
+    set_answers("\n");
+    ipvor_final_arrays(state(), args());
+    EXPECT_DOUBLE_EQ(t.SWGAS[0], 0.99);
+    EXPECT_DOUBLE_EQ(t.SWRES[0], 0.01);
+    EXPECT_TRUE(contains(output(), " WARNING: Swmax >= 1 or Swmin <= 0 in domain   1 with Pcap > 0. !\n"));
+    // Active cells with and without capillary pressure cannot be mixed.
+    fresh();
+    model(1, 1, 2, 2);
+    state().properties->SATTAB.SWGAS[0] = 0.9;
+    state().properties->SATTAB.SWRES[0] = 0.1;
+    m->rpdom = {1, -1, 0, 0, 0, 0};
+    set_answers("\n");
+    EXPECT_EQ(run([&] { ipvor_final_arrays(state(), args()); }), common::EXIT_ERROR);
+    EXPECT_TRUE(contains(output(), " ERROR: You have domains with Pcap > 0., no= 1, and Pcap = 0., no=-1\n"
+                                   "        Not possible, STOP and change it !\n"));
+    EXPECT_EQ(lines_consumed(), 1);
+}
+
+TEST_F(InitialState, DissolvingPairAndCarbonDioxide) {
+    model(1, 1, 1, 2, 3);
+    state().SCHALTER.TRANS = 'y';
+    auto& sd = state().STOFFDAT;
+    state().KOMPLIST.LIQLIST = {1, 0, 3};
+    state().KOMPLIST.GASLIST = {0, 2, 0};
+    state().properties->THERMO90.PAIRLINK = {2, 1, 0};
+    sd.IDISSOLV = 1;
+    sd.ICO2 = 3;
+    sd.DENS[3] = 1800.0;
+    sd.MAXFRAC[0] = 0.2;
+    sd.MAXFRAC[3] = 0.1;
+    m->vcont[0] = 1.0;
+    set_answers("n\nb\n");
+    ipvor_stage_a(state(), args());
+    EXPECT_EQ(sd.IDISSOLV, 1);
+    EXPECT_EQ(sd.ICONTROL, 1);
+    EXPECT_EQ(sd.IGASPART, 2);
+    EXPECT_EQ(sd.DENS[3], 1000.0);
+    EXPECT_EQ(sd.MAXFRAC[3], 1.0);
+    EXPECT_EQ(state().STEUERCOM.DOMLETTER, 'l');
+}
+
 // ---- the whole preparation ------------------------------------------------------------
+
+TEST_F(InitialState, ThreeCallFormsFillEveryCopy) {
+    for (const int np : {0, 1, 2}) {
+        SCOPED_TRACE(np);
+        fresh();
+        model(2, 1, 1, np);
+        m->zcentre = {15.0, 5.0};
+        m->pliq = {50.0, 50.0};
+        m->pgas = {2.0e5, 2.5e5};
+        m->swat = {0.5, 0.7};
+        m->vcont[0] = 1.0e-5;
+        m->perm = std::vector<double>(8, 1.0e-4);
+        set_answers(np == 2 ? "n\nb\nn\nP\n" : "n\nb\n");
+        IPVOR(state(), args());
+        EXPECT_EQ(m->scratch[0], 4711.0);
+        EXPECT_EQ(m->pliq1, m->pliq);
+        EXPECT_EQ(m->pliq4, m->pliq);
+        const double head_pressure = 1000.0 * G * (50.0 - 15.0) + 1.0e5;
+        EXPECT_DOUBLE_EQ(m->pliq[0], head_pressure);
+        EXPECT_EQ(m->pstart[0], np == 0 ? 50.0 : np == 1 ? 2.0e5 : head_pressure);
+        if (np > 0) {
+            EXPECT_EQ(m->pgas2, m->pgas);
+            EXPECT_EQ(m->pgas4, m->pgas);
+        }
+        if (np == 2) {
+            EXPECT_EQ(m->swat1, m->swat);
+            EXPECT_EQ(m->swat4, m->swat);
+        }
+        EXPECT_EQ(m->headin, std::vector<double>(2, 0.0));
+        EXPECT_EQ(std::vector<int>(m->rpdom.begin(), m->rpdom.begin() + 2),
+                  std::vector<int>(2, np < 2 ? 1 : 0));
+        EXPECT_EQ(lines_consumed(), np == 2 ? 4 : 2);
+        const std::vector<std::string> lines = batch_lines();
+        ASSERT_EQ(lines.size(), 9u);  // one record per question, asked or not, in this order
+        const std::vector<std::string> texts{
+            "Initial HYDROSTATIC", "Discontinuous layer", "Vertical leakage",
+            "Conductivity calculation", "Crank-Nicholson factors", "Porosity overwrite",
+            "Dominating phase", "Picard/Newton"};
+        for (std::size_t r = 0; r < texts.size(); ++r) EXPECT_TRUE(contains(lines[r + 1], texts[r])) << r;
+    }
+}
+
 
 TEST_F(InitialState, KeyboardRunAndItsReplayGiveIdenticalArrays) {
     const auto prepare = [&] {

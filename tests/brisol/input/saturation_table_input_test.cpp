@@ -178,6 +178,28 @@ TEST_F(Feldtab, SurfactantValuesOnlyWithTheSurfactantComponent) {
     }
 }
 
+TEST_F(Feldtab, TableWarningsAndSaturationLines) {
+    ASSERT_EQ(read("dataset 1 3\n0.0 1.0 0.0 1.0\n0.5 0.5 0.0 0.5\n0.9 0.0 1.0 0.0\n"
+                   "dataset 2 2\n0.3 0.5 0.2 0.4\n0.8 0.1 0.9 0.1\n"),
+              -1);
+    EXPECT_EQ(tab().SWRES[0], 0.5);  // the highest row with liquid relative permeability 0
+    EXPECT_DOUBLE_EQ(tab().SWRES[1], 0.29);  // none: the added lower row
+    EXPECT_DOUBLE_EQ(tab().SWGAS[1], 0.81);  // none: the added upper row
+    EXPECT_EQ(output(),
+              " *****  WARNING in RelPerm-tabs, dataset =   1!\n"
+              " Relative WATER permeability = 0. in more than one row,   or\n"
+              " relative GAS   permeability = 0. in more than one row !\n"
+              " *****  WARNING in RelPerm-tabs, dataset =   2!\n"
+              " Relative WATER permeability with the LOWEST  water saturation must be 0.  and\n"
+              " relative GAS   permeability with the HIGHEST water saturation must be 0. !\n"
+              " Dataset =  1, Relperm/Pcap after Tab - data input !\n"
+              " Dataset =  2, Relperm/Pcap after Tab - data input !\n");
+    // A data row at saturation 0 with liquid relative permeability 0 is the minimum.
+    fresh();
+    ASSERT_EQ(read("dataset 1 2\n0.0 1.0 0.0 1.0\n0.9 0.0 1.0 0.0\n"), -1);
+    EXPECT_TRUE(contains(output(), " Dataset =  1, Minimum saturation =  0.000E+00 is lower than 1.d-5 !\n"));
+}
+
 TEST_F(Feldtab, KindWordsInAnyCase) {
     struct Case { const char* line; int type; };
     for (const Case& c : {Case{"DATASET 1 BROOKS-COREY", 1}, Case{"Dataset 1 Brooks", 1},

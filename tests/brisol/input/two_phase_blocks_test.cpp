@@ -108,6 +108,19 @@ TEST_F(TwoPhaseBlocks, EvaporationWordsOfTheSaturationLine) {
     }
 }
 
+TEST_F(TwoPhaseBlocks, ProfileFormsOfPressureAndSaturation) {
+    // Reference level 10 m: cell centres at 5 m (layer 1) and 1 m (layer 2).
+    use_rho("#isw\n#pg\nbeginn 0 f\n1 2 1 1 1 3 10 1.0 0.1 0.0\nende\n"
+            "#sw\nbeginn 0 F\n1 2 1 1 1 3 10 0.2 0.1 0.0\nende\n#rp\n#dom\n");
+    ASSERT_EQ(read(), -1);
+    for (std::size_t c = 0; c < 3; ++c) {
+        EXPECT_DOUBLE_EQ(pgas_[c], (0.1 * 5.0 + 1.0) * 1.0e5);
+        EXPECT_DOUBLE_EQ(pgas_[c + 3], (0.1 * 9.0 + 1.0) * 1.0e5);
+        EXPECT_DOUBLE_EQ(swat_[c], 0.7);
+        EXPECT_EQ(swat_[c + 3], 1.0);  // 1.1 limited to 1
+    }
+}
+
 TEST_F(TwoPhaseBlocks, BadBeginLinesAreReportedAndTheScanGoesOn) {
     set_answers("\n\n\n\n");
     // isw in the profile form, a dom block whose beginn word is missing, and a
