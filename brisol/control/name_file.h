@@ -13,7 +13,9 @@ namespace brisol {
 /// file list: opens every listed model file on its unit, derives the job
 /// name, opens name.rho on its unit and checks that the output path can be
 /// written. `unittable` is the package unit table of PAKETCOM (IUNIT, the
-/// transport units, PHRUNIT, LAKEUNIT, RHOUNIT). Errors stop the run.
+/// transport units, PHRUNIT, LAKEUNIT, RHOUNIT). Errors stop the run, among
+/// them a list without a listing (.lst) record, a text package on a negative
+/// (binary) unit and two records that open one unit.
 void LESNAM(State& state, int jobunit, int& basunit, int& listunit, int nameunit,
             std::string& rhoname, std::string& jobfile, std::string& outpath, PAKETCOM& unittable,
             int pass);
