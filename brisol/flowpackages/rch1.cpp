@@ -74,10 +74,10 @@ void recharge_stress_step(State& state) {
     const int IOUT = state.PAKETCOM.IOUT;
     const int option = state.PAKETCOM.NRCHOP;
     const std::size_t area = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
-    const std::span<double> rech1 = std::span<double>(f.FELD101).first(area);
-    const std::span<double> rech2 = std::span<double>(f.FELD101).subspan(area, area);
-    const std::span<int> irch1 = std::span<int>(f.IAREA1).first(area);
-    const std::span<int> irch2 = std::span<int>(f.IAREA1).subspan(area, area);
+    const std::span<double> rech1 = std::span<double>(f.RECH).first(area);
+    const std::span<double> rech2 = std::span<double>(f.RECH).subspan(area, area);
+    const std::span<int> irch1 = std::span<int>(f.IRCH).first(area);
+    const std::span<int> irch2 = std::span<int>(f.IRCH).subspan(area, area);
 
     int inrech = -1, inirch = -1;
     if (next_record_exists(state, IOUT, "RCH1STRESS", unit))

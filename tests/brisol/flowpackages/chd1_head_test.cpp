@@ -85,7 +85,9 @@ TEST_P(ChdHead, ValuesOfTheStep) {
                      HNOFLO);
     for (std::size_t a = 0; a < 5; ++a) {
         EXPECT_DOUBLE_EQ(liquid[a][0], c.pl) << "liquid level " << a;
-        if (c.nphase >= 1) EXPECT_DOUBLE_EQ(gas[a][0], c.pg) << "gas level " << a;
+        if (c.nphase >= 1) {
+            EXPECT_DOUBLE_EQ(gas[a][0], c.pg) << "gas level " << a;
+        }
     }
     if (c.nphase >= 2) {
         EXPECT_EQ(f.SWAT[0], c.sw);

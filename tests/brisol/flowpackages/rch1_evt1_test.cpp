@@ -35,13 +35,13 @@ protected:
         state.ZEITCOM.PERIODNO = 1;
     }
     std::vector<double> block(int b) {
-        const auto& r = state.FELDDESK.FELD101;
+        const auto& r = state.FELDDESK.RECH;
         const std::size_t a = r.size() / 2;
         return {r.begin() + std::ptrdiff_t(a * std::size_t(b - 1)),
                 r.begin() + std::ptrdiff_t(a * std::size_t(b))};
     }
     std::vector<int> layers(int b) {
-        const auto& r = state.FELDDESK.IAREA1;
+        const auto& r = state.FELDDESK.IRCH;
         const std::size_t a = r.size() / 2;
         return {r.begin() + std::ptrdiff_t(a * std::size_t(b - 1)),
                 r.begin() + std::ptrdiff_t(a * std::size_t(b))};
@@ -62,7 +62,7 @@ TEST_F(Areal, CyclicReuseWritesBothRecordsAndRestoresBlockOne) {
     setup(1, 1, 1);
     input(RCH, "model.rch", i10({0, 0}) + constant("1.E-8") + i10({-99, -1}));
     brisol::recharge_stress_step(state);
-    state.FELDDESK.FELD101[0] = 0.0;  // as the seasonal step may leave it
+    state.FELDDESK.RECH[0] = 0.0;  // as the seasonal step may leave it
     const std::size_t before = listing().size();
     state.ZEITCOM.PERIODNO = 2;
     brisol::recharge_stress_step(state);

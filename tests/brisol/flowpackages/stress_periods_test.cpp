@@ -124,8 +124,8 @@ TEST_F(StressPeriods, ThreePeriodsReadInTheirOrder) {
     // cyclic base recharge 2e-8 x 10 x 50 of column 1 (restored into block 1
     // by the reuse of period 3).
     EXPECT_EQ(f.RIVLIST[std::size_t(2 * 9 + 3)], 99.0);
-    EXPECT_EQ(f.FELD101[0], f.FELD101[12]);
-    EXPECT_DOUBLE_EQ(f.FELD101[12], 2.0E-8 * 10.0 * 50.0);
+    EXPECT_EQ(f.RECH[0], f.RECH[12]);
+    EXPECT_DOUBLE_EQ(f.RECH[12], 2.0E-8 * 10.0 * 50.0);
     EXPECT_EQ(zc.INRECH, -99);
 }
 
