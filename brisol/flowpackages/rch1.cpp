@@ -37,13 +37,17 @@ void RCH1ALLOC(State& state, int& NRCHOP, int IN, int IOUT, int& IRCHCB) {
     state.units.write(IOUT, FMT_BANNER, {IN});
     read_package_values(state, IOUT, "RCH1ALLOC", IN, FMT_RECORD, {NRCHOP, IRCHCB});
     switch (NRCHOP) {
-        case 1: write_text(state, IOUT, FMT_OPTION1); break;
-        case 2: write_text(state, IOUT, FMT_OPTION2); break;
-        case 3: write_text(state, IOUT, FMT_OPTION3); break;
+        case 1:
+            write_text(state, IOUT, FMT_OPTION1);
+            break;
+        case 2:
+            write_text(state, IOUT, FMT_OPTION2);
+            break;
+        case 3:
+            write_text(state, IOUT, FMT_OPTION3);
+            break;
         default: {
-            const std::string message = common::format_line(FMT_ILLEGAL, {});
-            state.units.write_record(IOUT, message);
-            common::stop_run(common::EXIT_ERROR, message);
+            stop_after_listing(state, IOUT, common::format_line(FMT_ILLEGAL, {}));
         }
     }
     if (IRCHCB > 0) state.units.write(IOUT, FMT_CBC, {IRCHCB});

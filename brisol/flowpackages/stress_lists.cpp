@@ -18,6 +18,11 @@ constexpr std::string_view FMT_ENTRY_RECORD = "(3I10,2F10.0)";
 constexpr std::string_view FMT_ENTRY_LINE = "(16X,I4,I9,I8,G13.4,G14.4,I8)";
 }  // namespace
 
+void stop_after_listing(State& state, int IOUT, const std::string& message) {
+    state.units.write_record(IOUT, message);
+    common::stop_run(common::EXIT_ERROR, message);
+}
+
 bool next_record_exists(State& state, int IOUT, std::string_view routine, int unit) {
     require_open_unit(state, IOUT, routine, unit);
     std::string record;
@@ -58,9 +63,7 @@ void read_boundary_list(State& state, int unit, int IOUT, int& count, int maximu
     }
     count = itmp;
     if (itmp > maximum) {
-        const std::string message = common::format_line(texts.too_many, {itmp, maximum});
-        state.units.write_record(IOUT, message);
-        common::stop_run(common::EXIT_ERROR, message);
+        stop_after_listing(state, IOUT, common::format_line(texts.too_many, {itmp, maximum}));
     }
     state.units.write(IOUT, texts.count, {itmp});
     if (itmp == 0) return;
@@ -70,7 +73,8 @@ void read_boundary_list(State& state, int unit, int IOUT, int& count, int maximu
         const std::string record = read_package_record(state, IOUT, texts.routine, unit);
         int k = 0, i = 0, j = 0;
         double head = 0.0, cond = 0.0;
-        if (common::read_formatted(record, FMT_ENTRY_RECORD, {k, i, j, head, cond}) != common::IO_OK)
+        if (common::read_formatted(record, FMT_ENTRY_RECORD, {k, i, j, head, cond}) !=
+            common::IO_OK)
             stop_on_read_error(state, IOUT, texts.routine, unit, common::IO_ERROR);
         state.units.write(IOUT, FMT_ENTRY_LINE, {k, i, j, head, cond, n});
         check_cell_in_grid(state, IOUT, texts.routine, n, k, i, j, record);

@@ -19,15 +19,17 @@ constexpr double G = 9.8100004196167;
 constexpr double RHO = 1000.0, Z = 2.0, HNOFLO = -999.0;
 constexpr double KEEP_L = 7.0, KEEP_G = 8.0, KEEP_S = 0.9, CELL_SW = 0.25;
 
-double head_pressure(double h) { return RHO * G * (h - Z) + 100000.0; }
+double head_pressure(double h) {
+    return RHO * G * (h - Z) + 100000.0;
+}
 
 struct HeadCase {
     const char* name;
     int nphase;
     char dom;
     double layer, h0, h1, s0, s1;
-    double elapsed;        // in a period of length 10
-    double pl, pg, sw;     // expected current values (KEEP_* = untouched)
+    double elapsed;     // in a period of length 10
+    double pl, pg, sw;  // expected current values (KEEP_* = untouched)
     int gascode = 1;
 };
 
@@ -45,11 +47,10 @@ const HeadCase kHeads[] = {
     {"TwoPhaseSaturationHalfway", 2, 'n', -1, 2, 2, 0.0, 1.0, 5, 170000.0, 200000.0, 0.5},
     // pcapsw limited to 1 Pa below the reference 1 Pa gives no capillary pressure.
     {"LiquidDominates", 2, 'l', 1, 12, 12, 0.5, 0.5, 5, head_pressure(12), head_pressure(12), 0.5},
-    {"GasDominates", 2, 'g', 1, 12, 12, 0.5, 0.5, 5, head_pressure(12) - 30000.0,
-     head_pressure(12), 0.5},
+    {"GasDominates", 2, 'g', 1, 12, 12, 0.5, 0.5, 5, head_pressure(12) - 30000.0, head_pressure(12),
+     0.5},
     {"NoDecision", 2, 'n', 1, 12, 12, 0.5, 0.5, 5, head_pressure(12), head_pressure(12), 0.5},
-    {"MissingSaturationTakesTheCells", 2, 'n', -1, 2, 2, -1.0, 0.5, 5, 160000.0, 200000.0,
-     CELL_SW},
+    {"MissingSaturationTakesTheCells", 2, 'n', -1, 2, 2, -1.0, 0.5, 5, 160000.0, 200000.0, CELL_SW},
     // P = -1 bar: pc limited to P - 1 Pa, so PL = 1 Pa; the gas pressure gets 1 bar.
     {"GasPressureNotPositive", 2, 'n', -1, -1, -1, 0.5, 0.5, 5, 1.0, 100000.0, 0.5},
     {"InactiveGasCodeGivesHNOFLO", 2, 'n', -1, 2, 2, 0.5, 0.5, 5, HNOFLO, 200000.0, 0.5, 0},

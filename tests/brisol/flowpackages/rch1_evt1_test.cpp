@@ -18,10 +18,12 @@ using flowtest::StressTest;
 constexpr int RCH = 18, EVT = 15;
 
 // A control record of a constant layer (LOCAT 0) of the array readers.
-std::string constant(const char* value) { return f10({"0", value}); }
+std::string constant(const char* value) {
+    return f10({"0", value});
+}
 
 class Areal : public StressTest {
-protected:
+  protected:
     // One layer row of `ncol` columns over `nlay` layers; every cell 100 x 50.
     void setup(int nlay, int ncol, int option) {
         grid(nlay, 1, ncol);
@@ -102,8 +104,8 @@ TEST_F(Areal, RechargeLayerOfTheThreeOptions) {
         input(RCH, "model.rch",
               i10({0, 0}) + constant("1.") + (option == 2 ? f10({"0", "2"}) : "") + i10({-1, -1}));
         brisol::recharge_stress_step(state);
-        const std::vector<int> found = option == 1 ? std::vector<int>{1, 1}
-                                                   : std::vector<int>{3, 1};
+        const std::vector<int> found =
+            option == 1 ? std::vector<int>{1, 1} : std::vector<int>{3, 1};
         if (option == 2) {
             EXPECT_EQ(layers(1), (std::vector<int>{2, 2})) << "the layers read stay in block 1";
         } else {
@@ -138,11 +140,11 @@ TEST_F(Areal, EvapotranspirationReadReusedAndMultipliedOnce) {
     EXPECT_EQ(f.IAREA2[0], 1);
     const std::size_t before = listing().size();
     brisol::evapotranspiration_stress_step(state);
-    EXPECT_EQ(listing_from(before), (std::vector<std::string>{
-                                        " REUSING SURF FROM LAST STRESS PERIOD",
-                                        " REUSING EVTR FROM LAST STRESS PERIOD",
-                                        " REUSING EXDP FROM LAST STRESS PERIOD",
-                                        " REUSING IEVT FROM LAST STRESS PERIOD"}));
+    EXPECT_EQ(
+        listing_from(before),
+        (std::vector<std::string>{
+            " REUSING SURF FROM LAST STRESS PERIOD", " REUSING EVTR FROM LAST STRESS PERIOD",
+            " REUSING EXDP FROM LAST STRESS PERIOD", " REUSING IEVT FROM LAST STRESS PERIOD"}));
     EXPECT_DOUBLE_EQ(f.FELD110[0], 10.0);
     brisol::evapotranspiration_stress_step(state);  // end of the file: silent
     EXPECT_EQ(listing().size(), before + 4);
@@ -165,8 +167,9 @@ TEST_F(Areal, RechargeOptions) {
     };
     const Case cases[] = {
         {1, {" OPTION 1 -- RECHARGE TO TOP LAYER"}},
-        {2, {" OPTION 2 -- RECHARGE TO ONE SPECIFIED NODE IN EACH VERTICAL COLUMN",
-             " CELL-BY-CELL FLOW TERMS WILL BE RECORDED ON UNIT 55"}},
+        {2,
+         {" OPTION 2 -- RECHARGE TO ONE SPECIFIED NODE IN EACH VERTICAL COLUMN",
+          " CELL-BY-CELL FLOW TERMS WILL BE RECORDED ON UNIT 55"}},
         {3, {" OPTION 3 -- RECHARGE TO HIGHEST ACTIVE NODE IN EACH VERTICAL COLUMN"}},
     };
     for (const Case& c : cases) {

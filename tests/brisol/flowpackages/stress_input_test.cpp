@@ -2,12 +2,13 @@
 // period record with the first step length, the period banner, the
 // calibration points (first period only) and the path-dependent dispersivity.
 // Step lengths and distances are worked out by hand.
+#include "brisol/flowpackages/stress_input.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "brisol/flowpackages/cal1.h"
-#include "brisol/flowpackages/stress_input.h"
 #include "stress_test_support.h"
 
 namespace {
@@ -29,13 +30,19 @@ struct PeriodCase {
 const std::string PERIOD_RULE = std::string(52, ' ') + std::string(46, '-');
 
 const PeriodCase kPeriods[] = {
-    {"EqualSteps", f10({"10.", "4", "1."}), 1, 2.5,
+    {"EqualSteps",
+     f10({"10.", "4", "1."}),
+     1,
+     2.5,
      {"1" + std::string(51, ' ') + "STRESS PERIOD NO.   1, LENGTH =   10.00000    ", PERIOD_RULE,
       "", std::string(52, ' ') + "NUMBER OF TIME STEPS =     4", "",
       std::string(53, ' ') + "MULTIPLIER FOR DELT =     1.000", "",
       std::string(50, ' ') + "INITIAL TIME STEP SIZE =   2.500000    "}},
     // 10 x (1 - 1.2) / (1 - 1.2^3) = 2 / 0.728 = 2.7472527...
-    {"GrowingSteps", f10({"10.", "3", "1.2"}), 2, 2.0 / 0.728,
+    {"GrowingSteps",
+     f10({"10.", "3", "1.2"}),
+     2,
+     2.0 / 0.728,
      {"1" + std::string(51, ' ') + "STRESS PERIOD NO.   2, LENGTH =   10.00000    ", PERIOD_RULE,
       "", std::string(52, ' ') + "NUMBER OF TIME STEPS =     3", "",
       std::string(53, ' ') + "MULTIPLIER FOR DELT =     1.200", "",
@@ -80,9 +87,9 @@ TEST_F(StressSteps, BannerOfPeriodSeven) {
     state.ZEITCOM.PERIODNO = 7;
     brisol::period_banner(state);
     const std::string plus = std::string(35, ' ') + std::string(62, '+');
-    EXPECT_EQ(listing(), (std::vector<std::string>{
-                             "", "", plus, std::string(55, ' ') + "STRESS PERIOD NO.  007", plus,
-                             " "}));
+    EXPECT_EQ(listing(),
+              (std::vector<std::string>{
+                  "", "", plus, std::string(55, ' ') + "STRESS PERIOD NO.  007", plus, " "}));
 }
 
 TEST_F(StressSteps, CalibrationPointsInTheFirstPeriodOnly) {
@@ -92,9 +99,9 @@ TEST_F(StressSteps, CalibrationPointsInTheFirstPeriodOnly) {
     input(CALUNIT, "model.cal", i10({2, 3, 4}) + i10({1, 1, 2}) + i10({9, 9, 9}));
     brisol::calibration_points_step(state);
     brisol::calibration_points_step(state);
-    EXPECT_EQ(listing(), (std::vector<std::string>{" CALIBRATION POINTS", " ------------------",
-                                                   "        2       3       4",
-                                                   "        1       1       2"}));
+    EXPECT_EQ(listing(),
+              (std::vector<std::string>{" CALIBRATION POINTS", " ------------------",
+                                        "        2       3       4", "        1       1       2"}));
     EXPECT_EQ(state.FELDDESK.CALLIST, (std::vector<double>{2, 3, 4, 1, 1, 2}));
     EXPECT_EQ(state.ZEITCOM.ICALSW, 0);
 }
@@ -115,7 +122,7 @@ TEST_F(StressSteps, CalibrationPointOutsideTheGridStops) {
 // z = 0. Source point x0 = 5 (against the row centre), y0 = 10 (against the
 // column centres): distances 0, 50 and 190.
 class Dispersivity : public StressTest {
-protected:
+  protected:
     void SetUp() override {
         StressTest::SetUp();
         grid(1, 1, 3);
@@ -130,7 +137,8 @@ protected:
     // The four values of period k (value c at element NCELL + (c - 1) x NPERmod + k).
     void pat(int k, double x0, double y0, double z0, double L) {
         const double v[4] = {x0, y0, z0, L};
-        for (int c = 1; c <= 4; ++c) state.FELDDESK.FELD090[std::size_t(3 + (c - 1) * 2 + k - 1)] = v[c - 1];
+        for (int c = 1; c <= 4; ++c)
+            state.FELDDESK.FELD090[std::size_t(3 + (c - 1) * 2 + k - 1)] = v[c - 1];
     }
 };
 

@@ -29,16 +29,24 @@ std::string file_text(const fs::path& file) {
 
 // The routines of other subsystems, recorded instead of run.
 std::vector<std::string> calls;
-void no_restart(brisol::State&, int, double&, int&) { calls.push_back("SAVFILE"); }
-void no_ssm(brisol::State&, int, int, int kper) { calls.push_back("SSM1RP " + std::to_string(kper)); }
-void no_ipins4(brisol::State&, int kper, int) { calls.push_back("IPINS4 " + std::to_string(kper)); }
-void no_mean(brisol::State&) { calls.push_back("SRCCMEAN"); }
+void no_restart(brisol::State&, int, double&, int&) {
+    calls.push_back("SAVFILE");
+}
+void no_ssm(brisol::State&, int, int, int kper) {
+    calls.push_back("SSM1RP " + std::to_string(kper));
+}
+void no_ipins4(brisol::State&, int kper, int) {
+    calls.push_back("IPINS4 " + std::to_string(kper));
+}
+void no_mean(brisol::State&) {
+    calls.push_back("SRCCMEAN");
+}
 void no_probes(brisol::State&, int, int, int kper, double) {
     calls.push_back("q3d_lesen " + std::to_string(kper));
 }
 
 class StressPeriods : public flowtest::FlowTest {
-protected:
+  protected:
     void open_model_files() {
         const std::pair<int, const char*> files[] = {
             {1, "model.bas"},  {11, "model.bcf"}, {12, "model.wel"}, {13, "model.drn"},
@@ -46,8 +54,10 @@ protected:
             {20, "name.ch"},   {22, "model.cal"}, {590, "model.lak"}};
         for (const auto& [unit, name] : files) input(unit, name, file_text(FIXTURE / name));
         std::ofstream(dir() / "ews.3", std::ios::binary) << file_text(FIXTURE / "ews.3");
-        ASSERT_EQ(units().open(3001, (dir() / "ews_total.dat").string(), common::OpenStatus::replace), 0);
-        ASSERT_EQ(units().open(3002, (dir() / "ews_alle.dat").string(), common::OpenStatus::replace), 0);
+        ASSERT_EQ(
+            units().open(3001, (dir() / "ews_total.dat").string(), common::OpenStatus::replace), 0);
+        ASSERT_EQ(
+            units().open(3002, (dir() / "ews_alle.dat").string(), common::OpenStatus::replace), 0);
     }
 
     // The flow part of the start-up, with the job control values of a
