@@ -172,4 +172,88 @@ TEST_F(Dispersivity, TransportOffLeavesThePlaneAlone) {
     EXPECT_TRUE(listing().empty());
 }
 
+// ---- the calls into other subsystems ----------------------------------------
+
+std::vector<std::string> calls;
+double* restart_time = nullptr;
+void restart(brisol::State& s, int unit, double& time, int& /*step*/) {
+    calls.push_back("SAVFILE " + std::to_string(unit));
+    restart_time = &time;
+    time = 123.0;
+    s.NAMENCOM.RESTARTSW = "wwwn";
+}
+void ssm(brisol::State&, int unit, int, int kper) {
+    calls.push_back("SSM1RP " + std::to_string(unit) + " " + std::to_string(kper));
+}
+void ipins4(brisol::State&, int kper, int) {
+    calls.push_back("IPINS4 " + std::to_string(kper));
+}
+void mean(brisol::State&) {
+    calls.push_back("SRCCMEAN");
+}
+void probes(brisol::State&, int, int, int, double) {
+    calls.push_back("q3d_lesen");
+}
+
+struct CallCase {
+    const char* name;
+    int iheat, ncomp, nwells, jobctl;
+    bool ssm;
+    std::string restart;
+    std::vector<std::string> calls;
+};
+
+const CallCase kCalls[] = {
+    {"NothingButTheMeans", 0, 1, 0, 0, false, "nnnn", {"SRCCMEAN"}},
+    {"Heat", 1, 1, 0, 0, false, "nnnn", {"IPINS4 2", "SRCCMEAN"}},
+    {"TwoComponents", 0, 2, 0, 0, false, "nnnn", {"IPINS4 2", "SRCCMEAN"}},
+    {"Wells", 0, 1, 3, 0, false, "nnnn", {"IPINS4 2", "SRCCMEAN"}},
+    {"JobControl99", 0, 1, 0, 99, false, "nnnn", {"IPINS4 2", "SRCCMEAN"}},
+    {"SourceSinkMixing", 0, 1, 0, 0, true, "nnnn", {"SSM1RP 2029 2", "SRCCMEAN"}},
+    {"RestartLoadOnce", 0, 1, 0, 0, false, "Rnnn", {"SAVFILE 5205", "SRCCMEAN"}},
+};
+
+class TransportCalls : public StressTest, public ::testing::WithParamInterface<CallCase> {};
+
+TEST_P(TransportCalls, CalledUnderTheirConditions) {
+    const CallCase& c = GetParam();
+    grid(1, 1, 1);
+    auto& sc = state.STEUERCOM;
+    sc.IHEAT = c.iheat;
+    sc.N_ncomp = c.ncomp;
+    sc.NWELLS = c.nwells;
+    sc.JOBCTL = c.jobctl;
+    state.ZEITCOM.SSMON = c.ssm;
+    state.PAKETCOM.SSMUNIT = 2029;
+    state.NAMENCOM.RESTARTSW = c.restart;
+    state.ZEITCOM.RESTARTTIME = 7.0;
+    state.ZEITCOM.PERIODNO = 2;
+    state.PAKETCOM.INBAS = INBAS;
+    input(INBAS, "model.bas", f10({"10.", "1", "1."}));
+    calls.clear();
+    restart_time = nullptr;
+    brisol::STRESSINPUT(state, {restart, ssm, ipins4, mean, probes});
+    EXPECT_EQ(calls, c.calls);
+    if (c.restart[0] == 'R') {
+        // The saved time goes to RESTARTTIME itself.
+        EXPECT_EQ(restart_time, &state.ZEITCOM.RESTARTTIME);
+        EXPECT_EQ(state.ZEITCOM.RESTARTTIME, 123.0);
+    } else {
+        EXPECT_EQ(state.ZEITCOM.RESTARTTIME, 0.0);
+    }
+    EXPECT_EQ(state.ZEITCOM.STEPLEN, 10.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(STRESSINPUT, TransportCalls, ::testing::ValuesIn(kCalls),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StressSteps, RoutinesNotBuiltYetStopNamingThemselves) {
+    grid(1, 1, 1);
+    state.STEUERCOM.IHEAT = 0;
+    state.ZEITCOM.PERIODNO = 1;
+    const common::Stop stop = expect_stop([&] { brisol::STRESSINPUT(state); });
+    EXPECT_EQ(stop.status, common::EXIT_ERROR);
+    EXPECT_EQ(stop.message, "SRCCMEAN is not available yet");
+}
+
 }  // namespace

@@ -221,6 +221,7 @@ const KindCase kKinds[] = {
      0,
      1,
      {" ERROR in file name ews.12,  (MUST BE: \"ews.xx\") !, no =   0"}},
+    {"ProbeUnreadableNumber", "ews.x", 'y', 1, 0, 1, 2, -3, -5, 99, 0, 1, {}},
     {"ProbeWithoutHeat",
      "ews.5",
      'n',
