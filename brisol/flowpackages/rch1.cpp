@@ -110,8 +110,10 @@ void recharge_stress_step(State& state) {
     if (option == 2) {
         if (inirch < 0)
             write_text(state, IOUT, FMT_REUSE_IRCH);
-        else
+        else {
             LESINT2DR(state, irch1, LABEL_IRCH, sc.NROW, sc.NCOL, 0, unit, IOUT);
+            check_layer_indices(state, IOUT, "RCH1STRESS", irch1);
+        }
         return;  // the layers read stay in block 1
     }
     for (std::size_t p = 0; p < area; ++p)

@@ -12,6 +12,8 @@ namespace brisol {
 namespace {
 constexpr std::string_view FMT_OUTSIDE =
     "(' ERROR in ',A,': entry',I5,' lies outside the grid (layer, row, column =',3I6,')')";
+constexpr std::string_view FMT_LAYER_INDEX =
+    "(' ERROR in ',A,': layer index',I6,' of row',I5,', column',I5,' lies outside the grid')";
 constexpr std::string_view FMT_TEXT = "(' text=',A)";
 constexpr std::string_view FMT_COUNT_RECORD = "(I10)";
 constexpr std::string_view FMT_ENTRY_RECORD = "(3I10,2F10.0)";
@@ -41,6 +43,18 @@ void check_cell_in_grid(State& state, int IOUT, std::string_view routine, int en
     write_listing_and_console(state, IOUT, FMT_OUTSIDE, {routine, entry, layer, row, column});
     write_listing_and_console(state, IOUT, FMT_TEXT, {record});
     common::stop_run(common::EXIT_ERROR);
+}
+
+void check_layer_indices(State& state, int IOUT, std::string_view routine,
+                         std::span<const int> layers) {
+    const auto& sc = state.STEUERCOM;
+    for (int i = 1; i <= sc.NROW; ++i)
+        for (int j = 1; j <= sc.NCOL; ++j) {
+            const int k = layers[std::size_t((i - 1) * sc.NCOL + j - 1)];
+            if (k >= 1 && k <= sc.NLAY) continue;
+            write_listing_and_console(state, IOUT, FMT_LAYER_INDEX, {routine, k, i, j});
+            common::stop_run(common::EXIT_ERROR);
+        }
 }
 
 int highest_active_layer(const State& state, std::size_t p) {

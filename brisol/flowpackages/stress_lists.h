@@ -30,6 +30,13 @@ void check_cell_in_grid(State& state, int IOUT, std::string_view routine, int en
 /// fastest); 1 when the column has no active cell.
 int highest_active_layer(const State& state, std::size_t p);
 
+/// A layer index array read for a package (one value per vertical column)
+/// must name layers 1 to NLAY; otherwise writes " ERROR in <routine>: layer
+/// index n of row i, column j lies outside the grid" to the listing and the
+/// console and stops with status 1.
+void check_layer_indices(State& state, int IOUT, std::string_view routine,
+                         std::span<const int> layers);
+
 /// The listing texts and fields of one list package (drains or head-dependent boundaries).
 struct BoundaryListTexts {
     std::string_view routine;   ///< reader named in messages

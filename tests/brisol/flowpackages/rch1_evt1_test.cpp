@@ -160,6 +160,28 @@ TEST_F(Areal, EvapotranspirationLayerOfOptionThree) {
     EXPECT_EQ(state.FELDDESK.IAREA2, (std::vector<int>{3, 1}));
 }
 
+TEST_F(Areal, LayerIndexOutsideTheGridStops) {
+    for (const bool recharge : {true, false}) {
+        setup(2, 1, 2);
+        if (recharge)
+            input(RCH, "model.rch", i10({0, 0}) + constant("1.") + f10({"0", "3"}));
+        else
+            input(EVT, "model.evt", i10({-1, -1, -1, 0}) + f10({"0", "0"}));
+        const common::Stop stop = expect_stop([&] {
+            if (recharge)
+                brisol::recharge_stress_step(state);
+            else
+                brisol::evapotranspiration_stress_step(state);
+        });
+        EXPECT_EQ(stop.status, common::EXIT_ERROR);
+        EXPECT_EQ(console().back(),
+                  recharge ? " ERROR in RCH1STRESS: layer index     3 of row    1, column    1 "
+                             "lies outside the grid"
+                           : " ERROR in EVT1STRESS: layer index     0 of row    1, column    1 "
+                             "lies outside the grid");
+    }
+}
+
 TEST_F(Areal, RechargeOptions) {
     struct Case {
         int option;
