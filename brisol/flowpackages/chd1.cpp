@@ -53,9 +53,13 @@ bool contains_any(std::string_view text, std::initializer_list<std::string_view>
     return false;
 }
 
-bool is_aktiv(std::string_view line) { return contains_any(line, {"aktiv", "Aktiv", "AKTIV"}); }
+bool is_aktiv(std::string_view line) {
+    return contains_any(line, {"aktiv", "Aktiv", "AKTIV"});
+}
 
-bool word_blank(const std::string& word) { return word.find_first_not_of(' ') == std::string::npos; }
+bool word_blank(const std::string& word) {
+    return word.find_first_not_of(' ') == std::string::npos;
+}
 
 [[noreturn]] void stop_after_read_error(State& state, int IOUT, int n, std::string_view line) {
     write_listing_and_console(state, IOUT, FMT_READ_ERROR, {n, common::fixed_length(line, 240)});
@@ -140,8 +144,8 @@ void CHD1RP(State& state, std::span<double> CHDS, int& NCHDS, int MXCHD, std::sp
             std::span<int> ISUPP, std::span<double> SW, std::span<double> HNEW,
             std::span<double> HOLD, std::span<const double> CONC, std::span<const double> CONC2,
             std::span<const double> DENS, std::span<const int> ICODE, std::span<const double> TOP,
-            std::span<double> PG, std::span<double> PG1, const std::array<std::span<double>, 4>& SWC,
-            std::span<double> BLOCK) {
+            std::span<double> PG, std::span<double> PG1,
+            const std::array<std::span<double>, 4>& SWC, std::span<double> BLOCK) {
     (void)NLAY;
     if (!next_record_exists(state, IOUT, "CHD1RP", IN)) return;
     const std::string countline = read_package_record(state, IOUT, "CHD1RP", IN);
@@ -186,11 +190,12 @@ void CHD1RP(State& state, std::span<double> CHDS, int& NCHDS, int MXCHD, std::sp
                                            {c.layer, c.row, c.column, c.h0, c.h1}) != common::IO_OK)
                     stop_after_read_error(state, IOUT, n, line);
             } else if (common::read_formatted(line, FMT_LINE_TWO_PHASE,
-                                              {c.layer, c.row, c.column, c.h0, c.h1, c.s0,
-                                               c.s1}) == common::IO_OK) {
+                                              {c.layer, c.row, c.column, c.h0, c.h1, c.s0, c.s1}) ==
+                       common::IO_OK) {
                 check_cell_in_grid(state, IOUT, "CHD1RP", n, c.layer, c.row, c.column, line);
                 if (word_blank(words[5])) {
-                    const std::size_t cell = cell_index(NCOL, NROW, std::abs(c.layer), c.row, c.column);
+                    const std::size_t cell =
+                        cell_index(NCOL, NROW, std::abs(c.layer), c.row, c.column);
                     c.s0 = c.s1 = SW[cell];
                     for (int a : {0, 2, 3}) SWC[std::size_t(a)][cell] = SW[cell];
                 }

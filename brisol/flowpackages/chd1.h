@@ -32,8 +32,8 @@ void CHD1RP(State& state, std::span<double> CHDS, int& NCHDS, int MXCHD, std::sp
             std::span<int> ISUPP, std::span<double> SW, std::span<double> HNEW,
             std::span<double> HOLD, std::span<const double> CONC, std::span<const double> CONC2,
             std::span<const double> DENS, std::span<const int> ICODE, std::span<const double> TOP,
-            std::span<double> PG, std::span<double> PG1, const std::array<std::span<double>, 4>& SWC,
-            std::span<double> BLOCK);
+            std::span<double> PG, std::span<double> PG1,
+            const std::array<std::span<double>, 4>& SWC, std::span<double> BLOCK);
 
 /// Sets the fixed cells of CHDS for the time `elapsed` within a period of
 /// length PERLEN (the fraction limited to 0..1): heads (positive layer) or

@@ -72,10 +72,12 @@ void evapotranspiration_stress_step(State& state) {
         LESREAL2D(state, f.FELD109, LABEL_EXDP, sc.NROW, sc.NCOL, 0, unit, IOUT);
     const int option = state.PAKETCOM.NEVTOP;
     if (option == 2) {
-        if (inievt < 0)
+        if (inievt < 0) {
             write_text(state, IOUT, FMT_REUSE_IEVT);
-        else
+        } else {
             LESINT2D(state, f.IAREA2, LABEL_IEVT, sc.NROW, sc.NCOL, 0, unit, IOUT);
+            check_layer_indices(state, IOUT, "EVT1STRESS", f.IAREA2);
+        }
         return;
     }
     for (std::size_t p = 0; p < area; ++p)

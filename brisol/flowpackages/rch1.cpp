@@ -37,13 +37,17 @@ void RCH1ALLOC(State& state, int& NRCHOP, int IN, int IOUT, int& IRCHCB) {
     state.units.write(IOUT, FMT_BANNER, {IN});
     read_package_values(state, IOUT, "RCH1ALLOC", IN, FMT_RECORD, {NRCHOP, IRCHCB});
     switch (NRCHOP) {
-        case 1: write_text(state, IOUT, FMT_OPTION1); break;
-        case 2: write_text(state, IOUT, FMT_OPTION2); break;
-        case 3: write_text(state, IOUT, FMT_OPTION3); break;
+        case 1:
+            write_text(state, IOUT, FMT_OPTION1);
+            break;
+        case 2:
+            write_text(state, IOUT, FMT_OPTION2);
+            break;
+        case 3:
+            write_text(state, IOUT, FMT_OPTION3);
+            break;
         default: {
-            const std::string message = common::format_line(FMT_ILLEGAL, {});
-            state.units.write_record(IOUT, message);
-            common::stop_run(common::EXIT_ERROR, message);
+            stop_after_listing(state, IOUT, common::format_line(FMT_ILLEGAL, {}));
         }
     }
     if (IRCHCB > 0) state.units.write(IOUT, FMT_CBC, {IRCHCB});
@@ -74,10 +78,10 @@ void recharge_stress_step(State& state) {
     const int IOUT = state.PAKETCOM.IOUT;
     const int option = state.PAKETCOM.NRCHOP;
     const std::size_t area = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
-    const std::span<double> rech1 = std::span<double>(f.FELD101).first(area);
-    const std::span<double> rech2 = std::span<double>(f.FELD101).subspan(area, area);
-    const std::span<int> irch1 = std::span<int>(f.IAREA1).first(area);
-    const std::span<int> irch2 = std::span<int>(f.IAREA1).subspan(area, area);
+    const std::span<double> rech1 = std::span<double>(f.RECH).first(area);
+    const std::span<double> rech2 = std::span<double>(f.RECH).subspan(area, area);
+    const std::span<int> irch1 = std::span<int>(f.IRCH).first(area);
+    const std::span<int> irch2 = std::span<int>(f.IRCH).subspan(area, area);
 
     int inrech = -1, inirch = -1;
     if (next_record_exists(state, IOUT, "RCH1STRESS", unit))
@@ -106,8 +110,10 @@ void recharge_stress_step(State& state) {
     if (option == 2) {
         if (inirch < 0)
             write_text(state, IOUT, FMT_REUSE_IRCH);
-        else
+        else {
             LESINT2DR(state, irch1, LABEL_IRCH, sc.NROW, sc.NCOL, 0, unit, IOUT);
+            check_layer_indices(state, IOUT, "RCH1STRESS", irch1);
+        }
         return;  // the layers read stay in block 1
     }
     for (std::size_t p = 0; p < area; ++p)

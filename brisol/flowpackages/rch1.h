@@ -1,7 +1,8 @@
 // RCH1, the recharge package: the option record at start-up, the recharge
 // arrays of a stress period and the seasonal (cyclic) recharge of a time step.
-// RECH is FELD101 (block 1 used by the flow rows, block 2 the base recharge of
-// the period), IRCH is IAREA1 (block 1 the layer used, block 2 the layer found).
+// RECH holds two blocks (block 1 used by the flow rows, block 2 the base
+// recharge of the period), IRCH two blocks (block 1 the layer used, block 2 the
+// layer found).
 #pragma once
 
 #include <span>

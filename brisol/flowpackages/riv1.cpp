@@ -47,9 +47,7 @@ void RIV1STRESS(State& state, std::span<double> RIVR, int& NRIVER, int MXRIVR, i
     }
     NRIVER = itmp + NLAKE;
     if (NRIVER > MXRIVR) {
-        const std::string message = common::format_line(FMT_TOO_MANY, {NRIVER, MXRIVR});
-        state.units.write_record(IOUT, message);
-        common::stop_run(common::EXIT_ERROR, message);
+        stop_after_listing(state, IOUT, common::format_line(FMT_TOO_MANY, {NRIVER, MXRIVR}));
     }
     state.units.write(IOUT, FMT_COUNT, {itmp});
     if (itmp == 0) return;

@@ -14,6 +14,7 @@
 #include "brisol/flowpackages/package_input.h"
 #include "brisol/flowpackages/rch1.h"
 #include "brisol/flowpackages/riv1.h"
+#include "brisol/flowpackages/stress_lists.h"
 #include "brisol/flowpackages/wel1.h"
 #include "common/console.h"
 #include "common/stop.h"
@@ -43,8 +44,7 @@ void path_dispersivity(State& state) {
     const std::size_t n = std::size_t(sc.NCELL);
     // Value c of period k of the pat table at element NCELL + (c - 1) x NPERmod + k.
     for (int c = 1; c <= 4; ++c)
-        sc.PATCURRENT[std::size_t(c - 1)] =
-            f.FELD090[n + std::size_t((c - 1) * nper + kper - 1)];
+        sc.PATCURRENT[std::size_t(c - 1)] = f.FELD090[n + std::size_t((c - 1) * nper + kper - 1)];
     const auto [x0, y0, z0, L] = sc.PATCURRENT;
     if (state.SCHALTER.TRANS == 'n' || !(L > 0.0)) return;
     const auto records = common::format_records(FMT_DISPERSIVITY, {kper, L, x0, y0, z0});
@@ -74,9 +74,7 @@ void period_record(State& state) {
     read_package_values(state, IOUT, "STRESSINPUT", state.PAKETCOM.INBAS, FMT_PERIOD_RECORD,
                         {perlen, nstp, tsmult});
     if (nstp < 1) {
-        const std::string message = common::format_line(FMT_NO_STEPS, {zc.PERIODNO, nstp});
-        state.units.write_record(IOUT, message);
-        common::stop_run(common::EXIT_ERROR, message);
+        stop_after_listing(state, IOUT, common::format_line(FMT_NO_STEPS, {zc.PERIODNO, nstp}));
     }
     double delt = perlen / nstp;
     if (tsmult != 1.0) delt = perlen * (1.0 - tsmult) / (1.0 - std::pow(tsmult, nstp));
@@ -88,7 +86,9 @@ void period_record(State& state) {
     zc.PERTIM = 0.0;
 }
 
-void STRESSINPUT(State& state) { STRESSINPUT(state, StressServices{}); }
+void STRESSINPUT(State& state) {
+    STRESSINPUT(state, StressServices{});
+}
 
 void STRESSINPUT(State& state, const StressServices& services) {
     auto& sc = state.STEUERCOM;

@@ -12,11 +12,18 @@ namespace brisol {
 namespace {
 constexpr std::string_view FMT_OUTSIDE =
     "(' ERROR in ',A,': entry',I5,' lies outside the grid (layer, row, column =',3I6,')')";
+constexpr std::string_view FMT_LAYER_INDEX =
+    "(' ERROR in ',A,': layer index',I6,' of row',I5,', column',I5,' lies outside the grid')";
 constexpr std::string_view FMT_TEXT = "(' text=',A)";
 constexpr std::string_view FMT_COUNT_RECORD = "(I10)";
 constexpr std::string_view FMT_ENTRY_RECORD = "(3I10,2F10.0)";
 constexpr std::string_view FMT_ENTRY_LINE = "(16X,I4,I9,I8,G13.4,G14.4,I8)";
 }  // namespace
+
+void stop_after_listing(State& state, int IOUT, const std::string& message) {
+    state.units.write_record(IOUT, message);
+    common::stop_run(common::EXIT_ERROR, message);
+}
 
 bool next_record_exists(State& state, int IOUT, std::string_view routine, int unit) {
     require_open_unit(state, IOUT, routine, unit);
@@ -36,6 +43,18 @@ void check_cell_in_grid(State& state, int IOUT, std::string_view routine, int en
     write_listing_and_console(state, IOUT, FMT_OUTSIDE, {routine, entry, layer, row, column});
     write_listing_and_console(state, IOUT, FMT_TEXT, {record});
     common::stop_run(common::EXIT_ERROR);
+}
+
+void check_layer_indices(State& state, int IOUT, std::string_view routine,
+                         std::span<const int> layers) {
+    const auto& sc = state.STEUERCOM;
+    for (int i = 1; i <= sc.NROW; ++i)
+        for (int j = 1; j <= sc.NCOL; ++j) {
+            const int k = layers[std::size_t((i - 1) * sc.NCOL + j - 1)];
+            if (k >= 1 && k <= sc.NLAY) continue;
+            write_listing_and_console(state, IOUT, FMT_LAYER_INDEX, {routine, k, i, j});
+            common::stop_run(common::EXIT_ERROR);
+        }
 }
 
 int highest_active_layer(const State& state, std::size_t p) {
@@ -58,9 +77,7 @@ void read_boundary_list(State& state, int unit, int IOUT, int& count, int maximu
     }
     count = itmp;
     if (itmp > maximum) {
-        const std::string message = common::format_line(texts.too_many, {itmp, maximum});
-        state.units.write_record(IOUT, message);
-        common::stop_run(common::EXIT_ERROR, message);
+        stop_after_listing(state, IOUT, common::format_line(texts.too_many, {itmp, maximum}));
     }
     state.units.write(IOUT, texts.count, {itmp});
     if (itmp == 0) return;
@@ -70,7 +87,8 @@ void read_boundary_list(State& state, int unit, int IOUT, int& count, int maximu
         const std::string record = read_package_record(state, IOUT, texts.routine, unit);
         int k = 0, i = 0, j = 0;
         double head = 0.0, cond = 0.0;
-        if (common::read_formatted(record, FMT_ENTRY_RECORD, {k, i, j, head, cond}) != common::IO_OK)
+        if (common::read_formatted(record, FMT_ENTRY_RECORD, {k, i, j, head, cond}) !=
+            common::IO_OK)
             stop_on_read_error(state, IOUT, texts.routine, unit, common::IO_ERROR);
         state.units.write(IOUT, FMT_ENTRY_LINE, {k, i, j, head, cond, n});
         check_cell_in_grid(state, IOUT, texts.routine, n, k, i, j, record);

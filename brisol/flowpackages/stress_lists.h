@@ -4,6 +4,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "brisol/model/records.h"
@@ -13,6 +14,9 @@ namespace brisol {
 /// True when `unit` has a further record; the file stays where it was
 /// (one record is read and stepped back over). False at the end of the file.
 bool next_record_exists(State& state, int IOUT, std::string_view routine, int unit);
+
+/// Writes `message` to the listing IOUT and stops the run with it (status 1).
+[[noreturn]] void stop_after_listing(State& state, int IOUT, const std::string& message);
 
 /// Layer, row and column of a list entry must lie in the grid (absolute
 /// values: the signs carry kinds). Otherwise writes " ERROR in <routine>:
@@ -26,13 +30,20 @@ void check_cell_in_grid(State& state, int IOUT, std::string_view routine, int en
 /// fastest); 1 when the column has no active cell.
 int highest_active_layer(const State& state, std::size_t p);
 
+/// A layer index array read for a package (one value per vertical column)
+/// must name layers 1 to NLAY; otherwise writes " ERROR in <routine>: layer
+/// index n of row i, column j lies outside the grid" to the listing and the
+/// console and stops with status 1.
+void check_layer_indices(State& state, int IOUT, std::string_view routine,
+                         std::span<const int> layers);
+
 /// The listing texts and fields of one list package (drains or head-dependent boundaries).
 struct BoundaryListTexts {
-    std::string_view routine;  ///< reader named in messages
-    std::string_view reuse;    ///< format of the reuse record
-    std::string_view too_many; ///< format of the "IS GREATER THAN" record (count, maximum)
-    std::string_view count;    ///< format of the count record
-    std::string_view header;   ///< format of the two header records
+    std::string_view routine;   ///< reader named in messages
+    std::string_view reuse;     ///< format of the reuse record
+    std::string_view too_many;  ///< format of the "IS GREATER THAN" record (count, maximum)
+    std::string_view count;     ///< format of the count record
+    std::string_view header;    ///< format of the two header records
 };
 
 /// The list scheme: at the end of the file the list stays (no message); a

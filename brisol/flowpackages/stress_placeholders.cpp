@@ -15,13 +15,21 @@ namespace {
 }
 }  // namespace
 
-void SAVFILE(State& /*state*/, int /*unit*/, double& /*time*/, int& /*step*/) { pending("SAVFILE"); }
+void SAVFILE(State& /*state*/, int /*unit*/, double& /*time*/, int& /*step*/) {
+    pending("SAVFILE");
+}
 
-void SSM1RP(State& /*state*/, int /*unit*/, int /*IOUT*/, int /*KPER*/) { pending("SSM1RP"); }
+void SSM1RP(State& /*state*/, int /*unit*/, int /*IOUT*/, int /*KPER*/) {
+    pending("SSM1RP");
+}
 
-void IPINS4(State& /*state*/, int /*KPER*/, int /*NPERmod*/) { pending("IPINS4"); }
+void IPINS4(State& /*state*/, int /*KPER*/, int /*NPERmod*/) {
+    pending("IPINS4");
+}
 
-void SRCCMEAN(State& /*state*/) { pending("SRCCMEAN"); }
+void SRCCMEAN(State& /*state*/) {
+    pending("SRCCMEAN");
+}
 
 void q3d_lesen(State& /*state*/, int /*IOUT*/, int /*NPERmod*/, int /*KPER*/, double /*PERLEN*/) {
     pending("q3d_lesen");

@@ -23,7 +23,8 @@ constexpr std::string_view FMT_BANNER =
     "('0','WEL1 -- WELL PACKAGE, VERSION 1, 9/1/87',' INPUT READ FROM',I3)";
 constexpr std::string_view FMT_FIRST_RECORD = "(2I10)";
 constexpr std::string_view FMT_SIZE = "(1X,'MAXIMUM OF',I5,' WELLS')";
-constexpr std::string_view FMT_CBC_RECORDED = "(1X,'CELL-BY-CELL FLOWS WILL BE RECORDED ON UNIT',I3)";
+constexpr std::string_view FMT_CBC_RECORDED =
+    "(1X,'CELL-BY-CELL FLOWS WILL BE RECORDED ON UNIT',I3)";
 constexpr std::string_view FMT_CBC_PRINTED =
     "(1X,'CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL NOT 0')";
 constexpr std::string_view FMT_COUNT_RECORD = "(I10)";
@@ -56,7 +57,8 @@ constexpr std::string_view FMT_HEADER =
 constexpr std::string_view FMT_DOUBLET_OFF =
     "(' ERROR in WELL-data: well-no. ',I4,' is Dublette-well, no=',I2,' !')";
 constexpr std::string_view FMT_GAS_OFF = "(' ERROR in WELL-data: well-no. ',I4,' is a gas-well !')";
-constexpr std::string_view FMT_HEAT_OFF = "(' ERROR in WELL-data: well-no. ',I4,' is a Heat-well !')";
+constexpr std::string_view FMT_HEAT_OFF =
+    "(' ERROR in WELL-data: well-no. ',I4,' is a Heat-well !')";
 constexpr std::string_view FMT_PROBE_OFF =
     "(' ERROR in WELL-data: well-no. ',I4,' is EWS-well, no=',I2,' !')";
 constexpr std::string_view FMT_NO_DIGIT_DUB =
@@ -78,7 +80,9 @@ constexpr std::size_t NAME_LENGTH = 60;
 constexpr double NO_LIMIT = double(-1.0E30f);
 constexpr double LIMIT_UNSET = double(-1.0E20f);
 
-char char_at(std::string_view text, std::size_t p) { return p < text.size() ? text[p] : ' '; }
+char char_at(std::string_view text, std::size_t p) {
+    return p < text.size() ? text[p] : ' ';
+}
 
 std::string name_text(const std::string& record) {
     return common::fixed_length(record.size() > NAME_START ? record.substr(NAME_START) : "",
@@ -89,7 +93,8 @@ bool contains(std::string_view text, std::string_view word) {
     return text.find(word) != std::string_view::npos;
 }
 
-bool contains_lower_or_upper(std::string_view text, std::string_view lower, std::string_view upper) {
+bool contains_lower_or_upper(std::string_view text, std::string_view lower,
+                             std::string_view upper) {
     return contains(text, lower) || contains(text, upper);
 }
 
@@ -188,10 +193,9 @@ std::vector<std::string> probe_columns_header(int groups) {
 
 }  // namespace
 
-void WEL1ALLOC(State& state, int& MXWELL, int& NWELLS, int unit, int IOUT, int& ICBCFL,
-               int NPERmod, int& nprobefiles, int& probeperiods, int& probelayers, int NLAY,
-               int NROW, int NCOL, int& NPROBE, std::span<int> probeflags, int NINPATH,
-               std::string_view INPATH) {
+void WEL1ALLOC(State& state, int& MXWELL, int& NWELLS, int unit, int IOUT, int& ICBCFL, int NPERmod,
+               int& nprobefiles, int& probeperiods, int& probelayers, int NLAY, int NROW, int NCOL,
+               int& NPROBE, std::span<int> probeflags, int NINPATH, std::string_view INPATH) {
     (void)NROW;
     (void)NCOL;
     state.units.write(IOUT, FMT_BANNER, {unit});
@@ -207,10 +211,11 @@ void WEL1ALLOC(State& state, int& MXWELL, int& NWELLS, int unit, int IOUT, int& 
     nprobefiles = 0;
     // One flag per probe number 1..99 (a table of its own when the one passed is shorter).
     std::array<int, 99> own{};
-    const std::span<int> flags = probeflags.size() >= own.size() ? probeflags.first(own.size())
-                                                                 : std::span<int>(own);
+    const std::span<int> flags =
+        probeflags.size() >= own.size() ? probeflags.first(own.size()) : std::span<int>(own);
     std::fill(flags.begin(), flags.end(), 0);
-    const std::string inpath(INPATH.substr(0, std::min(INPATH.size(), std::size_t(std::max(NINPATH - 1, 0)))));
+    const std::string inpath(
+        INPATH.substr(0, std::min(INPATH.size(), std::size_t(std::max(NINPATH - 1, 0)))));
     int errors = 0;
     int last_layer = 0, last_row = 0, last_column = 0, last_number = 0;
     double last_rate = 0.0;
@@ -226,7 +231,8 @@ void WEL1ALLOC(State& state, int& MXWELL, int& NWELLS, int unit, int IOUT, int& 
                 break;
             }
             if (common::read_formatted(record, FMT_WELL_RECORD,
-                                       {last_layer, last_row, last_column, last_rate}) != common::IO_OK)
+                                       {last_layer, last_row, last_column, last_rate}) !=
+                common::IO_OK)
                 stop_on_read_error(state, IOUT, "WEL1ALLOC", unit, common::IO_ERROR);
             last_number = n;
             const std::string text = compacted(name_text(record));
@@ -242,9 +248,8 @@ void WEL1ALLOC(State& state, int& MXWELL, int& NWELLS, int unit, int IOUT, int& 
             bool ok = false;
             const int number = read_digits(text, dot + 1, digits, ok);
             if (!ok) {
-                const std::string message = " ERROR in WEL1ALLOC: no probe number in the well text " + text;
-                state.units.write_record(IOUT, message);
-                common::stop_run(common::EXIT_ERROR, message);
+                stop_after_listing(state, IOUT,
+                                   " ERROR in WEL1ALLOC: no probe number in the well text " + text);
             }
             if (number < 1 || number > 99 || flags[std::size_t(number - 1)] != 0) continue;
             flags[std::size_t(number - 1)] = 1;
@@ -268,7 +273,8 @@ void WEL1ALLOC(State& state, int& MXWELL, int& NWELLS, int unit, int IOUT, int& 
             probelayers = std::max({probelayers, kmab, 7});
             probeperiods = std::max(probeperiods, nstress);
             if (nstress != NPERmod)
-                write_listing_and_console(state, IOUT, FMT_PERIODS_DIFFER, {padded, nstress, NPERmod});
+                write_listing_and_console(state, IOUT, FMT_PERIODS_DIFFER,
+                                          {padded, nstress, NPERmod});
             if (kmab < NLAY) {
                 write_listing_and_console(state, IOUT, FMT_TOO_FEW_LAYERS, {padded, kmab, NLAY});
                 ++errors;
@@ -332,9 +338,7 @@ void WEL1STRESS(State& state, std::span<double> WELL, int& NWELLS, int MXWELL, i
     NTOTWELL = 0;
     NWELLS = itmp;
     if (itmp > MXWELL) {
-        const std::string message = common::format_line(FMT_TOO_MANY, {itmp, MXWELL});
-        state.units.write_record(IOUT, message);
-        common::stop_run(common::EXIT_ERROR, message);
+        stop_after_listing(state, IOUT, common::format_line(FMT_TOO_MANY, {itmp, MXWELL}));
     }
     state.units.write(IOUT, FMT_COUNT, {itmp});
     if (itmp == 0) return;
@@ -406,8 +410,8 @@ void WEL1STRESS(State& state, std::span<double> WELL, int& NWELLS, int MXWELL, i
         if (h == 0.0) {
             write_listing_and_console(state, IOUT, FMT_HORI_ZERO, {n, h});
         } else if (h < 0.0) {
-            const std::size_t cell = cell_index(NCOL, NROW, std::abs(layer), std::abs(row),
-                                                std::abs(column));
+            const std::size_t cell =
+                cell_index(NCOL, NROW, std::abs(layer), std::abs(row), std::abs(column));
             const double length = std::max(DELR[cell], DELC[cell]);
             w.at(WELL, n, w.WHORI()) = length;
             write_listing_and_console(state, IOUT, FMT_HORI_CELL, {n, length});

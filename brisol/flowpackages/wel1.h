@@ -18,10 +18,9 @@ namespace brisol {
 /// once a probe file is open) and the largest number of probe wells in one
 /// period. Faulty probe names or files are all listed, then the run stops.
 /// The well file is left behind its first record.
-void WEL1ALLOC(State& state, int& MXWELL, int& NWELLS, int unit, int IOUT, int& ICBCFL,
-               int NPERmod, int& nprobefiles, int& probeperiods, int& probelayers, int NLAY,
-               int NROW, int NCOL, int& NPROBE, std::span<int> probeflags, int NINPATH,
-               std::string_view INPATH);
+void WEL1ALLOC(State& state, int& MXWELL, int& NWELLS, int unit, int IOUT, int& ICBCFL, int NPERmod,
+               int& nprobefiles, int& probeperiods, int& probelayers, int NLAY, int NROW, int NCOL,
+               int& NPROBE, std::span<int> probeflags, int NINPATH, std::string_view INPATH);
 
 /// The largest absolute number after "no=" (or "NO=") in any well record
 /// (0 when none); a period with more wells than MXWELL is reported. The well

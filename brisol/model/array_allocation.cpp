@@ -115,13 +115,13 @@ void allocate_common_arrays(State& state) {
     allocate(f.ALDISP, 2 * N);
     allocate(f.THICK, N);
     allocate(f.FELD116, A * T);
-    allocate(f.IAREA1, 2 * A);
+    allocate(f.IRCH, 2 * A);
     allocate(f.VCONT, 2 * N);
     allocate(f.FELD065, NC);
     allocate(f.FELD064, 3 * NC);
     allocate(f.CONC, NC);
     allocate(f.FELD062, NC);
-    allocate(f.FELD103, A * T);
+    allocate(f.CRCH, A * T);
     allocate(f.DXCELL, N);
     allocate(f.DYCELL, N);
     allocate(f.DIFFUS, NC + N);
@@ -145,7 +145,7 @@ void allocate_common_arrays(State& state) {
     allocate(f.FELD106, N);
     allocate(f.RATE1, NC);
     allocate(f.RATE2, NC);
-    allocate(f.FELD101, 2 * A);
+    allocate(f.RECH, 2 * A);
     allocate(f.CONC2, NC);
     allocate(f.BULKDENS, NLAY);
     allocate(f.SC1, N);
@@ -190,10 +190,10 @@ void allocate_common_arrays(State& state) {
     allocate(f.TFREEZE, NH, -1.0E20);
     add_terms(f, common_terms(sc, N, NC, A));
 
-    ZEROALL(f.THICK, f.FELD116, f.IAREA1, f.VCONT, f.FELD065, f.FELD064, f.CONC, f.FELD062,
-            f.FELD103, f.DXCELL, f.DYCELL, f.DIFFUS, f.FELD110, f.FELD109, f.HNEW, f.HOLD, f.PERM,
+    ZEROALL(f.THICK, f.FELD116, f.IRCH, f.VCONT, f.FELD065, f.FELD064, f.CONC, f.FELD062,
+            f.CRCH, f.DXCELL, f.DYCELL, f.DIFFUS, f.FELD110, f.FELD109, f.HNEW, f.HOLD, f.PERM,
             f.CELLCODES, f.IAREA2, f.ICELL12, f.ICELLWK, f.STRT, f.FELD050, f.FELD049, f.FELD048,
-            f.FELD106, f.RATE1, f.RATE2, f.FELD101, f.CONC2, f.BULKDENS, f.SC1, f.SC2, f.SORP1,
+            f.FELD106, f.RATE1, f.RATE2, f.RECH, f.CONC2, f.BULKDENS, f.SC1, f.SC2, f.SORP1,
             f.SORP2, f.FELD091, f.FELD090, f.FELD089, f.ZCENTRE, f.TRPT, f.TRPV, f.VXL, f.DELR,
             f.FELD045, f.VYL, f.VZL, f.DELC, f.FELD039, f.BUFF, f.COND1, f.COND2, f.COND3, f.HINPUT,
             f.LAYINFO, f.TRPY, f.FELD128, state.ZEITCOM.NPERmod, f.ALDISP, f.lmphreeq, f.COMPNAMES,
@@ -309,7 +309,7 @@ void allocate_phase_arrays(State& state) {
         }
     }
     for (auto* a : {&f.PHASECONC1, &f.PHASECONC2, &f.PHASECONC3}) clear(*a);
-    common::IFILL1(f.IAREA1, sc.NCOL, sc.NROW);
+    common::IFILL1(f.IRCH, sc.NCOL, sc.NROW);
     common::IFILL1(f.IAREA2, sc.NCOL, sc.NROW);
 }
 

@@ -31,7 +31,7 @@ void allocate_boundary_lists(State& state);
 
 /// The sparse-system sizes of the phase model and its arrays (liquid, gas,
 /// two-phase; none for a negative NPhase), ZEROLIQ / ZEROGAS / ZEROTWOPH,
-/// then PHASECONC1..3 cleared and IAREA1, IAREA2 filled with ones (IFILL1).
+/// then PHASECONC1..3 cleared and IRCH, IAREA2 filled with ones (IFILL1).
 void allocate_phase_arrays(State& state);
 
 /// The PHREEQC name list: NPHREEQ entries when PHREEQC is on and NPHREEQ > 1

@@ -13,16 +13,16 @@ void clear(std::span<T> a) {
 
 }  // namespace
 
-void ZEROALL(std::span<double> /*THICK*/, std::span<double> FELD116, std::span<int> IAREA1,
+void ZEROALL(std::span<double> /*THICK*/, std::span<double> FELD116, std::span<int> IRCH,
              std::span<double> VCONT, std::span<double> FELD065, std::span<double> FELD064,
-             std::span<double> CONC, std::span<double> FELD062, std::span<double> FELD103,
+             std::span<double> CONC, std::span<double> FELD062, std::span<double> CRCH,
              std::span<double> DXCELL, std::span<double> DYCELL, std::span<double> DIFFUS,
              std::span<double> FELD110, std::span<double> FELD109, std::span<double> HNEW,
              std::span<double> HOLD, std::span<double> PERM, std::span<int> CELLCODES,
              std::span<int> IAREA2, std::span<int> ICELL12, std::span<int> ICELLWK,
              std::span<double> STRT, std::span<double> FELD050, std::span<double> FELD049,
              std::span<double> FELD048, std::span<double> FELD106, std::span<double> RATE1,
-             std::span<double> RATE2, std::span<double> FELD101, std::span<double> CONC2,
+             std::span<double> RATE2, std::span<double> RECH, std::span<double> CONC2,
              std::span<double> BULKDENS, std::span<double> SC1, std::span<double> SC2,
              std::span<double> SORP1, std::span<double> SORP2, std::span<double> FELD091,
              std::span<double> FELD090, std::span<double> FELD089, std::span<double> ZCENTRE,
@@ -35,14 +35,14 @@ void ZEROALL(std::span<double> /*THICK*/, std::span<double> FELD116, std::span<i
              std::span<double> ALDISP, std::span<int> lmphreeq,
              std::span<const std::string> /*COMPNAMES*/, std::span<double> FELD037,
              std::span<double> FELD036, std::span<double> PORIMM, std::span<int> RPDOM) {
-    for (auto a : {FELD116, VCONT,   FELD065, FELD064, CONC,    FELD062, FELD103,  DXCELL,  DYCELL,
+    for (auto a : {FELD116, VCONT,   FELD065, FELD064, CONC,    FELD062, CRCH,  DXCELL,  DYCELL,
                    DIFFUS,  FELD110, FELD109, HNEW,    HOLD,    PERM,    STRT,     FELD050, FELD049,
-                   FELD048, FELD106, RATE1,   RATE2,   FELD101, CONC2,   BULKDENS, SC1,     SC2,
+                   FELD048, FELD106, RATE1,   RATE2,   RECH, CONC2,   BULKDENS, SC1,     SC2,
                    SORP1,   SORP2,   FELD091, FELD090, FELD089, ZCENTRE, TRPT,     TRPV,    VXL,
                    DELR,    FELD045, VYL,     VZL,     DELC,    FELD039, BUFF,     COND1,   COND2,
                    COND3,   HINPUT,  TRPY,    ALDISP,  FELD037, FELD036, PORIMM})
         clear(a);
-    for (auto a : {IAREA1, CELLCODES, IAREA2, ICELL12, ICELLWK, LAYINFO, FELD128, lmphreeq, RPDOM})
+    for (auto a : {IRCH, CELLCODES, IAREA2, ICELL12, ICELLWK, LAYINFO, FELD128, lmphreeq, RPDOM})
         clear(a);
 }
 

@@ -31,8 +31,9 @@ struct FELDDESK {
     std::vector<double> THICK;
     /// Entry 116: role given by the routines that receive it; length NROW x NCOL x T.
     std::vector<double> FELD116;
-    /// Entry 132: integer row-by-column array of two blocks; length 2 x NROW x NCOL.
-    std::vector<int> IAREA1;
+    /// Entry 132: recharge layer of each vertical column, two blocks (block 1 the
+    /// layer the recharge enters, block 2 the layer found for the period); length 2 x NROW x NCOL.
+    std::vector<int> IRCH;
     /// Entry 81: vertical conductance (two blocks of N); length 2 N.
     std::vector<double> VCONT;
     /// Entry 65: mobile concentrations, level 2; length NC.
@@ -43,8 +44,9 @@ struct FELDDESK {
     std::vector<double> CONC;
     /// Entry 62: mobile concentrations, level 1 (four further arrays beside CONC); length NC.
     std::vector<double> FELD062;
-    /// Entry 103: role given by the routines that receive it; length NROW x NCOL x T.
-    std::vector<double> FELD103;
+    /// Entry 103: recharge concentrations, one value per row and column for each
+    /// transported quantity; length NROW x NCOL x T.
+    std::vector<double> CRCH;
     /// Entry 114: x increment of every cell; length N.
     std::vector<double> DXCELL;
     /// Entry 113: y increment of every cell; length N.
@@ -99,8 +101,10 @@ struct FELDDESK {
     std::vector<double> RATE1;
     /// Entry 102: second-order reaction rates; length NC.
     std::vector<double> RATE2;
-    /// Entry 101: role given by the routines that receive it; length 2 x NROW x NCOL.
-    std::vector<double> FELD101;
+    /// Entry 101: recharge of each vertical column (per model time unit), two
+    /// blocks: block 1 used by the flow rows, block 2 the base recharge of the
+    /// period (rate times cell area); length 2 x NROW x NCOL.
+    std::vector<double> RECH;
     /// Entry 100: second concentration array; length NC.
     std::vector<double> CONC2;
     /// Entry 99: bulk density per layer; length NLAY.
@@ -339,16 +343,16 @@ struct FELDDESK {
 /// Clears the common set of model arrays (every element to 0). THICK and
 /// COMPNAMES are passed, as the table's order has them, but not changed;
 /// NPERmod is passed for the length of FELD090 (N + 4 x NPERmod).
-void ZEROALL(std::span<double> THICK, std::span<double> FELD116, std::span<int> IAREA1,
+void ZEROALL(std::span<double> THICK, std::span<double> FELD116, std::span<int> IRCH,
              std::span<double> VCONT, std::span<double> FELD065, std::span<double> FELD064,
-             std::span<double> CONC, std::span<double> FELD062, std::span<double> FELD103,
+             std::span<double> CONC, std::span<double> FELD062, std::span<double> CRCH,
              std::span<double> DXCELL, std::span<double> DYCELL, std::span<double> DIFFUS,
              std::span<double> FELD110, std::span<double> FELD109, std::span<double> HNEW,
              std::span<double> HOLD, std::span<double> PERM, std::span<int> CELLCODES,
              std::span<int> IAREA2, std::span<int> ICELL12, std::span<int> ICELLWK,
              std::span<double> STRT, std::span<double> FELD050, std::span<double> FELD049,
              std::span<double> FELD048, std::span<double> FELD106, std::span<double> RATE1,
-             std::span<double> RATE2, std::span<double> FELD101, std::span<double> CONC2,
+             std::span<double> RATE2, std::span<double> RECH, std::span<double> CONC2,
              std::span<double> BULKDENS, std::span<double> SC1, std::span<double> SC2,
              std::span<double> SORP1, std::span<double> SORP2, std::span<double> FELD091,
              std::span<double> FELD090, std::span<double> FELD089, std::span<double> ZCENTRE,

@@ -21,20 +21,20 @@ struct WellFields {
     static constexpr int WQLIQ = 5;  ///< liquid (heat) rate of the current evaluation
     /// Composition of the well fluid, quantity c = 1..N_comptot (temperature last).
     constexpr int WCOMP(int c) const { return 5 + c; }
-    constexpr int WQGAS() const { return nc + 6; }      ///< gas rate (standard-density volume)
-    constexpr int WLIMIT() const { return nc + 7; }     ///< limit of the well bottom; <= -1e20 none
-    constexpr int WSKIN() const { return nc + 8; }      ///< skin factor
-    constexpr int WRADIUS() const { return nc + 9; }    ///< borehole radius (m)
-    constexpr int WBOTTOM() const { return nc + 10; }   ///< well-bottom value; -1e30 not evaluated
-    constexpr int WPHASECHG() const { return nc + 11; } ///< phase-change counter
-    constexpr int WCONDL() const { return nc + 12; }    ///< liquid (heat) conductance
-    constexpr int WTOTNO() const { return nc + 13; }    ///< total-well number ("totno="), 0 none
-    constexpr int WLINK() const { return nc + 14; }     ///< doublet partner or probe number
-    constexpr int WHORI() const { return nc + 19; }     ///< horizontal length (m); <= 0 vertical
-    constexpr int WCONDG() const { return nc + 20; }    ///< gas conductance
-    constexpr int WKEEP() const { return nc + 21; }     ///< > 0: keep WCONDL and WCONDG
-    constexpr int WTSTOP() const { return nc + 22; }    ///< well temperature of the job file (°C)
-    constexpr int length() const { return nc + 23; }    ///< reals per record
+    constexpr int WQGAS() const { return nc + 6; }     ///< gas rate (standard-density volume)
+    constexpr int WLIMIT() const { return nc + 7; }    ///< limit of the well bottom; <= -1e20 none
+    constexpr int WSKIN() const { return nc + 8; }     ///< skin factor
+    constexpr int WRADIUS() const { return nc + 9; }   ///< borehole radius (m)
+    constexpr int WBOTTOM() const { return nc + 10; }  ///< well-bottom value; -1e30 not evaluated
+    constexpr int WPHASECHG() const { return nc + 11; }  ///< phase-change counter
+    constexpr int WCONDL() const { return nc + 12; }     ///< liquid (heat) conductance
+    constexpr int WTOTNO() const { return nc + 13; }     ///< total-well number ("totno="), 0 none
+    constexpr int WLINK() const { return nc + 14; }      ///< doublet partner or probe number
+    constexpr int WHORI() const { return nc + 19; }      ///< horizontal length (m); <= 0 vertical
+    constexpr int WCONDG() const { return nc + 20; }     ///< gas conductance
+    constexpr int WKEEP() const { return nc + 21; }      ///< > 0: keep WCONDL and WCONDG
+    constexpr int WTSTOP() const { return nc + 22; }     ///< well temperature of the job file (°C)
+    constexpr int length() const { return nc + 23; }     ///< reals per record
 
     /// Field `field` (1-based) of well record n (1-based).
     double& at(std::span<double> WELL, int n, int field) const {

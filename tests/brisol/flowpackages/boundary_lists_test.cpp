@@ -28,10 +28,10 @@ const std::string RULE = std::string(16, ' ') + std::string(60, '-');
 
 struct ListCase {
     const char* name;
-    bool drains;           // else head-dependent boundaries
-    std::string file;      // the period's records
+    bool drains;       // else head-dependent boundaries
+    std::string file;  // the period's records
     std::vector<std::string> listing;
-    int count;             // count after the step (the previous count is 2)
+    int count;                   // count after the step (the previous count is 2)
     std::vector<double> first;   // fields 1..7 of entry 1 afterwards
     std::vector<double> second;  // fields 1..6 of entry 1 of the reference list (bounds only)
     bool stops = false;
@@ -41,44 +41,87 @@ struct ListCase {
 const std::vector<double> PREVIOUS = {1, 1, 1, 5, 0.1, 77, 9};
 
 const ListCase kCases[] = {
-    {"DrainsRead", true,
+    {"DrainsRead",
+     true,
      i10({2}) + f10({"1", "2", "3", "10.5", "0.002"}) + f10({"2", "3", "4", "-1.", "25."}),
      {"0", "", "     2 DRAINS", DRAIN_HEADER, RULE,
       "                   1        2       3    10.50        0.2000E-02       1",
       "                   2        3       4   -1.000         25.00           2"},
-     2, {1, 2, 3, 10.5, 0.002, 77, 0}, {}},
-    {"ReuseRecordOnly", true, i10({-1}), {"0REUSING DRAINS FROM LAST STRESS PERIOD"}, 2, PREVIOUS,
+     2,
+     {1, 2, 3, 10.5, 0.002, 77, 0},
+     {}},
+    {"ReuseRecordOnly",
+     true,
+     i10({-1}),
+     {"0REUSING DRAINS FROM LAST STRESS PERIOD"},
+     2,
+     PREVIOUS,
      {}},
     {"CountZeroEmptiesTheList", true, i10({0}), {"0", "", "     0 DRAINS"}, 0, PREVIOUS, {}},
     {"EndOfFileKeepsTheListSilently", true, "", {}, 2, PREVIOUS, {}},
-    {"CountAboveTheMaximum", true, i10({4}), {"0NDRAIN(   4) IS GREATER THAN MXDRN(   3)"}, 4,
-     PREVIOUS, {}, true},
-    {"BoundsReuse", false, i10({-3}),
-     {"0REUSING HEAD-DEPENDENT BOUNDS FROM LAST STRESS PERIOD"}, 2, PREVIOUS, {}},
-    {"BoundsCountAboveTheMaximum", false, i10({5}),
-     {"0NBOUND(   5) IS GREATER THAN MXBND(   3)"}, 5, PREVIOUS, {}, true},
-    {"NegativeLayerHeadInField6", false, i10({1}) + f10({"-2", "1", "1", "12.", "0.5"}),
+    {"CountAboveTheMaximum",
+     true,
+     i10({4}),
+     {"0NDRAIN(   4) IS GREATER THAN MXDRN(   3)"},
+     4,
+     PREVIOUS,
+     {},
+     true},
+    {"BoundsReuse",
+     false,
+     i10({-3}),
+     {"0REUSING HEAD-DEPENDENT BOUNDS FROM LAST STRESS PERIOD"},
+     2,
+     PREVIOUS,
+     {}},
+    {"BoundsCountAboveTheMaximum",
+     false,
+     i10({5}),
+     {"0NBOUND(   5) IS GREATER THAN MXBND(   3)"},
+     5,
+     PREVIOUS,
+     {},
+     true},
+    {"NegativeLayerHeadInField6",
+     false,
+     i10({1}) + f10({"-2", "1", "1", "12.", "0.5"}),
      {"0", "", "     1 HEAD-DEPENDENT BOUNDARY NODES", BOUND_HEADER, RULE,
       "                  -2        1       1    12.00        0.5000           1"},
-     1, {-2, 1, 1, 12, 0.5, 12, 0}, {-2, 1, 1, 12, 0.5, 0}},
-    {"PositiveLayerLeavesField6", false, i10({1}) + f10({"2", "3", "4", "12.", "0.5"}),
+     1,
+     {-2, 1, 1, 12, 0.5, 12, 0},
+     {-2, 1, 1, 12, 0.5, 0}},
+    {"PositiveLayerLeavesField6",
+     false,
+     i10({1}) + f10({"2", "3", "4", "12.", "0.5"}),
      {"0", "", "     1 HEAD-DEPENDENT BOUNDARY NODES", BOUND_HEADER, RULE,
       "                   2        3       4    12.00        0.5000           1"},
-     1, {2, 3, 4, 12, 0.5, 77, 0}, {2, 3, 4, 12, 0.5, 0}},
-    {"CellOutsideTheGrid", true, i10({1}) + f10({"1", "4", "1", "3.", "1."}),
+     1,
+     {2, 3, 4, 12, 0.5, 77, 0},
+     {2, 3, 4, 12, 0.5, 0}},
+    {"CellOutsideTheGrid",
+     true,
+     i10({1}) + f10({"1", "4", "1", "3.", "1."}),
      {"0", "", "     1 DRAINS", DRAIN_HEADER, RULE,
       "                   1        4       1    3.000         1.000           1",
       " ERROR in DRN1STRESS: entry    1 lies outside the grid (layer, row, column =     1     4"
       "     1)",
       " text=         1         4         1        3.        1."},
-     1, PREVIOUS, {}, true},
-    {"LayerZeroIsOutside", false, i10({1}) + f10({"0", "1", "1", "3.", "1."}),
+     1,
+     PREVIOUS,
+     {},
+     true},
+    {"LayerZeroIsOutside",
+     false,
+     i10({1}) + f10({"0", "1", "1", "3.", "1."}),
      {"0", "", "     1 HEAD-DEPENDENT BOUNDARY NODES", BOUND_HEADER, RULE,
       "                   0        1       1    3.000         1.000           1",
       " ERROR in GHB1STRESS: entry    1 lies outside the grid (layer, row, column =     0     1"
       "     1)",
       " text=         0         1         1        3.        1."},
-     1, PREVIOUS, {}, true},
+     1,
+     PREVIOUS,
+     {},
+     true},
 };
 
 class BoundaryLists : public StressTest, public ::testing::WithParamInterface<ListCase> {};

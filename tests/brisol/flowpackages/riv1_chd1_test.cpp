@@ -58,7 +58,7 @@ TEST_F(Rivers, ReachesFollowTheLakeRows) {
 }
 
 class ConstantHeads : public StressTest {
-protected:
+  protected:
     void read() {
         auto& sc = state.STEUERCOM;
         auto& f = state.FELDDESK;
@@ -88,19 +88,24 @@ TEST_F(ConstantHeads, BlockFormGivesCellsInLayerRowColumnOrder) {
         EXPECT_EQ(chds(n, 4), 10.0);
         EXPECT_EQ(chds(n, 5), 11.0);
         // Active cells become fixed cells.
-        EXPECT_EQ(state.FELDDESK.IBOUND[brisol::cell_index(4, 3, int(chds(n, 1)), 3, int(chds(n, 3)))], -1);
+        EXPECT_EQ(
+            state.FELDDESK.IBOUND[brisol::cell_index(4, 3, int(chds(n, 1)), 3, int(chds(n, 3)))],
+            -1);
     }
     EXPECT_EQ(changed, 8);
     const std::vector<std::string> lst = listing();
     ASSERT_EQ(lst.size(), 16u);
     EXPECT_EQ(lst[2], "     8 SPECIFIED-HEAD CELLS");
-    EXPECT_EQ(lst[3], "0               LAYER     ROW     COL   STRT HEAD   ENDING HEAD      STRT      "
-                      "ENDING--water saturation");
+    EXPECT_EQ(lst[3],
+              "0               LAYER     ROW     COL   STRT HEAD   ENDING HEAD      STRT      "
+              "ENDING--water saturation");
     EXPECT_EQ(lst[4], std::string(16, ' ') + std::string(70, '-'));
-    EXPECT_EQ(lst[5], " Boundary cell     1        3       1    10.00         11.00         0.000    "
-                      "     0.000    ");
-    EXPECT_EQ(lst[12], " Boundary cell     2        3       4    10.00         11.00         0.000    "
-                       "     0.000    ");
+    EXPECT_EQ(lst[5],
+              " Boundary cell     1        3       1    10.00         11.00         0.000    "
+              "     0.000    ");
+    EXPECT_EQ(lst[12],
+              " Boundary cell     2        3       4    10.00         11.00         0.000    "
+              "     0.000    ");
     EXPECT_EQ(std::vector<std::string>(lst.begin() + 13, lst.end()),
               (std::vector<std::string>{
                   "",
@@ -123,7 +128,8 @@ TEST_F(ConstantHeads, BlockFormBeyondTheTableStops) {
 TEST_F(ConstantHeads, AktivLineMakesAFixedCellActiveWithItsStartPressure) {
     grid(2, 3, 4);
     auto& f = state.FELDDESK;
-    const std::size_t c1 = brisol::cell_index(4, 3, 1, 1, 1), c2 = brisol::cell_index(4, 3, 2, 3, 4);
+    const std::size_t c1 = brisol::cell_index(4, 3, 1, 1, 1),
+                      c2 = brisol::cell_index(4, 3, 2, 3, 4);
     f.IBOUND[c1] = -1;
     f.ZCENTRE[c1] = 2.0;
     state.STOFFDAT.DENS[0] = 1000.0;  // transport code 0: the solvent density
@@ -140,10 +146,12 @@ TEST_F(ConstantHeads, AktivLineMakesAFixedCellActiveWithItsStartPressure) {
     EXPECT_EQ(chds(1, 4), 2.0);
     EXPECT_EQ(changed, 2);
     const std::vector<std::string> lst = listing();
-    EXPECT_EQ(lst[5], " Now active cell   1        1       1    12.00         13.00         0.000    "
-                      "     0.000    ");
-    EXPECT_EQ(lst[6], " Boundary cell    -2        3       4    2.000         3.000         0.000    "
-                      "     0.000    ");
+    EXPECT_EQ(lst[5],
+              " Now active cell   1        1       1    12.00         13.00         0.000    "
+              "     0.000    ");
+    EXPECT_EQ(lst[6],
+              " Boundary cell    -2        3       4    2.000         3.000         0.000    "
+              "     0.000    ");
     read();
     EXPECT_EQ(listing().back(), "0REUSING CONSTANT-HEAD CELLS FROM LAST STRESS PERIOD");
     EXPECT_EQ(state.STEUERCOM.NCHDS, 1);
@@ -158,15 +166,18 @@ TEST_F(ConstantHeads, InputErrorsStop) {
     const std::string blank4 = f10({"1", "1", "1"}).substr(0, 30);
     const std::string outside = f10({"0", "1", "1", "5.", "5."}).substr(0, 50);
     const Case cases[] = {
-        {"word 4 blank", i10({1}) + blank4 + "\n",
+        {"word 4 blank",
+         i10({1}) + blank4 + "\n",
          {" ERROR during READ of boundary conditions (CHD1RP) in no =    1 !",
           " text=" + blank4 + std::string(70, ' ')}},
-        {"layer 0", i10({1}) + outside + "\n",
+        {"layer 0",
+         i10({1}) + outside + "\n",
          {" ERROR in CHD1RP: entry    1 lies outside the grid (layer, row, column =     0     1"
           "     1)",
           " text=" + outside}},
-        {"more lines than the table", i10({11}), {
-             " FATAL ERROR in CHD1RP: NCHDS (   11) > MXCHD (   10) max. boundary cells "}},
+        {"more lines than the table",
+         i10({11}),
+         {" FATAL ERROR in CHD1RP: NCHDS (   11) > MXCHD (   10) max. boundary cells "}},
     };
     for (const Case& c : cases) {
         grid(2, 3, 4);
@@ -256,8 +267,7 @@ TEST_F(ConstantHeads, TwoPhaseSaturations) {
     EXPECT_EQ(f.HNEW[2], p);
     EXPECT_EQ(f.PGAS[2], p);
     EXPECT_EQ(f.FELD032[2], p);
-    EXPECT_EQ(console().at(0),
-              " ERROR during READ of boundary conditions (CHD1RP) in no =    3 !");
+    EXPECT_EQ(console().at(0), " ERROR during READ of boundary conditions (CHD1RP) in no =    3 !");
 }
 
 }  // namespace

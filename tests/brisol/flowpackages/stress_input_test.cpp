@@ -2,12 +2,13 @@
 // period record with the first step length, the period banner, the
 // calibration points (first period only) and the path-dependent dispersivity.
 // Step lengths and distances are worked out by hand.
+#include "brisol/flowpackages/stress_input.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "brisol/flowpackages/cal1.h"
-#include "brisol/flowpackages/stress_input.h"
 #include "stress_test_support.h"
 
 namespace {
@@ -29,13 +30,19 @@ struct PeriodCase {
 const std::string PERIOD_RULE = std::string(52, ' ') + std::string(46, '-');
 
 const PeriodCase kPeriods[] = {
-    {"EqualSteps", f10({"10.", "4", "1."}), 1, 2.5,
+    {"EqualSteps",
+     f10({"10.", "4", "1."}),
+     1,
+     2.5,
      {"1" + std::string(51, ' ') + "STRESS PERIOD NO.   1, LENGTH =   10.00000    ", PERIOD_RULE,
       "", std::string(52, ' ') + "NUMBER OF TIME STEPS =     4", "",
       std::string(53, ' ') + "MULTIPLIER FOR DELT =     1.000", "",
       std::string(50, ' ') + "INITIAL TIME STEP SIZE =   2.500000    "}},
     // 10 x (1 - 1.2) / (1 - 1.2^3) = 2 / 0.728 = 2.7472527...
-    {"GrowingSteps", f10({"10.", "3", "1.2"}), 2, 2.0 / 0.728,
+    {"GrowingSteps",
+     f10({"10.", "3", "1.2"}),
+     2,
+     2.0 / 0.728,
      {"1" + std::string(51, ' ') + "STRESS PERIOD NO.   2, LENGTH =   10.00000    ", PERIOD_RULE,
       "", std::string(52, ' ') + "NUMBER OF TIME STEPS =     3", "",
       std::string(53, ' ') + "MULTIPLIER FOR DELT =     1.200", "",
@@ -80,9 +87,9 @@ TEST_F(StressSteps, BannerOfPeriodSeven) {
     state.ZEITCOM.PERIODNO = 7;
     brisol::period_banner(state);
     const std::string plus = std::string(35, ' ') + std::string(62, '+');
-    EXPECT_EQ(listing(), (std::vector<std::string>{
-                             "", "", plus, std::string(55, ' ') + "STRESS PERIOD NO.  007", plus,
-                             " "}));
+    EXPECT_EQ(listing(),
+              (std::vector<std::string>{
+                  "", "", plus, std::string(55, ' ') + "STRESS PERIOD NO.  007", plus, " "}));
 }
 
 TEST_F(StressSteps, CalibrationPointsInTheFirstPeriodOnly) {
@@ -92,9 +99,9 @@ TEST_F(StressSteps, CalibrationPointsInTheFirstPeriodOnly) {
     input(CALUNIT, "model.cal", i10({2, 3, 4}) + i10({1, 1, 2}) + i10({9, 9, 9}));
     brisol::calibration_points_step(state);
     brisol::calibration_points_step(state);
-    EXPECT_EQ(listing(), (std::vector<std::string>{" CALIBRATION POINTS", " ------------------",
-                                                   "        2       3       4",
-                                                   "        1       1       2"}));
+    EXPECT_EQ(listing(),
+              (std::vector<std::string>{" CALIBRATION POINTS", " ------------------",
+                                        "        2       3       4", "        1       1       2"}));
     EXPECT_EQ(state.FELDDESK.CALLIST, (std::vector<double>{2, 3, 4, 1, 1, 2}));
     EXPECT_EQ(state.ZEITCOM.ICALSW, 0);
 }
@@ -115,7 +122,7 @@ TEST_F(StressSteps, CalibrationPointOutsideTheGridStops) {
 // z = 0. Source point x0 = 5 (against the row centre), y0 = 10 (against the
 // column centres): distances 0, 50 and 190.
 class Dispersivity : public StressTest {
-protected:
+  protected:
     void SetUp() override {
         StressTest::SetUp();
         grid(1, 1, 3);
@@ -130,7 +137,8 @@ protected:
     // The four values of period k (value c at element NCELL + (c - 1) x NPERmod + k).
     void pat(int k, double x0, double y0, double z0, double L) {
         const double v[4] = {x0, y0, z0, L};
-        for (int c = 1; c <= 4; ++c) state.FELDDESK.FELD090[std::size_t(3 + (c - 1) * 2 + k - 1)] = v[c - 1];
+        for (int c = 1; c <= 4; ++c)
+            state.FELDDESK.FELD090[std::size_t(3 + (c - 1) * 2 + k - 1)] = v[c - 1];
     }
 };
 
@@ -162,6 +170,90 @@ TEST_F(Dispersivity, TransportOffLeavesThePlaneAlone) {
     brisol::path_dispersivity(state);
     EXPECT_EQ(state.FELDDESK.ALDISP[1], -1.0);
     EXPECT_TRUE(listing().empty());
+}
+
+// ---- the calls into other subsystems ----------------------------------------
+
+std::vector<std::string> calls;
+double* restart_time = nullptr;
+void restart(brisol::State& s, int unit, double& time, int& /*step*/) {
+    calls.push_back("SAVFILE " + std::to_string(unit));
+    restart_time = &time;
+    time = 123.0;
+    s.NAMENCOM.RESTARTSW = "wwwn";
+}
+void ssm(brisol::State&, int unit, int, int kper) {
+    calls.push_back("SSM1RP " + std::to_string(unit) + " " + std::to_string(kper));
+}
+void ipins4(brisol::State&, int kper, int) {
+    calls.push_back("IPINS4 " + std::to_string(kper));
+}
+void mean(brisol::State&) {
+    calls.push_back("SRCCMEAN");
+}
+void probes(brisol::State&, int, int, int, double) {
+    calls.push_back("q3d_lesen");
+}
+
+struct CallCase {
+    const char* name;
+    int iheat, ncomp, nwells, jobctl;
+    bool ssm;
+    std::string restart;
+    std::vector<std::string> calls;
+};
+
+const CallCase kCalls[] = {
+    {"NothingButTheMeans", 0, 1, 0, 0, false, "nnnn", {"SRCCMEAN"}},
+    {"Heat", 1, 1, 0, 0, false, "nnnn", {"IPINS4 2", "SRCCMEAN"}},
+    {"TwoComponents", 0, 2, 0, 0, false, "nnnn", {"IPINS4 2", "SRCCMEAN"}},
+    {"Wells", 0, 1, 3, 0, false, "nnnn", {"IPINS4 2", "SRCCMEAN"}},
+    {"JobControl99", 0, 1, 0, 99, false, "nnnn", {"IPINS4 2", "SRCCMEAN"}},
+    {"SourceSinkMixing", 0, 1, 0, 0, true, "nnnn", {"SSM1RP 2029 2", "SRCCMEAN"}},
+    {"RestartLoadOnce", 0, 1, 0, 0, false, "Rnnn", {"SAVFILE 5205", "SRCCMEAN"}},
+};
+
+class TransportCalls : public StressTest, public ::testing::WithParamInterface<CallCase> {};
+
+TEST_P(TransportCalls, CalledUnderTheirConditions) {
+    const CallCase& c = GetParam();
+    grid(1, 1, 1);
+    auto& sc = state.STEUERCOM;
+    sc.IHEAT = c.iheat;
+    sc.N_ncomp = c.ncomp;
+    sc.NWELLS = c.nwells;
+    sc.JOBCTL = c.jobctl;
+    state.ZEITCOM.SSMON = c.ssm;
+    state.PAKETCOM.SSMUNIT = 2029;
+    state.NAMENCOM.RESTARTSW = c.restart;
+    state.ZEITCOM.RESTARTTIME = 7.0;
+    state.ZEITCOM.PERIODNO = 2;
+    state.PAKETCOM.INBAS = INBAS;
+    input(INBAS, "model.bas", f10({"10.", "1", "1."}));
+    calls.clear();
+    restart_time = nullptr;
+    brisol::STRESSINPUT(state, {restart, ssm, ipins4, mean, probes});
+    EXPECT_EQ(calls, c.calls);
+    if (c.restart[0] == 'R') {
+        // The saved time goes to RESTARTTIME itself.
+        EXPECT_EQ(restart_time, &state.ZEITCOM.RESTARTTIME);
+        EXPECT_EQ(state.ZEITCOM.RESTARTTIME, 123.0);
+    } else {
+        EXPECT_EQ(state.ZEITCOM.RESTARTTIME, 0.0);
+    }
+    EXPECT_EQ(state.ZEITCOM.STEPLEN, 10.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(STRESSINPUT, TransportCalls, ::testing::ValuesIn(kCalls),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StressSteps, RoutinesNotBuiltYetStopNamingThemselves) {
+    grid(1, 1, 1);
+    state.STEUERCOM.IHEAT = 0;
+    state.ZEITCOM.PERIODNO = 1;
+    const common::Stop stop = expect_stop([&] { brisol::STRESSINPUT(state); });
+    EXPECT_EQ(stop.status, common::EXIT_ERROR);
+    EXPECT_EQ(stop.message, "SRCCMEAN is not available yet");
 }
 
 }  // namespace

@@ -41,8 +41,7 @@ struct Maxima {
 };
 
 class StressTest : public FlowTest {
-protected:
-
+  protected:
     /// Sets the grid and the phase model and allocates the arrays (N_comptot 2:
     /// one component and the temperature).
     void grid(int nlay, int nrow, int ncol, int nphase = 0, Maxima maxima = Maxima()) {

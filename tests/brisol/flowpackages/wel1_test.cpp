@@ -2,10 +2,11 @@
 // bounds, the group bound of "no=") on fixture files, and the well list of a
 // stress period as a table of name texts and run options, with the options
 // "totno=" and "hori=", the presets and the probe result headers.
+#include "brisol/flowpackages/wel1.h"
+
 #include <string>
 #include <vector>
 
-#include "brisol/flowpackages/wel1.h"
 #include "brisol/model/well_record.h"
 #include "stress_test_support.h"
 
@@ -26,7 +27,7 @@ std::string well(int k, int i, int j, const char* rate, const std::string& text)
 }
 
 class WellScan : public StressTest {
-protected:
+  protected:
     void probe_file(const std::string& name, const std::string& header) {
         std::ofstream(dir() / name, std::ios::binary) << header << "\n 1.0 2.0\n";
     }
@@ -48,8 +49,8 @@ protected:
 
 TEST_F(WellScan, ProbeFilesOpenedOnceWithTheirBounds) {
     grid(3, 2, 2);
-    probe_file("ews.7", "  2  9");    // more layers than the model
-    probe_file("ews.12", "4,3");      // more periods than the model
+    probe_file("ews.7", "  2  9");  // more layers than the model
+    probe_file("ews.12", "4,3");    // more periods than the model
     probe_file("ews.3", " 2 3");
     input(WELLS, "model.wel",
           i10({5, 0}) + i10({3}) + well(1, 1, 1, "1.", "EWS. 7") + well(1, 1, 2, "1.", "ews.12") +
@@ -58,9 +59,9 @@ TEST_F(WellScan, ProbeFilesOpenedOnceWithTheirBounds) {
     alloc(2);
     EXPECT_EQ(state.STEUERCOM.MXWELL, 5);
     EXPECT_EQ(nfiles, 3);
-    EXPECT_EQ(nprobe, 3);    // both periods count their probe wells, repeats included
-    EXPECT_EQ(layers, 9);    // max(NLAY, KMABgeo, 7)
-    EXPECT_EQ(periods, 4);   // max(NPERmod, NSTRESSgeo)
+    EXPECT_EQ(nprobe, 3);   // both periods count their probe wells, repeats included
+    EXPECT_EQ(layers, 9);   // max(NLAY, KMABgeo, 7)
+    EXPECT_EQ(periods, 4);  // max(NPERmod, NSTRESSgeo)
     for (int unit : {7007, 7012, 7003}) {
         ASSERT_TRUE(units().is_open(unit)) << unit;
         std::string header;
@@ -95,8 +96,8 @@ TEST_F(WellScan, FaultyProbeNamesAndFilesAreAllListedThenTheRunStops) {
     grid(3, 2, 2);
     probe_file("ews.5", "2 2");  // too few layers
     input(WELLS, "model.wel",
-          i10({4, 0}) + i10({3}) + well(1, 1, 1, "1.", "ews.123") +
-              well(1, 1, 2, "1.", "ews.44") + well(1, 2, 2, "1.", "ews.5"));
+          i10({4, 0}) + i10({3}) + well(1, 1, 1, "1.", "ews.123") + well(1, 1, 2, "1.", "ews.44") +
+              well(1, 2, 2, "1.", "ews.5"));
     const common::Stop stop = expect_stop([&] { alloc(2); });
     EXPECT_EQ(stop.status, common::EXIT_ERROR);
     const std::vector<std::string> messages = {
@@ -112,8 +113,8 @@ TEST_F(WellScan, UnreadableProbeFileIsListed) {
     probe_file("ews.8", "no numbers");
     input(WELLS, "model.wel", i10({4, 0}) + i10({1}) + well(1, 1, 1, "1.", "ews.8"));
     expect_stop([&] { alloc(1); });
-    EXPECT_EQ(listing_from(2), (std::vector<std::string>{
-                                   "", " ERROR: ews.8  file is not existing or erroneous !"}));
+    EXPECT_EQ(listing_from(2),
+              (std::vector<std::string>{"", " ERROR: ews.8  file is not existing or erroneous !"}));
 }
 
 TEST_F(WellScan, ShortFileIsAcceptedByBothScans) {
@@ -127,9 +128,11 @@ TEST_F(WellScan, ShortFileIsAcceptedByBothScans) {
     int group = -1;
     brisol::WEL1SCAN(state, 4, 3, WELLS, flowtest::LISTING, group);
     EXPECT_EQ(group, 7);
-    EXPECT_EQ(listing_from(2), (std::vector<std::string>{
-        std::string(48, ' ') + "  1       1      2      2.0000           2", "",
-        " ERROR in well-file in stress =   1, NWELLS(   6) IS GREATER THAN MXWELL(   4)"}));
+    EXPECT_EQ(
+        listing_from(2),
+        (std::vector<std::string>{
+            std::string(48, ' ') + "  1       1      2      2.0000           2", "",
+            " ERROR in well-file in stress =   1, NWELLS(   6) IS GREATER THAN MXWELL(   4)"}));
     EXPECT_EQ(next_record(), i10({6}).substr(0, 10));
 }
 
@@ -140,7 +143,8 @@ TEST_F(WellScan, NothingAfterTheFirstRecord) {
     int group = -1;
     brisol::WEL1SCAN(state, 4, 2, WELLS, flowtest::LISTING, group);
     EXPECT_EQ(group, 0);
-    EXPECT_EQ(listing().back(), std::string(48, ' ') + "  0       0      0      0.0000           0");
+    EXPECT_EQ(listing().back(),
+              std::string(48, ' ') + "  0       0      0      0.0000           0");
 }
 
 // ---- the well list of a stress period ----------------------------------------
@@ -172,9 +176,31 @@ const KindCase kKinds[] = {
     {"HeatWithoutHeat", "HEAT", 'y', 0, 0, 1, -2, 3, -5, 99, 0, 0, {HEAT_MSG}},
     {"Doublet12", "dub.12", 'y', 1, 0, 1, 2, 3, -5, 99, 12, 0, {}},
     {"Doublet123", "DUB.123", 'y', 1, 0, 1, 2, 3, -5, 99, 123, 0, {}},
-    {"DoubletWithoutHeat", "dub.12", 'n', 1, 0, 1, 2, 3, -5, 99, 0, 0,
+    {"DoubletWithoutHeat",
+     "dub.12",
+     'n',
+     1,
+     0,
+     1,
+     2,
+     3,
+     -5,
+     99,
+     0,
+     0,
      {" ERROR in WELL-data: well-no.    1 is Dublette-well, no= 0 !"}},
-    {"DoubletWithoutNumber", "dub.", 'y', 1, 0, 1, 2, 3, -5, 99, 0, 0,
+    {"DoubletWithoutNumber",
+     "dub.",
+     'y',
+     1,
+     0,
+     1,
+     2,
+     3,
+     -5,
+     99,
+     0,
+     0,
      {" ERROR in file name dub.    hori= -1 tot,  (MUST BE: \"dub.xx\") !",
       " ERROR in file name dub.  ,  (MUST BE: \"dub.xx\") !, no =    0"}},
     {"DoubletUnreadable", "dub.x1", 'y', 1, 0, 1, 2, 3, -5, 99, 0, 0, {}},
@@ -182,14 +208,37 @@ const KindCase kKinds[] = {
     {"Probe12Capitals", "EWS.12", 'y', 1, 2, 1, 2, -3, -5, 99, 12, 1, {}},
     {"ProbeAnyCase", "Ews.3", 'y', 1, 0, 1, 2, -3, -5, 99, 3, 1, {}},
     {"ProbeBlankAfterDot", "EWS. 7", 'y', 1, 0, 1, 2, -3, -5, 99, 7, 1, {}},
-    {"ProbeThreeDigits", "ews.123", 'y', 1, 0, 1, 2, -3, -5, 99, 0, 1,
+    {"ProbeThreeDigits",
+     "ews.123",
+     'y',
+     1,
+     0,
+     1,
+     2,
+     -3,
+     -5,
+     99,
+     0,
+     1,
      {" ERROR in file name ews.12,  (MUST BE: \"ews.xx\") !, no =   0"}},
-    {"ProbeWithoutHeat", "ews.5", 'n', 1, 0, 1, 2, -3, -5, 99, 5, 1,
+    {"ProbeUnreadableNumber", "ews.x", 'y', 1, 0, 1, 2, -3, -5, 99, 0, 1, {}},
+    {"ProbeWithoutHeat",
+     "ews.5",
+     'n',
+     1,
+     0,
+     1,
+     2,
+     -3,
+     -5,
+     99,
+     5,
+     1,
      {" ERROR in WELL-data: well-no.    1 is EWS-well, no= 5 !"}},
 };
 
 class WellList : public StressTest {
-protected:
+  protected:
     void SetUp() override {
         StressTest::SetUp();
         grid(2, 3, 4);
@@ -244,8 +293,8 @@ INSTANTIATE_TEST_SUITE_P(WEL1STRESS, WellKinds, ::testing::ValuesIn(kKinds),
 TEST_F(WellList, ListingOptionsAndPresets) {
     input(WELLS, "model.wel",
           i10({3}) + well(-1, 2, 3, "1.5E3", "a totno= -4") + well(2, 3, 4, "2.", "b hori= 0") +
-              well(1, 1, 1, "3.", "c totno=xx hori= 7.5") + i10({2}) +
-              well(1, 1, 1, "4.", "d") + well(1, 1, 2, "5.", "e") + i10({-1}) + i10({0}));
+              well(1, 1, 1, "3.", "c totno=xx hori= 7.5") + i10({2}) + well(1, 1, 1, "4.", "d") +
+              well(1, 1, 2, "5.", "e") + i10({-1}) + i10({0}));
     read(1);
     EXPECT_EQ(field(1, W.WLAY), 1.0);  // the sign of the layer read is dropped
     EXPECT_EQ(field(1, W.WTOTNO()), -4.0);
@@ -277,7 +326,8 @@ TEST_F(WellList, ListingOptionsAndPresets) {
 
     const std::size_t before = listing().size();
     read(3);  // count -1
-    EXPECT_EQ(listing_from(before), std::vector<std::string>{"0REUSING WELLS FROM LAST STRESS PERIOD"});
+    EXPECT_EQ(listing_from(before),
+              std::vector<std::string>{"0REUSING WELLS FROM LAST STRESS PERIOD"});
     EXPECT_EQ(state.STEUERCOM.NWELLS, 2);
     read(4);  // count 0
     EXPECT_EQ(state.STEUERCOM.NWELLS, 0);

@@ -140,9 +140,9 @@ TEST_P(PhaseSizeTest, SizesFollowThePhaseModelAndSwitches) {
     EXPECT_EQ(f.FELD105.size(), 13u);
     EXPECT_EQ(f.COMPNAMES.size(), 100u);
     EXPECT_EQ(f.COMPNAMES[99], std::string(70, ' '));
-    // IAREA1: ones in its first block only; IAREA2 ones throughout.
-    ASSERT_EQ(f.IAREA1.size(), 12u);
-    for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(f.IAREA1[i], i < 6 ? 1 : 0);
+    // IRCH: ones in its first block only; IAREA2 ones throughout.
+    ASSERT_EQ(f.IRCH.size(), 12u);
+    for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(f.IRCH[i], i < 6 ? 1 : 0);
     for (int v : f.IAREA2) EXPECT_EQ(v, 1);
     // An unused job feature leaves one element.
     for (const auto* a : {&f.WELLLIST, &f.PROBEDATA, &f.PROBEPER, &f.GHBLIST, &f.GHBLIST2,
