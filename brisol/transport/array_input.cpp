@@ -89,11 +89,6 @@ constexpr std::array<Layout, 6> INT_LAYOUTS{{
     {"(1X,I3,1X,20(1X,I5):/(5X,20(1X,I5)))", "", 20, 6, 4},
 }};
 
-[[noreturn]] void stop_with(State& state, int IOUT, const std::string& message) {
-    write_listing(state, IOUT, message);
-    common::stop_run(common::EXIT_ERROR, message);
-}
-
 std::string file_name(State& state, int unit) {
     const auto file = state.units.file_of(unit);
     return file ? file->string() : "unit " + std::to_string(unit);
@@ -202,7 +197,7 @@ void read_array(State& state, std::span<T> A, std::string_view ANAME, int II, in
             if (status != common::IO_OK) stop_on_transport_read(state, IOUT, routine, block, IN, status);
             if (i2 < i1 || j2 < j1) continue;  // an empty block changes nothing
             if (i1 < 1 || i2 > II || j1 < 1 || j2 > JJ) {
-                stop_with(state, IOUT,
+                stop_transport_input(state, IOUT,
                           " ERROR in " + std::string(routine) + ": " + block + " (rows " +
                               std::to_string(i1) + "-" + std::to_string(i2) + ", columns " +
                               std::to_string(j1) + "-" + std::to_string(j2) +
@@ -239,7 +234,7 @@ void read_array(State& state, std::span<T> A, std::string_view ANAME, int II, in
                     const std::string code =
                         integer ? std::to_string(codes[j])
                                 : std::string(common::trim(common::format_line("(G15.7)", {double(codes[j])})));
-                    stop_with(state, IOUT,
+                    stop_transport_input(state, IOUT,
                               " ERROR in " + std::string(routine) + ": zone code " + code + " of row " +
                                   std::to_string(i + 1) + ", column " + std::to_string(j + 1) + " of " +
                                   what + " lies outside 0.." + std::to_string(nz) + "; file " +
@@ -263,12 +258,12 @@ void read_array(State& state, std::span<T> A, std::string_view ANAME, int II, in
         int status = read_unformatted_record(state.units, unit, record);
         if (status == common::IO_OK) status = read_unformatted_record(state.units, unit, record);
         if (status != common::IO_OK)
-            stop_with(state, IOUT, " ERROR in " + std::string(routine) + ": " +
+            stop_transport_input(state, IOUT, " ERROR in " + std::string(routine) + ": " +
                                        (status == common::IO_END ? "end of file" : "damaged record") +
                                        " reading " + what + " unformatted from file " +
                                        file_name(state, unit));
         if (record.size() < count * sizeof(T))
-            stop_with(state, IOUT, " ERROR in " + std::string(routine) + ": the record of " + what +
+            stop_transport_input(state, IOUT, " ERROR in " + std::string(routine) + ": the record of " + what +
                                        " in file " + file_name(state, unit) + " holds " +
                                        std::to_string(record.size()) + " bytes, not " +
                                        std::to_string(count * sizeof(T)) + " (" +
@@ -320,10 +315,37 @@ void print_rows(State& state, std::span<const T> A, int NCOL, int NROW, int firs
 
 }  // namespace
 
+void stop_transport_input(State& state, int IOUT, const std::string& message) {
+    write_listing(state, IOUT, message);
+    common::stop_run(common::EXIT_ERROR, message);
+}
+
+void read_transport_fields(State& state, int IOUT, std::string_view routine, int unit,
+                           std::string_view what, std::string_view format,
+                           std::initializer_list<common::ReadTarget> targets) {
+    const std::string record = read_transport_record(state, IOUT, routine, what, unit);
+    if (common::read_formatted(record, format, targets) != common::IO_OK)
+        stop_on_transport_read(state, IOUT, routine, what, unit, common::IO_ERROR);
+}
+
+void read_transport_logicals(State& state, int IOUT, std::string_view routine, int unit,
+                             std::string_view what, std::span<bool* const> targets,
+                             std::size_t width) {
+    const std::string record = read_transport_record(state, IOUT, routine, what, unit);
+    const std::string format = "(L" + std::to_string(width) + ")";
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+        const std::string field = k * width < record.size() ? record.substr(k * width, width) : "";
+        bool value = false;
+        if (!common::trim(field).empty() && common::read_formatted(field, format, {value}) != common::IO_OK)
+            stop_on_transport_read(state, IOUT, routine, what, unit, common::IO_ERROR);
+        *targets[k] = value;
+    }
+}
+
 void stop_on_transport_read(State& state, int IOUT, std::string_view routine, std::string_view what,
                             int unit, int status) {
     const long line = state.units.record_number(unit) + (status == common::IO_END ? 1 : 0);
-    stop_with(state, IOUT,
+    stop_transport_input(state, IOUT,
               " ERROR in " + std::string(routine) + ": " +
                   (status == common::IO_END ? "end of file" : "unreadable record") + " reading " +
                   std::string(what) + "; file " + file_name(state, unit) + ", line " +

@@ -7,11 +7,13 @@
 // input unit. It echoes the input to the listing and prints the array on request.
 #pragma once
 
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "brisol/model/records.h"
+#include "common/edit_format.h"
 
 namespace brisol {
 
@@ -60,5 +62,20 @@ bool ARRCONST(std::span<const double> A, int NCOL, int NROW, int NLAY);
 /// The next record of a transport file; stops on end of file or error.
 std::string read_transport_record(State& state, int IOUT, std::string_view routine,
                                   std::string_view what, int unit);
+
+/// Reads the next record of a transport file with a fixed-field format;
+/// stops with the reader's message when it cannot be read.
+void read_transport_fields(State& state, int IOUT, std::string_view routine, int unit,
+                           std::string_view what, std::string_view format,
+                           std::initializer_list<common::ReadTarget> targets);
+
+/// Reads logical fields of `width` columns from the next record (a blank
+/// field is false); stops with the reader's message on a field that is no logical.
+void read_transport_logicals(State& state, int IOUT, std::string_view routine, int unit,
+                             std::string_view what, std::span<bool* const> targets,
+                             std::size_t width);
+
+/// Writes the message to the listing and stops the run with it (status 1).
+[[noreturn]] void stop_transport_input(State& state, int IOUT, const std::string& message);
 
 }  // namespace brisol

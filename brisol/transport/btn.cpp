@@ -9,6 +9,7 @@
 #include "brisol/flowpackages/package_input.h"
 #include "brisol/model/listing.h"
 #include "brisol/transport/array_input.h"
+#include "brisol/transport/package_files.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/list_input.h"
@@ -72,43 +73,10 @@ constexpr std::string_view FMT_LENGTHS =
 constexpr std::string_view ROUTINE_DEFINE = "BTNDEFINE";
 constexpr std::string_view ROUTINE_READ = "BTNREAD";
 
-// Reads a fixed-field record of the basic transport file; stops with the
-// reader's message when it cannot be read.
-void read_fields(State& state, int IOUT, std::string_view routine, int unit, std::string_view what,
-                 std::string_view format, std::initializer_list<common::ReadTarget> targets) {
-    const std::string record = read_transport_record(state, IOUT, routine, what, unit);
-    if (common::read_formatted(record, format, targets) != common::IO_OK)
-        stop_on_transport_read(state, IOUT, routine, what, unit, common::IO_ERROR);
-}
-
-// Logical fields of `width` columns; a blank field is false.
-void read_logicals(State& state, int IOUT, std::string_view routine, int unit, std::string_view what,
-                   std::span<bool* const> targets, std::size_t width) {
-    const std::string record = read_transport_record(state, IOUT, routine, what, unit);
-    for (std::size_t k = 0; k < targets.size(); ++k) {
-        const std::string field = k * width < record.size() ? record.substr(k * width, width) : "";
-        bool value = false;
-        if (!common::trim(field).empty() &&
-            common::read_formatted(field, "(L" + std::to_string(width) + ")", {value}) != common::IO_OK)
-            stop_on_transport_read(state, IOUT, routine, what, unit, common::IO_ERROR);
-        *targets[k] = value;
-    }
-}
-
-std::string input_path(const State& state) {
-    const std::size_t n = std::size_t(std::max(state.STEUERCOM.NINPATH - 1, 0));
-    return state.NAMENCOM.INPATH.substr(0, std::min(n, state.NAMENCOM.INPATH.size()));
-}
-
-[[noreturn]] void stop_with(State& state, int IOUT, const std::string& message) {
-    write_listing(state, IOUT, message);
-    common::stop_run(common::EXIT_ERROR, message);
-}
-
 }  // namespace
 
 std::string mass_summary_name(const State& state) {
-    if (state.STEUERCOM.SHELLMODE == 1) return input_path(state) + state.SCHALTER.JOBNAME + ".MAS";
+    if (state.STEUERCOM.SHELLMODE == 1) return transport_input_path(state) + state.SCHALTER.JOBNAME + ".MAS";
     const std::string& name = state.NAMENCOM.FILEBUF;
     const std::size_t sep = name.find_last_of("\\/");
     const std::size_t base = sep == std::string::npos ? 0 : sep + 1;
@@ -163,7 +131,7 @@ void BTNDEFINE(State& state, int unit, int IOUT, std::array<bool, 4>& switches,
     units.write_record(IOUT, "");
 
     bool* const targets[4] = {&switches[0], &switches[1], &switches[2], &switches[3]};
-    read_logicals(state, IOUT, ROUTINE_DEFINE, unit, "the package switches (record 5)", targets, 2);
+    read_transport_logicals(state, IOUT, ROUTINE_DEFINE, unit, "the package switches (record 5)", targets, 2);
     units.write_record(IOUT, " MAJOR TRANSPORT COMPONENTS TO BE SIMULATED:");
     static constexpr std::string_view names[4] = {
         "ADVECTION", "DISPERSION", "SINK AND SOURCE MIXING",
@@ -261,9 +229,9 @@ void BTNREAD(State& state, int unit, int NCOL, int NROW, int NLAY, std::span<con
     }
 
     // Records 13 and 14: inactive value and output control.
-    read_fields(state, IOUT, ROUTINE_READ, unit, "the inactive concentration (record 13)", "(F10.0)", {cinact});
+    read_transport_fields(state, IOUT, ROUTINE_READ, unit, "the inactive concentration (record 13)", "(F10.0)", {cinact});
     units.write(IOUT, FMT_CINACT, {cinact});
-    read_fields(state, IOUT, ROUTINE_READ, unit, "the output control (record 14)", "(4I10)",
+    read_transport_fields(state, IOUT, ROUTINE_READ, unit, "the output control (record 14)", "(4I10)",
                 {zc.IFMTCN, zc.IFMTNP, zc.IFMTRF, zc.IFMTDP});
     zc.SAVUCN = false;
     write_text(state, IOUT, FMT_OUTPUT_HEAD);
@@ -283,7 +251,7 @@ void BTNREAD(State& state, int unit, int NCOL, int NROW, int NLAY, std::span<con
 
     // Records 15 and 16: save times, sorted ascending.
     int N = 0;
-    read_fields(state, IOUT, ROUTINE_READ, unit, "the number of save times (record 15)", "(I10)", {N});
+    read_transport_fields(state, IOUT, ROUTINE_READ, unit, "the number of save times (record 15)", "(I10)", {N});
     nsave = N;
     savetimes.clear();
     if (N < 0) {
@@ -312,9 +280,9 @@ void BTNREAD(State& state, int unit, int NCOL, int NROW, int NLAY, std::span<con
 
     // Records 17 and 18: observation points.
     int nobs = 0;
-    read_fields(state, IOUT, ROUTINE_READ, unit, "the number of observation points (record 17)", "(I10)", {nobs});
+    read_transport_fields(state, IOUT, ROUTINE_READ, unit, "the number of observation points (record 17)", "(I10)", {nobs});
     if (nobs > MAXOBS || nobs < 0)
-        stop_with(state, IOUT,
+        stop_transport_input(state, IOUT,
                   " ERROR in BTNREAD: " + std::to_string(nobs) +
                       " observation points in record 17 of the basic transport file (line " +
                       std::to_string(units.record_number(unit)) + "); 0 to " +
@@ -322,9 +290,9 @@ void BTNREAD(State& state, int unit, int NCOL, int NROW, int NLAY, std::span<con
     obspoints.assign(3 * std::size_t(nobs), 0);
     for (int p = 0; p < nobs; ++p) {
         int k = 0, i = 0, j = 0;
-        read_fields(state, IOUT, ROUTINE_READ, unit, "an observation point (record 18)", "(3I10)", {k, i, j});
+        read_transport_fields(state, IOUT, ROUTINE_READ, unit, "an observation point (record 18)", "(3I10)", {k, i, j});
         if (k < 1 || k > NLAY || i < 1 || i > NROW || j < 1 || j > NCOL)
-            stop_with(state, IOUT,
+            stop_transport_input(state, IOUT,
                       " ERROR in BTNREAD: observation point " + std::to_string(p + 1) + " (layer " +
                           std::to_string(k) + ", row " + std::to_string(i) + ", column " +
                           std::to_string(j) + ") in record 18 of the basic transport file (line " +
@@ -337,14 +305,14 @@ void BTNREAD(State& state, int unit, int NCOL, int NROW, int NLAY, std::span<con
     // Record 19: the mass-balance summary switch.
     {
         bool* const target[1] = {&zc.CHKMAS};
-        read_logicals(state, IOUT, ROUTINE_READ, unit, "the mass-balance switch (record 19)", target, 10);
+        read_transport_logicals(state, IOUT, ROUTINE_READ, unit, "the mass-balance switch (record 19)", target, 10);
     }
     if (zc.CHKMAS) {
         const int masunit = state.EINHEITCOM.MASUNIT;
         units.write(IOUT, FMT_MASS_ON, {masunit});
         const std::string name = mass_summary_name(state);
         if (units.unit_of(name))
-            stop_with(state, IOUT, " ERROR in BTNREAD: the mass summary file " + name +
+            stop_transport_input(state, IOUT, " ERROR in BTNREAD: the mass summary file " + name +
                                        " is an open input file of the job");
         units.open_or_stop(masunit, name, common::OpenStatus::replace);
         write_text(state, masunit, FMT_MASS_HEAD);

@@ -60,10 +60,8 @@ std::string_view type_name(int t) {
 }
 
 int read_flag(State& state, int IOUT, int unit, std::string_view what) {
-    const std::string record = read_transport_record(state, IOUT, ROUTINE, what, unit);
     int value = 0;
-    if (common::read_formatted(record, "(I10)", {value}) != common::IO_OK)
-        stop_on_transport_read(state, IOUT, ROUTINE, what, unit, common::IO_ERROR);
+    read_transport_fields(state, IOUT, ROUTINE, unit, what, "(I10)", {value});
     return value;
 }
 
@@ -168,9 +166,7 @@ void SSM1RP(State& state, int unit, int IOUT, int KPER, std::span<double> CRCH,
         int k = 0, i = 0, j = 0, t = 0;
         double c = 0.0;
         const std::string what = "point line " + std::to_string(q);
-        const std::string record = read_transport_record(state, IOUT, ROUTINE, what, unit);
-        if (common::read_formatted(record, "(3I10,F10.0,I10)", {k, i, j, c, t}) != common::IO_OK)
-            stop_on_transport_read(state, IOUT, ROUTINE, what, unit, common::IO_ERROR);
+        read_transport_fields(state, IOUT, ROUTINE, unit, what, "(3I10,F10.0,I10)", {k, i, j, c, t});
         c *= point_factor;
         units.write(IOUT, FMT_POINT, {q, k, i, j, c, type_name(t)});
         switch (t) {

@@ -29,13 +29,6 @@ constexpr std::string_view FMT_DSP_HEAD = "(//1X,'DISPERSION PARAMETERS'/1X,21('
 constexpr std::string_view FMT_RCT_HEAD =
     "(//1X,'SORPTION AND 1ST ORDER RATE REACTION PARAMETERS'/1X,47('-')/)";
 
-void read_fields(State& state, int IOUT, std::string_view routine, int unit, std::string_view what,
-                 std::string_view format, std::initializer_list<common::ReadTarget> targets) {
-    const std::string record = read_transport_record(state, IOUT, routine, what, unit);
-    if (common::read_formatted(record, format, targets) != common::IO_OK)
-        stop_on_transport_read(state, IOUT, routine, what, unit, common::IO_ERROR);
-}
-
 }  // namespace
 
 void ADV1ALLOC(State& state, int unit, int IOUT, double& courant, double& courantlimit,
@@ -44,9 +37,9 @@ void ADV1ALLOC(State& state, int unit, int IOUT, double& courant, double& couran
     double value = 0.0;
     if (SHELLMODE == 1) {
         (void)read_transport_record(state, IOUT, "ADV1ALLOC", "record 1", unit);
-        read_fields(state, IOUT, "ADV1ALLOC", unit, "the Courant number (record 2)", "(30X,F10.0)", {value});
+        read_transport_fields(state, IOUT, "ADV1ALLOC", unit, "the Courant number (record 2)", "(30X,F10.0)", {value});
     } else {
-        read_fields(state, IOUT, "ADV1ALLOC", unit, "the Courant number (record 1)", "(10X,F10.0)", {value});
+        read_transport_fields(state, IOUT, "ADV1ALLOC", unit, "the Courant number (record 1)", "(10X,F10.0)", {value});
     }
     state.units.write(IOUT, FMT_COURANT, {value});
     courant = value;
@@ -59,18 +52,9 @@ void SSM1AL(State& state, int unit, int IOUT, int& MXSS, int& npelkolakes, int& 
     pk.WELLON = pk.DRAINON = pk.RCHON = pk.EVTON = pk.GHBON = pk.SOURCE7ON = false;
     if (unit > 0) {
         state.units.write(IOUT, FMT_SSM_BANNER, {unit});
-        const std::string record =
-            read_transport_record(state, IOUT, "SSM1AL", "the source and sink switches (record 1)", unit);
         bool* const targets[6] = {&pk.WELLON, &pk.DRAINON, &pk.RCHON, &pk.EVTON, &pk.RIVERON, &pk.GHBON};
-        for (std::size_t k = 0; k < 6; ++k) {
-            const std::string field = 2 * k < record.size() ? record.substr(2 * k, 2) : "";
-            bool value = false;
-            if (!common::trim(field).empty() &&
-                common::read_formatted(field, "(L2)", {value}) != common::IO_OK)
-                stop_on_transport_read(state, IOUT, "SSM1AL", "the source and sink switches (record 1)",
-                                       unit, common::IO_ERROR);
-            *targets[k] = value;
-        }
+        read_transport_logicals(state, IOUT, "SSM1AL", unit, "the source and sink switches (record 1)",
+                                targets, 2);
     }
     if (pk.WELLON || pk.DRAINON || pk.RCHON || pk.EVTON || pk.RIVERON || pk.GHBON)
         state.units.write_record(IOUT, " MAJOR STRESS COMPONENTS PRESENT IN THE FLOW MODEL:");
@@ -86,7 +70,7 @@ void SSM1AL(State& state, int unit, int IOUT, int& MXSS, int& npelkolakes, int& 
     list(pk.RIVERON, "RIVER or LAKE");
     list(pk.GHBON, "GENERAL-HEAD-DEPENDENT BOUNDARY");
     if (unit > 0)
-        read_fields(state, IOUT, "SSM1AL", unit, "the maximum of point sinks and sources (record 2)",
+        read_transport_fields(state, IOUT, "SSM1AL", unit, "the maximum of point sinks and sources (record 2)",
                     "(I10)", {MXSS});
     else
         MXSS = 0;
@@ -116,7 +100,7 @@ void DSPREAD(State& state, int unit, int IOUT, int NCOL, int NROW, int NLAY,
 void RCT1ALLOC(State& state, int unit, int IOUT, int& ISOTHM, int& IREACT, int ISALT) {
     auto& units = state.units;
     units.write(IOUT, FMT_RCT_BANNER, {unit});
-    read_fields(state, IOUT, "RCT1ALLOC", unit, "the sorption type and reaction switch (record 1)",
+    read_transport_fields(state, IOUT, "RCT1ALLOC", unit, "the sorption type and reaction switch (record 1)",
                 "(2I10)", {ISOTHM, IREACT});
     units.write_record(IOUT, ISOTHM == 1   ? " TYPE OF SORPTION SELECTED IS [LINEAR]"
                              : ISOTHM == 2 ? " TYPE OF SORPTION SELECTED IS [FREUNDLICH]"
