@@ -192,6 +192,14 @@ TEST_F(TransportArrays, BadInputStopsWithTheReadersMessage) {
     brisol::RARRAYINI(state, a, LABEL, 2, 3, 1, IN, LISTING);
     EXPECT_EQ(a, (std::vector<double>{200, 1, 0, 2, 3, 4}));
     units().close(IN);
+    // 20 integer zones are accepted.
+    std::string zones20 = "20\n";
+    for (int z = 1; z <= 20; ++z) zones20 += std::to_string(10 * z) + " ";
+    input(IN, "package.dat", control(102, "", "(3I3)", -1) + "\n" + zones20 + "\n 20  1  0\n  2  3  4\n");
+    std::vector<int> twenty(6);
+    brisol::IARRAY(state, twenty, LABEL, 2, 3, 1, IN, LISTING);
+    EXPECT_EQ(twenty, (std::vector<int>{200, 10, 0, 20, 30, 40}));
+    units().close(IN);
     // The zone limit message names the reader to be enlarged.
     input(IN, "package.dat", control(102, "", "(3I3)", -1) + "\n21\n");
     std::vector<int> ia(6);

@@ -228,25 +228,56 @@ TEST_F(BasicTransport, DataInBothLayouts) {
         EXPECT_EQ(state.ZEITCOM.RMIN, 1.0);
         EXPECT_EQ(state.ZEITCOM.IFMTCN, 1);
         EXPECT_FALSE(state.ZEITCOM.SAVUCN);
-        const std::vector<std::string> all = listing_from(before);
-        const auto has = [&](const std::string& r) { return std::find(all.begin(), all.end(), r) != all.end(); };
-        EXPECT_TRUE(has(" Input ERROR: dz= 0.  & ! Set icbund = passive in  k,i,j=   2   1   1"));
-        EXPECT_TRUE(has(" Input ERROR: ibound= 0  & ! Set icbund = passive in  k,i,j=   2   3   4"));
-        EXPECT_TRUE(has(" Transport: Number of cells with dz <= 0 :     1"));
-        EXPECT_TRUE(has(" Transport: Number of cells with IBOUND = 0 :     1"));
-        EXPECT_TRUE(has(" VALUE INDICATING INACTIVE CONCENTRATION CELLS =  -999.0000    "));
-        EXPECT_TRUE(has(" PRINT CELL CONCENTRATION USING FORMAT CODE:    1"));
-        EXPECT_TRUE(has(" DO NOT PRINT PARTICLE NUMBER IN EACH CELL"));
-        EXPECT_TRUE(has(" PRINT DISPERSION COEFFICIENT USING FORMAT CODE:    3"));
-        EXPECT_TRUE(has(" TOTAL ELAPSED TIMES AT WHICH SIMULATION RESULTS ARE SAVED: "));
-        EXPECT_TRUE(has("    1.0000       3.0000       5.0000    "));
-        EXPECT_EQ(has("                                       TOP ELEV. OF kst LAYER   =   10.00000    "), shell);
-        const std::vector<std::string> tail(all.end() - 6, all.end());
-        EXPECT_EQ(tail, (std::vector<std::string>{
-                            "", " A ONE-LINE SUMMARY OF MASS BALANCE FOR EACH STEP WILL NOT BE SAVED", "",
-                            " MAXIMUM LENGTH ALONG THE X (J) AXIS =   50.00000    ",
-                            " MAXIMUM LENGTH ALONG THE Y (I) AXIS =   60.00000    ",
-                            " MAXIMUM LENGTH ALONG THE Z (K) AXIS =   10.00000    "}));
+        // The echo, byte for byte.
+        const std::string in = std::string(39, ' ');
+        std::vector<std::string> geometry{in + "WIDTH ALONG ROWS (DELR)  =   10.00000    ",
+                                          in + "WIDTH ALONG COLS (DELC)  =   20.00000    "};
+        if (shell)
+            geometry.insert(geometry.end(), {in + "TOP ELEV. OF kst LAYER   =   10.00000    ",
+                                             in + "Bottom Elev.of kst layer =   5.000000     FOR LAYER    1",
+                                             in + "TOP ELEV. OF kst LAYER   =   5.000000    ",
+                                             in + "Bottom Elev.of kst layer =   0.000000     FOR LAYER    2"});
+        else
+            geometry.insert(geometry.end(), {in + "TOP ELEV. OF 1ST LAYER   =   10.00000    ",
+                                             in + "CELL THICKNESS (DZ)      =   5.000000     FOR LAYER    1",
+                                             in + "CELL THICKNESS (DZ)      =   5.000000     FOR LAYER    2"});
+        std::vector<std::string> expected{" LAYER NUMBER  AQUIFER TYPE", " ------------  ------------"};
+        expected.insert(expected.end(), geometry.begin(), geometry.end());
+        const std::string h = std::string(29, ' ');
+        expected.insert(
+            expected.end(),
+            {"", h + "EFFECTIVE POROSITY       FOR LAYER    1 READ ON UNIT 2025 USING FREE FORMAT",
+             h + std::string(71, '-'), "",
+             "            1           2           3           4           5",
+             " " + std::string(65, '.'),
+             "   1   0.3000      0.3000      0.3000      0.3000      0.3000    ",
+             "   2   0.3000      0.3000       0.000      0.3000      0.3000    ",
+             "   3   0.3000      0.3000      0.3000      0.3000      0.3000    ",
+             in + "EFFECTIVE POROSITY       =  0.2500000     FOR LAYER    2", "",
+             h + "CONCN. BOUNDARY ARRAY    FOR LAYER    1 READ ON UNIT 2025 USING FREE FORMAT",
+             h + std::string(71, '-'),
+             in + "CONCN. BOUNDARY ARRAY    =              1 FOR LAYER    2",
+             " Input ERROR: dz= 0.  & ! Set icbund = passive in  k,i,j=   2   1   1",
+             " Input ERROR: ibound= 0  & ! Set icbund = passive in  k,i,j=   2   3   4",
+             " Transport: Number of cells with dz <= 0 :     1", " Go on with these cells SET passive ?", "",
+             " Transport: Number of cells with IBOUND = 0 :     1", " Go on with these cells SET passive ?", "",
+             in + "INITIAL CONCENTRATION    =   5.000000     FOR LAYER    1",
+             in + "INITIAL CONCENTRATION    =   5.000000     FOR LAYER    2", "",
+             " VALUE INDICATING INACTIVE CONCENTRATION CELLS =  -999.0000    ", "", "",
+             " OUTPUT CONTROL OPTIONS", " ----------------------", "",
+             " PRINT CELL CONCENTRATION USING FORMAT CODE:    1", " DO NOT PRINT PARTICLE NUMBER IN EACH CELL",
+             " DO NOT PRINT RETARDATION FACTOR", " PRINT DISPERSION COEFFICIENT USING FORMAT CODE:    3",
+             " DO NOT SAVE CONCENTRATION IN UNFORMATTED FILE", "",
+             " NUMBER OF TIMES AT WHICH SIMULATION RESULTS ARE SAVED =    3",
+             " TOTAL ELAPSED TIMES AT WHICH SIMULATION RESULTS ARE SAVED: ", "    1.0000       3.0000       5.0000    ",
+             "", " A ONE-LINE SUMMARY OF MASS BALANCE FOR EACH STEP WILL NOT BE SAVED", "",
+             " MAXIMUM LENGTH ALONG THE X (J) AXIS =   50.00000    ",
+             " MAXIMUM LENGTH ALONG THE Y (I) AXIS =   60.00000    ",
+             " MAXIMUM LENGTH ALONG THE Z (K) AXIS =   10.00000    "});
+        EXPECT_EQ(listing_from(before), expected);
+        // The cell-count messages also reach the console.
+        const std::vector<std::string> shown = console();
+        EXPECT_NE(std::find(shown.begin(), shown.end(), " Transport: Number of cells with IBOUND = 0 :     1"), shown.end());
         units().close(BTN);
         dz[at(2, 1, 1)] = 5.0;
         ibound[at(2, 3, 4)] = 1;
