@@ -37,18 +37,17 @@ void IARRAY(State& state, std::span<int> A, std::string_view ANAME, int II, int 
 /// Prints one real array (NCOL x NROW) in print code IPRN (-12..12; 0 prints
 /// as 12; negative prints in strips); a positive ILAY writes the layer heading
 /// first, naming the first 16 characters of ANAME.
-void PRTLAYT(State& state, std::span<const double> A, std::string_view ANAME, int NTRANS,
-             int KSTP, int KPER, int NCOL, int NROW, int ILAY, int IPRN, int IOUT);
+void PRTLAYT(State& state, std::span<const double> A, std::string_view ANAME, int NTRANS, int KSTP,
+             int KPER, int NCOL, int NROW, int ILAY, int IPRN, int IOUT);
 
 /// PRTLAYT's twin, the printer of the initial concentrations.
-void PRTLAYT2(State& state, std::span<const double> A, std::string_view ANAME, int NTRANS,
-              int KSTP, int KPER, int NCOL, int NROW, int ILAY, int IPRN, int IOUT);
+void PRTLAYT2(State& state, std::span<const double> A, std::string_view ANAME, int NTRANS, int KSTP,
+              int KPER, int NCOL, int NROW, int ILAY, int IPRN, int IOUT);
 
 /// The integer printer with the layer headings of PRTLAYT (no reader calls it):
 /// codes 0..5 (above 5 as 0) select the layout, always in wrap form.
-void print_integer_layer(State& state, std::span<const int> A, std::string_view ANAME,
-                         int NTRANS, int KSTP, int KPER, int NCOL, int NROW, int ILAY, int IPRN,
-                         int IOUT);
+void print_integer_layer(State& state, std::span<const int> A, std::string_view ANAME, int NTRANS,
+                         int KSTP, int KPER, int NCOL, int NROW, int ILAY, int IPRN, int IOUT);
 
 /// True when every element of A(NCOL, NROW, NLAY) lies within the
 /// single-precision 1e-5 of the first; an empty array is uniform.

@@ -36,9 +36,9 @@ void open_named_file(State& state, int unit, const std::string& line, int packag
                               " file in \"" + std::string(common::trim_right(line)) + "\"");
     state.NAMENCOM.FILEBUF = transport_input_path(state) + name;
     if (state.units.open(package_unit, state.NAMENCOM.FILEBUF, common::OpenStatus::old_file) != 0)
-        stop_on_mt3d_line(state, number,
-                          "the " + std::string(package) + " file cannot be opened: " +
-                              state.units.last_error());
+        stop_on_mt3d_line(
+            state, number,
+            "the " + std::string(package) + " file cannot be opened: " + state.units.last_error());
 }
 
 }  // namespace
@@ -76,7 +76,8 @@ void MT3DIN(State& state, int unit) {
     state.NAMENCOM.FILEBUF = name;
     if (units.open(unit, name, common::OpenStatus::old_file) != 0) {
         console::write_line(" ERROR: File not found");
-        console::write_line(common::format_line("(' name = ',A80)", {common::fixed_length(name, 80)}));
+        console::write_line(
+            common::format_line("(' name = ',A80)", {common::fixed_length(name, 80)}));
         wait_for_line();
         common::stop_run(common::EXIT_ERROR);
     }
@@ -115,9 +116,9 @@ void MT3DOPEN(State& state, int unit, const std::array<bool, 4>& switches) {
         *packages[p].target = packages[p].unit;
         std::string line;
         if (state.units.read_record(unit, line) != common::IO_OK)
-            stop_on_mt3d_line(state, state.units.record_number(unit) + 1,
-                              "end of file; no line names the " + std::string(packages[p].name) +
-                                  " file");
+            stop_on_mt3d_line(
+                state, state.units.record_number(unit) + 1,
+                "end of file; no line names the " + std::string(packages[p].name) + " file");
         open_named_file(state, unit, line, packages[p].unit, packages[p].name);
     }
     state.units.close(unit);
@@ -145,7 +146,8 @@ std::string open_file_interactively(State& state, int unit, std::string_view des
         const std::string name(common::trim(console::read_required()));
         if (name.empty()) {
             console::write_line(" Error: File Name Not Given.");
-        } else if (state.units.open(std::abs(unit), name, common::OpenStatus::old_file, form) == 0) {
+        } else if (state.units.open(std::abs(unit), name, common::OpenStatus::old_file, form) ==
+                   0) {
             return name;
         } else {
             console::write_line(" Error: File Cannot Be Found or Opened => " + name);

@@ -16,7 +16,7 @@ using flowtest::LISTING;
 constexpr int UNIT = 2026;
 
 class TransportPackages : public FlowTest {
-protected:
+  protected:
     void SetUp() override {
         FlowTest::SetUp();
         state.PAKETCOM.IOUT = LISTING;
@@ -28,8 +28,9 @@ TEST_F(TransportPackages, AdvectionInBothLayoutsAndTheDefault) {
         int shell;
         std::string records;
     };
-    const Case cases[] = {{0, "         0      0.75\n"},
-                          {1, "advection package of the shell\nMOC                1         2      0.75\n"}};
+    const Case cases[] = {
+        {0, "         0      0.75\n"},
+        {1, "advection package of the shell\nMOC                1         2      0.75\n"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shell);
         input(UNIT, "model.adv", c.records);
@@ -38,10 +39,11 @@ TEST_F(TransportPackages, AdvectionInBothLayoutsAndTheDefault) {
         brisol::ADV1ALLOC(state, UNIT, LISTING, courant, limit, c.shell);
         EXPECT_EQ(courant, 0.75);
         EXPECT_EQ(limit, 0.75);
-        EXPECT_EQ(listing_from(before),
-                  (std::vector<std::string>{
-                      " ADV1 -- ADVECTION PACKAGE, VER 1.8, OCTOBER 1992, INPUT READ FROM UNIT 2026",
-                      " COURANT NUMBER ALLOWED IN SOLVING THE ADVECTION TERM = 0.750    "}));
+        EXPECT_EQ(
+            listing_from(before),
+            (std::vector<std::string>{
+                " ADV1 -- ADVECTION PACKAGE, VER 1.8, OCTOBER 1992, INPUT READ FROM UNIT 2026",
+                " COURANT NUMBER ALLOWED IN SOLVING THE ADVECTION TERM = 0.750    "}));
         units().close(UNIT);
     }
     // Advection off (or without a file): 0.7 in both places, nothing read.
@@ -73,7 +75,8 @@ TEST_F(TransportPackages, SinkSourceMixingSwitches) {
     EXPECT_FALSE(pk.SOURCE7ON);
     EXPECT_EQ(state.ZEITCOM.MXSS, 25);
     EXPECT_EQ(listing(), (std::vector<std::string>{
-                             " SSM1 -- SINK & SOURCE MIXING PACKAGE, VER 1.8, OCTOBER 1992, INPUT READ FROM UNIT 2029",
+                             " SSM1 -- SINK & SOURCE MIXING PACKAGE, VER 1.8, OCTOBER 1992, INPUT "
+                             "READ FROM UNIT 2029",
                              " MAJOR STRESS COMPONENTS PRESENT IN THE FLOW MODEL:", "  1  RECHARGE",
                              " MAXIMUM NUMBER OF POINT SINKS/SOURCES =      25",
                              " MAXIMUM NUMBER OF Pelko-LAKES               =       0"}));
@@ -88,8 +91,8 @@ TEST_F(TransportPackages, SinkSourceMixingSwitches) {
     EXPECT_TRUE(pk.RIVERON);
     EXPECT_EQ(mxss, 0);
     EXPECT_EQ(npelko, 0);
-    EXPECT_EQ(listing_from(before), (std::vector<std::string>{
-                                        "  1  RIVER or LAKE",
+    EXPECT_EQ(listing_from(before),
+              (std::vector<std::string>{"  1  RIVER or LAKE",
                                         " MAXIMUM NUMBER OF POINT SINKS/SOURCES =       0",
                                         " MAXIMUM NUMBER OF Pelko-LAKES               =       0"}));
     // The river switch keeps its value; the others are cleared.
@@ -115,7 +118,8 @@ TEST_F(TransportPackages, DispersionSpreadsTheDiffusionCoefficientOfEachLayer) {
     EXPECT_EQ(diffus[12], -1.0);  // the next slice is not touched
     const std::vector<std::string> all = listing();
     EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 5),
-              (std::vector<std::string>{"", "", " DISPERSION PARAMETERS", " " + std::string(21, '-'), ""}));
+              (std::vector<std::string>{"", "", " DISPERSION PARAMETERS",
+                                        " " + std::string(21, '-'), ""}));
 }
 
 TEST_F(TransportPackages, ReactionsWithSorptionType4AndRateConstantsOnOneCell) {
@@ -127,11 +131,13 @@ TEST_F(TransportPackages, ReactionsWithSorptionType4AndRateConstantsOnOneCell) {
     EXPECT_EQ(isothm, 4);
     EXPECT_EQ(ireact, 1);
     EXPECT_FALSE(state.PAKETCOM.SOURCE8ON);
-    EXPECT_EQ(listing(), (std::vector<std::string>{
-                             " RCT1 -- CHEMICAL REACTIONS PACKAGE, VER 1.8, OCTOBER 1992, INPUT READ FROM UNIT 2028",
-                             " NO SORPTION ISOTHERM IS SIMULATED",
-                             " FIRST-ORDER RATE REACTION [DECAY OR BIODEGRADATION] IS SIMULATED",
-                             "  Salt dissolution without permeability change is simulated"}));
+    EXPECT_EQ(
+        listing(),
+        (std::vector<std::string>{
+            " RCT1 -- CHEMICAL REACTIONS PACKAGE, VER 1.8, OCTOBER 1992, INPUT READ FROM UNIT 2028",
+            " NO SORPTION ISOTHERM IS SIMULATED",
+            " FIRST-ORDER RATE REACTION [DECAY OR BIODEGRADATION] IS SIMULATED",
+            "  Salt dissolution without permeability change is simulated"}));
     // A one-cell column: the per-layer values have a work array of their own,
     // so the retardation factor R = 1 stays.
     std::vector<double> bulk(1), sp1(1), sp2(1), rc1(1), rc2(1), work(4), retardation(1, 1.0);
