@@ -35,13 +35,16 @@ constexpr std::string_view FMT_FORMATTED =
     "(/27X,A24,' READ ON UNIT',I5,' USING FORMAT: ','\"',A20,'\"'/27X,77('-'))";
 constexpr std::string_view FMT_BLOCK_LAYER =
     "(/29X,A24,' FOR LAYER',I5,' READ ON UNIT',I5,' USING BLOCK FORMAT'/29X,72('-'))";
-constexpr std::string_view FMT_BLOCK = "(/35X,A24,' READ ON UNIT',I5,' USING BLOCK FORMAT'/35X,59('-'))";
+constexpr std::string_view FMT_BLOCK =
+    "(/35X,A24,' READ ON UNIT',I5,' USING BLOCK FORMAT'/35X,59('-'))";
 constexpr std::string_view FMT_ZONAL_LAYER =
     "(/29X,A24,' FOR LAYER',I5,' READ ON UNIT',I5,' USING ZONAL FORMAT'/29X,72('-'))";
-constexpr std::string_view FMT_ZONAL = "(/35X,A24,' READ ON UNIT',I5,' USING ZONAL FORMAT'/35X,59('-'))";
+constexpr std::string_view FMT_ZONAL =
+    "(/35X,A24,' READ ON UNIT',I5,' USING ZONAL FORMAT'/35X,59('-'))";
 constexpr std::string_view FMT_FREE_LAYER =
     "(/29X,A24,' FOR LAYER',I5,' READ ON UNIT',I5,' USING FREE FORMAT'/29X,71('-'))";
-constexpr std::string_view FMT_FREE = "(/35X,A24,' READ ON UNIT',I5,' USING FREE FORMAT'/35X,58('-'))";
+constexpr std::string_view FMT_FREE =
+    "(/35X,A24,' READ ON UNIT',I5,' USING FREE FORMAT'/35X,58('-'))";
 constexpr std::string_view FMT_BINARY_LAYER =
     "(/33X,A24,' FOR LAYER',I5,' READ UNFORMATTED',' ON UNIT',I5/33X,65('-'))";
 constexpr std::string_view FMT_BINARY = "(/40X,A24,' READ UNFORMATTED ON UNIT',I5/40X,52('-'))";
@@ -65,8 +68,10 @@ struct Layout {
 
 // Real print codes 1 to 12.
 constexpr std::array<Layout, 12> REAL_LAYOUTS{{
-    {"(1X,I3,2X,1PG10.3,10(1X,G10.3):/(5X,11(1X,G10.3)))", "(1X,I3,2X,1PG10.3,10(1X,G10.3))", 11, 11, 0},
-    {"(1X,I3,2X,1PG13.6,8(1X,G13.6):/(5X,9(1X,G13.6)))", "(1X,I3,2X,1PG13.6,8(1X,G13.6))", 9, 14, 0},
+    {"(1X,I3,2X,1PG10.3,10(1X,G10.3):/(5X,11(1X,G10.3)))", "(1X,I3,2X,1PG10.3,10(1X,G10.3))", 11,
+     11, 0},
+    {"(1X,I3,2X,1PG13.6,8(1X,G13.6):/(5X,9(1X,G13.6)))", "(1X,I3,2X,1PG13.6,8(1X,G13.6))", 9, 14,
+     0},
     {"(1X,I3,1X,15(1X,F7.1):/(5X,15(1X,F7.1)))", "(1X,I3,1X,15(1X,F7.1))", 15, 8, 3},
     {"(1X,I3,1X,15(1X,F7.2):/(5X,15(1X,F7.2)))", "(1X,I3,1X,15(1X,F7.2))", 15, 8, 3},
     {"(1X,I3,1X,15(1X,F7.3):/(5X,15(1X,F7.3)))", "(1X,I3,1X,15(1X,F7.3))", 15, 8, 3},
@@ -76,7 +81,8 @@ constexpr std::array<Layout, 12> REAL_LAYOUTS{{
     {"(1X,I3,1X,20(1X,F5.2):/(5X,20(1X,F5.2)))", "(1X,I3,1X,20(1X,F5.2))", 20, 6, 3},
     {"(1X,I3,1X,20(1X,F5.3):/(5X,20(1X,F5.3)))", "(1X,I3,1X,20(1X,F5.3))", 20, 6, 3},
     {"(1X,I3,1X,20(1X,F5.4):/(5X,20(1X,F5.4)))", "(1X,I3,1X,20(1X,F5.4))", 20, 6, 3},
-    {"(1X,I3,2X,1PG11.4,9(1X,G11.4):/(5X,10(1X,G11.4)))", "(1X,I3,2X,1PG11.4,9(1X,G11.4))", 10, 12, 0},
+    {"(1X,I3,2X,1PG11.4,9(1X,G11.4):/(5X,10(1X,G11.4)))", "(1X,I3,2X,1PG11.4,9(1X,G11.4))", 10, 12,
+     0},
 }};
 
 // Integer print codes 0 to 5 (wrap form only).
@@ -88,11 +94,6 @@ constexpr std::array<Layout, 6> INT_LAYOUTS{{
     {"(1X,I3,1X,25(1X,I4):/(5X,25(1X,I4)))", "", 25, 5, 4},
     {"(1X,I3,1X,20(1X,I5):/(5X,20(1X,I5)))", "", 20, 6, 4},
 }};
-
-[[noreturn]] void stop_with(State& state, int IOUT, const std::string& message) {
-    write_listing(state, IOUT, message);
-    common::stop_run(common::EXIT_ERROR, message);
-}
 
 std::string file_name(State& state, int unit) {
     const auto file = state.units.file_of(unit);
@@ -110,7 +111,7 @@ struct Control {
     int iconstant = 0;      ///< integer reader
     std::string format;     ///< 20 characters
     int print = 0;
-    std::string text;       ///< the record as read
+    std::string text;  ///< the record as read
 };
 
 Control read_control(State& state, int IN, int IOUT, std::string_view routine,
@@ -118,11 +119,13 @@ Control read_control(State& state, int IN, int IOUT, std::string_view routine,
     Control c;
     const std::string what = "the control record of \"" + std::string(label) + "\"";
     c.text = read_transport_record(state, IOUT, routine, what, IN);
-    const int status =
-        integer ? common::read_formatted(c.text, FMT_INT_CONTROL,
-                                         {c.code, c.iconstant, common::ReadTarget(c.format, 20), c.print})
-                : common::read_formatted(c.text, FMT_REAL_CONTROL,
-                                         {c.code, c.constant, common::ReadTarget(c.format, 20), c.print});
+    const int status = integer
+                           ? common::read_formatted(
+                                 c.text, FMT_INT_CONTROL,
+                                 {c.code, c.iconstant, common::ReadTarget(c.format, 20), c.print})
+                           : common::read_formatted(
+                                 c.text, FMT_REAL_CONTROL,
+                                 {c.code, c.constant, common::ReadTarget(c.format, 20), c.print});
     if (status != common::IO_OK) stop_on_transport_read(state, IOUT, routine, what, IN, status);
     c.format = common::fixed_length(c.format, 20);
     return c;
@@ -156,7 +159,8 @@ void read_rows(State& state, int IOUT, std::string_view routine, const std::stri
         targets.clear();
         for (int j = 0; j < JJ; ++j) targets.emplace_back(A[std::size_t(i) * JJ + j]);
         const int status = state.units.read(unit, format, targets);
-        if (status != common::IO_OK) stop_on_transport_read(state, IOUT, routine, what, unit, status);
+        if (status != common::IO_OK)
+            stop_on_transport_read(state, IOUT, routine, what, unit, status);
     }
 }
 
@@ -181,9 +185,9 @@ void read_array(State& state, std::span<T> A, std::string_view ANAME, int II, in
 
     if (c.code == 0) {
         std::fill_n(A.begin(), count, constant);
-        const std::string_view fmt =
-            integer ? (K > 0 ? FMT_INT_CONSTANT_LAYER : FMT_INT_CONSTANT)
-                    : (K > 0 ? FMT_REAL_CONSTANT_LAYER : FMT_REAL_CONSTANT);
+        const std::string_view fmt = integer
+                                         ? (K > 0 ? FMT_INT_CONSTANT_LAYER : FMT_INT_CONSTANT)
+                                         : (K > 0 ? FMT_REAL_CONSTANT_LAYER : FMT_REAL_CONSTANT);
         if (K > 0)
             state.units.write(IOUT, fmt, {label, common::FVal(constant), K});
         else
@@ -193,30 +197,35 @@ void read_array(State& state, std::span<T> A, std::string_view ANAME, int II, in
     if (c.code == 101) {
         write_heading(state, IOUT, FMT_BLOCK_LAYER, FMT_BLOCK, label, K, IN);
         int nblock = 0;
-        read_list_values(state, IOUT, routine, "the block count of " + what, IN, std::span<int>(&nblock, 1));
+        read_list_values(state, IOUT, routine, "the block count of " + what, IN,
+                         std::span<int>(&nblock, 1));
         for (int b = 1; b <= nblock; ++b) {
             int i1 = 0, i2 = 0, j1 = 0, j2 = 0;
             T value{};
             const std::string block = "block " + std::to_string(b) + " of " + what;
             const int status = state.units.read_list(IN, {i1, i2, j1, j2, value});
-            if (status != common::IO_OK) stop_on_transport_read(state, IOUT, routine, block, IN, status);
+            if (status != common::IO_OK)
+                stop_on_transport_read(state, IOUT, routine, block, IN, status);
             if (i2 < i1 || j2 < j1) continue;  // an empty block changes nothing
             if (i1 < 1 || i2 > II || j1 < 1 || j2 > JJ) {
-                stop_with(state, IOUT,
-                          " ERROR in " + std::string(routine) + ": " + block + " (rows " +
-                              std::to_string(i1) + "-" + std::to_string(i2) + ", columns " +
-                              std::to_string(j1) + "-" + std::to_string(j2) +
-                              ") lies outside the array of " + std::to_string(II) + " rows and " +
-                              std::to_string(JJ) + " columns; file " + file_name(state, IN) +
-                              ", line " + line_text(state, IN));
+                stop_transport_input(state, IOUT,
+                                     " ERROR in " + std::string(routine) + ": " + block +
+                                         " (rows " + std::to_string(i1) + "-" + std::to_string(i2) +
+                                         ", columns " + std::to_string(j1) + "-" +
+                                         std::to_string(j2) + ") lies outside the array of " +
+                                         std::to_string(II) + " rows and " + std::to_string(JJ) +
+                                         " columns; file " + file_name(state, IN) + ", line " +
+                                         line_text(state, IN));
             }
             for (int i = i1; i <= i2; ++i)
-                for (int j = j1; j <= j2; ++j) A[std::size_t(i - 1) * JJ + std::size_t(j - 1)] = value;
+                for (int j = j1; j <= j2; ++j)
+                    A[std::size_t(i - 1) * JJ + std::size_t(j - 1)] = value;
         }
     } else if (c.code == 102) {
         write_heading(state, IOUT, FMT_ZONAL_LAYER, FMT_ZONAL, label, K, IN);
         int nz = 0;
-        read_list_values(state, IOUT, routine, "the zone count of " + what, IN, std::span<int>(&nz, 1));
+        read_list_values(state, IOUT, routine, "the zone count of " + what, IN,
+                         std::span<int>(&nz, 1));
         if (nz > (integer ? NZMAX_INT : NZMAX_REAL)) {
             write_listing(state, IOUT, "ERROR: MAXIMUM NUMBER OF ZONES EXCEEDED");
             const std::string please = integer ? "PLEASE INCREASE [NZMAX] IN SUBROUTINE [IARRAY]"
@@ -225,8 +234,10 @@ void read_array(State& state, std::span<T> A, std::string_view ANAME, int II, in
             common::stop_run(common::EXIT_ERROR, "ERROR: MAXIMUM NUMBER OF ZONES EXCEEDED");
         }
         std::vector<T> zones(std::size_t(std::max(nz, 0)));
-        read_list_values(state, IOUT, routine, "the zone values of " + what, IN, std::span<T>(zones));
-        const std::string format = check_data_format(state, IOUT, routine, label, IN, c.format, kind, c.text);
+        read_list_values(state, IOUT, routine, "the zone values of " + what, IN,
+                         std::span<T>(zones));
+        const std::string format =
+            check_data_format(state, IOUT, routine, label, IN, c.format, kind, c.text);
         // The codes row by row, each row checked as it is read.
         std::vector<T> codes(std::size_t(std::max(JJ, 0)));
         for (int i = 0; i < II; ++i) {
@@ -236,14 +247,15 @@ void read_array(State& state, std::span<T> A, std::string_view ANAME, int II, in
                 // Real codes are truncated towards zero (2.9 is zone 2).
                 const double t = std::trunc(double(codes[j]));
                 if (!(t >= 0.0 && t <= double(nz))) {
-                    const std::string code =
-                        integer ? std::to_string(codes[j])
-                                : std::string(common::trim(common::format_line("(G15.7)", {double(codes[j])})));
-                    stop_with(state, IOUT,
-                              " ERROR in " + std::string(routine) + ": zone code " + code + " of row " +
-                                  std::to_string(i + 1) + ", column " + std::to_string(j + 1) + " of " +
-                                  what + " lies outside 0.." + std::to_string(nz) + "; file " +
-                                  file_name(state, IN) + ", line " + line_text(state, IN));
+                    const std::string code = integer ? std::to_string(codes[j])
+                                                     : std::string(common::trim(common::format_line(
+                                                           "(G15.7)", {double(codes[j])})));
+                    stop_transport_input(
+                        state, IOUT,
+                        " ERROR in " + std::string(routine) + ": zone code " + code + " of row " +
+                            std::to_string(i + 1) + ", column " + std::to_string(j + 1) + " of " +
+                            what + " lies outside 0.." + std::to_string(nz) + "; file " +
+                            file_name(state, IN) + ", line " + line_text(state, IN));
                 }
                 const std::size_t z = std::size_t(t);
                 A[std::size_t(i) * JJ + j] = z == 0 ? T(0) : zones[z - 1];
@@ -263,19 +275,22 @@ void read_array(State& state, std::span<T> A, std::string_view ANAME, int II, in
         int status = read_unformatted_record(state.units, unit, record);
         if (status == common::IO_OK) status = read_unformatted_record(state.units, unit, record);
         if (status != common::IO_OK)
-            stop_with(state, IOUT, " ERROR in " + std::string(routine) + ": " +
-                                       (status == common::IO_END ? "end of file" : "damaged record") +
-                                       " reading " + what + " unformatted from file " +
-                                       file_name(state, unit));
+            stop_transport_input(state, IOUT,
+                                 " ERROR in " + std::string(routine) + ": " +
+                                     (status == common::IO_END ? "end of file" : "damaged record") +
+                                     " reading " + what + " unformatted from file " +
+                                     file_name(state, unit));
         if (record.size() < count * sizeof(T))
-            stop_with(state, IOUT, " ERROR in " + std::string(routine) + ": the record of " + what +
-                                       " in file " + file_name(state, unit) + " holds " +
-                                       std::to_string(record.size()) + " bytes, not " +
-                                       std::to_string(count * sizeof(T)) + " (" +
-                                       std::to_string(sizeof(T)) + "-byte values)");
+            stop_transport_input(state, IOUT,
+                                 " ERROR in " + std::string(routine) + ": the record of " + what +
+                                     " in file " + file_name(state, unit) + " holds " +
+                                     std::to_string(record.size()) + " bytes, not " +
+                                     std::to_string(count * sizeof(T)) + " (" +
+                                     std::to_string(sizeof(T)) + "-byte values)");
         if (count > 0) std::memcpy(A.data(), record.data(), count * sizeof(T));
     } else {
-        const std::string format = check_data_format(state, IOUT, routine, label, IN, c.format, kind, c.text);
+        const std::string format =
+            check_data_format(state, IOUT, routine, label, IN, c.format, kind, c.text);
         if (K > 0)
             state.units.write(IOUT, FMT_FORMATTED_LAYER, {label, K, IN, c.format});
         else
@@ -313,21 +328,50 @@ void print_rows(State& state, std::span<const T> A, int NCOL, int NROW, int firs
     for (int i = 1; i <= NROW; ++i) {
         values.clear();
         values.emplace_back(i);
-        for (int j = first; j <= last; ++j) values.emplace_back(A[std::size_t(i - 1) * NCOL + std::size_t(j - 1)]);
+        for (int j = first; j <= last; ++j)
+            values.emplace_back(A[std::size_t(i - 1) * NCOL + std::size_t(j - 1)]);
         state.units.write(IOUT, format, values);
     }
 }
 
 }  // namespace
 
+void stop_transport_input(State& state, int IOUT, const std::string& message) {
+    write_listing(state, IOUT, message);
+    common::stop_run(common::EXIT_ERROR, message);
+}
+
+void read_transport_fields(State& state, int IOUT, std::string_view routine, int unit,
+                           std::string_view what, std::string_view format,
+                           std::initializer_list<common::ReadTarget> targets) {
+    const std::string record = read_transport_record(state, IOUT, routine, what, unit);
+    if (common::read_formatted(record, format, targets) != common::IO_OK)
+        stop_on_transport_read(state, IOUT, routine, what, unit, common::IO_ERROR);
+}
+
+void read_transport_logicals(State& state, int IOUT, std::string_view routine, int unit,
+                             std::string_view what, std::span<bool* const> targets,
+                             std::size_t width) {
+    const std::string record = read_transport_record(state, IOUT, routine, what, unit);
+    const std::string format = "(L" + std::to_string(width) + ")";
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+        const std::string field = k * width < record.size() ? record.substr(k * width, width) : "";
+        bool value = false;
+        if (!common::trim(field).empty() &&
+            common::read_formatted(field, format, {value}) != common::IO_OK)
+            stop_on_transport_read(state, IOUT, routine, what, unit, common::IO_ERROR);
+        *targets[k] = value;
+    }
+}
+
 void stop_on_transport_read(State& state, int IOUT, std::string_view routine, std::string_view what,
                             int unit, int status) {
     const long line = state.units.record_number(unit) + (status == common::IO_END ? 1 : 0);
-    stop_with(state, IOUT,
-              " ERROR in " + std::string(routine) + ": " +
-                  (status == common::IO_END ? "end of file" : "unreadable record") + " reading " +
-                  std::string(what) + "; file " + file_name(state, unit) + ", line " +
-                  std::to_string(line));
+    stop_transport_input(state, IOUT,
+                         " ERROR in " + std::string(routine) + ": " +
+                             (status == common::IO_END ? "end of file" : "unreadable record") +
+                             " reading " + std::string(what) + "; file " + file_name(state, unit) +
+                             ", line " + std::to_string(line));
 }
 
 std::string read_transport_record(State& state, int IOUT, std::string_view routine,
@@ -355,8 +399,8 @@ void IARRAY(State& state, std::span<int> A, std::string_view ANAME, int II, int 
     read_array(state, A, ANAME, II, JJ, K, IN, IOUT, "IARRAY", false);
 }
 
-void PRTLAYT(State& state, std::span<const double> A, std::string_view ANAME, int NTRANS,
-             int KSTP, int KPER, int NCOL, int NROW, int ILAY, int IPRN, int IOUT) {
+void PRTLAYT(State& state, std::span<const double> A, std::string_view ANAME, int NTRANS, int KSTP,
+             int KPER, int NCOL, int NROW, int ILAY, int IPRN, int IOUT) {
     VERIFY(A.size() >= std::size_t(std::max(NCOL, 0)) * std::size_t(std::max(NROW, 0)),
            "PRTLAYT: array shorter than NCOL x NROW");
     layer_heading(state, ANAME, NTRANS, KSTP, KPER, ILAY, IOUT);
@@ -376,14 +420,13 @@ void PRTLAYT(State& state, std::span<const double> A, std::string_view ANAME, in
     }
 }
 
-void PRTLAYT2(State& state, std::span<const double> A, std::string_view ANAME, int NTRANS,
-              int KSTP, int KPER, int NCOL, int NROW, int ILAY, int IPRN, int IOUT) {
+void PRTLAYT2(State& state, std::span<const double> A, std::string_view ANAME, int NTRANS, int KSTP,
+              int KPER, int NCOL, int NROW, int ILAY, int IPRN, int IOUT) {
     PRTLAYT(state, A, ANAME, NTRANS, KSTP, KPER, NCOL, NROW, ILAY, IPRN, IOUT);
 }
 
-void print_integer_layer(State& state, std::span<const int> A, std::string_view ANAME,
-                         int NTRANS, int KSTP, int KPER, int NCOL, int NROW, int ILAY, int IPRN,
-                         int IOUT) {
+void print_integer_layer(State& state, std::span<const int> A, std::string_view ANAME, int NTRANS,
+                         int KSTP, int KPER, int NCOL, int NROW, int ILAY, int IPRN, int IOUT) {
     VERIFY(A.size() >= std::size_t(std::max(NCOL, 0)) * std::size_t(std::max(NROW, 0)),
            "print_integer_layer: array shorter than NCOL x NROW");
     layer_heading(state, ANAME, NTRANS, KSTP, KPER, ILAY, IOUT);

@@ -9,6 +9,7 @@
 #include "brisol/flowpackages/package_input.h"
 #include "brisol/model/listing.h"
 #include "brisol/transport/array_input.h"
+#include "brisol/transport/package_files.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/list_input.h"
@@ -21,7 +22,8 @@ namespace {
 
 constexpr std::string_view FMT_UNITS =
     "(1X,'UNIT FOR TIME IS ',A4,';',2X,'UNIT FOR LENGTH IS ',A4,';',2X,'UNIT FOR MASS IS ',A4)";
-constexpr std::string_view FMT_COURANT_DOMAINS = "(1X,' Input COURANT suppression in ',I3,' domains')";
+constexpr std::string_view FMT_COURANT_DOMAINS =
+    "(1X,' Input COURANT suppression in ',I3,' domains')";
 constexpr std::string_view FMT_WEIGHTINGS =
     "(1X,'Weightings for dispersion: ',E10.3,' advection: ',E10.3,' Time step controller: ',E10.3)";
 constexpr std::string_view FMT_WATER =
@@ -45,7 +47,8 @@ constexpr std::string_view FMT_NOFLOW =
 constexpr std::string_view FMT_THIN_COUNT =
     "(1X,'Transport: Number of cells with dz <= 0 : ',I5/' Go on with these cells SET passive ?'/)";
 constexpr std::string_view FMT_NOFLOW_COUNT =
-    "(1X,'Transport: Number of cells with IBOUND = 0 : ',I5/' Go on with these cells SET passive ?'/)";
+    "(1X,'Transport: Number of cells with IBOUND = 0 : ',I5/' Go on with these cells SET passive "
+    "?'/)";
 constexpr std::string_view FMT_CINACT =
     "(/1X,'VALUE INDICATING INACTIVE CONCENTRATION',' CELLS =',G15.7)";
 constexpr std::string_view FMT_OUTPUT_HEAD = "(//1X,'OUTPUT CONTROL OPTIONS'/1X,22('-')/)";
@@ -60,7 +63,8 @@ constexpr std::string_view FMT_SAVE_HEAD =
     "(1X,'TOTAL ELAPSED TIMES AT WHICH SIMULATION RESULTS ','ARE SAVED: ')";
 constexpr std::string_view FMT_SAVE_TIMES = "(1X,8G13.5)";
 constexpr std::string_view FMT_MASS_ON =
-    "(/1X,'A ONE-LINE SUMMRY OF MASS BALANCE FOR EACH',' STEP SAVED IN FILE [name.MAS] ON UNIT',I5)";
+    "(/1X,'A ONE-LINE SUMMRY OF MASS BALANCE FOR EACH',' STEP SAVED IN FILE [name.MAS] ON "
+    "UNIT',I5)";
 constexpr std::string_view FMT_MASS_OFF =
     "(/1X,'A ONE-LINE SUMMARY OF MASS BALANCE FOR EACH',' STEP WILL NOT BE SAVED')";
 constexpr std::string_view FMT_MASS_HEAD =
@@ -72,43 +76,11 @@ constexpr std::string_view FMT_LENGTHS =
 constexpr std::string_view ROUTINE_DEFINE = "BTNDEFINE";
 constexpr std::string_view ROUTINE_READ = "BTNREAD";
 
-// Reads a fixed-field record of the basic transport file; stops with the
-// reader's message when it cannot be read.
-void read_fields(State& state, int IOUT, std::string_view routine, int unit, std::string_view what,
-                 std::string_view format, std::initializer_list<common::ReadTarget> targets) {
-    const std::string record = read_transport_record(state, IOUT, routine, what, unit);
-    if (common::read_formatted(record, format, targets) != common::IO_OK)
-        stop_on_transport_read(state, IOUT, routine, what, unit, common::IO_ERROR);
-}
-
-// Logical fields of `width` columns; a blank field is false.
-void read_logicals(State& state, int IOUT, std::string_view routine, int unit, std::string_view what,
-                   std::span<bool* const> targets, std::size_t width) {
-    const std::string record = read_transport_record(state, IOUT, routine, what, unit);
-    for (std::size_t k = 0; k < targets.size(); ++k) {
-        const std::string field = k * width < record.size() ? record.substr(k * width, width) : "";
-        bool value = false;
-        if (!common::trim(field).empty() &&
-            common::read_formatted(field, "(L" + std::to_string(width) + ")", {value}) != common::IO_OK)
-            stop_on_transport_read(state, IOUT, routine, what, unit, common::IO_ERROR);
-        *targets[k] = value;
-    }
-}
-
-std::string input_path(const State& state) {
-    const std::size_t n = std::size_t(std::max(state.STEUERCOM.NINPATH - 1, 0));
-    return state.NAMENCOM.INPATH.substr(0, std::min(n, state.NAMENCOM.INPATH.size()));
-}
-
-[[noreturn]] void stop_with(State& state, int IOUT, const std::string& message) {
-    write_listing(state, IOUT, message);
-    common::stop_run(common::EXIT_ERROR, message);
-}
-
 }  // namespace
 
 std::string mass_summary_name(const State& state) {
-    if (state.STEUERCOM.SHELLMODE == 1) return input_path(state) + state.SCHALTER.JOBNAME + ".MAS";
+    if (state.STEUERCOM.SHELLMODE == 1)
+        return transport_input_path(state) + state.SCHALTER.JOBNAME + ".MAS";
     const std::string& name = state.NAMENCOM.FILEBUF;
     const std::size_t sep = name.find_last_of("\\/");
     const std::size_t base = sep == std::string::npos ? 0 : sep + 1;
@@ -121,8 +93,10 @@ void BTNDEFINE(State& state, int unit, int IOUT, std::array<bool, 4>& switches,
                int& courantdomains, double& cno, double& cnoad, double& tstepctl, int N_ncomp,
                int N_comptot, char TRANS) {
     auto& units = state.units;
-    const std::string h1 = read_transport_record(state, IOUT, ROUTINE_DEFINE, "heading line 1 (record 1)", unit);
-    const std::string h2 = read_transport_record(state, IOUT, ROUTINE_DEFINE, "heading line 2 (record 2)", unit);
+    const std::string h1 =
+        read_transport_record(state, IOUT, ROUTINE_DEFINE, "heading line 1 (record 1)", unit);
+    const std::string h2 =
+        read_transport_record(state, IOUT, ROUTINE_DEFINE, "heading line 2 (record 2)", unit);
     units.write_record(IOUT, " ----");
     units.write_record(IOUT, " ");
     units.write_record(IOUT, "| M T | " + common::fixed_length(h1, 80));
@@ -137,7 +111,8 @@ void BTNDEFINE(State& state, int unit, int IOUT, std::array<bool, 4>& switches,
         for (int w = 0; w < nwords; ++w) targets.emplace_back(words[w]);
         const int status = units.read_list(unit, targets);
         if (status != common::IO_OK)
-            stop_on_transport_read(state, IOUT, ROUTINE_DEFINE, "the units (record 4)", unit, status);
+            stop_on_transport_read(state, IOUT, ROUTINE_DEFINE, "the units (record 4)", unit,
+                                   status);
     }
     timeunit = common::fixed_length(words[0], 4);
     lengthunit = common::fixed_length(words[1], 4);
@@ -151,8 +126,8 @@ void BTNDEFINE(State& state, int unit, int IOUT, std::array<bool, 4>& switches,
     write_text(state, IOUT, FMT_COMPONENT_HEAD);
     for (int i = 1; i <= std::min(N_ncomp, MAXCOMP); ++i)
         units.write(IOUT, FMT_COMPONENT,
-                    {i, sd.MAXFRAC[std::size_t(i)], sd.DENS[std::size_t(i)], sd.VISC[std::size_t(i)],
-                     sd.EPS[std::size_t(i - 1)]});
+                    {i, sd.MAXFRAC[std::size_t(i)], sd.DENS[std::size_t(i)],
+                     sd.VISC[std::size_t(i)], sd.EPS[std::size_t(i - 1)]});
     units.write_record(IOUT, "");
     const DensityLaws& L = sd.LAWS;
     units.write(IOUT, FMT_PRESSURE,
@@ -163,7 +138,8 @@ void BTNDEFINE(State& state, int unit, int IOUT, std::array<bool, 4>& switches,
     units.write_record(IOUT, "");
 
     bool* const targets[4] = {&switches[0], &switches[1], &switches[2], &switches[3]};
-    read_logicals(state, IOUT, ROUTINE_DEFINE, unit, "the package switches (record 5)", targets, 2);
+    read_transport_logicals(state, IOUT, ROUTINE_DEFINE, unit, "the package switches (record 5)",
+                            targets, 2);
     units.write_record(IOUT, " MAJOR TRANSPORT COMPONENTS TO BE SIMULATED:");
     static constexpr std::string_view names[4] = {
         "ADVECTION", "DISPERSION", "SINK AND SOURCE MIXING",
@@ -175,13 +151,13 @@ void BTNDEFINE(State& state, int unit, int IOUT, std::array<bool, 4>& switches,
 }
 
 void BTNREAD(State& state, int unit, int NCOL, int NROW, int NLAY, std::span<const double> DELRW,
-             std::span<const double> DELCW, std::span<const double> DZ,
-             std::span<double> porosity, std::span<int> icbund, std::span<double> initconc,
-             std::span<double> CONC, double& cinact, std::span<const double> YROW,
-             std::span<const double> XCOL, std::span<const double> ZCENTRE,
-             std::span<double> retardation, double& rmin, std::span<double> geometrywork,
-             int savelimit, int& nsave, std::vector<double>& savetimes,
-             std::vector<int>& obspoints, std::span<const int> IBOUND, std::span<int> laytypes) {
+             std::span<const double> DELCW, std::span<const double> DZ, std::span<double> porosity,
+             std::span<int> icbund, std::span<double> initconc, std::span<double> CONC,
+             double& cinact, std::span<const double> YROW, std::span<const double> XCOL,
+             std::span<const double> ZCENTRE, std::span<double> retardation, double& rmin,
+             std::span<double> geometrywork, int savelimit, int& nsave,
+             std::vector<double>& savetimes, std::vector<int>& obspoints,
+             std::span<const int> IBOUND, std::span<int> laytypes) {
     auto& units = state.units;
     auto& zc = state.ZEITCOM;
     const int IOUT = state.PAKETCOM.IOUT;
@@ -189,15 +165,17 @@ void BTNREAD(State& state, int unit, int NCOL, int NROW, int NLAY, std::span<con
     const char TRANS = state.SCHALTER.TRANS;
     const std::size_t layer = std::size_t(std::max(NCOL, 0)) * std::size_t(std::max(NROW, 0));
     const std::size_t ncell = layer * std::size_t(std::max(NLAY, 0));
-    for (std::size_t size : {DELRW.size(), DELCW.size(), DZ.size(), porosity.size(), icbund.size(),
-                             initconc.size(), CONC.size(), ZCENTRE.size(), retardation.size(),
-                             IBOUND.size()})
+    for (std::size_t size :
+         {DELRW.size(), DELCW.size(), DZ.size(), porosity.size(), icbund.size(), initconc.size(),
+          CONC.size(), ZCENTRE.size(), retardation.size(), IBOUND.size()})
         VERIFY(size >= ncell, "BTNREAD: cell arrays shorter than the grid");
     VERIFY(laytypes.size() >= std::size_t(std::max(NLAY, 0)) &&
                geometrywork.size() >= std::max({layer, std::size_t(NCOL), std::size_t(NROW)}) &&
                XCOL.size() >= std::size_t(NCOL) && YROW.size() >= std::size_t(NROW),
            "BTNREAD: work or coordinate arrays too short");
-    const auto slice = [&](auto span, int k) { return span.subspan(std::size_t(k - 1) * layer, layer); };
+    const auto slice = [&](auto span, int k) {
+        return span.subspan(std::size_t(k - 1) * layer, layer);
+    };
 
     // Record 6: layer types, 40 per record (and record 6a after exactly 40 in the mt3d.in layout).
     {
@@ -205,12 +183,14 @@ void BTNREAD(State& state, int unit, int NCOL, int NROW, int NLAY, std::span<con
         for (int k = 0; k < NLAY; ++k) targets.emplace_back(laytypes[std::size_t(k)]);
         const int status = units.read(unit, "(40I2)", targets);
         if (status != common::IO_OK)
-            stop_on_transport_read(state, IOUT, ROUTINE_READ, "the layer types (record 6)", unit, status);
+            stop_on_transport_read(state, IOUT, ROUTINE_READ, "the layer types (record 6)", unit,
+                                   status);
     }
     units.write_record(IOUT, " LAYER NUMBER  AQUIFER TYPE");
     units.write_record(IOUT, " ------------  ------------");
     if (!shell && NLAY == 40)
-        (void)read_transport_record(state, IOUT, ROUTINE_READ, "the record after 40 layer types", unit);
+        (void)read_transport_record(state, IOUT, ROUTINE_READ, "the record after 40 layer types",
+                                    unit);
 
     // Records 7 to 9: geometry, read and not used.
     RARRAY(state, geometrywork, "WIDTH ALONG ROWS (DELR) ", 1, NCOL, 0, unit, IOUT);
@@ -261,10 +241,11 @@ void BTNREAD(State& state, int unit, int NCOL, int NROW, int NLAY, std::span<con
     }
 
     // Records 13 and 14: inactive value and output control.
-    read_fields(state, IOUT, ROUTINE_READ, unit, "the inactive concentration (record 13)", "(F10.0)", {cinact});
+    read_transport_fields(state, IOUT, ROUTINE_READ, unit, "the inactive concentration (record 13)",
+                          "(F10.0)", {cinact});
     units.write(IOUT, FMT_CINACT, {cinact});
-    read_fields(state, IOUT, ROUTINE_READ, unit, "the output control (record 14)", "(4I10)",
-                {zc.IFMTCN, zc.IFMTNP, zc.IFMTRF, zc.IFMTDP});
+    read_transport_fields(state, IOUT, ROUTINE_READ, unit, "the output control (record 14)",
+                          "(4I10)", {zc.IFMTCN, zc.IFMTNP, zc.IFMTRF, zc.IFMTDP});
     zc.SAVUCN = false;
     write_text(state, IOUT, FMT_OUTPUT_HEAD);
     const auto code_line = [&](int code, std::string_view print, std::string_view no) {
@@ -273,17 +254,20 @@ void BTNREAD(State& state, int unit, int NCOL, int NROW, int NLAY, std::span<con
         else
             units.write_record(IOUT, " " + std::string(no));
     };
-    code_line(zc.IFMTCN, "PRINT CELL CONCENTRATION USING FORMAT CODE:", "DO NOT PRINT CELL CONCENTRATION");
+    code_line(zc.IFMTCN,
+              "PRINT CELL CONCENTRATION USING FORMAT CODE:", "DO NOT PRINT CELL CONCENTRATION");
     code_line(zc.IFMTNP, "PRINT PARTICLE NUMBER IN EACH CELL USING FORMAT CODE:",
               "DO NOT PRINT PARTICLE NUMBER IN EACH CELL");
-    code_line(zc.IFMTRF, "PRINT RETARDATION FACTOR USING FORMAT CODE:", "DO NOT PRINT RETARDATION FACTOR");
+    code_line(zc.IFMTRF,
+              "PRINT RETARDATION FACTOR USING FORMAT CODE:", "DO NOT PRINT RETARDATION FACTOR");
     code_line(zc.IFMTDP, "PRINT DISPERSION COEFFICIENT USING FORMAT CODE:",
               "DO NOT PRINT DISPERSION COEFFICIENT");
     units.write_record(IOUT, " DO NOT SAVE CONCENTRATION IN UNFORMATTED FILE");
 
     // Records 15 and 16: save times, sorted ascending.
     int N = 0;
-    read_fields(state, IOUT, ROUTINE_READ, unit, "the number of save times (record 15)", "(I10)", {N});
+    read_transport_fields(state, IOUT, ROUTINE_READ, unit, "the number of save times (record 15)",
+                          "(I10)", {N});
     nsave = N;
     savetimes.clear();
     if (N < 0) {
@@ -292,8 +276,10 @@ void BTNREAD(State& state, int unit, int NCOL, int NROW, int NLAY, std::span<con
         units.write(IOUT, FMT_SAVE_COUNT, {N});
         if (N > savelimit) {
             units.write(IOUT, FMT_SAVE_LIMIT, {savelimit});
-            common::stop_run(common::EXIT_ERROR, "ERROR: MAXIMUM NUMBER OF TIMES AT WHICH SIMULATION "
-                                                 "RESULTS CAN BE SAVED IS " + std::to_string(savelimit));
+            common::stop_run(common::EXIT_ERROR,
+                             "ERROR: MAXIMUM NUMBER OF TIMES AT WHICH SIMULATION "
+                             "RESULTS CAN BE SAVED IS " +
+                                 std::to_string(savelimit));
         }
     }
     if (N > 0) {
@@ -301,7 +287,8 @@ void BTNREAD(State& state, int unit, int NCOL, int NROW, int NLAY, std::span<con
         std::vector<common::ReadTarget> targets(savetimes.begin(), savetimes.end());
         const int status = units.read(unit, "(8F10.0)", targets);
         if (status != common::IO_OK)
-            stop_on_transport_read(state, IOUT, ROUTINE_READ, "the save times (record 16)", unit, status);
+            stop_on_transport_read(state, IOUT, ROUTINE_READ, "the save times (record 16)", unit,
+                                   status);
         for (std::size_t i = 0; i + 1 < savetimes.size(); ++i)
             for (std::size_t j = i + 1; j < savetimes.size(); ++j)
                 if (savetimes[j] < savetimes[i]) std::swap(savetimes[i], savetimes[j]);
@@ -312,23 +299,27 @@ void BTNREAD(State& state, int unit, int NCOL, int NROW, int NLAY, std::span<con
 
     // Records 17 and 18: observation points.
     int nobs = 0;
-    read_fields(state, IOUT, ROUTINE_READ, unit, "the number of observation points (record 17)", "(I10)", {nobs});
+    read_transport_fields(state, IOUT, ROUTINE_READ, unit,
+                          "the number of observation points (record 17)", "(I10)", {nobs});
     if (nobs > MAXOBS || nobs < 0)
-        stop_with(state, IOUT,
-                  " ERROR in BTNREAD: " + std::to_string(nobs) +
-                      " observation points in record 17 of the basic transport file (line " +
-                      std::to_string(units.record_number(unit)) + "); 0 to " +
-                      std::to_string(MAXOBS) + " are allowed");
+        stop_transport_input(
+            state, IOUT,
+            " ERROR in BTNREAD: " + std::to_string(nobs) +
+                " observation points in record 17 of the basic transport file (line " +
+                std::to_string(units.record_number(unit)) + "); 0 to " + std::to_string(MAXOBS) +
+                " are allowed");
     obspoints.assign(3 * std::size_t(nobs), 0);
     for (int p = 0; p < nobs; ++p) {
         int k = 0, i = 0, j = 0;
-        read_fields(state, IOUT, ROUTINE_READ, unit, "an observation point (record 18)", "(3I10)", {k, i, j});
+        read_transport_fields(state, IOUT, ROUTINE_READ, unit, "an observation point (record 18)",
+                              "(3I10)", {k, i, j});
         if (k < 1 || k > NLAY || i < 1 || i > NROW || j < 1 || j > NCOL)
-            stop_with(state, IOUT,
-                      " ERROR in BTNREAD: observation point " + std::to_string(p + 1) + " (layer " +
-                          std::to_string(k) + ", row " + std::to_string(i) + ", column " +
-                          std::to_string(j) + ") in record 18 of the basic transport file (line " +
-                          std::to_string(units.record_number(unit)) + ") lies outside the grid");
+            stop_transport_input(
+                state, IOUT,
+                " ERROR in BTNREAD: observation point " + std::to_string(p + 1) + " (layer " +
+                    std::to_string(k) + ", row " + std::to_string(i) + ", column " +
+                    std::to_string(j) + ") in record 18 of the basic transport file (line " +
+                    std::to_string(units.record_number(unit)) + ") lies outside the grid");
         obspoints[3 * std::size_t(p)] = k;
         obspoints[3 * std::size_t(p) + 1] = i;
         obspoints[3 * std::size_t(p) + 2] = j;
@@ -337,15 +328,17 @@ void BTNREAD(State& state, int unit, int NCOL, int NROW, int NLAY, std::span<con
     // Record 19: the mass-balance summary switch.
     {
         bool* const target[1] = {&zc.CHKMAS};
-        read_logicals(state, IOUT, ROUTINE_READ, unit, "the mass-balance switch (record 19)", target, 10);
+        read_transport_logicals(state, IOUT, ROUTINE_READ, unit,
+                                "the mass-balance switch (record 19)", target, 10);
     }
     if (zc.CHKMAS) {
         const int masunit = state.EINHEITCOM.MASUNIT;
         units.write(IOUT, FMT_MASS_ON, {masunit});
         const std::string name = mass_summary_name(state);
         if (units.unit_of(name))
-            stop_with(state, IOUT, " ERROR in BTNREAD: the mass summary file " + name +
-                                       " is an open input file of the job");
+            stop_transport_input(state, IOUT,
+                                 " ERROR in BTNREAD: the mass summary file " + name +
+                                     " is an open input file of the job");
         units.open_or_stop(masunit, name, common::OpenStatus::replace);
         write_text(state, masunit, FMT_MASS_HEAD);
     } else {
@@ -367,7 +360,8 @@ void BTNREAD(State& state, int unit, int NCOL, int NROW, int NLAY, std::span<con
 
     // Lengths of the model along the three axes.
     if (ncell > 0) {
-        const double xlength = XCOL[std::size_t(NCOL - 1)] + DELRW[cell_index(NCOL, NROW, 1, 1, NCOL)] / 2;
+        const double xlength =
+            XCOL[std::size_t(NCOL - 1)] + DELRW[cell_index(NCOL, NROW, 1, 1, NCOL)] / 2;
         const double ylength = std::abs(YROW[0] - YROW[std::size_t(NROW - 1)]) +
                                (DELCW[0] + DELCW[cell_index(NCOL, NROW, 1, NROW, 1)]) / 2;
         double zmax = -1.0e10, zmin = 1.0e10;

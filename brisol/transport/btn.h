@@ -38,13 +38,13 @@ void BTNDEFINE(State& state, int unit, int IOUT, std::array<bool, 4>& switches,
 /// (NLAY values) and the geometry records 7 to 9 to `geometrywork`
 /// (at least NCOL x NROW, NCOL and NROW values); both are work arrays only.
 void BTNREAD(State& state, int unit, int NCOL, int NROW, int NLAY, std::span<const double> DELRW,
-             std::span<const double> DELCW, std::span<const double> DZ,
-             std::span<double> porosity, std::span<int> icbund, std::span<double> initconc,
-             std::span<double> CONC, double& cinact, std::span<const double> YROW,
-             std::span<const double> XCOL, std::span<const double> ZCENTRE,
-             std::span<double> retardation, double& rmin, std::span<double> geometrywork,
-             int savelimit, int& nsave, std::vector<double>& savetimes,
-             std::vector<int>& obspoints, std::span<const int> IBOUND, std::span<int> laytypes);
+             std::span<const double> DELCW, std::span<const double> DZ, std::span<double> porosity,
+             std::span<int> icbund, std::span<double> initconc, std::span<double> CONC,
+             double& cinact, std::span<const double> YROW, std::span<const double> XCOL,
+             std::span<const double> ZCENTRE, std::span<double> retardation, double& rmin,
+             std::span<double> geometrywork, int savelimit, int& nsave,
+             std::vector<double>& savetimes, std::vector<int>& obspoints,
+             std::span<const int> IBOUND, std::span<int> laytypes);
 
 /// The name of the mass summary file: in the mt3d.in layout the package file
 /// opened last with ".MAS" in place of the extension of its file-name part

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "brisol/model/listing.h"
+#include "brisol/transport/array_input.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/lower_case.h"
@@ -19,15 +20,9 @@ namespace {
 constexpr int kMaxSearchLines = 100;
 constexpr std::size_t kSearchColumns = 50;
 
-std::string input_path(const State& state) {
-    const std::size_t n = std::size_t(std::max(state.STEUERCOM.NINPATH - 1, 0));
-    return state.NAMENCOM.INPATH.substr(0, std::min(n, state.NAMENCOM.INPATH.size()));
-}
-
 [[noreturn]] void stop_on_mt3d_line(State& state, long line, const std::string& what) {
-    const std::string message = " ERROR in mt3d.in, line " + std::to_string(line) + ": " + what;
-    write_listing(state, state.PAKETCOM.IOUT, message);
-    common::stop_run(common::EXIT_ERROR, message);
+    stop_transport_input(state, state.PAKETCOM.IOUT,
+                         " ERROR in mt3d.in, line " + std::to_string(line) + ": " + what);
 }
 
 // Opens the file an mt3d.in line names on `package_unit`; the buffer keeps its name.
@@ -39,14 +34,19 @@ void open_named_file(State& state, int unit, const std::string& line, int packag
         stop_on_mt3d_line(state, number,
                           "no file name (a name with \".\") of the " + std::string(package) +
                               " file in \"" + std::string(common::trim_right(line)) + "\"");
-    state.NAMENCOM.FILEBUF = input_path(state) + name;
+    state.NAMENCOM.FILEBUF = transport_input_path(state) + name;
     if (state.units.open(package_unit, state.NAMENCOM.FILEBUF, common::OpenStatus::old_file) != 0)
-        stop_on_mt3d_line(state, number,
-                          "the " + std::string(package) + " file cannot be opened: " +
-                              state.units.last_error());
+        stop_on_mt3d_line(
+            state, number,
+            "the " + std::string(package) + " file cannot be opened: " + state.units.last_error());
 }
 
 }  // namespace
+
+std::string transport_input_path(const State& state) {
+    const std::size_t n = std::size_t(std::max(state.STEUERCOM.NINPATH - 1, 0));
+    return state.NAMENCOM.INPATH.substr(0, std::min(n, state.NAMENCOM.INPATH.size()));
+}
 
 std::string mt3d_file_name(std::string_view line) {
     std::size_t start = line.find_first_not_of(" \t");
@@ -72,11 +72,12 @@ std::string mt3d_file_name(std::string_view line) {
 
 void MT3DIN(State& state, int unit) {
     auto& units = state.units;
-    const std::string name = input_path(state) + "mt3d.in";
+    const std::string name = transport_input_path(state) + "mt3d.in";
     state.NAMENCOM.FILEBUF = name;
     if (units.open(unit, name, common::OpenStatus::old_file) != 0) {
         console::write_line(" ERROR: File not found");
-        console::write_line(common::format_line("(' name = ',A80)", {common::fixed_length(name, 80)}));
+        console::write_line(
+            common::format_line("(' name = ',A80)", {common::fixed_length(name, 80)}));
         wait_for_line();
         common::stop_run(common::EXIT_ERROR);
     }
@@ -115,9 +116,9 @@ void MT3DOPEN(State& state, int unit, const std::array<bool, 4>& switches) {
         *packages[p].target = packages[p].unit;
         std::string line;
         if (state.units.read_record(unit, line) != common::IO_OK)
-            stop_on_mt3d_line(state, state.units.record_number(unit) + 1,
-                              "end of file; no line names the " + std::string(packages[p].name) +
-                                  " file");
+            stop_on_mt3d_line(
+                state, state.units.record_number(unit) + 1,
+                "end of file; no line names the " + std::string(packages[p].name) + " file");
         open_named_file(state, unit, line, packages[p].unit, packages[p].name);
     }
     state.units.close(unit);
@@ -125,10 +126,9 @@ void MT3DOPEN(State& state, int unit, const std::array<bool, 4>& switches) {
 
 void require_shell_btn(State& state) {
     if (state.PAKETCOM.BTNUNIT > 0) return;
-    const std::string message = " ERROR: the job file list " + state.ZEITCOM.jobfile +
-                                " names no basic transport file (.btn)";
-    write_listing(state, state.PAKETCOM.IOUT, message);
-    common::stop_run(common::EXIT_ERROR, message);
+    stop_transport_input(state, state.PAKETCOM.IOUT,
+                         " ERROR: the job file list " + state.ZEITCOM.jobfile +
+                             " names no basic transport file (.btn)");
 }
 
 std::string open_file_interactively(State& state, int unit, std::string_view description) {
@@ -146,7 +146,8 @@ std::string open_file_interactively(State& state, int unit, std::string_view des
         const std::string name(common::trim(console::read_required()));
         if (name.empty()) {
             console::write_line(" Error: File Name Not Given.");
-        } else if (state.units.open(std::abs(unit), name, common::OpenStatus::old_file, form) == 0) {
+        } else if (state.units.open(std::abs(unit), name, common::OpenStatus::old_file, form) ==
+                   0) {
             return name;
         } else {
             console::write_line(" Error: File Cannot Be Found or Opened => " + name);

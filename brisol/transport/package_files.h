@@ -20,6 +20,9 @@ inline constexpr int DSP_UNIT = 2027;
 inline constexpr int RCT_UNIT = 2028;
 inline constexpr int SSM_UNIT = 2029;
 
+/// The input path: the first NINPATH - 1 characters of NAMENCOM.INPATH.
+std::string transport_input_path(const State& state);
+
 /// The file name an mt3d.in line gives: from the start of the line (leading
 /// blanks skipped) to the end of the first blank-separated word whose
 /// file-name part (after its last '\' or '/') holds a '.', keeping the three

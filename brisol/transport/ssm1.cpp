@@ -43,27 +43,34 @@ constexpr std::string_view FMT_NO_GHB =
     "' layer k =',I4,'  row i =',I4,'  column j =',I4)";
 constexpr std::string_view FMT_WARNING =
     "('***** WARNING: In file name.ss3 / name.ssm less sources/sinks than in flow-data !'/"
-    "'     Wells    - flow: ',I4,',  transport: ',I4/'     GHB      - flow: ',I4,',  transport: ',I4/"
-    "'     River    - flow: ',I4,',  transport: ',I4/'     Drain    - flow: ',I4,',  transport: ',I4/"
+    "'     Wells    - flow: ',I4,',  transport: ',I4/'     GHB      - flow: ',I4,',  transport: "
+    "',I4/"
+    "'     River    - flow: ',I4,',  transport: ',I4/'     Drain    - flow: ',I4,',  transport: "
+    "',I4/"
     "' CHECK it at minimum for the first stress period  or go on !')";
 
 std::string_view type_name(int t) {
     switch (t) {
-    case 1: return "CONSTANT HEAD  ";
-    case 2: return "WELL           ";
-    case 3: return "DRAIN          ";
-    case 4: return "RIVER          ";
-    case 5: return "HEAD DEP BOUND ";
-    case 10: return "LAKE           ";
-    default: return "               ";
+        case 1:
+            return "CONSTANT HEAD  ";
+        case 2:
+            return "WELL           ";
+        case 3:
+            return "DRAIN          ";
+        case 4:
+            return "RIVER          ";
+        case 5:
+            return "HEAD DEP BOUND ";
+        case 10:
+            return "LAKE           ";
+        default:
+            return "               ";
     }
 }
 
 int read_flag(State& state, int IOUT, int unit, std::string_view what) {
-    const std::string record = read_transport_record(state, IOUT, ROUTINE, what, unit);
     int value = 0;
-    if (common::read_formatted(record, "(I10)", {value}) != common::IO_OK)
-        stop_on_transport_read(state, IOUT, ROUTINE, what, unit, common::IO_ERROR);
+    read_transport_fields(state, IOUT, ROUTINE, unit, what, "(I10)", {value});
     return value;
 }
 
@@ -77,7 +84,8 @@ struct List {
 
     List(std::span<double> r, std::size_t len, int n)
         : records(r), length(len), count(std::max(n, 0)), used(std::size_t(count), 0) {
-        VERIFY(records.size() >= length * std::size_t(count), "SSM1RP: list shorter than its count");
+        VERIFY(records.size() >= length * std::size_t(count),
+               "SSM1RP: list shorter than its count");
     }
 
     // The first unused record of cell (k, i, j); `absolute` says which of
@@ -160,74 +168,74 @@ void SSM1RP(State& state, int unit, int IOUT, int KPER, std::span<double> CRCH,
             if (ICBUND[c] == ICBUND_CONSTANT) ICBUND[c] = 1;
     }
     const std::size_t T = std::size_t(std::max(sc.N_comptot, 0));
-    List wells(WELLS, T + 23, sc.NWELLS), bounds(BNDS, T + 7, sc.NBOUND), drains(DRAI, T + 7, sc.NDRAIN),
-        rivers(RIVR, T + 7, sc.NRIVER);
+    List wells(WELLS, T + 23, sc.NWELLS), bounds(BNDS, T + 7, sc.NBOUND),
+        drains(DRAI, T + 7, sc.NDRAIN), rivers(RIVR, T + 7, sc.NRIVER);
     int nwel = 0, nbnd = 0, nriv = 0, ndrn = 0;
     const double point_factor = shell ? sc.CONCFACT : double(0.001f);
     for (int q = 1; q <= n; ++q) {
         int k = 0, i = 0, j = 0, t = 0;
         double c = 0.0;
         const std::string what = "point line " + std::to_string(q);
-        const std::string record = read_transport_record(state, IOUT, ROUTINE, what, unit);
-        if (common::read_formatted(record, "(3I10,F10.0,I10)", {k, i, j, c, t}) != common::IO_OK)
-            stop_on_transport_read(state, IOUT, ROUTINE, what, unit, common::IO_ERROR);
+        read_transport_fields(state, IOUT, ROUTINE, unit, what, "(3I10,F10.0,I10)",
+                              {k, i, j, c, t});
         c *= point_factor;
         units.write(IOUT, FMT_POINT, {q, k, i, j, c, type_name(t)});
         switch (t) {
-        case 1: {
-            if (k < 1 || k > NLAY || i < 1 || i > NROW || j < 1 || j > NCOL) {
-                listing_and_console(state, IOUT, FMT_OUTSIDE, {k, i, j});
+            case 1: {
+                if (k < 1 || k > NLAY || i < 1 || i > NROW || j < 1 || j > NCOL) {
+                    listing_and_console(state, IOUT, FMT_OUTSIDE, {k, i, j});
+                    break;
+                }
+                const std::size_t cell = cell_index(NCOL, NROW, k, i, j);
+                if (ICBUND[cell] > 0) {
+                    CNEW[cell] = COLD[cell] = c;
+                    ICBUND[cell] = ICBUND_CONSTANT;
+                } else if (ICBUND[cell] < 0) {
+                    CNEW[cell] = COLD[cell] = c;
+                } else {
+                    listing_and_console(state, IOUT, FMT_PASSIVE, {k, i, j});
+                }
                 break;
             }
-            const std::size_t cell = cell_index(NCOL, NROW, k, i, j);
-            if (ICBUND[cell] > 0) {
-                CNEW[cell] = COLD[cell] = c;
-                ICBUND[cell] = ICBUND_CONSTANT;
-            } else if (ICBUND[cell] < 0) {
-                CNEW[cell] = COLD[cell] = c;
-            } else {
-                listing_and_console(state, IOUT, FMT_PASSIVE, {k, i, j});
-            }
-            break;
-        }
-        case 2:
-            if (double* r = wells.match(k, i, j, true, true, true)) {
-                r[5] = c;
-                ++nwel;
-            } else if (c != 0.0) {
-                listing_and_console(state, IOUT, FMT_NO_WELL, {sc.NWELLS, k, i, j});
-            }
-            break;
-        case 3:
-            if (double* r = drains.match(k, i, j, false, false, false)) {
-                r[6] = c;
-                ++ndrn;
-            }
-            break;
-        case 4:
-            if (double* r = rivers.match(k, i, j, false, false, false)) {
-                r[7] = c;
-                ++nriv;
-            } else if (c != 0.0) {
-                listing_and_console(state, IOUT, FMT_NO_RIVER, {sc.NRIVER, k, i, j});
-            }
-            break;
-        case 5:
-            if (double* r = bounds.match(k, i, j, true, true, false)) {
-                r[6] = c;
-                ++nbnd;
-            } else if (c != 0.0) {
-                listing_and_console(state, IOUT, FMT_NO_GHB, {sc.NBOUND, k, i, j});
-            }
-            break;
-        default:
-            break;
+            case 2:
+                if (double* r = wells.match(k, i, j, true, true, true)) {
+                    r[5] = c;
+                    ++nwel;
+                } else if (c != 0.0) {
+                    listing_and_console(state, IOUT, FMT_NO_WELL, {sc.NWELLS, k, i, j});
+                }
+                break;
+            case 3:
+                if (double* r = drains.match(k, i, j, false, false, false)) {
+                    r[6] = c;
+                    ++ndrn;
+                }
+                break;
+            case 4:
+                if (double* r = rivers.match(k, i, j, false, false, false)) {
+                    r[7] = c;
+                    ++nriv;
+                } else if (c != 0.0) {
+                    listing_and_console(state, IOUT, FMT_NO_RIVER, {sc.NRIVER, k, i, j});
+                }
+                break;
+            case 5:
+                if (double* r = bounds.match(k, i, j, true, true, false)) {
+                    r[6] = c;
+                    ++nbnd;
+                } else if (c != 0.0) {
+                    listing_and_console(state, IOUT, FMT_NO_GHB, {sc.NBOUND, k, i, j});
+                }
+                break;
+            default:
+                break;
         }
     }
     if (KPER == 1 && state.SCHALTER.TRANS == 'y' &&
         (nbnd != sc.NBOUND || nwel != sc.NWELLS || nriv != sc.NRIVER || ndrn != sc.NDRAIN)) {
-        write_listing_and_console(state, IOUT, FMT_WARNING,
-                                  {sc.NWELLS, nwel, sc.NBOUND, nbnd, sc.NRIVER, nriv, sc.NDRAIN, ndrn});
+        write_listing_and_console(
+            state, IOUT, FMT_WARNING,
+            {sc.NWELLS, nwel, sc.NBOUND, nbnd, sc.NRIVER, nriv, sc.NDRAIN, ndrn});
         wait_for_line();
     }
     if (pk.SOURCE7ON) (void)read_flag(state, IOUT, unit, "the Pelko-lake record");

@@ -19,22 +19,17 @@ constexpr std::string_view FMT_ADV_BANNER =
 constexpr std::string_view FMT_COURANT =
     "(1X,'COURANT NUMBER ALLOWED IN SOLVING',' THE ADVECTION TERM =',G10.3)";
 constexpr std::string_view FMT_SSM_BANNER =
-    "(1X,'SSM1 -- SINK & SOURCE MIXING PACKAGE,',' VER 1.8, OCTOBER 1992, INPUT READ FROM UNIT',I5)";
+    "(1X,'SSM1 -- SINK & SOURCE MIXING PACKAGE,',' VER 1.8, OCTOBER 1992, INPUT READ FROM "
+    "UNIT',I5)";
 constexpr std::string_view FMT_SSM_MAXIMA =
-    "(1X,'MAXIMUM NUMBER OF POINT SINKS/SOURCES =',I8/1X,'MAXIMUM NUMBER OF Pelko-LAKES               =',I8)";
+    "(1X,'MAXIMUM NUMBER OF POINT SINKS/SOURCES =',I8/1X,'MAXIMUM NUMBER OF Pelko-LAKES            "
+    "   =',I8)";
 constexpr std::string_view FMT_RCT_BANNER =
     "(1X,'RCT1 -- CHEMICAL REACTIONS PACKAGE,',' VER 1.8, OCTOBER 1992, INPUT READ FROM UNIT',I5)";
 constexpr std::string_view FMT_NUMBERED = "(1X,I2,2X,A)";
 constexpr std::string_view FMT_DSP_HEAD = "(//1X,'DISPERSION PARAMETERS'/1X,21('-')/)";
 constexpr std::string_view FMT_RCT_HEAD =
     "(//1X,'SORPTION AND 1ST ORDER RATE REACTION PARAMETERS'/1X,47('-')/)";
-
-void read_fields(State& state, int IOUT, std::string_view routine, int unit, std::string_view what,
-                 std::string_view format, std::initializer_list<common::ReadTarget> targets) {
-    const std::string record = read_transport_record(state, IOUT, routine, what, unit);
-    if (common::read_formatted(record, format, targets) != common::IO_OK)
-        stop_on_transport_read(state, IOUT, routine, what, unit, common::IO_ERROR);
-}
 
 }  // namespace
 
@@ -44,9 +39,11 @@ void ADV1ALLOC(State& state, int unit, int IOUT, double& courant, double& couran
     double value = 0.0;
     if (SHELLMODE == 1) {
         (void)read_transport_record(state, IOUT, "ADV1ALLOC", "record 1", unit);
-        read_fields(state, IOUT, "ADV1ALLOC", unit, "the Courant number (record 2)", "(30X,F10.0)", {value});
+        read_transport_fields(state, IOUT, "ADV1ALLOC", unit, "the Courant number (record 2)",
+                              "(30X,F10.0)", {value});
     } else {
-        read_fields(state, IOUT, "ADV1ALLOC", unit, "the Courant number (record 1)", "(10X,F10.0)", {value});
+        read_transport_fields(state, IOUT, "ADV1ALLOC", unit, "the Courant number (record 1)",
+                              "(10X,F10.0)", {value});
     }
     state.units.write(IOUT, FMT_COURANT, {value});
     courant = value;
@@ -59,18 +56,10 @@ void SSM1AL(State& state, int unit, int IOUT, int& MXSS, int& npelkolakes, int& 
     pk.WELLON = pk.DRAINON = pk.RCHON = pk.EVTON = pk.GHBON = pk.SOURCE7ON = false;
     if (unit > 0) {
         state.units.write(IOUT, FMT_SSM_BANNER, {unit});
-        const std::string record =
-            read_transport_record(state, IOUT, "SSM1AL", "the source and sink switches (record 1)", unit);
-        bool* const targets[6] = {&pk.WELLON, &pk.DRAINON, &pk.RCHON, &pk.EVTON, &pk.RIVERON, &pk.GHBON};
-        for (std::size_t k = 0; k < 6; ++k) {
-            const std::string field = 2 * k < record.size() ? record.substr(2 * k, 2) : "";
-            bool value = false;
-            if (!common::trim(field).empty() &&
-                common::read_formatted(field, "(L2)", {value}) != common::IO_OK)
-                stop_on_transport_read(state, IOUT, "SSM1AL", "the source and sink switches (record 1)",
-                                       unit, common::IO_ERROR);
-            *targets[k] = value;
-        }
+        bool* const targets[6] = {&pk.WELLON, &pk.DRAINON, &pk.RCHON,
+                                  &pk.EVTON,  &pk.RIVERON, &pk.GHBON};
+        read_transport_logicals(state, IOUT, "SSM1AL", unit,
+                                "the source and sink switches (record 1)", targets, 2);
     }
     if (pk.WELLON || pk.DRAINON || pk.RCHON || pk.EVTON || pk.RIVERON || pk.GHBON)
         state.units.write_record(IOUT, " MAJOR STRESS COMPONENTS PRESENT IN THE FLOW MODEL:");
@@ -86,8 +75,8 @@ void SSM1AL(State& state, int unit, int IOUT, int& MXSS, int& npelkolakes, int& 
     list(pk.RIVERON, "RIVER or LAKE");
     list(pk.GHBON, "GENERAL-HEAD-DEPENDENT BOUNDARY");
     if (unit > 0)
-        read_fields(state, IOUT, "SSM1AL", unit, "the maximum of point sinks and sources (record 2)",
-                    "(I10)", {MXSS});
+        read_transport_fields(state, IOUT, "SSM1AL", unit,
+                              "the maximum of point sinks and sources (record 2)", "(I10)", {MXSS});
     else
         MXSS = 0;
     npelkolakes = pelkocount;
@@ -116,15 +105,16 @@ void DSPREAD(State& state, int unit, int IOUT, int NCOL, int NROW, int NLAY,
 void RCT1ALLOC(State& state, int unit, int IOUT, int& ISOTHM, int& IREACT, int ISALT) {
     auto& units = state.units;
     units.write(IOUT, FMT_RCT_BANNER, {unit});
-    read_fields(state, IOUT, "RCT1ALLOC", unit, "the sorption type and reaction switch (record 1)",
-                "(2I10)", {ISOTHM, IREACT});
+    read_transport_fields(state, IOUT, "RCT1ALLOC", unit,
+                          "the sorption type and reaction switch (record 1)", "(2I10)",
+                          {ISOTHM, IREACT});
     units.write_record(IOUT, ISOTHM == 1   ? " TYPE OF SORPTION SELECTED IS [LINEAR]"
                              : ISOTHM == 2 ? " TYPE OF SORPTION SELECTED IS [FREUNDLICH]"
                              : ISOTHM == 3 ? " TYPE OF SORPTION SELECTED IS [LANGMUIR]"
                                            : " NO SORPTION ISOTHERM IS SIMULATED");
-    units.write_record(IOUT, IREACT == 0
-                                 ? " NO FIRST-ORDER RATE REACTION IS SIMULATED"
-                                 : " FIRST-ORDER RATE REACTION [DECAY OR BIODEGRADATION] IS SIMULATED");
+    units.write_record(
+        IOUT, IREACT == 0 ? " NO FIRST-ORDER RATE REACTION IS SIMULATED"
+                          : " FIRST-ORDER RATE REACTION [DECAY OR BIODEGRADATION] IS SIMULATED");
     auto& pk = state.PAKETCOM;
     pk.SOURCE8ON = false;
     if (ISALT > 0) {
@@ -142,7 +132,8 @@ void RCT1READ(State& state, int unit, int IOUT, int NCOL, int NROW, int NLAY, in
               std::span<double> RC1, std::span<double> RC2, std::span<double> work) {
     const std::size_t layer = std::size_t(std::max(NCOL, 0)) * std::size_t(std::max(NROW, 0));
     const std::size_t nlay = std::size_t(std::max(NLAY, 0));
-    VERIFY(work.size() >= 4 * nlay && BULKDENS.size() >= nlay, "RCT1READ: work array shorter than 4 NLAY");
+    VERIFY(work.size() >= 4 * nlay && BULKDENS.size() >= nlay,
+           "RCT1READ: work array shorter than 4 NLAY");
     VERIFY(ISOTHM <= 0 || (SP1.size() >= layer * nlay && SP2.size() >= layer * nlay),
            "RCT1READ: sorption arrays shorter than the grid");
     VERIFY(IREACT <= 0 || (RC1.size() >= layer * nlay && RC2.size() >= layer * nlay),
@@ -188,8 +179,8 @@ void sink_source_definition(State& state) {
     auto& pk = state.PAKETCOM;
     auto& sc = state.STEUERCOM;
     int npelko = 0, pelkocount = 0;
-    SSM1AL(state, zc.SSMON && pk.SSMUNIT > 0 ? pk.SSMUNIT : -1, pk.IOUT, zc.MXSS, npelko, pelkocount,
-           sc.MXLAKE);
+    SSM1AL(state, zc.SSMON && pk.SSMUNIT > 0 ? pk.SSMUNIT : -1, pk.IOUT, zc.MXSS, npelko,
+           pelkocount, sc.MXLAKE);
     if (!pk.WELLON && sc.MXWELL > 0) pk.WELLON = true;
     if (!pk.DRAINON && sc.MXDRN > 0) pk.DRAINON = true;
     if (!pk.RCHON && pk.NRCHOP >= 1 && pk.NRCHOP <= 3) pk.RCHON = true;

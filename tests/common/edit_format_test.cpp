@@ -459,4 +459,32 @@ TEST(EditFormat, ReadFormattedIsOneRecord) {
     EXPECT_EQ(common::read_formatted("1.2.3", "(F10.0)", {x}), common::IO_ERROR);
 }
 
+// Format texts from input, checked before a read: what an input format of
+// reals or integers may hold, and the reason given for what it may not.
+TEST(EditFormat, InputFormatCheck) {
+    using common::InputKind;
+    const struct {
+        const char* text;
+        InputKind kind;
+        const char* reason;
+    } cases[] = {
+        {"(8F10.0)", InputKind::real, ""},
+        {" (2(1X,F5.1),/,1P,3E10.2,D12.4) ", InputKind::real, ""},
+        {"(3G12.4E3)", InputKind::real, ""},
+        {"(10I5)", InputKind::integer, ""},
+        {"(2X,3(2I3),/I4)", InputKind::integer, ""},
+        {"(3L2)", InputKind::real, "edit descriptor L not allowed in an input format"},
+        {"(T5,F5.1)", InputKind::real, "edit descriptor T not allowed in an input format"},
+        {"(3F10.2:)", InputKind::real, "edit descriptor : not allowed in an input format"},
+        {"(3ES10.2)", InputKind::real, "edit descriptor ES not allowed in an input format"},
+        {"(BN,3I5)", InputKind::integer, "edit descriptor B not allowed in an input format"},
+        {"(3F10.2", InputKind::real, "not in parentheses"},
+        {"(3F10.2))", InputKind::real, "unbalanced parentheses"},
+        {"(0F10.2)", InputKind::real, "repeat count 0"},
+        {"(2(1X))", InputKind::integer, "no data edit descriptor"},
+        {"('abc)", InputKind::real, "unterminated quoted text"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(common::input_format_error(c.text, c.kind), c.reason) << c.text;
+}
+
 }  // namespace

@@ -97,6 +97,7 @@ TEST_P(BrisolJob, RunsAsExpected) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, BrisolJob, ::testing::Values("drained_aquifer"));
+INSTANTIATE_TEST_SUITE_P(Jobs, BrisolJob, ::testing::Values("drained_aquifer", "tracer_column", "shell_transport",
+                                                            "shell_without_btn"));
 
 }  // namespace

@@ -192,6 +192,9 @@ TEST_F(ControlTest, ExampleJobStartsUpToTheTransportInput) {
               std::string::npos);
     EXPECT_EQ(s.OBSTABLE.OBSPOINTS, (std::vector<int>{1, 1, 3}));
     EXPECT_EQ(s.STOFFDAT.COURANT, double(0.7f));
+    // The layer types of the .btn (type 3) have a work array of their own: the
+    // cell codes of the job file in ICELLWK stay as the job file reader left them.
+    EXPECT_EQ(s.FELDDESK.ICELLWK.at(0), 0);
     EXPECT_TRUE(fs::exists("column_1.min"));
     EXPECT_TRUE(fs::exists("column_error.rho"));
 }

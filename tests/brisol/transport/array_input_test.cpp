@@ -27,16 +27,23 @@ std::string control(int code, const std::string& constant, const std::string& fo
                   format.c_str(), print);
     return record;
 }
-std::string blanks(int n) { return std::string(std::size_t(n), ' '); }
-std::string dashes(int indent, int n) { return blanks(indent) + std::string(std::size_t(n), '-'); }
-std::string quoted(const std::string& f) { return "\"" + f + blanks(20 - int(f.size())) + "\""; }
+std::string blanks(int n) {
+    return std::string(std::size_t(n), ' ');
+}
+std::string dashes(int indent, int n) {
+    return blanks(indent) + std::string(std::size_t(n), '-');
+}
+std::string quoted(const std::string& f) {
+    return "\"" + f + blanks(20 - int(f.size())) + "\"";
+}
 
 template <class T>
 std::string unformatted(const std::vector<T>& values) {
     std::string file;
     const char header[16] = "header of array";
     flowtest::append_unformatted_record(file, header, sizeof header);
-    flowtest::append_unformatted_record(file, values.data(), std::int32_t(values.size() * sizeof(T)));
+    flowtest::append_unformatted_record(file, values.data(),
+                                        std::int32_t(values.size() * sizeof(T)));
     return file;
 }
 
@@ -56,49 +63,122 @@ TEST_F(TransportArrays, ReadCodesFillTheArrayAndEchoTheirHeading) {
     };
     const std::string name = blanks(0) + LABEL;
     const Case cases[] = {
-        {"code 0 with constant 2.5; its print code 1 is ignored", false, 2, control(0, "2.5", "", 1) + "\n", "",
-         std::vector<double>(6, 2.5), {blanks(39) + name + " =   2.500000     FOR LAYER    2"}},
-        {"code 0 without a layer", false, 0, control(0, "-3", "", -1) + "\n", "", std::vector<double>(6, -3.0),
+        {"code 0 with constant 2.5; its print code 1 is ignored",
+         false,
+         2,
+         control(0, "2.5", "", 1) + "\n",
+         "",
+         std::vector<double>(6, 2.5),
+         {blanks(39) + name + " =   2.500000     FOR LAYER    2"}},
+        {"code 0 without a layer",
+         false,
+         0,
+         control(0, "-3", "", -1) + "\n",
+         "",
+         std::vector<double>(6, -3.0),
          {blanks(39) + name + " =  -3.000000    "}},
-        {"code 100, constant 0 keeps the values", false, 2,
-         control(100, "0.", "(3F10.0)", -1) + "\n       1.5       2.5       3.5\n         4         5         6\n", "",
+        {"code 100, constant 0 keeps the values",
+         false,
+         2,
+         control(100, "0.", "(3F10.0)", -1) +
+             "\n       1.5       2.5       3.5\n         4         5         6\n",
+         "",
          {1.5, 2.5, 3.5, 4, 5, 6},
-         {"", blanks(21) + name + " FOR LAYER    2 READ ON UNIT   11 USING FORMAT: " + quoted("(3F10.0)"), dashes(21, 77)}},
-        {"code 100, constant 2 doubles them (heading for K <= 0)", false, 0,
-         control(100, "2.", "(3F10.0)", -1) + "\n         1         2         3\n         4         5         6\n", "",
+         {"",
+          blanks(21) + name +
+              " FOR LAYER    2 READ ON UNIT   11 USING FORMAT: " + quoted("(3F10.0)"),
+          dashes(21, 77)}},
+        {"code 100, constant 2 doubles them (heading for K <= 0)",
+         false,
+         0,
+         control(100, "2.", "(3F10.0)", -1) +
+             "\n         1         2         3\n         4         5         6\n",
+         "",
          {2, 4, 6, 8, 10, 12},
-         {"", blanks(27) + name + " READ ON UNIT   11 USING FORMAT: " + quoted("(3F10.0)"), dashes(27, 77)}},
-        {"code 57 reads from the input unit like 100", false, 1,
-         control(57, "", "(2F5.0)", -1) + "\n    1    2\n    3\n    4    5\n    6\n", "", {1, 2, 3, 4, 5, 6},
-         {"", blanks(21) + name + " FOR LAYER    1 READ ON UNIT   11 USING FORMAT: " + quoted("(2F5.0)"), dashes(21, 77)}},
-        {"code 101: one block, a reversed block changes nothing, the rest keeps its values", false, 3,
-         control(101, "", "", -1) + "\n2\n1 2 2 3 7.5\n2 1 1 1 9\n", "", {-1, 7.5, 7.5, -1, 7.5, 7.5},
-         {"", blanks(29) + name + " FOR LAYER    3 READ ON UNIT   11 USING BLOCK FORMAT", dashes(29, 72)}},
-        {"code 101 without a layer", false, 0, control(101, "", "", -1) + "\n1\n1 1 1 3 2\n", "",
-         {2, 2, 2, -1, -1, -1}, {"", blanks(35) + name + " READ ON UNIT   11 USING BLOCK FORMAT", dashes(35, 59)}},
-        {"code 102, real zones: code 0 gives 0, 2.9 gives zone 2", false, 1,
-         control(102, "", "(3F5.0)", -1) + "\n2\n10. 20.\n    0    1  2.9\n    2    1    0\n", "",
-         {0, 10, 20, 20, 10, 0},
-         {"", blanks(29) + name + " FOR LAYER    1 READ ON UNIT   11 USING ZONAL FORMAT", dashes(29, 72)}},
-        {"code 102, integer zones over two records", true, 0,
-         control(102, "", "(3I3)", -1) + "\n3\n5\n6 7\n  0  3  2\n  1  1  0\n", "", {0, 7, 6, 5, 5, 0},
-         {"", blanks(35) + name + " READ ON UNIT   11 USING ZONAL FORMAT", dashes(35, 59)}},
-        {"code 103, free format over records", false, 2, control(103, "", "", -1) + "\n1 2\n3,4 5\n6\n", "",
+         {"", blanks(27) + name + " READ ON UNIT   11 USING FORMAT: " + quoted("(3F10.0)"),
+          dashes(27, 77)}},
+        {"code 57 reads from the input unit like 100",
+         false,
+         1,
+         control(57, "", "(2F5.0)", -1) + "\n    1    2\n    3\n    4    5\n    6\n",
+         "",
          {1, 2, 3, 4, 5, 6},
-         {"", blanks(29) + name + " FOR LAYER    2 READ ON UNIT   11 USING FREE FORMAT", dashes(29, 71)}},
-        {"code 103 without a layer", true, 0, control(103, "2", "", -1) + "\n1 2 3 4 5 6\n", "",
-         {2, 4, 6, 8, 10, 12}, {"", blanks(35) + name + " READ ON UNIT   11 USING FREE FORMAT", dashes(35, 58)}},
-        {"negative code: 8-byte reals on unit 34", false, 2, control(-34, "", "", -1) + "\n",
-         unformatted(std::vector<double>{1.25, 2, 3, 4, 5, 6}), {1.25, 2, 3, 4, 5, 6},
+         {"",
+          blanks(21) + name +
+              " FOR LAYER    1 READ ON UNIT   11 USING FORMAT: " + quoted("(2F5.0)"),
+          dashes(21, 77)}},
+        {"code 101: one block, a reversed block changes nothing, the rest keeps its values",
+         false,
+         3,
+         control(101, "", "", -1) + "\n2\n1 2 2 3 7.5\n2 1 1 1 9\n",
+         "",
+         {-1, 7.5, 7.5, -1, 7.5, 7.5},
+         {"", blanks(29) + name + " FOR LAYER    3 READ ON UNIT   11 USING BLOCK FORMAT",
+          dashes(29, 72)}},
+        {"code 101 without a layer",
+         false,
+         0,
+         control(101, "", "", -1) + "\n1\n1 1 1 3 2\n",
+         "",
+         {2, 2, 2, -1, -1, -1},
+         {"", blanks(35) + name + " READ ON UNIT   11 USING BLOCK FORMAT", dashes(35, 59)}},
+        {"code 102, real zones: code 0 gives 0, 2.9 gives zone 2",
+         false,
+         1,
+         control(102, "", "(3F5.0)", -1) + "\n2\n10. 20.\n    0    1  2.9\n    2    1    0\n",
+         "",
+         {0, 10, 20, 20, 10, 0},
+         {"", blanks(29) + name + " FOR LAYER    1 READ ON UNIT   11 USING ZONAL FORMAT",
+          dashes(29, 72)}},
+        {"code 102, integer zones over two records",
+         true,
+         0,
+         control(102, "", "(3I3)", -1) + "\n3\n5\n6 7\n  0  3  2\n  1  1  0\n",
+         "",
+         {0, 7, 6, 5, 5, 0},
+         {"", blanks(35) + name + " READ ON UNIT   11 USING ZONAL FORMAT", dashes(35, 59)}},
+        {"code 103, free format over records",
+         false,
+         2,
+         control(103, "", "", -1) + "\n1 2\n3,4 5\n6\n",
+         "",
+         {1, 2, 3, 4, 5, 6},
+         {"", blanks(29) + name + " FOR LAYER    2 READ ON UNIT   11 USING FREE FORMAT",
+          dashes(29, 71)}},
+        {"code 103 without a layer",
+         true,
+         0,
+         control(103, "2", "", -1) + "\n1 2 3 4 5 6\n",
+         "",
+         {2, 4, 6, 8, 10, 12},
+         {"", blanks(35) + name + " READ ON UNIT   11 USING FREE FORMAT", dashes(35, 58)}},
+        {"negative code: 8-byte reals on unit 34",
+         false,
+         2,
+         control(-34, "", "", -1) + "\n",
+         unformatted(std::vector<double>{1.25, 2, 3, 4, 5, 6}),
+         {1.25, 2, 3, 4, 5, 6},
          {"", blanks(33) + name + " FOR LAYER    2 READ UNFORMATTED ON UNIT   34", dashes(33, 65)}},
-        {"negative code without a layer", false, 0, control(-34, "", "", -1) + "\n",
-         unformatted(std::vector<double>{1, 2, 3, 4, 5, 6}), {1, 2, 3, 4, 5, 6},
+        {"negative code without a layer",
+         false,
+         0,
+         control(-34, "", "", -1) + "\n",
+         unformatted(std::vector<double>{1, 2, 3, 4, 5, 6}),
+         {1, 2, 3, 4, 5, 6},
          {"", blanks(40) + name + " READ UNFORMATTED ON UNIT   34", dashes(40, 52)}},
-        {"negative code, IARRAY: 4-byte integers, its own indents", true, 2, control(-34, "", "", -1) + "\n",
-         unformatted(std::vector<int>{1, 2, 3, 4, 5, 6}), {1, 2, 3, 4, 5, 6},
+        {"negative code, IARRAY: 4-byte integers, its own indents",
+         true,
+         2,
+         control(-34, "", "", -1) + "\n",
+         unformatted(std::vector<int>{1, 2, 3, 4, 5, 6}),
+         {1, 2, 3, 4, 5, 6},
          {"", blanks(31) + name + " FOR LAYER    2 READ UNFORMATTED ON UNIT   34", dashes(33, 65)}},
-        {"negative code, IARRAY without a layer", true, 0, control(-34, "", "", -1) + "\n",
-         unformatted(std::vector<int>{1, 2, 3, 4, 5, 6}), {1, 2, 3, 4, 5, 6},
+        {"negative code, IARRAY without a layer",
+         true,
+         0,
+         control(-34, "", "", -1) + "\n",
+         unformatted(std::vector<int>{1, 2, 3, 4, 5, 6}),
+         {1, 2, 3, 4, 5, 6},
          {"", blanks(40) + name + " READ UNFORMATTED ON UNIT   34", dashes(38, 52)}},
     };
     for (const Case& c : cases) {
@@ -141,32 +221,41 @@ TEST_F(TransportArrays, BadInputStopsWithTheReadersMessage) {
     const std::string file = (dir() / "package.dat").string();
     const Case cases[] = {
         {"a block outside the array", false, control(101, "", "", -1) + "\n1\n1 3 1 1 5\n", "",
-         " ERROR in RARRAY: block 1 of \"INITIAL CONCENTRATION\" of layer 1 (rows 1-3, columns 1-1) lies "
-         "outside the array of 2 rows and 3 columns; file " + file + ", line 3"},
+         " ERROR in RARRAY: block 1 of \"INITIAL CONCENTRATION\" of layer 1 (rows 1-3, columns "
+         "1-1) lies "
+         "outside the array of 2 rows and 3 columns; file " +
+             file + ", line 3"},
         {"a zone code above the zone count", false,
          control(102, "", "(3F5.0)", -1) + "\n2\n1 2\n    0    3    1\n    1    1    1\n", "",
-         " ERROR in RARRAY: zone code 3.000000 of row 1, column 2 of \"INITIAL CONCENTRATION\" of layer 1 "
-         "lies outside 0..2; file " + file + ", line 4"},
+         " ERROR in RARRAY: zone code 3.000000 of row 1, column 2 of \"INITIAL CONCENTRATION\" of "
+         "layer 1 "
+         "lies outside 0..2; file " +
+             file + ", line 4"},
         {"a negative integer zone code", true,
          control(102, "", "(3I3)", -1) + "\n1\n4\n  0 -1  1\n  1  1  1\n", "",
-         " ERROR in IARRAY: zone code -1 of row 1, column 2 of \"INITIAL CONCENTRATION\" of layer 1 lies "
-         "outside 0..1; file " + file + ", line 4"},
+         " ERROR in IARRAY: zone code -1 of row 1, column 2 of \"INITIAL CONCENTRATION\" of layer "
+         "1 lies "
+         "outside 0..1; file " +
+             file + ", line 4"},
         {"201 real zones", false, control(102, "", "(3F5.0)", -1) + "\n" + zones201 + "\n", "",
          "ERROR: MAXIMUM NUMBER OF ZONES EXCEEDED"},
         {"21 integer zones", true, control(102, "", "(3I3)", -1) + "\n21\n", "",
          "ERROR: MAXIMUM NUMBER OF ZONES EXCEEDED"},
-        {"a format text with an unknown descriptor", false, control(100, "", "(3Q10.0)", -1) + "\n", "",
+        {"a format text with an unknown descriptor", false, control(100, "", "(3Q10.0)", -1) + "\n",
+         "",
          " ERROR in RARRAY: format text \"(3Q10.0)\" of \"" + LABEL +
              "\" on unit  11 is not an input format for reals: unknown edit descriptor"},
         {"a single-precision binary file", false, control(-34, "", "", -1) + "\n",
          unformatted(std::vector<float>{1, 2, 3, 4, 5, 6}),
          " ERROR in RARRAY: the record of \"INITIAL CONCENTRATION\" of layer 1 in file " +
              (dir() / "array.bin").string() + " holds 24 bytes, not 48 (8-byte values)"},
-        {"an unreadable value", false, control(100, "", "(3F10.0)", -1) + "\n         1       abc\n", "",
-         " ERROR in RARRAY: unreadable record reading \"INITIAL CONCENTRATION\" of layer 1; file " + file +
-             ", line 2"},
+        {"an unreadable value", false,
+         control(100, "", "(3F10.0)", -1) + "\n         1       abc\n", "",
+         " ERROR in RARRAY: unreadable record reading \"INITIAL CONCENTRATION\" of layer 1; file " +
+             file + ", line 2"},
         {"the file ends inside the records", false, control(103, "", "", -1) + "\n1 2 3\n", "",
-         " ERROR in RARRAY: end of file reading \"INITIAL CONCENTRATION\" of layer 1; file " + file + ", line 3"},
+         " ERROR in RARRAY: end of file reading \"INITIAL CONCENTRATION\" of layer 1; file " +
+             file + ", line 3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,10 +276,21 @@ TEST_F(TransportArrays, BadInputStopsWithTheReadersMessage) {
         units().close(BINARY);
     }
     // 200 real zones are accepted.
-    input(IN, "package.dat", control(102, "", "(3F5.0)", -1) + "\n" + zones200 + "\n  200    1    0\n    2    3    4\n");
+    input(
+        IN, "package.dat",
+        control(102, "", "(3F5.0)", -1) + "\n" + zones200 + "\n  200    1    0\n    2    3    4\n");
     std::vector<double> a(6);
     brisol::RARRAYINI(state, a, LABEL, 2, 3, 1, IN, LISTING);
     EXPECT_EQ(a, (std::vector<double>{200, 1, 0, 2, 3, 4}));
+    units().close(IN);
+    // 20 integer zones are accepted.
+    std::string zones20 = "20\n";
+    for (int z = 1; z <= 20; ++z) zones20 += std::to_string(10 * z) + " ";
+    input(IN, "package.dat",
+          control(102, "", "(3I3)", -1) + "\n" + zones20 + "\n 20  1  0\n  2  3  4\n");
+    std::vector<int> twenty(6);
+    brisol::IARRAY(state, twenty, LABEL, 2, 3, 1, IN, LISTING);
+    EXPECT_EQ(twenty, (std::vector<int>{200, 10, 0, 20, 30, 40}));
     units().close(IN);
     // The zone limit message names the reader to be enlarged.
     input(IN, "package.dat", control(102, "", "(3I3)", -1) + "\n21\n");
@@ -258,16 +358,20 @@ TEST_F(TransportArrays, LayerHeadingsOfThePrinters) {
     brisol::PRTLAYT(state, layer, "CONCENTRATIONS  IGNORED", 7, 2, 3, 2, 2, 1, 1, LISTING);
     std::vector<std::string> all = listing();
     EXPECT_EQ(all[0], "");
-    EXPECT_EQ(all[1], blanks(21) + "CONCENTRATIONS  " +
-                          " IN LAYER    1 AT END OF TRANSPORT STEP    7, TIME STEP    2, STRESS PERIOD    3");
+    EXPECT_EQ(
+        all[1],
+        blanks(21) + "CONCENTRATIONS  " +
+            " IN LAYER    1 AT END OF TRANSPORT STEP    7, TIME STEP    2, STRESS PERIOD    3");
     EXPECT_EQ(all[2], dashes(21, 77));
     const std::size_t before = all.size();
     const std::vector<int> ints{1, -2, 3, 4};
     brisol::print_integer_layer(state, ints, "ICBUND", 0, 5, 6, 2, 2, 2, 3, LISTING);
     all = listing_from(before);
-    EXPECT_EQ(all[1], blanks(35) + "ICBUND          " + " IN LAYER    2 FOR TIME STEP    5, STRESS PERIOD    6");
+    EXPECT_EQ(all[1], blanks(35) + "ICBUND          " +
+                          " IN LAYER    2 FOR TIME STEP    5, STRESS PERIOD    6");
     EXPECT_EQ(all[2], dashes(35, 63));
-    EXPECT_EQ(all.back(), "   2    3   4");  // code 3: the row number, a blank, I3 fields after a blank
+    EXPECT_EQ(all.back(),
+              "   2    3   4");  // code 3: the row number, a blank, I3 fields after a blank
 }
 
 // IARRAY's prints of the 3 x 25 integer test layer, codes 0 to 5 (7 as 0).
@@ -291,7 +395,8 @@ TEST_F(TransportArrays, IntegerPrintsMatchGfortranRecords) {
             flowtest::golden_file("intlayt_code" + std::to_string(code > 5 ? 0 : code) + ".txt"));
         const std::vector<std::string> all = listing_from(before);
         ASSERT_GE(all.size(), golden.size());
-        EXPECT_EQ(std::vector<std::string>(all.end() - std::ptrdiff_t(golden.size()), all.end()), golden);
+        EXPECT_EQ(std::vector<std::string>(all.end() - std::ptrdiff_t(golden.size()), all.end()),
+                  golden);
         units().close(IN);
     }
 }

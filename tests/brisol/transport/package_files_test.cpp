@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 constexpr int MT3DUNIT = 99;
 
 class PackageFiles : public FlowTest {
-protected:
+  protected:
     void SetUp() override {
         FlowTest::SetUp();
         state.PAKETCOM.IOUT = LISTING;
@@ -66,24 +66,47 @@ TEST_F(PackageFiles, Mt3dInOpensTheNamedFiles) {
         const char* what;
         std::string mt3d;
         std::vector<std::string> files;
-        std::array<bool, 4> switches;             // advection, dispersion, mixing, reactions
+        std::array<bool, 4> switches;  // advection, dispersion, mixing, reactions
         std::vector<std::pair<int, std::string>> opened;  // unit, first record of its file
-        std::string last;                          // file name after the input path
+        std::string last;                                 // file name after the input path
     };
     const Case cases[] = {
-        {"MODEL.BTN on line 3", "c transport files\nheading\nMODEL.BTN\n", {"model.btn"}, {}, {{2025, "model.btn"}},
+        {"MODEL.BTN on line 3",
+         "c transport files\nheading\nMODEL.BTN\n",
+         {"model.btn"},
+         {},
+         {{2025, "model.btn"}},
          "model.btn"},
-        {"a name with a comment", "model.btn   basic transport\n", {"model.btn"}, {}, {{2025, "model.btn"}},
+        {"a name with a comment",
+         "model.btn   basic transport\n",
+         {"model.btn"},
+         {},
+         {{2025, "model.btn"}},
          "model.btn"},
-        {"a name in the input directory written .\\", ".\\model.btn\n", {"model.btn"}, {}, {{2025, "model.btn"}},
+        {"a name in the input directory written .\\",
+         ".\\model.btn\n",
+         {"model.btn"},
+         {},
+         {{2025, "model.btn"}},
          ".\\model.btn"},
-        {"a dotted directory", "sub.v2/model.btn\n", {"sub.v2/model.btn"}, {}, {{2025, "sub.v2/model.btn"}},
+        {"a dotted directory",
+         "sub.v2/model.btn\n",
+         {"sub.v2/model.btn"},
+         {},
+         {{2025, "sub.v2/model.btn"}},
          "sub.v2/model.btn"},
-        {"advection off, dispersion on; m.dsp after model.btn", "model.btn\nm.dsp\n", {"model.btn", "m.dsp"},
-         {false, true, false, false}, {{2025, "model.btn"}, {2027, "m.dsp"}}, "m.dsp"},
-        {"all four packages in their order", "x.btn\na.adv\nd.dsp\ns.ssm\nr.rct\n",
-         {"x.btn", "a.adv", "d.dsp", "s.ssm", "r.rct"}, {true, true, true, true},
-         {{2025, "x.btn"}, {2026, "a.adv"}, {2027, "d.dsp"}, {2029, "s.ssm"}, {2028, "r.rct"}}, "r.rct"},
+        {"advection off, dispersion on; m.dsp after model.btn",
+         "model.btn\nm.dsp\n",
+         {"model.btn", "m.dsp"},
+         {false, true, false, false},
+         {{2025, "model.btn"}, {2027, "m.dsp"}},
+         "m.dsp"},
+        {"all four packages in their order",
+         "x.btn\na.adv\nd.dsp\ns.ssm\nr.rct\n",
+         {"x.btn", "a.adv", "d.dsp", "s.ssm", "r.rct"},
+         {true, true, true, true},
+         {{2025, "x.btn"}, {2026, "a.adv"}, {2027, "d.dsp"}, {2029, "s.ssm"}, {2028, "r.rct"}},
+         "r.rct"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,20 +132,39 @@ TEST_F(PackageFiles, Mt3dInErrorsStop) {
     };
     const std::string in = dir().string() + "/";
     const Case cases[] = {
-        {"mt3d.in missing", "", {}, {},
+        {"mt3d.in missing",
+         "",
+         {},
+         {},
          {" ERROR: File not found", " name = " + common::fixed_length(in + "mt3d.in", 80)}},
-        {"no basic transport line", "model.dsp\nmodel.adv\n", {}, {},
+        {"no basic transport line",
+         "model.dsp\nmodel.adv\n",
+         {},
+         {},
          {" ERROR: file \"*.btn\" NOT in \"MT3D.IN\"     !"}},
-        {"a missing basic transport file", "heading\nmodel.btn\n", {}, {},
-         {" ERROR in mt3d.in, line 2: the basic transport file cannot be opened: file not found: " + in +
-          "model.btn"}},
-        {"a missing package file", "model.btn\nm.adv\n", {"model.btn"}, {true, false, false, false},
-         {" ERROR in mt3d.in, line 2: the advection file cannot be opened: file not found: " + in + "m.adv"}},
-        {"too few lines", "model.btn\nm.adv\n", {"model.btn", "m.adv"}, {true, false, true, false},
+        {"a missing basic transport file",
+         "heading\nmodel.btn\n",
+         {},
+         {},
+         {" ERROR in mt3d.in, line 2: the basic transport file cannot be opened: file not found: " +
+          in + "model.btn"}},
+        {"a missing package file",
+         "model.btn\nm.adv\n",
+         {"model.btn"},
+         {true, false, false, false},
+         {" ERROR in mt3d.in, line 2: the advection file cannot be opened: file not found: " + in +
+          "m.adv"}},
+        {"too few lines",
+         "model.btn\nm.adv\n",
+         {"model.btn", "m.adv"},
+         {true, false, true, false},
          {" ERROR in mt3d.in, line 3: end of file; no line names the sink and source mixing file"}},
-        {"a package line without a file name", "model.btn\nreactions file\n", {"model.btn"},
+        {"a package line without a file name",
+         "model.btn\nreactions file\n",
+         {"model.btn"},
          {false, false, false, true},
-         {" ERROR in mt3d.in, line 2: no file name (a name with \".\") of the chemical reaction file in "
+         {" ERROR in mt3d.in, line 2: no file name (a name with \".\") of the chemical reaction "
+          "file in "
           "\"reactions file\""}},
     };
     for (const Case& c : cases) {
@@ -141,7 +183,9 @@ TEST_F(PackageFiles, Mt3dInErrorsStop) {
         if (!stop.message.empty()) shown.push_back(stop.message);
         EXPECT_EQ(shown, c.console);
         units().close_all();
-        ASSERT_EQ(units().open(LISTING, (dir() / "listing.lst").string(), common::OpenStatus::replace), 0);
+        ASSERT_EQ(
+            units().open(LISTING, (dir() / "listing.lst").string(), common::OpenStatus::replace),
+            0);
     }
 }
 
@@ -158,9 +202,11 @@ TEST_F(PackageFiles, InteractiveOpenerAsksUntilAFileOpens) {
                                         " Error: File Cannot Be Found or Opened => missing.dat",
                                         " Please Try Again =>"}));
     common::console::redirect_for_tests(&none_, &shown);
-    EXPECT_EQ(expect_stop([&] { brisol::open_file_interactively(state, -45, "probe data"); }).status,
-              common::EXIT_INPUT_ENDED);
-    EXPECT_EQ(flowtest::text_records(shown.str()).back(), " Enter Name for probe data                    ");
+    EXPECT_EQ(
+        expect_stop([&] { brisol::open_file_interactively(state, -45, "probe data"); }).status,
+        common::EXIT_INPUT_ENDED);
+    EXPECT_EQ(flowtest::text_records(shown.str()).back(),
+              " Enter Name for probe data                    ");
     const common::Stop stop = expect_stop([&] { brisol::open_file_interactively(state, 0, ""); });
     EXPECT_EQ(stop.message, "Error: File Cannot Opened on Unit 0.");
 }
