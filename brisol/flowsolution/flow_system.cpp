@@ -30,6 +30,8 @@ double at(std::span<const double> v, int m) { return v[std::size_t(m - 1)]; }
 int& at(std::span<int> v, int m) { return v[std::size_t(m - 1)]; }
 int at(std::span<const int> v, int m) { return v[std::size_t(m - 1)]; }
 
+double saturated_fraction(double b, double dz) { return dz > 0.0 ? std::clamp(b / dz, 0.0, 1.0) : 0.0; }
+
 // Cell of a list record (layer, row, column stored as reals); 0 when a
 // layer or row is not positive (switched off).
 int list_cell(const CellGrid& g, std::span<const double> rec) {
@@ -45,8 +47,8 @@ LiquidStorage liquid_storage(double S1, double S2, double rho0, double delc, dou
                              double rho, double rho_old, double drho_dp, double dz, double p_old,
                              double btw, double dt) {
     LiquidStorage s;
-    const double b = std::clamp(dz / 2.0 + (p_old - 1.0E5) / (rho_old * G), 0.0, dz);
-    s.ws = dz > 0.0 ? std::clamp(b / dz, 0.0, 1.0) : 0.0;
+    const double b = liquid_saturated_thickness(dz, p_old, rho_old);
+    s.ws = saturated_fraction(b, dz);
     const double table = S2 / (G * dt);
     if (s.ws <= WS_TABLE) {
         s.diag = -table;
@@ -109,8 +111,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             const double btw = at(f.btw, m);
             const double S2 = at(a.S2, m);
             double drho = 0.0;
-            const double b = std::clamp(dz / 2.0 + (p_old - 1.0E5) / (rho_old * G), 0.0, dz);
-            if (dz > 0.0 && std::clamp(b / dz, 0.0, 1.0) > WS_TABLE)
+            if (saturated_fraction(liquid_saturated_thickness(dz, p_old, rho_old), dz) > WS_TABLE)
                 drho = drhodp(st, pt, lv.PLold, m, lv.C, 'l');
             const LiquidStorage s =
                 liquid_storage(at(a.S1, m), S2, rho0, at(geo.DELC, m), at(geo.DELR, m), rho,

@@ -8,6 +8,7 @@
 
 #include <span>
 
+#include "brisol/flowsolution/face_sections.h"
 #include "brisol/model/property_records.h"
 #include "brisol/model/records.h"
 

@@ -246,7 +246,7 @@ void LINBCGU(State& st, int n, std::span<const double> b, std::span<double> x,
         return;
     }
     if (n + 1 >= L) {
-        diagonal_solve(n, b, x, SA, xMax, offset, useOffset);
+        diagonal_solve(n, b, x, SA, xMax, offset, 0);
         code = 1;
         return;
     }
