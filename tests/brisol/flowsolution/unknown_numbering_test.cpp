@@ -222,6 +222,31 @@ TEST_F(NumberingTest, MismatchIsReportedRenumberedAndStopsAtTheEleventh) {
         << console();
 }
 
+// Transport: the immobile rows of the dual-domain model follow the mobile
+// ones; the temperature is numbered by the second slice of the codes.
+TEST_F(NumberingTest, TransportRowsOfTheImmobileRegionAndTheTemperature) {
+    grid(1, 2, 1);
+    st->STEUERCOM.IDUAL = 1;
+    st->STEUERCOM.IHEAT = 1;
+    st->STEUERCOM.N_comptot = 2;
+    st->KOMPLIST.LIQLIST[0] = 1;
+    const std::vector<int> codes = {1, 1, 0, 1};  // components, then the temperature
+    lists.assign(12, 0);
+    // Component 1: cell 2 excluded; mobile row of cell 1, immobile row of cell 1.
+    empty_system(4, {7, 1});
+    ngg = 2;
+    verdil(codes, std::span<int>(), 0, 1, {0, -1});
+    ASSERT_EQ(st->STEUERCOM.IRETRYTRANS, 0) << console();
+    EXPECT_EQ(SA[0], 1.0);
+    EXPECT_EQ(SA[1], 3.0);
+    // The temperature (quantity 2): only cell 2 has a code in slice 2.
+    empty_system(4, {7, 1});
+    ngg = 1;
+    verdil(codes, std::span<int>(), 0, 2, {0, 0});
+    ASSERT_EQ(st->STEUERCOM.IRETRYTRANS, 0) << console();
+    EXPECT_EQ(SA[0], 2.0);
+}
+
 TEST_F(NumberingTest, CompactionAndResidual) {
     grid(1, 3, 1);
     std::vector<int> codes = {1, 0, 1};
