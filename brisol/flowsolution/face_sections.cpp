@@ -29,7 +29,9 @@ double face_mean(double a, double an, double w, double d, double dn, bool harmon
     return w * a + (1.0 - w) * an;
 }
 
-double distance_over_k(double extent, double k) { return k > 0.0 ? extent / k : 0.0; }
+double distance_over_k(double extent, double k) {
+    return k > 0.0 ? extent / k : 0.0;
+}
 
 double weight(double own, double other) {
     const double sum = own + other;

@@ -20,17 +20,27 @@ namespace brisol {
 
 namespace {
 
-constexpr double G = 9.8100004196167;             // single-precision 9.81
-constexpr double P0_OVER_G = 10193.679482422209;  // 1e5 / g
-constexpr double WS_TABLE = 0.949999988079071;    // single-precision 0.95
+constexpr double G = 9.8100004196167;              // single-precision 9.81
+constexpr double P0_OVER_G = 10193.679482422209;   // 1e5 / g
+constexpr double WS_TABLE = 0.949999988079071;     // single-precision 0.95
 constexpr double WS_BLEND = 0.050000011920928955;  // 1 - WS_TABLE in single precision
 
-double& at(std::span<double> v, int m) { return v[std::size_t(m - 1)]; }
-double at(std::span<const double> v, int m) { return v[std::size_t(m - 1)]; }
-int& at(std::span<int> v, int m) { return v[std::size_t(m - 1)]; }
-int at(std::span<const int> v, int m) { return v[std::size_t(m - 1)]; }
+double& at(std::span<double> v, int m) {
+    return v[std::size_t(m - 1)];
+}
+double at(std::span<const double> v, int m) {
+    return v[std::size_t(m - 1)];
+}
+int& at(std::span<int> v, int m) {
+    return v[std::size_t(m - 1)];
+}
+int at(std::span<const int> v, int m) {
+    return v[std::size_t(m - 1)];
+}
 
-double saturated_fraction(double b, double dz) { return dz > 0.0 ? std::clamp(b / dz, 0.0, 1.0) : 0.0; }
+double saturated_fraction(double b, double dz) {
+    return dz > 0.0 ? std::clamp(b / dz, 0.0, 1.0) : 0.0;
+}
 
 // Cell of a list record (layer, row, column stored as reals); 0 when a
 // layer or row is not positive (switched off).
@@ -220,7 +230,8 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             if (PI > 0.0) {
                 // Head-controlled only where the head flow cannot deliver the rate.
                 const double rho_w = rhol(st, pt, plold, m, lv.C);
-                const double pw = rho_w * G * (rec[std::size_t(6 + nc)] - at(geo.ZCENTRE, m)) + 1.0E5;
+                const double pw =
+                    rho_w * G * (rec[std::size_t(6 + nc)] - at(geo.ZCENTRE, m)) + 1.0E5;
                 double qh = PI * (pw - at(pl, m));
                 if (std::abs(qh) < 1.0E-20) qh = 0.0;
                 if ((qh < 0.0 && qr < qh) || (qh > 0.0 && qr > qh)) {
@@ -311,10 +322,10 @@ void FLOWSYSTEM(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     switch (sc.NPhase) {
         case 0: {
             const FlowGeometry& geo = a.geometry;
-            TRANSPART(st, pt, geo.DELC, geo.DELR, geo.THICK, a.levels.C, a.levels.PL,
-                      a.faces.ay, a.faces.ax, a.faces.az, a.area.densflag, a.IBOUND,
-                      a.faces.btw, a.levels.PLold, a.levels.Cold, 0, a.levels.SW, a.IROCK,
-                      geo.PERM, sc.NINCREMENT);
+            TRANSPART(st, pt, geo.DELC, geo.DELR, geo.THICK, a.levels.C, a.levels.PL, a.faces.ay,
+                      a.faces.ax, a.faces.az, a.area.densflag, a.IBOUND, a.faces.btw,
+                      a.levels.PLold, a.levels.Cold, 0, a.levels.SW, a.IROCK, geo.PERM,
+                      sc.NINCREMENT);
             FLOWROW1PH(st, pt, dt, a);
             sc.EXPENSEP += n;
             break;

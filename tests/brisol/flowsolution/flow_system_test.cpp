@@ -22,7 +22,7 @@ constexpr double RHO = 1000.0;  // the job's constant liquid density
 constexpr double ETA = 1.0E-3;
 
 class FlowSystemTest : public FlowSolutionTest {
-public:
+  public:
     // A one-layer grid of uniform cells: extents 4 m toward the next row and
     // 10 m toward the next column, 2 m thick, centres at z = 0, k = 1e-12 m2.
     void model(int nrow, int ncol, int nlay = 1) {
@@ -126,9 +126,9 @@ public:
         return qcol;
     }
 
-    std::vector<double> delc, delr, thick, z, perm, plold, pl, conc, ones, ay, ax, az, btw, s1,
-        s2, sa, rhs, x0, cf, gf, rhsout, residual, x, areal, well, drain, river, ghb, rech, evtr,
-        surf, exdp;
+    std::vector<double> delc, delr, thick, z, perm, plold, pl, conc, ones, ay, ax, az, btw, s1, s2,
+        sa, rhs, x0, cf, gf, rhsout, residual, x, areal, well, drain, river, ghb, rech, evtr, surf,
+        exdp;
     std::vector<int> ibound, irock, flag, lists, ia, arealint;
     FlowSystemArrays a;
 };
@@ -173,7 +173,8 @@ TEST_F(FlowSystemTest, DrainAndWellBalanceAndTheTimeUnit) {
     };
     const std::vector<double> days = job(86400.0);
     const std::vector<double> seconds = job(1.0);
-    for (std::size_t c = 0; c < 5; ++c) EXPECT_NEAR(days[c], seconds[c], 1e-9 * std::abs(seconds[c])) << c;
+    for (std::size_t c = 0; c < 5; ++c)
+        EXPECT_NEAR(days[c], seconds[c], 1e-9 * std::abs(seconds[c])) << c;
 
     // Balance of cell 2: inflow - outflow - drain = storage change (kg/s).
     const std::vector<double> q = column_flows();
@@ -211,7 +212,7 @@ TEST_F(FlowSystemTest, ColumnComesToHydrostaticRest) {
 }
 
 class Row1phTest : public FlowSystemTest {
-public:
+  public:
     // One cell of area 40 m2 alone, old level p_old.
     void one_cell(double p_old) {
         model(1, 1);
@@ -243,8 +244,8 @@ TEST_F(Row1phTest, StorageSwitchAtTheSaturatedFraction) {
         double ws;
         double w;  // expected weight of the elastic storage
     };
-    for (const Case c : {Case{ws_table, 0.0}, Case{ws_table + 1.0E-4, 1.0E-4 / 0.050000011920928955},
-                         Case{1.0, 1.0}}) {
+    for (const Case c : {Case{ws_table, 0.0},
+                         Case{ws_table + 1.0E-4, 1.0E-4 / 0.050000011920928955}, Case{1.0, 1.0}}) {
         SCOPED_TRACE(c.ws);
         one_cell(p_for(c.ws));
         s1 = {SF1 * A};
@@ -321,7 +322,8 @@ TEST_F(Row1phTest, RiversEvapotranspirationAndBoundaries) {
     const double Cr = 20.0;  // per model time unit
     const double C = Cr / 10.0;
     for (const Case& c :
-         {Case{"head below the river bottom: constant leakage", 8.0, 6.0, 0.0, -(8.0 - 6.0) * C * RHO},
+         {Case{"head below the river bottom: constant leakage", 8.0, 6.0, 0.0,
+               -(8.0 - 6.0) * C * RHO},
           Case{"head above the stage", 4.0, 3.0, -C / G, C * ((0.0 - 4.0) * RHO - 1.0E5 / G)},
           Case{"head between bottom and stage", 7.0, 3.0, -C / G,
                C * ((0.0 - 7.0) * RHO - 1.0E5 / G)}}) {

@@ -12,7 +12,7 @@
 namespace brisol::testing {
 
 class FlowSolutionTest : public PropertyTest {
-public:
+  public:
     using PropertyTest::console;
     using PropertyTest::input;
     using PropertyTest::listing_text;
