@@ -23,13 +23,20 @@ struct CellGrid {
     /// Cell number of the neighbour in direction d (1..6), 0 outside the grid.
     int neighbour(int m, int d) const {
         switch (d) {
-            case 1: return row(m) > 1 ? m - ncol : 0;
-            case 2: return row(m) < nrow ? m + ncol : 0;
-            case 3: return column(m) > 1 ? m - 1 : 0;
-            case 4: return column(m) < ncol ? m + 1 : 0;
-            case 5: return layer(m) > 1 ? m - ncol * nrow : 0;
-            case 6: return layer(m) < nlay ? m + ncol * nrow : 0;
-            default: return 0;
+            case 1:
+                return row(m) > 1 ? m - ncol : 0;
+            case 2:
+                return row(m) < nrow ? m + ncol : 0;
+            case 3:
+                return column(m) > 1 ? m - 1 : 0;
+            case 4:
+                return column(m) < ncol ? m + 1 : 0;
+            case 5:
+                return layer(m) > 1 ? m - ncol * nrow : 0;
+            case 6:
+                return layer(m) < nlay ? m + ncol * nrow : 0;
+            default:
+                return 0;
         }
     }
 };

@@ -23,8 +23,8 @@ void CELL(int m, int& i, int& j, int& k, int imax, int jmax, int kmax) {
     if (i >= 1 && i <= imax && j >= 1 && j <= jmax && k >= 1 && k <= kmax) return;
     common::console::write_line(common::format_line(
         "(A,4I6)", {" ERROR in subroutine CELL: m, kmax, imax, jmax =", int(a), kmax, imax, jmax}));
-    common::console::write_line(
-        common::format_line("(A,3I6)", {"                              k,    i,    j    =", k, i, j}));
+    common::console::write_line(common::format_line(
+        "(A,3I6)", {"                              k,    i,    j    =", k, i, j}));
     wait_for_line();
     common::stop_run(common::EXIT_ERROR);
 }

@@ -29,7 +29,9 @@ double face_mean(double a, double an, double w, double d, double dn, bool harmon
     return w * a + (1.0 - w) * an;
 }
 
-double distance_over_k(double extent, double k) { return k > 0.0 ? extent / k : 0.0; }
+double distance_over_k(double extent, double k) {
+    return k > 0.0 ? extent / k : 0.0;
+}
 
 double weight(double own, double other) {
     const double sum = own + other;
@@ -37,6 +39,10 @@ double weight(double own, double other) {
 }
 
 }  // namespace
+
+double liquid_saturated_thickness(double dz, double p, double rho) {
+    return std::clamp(dz / 2.0 + (p - 1.0E5) / (rho * G), 0.0, dz);
+}
 
 void TRANSPART(const State& st, PropertyTables& pt, std::span<const double> rowext,
                std::span<const double> colext, std::span<const double> dz,
@@ -58,15 +64,13 @@ void TRANSPART(const State& st, PropertyTables& pt, std::span<const double> rowe
     const bool twoph = st.STEUERCOM.NPhase >= 2;
 
     auto at = [](std::span<const double> v, int m) { return v[std::size_t(m - 1)]; };
-    auto level = [&](double p, double rho, int m) {
-        return std::clamp((p - 1.0E5) / rho / G + at(dz, m) / 2.0, 0.0, at(dz, m));
-    };
     auto saturated = [&](int m) {
         if (full) return at(dz, m);
         const bool own = densflag[std::size_t(m - 1)] != 0;
         const double rhoa = own ? rhol(st, pt, P, m, A) : rho0;
         const double rhob = own ? rhol(st, pt, P, m, B) : rho0;
-        return theta * level(at(P, m), rhoa, m) + (1.0 - theta) * level(at(Pold, m), rhob, m);
+        return theta * liquid_saturated_thickness(at(dz, m), at(P, m), rhoa) +
+               (1.0 - theta) * liquid_saturated_thickness(at(dz, m), at(Pold, m), rhob);
     };
     auto code = [&](int m) { return IBOUND[std::size_t(m - 1)]; };
 

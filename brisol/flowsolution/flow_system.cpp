@@ -20,15 +20,27 @@ namespace brisol {
 
 namespace {
 
-constexpr double G = 9.8100004196167;             // single-precision 9.81
-constexpr double P0_OVER_G = 10193.679482422209;  // 1e5 / g
-constexpr double WS_TABLE = 0.949999988079071;    // single-precision 0.95
+constexpr double G = 9.8100004196167;              // single-precision 9.81
+constexpr double P0_OVER_G = 10193.679482422209;   // 1e5 / g
+constexpr double WS_TABLE = 0.949999988079071;     // single-precision 0.95
 constexpr double WS_BLEND = 0.050000011920928955;  // 1 - WS_TABLE in single precision
 
-double& at(std::span<double> v, int m) { return v[std::size_t(m - 1)]; }
-double at(std::span<const double> v, int m) { return v[std::size_t(m - 1)]; }
-int& at(std::span<int> v, int m) { return v[std::size_t(m - 1)]; }
-int at(std::span<const int> v, int m) { return v[std::size_t(m - 1)]; }
+double& at(std::span<double> v, int m) {
+    return v[std::size_t(m - 1)];
+}
+double at(std::span<const double> v, int m) {
+    return v[std::size_t(m - 1)];
+}
+int& at(std::span<int> v, int m) {
+    return v[std::size_t(m - 1)];
+}
+int at(std::span<const int> v, int m) {
+    return v[std::size_t(m - 1)];
+}
+
+double saturated_fraction(double b, double dz) {
+    return dz > 0.0 ? std::clamp(b / dz, 0.0, 1.0) : 0.0;
+}
 
 // Cell of a list record (layer, row, column stored as reals); 0 when a
 // layer or row is not positive (switched off).
@@ -45,8 +57,8 @@ LiquidStorage liquid_storage(double S1, double S2, double rho0, double delc, dou
                              double rho, double rho_old, double drho_dp, double dz, double p_old,
                              double btw, double dt) {
     LiquidStorage s;
-    const double b = std::clamp(dz / 2.0 + (p_old - 1.0E5) / (rho_old * G), 0.0, dz);
-    s.ws = dz > 0.0 ? std::clamp(b / dz, 0.0, 1.0) : 0.0;
+    const double b = liquid_saturated_thickness(dz, p_old, rho_old);
+    s.ws = saturated_fraction(b, dz);
     const double table = S2 / (G * dt);
     if (s.ws <= WS_TABLE) {
         s.diag = -table;
@@ -109,8 +121,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             const double btw = at(f.btw, m);
             const double S2 = at(a.S2, m);
             double drho = 0.0;
-            const double b = std::clamp(dz / 2.0 + (p_old - 1.0E5) / (rho_old * G), 0.0, dz);
-            if (dz > 0.0 && std::clamp(b / dz, 0.0, 1.0) > WS_TABLE)
+            if (saturated_fraction(liquid_saturated_thickness(dz, p_old, rho_old), dz) > WS_TABLE)
                 drho = drhodp(st, pt, lv.PLold, m, lv.C, 'l');
             const LiquidStorage s =
                 liquid_storage(at(a.S1, m), S2, rho0, at(geo.DELC, m), at(geo.DELR, m), rho,
@@ -219,7 +230,8 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             if (PI > 0.0) {
                 // Head-controlled only where the head flow cannot deliver the rate.
                 const double rho_w = rhol(st, pt, plold, m, lv.C);
-                const double pw = rho_w * G * (rec[std::size_t(6 + nc)] - at(geo.ZCENTRE, m)) + 1.0E5;
+                const double pw =
+                    rho_w * G * (rec[std::size_t(6 + nc)] - at(geo.ZCENTRE, m)) + 1.0E5;
                 double qh = PI * (pw - at(pl, m));
                 if (std::abs(qh) < 1.0E-20) qh = 0.0;
                 if ((qh < 0.0 && qr < qh) || (qh > 0.0 && qr > qh)) {
@@ -310,10 +322,10 @@ void FLOWSYSTEM(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     switch (sc.NPhase) {
         case 0: {
             const FlowGeometry& geo = a.geometry;
-            TRANSPART(st, pt, geo.DELC, geo.DELR, geo.THICK, a.levels.C, a.levels.PL,
-                      a.faces.ay, a.faces.ax, a.faces.az, a.area.densflag, a.IBOUND,
-                      a.faces.btw, a.levels.PLold, a.levels.Cold, 0, a.levels.SW, a.IROCK,
-                      geo.PERM, sc.NINCREMENT);
+            TRANSPART(st, pt, geo.DELC, geo.DELR, geo.THICK, a.levels.C, a.levels.PL, a.faces.ay,
+                      a.faces.ax, a.faces.az, a.area.densflag, a.IBOUND, a.faces.btw,
+                      a.levels.PLold, a.levels.Cold, 0, a.levels.SW, a.IROCK, geo.PERM,
+                      sc.NINCREMENT);
             FLOWROW1PH(st, pt, dt, a);
             sc.EXPENSEP += n;
             break;

@@ -8,6 +8,7 @@
 
 #include <span>
 
+#include "brisol/flowsolution/face_sections.h"
 #include "brisol/model/property_records.h"
 #include "brisol/model/records.h"
 
@@ -15,18 +16,18 @@ namespace brisol {
 
 /// Per-cell geometry (m) and the horizontal permeability (m2).
 struct FlowGeometry {
-    std::span<const double> DELC;     ///< extent toward the next row (per cell)
-    std::span<const double> DELR;     ///< extent toward the next column (per cell)
-    std::span<const double> THICK;    ///< cell thickness
-    std::span<const double> ZCENTRE;  ///< cell-centre elevation
+    std::span<const double> DELC;     ///< extent toward the next row (per cell: DXCELL)
+    std::span<const double> DELR;     ///< extent toward the next column (per cell: DYCELL)
+    std::span<const double> THICK;    ///< cell thickness (THICK)
+    std::span<const double> ZCENTRE;  ///< cell-centre elevation (ZCENTRE)
     std::span<const double> PERM;     ///< horizontal permeability (block 1 of PERM)
 };
 
 /// Pressure (Pa), saturation and concentration fields of the old time level
 /// and of the current iterate.
 struct FlowLevels {
-    std::span<double> PLold;  ///< liquid pressure, old level (raised and restored by drhodp)
-    std::span<double> PL;     ///< liquid pressure, current iterate
+    std::span<double> PLold;        ///< liquid pressure, old level (raised and restored by drhodp)
+    std::span<double> PL;           ///< liquid pressure, current iterate
     std::span<const double> PGold;  ///< gas pressure, old level
     std::span<const double> PG;     ///< gas pressure, current iterate
     std::span<const double> SWold;  ///< water saturation, old level
@@ -37,21 +38,23 @@ struct FlowLevels {
 
 /// Direction multipliers of the faces and what TRANSPART refreshes.
 struct FaceFactors {
-    std::span<const double> fy, fx, fz;  ///< multipliers: next row, next column, layer below
-    std::span<double> ay, ax, az;        ///< face flow-area factors of the same faces (m2)
-    std::span<double> btw;               ///< time-weighted saturated thickness (m)
+    /// Multipliers of the faces to the next row, next column and layer below
+    /// (FELD090 first NCELL, FELD089, VCONT).
+    std::span<const double> fy, fx, fz;
+    std::span<double> ay, ax, az;  ///< face flow-area factors (m2; second blocks of COND1..3)
+    std::span<double> btw;         ///< time-weighted saturated thickness (m; HINPUT)
 };
 
 /// Areal (NROW x NCOL) recharge and evapotranspiration arrays and the per-cell
 /// density flag (non-zero: the density follows the concentrations).
 struct AreaInput {
-    std::span<const double> RECH;  ///< recharge rate (per model time unit)
-    std::span<const int> IRCH;     ///< recharge layer
-    std::span<const double> CRCH;  ///< recharge concentrations (N_comptot slices)
-    std::span<const int> IEVT;     ///< evapotranspiration layer
-    std::span<const double> EVTR;  ///< maximum evapotranspiration rate (per model time unit)
-    std::span<const double> SURF;  ///< evapotranspiration surface (m)
-    std::span<const double> EXDP;  ///< extinction depth (m)
+    std::span<const double> RECH;   ///< recharge rate (per model time unit)
+    std::span<const int> IRCH;      ///< recharge layer
+    std::span<const double> CRCH;   ///< recharge concentrations (N_comptot slices)
+    std::span<const int> IEVT;      ///< evapotranspiration layer
+    std::span<const double> EVTR;   ///< maximum evapotranspiration rate (per model time unit)
+    std::span<const double> SURF;   ///< evapotranspiration surface (m)
+    std::span<const double> EXDP;   ///< extinction depth (m)
     std::span<const int> densflag;  ///< per cell: density from the concentrations
 };
 
@@ -72,18 +75,18 @@ struct FlowSystemArrays {
     std::span<const double> S1;  ///< primary storage (specific storage times cell area)
     std::span<const double> S2;  ///< porosity-area array
     BoundaryLists lists;
-    std::span<int> IBOUND;       ///< liquid codes, gas codes, then the row table
+    std::span<int> IBOUND;       ///< liquid codes, gas codes, then the row table (IBOUND)
     std::span<const int> IROCK;  ///< rock-type domain (negative: saturation suppressed)
-    std::span<int> neighbours;   ///< twelve neighbour lists of NCELL (liquid, then gas)
+    std::span<int> neighbours;   ///< twelve neighbour lists of NCELL, liquid then gas (ICELL12)
     int nL = 0, nG = 0, nS = 0;  ///< counts of liquid, gas and saturation unknowns
     // Outputs.
-    std::span<double> SA;        ///< sparse values
-    std::span<int> IA;           ///< sparse index vector
-    std::span<double> rhs;       ///< right-hand side
-    std::span<double> x0;        ///< start vector: the old level of every unknown
-    std::span<double> CF;        ///< face conductances: column, row, layer blocks (kg/(s Pa))
-    std::span<double> GF;        ///< face gravity terms, same blocks (kg/s)
-    std::span<double> rhsout;    ///< right-hand side handed to the solver
+    std::span<double> SA;      ///< sparse values (SVALUES, NMAT long)
+    std::span<int> IA;         ///< sparse index vector (ICOLIDX)
+    std::span<double> rhs;     ///< right-hand side
+    std::span<double> x0;      ///< start vector: the old level of every unknown
+    std::span<double> CF;      ///< face conductances: column, row, layer blocks (kg/(s Pa); FACE1)
+    std::span<double> GF;      ///< face gravity terms, same blocks (kg/s; FACE2)
+    std::span<double> rhsout;  ///< right-hand side handed to the solver
     std::span<double> residual;  ///< residual of the current iterate
     int ngg = 0;                 ///< total number of unknowns
     int last = 0;                ///< last used position of the compacted storage

@@ -15,13 +15,12 @@ void QFLUXPHASE(const State& st, std::span<const int> IBOUND, std::span<const do
                 std::span<double> QROW, std::span<double> QCOL, std::span<double> QLAY,
                 std::span<const double> OPENROW, std::span<const double> OPENCOL,
                 std::span<const double> OPENLAY, std::span<const double> CFACE,
-                std::span<const double> GFACE, std::span<double> QROWOLD,
-                std::span<double> QCOLOLD, std::span<double> QLAYOLD, double& QFMAX,
-                double QFTOL, double& QFCHANGE) {
+                std::span<const double> GFACE, std::span<double> QROWOLD, std::span<double> QCOLOLD,
+                std::span<double> QLAYOLD, double& QFMAX, double QFTOL, double& QFCHANGE) {
     const CellGrid g(st.STEUERCOM);
     const auto n = std::size_t(g.ncell);
-    VERIFY(CFACE.size() >= 3 * n && GFACE.size() >= 3 * n && QROW.size() >= n &&
-               QCOL.size() >= n && QLAY.size() >= n && IBOUND.size() >= n && PPHASE.size() >= n,
+    VERIFY(CFACE.size() >= 3 * n && GFACE.size() >= 3 * n && QROW.size() >= n && QCOL.size() >= n &&
+               QLAY.size() >= n && IBOUND.size() >= n && PPHASE.size() >= n,
            "QFLUXPHASE: arrays shorter than the grid");
     const double spu = st.STEUERCOM.SECPERUNIT;
     std::copy_n(QROW.begin(), n, QROWOLD.begin());
@@ -54,9 +53,10 @@ void QFLUXPHASE(const State& st, std::span<const int> IBOUND, std::span<const do
     if (tol < 1.0E-10) QFCHANGE = 0.0;
 }
 
-void VECMIX(std::span<const double> X1, std::span<const double> X2, double W,
-            std::span<double> X3, int N) {
-    for (int i = 0; i < N; ++i) X3[std::size_t(i)] = W * X1[std::size_t(i)] + (1.0 - W) * X2[std::size_t(i)];
+void VECMIX(std::span<const double> X1, std::span<const double> X2, double W, std::span<double> X3,
+            int N) {
+    for (int i = 0; i < N; ++i)
+        X3[std::size_t(i)] = W * X1[std::size_t(i)] + (1.0 - W) * X2[std::size_t(i)];
 }
 
 void VECONEMINUS(std::span<const double> X, std::span<double> Y, int N) {

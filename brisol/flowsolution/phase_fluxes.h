@@ -14,17 +14,17 @@ namespace brisol {
 /// blocks. A face counts when both codes are non-zero and its OPEN value is
 /// positive. QFMAX is the largest flow, QFCHANGE the largest relative change
 /// of flows above |QFTOL| (0 when |QFTOL| < 1e-10).
+/// The liquid flows are VYL, VXL, VZL, the gas flows VYG, VXG, VZG.
 void QFLUXPHASE(const State& st, std::span<const int> IBOUND, std::span<const double> PPHASE,
                 std::span<double> QROW, std::span<double> QCOL, std::span<double> QLAY,
                 std::span<const double> OPENROW, std::span<const double> OPENCOL,
                 std::span<const double> OPENLAY, std::span<const double> CFACE,
-                std::span<const double> GFACE, std::span<double> QROWOLD,
-                std::span<double> QCOLOLD, std::span<double> QLAYOLD, double& QFMAX,
-                double QFTOL, double& QFCHANGE);
+                std::span<const double> GFACE, std::span<double> QROWOLD, std::span<double> QCOLOLD,
+                std::span<double> QLAYOLD, double& QFMAX, double QFTOL, double& QFCHANGE);
 
 /// X3(i) = W X1(i) + (1 - W) X2(i), i = 1..N.
-void VECMIX(std::span<const double> X1, std::span<const double> X2, double W,
-            std::span<double> X3, int N);
+void VECMIX(std::span<const double> X1, std::span<const double> X2, double W, std::span<double> X3,
+            int N);
 
 /// Y(i) = 1 - X(i), i = 1..N.
 void VECONEMINUS(std::span<const double> X, std::span<double> Y, int N);

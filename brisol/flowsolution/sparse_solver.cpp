@@ -30,8 +30,8 @@ void check_start_pointer(std::span<const int> IA, int n, const char* routine) {
     common::stop_run(common::EXIT_ERROR);
 }
 
-inline void product(std::span<const double> SA, std::span<const int> IA,
-                    std::span<const double> x, std::span<double> b, int n) {
+inline void product(std::span<const double> SA, std::span<const int> IA, std::span<const double> x,
+                    std::span<double> b, int n) {
     for (int i = 0; i < n; ++i) {
         double s = SA[i] * x[i];
         for (int k = IA[i]; k < IA[i + 1]; ++k) s += SA[k - 1] * x[IA[k - 1] - 1];
@@ -60,8 +60,7 @@ common::NanReport nan_report(State& st) {
     return common::NanReport{st.units, st.STEUERCOM.LSTUNIT, st.STEUERCOM.SUPPRESS};
 }
 
-void check_sizes(int n, std::span<const double> b, std::span<const double> x,
-                 const SolverWork& w) {
+void check_sizes(int n, std::span<const double> b, std::span<const double> x, const SolverWork& w) {
     const auto need = static_cast<std::size_t>(std::max(n, 0));
     VERIFY(b.size() >= need && x.size() >= need && w.p.size() >= need && w.pt.size() >= need &&
                w.r.size() >= need && w.rt.size() >= need && w.z.size() >= need &&
@@ -75,9 +74,9 @@ void check_sizes(int n, std::span<const double> b, std::span<const double> x,
 template <class NormTest>
 void bicg_iterations(State& st, int n, std::span<const double> b, std::span<double> x,
                      std::span<const double> SA, std::span<const int> IA, int& code,
-                     const SolverWork& w, double tolAbs, double& xMax, double& dxMax,
-                     double xLimit, int itmax, int kc, std::span<const double> offset,
-                     int useOffset, const char* nan_name, NormTest itol_test) {
+                     const SolverWork& w, double tolAbs, double& xMax, double& dxMax, double xLimit,
+                     int itmax, int kc, std::span<const double> offset, int useOffset,
+                     const char* nan_name, NormTest itol_test) {
     check_start_pointer(IA, n, "DSPRSAX");
     product(SA, IA, x, w.r, n);
     for (int i = 0; i < n; ++i) {
@@ -124,8 +123,8 @@ void bicg_iterations(State& st, int n, std::span<const double> b, std::span<doub
             w.rt[i] -= alpha * w.zt[i];
         }
         for (int i = 0; i < n; ++i) w.z[i] = w.r[i] / SA[i];
-        const bool converged = dxMax < tolAbs || (xMax < xLimit && dxMax < xMax / 100.0) ||
-                               itol_test(alpha);
+        const bool converged =
+            dxMax < tolAbs || (xMax < xLimit && dxMax < xMax / 100.0) || itol_test(alpha);
         if (k <= itmax) {
             if (converged) {
                 code = k;
@@ -171,8 +170,7 @@ void BCGMATVEC(int n, std::span<const double> x, std::span<double> b, int transp
         DSPRSAX(SA, IA, x, b, n, nmax);
 }
 
-void BCGPRECOND(int n, std::span<const double> b, std::span<double> x,
-                std::span<const double> SA) {
+void BCGPRECOND(int n, std::span<const double> b, std::span<double> x, std::span<const double> SA) {
     for (int i = 0; i < n; ++i) x[i] = b[i] / SA[i];
 }
 
@@ -200,16 +198,15 @@ void LBCGSOLVE(State& st, int n, std::span<const double> b, std::span<double> x,
         code = 1;
         return;
     }
-    bicg_iterations(st, n, b, x, SA, IA, code, work, tolAbs, xMax, dxMax, xLimit, itmax, kc,
-                    offset, useOffset, "vector_x", [](double) { return false; });
+    bicg_iterations(st, n, b, x, SA, IA, code, work, tolAbs, xMax, dxMax, xLimit, itmax, kc, offset,
+                    useOffset, "vector_x", [](double) { return false; });
 }
 
 void LINBCGU(State& st, int n, std::span<const double> b, std::span<double> x,
-             std::span<const double> SA, std::span<const int> IA, int& code,
-             const SolverWork& work, double tolAbs, double tol, double& xMax, double& dxMax,
-             double xLimit, int L, int /*nmax*/, int itmax, int kc,
-             std::span<const double> offset, int useOffset, int itol, int& dryflag,
-             double& err) {
+             std::span<const double> SA, std::span<const int> IA, int& code, const SolverWork& work,
+             double tolAbs, double tol, double& xMax, double& dxMax, double xLimit, int L,
+             int /*nmax*/, int itmax, int kc, std::span<const double> offset, int useOffset,
+             int itol, int& dryflag, double& err) {
     err = 0.0;
     code = 0;
     xMax = 0.0;
@@ -246,7 +243,7 @@ void LINBCGU(State& st, int n, std::span<const double> b, std::span<double> x,
         return;
     }
     if (n + 1 >= L) {
-        diagonal_solve(n, b, x, SA, xMax, offset, useOffset);
+        diagonal_solve(n, b, x, SA, xMax, offset, 0);
         code = 1;
         return;
     }
@@ -291,8 +288,8 @@ void LINBCGU(State& st, int n, std::span<const double> b, std::span<double> x,
         for (int i = 0; i < n; ++i) work.zt[i] = (b[i] - work.r[i]) / SA[i];
         znrm = VNORM(n, work.zt, itol);
     }
-    bicg_iterations(st, n, b, x, SA, IA, code, work, tolAbs, xMax, dxMax, xLimit, itmax, kc,
-                    offset, useOffset, "vector x", norm_test);
+    bicg_iterations(st, n, b, x, SA, IA, code, work, tolAbs, xMax, dxMax, xLimit, itmax, kc, offset,
+                    useOffset, "vector x", norm_test);
 }
 
 }  // namespace brisol

@@ -12,7 +12,7 @@
 
 namespace brisol {
 
-/// The caller's six work vectors of the solver (n doubles each).
+/// The caller's six work vectors of the solver (n doubles each; the SYSVEC vectors).
 struct SolverWork {
     std::span<double> p;   ///< search direction
     std::span<double> pt;  ///< shadow search direction
@@ -55,9 +55,9 @@ void LBCGSOLVE(State& st, int n, std::span<const double> b, std::span<double> x,
 /// -77777 (dry-cell flag set, two-phase models) or -1; an all-zero right-hand
 /// side gives x = 0 and code 1.
 void LINBCGU(State& st, int n, std::span<const double> b, std::span<double> x,
-             std::span<const double> SA, std::span<const int> IA, int& code,
-             const SolverWork& work, double tolAbs, double tol, double& xMax, double& dxMax,
-             double xLimit, int L, int nmax, int itmax, int kc, std::span<const double> offset,
-             int useOffset, int itol, int& dryflag, double& err);
+             std::span<const double> SA, std::span<const int> IA, int& code, const SolverWork& work,
+             double tolAbs, double tol, double& xMax, double& dxMax, double xLimit, int L, int nmax,
+             int itmax, int kc, std::span<const double> offset, int useOffset, int itol,
+             int& dryflag, double& err);
 
 }  // namespace brisol

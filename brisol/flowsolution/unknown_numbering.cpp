@@ -26,7 +26,9 @@ constexpr const char* COUNT_HEADER =
 // Renumberings in a row after which the run stops instead of trying again.
 constexpr int MAX_RETRIES = 10;
 
-bool two_phase(const STEUERCOM& sc) { return sc.NPhase == 2 || sc.NPhase == 3; }
+bool two_phase(const STEUERCOM& sc) {
+    return sc.NPhase == 2 || sc.NPhase == 3;
+}
 
 // Block-1 entry in list d (1..6) of cell m.
 int& entry(std::span<int> lists, int ncell, int d, int m) {
@@ -138,8 +140,8 @@ void number_two_phase(State& st, int& nggl, std::span<const int> codes, std::spa
 }
 
 // Copies row k of the uncompacted system to row m (both 1-based).
-void copy_row(std::span<double> SA, std::span<int> IA, std::span<double> rhs,
-              std::span<double> x, int k, int m) {
+void copy_row(std::span<double> SA, std::span<int> IA, std::span<double> rhs, std::span<double> x,
+              int k, int m) {
     rhs[std::size_t(m - 1)] = rhs[std::size_t(k - 1)];
     x[std::size_t(m - 1)] = x[std::size_t(k - 1)];
     SA[std::size_t(m - 1)] = SA[std::size_t(k - 1)];
@@ -158,12 +160,12 @@ void report_mismatch(State& st, bool flow, int q, int counter, const int (&count
                     " times !"})
              : common::format_records(
                    FMT_TRANSPORT_MISMATCH,
-                   {"ERROR in VERDIL-Transport (", q,
-                    "): variable numbers not consistent after", counter, " times !"});
+                   {"ERROR in VERDIL-Transport (", q, "): variable numbers not consistent after",
+                    counter, " times !"});
     records.push_back(common::format_line(FMT_COUNT_HEADER, {COUNT_HEADER}));
     records.push_back(common::format_line(
-        FMT_COUNTS, {counts[0], counts[1], counts[2], counts[3], counts[4], counts[5], counts[6],
-                     counts[7]}));
+        FMT_COUNTS,
+        {counts[0], counts[1], counts[2], counts[3], counts[4], counts[5], counts[6], counts[7]}));
     for (const std::string& r : records) write_listing(st, st.STEUERCOM.LSTUNIT, r);
     for (const std::string& r : records) common::console::write_line(r);
 }
@@ -178,8 +180,7 @@ int unknown_block_size(const STEUERCOM& sc) {
 
 void NUMUNK(State& st, int& count, std::span<const int> codes, std::span<int> lists1,
             std::span<int> offsets, int mode, std::span<const int> excl, int& nggg, int& nggs,
-            std::span<int> lists2, std::span<int> rowtable, std::span<const int> IROCK,
-            int keep) {
+            std::span<int> lists2, std::span<int> rowtable, std::span<const int> IROCK, int keep) {
     if (mode < 0) return;
     const CellGrid g(st.STEUERCOM);
     nggg = 0;
@@ -189,8 +190,7 @@ void NUMUNK(State& st, int& count, std::span<const int> codes, std::span<int> li
         VERIFY(codes.size() >= 2 * n && lists1.size() >= 6 * n && lists2.size() >= 6 * n &&
                    offsets.size() >= 2 * n && rowtable.size() >= 12 * n && IROCK.size() >= n,
                "NUMUNK: arrays shorter than the two-phase numbering needs");
-        number_two_phase(st, count, codes, lists1, offsets, nggg, nggs, lists2, rowtable, IROCK,
-                         g);
+        number_two_phase(st, count, codes, lists1, offsets, nggg, nggs, lists2, rowtable, IROCK, g);
         return;
     }
     VERIFY(codes.size() >= n && lists1.size() >= 6 * n && offsets.size() >= n &&
@@ -201,8 +201,8 @@ void NUMUNK(State& st, int& count, std::span<const int> codes, std::span<int> li
 
 void VERDIL(State& st, std::span<double> SA, std::span<int> IA, std::span<const int> codes,
             int& ngg, std::span<double> rhs, std::span<const int> excl, int mode,
-            std::span<double> unknowns, int compaction, int& last, int keep, int& nggl,
-            int& nggg, int& nggs, std::span<const int> IROCK, int q, std::span<double> rhsout,
+            std::span<double> unknowns, int compaction, int& last, int keep, int& nggl, int& nggg,
+            int& nggs, std::span<const int> IROCK, int q, std::span<double> rhsout,
             std::span<int> flowlists, std::span<int> translists, std::span<int> codetable,
             std::span<double> residual) {
     VERIFY(compaction == 1, "VERDIL is defined for the compaction switch 1 only");
@@ -264,8 +264,8 @@ void VERDIL(State& st, std::span<double> SA, std::span<int> IA, std::span<const 
         if (twoph) {
             const int bs = unknown_block_size(sc);
             NUMUNK(st, nggl, codes, flowlists, IA, 1, {}, nggg, nggs,
-                   flowlists.subspan(std::size_t(6 * n)), codetable.subspan(std::size_t(bs)),
-                   IROCK, 0);
+                   flowlists.subspan(std::size_t(6 * n)), codetable.subspan(std::size_t(bs)), IROCK,
+                   0);
         } else if (flow) {
             NUMUNK(st, nggl, codes, flowlists, IA, 1, {}, nggg, nggs, {}, {}, {}, 0);
         } else {
@@ -302,7 +302,8 @@ void VERDIL(State& st, std::span<double> SA, std::span<int> IA, std::span<const 
 
     const bool correction = !flow || sc.ITERSCHEME == 1;
     for (int i = 1; i <= rows; ++i) {
-        double res = rhs[std::size_t(i - 1)] - SA[std::size_t(i - 1)] * unknowns[std::size_t(i - 1)];
+        double res =
+            rhs[std::size_t(i - 1)] - SA[std::size_t(i - 1)] * unknowns[std::size_t(i - 1)];
         for (int k = IA[std::size_t(i - 1)]; k < IA[std::size_t(i)]; ++k)
             res -= SA[std::size_t(k - 1)] * unknowns[std::size_t(IA[std::size_t(k - 1)] - 1)];
         rhsout[std::size_t(i - 1)] = correction ? res : rhs[std::size_t(i - 1)];

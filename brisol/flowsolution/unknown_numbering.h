@@ -40,8 +40,8 @@ void NUMUNK(State& st, int& count, std::span<const int> codes, std::span<int> li
 /// flow codes followed, one block size in, by the row table.
 void VERDIL(State& st, std::span<double> SA, std::span<int> IA, std::span<const int> codes,
             int& ngg, std::span<double> rhs, std::span<const int> excl, int mode,
-            std::span<double> unknowns, int compaction, int& last, int keep, int& nggl,
-            int& nggg, int& nggs, std::span<const int> IROCK, int q, std::span<double> rhsout,
+            std::span<double> unknowns, int compaction, int& last, int keep, int& nggl, int& nggg,
+            int& nggs, std::span<const int> IROCK, int q, std::span<double> rhsout,
             std::span<int> flowlists, std::span<int> translists, std::span<int> codetable,
             std::span<double> residual);
 

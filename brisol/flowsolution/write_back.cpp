@@ -121,11 +121,10 @@ void feldoutps(State& st, int mode, int nL, int nG, int nS, std::span<const doub
 }
 
 void STATECOPY(const State& st, std::span<double> PLit, std::span<double> PGit,
-               std::span<double> SWit, std::span<const double> PLold,
-               std::span<const double> PGold, std::span<const double> SWold,
-               std::span<double> x, std::span<double> acc, std::span<double> C2,
-               std::span<const double> Cold, std::span<double> PL, std::span<double> PG,
-               std::span<double> SW, std::span<double> C) {
+               std::span<double> SWit, std::span<const double> PLold, std::span<const double> PGold,
+               std::span<const double> SWold, std::span<double> x, std::span<double> acc,
+               std::span<double> C2, std::span<const double> Cold, std::span<double> PL,
+               std::span<double> PG, std::span<double> SW, std::span<double> C) {
     const STEUERCOM& sc = st.STEUERCOM;
     const auto n = std::size_t(sc.NCELL);
     std::copy_n(PLold.begin(), n, PLit.begin());

@@ -11,7 +11,7 @@ namespace brisol {
 /// Largest changes of the unknowns against the current iterate: absolute, and
 /// with its sign for the cell of the largest absolute change.
 struct FlowChanges {
-    double dPL = 0.0, dPG = 0.0, dS = 0.0;           ///< largest |change|
+    double dPL = 0.0, dPG = 0.0, dS = 0.0;                 ///< largest |change|
     double signedPL = 0.0, signedPG = 0.0, signedS = 0.0;  ///< the same with their signs
 };
 
@@ -37,10 +37,9 @@ void feldoutps(State& st, int mode, int nL, int nG, int nS, std::span<const doub
 /// Resets iterates and fields to the old level (gas from NPhase 1, saturations
 /// and the solver vectors from NPhase 2; concentrations with transport on).
 void STATECOPY(const State& st, std::span<double> PLit, std::span<double> PGit,
-               std::span<double> SWit, std::span<const double> PLold,
-               std::span<const double> PGold, std::span<const double> SWold,
-               std::span<double> x, std::span<double> acc, std::span<double> C2,
-               std::span<const double> Cold, std::span<double> PL, std::span<double> PG,
-               std::span<double> SW, std::span<double> C);
+               std::span<double> SWit, std::span<const double> PLold, std::span<const double> PGold,
+               std::span<const double> SWold, std::span<double> x, std::span<double> acc,
+               std::span<double> C2, std::span<const double> Cold, std::span<double> PL,
+               std::span<double> PG, std::span<double> SW, std::span<double> C);
 
 }  // namespace brisol

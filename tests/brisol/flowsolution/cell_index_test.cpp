@@ -30,10 +30,12 @@ TEST_F(CellTest, NumbersOutsideTheGridStop) {
         const char* message;
     };
     for (const Case& c :
-         {Case{0, " ERROR in subroutine CELL: m, kmax, imax, jmax =     0     2     3     4\n"
-                  "                              k,    i,    j    =     0     3     4\n"},
-          Case{25, " ERROR in subroutine CELL: m, kmax, imax, jmax =    25     2     3     4\n"
-                   "                              k,    i,    j    =     3     1     1\n"}}) {
+         {Case{0,
+               " ERROR in subroutine CELL: m, kmax, imax, jmax =     0     2     3     4\n"
+               "                              k,    i,    j    =     0     3     4\n"},
+          Case{25,
+               " ERROR in subroutine CELL: m, kmax, imax, jmax =    25     2     3     4\n"
+               "                              k,    i,    j    =     3     1     1\n"}}) {
         set_input("\n");
         int i = 0, j = 0, k = 0;
         EXPECT_EQ(expect_stop([&] { CELL(c.m, i, j, k, 3, 4, 2); }), c.message);

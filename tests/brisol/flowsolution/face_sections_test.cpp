@@ -14,7 +14,7 @@ namespace {
 constexpr double G = 9.8100004196167;
 
 class FaceSectionTest : public FlowSolutionTest {
-public:
+  public:
     // Arrays of the grid, uniform unless a case changes them.
     void layout(int nrow, int ncol, int nlay) {
         grid(nrow, ncol, nlay);

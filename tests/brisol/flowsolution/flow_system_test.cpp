@@ -11,6 +11,7 @@
 #include "brisol/flowsolution/two_phase_rows.h"
 #include "brisol/flowsolution/unknown_numbering.h"
 #include "brisol/flowsolution/write_back.h"
+#include "brisol/properties/liquid_properties.h"
 #include "flowsolution_fixture.h"
 
 namespace brisol::testing {
@@ -21,11 +22,11 @@ constexpr double RHO = 1000.0;  // the job's constant liquid density
 constexpr double ETA = 1.0E-3;
 
 class FlowSystemTest : public FlowSolutionTest {
-public:
+  public:
     // A one-layer grid of uniform cells: extents 4 m toward the next row and
     // 10 m toward the next column, 2 m thick, centres at z = 0, k = 1e-12 m2.
-    void model(int nrow, int ncol) {
-        grid(nrow, ncol, 1);
+    void model(int nrow, int ncol, int nlay = 1) {
+        grid(nrow, ncol, nlay);
         const auto n = std::size_t(st->STEUERCOM.NCELL);
         const int nc = st->STEUERCOM.N_comptot;
         delc.assign(n, 4.0);
@@ -125,9 +126,9 @@ public:
         return qcol;
     }
 
-    std::vector<double> delc, delr, thick, z, perm, plold, pl, conc, ones, ay, ax, az, btw, s1,
-        s2, sa, rhs, x0, cf, gf, rhsout, residual, x, areal, well, drain, river, ghb, rech, evtr,
-        surf, exdp;
+    std::vector<double> delc, delr, thick, z, perm, plold, pl, conc, ones, ay, ax, az, btw, s1, s2,
+        sa, rhs, x0, cf, gf, rhsout, residual, x, areal, well, drain, river, ghb, rech, evtr, surf,
+        exdp;
     std::vector<int> ibound, irock, flag, lists, ia, arealint;
     FlowSystemArrays a;
 };
@@ -172,7 +173,8 @@ TEST_F(FlowSystemTest, DrainAndWellBalanceAndTheTimeUnit) {
     };
     const std::vector<double> days = job(86400.0);
     const std::vector<double> seconds = job(1.0);
-    for (std::size_t c = 0; c < 5; ++c) EXPECT_NEAR(days[c], seconds[c], 1e-9 * std::abs(seconds[c])) << c;
+    for (std::size_t c = 0; c < 5; ++c)
+        EXPECT_NEAR(days[c], seconds[c], 1e-9 * std::abs(seconds[c])) << c;
 
     // Balance of cell 2: inflow - outflow - drain = storage change (kg/s).
     const std::vector<double> q = column_flows();
@@ -186,8 +188,31 @@ TEST_F(FlowSystemTest, DrainAndWellBalanceAndTheTimeUnit) {
     EXPECT_LT(pl[3], plold[3]);
 }
 
+// A column of three layers under a fixed pressure at the top and closed at
+// the bottom comes to rest hydrostatic: p grows by rho g dz per layer and no
+// face carries a flow.
+TEST_F(FlowSystemTest, ColumnComesToHydrostaticRest) {
+    model(1, 1, 3);
+    const auto n = std::size_t(3);
+    thick.assign(n, 10.0);
+    z = {20.0, 10.0, 0.0};
+    ones.assign(n, 1.0E-13);  // direction multipliers: k / L of the layer faces
+    ibound = {-1, 1, 1};
+    plold = {2.0E5, 2.0E5, 2.0E5};
+    pl = plold;
+    iterate(86400.0);
+    EXPECT_NEAR(pl[1], 2.0E5 + RHO * G * 10.0, 1e-6);
+    EXPECT_NEAR(pl[2], 2.0E5 + 2.0 * RHO * G * 10.0, 1e-6);
+    std::vector<double> qrow(n), qcol(n), qlay(n), o1(n), o2(n), o3(n);
+    double qfmax = 0.0, qfchange = 0.0;
+    QFLUXPHASE(*st, ibound, pl, qrow, qcol, qlay, ay, ax, az, cf, gf, o1, o2, o3, qfmax, 0.0,
+               qfchange);
+    EXPECT_LT(qfmax, 1e-12);
+    EXPECT_GT(cf[2 * n], 0.0);  // the layer faces are open
+}
+
 class Row1phTest : public FlowSystemTest {
-public:
+  public:
     // One cell of area 40 m2 alone, old level p_old.
     void one_cell(double p_old) {
         model(1, 1);
@@ -219,8 +244,8 @@ TEST_F(Row1phTest, StorageSwitchAtTheSaturatedFraction) {
         double ws;
         double w;  // expected weight of the elastic storage
     };
-    for (const Case c : {Case{ws_table, 0.0}, Case{ws_table + 1.0E-4, 1.0E-4 / 0.050000011920928955},
-                         Case{1.0, 1.0}}) {
+    for (const Case c : {Case{ws_table, 0.0},
+                         Case{ws_table + 1.0E-4, 1.0E-4 / 0.050000011920928955}, Case{1.0, 1.0}}) {
         SCOPED_TRACE(c.ws);
         one_cell(p_for(c.ws));
         s1 = {SF1 * A};
@@ -297,7 +322,8 @@ TEST_F(Row1phTest, RiversEvapotranspirationAndBoundaries) {
     const double Cr = 20.0;  // per model time unit
     const double C = Cr / 10.0;
     for (const Case& c :
-         {Case{"head below the river bottom: constant leakage", 8.0, 6.0, 0.0, -(8.0 - 6.0) * C * RHO},
+         {Case{"head below the river bottom: constant leakage", 8.0, 6.0, 0.0,
+               -(8.0 - 6.0) * C * RHO},
           Case{"head above the stage", 4.0, 3.0, -C / G, C * ((0.0 - 4.0) * RHO - 1.0E5 / G)},
           Case{"head between bottom and stage", 7.0, 3.0, -C / G,
                C * ((0.0 - 7.0) * RHO - 1.0E5 / G)}}) {
@@ -341,6 +367,62 @@ TEST_F(Row1phTest, RiversEvapotranspirationAndBoundaries) {
     ghb[0] = 1, ghb[1] = 1, ghb[2] = 1, ghb[3] = 9.0, ghb[4] = Cr;
     rows();
     EXPECT_NEAR(sa[0] * p - rhs[0], C * RHO * (9.0 - 5.0), 1e-9);
+}
+
+TEST_F(Row1phTest, RechargeAndTheConcentrationChange) {
+    // Dissolved carbon dioxide as component 1: the density follows the concentration.
+    auto salt = [&] {
+        st->STOFFDAT.ICO2 = 1;
+        st->STOFFDAT.MAXFRAC[1] = 0.2;
+        st->KOMPLIST.LIQLIST[0] = 1;
+    };
+    // Mass change at constant pressure when the concentration changed.
+    one_cell(1.0E5);  // half full: water-table storage
+    salt();
+    st->SCHALTER.TRANS = 'y';
+    s2 = {10.0};
+    std::vector<double> cold = {0.0};
+    conc = {0.1};
+    a = arrays();
+    a.levels.Cold = cold;
+    FLOWROW1PH(*st, *pt, 100.0, a);
+    const double rho_new = rhol(*st, *pt, plold, 1, conc);
+    const double rho_old = rhol(*st, *pt, plold, 1, cold);
+    ASSERT_NE(rho_new, rho_old);
+    const double table = 10.0 / (G * 100.0);
+    EXPECT_NEAR(rhs[0], -table * 1.0E5 + (rho_new - rho_old) * 10.0 * 2.0 / 100.0, 1e-9);
+
+    // Recharge into the layer its layer array names, per model time unit of
+    // 10 s: inflow R rho, with the recharge water's density where R > 0.
+    struct Case {
+        double R;
+        int layer;
+        int flag;
+        double crch;
+    };
+    for (const Case& c : {Case{5.0, 2, 1, 0.1}, Case{5.0, 2, 0, 0.1}, Case{-5.0, 2, 1, 0.1},
+                          Case{5.0, 1, 1, 0.1}}) {
+        SCOPED_TRACE(::testing::Message() << c.R << " " << c.layer << " " << c.flag);
+        model(1, 1, 2);
+        salt();
+        conc.assign(2, 0.1);
+        flag = {c.flag, c.flag};
+        st->STEUERCOM.SECPERUNIT = 10.0;
+        st->PAKETCOM.RCHON = true;
+        rech = {c.R};
+        arealint = {c.layer};
+        std::vector<double> crch = {c.crch};
+        a = arrays();
+        a.area.CRCH = crch;
+        FLOWROW1PH(*st, *pt, 100.0, a);
+        const double cell_rho = rhol(*st, *pt, pl, 2, conc);
+        const double water_rho = rhol0(*st, *pt, pl, 1, crch);
+        ASSERT_NE(cell_rho, water_rho);
+        const double rho = (c.R > 0.0 && c.flag != 0) ? water_rho : cell_rho;
+        const int cell = c.layer - 1;
+        EXPECT_NEAR(rhs[std::size_t(cell)], -c.R / 10.0 * rho, 1e-9);
+        EXPECT_EQ(rhs[std::size_t(1 - cell)], 0.0);
+    }
 }
 
 TEST_F(Row1phTest, InactiveCellKeepsAnEmptyRow) {

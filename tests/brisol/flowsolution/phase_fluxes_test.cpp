@@ -10,7 +10,7 @@ namespace brisol::testing {
 namespace {
 
 class FluxTest : public FlowSolutionTest {
-public:
+  public:
     // A 2 x 2 x 2 grid: column-face conductance 2, row 3, layer 5; gravity
     // terms 0.1, 0.2, 0.3 (column, row, layer blocks).
     void SetUp() override {
@@ -22,15 +22,15 @@ public:
         gface.assign(24, 0.0);
         for (int m = 0; m < 8; ++m) {
             cface[std::size_t(m)] = 2.0, cface[std::size_t(8 + m)] = 3.0,
-                               cface[std::size_t(16 + m)] = 5.0;
+            cface[std::size_t(16 + m)] = 5.0;
             gface[std::size_t(m)] = 0.1, gface[std::size_t(8 + m)] = 0.2,
-                               gface[std::size_t(16 + m)] = 0.3;
+            gface[std::size_t(16 + m)] = 0.3;
         }
         for (auto* v : {&qrow, &qcol, &qlay, &orow, &ocol, &olay}) v->assign(8, 0.0);
     }
     void run(double tol) {
-        QFLUXPHASE(*st, code, p, qrow, qcol, qlay, open, open, open, cface, gface, orow, ocol,
-                   olay, qfmax, tol, qfchange);
+        QFLUXPHASE(*st, code, p, qrow, qcol, qlay, open, open, open, cface, gface, orow, ocol, olay,
+                   qfmax, tol, qfchange);
     }
     std::vector<int> code;
     std::vector<double> p, open, cface, gface, qrow, qcol, qlay, orow, ocol, olay;
@@ -51,7 +51,7 @@ TEST_F(FluxTest, FlowsByHand) {
     EXPECT_EQ(qrow[2], 0.0);
     EXPECT_EQ(qlay[4], 0.0);
     EXPECT_DOUBLE_EQ(qfmax, 10.0 * (3.0 * 30.0 - 0.2));  // row face of cell 2
-    EXPECT_EQ(qfchange, 0.0);  // threshold 0: no change measured
+    EXPECT_EQ(qfchange, 0.0);                            // threshold 0: no change measured
 }
 
 TEST_F(FluxTest, RelativeChangesAndClosedFaces) {

@@ -52,8 +52,7 @@ Sparse to_sparse(const Dense& A, bool reverse = false) {
 std::vector<double> dense_product(const Dense& A, const std::vector<double>& x, bool transposed) {
     std::vector<double> b(x.size(), 0.0);
     for (std::size_t i = 0; i < x.size(); ++i)
-        for (std::size_t j = 0; j < x.size(); ++j)
-            b[i] += (transposed ? A[j][i] : A[i][j]) * x[j];
+        for (std::size_t j = 0; j < x.size(); ++j) b[i] += (transposed ? A[j][i] : A[i][j]) * x[j];
     return b;
 }
 
@@ -115,7 +114,7 @@ double largest(const std::vector<double>& a) {
 }
 
 class SolverTest : public FlowSolutionTest {
-protected:
+  protected:
     struct Result {
         int code = 0;
         double xMax = 0.0;
@@ -141,10 +140,8 @@ protected:
 };
 
 TEST_F(SolverTest, ProductsMatchDenseProductsWithUnorderedRows) {
-    const Dense A = {{4.0, 1.0, 0.0, -2.0},
-                     {0.5, 3.0, 7.0, 0.0},
-                     {0.0, -1.0, 5.0, 2.5},
-                     {3.0, 0.0, -4.0, 6.0}};
+    const Dense A = {
+        {4.0, 1.0, 0.0, -2.0}, {0.5, 3.0, 7.0, 0.0}, {0.0, -1.0, 5.0, 2.5}, {3.0, 0.0, -4.0, 6.0}};
     const Sparse s = to_sparse(A, true);
     const std::vector<double> x = {1.0, -2.0, 0.5, 3.0};
     for (int transposed : {0, 1}) {
@@ -264,15 +261,15 @@ TEST_F(SolverTest, DiagonalSystemIsSolvedWithoutIterating) {
     Dense A = {{2.0, 0.0, 0.0}, {0.0, -4.0, 0.0}, {0.0, 0.0, 0.5}};
     const Sparse s = to_sparse(A);
     ASSERT_EQ(s.L, s.n + 1);
-    const Result r = solve(s, {1.0, 2.0, -3.0}, {9.0, 9.0, 9.0}, 1e-8, 0.0, 2000,
-                           {1.0, 10.0, 2.0}, 1);
+    const Result r =
+        solve(s, {1.0, 2.0, -3.0}, {9.0, 9.0, 9.0}, 1e-8, 0.0, 2000, {1.0, 10.0, 2.0}, 1);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.x, (std::vector<double>{0.5, -0.5, -6.0}));
     EXPECT_EQ(r.dxMax, 0.0);
     EXPECT_EQ(r.xMax, 9.5);  // |-0.5 + 10|
-    EXPECT_EQ(solve(s, {1.0, 2.0, -3.0}, {9.0, 9.0, 9.0}, 1e-8, 0.0, 2000, {1.0, 10.0, 2.0}, 0)
-                  .xMax,
-              6.0);  // offset taken as 0
+    EXPECT_EQ(
+        solve(s, {1.0, 2.0, -3.0}, {9.0, 9.0, 9.0}, 1e-8, 0.0, 2000, {1.0, 10.0, 2.0}, 0).xMax,
+        6.0);  // offset taken as 0
 }
 
 TEST_F(SolverTest, NanInTheRightHandSideStopsTheSolve) {
@@ -282,14 +279,13 @@ TEST_F(SolverTest, NanInTheRightHandSideStopsTheSolve) {
     const Result r = solve(s, b, std::vector<double>(5, 0.0), 1e-8, 0.0, 2000);
     EXPECT_EQ(r.code, -88888);
     EXPECT_EQ(count_of(console(), "ERROR: NAN in kc-array ="), 1) << console();
-    EXPECT_NE(console().find("vector_x            , type =    8, number=     3"),
-              std::string::npos)
+    EXPECT_NE(console().find("vector_x            , type =    8, number=     3"), std::string::npos)
         << console();
     EXPECT_EQ(count_of(listing_text(), "ERROR: NAN in kc-array ="), 1);
 }
 
 class LinbcguTest : public SolverTest {
-protected:
+  protected:
     int run(const Sparse& s, const std::vector<double>& b, std::vector<double>& x, int itol,
             int& dryflag, double tol = 1e-10) {
         const auto n = std::size_t(s.n);

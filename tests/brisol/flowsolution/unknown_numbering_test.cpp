@@ -11,8 +11,10 @@ namespace brisol::testing {
 namespace {
 
 class NumberingTest : public FlowSolutionTest {
-protected:
-    int list(int d, int m) const { return lists[std::size_t((d - 1) * st->STEUERCOM.NCELL + m - 1)]; }
+  protected:
+    int list(int d, int m) const {
+        return lists[std::size_t((d - 1) * st->STEUERCOM.NCELL + m - 1)];
+    }
     int list2(int d, int m) const {
         return lists[std::size_t((6 + d - 1) * st->STEUERCOM.NCELL + m - 1)];
     }
@@ -50,8 +52,8 @@ protected:
         const auto n = std::size_t(st->STEUERCOM.NCELL);
         if (excl.empty()) excl.assign(n, 0);
         translists.assign(12 * n, 0);
-        VERDIL(*st, SA, IA, codes, ngg, rhs, excl, mode, x, 1, last, 0, count, nggg, nggs, irock,
-               q, rhsout, lists, translists, codetable, residual);
+        VERDIL(*st, SA, IA, codes, ngg, rhs, excl, mode, x, 1, last, 0, count, nggg, nggs, irock, q,
+               rhsout, lists, translists, codetable, residual);
     }
 
     int count = -1, nggg = -1, nggs = -1, ngg = 0, last = 0;
@@ -68,9 +70,9 @@ TEST_F(NumberingTest, SingleBlockGridWithOneInactiveCell) {
     EXPECT_EQ(offsets[2], 1);
     EXPECT_EQ(offsets[3], 1);
     // Cell 1: next row is cell 3 (number 2), next column inactive; borders 0.
-    EXPECT_EQ(std::vector<int>({list(1, 1), list(2, 1), list(3, 1), list(4, 1), list(5, 1),
-                                list(6, 1)}),
-              std::vector<int>({0, 2, 0, 0, 0, 0}));
+    EXPECT_EQ(
+        std::vector<int>({list(1, 1), list(2, 1), list(3, 1), list(4, 1), list(5, 1), list(6, 1)}),
+        std::vector<int>({0, 2, 0, 0, 0, 0}));
     EXPECT_EQ(std::vector<int>({list(1, 3), list(2, 3), list(3, 3), list(4, 3)}),
               std::vector<int>({1, 0, 0, 3}));
     EXPECT_EQ(std::vector<int>({list(1, 4), list(2, 4), list(3, 4), list(4, 4)}),
@@ -129,8 +131,8 @@ TEST_F(NumberingTest, TwoPhaseCountsAgreeWithTheCompaction) {
                 lists.assign(12 * n, 0);
                 offsets.assign(2 * n, 0);
                 NUMUNK(*st, count, codes, lists, offsets, 1, {}, nggg, nggs,
-                       std::span<int>(lists).subspan(6 * n), std::span<int>(ib).subspan(bs),
-                       irock, 0);
+                       std::span<int>(lists).subspan(6 * n), std::span<int>(ib).subspan(bs), irock,
+                       0);
                 const std::vector<int> codes_copy(ib.begin(), ib.begin() + bs);
                 ngg = count + nggg + nggs;
                 const std::vector<int> positions(ib.begin() + bs, ib.begin() + bs + ngg);
@@ -220,6 +222,31 @@ TEST_F(NumberingTest, MismatchIsReportedRenumberedAndStopsAtTheEleventh) {
                              "consistent after 0 times !\n"),
               0u)
         << console();
+}
+
+// Transport: the immobile rows of the dual-domain model follow the mobile
+// ones; the temperature is numbered by the second slice of the codes.
+TEST_F(NumberingTest, TransportRowsOfTheImmobileRegionAndTheTemperature) {
+    grid(1, 2, 1);
+    st->STEUERCOM.IDUAL = 1;
+    st->STEUERCOM.IHEAT = 1;
+    st->STEUERCOM.N_comptot = 2;
+    st->KOMPLIST.LIQLIST[0] = 1;
+    const std::vector<int> codes = {1, 1, 0, 1};  // components, then the temperature
+    lists.assign(12, 0);
+    // Component 1: cell 2 excluded; mobile row of cell 1, immobile row of cell 1.
+    empty_system(4, {7, 1});
+    ngg = 2;
+    verdil(codes, std::span<int>(), 0, 1, {0, -1});
+    ASSERT_EQ(st->STEUERCOM.IRETRYTRANS, 0) << console();
+    EXPECT_EQ(SA[0], 1.0);
+    EXPECT_EQ(SA[1], 3.0);
+    // The temperature (quantity 2): only cell 2 has a code in slice 2.
+    empty_system(4, {7, 1});
+    ngg = 1;
+    verdil(codes, std::span<int>(), 0, 2, {0, 0});
+    ASSERT_EQ(st->STEUERCOM.IRETRYTRANS, 0) << console();
+    EXPECT_EQ(SA[0], 2.0);
 }
 
 TEST_F(NumberingTest, CompactionAndResidual) {

@@ -9,7 +9,7 @@ namespace brisol::testing {
 namespace {
 
 class WriteBackTest : public FlowSolutionTest {
-public:
+  public:
     void fields(int n) {
         pl.assign(std::size_t(n), -1.0);
         pg.assign(std::size_t(n), -1.0);
@@ -95,8 +95,10 @@ TEST_F(WriteBackTest, TwoPhaseModelsPicardAndNewton) {
         EXPECT_DOUBLE_EQ(sw[0], (0.5E5 - 0.1E5 + a) * 1.0E-5);
         EXPECT_DOUBLE_EQ(changes.dS, sw[3] - 0.4);
         EXPECT_DOUBLE_EQ(changes.signedS, sw[3] - 0.4);
-        if (scheme == 2) EXPECT_EQ(acc[0], 11.0);
-        else EXPECT_EQ(acc[0], 1.0);
+        if (scheme == 2)
+            EXPECT_EQ(acc[0], 11.0);
+        else
+            EXPECT_EQ(acc[0], 1.0);
         EXPECT_EQ(low.count, 0);
     }
 }
