@@ -119,7 +119,8 @@ void material_listing(State& state, UTubeArrays& a) {
     write_console_and_error_file(state.units, "");
 }
 
-// Opens the result tables; returns the job path with the fluid suffix.
+}  // namespace
+
 std::string open_result_files(State& state) {
     EWSCOM& e = state.ewscom;
     common::UnitTable& units = state.units;
@@ -142,6 +143,8 @@ std::string open_result_files(State& state) {
     }
     return results;
 }
+
+namespace {
 
 AdditionalInputArrays additional_input_arrays(UTubeArrays& a, std::vector<int>& ethanol,
                                               std::span<const double> STOFFTAB,

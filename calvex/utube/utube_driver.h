@@ -25,6 +25,12 @@ void preset_utube(State& state);
 /// characters by LJOB (<= 7, <= 17, ... <= 67, else 80), cut to the width.
 std::string file_question_name(std::string_view name, int LJOB);
 
+/// Opens the result tables with the fluid suffix behind the job name
+/// (_tag.res, _alle.res, .dat, .kum and, in the monthly mode, .win), raises
+/// LJOB by 4 and returns the result-name buffer (the job path with the
+/// suffix, "_alle.res" behind it).
+std::string open_result_files(State& state);
+
 /// Memory demand of the run in megabytes.
 double memory_demand(const EWSCOM& e, int property_count);
 

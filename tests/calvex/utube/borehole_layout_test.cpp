@@ -132,6 +132,15 @@ TEST_F(LayoutTest, ProbeTypeAndRolesByFluidAndPlantLetters) {
             EXPECT_EQ(a.saeule(18, 1, c.ein), 0.5);
             EXPECT_EQ(a.saeule(6, 7, c.aus), -0.5) << "copied into every layer";
         }
+        // Refrigerant columns: 2 and 3 the flow columns, 1 the pipe wall column.
+        if (c.km1 > 0) {
+            EXPECT_EQ(a.saeule(1, 1, c.km1), 2.0);
+            EXPECT_EQ(a.saeule(1, 1, c.km2), 3.0);
+            EXPECT_EQ(a.saeule(1, 10, c.km3), 1.0);
+        }
+        if (c.type == 4) {
+            EXPECT_EQ(a.saeule(1, 1, 1), 6.0) << "the condensation column";
+        }
         EXPECT_EQ(e.ZSTEUER, -99);
         EXPECT_DOUBLE_EQ(e.FILMEFF, 1.0);
     }

@@ -149,6 +149,31 @@ TEST_F(DriverTest, RestartFileMissing) {
         << output;
 }
 
+TEST_F(DriverTest, ResultFilesCarryTheFluidSuffix) {
+    struct Case {
+        int medium, mode;
+        const char* suffix;
+    };
+    for (const Case& c : {Case{0, 0, "_amo"}, Case{1, 1, "_pro"}, Case{2, -1, "_eth"},
+                          Case{3, 1, "_co2"}, Case{-1, -1, "_h2o"}}) {
+        SCOPED_TRACE(c.suffix);
+        State s;
+        test::set_job(s, "sonde");
+        s.ewscom.IMEDIUM = c.medium;
+        s.ewscom.IMODUS = c.mode;
+        const std::string buffer = open_result_files(s);
+        EXPECT_EQ(buffer.substr(0, 9), std::string("sonde") + c.suffix);
+        s.units.close_all();
+        for (const char* ext : {"_tag.res", "_alle.res", ".dat", ".kum"})
+            EXPECT_TRUE(fs::exists(std::string("sonde") + c.suffix + ext)) << ext;
+        EXPECT_EQ(fs::exists(std::string("sonde") + c.suffix + ".win"), c.mode == 0);
+        EXPECT_EQ(s.ewscom.IURES, c.mode == 0 ? 160 : 0);
+        EXPECT_EQ(s.ewscom.LJOB, 10);
+        EXPECT_EQ(s.job_name.substr(0, 13),
+                  std::string("sonde") + c.suffix + (c.mode == 0 ? ".win" : ".kum"));
+    }
+}
+
 TEST(RestartQuestion, Answers) {
     test::write_file("job_pro.sav", "");
     const std::pair<const char*, char> cases[] = {
