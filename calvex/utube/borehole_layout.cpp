@@ -59,12 +59,26 @@ void probe_type(bool water, char plant, char letter, int& type, int& columns) {
         columns = 3;
     } else if (plant == 'k') {
         switch (l) {
-            case 'd': type = 4; columns = 4; return;
-            case 'u': type = 5 * sign; break;
-            case 'z': type = 6 * sign; break;
-            case 'r': type = 7 * sign; break;
-            case 'g': type = 8 * sign; break;
-            default: type = 0; columns = 0; return;
+            case 'd':
+                type = 4;
+                columns = 4;
+                return;
+            case 'u':
+                type = 5 * sign;
+                break;
+            case 'z':
+                type = 6 * sign;
+                break;
+            case 'r':
+                type = 7 * sign;
+                break;
+            case 'g':
+                type = 8 * sign;
+                break;
+            default:
+                type = 0;
+                columns = 0;
+                return;
         }
         columns = 5;
     } else {
@@ -137,7 +151,8 @@ class Layout {
 
     double& list(int i) { return a_.RA[static_cast<std::size_t>(i - 1)]; }
 
-    void warn(std::string_view first, std::string_view format, std::initializer_list<common::FVal> v) {
+    void warn(std::string_view first, std::string_view format,
+              std::initializer_list<common::FVal> v) {
         write_console_and_error_file(state_.units, first);
         write_console_and_error_file(state_.units, common::format_line(format, v));
         space_warning_ = true;
@@ -225,8 +240,7 @@ class Layout {
                 set_radii({r1, r1, ri3, ri4, rE});
                 break;
             case 6:
-                if (r2 + w2 > rB - kMarginHalfMm || rE + wE > r2 - kMargin1mm ||
-                    k09 * rE < r1 + w1)
+                if (r2 + w2 > rB - kMarginHalfMm || rE + wE > r2 - kMargin1mm || k09 * rE < r1 + w1)
                     warn(kSpaceWarning,
                          "(' Bohrloch=',1P,E10.3,', Verrohrung=',E10.3,', Verdampfer=',E10.3,"
                          "', Innen=',E10.3,' m')",
@@ -289,7 +303,7 @@ class Layout {
             if (d.codes[j] != 0) a_.saeule(1, 1, c) = d.codes[j];
             const char wall = d.walls[j];
             if (wall != '.')
-                a_.saeule(2, 1, c) = wall == 'i' ? job_.DWINNEN
+                a_.saeule(2, 1, c) = wall == 'i'   ? job_.DWINNEN
                                      : wall == 'o' ? job_.DWAUSSEN
                                                    : job_.DWROHR;
             if (d.materials[j] != '.') material(c, M[d.materials[j] == '1' ? 0 : 1]);
@@ -347,9 +361,10 @@ void Layout::grid() {
         const double q1 = std::pow(rB / list(1), 1.0 / (h - V + 1));
         for (int i = V + 1; i <= h; ++i) list(i) = list(i - 1) * q1;
     }
-    const double t_end = a_.TPEND.empty() ? 0.0 : a_.TPEND[static_cast<std::size_t>(e_.nstress - 1)];
-    const double Rmax = std::max(
-        3.0 * list(h), 3.0 * std::sqrt(job_.GLAMBDA / (job_.GDICHTE * job_.GCP) * t_end));
+    const double t_end =
+        a_.TPEND.empty() ? 0.0 : a_.TPEND[static_cast<std::size_t>(e_.nstress - 1)];
+    const double Rmax =
+        std::max(3.0 * list(h), 3.0 * std::sqrt(job_.GLAMBDA / (job_.GDICHTE * job_.GCP) * t_end));
     if (ima > h) {
         const double q2 = std::pow(Rmax / list(h), 1.0 / (ima - h));
         for (int i = h + 1; i <= ima; ++i) list(i) = list(i - 1) * q2;
@@ -403,8 +418,7 @@ void Layout::grid() {
         if (i <= V) {
             if ((t == 5 || t == 25) && (i == 2 || i == 3)) inner = 0.0;
             if (t >= 7 && i == ns) inner = 0.0;
-            if ((t == 7 || t == 8) && i == ns + 1)
-                inner = list(ns - 1) + a_.saeule(2, 1, ns - 1);
+            if ((t == 7 || t == 8) && i == ns + 1) inner = list(ns - 1) + a_.saeule(2, 1, ns - 1);
         } else {
             inner = list(i - 1);
         }

@@ -54,15 +54,15 @@ void end_utube_run(State& state);
 /// What the driver keeps for the whole run besides EWSCOM and its arrays and
 /// hands to the preparation and the stress-period loop.
 struct UTubeRun {
-    JobValues job;                 ///< the job values of the dialog or the job file
+    JobValues job;                   ///< the job values of the dialog or the job file
     std::array<int, 40> keywords{};  ///< keyword table of <job>.inp: entry j is j when read
-    char input_mode = ' ';         ///< f: the job came from the job file
-    char inp_letter = ' ';         ///< f: <job>.inp is read
-    char restart = 'n';            ///< s, l or n
-    std::string restart_file;      ///< <job><suffix>.sav
-    std::string result_name;       ///< job path with the fluid suffix (result tables)
-    int d = 0;                     ///< steps per phase
-    int phases = 0;                ///< phases per day
+    char input_mode = ' ';           ///< f: the job came from the job file
+    char inp_letter = ' ';           ///< f: <job>.inp is read
+    char restart = 'n';              ///< s, l or n
+    std::string restart_file;        ///< <job><suffix>.sav
+    std::string result_name;         ///< job path with the fluid suffix (result tables)
+    int d = 0;                       ///< steps per phase
+    int phases = 0;                  ///< phases per day
     double Tmaxx_kept = 0;         ///< Tmaxx after the time regime (restored before a restart load)
     double Tminn_kept = 0;         ///< Tminn after the time regime
     double ENERGSUM = 0;           ///< running energy total, stored in the restart file

@@ -25,11 +25,7 @@ class LayoutTest : public test::UTubeJobTest {
     }
 
     void reset() {
-        state.units.close_all();
-        state.ewscom = EWSCOM{};
-        test::set_job(state, "job");
-        ASSERT_EQ(state.units.open(UNIT_ERROR_FILE, "job.err", common::OpenStatus::replace), 0);
-        test::fill_materials(state.ewscom.mattab);
+        fresh_state();
         job = JobValues{};
         init();
     }
@@ -160,8 +156,9 @@ TEST_F(LayoutTest, TypesWithoutALayoutAreRefused) {
         const auto stop = layout("\n");
         ASSERT_TRUE(stop);
         EXPECT_EQ(stop->status, common::EXIT_ERROR);
-        EXPECT_TRUE(contains(output, " FEHLER: keine Sonde für Medium und Anlagenart/Zirkulation \"" +
-                                         std::string(c.letters) + "\" möglich\n"))
+        EXPECT_TRUE(
+            contains(output, " FEHLER: keine Sonde für Medium und Anlagenart/Zirkulation \"" +
+                                 std::string(c.letters) + "\" möglich\n"))
             << output;
         EXPECT_TRUE(contains(output, " Weiter mit ENTER !\n"));
     }
@@ -219,8 +216,9 @@ TEST_F(LayoutTest, UTubeEquivalentRadiusAndItsSpaceWarning) {
         "WARNUNG: Rohr-Radien (aussen) nicht möglich (z.B. zu wenig Raum für Verfüllung) !\n"
         " Bohrloch= 3.000E-02, innerer/äußerer U-Rohrschenkel= 1.600E-02 1.600E-02 m\n";
     EXPECT_TRUE(contains(output, warning)) << output;
-    EXPECT_TRUE(test::any_line_is(error_file(), " Bohrloch= 3.000E-02, innerer/äußerer "
-                                               "U-Rohrschenkel= 1.600E-02 1.600E-02 m"));
+    EXPECT_TRUE(test::any_line_is(error_file(),
+                                  " Bohrloch= 3.000E-02, innerer/äußerer "
+                                  "U-Rohrschenkel= 1.600E-02 1.600E-02 m"));
     // One pause at the very end, after the material dialog.
     EXPECT_EQ(output.substr(output.size() - 20), " Weiter mit ENTER !\n");
 }
