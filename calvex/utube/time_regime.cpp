@@ -393,7 +393,9 @@ void ZEITREGIME(State& state, JobValues& job, int d, int e, TimeRegimeLists& lis
                 for (long long day = 0; day < max_days && !done; ++day) {
                     for (int k = 1; k <= phases && !done; ++k) {
                         const double step = pattern[at(k)] / d;
-                        for (int j = 1; j <= d; ++j) {
+                        int j = 0;
+                        while (j < d) {
+                            ++j;
                             t += step;
                             tv.append(t);
                             ++made;
@@ -407,7 +409,9 @@ void ZEITREGIME(State& state, JobValues& job, int d, int e, TimeRegimeLists& lis
                                 break;
                             }
                         }
-                        if (k % 2 == 0 && std::abs(heating[at(month)][at(k)] - peak) <= peak / 1000)
+                        // The end of an operating phase of the peak day fraction.
+                        if (j == d && k % 2 == 0 &&
+                            std::abs(heating[at(month)][at(k)] - peak) <= peak / 1000)
                             peak_time = t;
                     }
                     if (!done && p > 1 && t >= end) {
