@@ -481,7 +481,7 @@ void Layout::grid() {
     e_.THETA = 1.0;
     e_.GENAU = 0.1;
     e_.THETA0 = 0.5;
-    e_.LASTMITTEL = 0.5;
+    e_.LASTSUMME = 0.5;
     e_.LASTZAHL = 1;
     e_.FKERN = 0.5;
 }

@@ -305,6 +305,8 @@ TEST_F(LayoutTest, GridRadiiLayersAndInitialState) {
     EXPECT_EQ(state.ewscom.GENAU, 0.1);
     EXPECT_EQ(state.ewscom.FKERN, 0.5);
     EXPECT_EQ(state.ewscom.THETA0, 0.5);
+    EXPECT_EQ(state.ewscom.LASTSUMME, 0.5);
+    EXPECT_EQ(state.ewscom.LASTZAHL, 1);
 }
 
 TEST_F(LayoutTest, NoLayersBelowTheProbe) {
