@@ -108,6 +108,27 @@ TEST_F(DriverTest, PropaneJobFromItsJobFile) {
     EXPECT_EQ(state.ewscom.ZSTEUER, -99);
 }
 
+// With <job>.inp: the load profile is read first (a counted notice), the
+// additional input after the layout; its material block makes the probe
+// layout run a second time, with its material dialog.
+TEST_F(DriverTest, AdditionalInputAndTheSecondLayout) {
+    test::write_file("direktverdampfer_propan.inp",
+                     "#law\n1 12 6.\n#mat\n9 1800 950 2.2 'Neu'\n#eof\n");
+    const auto lines = propane_lines();
+    const auto stop = run("direktverdampfer_propan", lines, answers("f", 30, "f"));
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->message, "IVOR is not available yet") << output;
+    EXPECT_EQ(test::occurrences(output, " Materialarten/Daten akzeptiert (A) oder\n"), 2);
+    EXPECT_EQ(state.ewscom.AuslastungWaerme[6], 0.25);
+    EXPECT_EQ(state.ewscom.mattab.rows[8], (std::array<double, 3>{1800, 950, 2.2}));
+    const auto err = test::read_records("direktverdampfer_propan.err");
+    EXPECT_TRUE(test::any_line_is(
+        err, " Auslastung aus zusaetzlicher Inputdatei \"name.INP\" wurde eingelesen !"));
+    EXPECT_TRUE(test::any_line_is(
+        err, " Daten aus zusaetzlicher Inputdatei \"name.INP\" werden eingelesen !"));
+    EXPECT_EQ(state.ewscom.TLUFT, -1e10) << "no air temperatures given";
+}
+
 // A monthly water job: "_h2o" and the .win table.
 TEST_F(DriverTest, WaterJobInTheMonthlyMode) {
     const auto lines = jobinput_fixture("water_glycol.lines");
