@@ -272,13 +272,10 @@ void ZEITREGIME(State& state, JobValues& job, int d, int e, TimeRegimeLists& lis
         std::array<double, 12> flow_temperature{};
         for (int m = 1; m <= 12; ++m)
             flow_temperature[at(m)] = in_range(m, M[0], M[1]) ? w.TVORLMIN : w.TVORLMAX;
-        if (plant == 'o') {
-            if (!law_read) {
-                const double a = std::max(0.0, w.BETRSTD);
-                for (int m = 1; m <= 12; ++m)
-                    AW[at(m)] =
-                        a > 0.0 ? std::max(1e-5, a) : std::max(1e-5, fO * kSurfaceTable[at(m)]);
-            }
+        if (plant == 'o' && !law_read) {
+            const double a = std::max(0.0, w.BETRSTD);
+            for (int m = 1; m <= 12; ++m)
+                AW[at(m)] = a > 0.0 ? std::max(1e-5, a) : std::max(1e-5, fO * kSurfaceTable[at(m)]);
             M[0] = 5;
             M[1] = 9;
         }
