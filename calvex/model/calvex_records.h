@@ -139,8 +139,8 @@ struct EWSCOM {
     int MAXSTEP = 0;         ///< time steps of the run + 1000 (length of the time vector)
     int IURES = 0;           ///< unit of <job>.win (160 in the monthly mode, else 0)
     double THETA = 0;        ///< time weight of the ground-field balance (1: implicit)
-    double LASTMITTEL = 0;   ///< running mean of the load factor of the per-step results
-    int LASTZAHL = 0;        ///< steps in LASTMITTEL
+    double LASTSUMME = 0;   ///< load sum of the per-step results (mean: LASTSUMME / LASTZAHL)
+    int LASTZAHL = 0;        ///< load count of LASTSUMME
     double B = 0;            ///< bound of the limiter BEGRENZ, kept by the operating computations
     double D = 0;            ///< quantity BEGRENZ reduces by (the power optimisation sets it to 0)
 

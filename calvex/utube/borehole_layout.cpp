@@ -59,12 +59,26 @@ void probe_type(bool water, char plant, char letter, int& type, int& columns) {
         columns = 3;
     } else if (plant == 'k') {
         switch (l) {
-            case 'd': type = 4; columns = 4; return;
-            case 'u': type = 5 * sign; break;
-            case 'z': type = 6 * sign; break;
-            case 'r': type = 7 * sign; break;
-            case 'g': type = 8 * sign; break;
-            default: type = 0; columns = 0; return;
+            case 'd':
+                type = 4;
+                columns = 4;
+                return;
+            case 'u':
+                type = 5 * sign;
+                break;
+            case 'z':
+                type = 6 * sign;
+                break;
+            case 'r':
+                type = 7 * sign;
+                break;
+            case 'g':
+                type = 8 * sign;
+                break;
+            default:
+                type = 0;
+                columns = 0;
+                return;
         }
         columns = 5;
     } else {
@@ -137,7 +151,8 @@ class Layout {
 
     double& list(int i) { return a_.RA[static_cast<std::size_t>(i - 1)]; }
 
-    void warn(std::string_view first, std::string_view format, std::initializer_list<common::FVal> v) {
+    void warn(std::string_view first, std::string_view format,
+              std::initializer_list<common::FVal> v) {
         write_console_and_error_file(state_.units, first);
         write_console_and_error_file(state_.units, common::format_line(format, v));
         space_warning_ = true;
@@ -164,183 +179,143 @@ class Layout {
         a_.saeule(21, 1, column) = m;
     }
 
-    void call_matdia(int d1, int d2) {
+    void call_matdia(const std::array<int, 2>& defaults) {
         auto& M = e_.mattab.numbers;
         // A number outside the ten materials (a job file edited by hand) takes
         // the defaults, as an unset one does.
         if (std::any_of(M.begin(), M.end(), [](int n) { return n < 1 || n > MATERIAL_COUNT; }))
-            M = {d1, d2, 9};
+            M = {defaults[0], defaults[1], 9};
         MATDIA(state_, M);
     }
 
-    void probe_columns() {
+    // Radius list and space check of each probe type.
+    void radii_and_space(int t) {
         const double rB = job_.RBOHR, rE = job_.RROHR, wE = job_.DWROHR;
         double r1 = job_.RINNEN, w1 = job_.DWINNEN, r2 = job_.RAUSSEN, w2 = job_.DWAUSSEN;
-        const double m = e_.ZIRKRATE;
-        const double T1 = a_.IPERART.empty() ? 0.0 : a_.IPERART[0];
+        const double ri3 = std::min(k09 * rE, std::max(k08 * rE, 1.5 * r1));
+        const double ri4 = std::min(k095 * rE, std::max(k09 * rE, 2.0 * r1));
+        switch (t) {
+            case 2:
+                if (rB < rE + wE || rE < r1 + w1)
+                    warn(kSpaceWarning,
+                         "(' Bohrloch=',1P,E10.3,', Verrohrung=',E10.3,', U-Rohr=',E10.3,' m')",
+                         {rB, rE + wE, r1 + w1});
+                set_radii({r1, rE});
+                break;
+            case 25:
+                if (rE > rB - kMargin2mm)
+                    warn(kSpaceWarningU,
+                         "(' Bohrloch=',1P,E10.3,', innerer/äußerer U-Rohrschenkel=',E10.3,E10.3,"
+                         "' m')",
+                         {rB, r1 + w1, r2 + w2});
+                set_radii({r1, r2, rE, rB});
+                break;
+            case 28:
+                r2 = std::max(rE, r2);
+                r1 = std::min(r1, r2);
+                job_.RINNEN = r1;
+                job_.RAUSSEN = r2;
+                if (rB < r1 + w1 + r2 + w2)
+                    warn(kSpaceWarning,
+                         "(' Bohrloch=',1P,E10.3,', Verrohrung=',E10.3,', Rohr im Zement=',E10.3,"
+                         "' m')",
+                         {rB, r2 + w2, r1 + w1});
+                set_radii({r1, r2});
+                break;
+            case 3:
+                if (rE + wE > rB - kMargin5mm)
+                    warn(kSpaceWarning, "(' Bohrloch=',1P,E10.3,', Verrohrung=',E10.3,' m')",
+                         {rB, rE + wE});
+                set_radii({k08 * rE, k09 * rE, rE});
+                break;
+            case 4:
+                set_radii({r1, std::min(k09 * rE, std::max(k08 * rE, r1 + kStep1)),
+                           std::min(k095 * rE, std::max(k09 * rE, r1 + kStep2)), rE});
+                break;
+            case 5:
+                if (rE + wE > rB - kMargin5mm || k09 * rE < 2.0 * (r1 + w1))
+                    warn(kSpaceWarning,
+                         "(' Bohrloch=',1P,E10.3,', Verdampfer=',E10.3,', Innen=',E10.3,' m')",
+                         {rB, rE + wE, r1 + w1});
+                set_radii({r1, r1, ri3, ri4, rE});
+                break;
+            case 6:
+                if (r2 + w2 > rB - kMarginHalfMm || rE + wE > r2 - kMargin1mm || k09 * rE < r1 + w1)
+                    warn(kSpaceWarning,
+                         "(' Bohrloch=',1P,E10.3,', Verrohrung=',E10.3,', Verdampfer=',E10.3,"
+                         "', Innen=',E10.3,' m')",
+                         {rB, r2 + w2, rE + wE, r1 + w1});
+                set_radii({r1, ri3, ri4, rE, r2});
+                break;
+            default:  // 7 and 8
+                if (r2 + w2 + r1 + w1 > rB - kMargin5mm || r2 - kMargin1mm < rE + wE)
+                    warn(kSpaceWarning,
+                         "(' Bohrloch=',1P,E10.3,', Verrohrung=',E10.3,', Verdampfer=',E10.3,"
+                         "', Rohr im Zement=',E10.3,' m')",
+                         {rB, r2 + w2, rE + wE, r1 + w1});
+                set_radii({k08 * rE, k09 * rE, rE, r2, r1});
+                break;
+        }
+    }
+
+    // Roles, materials and head records of the probe columns of a type.
+    struct Design {
+        int type;                     ///< |KREISTYP|
+        std::array<int, 4> water;     ///< IAUS, IEIN of the positive, then of the negative type
+        std::array<int, 3> km;        ///< IKM1, IKM2, IKM3
+        std::array<int, 2> defaults;  ///< material defaults of MATDIA (the backfill takes 9)
+        std::array<int, 5> codes;     ///< codes of the refrigerant-side columns (0: none)
+        std::string_view walls;       ///< per column: i w1, o w2, e wE, . none
+        std::string_view materials;   ///< per column: 1 M1, 2 M2, . none
+        char flows;                   ///< w water circuit, z with field 20 cleared, r with TKLIMAX
+    };
+    static constexpr Design kDesigns[] = {
+        {2, {1, 2, 2, 1}, {0, 0, 0}, {2, 1}, {0, 0, 0, 0, 0}, "ie", "12", 'z'},
+        {25, {2, 1, 2, 1}, {0, 0, 0}, {2, 2}, {0, 0, 0, 0, 0}, "io", "12", 'w'},
+        {28, {2, 1, 1, 2}, {0, 0, 0}, {1, 2}, {0, 0, 0, 0, 0}, "io", "12", 'w'},
+        {3, {0, 0, 0, 0}, {1, 2, 3}, {1, 1}, {2, 3, 1, 0, 0}, "..e", "..1", ' '},
+        {4, {0, 0, 0, 0}, {2, 3, 4}, {1, 2}, {6, 2, 3, 1, 0}, "i..e", "2..1", ' '},
+        {5, {1, 2, 1, 2}, {3, 4, 5}, {1, 2}, {0, 0, 2, 3, 1}, "ii..e", "22..1", 'r'},
+        {6, {1, 5, 5, 1}, {2, 3, 4}, {1, 2}, {0, 2, 3, 1, 0}, "i..eo", "2..11", 'r'},
+        {7, {5, 4, 4, 5}, {1, 2, 3}, {1, 2}, {2, 3, 1, 0, 0}, "..eoi", "..112", 'r'},
+        {8, {5, 4, 4, 5}, {1, 2, 3}, {1, 2}, {2, 3, 1, 0, 0}, "..eoi", "..112", 'r'},
+    };
+
+    void probe_columns() {
         const int type = e_.KREISTYP;
         const int t = std::abs(type);
+        const Design* design = nullptr;
+        for (const Design& d : kDesigns)
+            if (d.type == t) design = &d;
+        if (design == nullptr) return;
+        radii_and_space(t);
+        const Design& d = *design;
+        e_.IAUS = d.water[type > 0 ? 0 : 2];
+        e_.IEIN = d.water[type > 0 ? 1 : 3];
+        e_.IKM1 = d.km[0];
+        e_.IKM2 = d.km[1];
+        e_.IKM3 = d.km[2];
+        e_.IKOND = t == 4 ? 1 : 0;
+        call_matdia(d.defaults);
         const auto& M = e_.mattab.numbers;
-        auto code = [&](int c, double v) { a_.saeule(1, 1, c) = v; };
-        auto wall = [&](int c, double v) { a_.saeule(2, 1, c) = v; };
-        auto water_flows = [&](bool clear20) {
-            flow(e_.IAUS, -m);
-            if (clear20) a_.saeule(20, 1, e_.IAUS) = 0.0;
-            flow(e_.IEIN, m);
-        };
-        auto refrigerant_flows = [&]() {
-            flow(e_.IAUS, -m);
-            flow(e_.IEIN, m);
-            a_.saeule(19, 1, e_.IEIN) = e_.TKLIMAX;
-        };
-        const double ri5 = std::min(k09 * rE, std::max(k08 * rE, 1.5 * r1));
-        const double ri6 = std::min(k095 * rE, std::max(k09 * rE, 2.0 * r1));
-        if (t == 2) {
-            if (rB < rE + wE || rE < r1 + w1)
-                warn(kSpaceWarning,
-                     "(' Bohrloch=',1P,E10.3,', Verrohrung=',E10.3,', U-Rohr=',E10.3,' m')",
-                     {rB, rE + wE, r1 + w1});
-            set_radii({r1, rE});
-            e_.IAUS = type > 0 ? 1 : 2;
-            e_.IEIN = type > 0 ? 2 : 1;
-            call_matdia(2, 1);
-            code(e_.IAUS, T1);
-            code(e_.IEIN, -1);
-            wall(1, w1);
-            wall(2, wE);
-            material(1, M[0]);
-            material(2, M[1]);
-            water_flows(true);
-        } else if (t == 25) {
-            if (rE > rB - kMargin2mm)
-                warn(kSpaceWarningU,
-                     "(' Bohrloch=',1P,E10.3,', innerer/äußerer U-Rohrschenkel=',E10.3,E10.3,' m')",
-                     {rB, r1 + w1, r2 + w2});
-            set_radii({r1, r2, rE, rB});
-            e_.IAUS = 2;
-            e_.IEIN = 1;
-            call_matdia(2, 2);
-            code(2, T1);
-            code(1, -1);
-            wall(1, w1);
-            wall(2, w2);
-            material(1, M[0]);
-            material(2, M[1]);
-            water_flows(false);
-        } else if (t == 28) {
-            r2 = std::max(rE, r2);
-            r1 = std::min(r1, r2);
-            job_.RINNEN = r1;
-            job_.RAUSSEN = r2;
-            if (rB < r1 + w1 + r2 + w2)
-                warn(kSpaceWarning,
-                     "(' Bohrloch=',1P,E10.3,', Verrohrung=',E10.3,', Rohr im Zement=',E10.3,' m')",
-                     {rB, r2 + w2, r1 + w1});
-            set_radii({r1, r2});
-            e_.IAUS = type > 0 ? 2 : 1;
-            e_.IEIN = type > 0 ? 1 : 2;
-            call_matdia(1, 2);
-            code(e_.IAUS, T1);
-            code(e_.IEIN, -1);
-            wall(1, w1);
-            wall(2, w2);
-            material(1, M[0]);
-            material(2, M[1]);
-            water_flows(false);
-        } else if (t == 3) {
-            if (rE + wE > rB - kMargin5mm)
-                warn(kSpaceWarning, "(' Bohrloch=',1P,E10.3,', Verrohrung=',E10.3,' m')",
-                     {rB, rE + wE});
-            set_radii({k08 * rE, k09 * rE, rE});
-            e_.IKM1 = 1, e_.IKM2 = 2, e_.IKM3 = 3;
-            call_matdia(1, 1);
-            code(1, 2);
-            code(2, 3);
-            code(3, 1);
-            wall(3, wE);
-            material(3, M[0]);
-        } else if (t == 4) {
-            set_radii({r1, std::min(k09 * rE, std::max(k08 * rE, r1 + kStep1)),
-                       std::min(k095 * rE, std::max(k09 * rE, r1 + kStep2)), rE});
-            e_.IKM1 = 2, e_.IKM2 = 3, e_.IKM3 = 4;
-            e_.IKOND = 1;
-            call_matdia(1, 2);
-            code(1, 6);
-            code(2, 2);
-            code(3, 3);
-            code(4, 1);
-            wall(1, w1);
-            wall(4, wE);
-            material(1, M[1]);
-            material(4, M[0]);
-        } else if (t == 5) {
-            if (rE + wE > rB - kMargin5mm || k09 * rE < 2.0 * (r1 + w1))
-                warn(kSpaceWarning,
-                     "(' Bohrloch=',1P,E10.3,', Verdampfer=',E10.3,', Innen=',E10.3,' m')",
-                     {rB, rE + wE, r1 + w1});
-            set_radii({r1, r1, ri5, ri6, rE});
-            e_.IAUS = 1, e_.IEIN = 2;
-            e_.IKM1 = 3, e_.IKM2 = 4, e_.IKM3 = 5;
-            call_matdia(1, 2);
-            code(1, T1);
-            code(2, -1);
-            code(3, 2);
-            code(4, 3);
-            code(5, 1);
-            wall(1, w1);
-            wall(2, w1);
-            wall(5, wE);
-            material(1, M[1]);
-            material(2, M[1]);
-            material(5, M[0]);
-            refrigerant_flows();
-        } else if (t == 6) {
-            if (r2 + w2 > rB - kMarginHalfMm || rE + wE > r2 - kMargin1mm || k09 * rE < r1 + w1)
-                warn(kSpaceWarning,
-                     "(' Bohrloch=',1P,E10.3,', Verrohrung=',E10.3,', Verdampfer=',E10.3,"
-                     "', Innen=',E10.3,' m')",
-                     {rB, r2 + w2, rE + wE, r1 + w1});
-            set_radii({r1, ri5, ri6, rE, r2});
-            e_.IAUS = type > 0 ? 1 : 5;
-            e_.IEIN = type > 0 ? 5 : 1;
-            e_.IKM1 = 2, e_.IKM2 = 3, e_.IKM3 = 4;
-            call_matdia(1, 2);
-            code(e_.IAUS, T1);
-            code(e_.IEIN, -1);
-            code(2, 2);
-            code(3, 3);
-            code(4, 1);
-            wall(1, w1);
-            wall(4, wE);
-            wall(5, w2);
-            material(1, M[1]);
-            material(4, M[0]);
-            material(5, M[0]);
-            refrigerant_flows();
-        } else if (t == 7 || t == 8) {
-            if (r2 + w2 + r1 + w1 > rB - kMargin5mm || r2 - kMargin1mm < rE + wE)
-                warn(kSpaceWarning,
-                     "(' Bohrloch=',1P,E10.3,', Verrohrung=',E10.3,', Verdampfer=',E10.3,"
-                     "', Rohr im Zement=',E10.3,' m')",
-                     {rB, r2 + w2, rE + wE, r1 + w1});
-            set_radii({k08 * rE, k09 * rE, rE, r2, r1});
-            e_.IAUS = type > 0 ? 5 : 4;
-            e_.IEIN = type > 0 ? 4 : 5;
-            e_.IKM1 = 1, e_.IKM2 = 2, e_.IKM3 = 3;
-            call_matdia(1, 2);
-            code(e_.IAUS, T1);
-            code(e_.IEIN, -1);
-            code(1, 2);
-            code(2, 3);
-            code(3, 1);
-            wall(3, wE);
-            wall(4, w2);
-            wall(5, w1);
-            material(3, M[0]);
-            material(4, M[0]);
-            material(5, M[1]);
-            refrigerant_flows();
+        for (int c = 1; c <= static_cast<int>(d.walls.size()); ++c) {
+            const std::size_t j = static_cast<std::size_t>(c - 1);
+            if (d.codes[j] != 0) a_.saeule(1, 1, c) = d.codes[j];
+            const char wall = d.walls[j];
+            if (wall != '.')
+                a_.saeule(2, 1, c) = wall == 'i'   ? job_.DWINNEN
+                                     : wall == 'o' ? job_.DWAUSSEN
+                                                   : job_.DWROHR;
+            if (d.materials[j] != '.') material(c, M[d.materials[j] == '1' ? 0 : 1]);
         }
+        if (d.flows == ' ') return;
+        const double m = e_.ZIRKRATE;
+        a_.saeule(1, 1, e_.IAUS) = a_.IPERART.empty() ? 0.0 : a_.IPERART[0];
+        a_.saeule(1, 1, e_.IEIN) = -1.0;
+        flow(e_.IAUS, -m);
+        flow(e_.IEIN, m);
+        if (d.flows == 'z') a_.saeule(20, 1, e_.IAUS) = 0.0;
+        if (d.flows == 'r') a_.saeule(19, 1, e_.IEIN) = e_.TKLIMAX;
     }
 
     void grid();
@@ -386,9 +361,10 @@ void Layout::grid() {
         const double q1 = std::pow(rB / list(1), 1.0 / (h - V + 1));
         for (int i = V + 1; i <= h; ++i) list(i) = list(i - 1) * q1;
     }
-    const double t_end = a_.TPEND.empty() ? 0.0 : a_.TPEND[static_cast<std::size_t>(e_.nstress - 1)];
-    const double Rmax = std::max(
-        3.0 * list(h), 3.0 * std::sqrt(job_.GLAMBDA / (job_.GDICHTE * job_.GCP) * t_end));
+    const double t_end =
+        a_.TPEND.empty() ? 0.0 : a_.TPEND[static_cast<std::size_t>(e_.nstress - 1)];
+    const double Rmax =
+        std::max(3.0 * list(h), 3.0 * std::sqrt(job_.GLAMBDA / (job_.GDICHTE * job_.GCP) * t_end));
     if (ima > h) {
         const double q2 = std::pow(Rmax / list(h), 1.0 / (ima - h));
         for (int i = h + 1; i <= ima; ++i) list(i) = list(i - 1) * q2;
@@ -442,8 +418,7 @@ void Layout::grid() {
         if (i <= V) {
             if ((t == 5 || t == 25) && (i == 2 || i == 3)) inner = 0.0;
             if (t >= 7 && i == ns) inner = 0.0;
-            if ((t == 7 || t == 8) && i == ns + 1)
-                inner = list(ns - 1) + a_.saeule(2, 1, ns - 1);
+            if ((t == 7 || t == 8) && i == ns + 1) inner = list(ns - 1) + a_.saeule(2, 1, ns - 1);
         } else {
             inner = list(i - 1);
         }
@@ -506,7 +481,7 @@ void Layout::grid() {
     e_.THETA = 1.0;
     e_.GENAU = 0.1;
     e_.THETA0 = 0.5;
-    e_.LASTMITTEL = 0.5;
+    e_.LASTSUMME = 0.5;
     e_.LASTZAHL = 1;
     e_.FKERN = 0.5;
 }

@@ -44,26 +44,26 @@ struct Texts {
     std::array<std::string_view, 3> uses;
 };
 
-const Texts kWater = {
-    " Material der Rohre bei Wasser-Zirkulation",
-    {" Zentralrohr: ", " Aussenrohre: ", " Verfüllung:  "},
-    " Nr. für Zentralrohr, Nr. für andere Rohre, Nr. für Verfüllung ?",
-    {" Nr. Zentralrohr, 3 x Datenwerte nach obiger Reihenfolge ?",
-     " Nr. andere Rohre, 3 x Datenwerte nach obiger Reihenfolge ?",
-     " Nr. Verfüllung, 3 x Datenwerte nach obiger Reihenfolge ?"},
-    {1, 2, 3},
-    {"Zentralrohr oder \"innerer\" U-Schenkel", "Andere Rohre", "Verfüllung"}};
-const Texts kRefrigerant = {
-    " Material der Rohre bei Direktverdampfung",
-    {" Verdampferrohr: ", " Heissgasrohr:   ", " Verfüllung:     "},
-    " Nr. für Verdampfer, Nr. für Rohre, Nr. für Verfüllung ?",
-    {" Nr. Verdampfer, 3 x Datenwerte nach obiger Reihenfolge ?",
-     " Nr. Rohre, 3 x Datenwerte nach obiger Reihenfolge ?",
-     " Nr. Verfüllung, 3 x Datenwerte nach obiger Reihenfolge ?"},
-    {3, 4, 5},
-    {"Verdampferrohr", "Andere Rohre", "Verfüllung"}};
+const Texts kWater = {" Material der Rohre bei Wasser-Zirkulation",
+                      {" Zentralrohr: ", " Aussenrohre: ", " Verfüllung:  "},
+                      " Nr. für Zentralrohr, Nr. für andere Rohre, Nr. für Verfüllung ?",
+                      {" Nr. Zentralrohr, 3 x Datenwerte nach obiger Reihenfolge ?",
+                       " Nr. andere Rohre, 3 x Datenwerte nach obiger Reihenfolge ?",
+                       " Nr. Verfüllung, 3 x Datenwerte nach obiger Reihenfolge ?"},
+                      {1, 2, 3},
+                      {"Zentralrohr oder \"innerer\" U-Schenkel", "Andere Rohre", "Verfüllung"}};
+const Texts kRefrigerant = {" Material der Rohre bei Direktverdampfung",
+                            {" Verdampferrohr: ", " Heissgasrohr:   ", " Verfüllung:     "},
+                            " Nr. für Verdampfer, Nr. für Rohre, Nr. für Verfüllung ?",
+                            {" Nr. Verdampfer, 3 x Datenwerte nach obiger Reihenfolge ?",
+                             " Nr. Rohre, 3 x Datenwerte nach obiger Reihenfolge ?",
+                             " Nr. Verfüllung, 3 x Datenwerte nach obiger Reihenfolge ?"},
+                            {3, 4, 5},
+                            {"Verdampferrohr", "Andere Rohre", "Verfüllung"}};
 
-bool valid(int n) { return n >= 1 && n <= MATERIAL_COUNT; }
+bool valid(int n) {
+    return n >= 1 && n <= MATERIAL_COUNT;
+}
 
 const std::array<double, 3>& row_of(const MATTAB& t, int n) {
     return t.rows[static_cast<std::size_t>(n - 1)];
@@ -75,9 +75,9 @@ std::vector<std::string> selection_table(const MATTAB& t, const Texts& x,
     for (int j = 0; j < 3; ++j) {
         const auto& r = row_of(t, M[static_cast<std::size_t>(j)]);
         lines.push_back(common::format_line(
-            kRowFormat, {x.labels[static_cast<std::size_t>(j)], j + 1,
-                         M[static_cast<std::size_t>(j)], r[0], r[1], r[2],
-                         t.names[static_cast<std::size_t>(M[static_cast<std::size_t>(j)] - 1)]}));
+            kRowFormat,
+            {x.labels[static_cast<std::size_t>(j)], j + 1, M[static_cast<std::size_t>(j)], r[0],
+             r[1], r[2], t.names[static_cast<std::size_t>(M[static_cast<std::size_t>(j)] - 1)]}));
     }
     return lines;
 }
@@ -125,7 +125,8 @@ void rewrite_job_file(State& state, const MATTAB& t, const Texts& x, const std::
         units.close(unit);
     }
     if (path.empty()) {
-        std::string name = state.job_name.substr(0, static_cast<std::size_t>(state.ewscom.LJOB - 1));
+        std::string name =
+            state.job_name.substr(0, static_cast<std::size_t>(state.ewscom.LJOB - 1));
         path = common::resolve_path(name + ".dia");
     }
     std::vector<std::string> records;
@@ -157,8 +158,8 @@ void rewrite_job_file(State& state, const MATTAB& t, const Texts& x, const std::
     std::error_code error;
     std::filesystem::rename(temporary, path, error);
     if (error) {
-        console::write_line(" FEHLER: Datei " + path.string() + " nicht ersetzt: " +
-                            error.message());
+        console::write_line(" FEHLER: Datei " + path.string() +
+                            " nicht ersetzt: " + error.message());
         common::stop_run(common::EXIT_ERROR);
     }
 }
@@ -190,8 +191,8 @@ void MATDIA(State& state, std::array<int, 3>& M) {
         console::write_line(" Nr.  Dichte,kg/m3  sp.Waerme Leitfaehigk. ");
         for (int n = 1; n <= MATERIAL_COUNT; ++n) {
             const auto& r = row_of(t, n);
-            console::write_formatted(kListFormat,
-                                     {n, r[0], r[1], r[2], t.names[static_cast<std::size_t>(n - 1)]});
+            console::write_formatted(
+                kListFormat, {n, r[0], r[1], r[2], t.names[static_cast<std::size_t>(n - 1)]});
         }
         if (e.MATANTWORT == 'm') {
             ask_numbers(x, M);

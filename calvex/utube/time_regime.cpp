@@ -37,9 +37,18 @@ const std::array<double, 12> kHeatingTable = {
 const std::array<double, 12> kSurfaceTable = {
     double(0.309f), double(0.386f), double(0.023f), double(0.017f), 0, 0, 0, 0, 0,
     double(0.012f), double(0.015f), double(0.133f)};
-const std::array<double, 12> kCoolingTable = {
-    0, 0, 0, 0, double(5.7f) / 24, double(10.9f) / 24, double(14.7f) / 24, double(13.7f) / 24,
-    double(10.7f) / 24, double(7.1f) / 24, 0, 0};
+const std::array<double, 12> kCoolingTable = {0,
+                                              0,
+                                              0,
+                                              0,
+                                              double(5.7f) / 24,
+                                              double(10.9f) / 24,
+                                              double(14.7f) / 24,
+                                              double(13.7f) / 24,
+                                              double(10.7f) / 24,
+                                              double(7.1f) / 24,
+                                              0,
+                                              0};
 
 constexpr std::array<double, 4> kCriticalT = {132.0, 96.64, 31.94, 31.05};
 constexpr std::array<double, 4> kCriticalP = {11280000.0, 4240000.0, 5010200.0, 7383480.0};
@@ -59,9 +68,13 @@ constexpr std::string_view kCriticalGoOn =
 constexpr std::string_view kTimeVectorFormat =
     "('ERROR: Zeitvektor hat ',I6,' Werte <= vorherige Zeit !')";
 
-bool in_range(int m, int lo, int hi) { return m >= lo && m <= hi; }
+bool in_range(int m, int lo, int hi) {
+    return m >= lo && m <= hi;
+}
 
-std::size_t at(int one_based) { return static_cast<std::size_t>(one_based - 1); }
+std::size_t at(int one_based) {
+    return static_cast<std::size_t>(one_based - 1);
+}
 
 // Writes an empty line and the record on the console and in the error file.
 void report(State& state, std::string_view record) {
@@ -259,13 +272,10 @@ void ZEITREGIME(State& state, JobValues& job, int d, int e, TimeRegimeLists& lis
         std::array<double, 12> flow_temperature{};
         for (int m = 1; m <= 12; ++m)
             flow_temperature[at(m)] = in_range(m, M[0], M[1]) ? w.TVORLMIN : w.TVORLMAX;
-        if (plant == 'o') {
-            if (!law_read) {
-                const double a = std::max(0.0, w.BETRSTD);
-                for (int m = 1; m <= 12; ++m)
-                    AW[at(m)] = a > 0.0 ? std::max(1e-5, a)
-                                        : std::max(1e-5, fO * kSurfaceTable[at(m)]);
-            }
+        if (plant == 'o' && !law_read) {
+            const double a = std::max(0.0, w.BETRSTD);
+            for (int m = 1; m <= 12; ++m)
+                AW[at(m)] = a > 0.0 ? std::max(1e-5, a) : std::max(1e-5, fO * kSurfaceTable[at(m)]);
             M[0] = 5;
             M[1] = 9;
         }
@@ -339,8 +349,7 @@ void ZEITREGIME(State& state, JobValues& job, int d, int e, TimeRegimeLists& lis
         int p = 0;
         std::size_t list_position = 0;
         double peak_time = 0.0;
-        const double first_length =
-            std::clamp(kMonthDays[at(start_month)] - job.TAG + 1, 1, 31);
+        const double first_length = std::clamp(kMonthDays[at(start_month)] - job.TAG + 1, 1, 31);
         for (int guard = 0; guard < kMaxWalkYears * 12; ++guard) {
             ++p;
             const double length_of_month = p == 1 ? first_length : kMonthDays[at(month)];
@@ -381,7 +390,9 @@ void ZEITREGIME(State& state, JobValues& job, int d, int e, TimeRegimeLists& lis
                 for (long long day = 0; day < max_days && !done; ++day) {
                     for (int k = 1; k <= phases && !done; ++k) {
                         const double step = pattern[at(k)] / d;
-                        for (int j = 1; j <= d; ++j) {
+                        int j = 0;
+                        while (j < d) {
+                            ++j;
                             t += step;
                             tv.append(t);
                             ++made;
@@ -395,7 +406,9 @@ void ZEITREGIME(State& state, JobValues& job, int d, int e, TimeRegimeLists& lis
                                 break;
                             }
                         }
-                        if (k % 2 == 0 && std::abs(heating[at(month)][at(k)] - peak) <= peak / 1000)
+                        // The end of an operating phase of the peak day fraction.
+                        if (j == d && k % 2 == 0 &&
+                            std::abs(heating[at(month)][at(k)] - peak) <= peak / 1000)
                             peak_time = t;
                     }
                     if (!done && p > 1 && t >= end) {
@@ -455,8 +468,7 @@ void ZEITREGIME(State& state, JobValues& job, int d, int e, TimeRegimeLists& lis
         const double L = lists.QPER[at(p)];
         const int month = lists.JAHRMONAT[at(2 * p)];
         const bool cooling_load =
-            monthly && L > 0.0 && month >= 1 && month <= 12 &&
-            w.AuslastungKaelte[at(month)] > 2e-5;
+            monthly && L > 0.0 && month >= 1 && month <= 12 && w.AuslastungKaelte[at(month)] > 2e-5;
         int code = 0;
         if (k_plant) {
             if (L < 0.0 || cooling_load) {

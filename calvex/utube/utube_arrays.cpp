@@ -22,9 +22,9 @@ void allocate_utube_arrays(const EWSCOM& e, UTubeArrays& a) {
     const long long ns = e.nstress;
     const long long band = e.NBAND;
     const long long steps = e.MAXSTEP;
-    for (auto* v : {&a.WLG, &a.WLF, &a.ROG, &a.ROF, &a.CGW, &a.CGF, &a.RA, &a.R, &a.DR, &a.DZ,
-                    &a.BVEK, &a.DXVEK, &a.TEMP, &a.TALT, &a.TITER, &a.POR, &a.XVEK, &a.TLETZT,
-                    &a.TEMP0, &a.TRELAX})
+    for (auto* v : {&a.WLG,   &a.WLF, &a.ROG,  &a.ROF,    &a.CGW,   &a.CGF,   &a.RA,
+                    &a.R,     &a.DR,  &a.DZ,   &a.BVEK,   &a.DXVEK, &a.TEMP,  &a.TALT,
+                    &a.TITER, &a.POR, &a.XVEK, &a.TLETZT, &a.TEMP0, &a.TRELAX})
         allocate(*v, nz);
     allocate(a.ZKO, static_cast<long long>(e.ima) * (kma + 1));
     allocate(a.TPEND, ns);

@@ -10,23 +10,23 @@
 
 namespace calvex {
 
-inline constexpr int SAEULE_FIELDS = 26;   ///< values of a probe-column record
-inline constexpr int SAEULE_COLUMNS = 6;   ///< probe columns the state array holds
+inline constexpr int SAEULE_FIELDS = 26;  ///< values of a probe-column record
+inline constexpr int SAEULE_COLUMNS = 6;  ///< probe columns the state array holds
 inline constexpr int MAX_PROBE_COLUMNS = 5;
 
 struct UTubeArrays {
     int ima = 0;
     int kma = 0;
-    std::vector<double> WLG, WLF;  ///< rock conductivity unfrozen, frozen, W/(m K)
-    std::vector<double> ROG, ROF;  ///< rock density unfrozen, frozen, kg/m3
-    std::vector<double> CGW, CGF;  ///< specific heat unfrozen, frozen, J/(kg K)
-    std::vector<double> RA;        ///< outer face radius of each cell, m
-    std::vector<double> R, DR;     ///< centre radius and radial width of each cell, m
-    std::vector<double> ZKO;       ///< node elevation, m, negative downwards; ima * (kma + 1)
-    std::vector<double> DZ;        ///< cell height, m
-    std::vector<double> TPEND;     ///< end time of each stress period, s
-    std::vector<double> SA;        ///< ground-field matrix, row-indexed sparse storage
-    std::vector<int> IA;           ///< its index vector
+    std::vector<double> WLG, WLF;     ///< rock conductivity unfrozen, frozen, W/(m K)
+    std::vector<double> ROG, ROF;     ///< rock density unfrozen, frozen, kg/m3
+    std::vector<double> CGW, CGF;     ///< specific heat unfrozen, frozen, J/(kg K)
+    std::vector<double> RA;           ///< outer face radius of each cell, m
+    std::vector<double> R, DR;        ///< centre radius and radial width of each cell, m
+    std::vector<double> ZKO;          ///< node elevation, m, negative downwards; ima * (kma + 1)
+    std::vector<double> DZ;           ///< cell height, m
+    std::vector<double> TPEND;        ///< end time of each stress period, s
+    std::vector<double> SA;           ///< ground-field matrix, row-indexed sparse storage
+    std::vector<int> IA;              ///< its index vector
     std::vector<double> BVEK, DXVEK;  ///< right-hand side and solution of the ground field
     std::vector<double> LINWORK;      ///< work vectors of the sparse solver
     std::vector<double> TEMP;         ///< ground temperature, °C
@@ -67,9 +67,9 @@ struct UTubeArrays {
     /// Field f (1..26) of layer k of probe column c (1..6).
     double& saeule(int f, int k, int c) {
         return SAEULE[static_cast<std::size_t>(f - 1) +
-                      SAEULE_FIELDS * (static_cast<std::size_t>(k - 1) +
-                                       static_cast<std::size_t>(kma) *
-                                           static_cast<std::size_t>(c - 1))];
+                      SAEULE_FIELDS *
+                          (static_cast<std::size_t>(k - 1) +
+                           static_cast<std::size_t>(kma) * static_cast<std::size_t>(c - 1))];
     }
 };
 

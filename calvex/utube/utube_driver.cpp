@@ -49,8 +49,7 @@ constexpr std::string_view kMaterialFormat = "(A15,I4,1X,A15,1X,3(1P,E10.3,2X))"
 constexpr std::string_view kMemoryFormat = "('***** Hauptspeicherbedarf: ',F8.2,' MBytes')";
 constexpr std::string_view kRestartQuestion =
     " Lesen/Schreiben der Temperaturverteilung, Schreiben (s), Lesen (l), Nein (N) ?";
-constexpr std::string_view kRestartMissing =
-    " Datei mit geretteten Temperaturen existiert nicht !";
+constexpr std::string_view kRestartMissing = " Datei mit geretteten Temperaturen existiert nicht !";
 constexpr std::string_view kFloodNotAllowed =
     " Leistungsverminderung bei Flutpunktüberschreitung NICHT zugelassen !";
 constexpr std::string_view kFloodAllowed =
@@ -101,8 +100,7 @@ void material_listing(State& state, UTubeArrays& a) {
         "Zentralrohr:", "Ringraum_1:", "Ringraum_2:", "Ringraum_3:", "Ringraum_4:"};
     write_console_and_error_file(state.units, "Info:  Materialart der Fließräume ");
     write_console_and_error_file(
-        state.units,
-        "     Raum        Nr.       Name    , rho(kg/m3), c (J/kg/K), lambda(W/mK) ");
+        state.units, "     Raum        Nr.       Name    , rho(kg/m3), c (J/kg/K), lambda(W/mK) ");
     for (int c = 1; c <= std::min(e.NSAEUL, MAX_PROBE_COLUMNS); ++c) {
         const int code = static_cast<int>(a.saeule(1, 1, c));
         const int n = static_cast<int>(a.saeule(24, 1, c));
@@ -110,16 +108,16 @@ void material_listing(State& state, UTubeArrays& a) {
         const auto& row = e.mattab.rows[static_cast<std::size_t>(n - 1)];
         write_console_and_error_file(
             state.units,
-            common::format_line(kMaterialFormat,
-                                {kLabels[static_cast<std::size_t>(c - 1)], n,
-                                 e.mattab.names[static_cast<std::size_t>(n - 1)], row[0], row[1],
-                                 row[2]}));
+            common::format_line(kMaterialFormat, {kLabels[static_cast<std::size_t>(c - 1)], n,
+                                                  e.mattab.names[static_cast<std::size_t>(n - 1)],
+                                                  row[0], row[1], row[2]}));
         ++e.NWARN;
     }
     write_console_and_error_file(state.units, "");
 }
 
-// Opens the result tables; returns the job path with the fluid suffix.
+}  // namespace
+
 std::string open_result_files(State& state) {
     EWSCOM& e = state.ewscom;
     common::UnitTable& units = state.units;
@@ -142,6 +140,8 @@ std::string open_result_files(State& state) {
     }
     return results;
 }
+
+namespace {
 
 AdditionalInputArrays additional_input_arrays(UTubeArrays& a, std::vector<int>& ethanol,
                                               std::span<const double> STOFFTAB,
@@ -219,8 +219,7 @@ double memory_demand(const EWSCOM& e, int property_count) {
     float sum = float(2 * e.MAXSTEP);
     for (const long long term :
          {540000LL, static_cast<long long>(NSTOFF), static_cast<long long>(NSTOFF2),
-          250LL * property_count, 160LL * e.kma, 6LL * e.nstress,
-          (2LL * e.NBAND + 36) * e.NZELLEN})
+          250LL * property_count, 160LL * e.kma, 6LL * e.nstress, (2LL * e.NBAND + 36) * e.NZELLEN})
         sum += float(term);
     return (double(sum) + 10000.0 + e.NZELLEN) * 8.0 / 1000000.0;
 }
@@ -352,9 +351,8 @@ void SIMULU(State& state, int count, std::span<const std::string> records) {
     }
 
     e.TSPITZE = 0.0;
-    TimeRegimeLists lists{a.NSTEP,     a.TPEND,       a.QPER,   a.TKOPF,  a.TSTEP,
-                          a.IPERART,   a.PHASENLISTE, a.NPHASE, a.NPSTEP, a.TVORLAUF,
-                          a.JAHRMONAT, 0};
+    TimeRegimeLists lists{a.NSTEP,       a.TPEND,  a.QPER,   a.TKOPF,    a.TSTEP,     a.IPERART,
+                          a.PHASENLISTE, a.NPHASE, a.NPSTEP, a.TVORLAUF, a.JAHRMONAT, 0};
     ZEITREGIME(state, job, run.d, run.phases, lists, run.STOFFTAB, run.FLUESSTAB, run.keywords);
     run.Tmaxx_kept = e.Tmaxx;
     run.Tminn_kept = e.Tminn;

@@ -25,6 +25,12 @@ void preset_utube(State& state);
 /// characters by LJOB (<= 7, <= 17, ... <= 67, else 80), cut to the width.
 std::string file_question_name(std::string_view name, int LJOB);
 
+/// Opens the result tables with the fluid suffix behind the job name
+/// (_tag.res, _alle.res, .dat, .kum and, in the monthly mode, .win), raises
+/// LJOB by 4 and returns the result-name buffer (the job path with the
+/// suffix, "_alle.res" behind it).
+std::string open_result_files(State& state);
+
 /// Memory demand of the run in megabytes.
 double memory_demand(const EWSCOM& e, int property_count);
 
@@ -48,15 +54,15 @@ void end_utube_run(State& state);
 /// What the driver keeps for the whole run besides EWSCOM and its arrays and
 /// hands to the preparation and the stress-period loop.
 struct UTubeRun {
-    JobValues job;                 ///< the job values of the dialog or the job file
+    JobValues job;                   ///< the job values of the dialog or the job file
     std::array<int, 40> keywords{};  ///< keyword table of <job>.inp: entry j is j when read
-    char input_mode = ' ';         ///< f: the job came from the job file
-    char inp_letter = ' ';         ///< f: <job>.inp is read
-    char restart = 'n';            ///< s, l or n
-    std::string restart_file;      ///< <job><suffix>.sav
-    std::string result_name;       ///< job path with the fluid suffix (result tables)
-    int d = 0;                     ///< steps per phase
-    int phases = 0;                ///< phases per day
+    char input_mode = ' ';           ///< f: the job came from the job file
+    char inp_letter = ' ';           ///< f: <job>.inp is read
+    char restart = 'n';              ///< s, l or n
+    std::string restart_file;        ///< <job><suffix>.sav
+    std::string result_name;         ///< job path with the fluid suffix (result tables)
+    int d = 0;                       ///< steps per phase
+    int phases = 0;                  ///< phases per day
     double Tmaxx_kept = 0;         ///< Tmaxx after the time regime (restored before a restart load)
     double Tminn_kept = 0;         ///< Tminn after the time regime
     double ENERGSUM = 0;           ///< running energy total, stored in the restart file

@@ -25,11 +25,7 @@ class LayoutTest : public test::UTubeJobTest {
     }
 
     void reset() {
-        state.units.close_all();
-        state.ewscom = EWSCOM{};
-        test::set_job(state, "job");
-        ASSERT_EQ(state.units.open(UNIT_ERROR_FILE, "job.err", common::OpenStatus::replace), 0);
-        test::fill_materials(state.ewscom.mattab);
+        fresh_state();
         job = JobValues{};
         init();
     }
@@ -132,6 +128,15 @@ TEST_F(LayoutTest, ProbeTypeAndRolesByFluidAndPlantLetters) {
             EXPECT_EQ(a.saeule(18, 1, c.ein), 0.5);
             EXPECT_EQ(a.saeule(6, 7, c.aus), -0.5) << "copied into every layer";
         }
+        // Refrigerant columns: 2 and 3 the flow columns, 1 the pipe wall column.
+        if (c.km1 > 0) {
+            EXPECT_EQ(a.saeule(1, 1, c.km1), 2.0);
+            EXPECT_EQ(a.saeule(1, 1, c.km2), 3.0);
+            EXPECT_EQ(a.saeule(1, 10, c.km3), 1.0);
+        }
+        if (c.type == 4) {
+            EXPECT_EQ(a.saeule(1, 1, 1), 6.0) << "the condensation column";
+        }
         EXPECT_EQ(e.ZSTEUER, -99);
         EXPECT_DOUBLE_EQ(e.FILMEFF, 1.0);
     }
@@ -151,8 +156,9 @@ TEST_F(LayoutTest, TypesWithoutALayoutAreRefused) {
         const auto stop = layout("\n");
         ASSERT_TRUE(stop);
         EXPECT_EQ(stop->status, common::EXIT_ERROR);
-        EXPECT_TRUE(contains(output, " FEHLER: keine Sonde für Medium und Anlagenart/Zirkulation \"" +
-                                         std::string(c.letters) + "\" möglich\n"))
+        EXPECT_TRUE(
+            contains(output, " FEHLER: keine Sonde für Medium und Anlagenart/Zirkulation \"" +
+                                 std::string(c.letters) + "\" möglich\n"))
             << output;
         EXPECT_TRUE(contains(output, " Weiter mit ENTER !\n"));
     }
@@ -210,8 +216,9 @@ TEST_F(LayoutTest, UTubeEquivalentRadiusAndItsSpaceWarning) {
         "WARNUNG: Rohr-Radien (aussen) nicht möglich (z.B. zu wenig Raum für Verfüllung) !\n"
         " Bohrloch= 3.000E-02, innerer/äußerer U-Rohrschenkel= 1.600E-02 1.600E-02 m\n";
     EXPECT_TRUE(contains(output, warning)) << output;
-    EXPECT_TRUE(test::any_line_is(error_file(), " Bohrloch= 3.000E-02, innerer/äußerer "
-                                               "U-Rohrschenkel= 1.600E-02 1.600E-02 m"));
+    EXPECT_TRUE(test::any_line_is(error_file(),
+                                  " Bohrloch= 3.000E-02, innerer/äußerer "
+                                  "U-Rohrschenkel= 1.600E-02 1.600E-02 m"));
     // One pause at the very end, after the material dialog.
     EXPECT_EQ(output.substr(output.size() - 20), " Weiter mit ENTER !\n");
 }
@@ -298,6 +305,8 @@ TEST_F(LayoutTest, GridRadiiLayersAndInitialState) {
     EXPECT_EQ(state.ewscom.GENAU, 0.1);
     EXPECT_EQ(state.ewscom.FKERN, 0.5);
     EXPECT_EQ(state.ewscom.THETA0, 0.5);
+    EXPECT_EQ(state.ewscom.LASTSUMME, 0.5);
+    EXPECT_EQ(state.ewscom.LASTZAHL, 1);
 }
 
 TEST_F(LayoutTest, NoLayersBelowTheProbe) {

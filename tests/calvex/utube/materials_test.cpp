@@ -82,8 +82,8 @@ TEST_F(MaterialDialogTest, OtherNumbersAskedAgainOutsideTheTable) {
     ASSERT_FALSE(dialog(test::lines({"m", "11, 1, 9", "3, 0, 9", "4, 1, 10"})));
     EXPECT_EQ(M, (std::array<int, 3>{4, 1, 10}));
     EXPECT_EQ(state.ewscom.MATANTWORT, 'm');
-    EXPECT_EQ(test::occurrences(output, " Nr. für Verdampfer, Nr. für Rohre, Nr. für Verfüllung ?\n"),
-              3);
+    EXPECT_EQ(
+        test::occurrences(output, " Nr. für Verdampfer, Nr. für Rohre, Nr. für Verfüllung ?\n"), 3);
     EXPECT_TRUE(contains(output, "  10   1.000E+04   1.000E+03   1.000E+00  Mat 10         \n"));
     const auto err = error_file();
     EXPECT_TRUE(test::any_line_is(err, " Endgültige Auswahl der Materialarten:"));
@@ -103,10 +103,12 @@ TEST_F(MaterialDialogTest, NewValuesAndConductivityZero) {
     EXPECT_EQ(rows[2], (std::array<double, 3>{1500, 1000, 0.35}));
     EXPECT_EQ(rows[4], (std::array<double, 3>{940, 2000, 0.4}));
     EXPECT_EQ(rows[8][2], 1e-30) << "a conductivity of 0 is raised";
-    EXPECT_EQ(test::occurrences(output, " Nr. Zentralrohr, 3 x Datenwerte nach obiger Reihenfolge ?\n"),
-              2);
-    EXPECT_EQ(test::occurrences(output, " Nr. andere Rohre, 3 x Datenwerte nach obiger Reihenfolge ?\n"),
-              2);
+    EXPECT_EQ(
+        test::occurrences(output, " Nr. Zentralrohr, 3 x Datenwerte nach obiger Reihenfolge ?\n"),
+        2);
+    EXPECT_EQ(
+        test::occurrences(output, " Nr. andere Rohre, 3 x Datenwerte nach obiger Reihenfolge ?\n"),
+        2);
 }
 
 TEST_F(MaterialDialogTest, EqualNumbersWarnAndWait) {

@@ -20,13 +20,13 @@ constexpr double kDay = 86400.0;
 
 TEST(ZEITZAEHL, StepsPerPeriodAndDay) {
     struct Case {
-        int mode;         // 0 monthly, 1 v, -1 t
+        int mode;  // 0 monthly, 1 v, -1 t
         char letter;
-        int nstress;      // given (value by value)
+        int nstress;  // given (value by value)
         int user_steps;
         int day, month;
-        double end;       // days
-        double hours;     // per day, in
+        double end;    // days
+        double hours;  // per day, in
         std::string plant;
         int d, e, nstress_out, maxstep;
         double hours_out;
@@ -44,8 +44,8 @@ TEST(ZEITZAEHL, StepsPerPeriodAndDay) {
         {1, 'v', 241, 0, 1, 1, 0, -1, "h", 2, 1, 241, 1482, -1},
         {1, 'v', 500, 0, 1, 1, 0, -1, "h", 2, 1, 500, 2000, -1},
         {1, 'v', 501, 0, 1, 1, 0, -1, "h", 1, 1, 501, 1501, -1},
-        {-1, 't', 3, 0, 1, 1, 0, 8, "h", 1, 1, 3, 1003, 8},       // t: one step per period
-        {-1, 't', 3, 7, 1, 1, 0, 8, "h", 7, 1, 3, 1021, 8},       // user steps replace it
+        {-1, 't', 3, 0, 1, 1, 0, 8, "h", 1, 1, 3, 1003, 8},  // t: one step per period
+        {-1, 't', 3, 7, 1, 1, 0, 8, "h", 7, 1, 3, 1021, 8},  // user steps replace it
         {1, 'v', 5, 24, 1, 1, 0, 8, "k", 24, 1, 5, 1120, 8},
         // Monthly: 12, 31 and 7 days from 20 December: 240 + 620 + 140 steps.
         {0, 'm', 0, 0, 20, 12, 50, 24, "h", 10, 2, 3, 2000, 0.9999884259259261},
@@ -59,8 +59,8 @@ TEST(ZEITZAEHL, StepsPerPeriodAndDay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + c.letter + " n=" + std::to_string(c.nstress) +
-                     " start " + std::to_string(c.day) + "." + std::to_string(c.month) +
-                     " hours " + std::to_string(c.hours));
+                     " start " + std::to_string(c.day) + "." + std::to_string(c.month) + " hours " +
+                     std::to_string(c.hours));
         int nstress = c.nstress;
         int maxstep = 0, d = 0, e = 0;
         double hours = c.hours;
@@ -85,13 +85,9 @@ class TimeRegimeTest : public test::UTubeJobTest {
 
     // A fresh state and job for the next case of a table.
     void reset() {
-        state.units.close_all();
-        state.ewscom = EWSCOM{};
-        state.stoffdir = STOFFDIR{};
+        fresh_state();
         job = JobValues{};
         blocks = {};
-        test::set_job(state, "job");
-        ASSERT_EQ(state.units.open(UNIT_ERROR_FILE, "job.err", common::OpenStatus::replace), 0);
         init();
     }
 
@@ -134,8 +130,18 @@ class TimeRegimeTest : public test::UTubeJobTest {
         TVORLAUF.assign(n, 0);
         JAHRMONAT.assign(2 * n, 0);
         const std::size_t size = tstep_size > 0 ? tstep_size : static_cast<std::size_t>(e.MAXSTEP);
-        lists = TimeRegimeLists{NSTEP,   TPEND,  QPER,   TKOPF,    std::span(TSTEP).first(size),
-                                IPERART, PHASENLISTE, NPHASE, NPSTEP, TVORLAUF, JAHRMONAT, 0};
+        lists = TimeRegimeLists{NSTEP,
+                                TPEND,
+                                QPER,
+                                TKOPF,
+                                std::span(TSTEP).first(size),
+                                IPERART,
+                                PHASENLISTE,
+                                NPHASE,
+                                NPSTEP,
+                                TVORLAUF,
+                                JAHRMONAT,
+                                0};
         return test::run_to_stop(
             [&] { ZEITREGIME(state, job, d, phases, lists, STOFFTAB, FLUESSTAB, blocks); });
     }
@@ -213,7 +219,8 @@ TEST_F(TimeRegimeTest, CalendarWalkOverTheYearEnd) {
     EXPECT_NEAR(TSTEP[999], 4320000.0, 1e-5);
     for (int p = 0; p < 3; ++p) {
         EXPECT_EQ(QPER[static_cast<std::size_t>(p)], 10000.0);
-        EXPECT_EQ(TKOPF[static_cast<std::size_t>(p)], -3.0) << "the minimum evaporation temperature";
+        EXPECT_EQ(TKOPF[static_cast<std::size_t>(p)], -3.0)
+            << "the minimum evaporation temperature";
         EXPECT_EQ(NPHASE[static_cast<std::size_t>(p)], 2);
         EXPECT_EQ(NPSTEP[static_cast<std::size_t>(p)], 10);
         EXPECT_EQ(IPERART[static_cast<std::size_t>(p)], -2);
@@ -365,7 +372,8 @@ TEST_F(TimeRegimeTest, HeadPressureThroughTheBoilingLine) {
     for (int r = 0; r < 20; ++r)
         lines.push_back(std::to_string(0.6 + 0.01 * r) + " " + std::to_string(0.05 + 0.01 * r) +
                         " 500 20 300 100 350");
-    for (const char* l : {"--", "#eta", "2 5", "-50 998 4.2 0.6 1", "50 998 4.2 0.6 1", "--", "#eof"})
+    for (const char* l :
+         {"--", "#eta", "2 5", "-50 998 4.2 0.6 1", "50 998 4.2 0.6 1", "--", "#eof"})
         lines.push_back(l);
     for (std::string& l : lines) l = common::fixed_length(l, PROPERTY_RECORD_LENGTH);
     {
@@ -393,14 +401,16 @@ TEST_F(TimeRegimeTest, HeadConditionCodes) {
         double circulation;  // l/s of the row
         int code;
     };
-    const Case cases[] = {
-        {"kz", -1, -2, 0, -4}, {"kz", -1, 0, 0, 0},   {"kz", -1, 3, 0, -2},
-        {"kz", 1, -2, 0, -4},  {"kz", 1, 0, 0, -3},   {"kz", 1, 3, 0, -3},
-        {"kz", 1, 0, 0.2, -4},  // no load with circulation: a cooling load of -1e-20 kW
-        {"kd", -1, 3, 0, -2},  {"kd", -1, 0, 0, 0},   {"kd", 1, -2, 0, 0},
-        {"hz", -1, 3, 0, -2},  {"hz", -1, -3, 0, -2}, {"hz", -1, 0, 0, 0},
-        {"hz", 1, 3, 0, 0},    {"oz", 2, -3, 0, 0},
-    };
+    const Case
+        cases[] =
+            {
+                {"kz", -1, -2, 0, -4}, {"kz", -1, 0, 0, 0},   {"kz", -1, 3, 0, -2},
+                {"kz", 1, -2, 0, -4},  {"kz", 1, 0, 0, -3},   {"kz", 1, 3, 0, -3},
+                {"kz", 1, 0, 0.2, -4},  // no load with circulation: a cooling load of -1e-20 kW
+                {"kd", -1, 3, 0, -2},  {"kd", -1, 0, 0, 0},   {"kd", 1, -2, 0, 0},
+                {"hz", -1, 3, 0, -2},  {"hz", -1, -3, 0, -2}, {"hz", -1, 0, 0, 0},
+                {"hz", 1, 3, 0, 0},    {"oz", 2, -3, 0, 0},
+            };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.plant) + " medium " + std::to_string(c.medium) + " load " +
                      std::to_string(c.load));

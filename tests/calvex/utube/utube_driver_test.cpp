@@ -26,12 +26,13 @@ std::vector<std::string> jobinput_fixture(const std::string& name) {
 
 // Property lines of a propane job: date, boiling line, liquid and materials.
 std::vector<std::string> propane_lines() {
-    std::vector<std::string> lines = test::property_lines({"#dat", "21 10 2014", "--", "#pst", "20 7"});
+    std::vector<std::string> lines =
+        test::property_lines({"#dat", "21 10 2014", "--", "#pst", "20 7"});
     for (int r = 0; r < 20; ++r)
-        lines.push_back(common::fixed_length(
-            std::to_string(0.6 + 0.01 * r) + " " + std::to_string(0.05 + 0.01 * r) +
-                " 500 20 300 100 350",
-            PROPERTY_RECORD_LENGTH));
+        lines.push_back(common::fixed_length(std::to_string(0.6 + 0.01 * r) + " " +
+                                                 std::to_string(0.05 + 0.01 * r) +
+                                                 " 500 20 300 100 350",
+                                             PROPERTY_RECORD_LENGTH));
     lines.push_back(common::fixed_length("--", PROPERTY_RECORD_LENGTH));
     for (const std::string& l : test::liquid_block()) lines.push_back(l);
     const auto water = jobinput_fixture("water_glycol.lines");
@@ -47,8 +48,8 @@ class DriverTest : public test::JobFolderTest {
         fs::copy_file(fs::path(JOBINPUT_TEST_DIR) / "data" / (job + ".dia"), job + ".dia");
         test::set_job(state, job);
         ConsoleScript console(answers);
-        const auto stop = test::run_to_stop(
-            [&] { SIMULU(state, static_cast<int>(lines.size()), lines); });
+        const auto stop =
+            test::run_to_stop([&] { SIMULU(state, static_cast<int>(lines.size()), lines); });
         output = console.output();
         unread = console.unread_lines();
         state.units.close_all();
@@ -78,10 +79,10 @@ TEST_F(DriverTest, PropaneJobFromItsJobFile) {
     EXPECT_TRUE(contains(output, std::string(51, '-') +
                                      "\n\n     Job wird mit PROPAN berechnet !\n"
                                      " von File (f):    direktverdampfer_propan.inp ?\n"));
-    for (const char* name : {"direktverdampfer_propan_pro_tag.res",
-                             "direktverdampfer_propan_pro_alle.res",
-                             "direktverdampfer_propan_pro.dat", "direktverdampfer_propan_pro.kum",
-                             "direktverdampfer_propan.err"})
+    for (const char* name :
+         {"direktverdampfer_propan_pro_tag.res", "direktverdampfer_propan_pro_alle.res",
+          "direktverdampfer_propan_pro.dat", "direktverdampfer_propan_pro.kum",
+          "direktverdampfer_propan.err"})
         EXPECT_TRUE(fs::exists(name)) << name;
     EXPECT_FALSE(fs::exists("direktverdampfer_propan_pro.win"));
     EXPECT_EQ(state.ewscom.IURES, 0);
@@ -92,7 +93,8 @@ TEST_F(DriverTest, PropaneJobFromItsJobFile) {
     std::snprintf(expected, sizeof expected, "\n***** Hauptspeicherbedarf: %8.2f MBytes\n", mb);
     EXPECT_TRUE(contains(output, expected)) << expected << output;
     const std::string restart =
-        " MBytes\n\n Lesen/Schreiben der Temperaturverteilung, Schreiben (s), Lesen (l), Nein (N) ?\n";
+        " MBytes\n\n Lesen/Schreiben der Temperaturverteilung, Schreiben (s), Lesen (l), Nein (N) "
+        "?\n";
     ASSERT_GT(output.size(), restart.size());
     EXPECT_EQ(output.substr(output.size() - restart.size()), restart) << "the last question";
     // Direct condensation (type 4): the evaporator pipe and the inner pipe
@@ -106,14 +108,36 @@ TEST_F(DriverTest, PropaneJobFromItsJobFile) {
     EXPECT_EQ(state.ewscom.ZSTEUER, -99);
 }
 
+// With <job>.inp: the load profile is read first (a counted notice), the
+// additional input after the layout; its material block makes the probe
+// layout run a second time, with its material dialog.
+TEST_F(DriverTest, AdditionalInputAndTheSecondLayout) {
+    test::write_file("direktverdampfer_propan.inp",
+                     "#law\n1 12 6.\n#mat\n9 1800 950 2.2 'Neu'\n#eof\n");
+    const auto lines = propane_lines();
+    const auto stop = run("direktverdampfer_propan", lines, answers("f", 30, "f"));
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->message, "IVOR is not available yet") << output;
+    EXPECT_EQ(test::occurrences(output, " Materialarten/Daten akzeptiert (A) oder\n"), 2);
+    EXPECT_EQ(state.ewscom.AuslastungWaerme[6], 0.25);
+    EXPECT_EQ(state.ewscom.mattab.rows[8], (std::array<double, 3>{1800, 950, 2.2}));
+    const auto err = test::read_records("direktverdampfer_propan.err");
+    EXPECT_TRUE(test::any_line_is(
+        err, " Auslastung aus zusaetzlicher Inputdatei \"name.INP\" wurde eingelesen !"));
+    EXPECT_TRUE(test::any_line_is(
+        err, " Daten aus zusaetzlicher Inputdatei \"name.INP\" werden eingelesen !"));
+    EXPECT_EQ(state.ewscom.TLUFT, -1e10) << "no air temperatures given";
+}
+
 // A monthly water job: "_h2o" and the .win table.
 TEST_F(DriverTest, WaterJobInTheMonthlyMode) {
     const auto lines = jobinput_fixture("water_glycol.lines");
     const auto stop = run("koaxialsonde_wasser", lines, answers("f", 20, ""));
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->message, "IVOR is not available yet") << output;
-    EXPECT_TRUE(contains(output, "     Job wird mit Flüssigkeit (Wasser+Ethanol/Glykol+...) "
-                                 "berechnet !\n"));
+    EXPECT_TRUE(contains(output,
+                         "     Job wird mit Flüssigkeit (Wasser+Ethanol/Glykol+...) "
+                         "berechnet !\n"));
     for (const char* ext : {"_tag.res", "_alle.res", ".dat", ".kum", ".win"})
         EXPECT_TRUE(fs::exists(std::string("koaxialsonde_wasser_h2o") + ext)) << ext;
     EXPECT_EQ(state.ewscom.IURES, 160);
@@ -131,8 +155,9 @@ TEST_F(DriverTest, DialogUnlessTheJobFileIsChosen) {
         const auto stop = test::run_to_stop([&] { SIMULU(fresh, 0, {}); });
         ASSERT_TRUE(stop);
         EXPECT_EQ(stop->status, common::EXIT_INPUT_ENDED);
-        EXPECT_TRUE(contains(console.output(),
-                             " *****  Dialog - Eingabe für Calvex - U-Rohr/Koaxial/Direktverdampfer"));
+        EXPECT_TRUE(
+            contains(console.output(),
+                     " *****  Dialog - Eingabe für Calvex - U-Rohr/Koaxial/Direktverdampfer"));
         fresh.units.close_all();
     }
 }
@@ -142,17 +167,42 @@ TEST_F(DriverTest, RestartFileMissing) {
     const auto stop = run("direktverdampfer_propan", lines, answers("f", 20, "l"));
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->status, common::EXIT_ERROR);
-    EXPECT_TRUE(contains(output, "\n Datei mit geretteten Temperaturen existiert nicht !\n"
-                                 " filename: " +
-                                     common::fixed_length("direktverdampfer_propan_pro.sav", 80) +
-                                     "\n"))
+    EXPECT_TRUE(contains(output,
+                         "\n Datei mit geretteten Temperaturen existiert nicht !\n"
+                         " filename: " +
+                             common::fixed_length("direktverdampfer_propan_pro.sav", 80) + "\n"))
         << output;
+}
+
+TEST_F(DriverTest, ResultFilesCarryTheFluidSuffix) {
+    struct Case {
+        int medium, mode;
+        const char* suffix;
+    };
+    for (const Case& c : {Case{0, 0, "_amo"}, Case{1, 1, "_pro"}, Case{2, -1, "_eth"},
+                          Case{3, 1, "_co2"}, Case{-1, -1, "_h2o"}}) {
+        SCOPED_TRACE(c.suffix);
+        State s;
+        test::set_job(s, "sonde");
+        s.ewscom.IMEDIUM = c.medium;
+        s.ewscom.IMODUS = c.mode;
+        const std::string buffer = open_result_files(s);
+        EXPECT_EQ(buffer.substr(0, 9), std::string("sonde") + c.suffix);
+        s.units.close_all();
+        for (const char* ext : {"_tag.res", "_alle.res", ".dat", ".kum"})
+            EXPECT_TRUE(fs::exists(std::string("sonde") + c.suffix + ext)) << ext;
+        EXPECT_EQ(fs::exists(std::string("sonde") + c.suffix + ".win"), c.mode == 0);
+        EXPECT_EQ(s.ewscom.IURES, c.mode == 0 ? 160 : 0);
+        EXPECT_EQ(s.ewscom.LJOB, 10);
+        EXPECT_EQ(s.job_name.substr(0, 13),
+                  std::string("sonde") + c.suffix + (c.mode == 0 ? ".win" : ".kum"));
+    }
 }
 
 TEST(RestartQuestion, Answers) {
     test::write_file("job_pro.sav", "");
-    const std::pair<const char*, char> cases[] = {
-        {"S", 's'}, {"s", 's'}, {"L", 'l'}, {"l", 'l'}, {"n", 'n'}, {"x", 'n'}, {"", 'n'}};
+    const std::pair<const char*, char> cases[] = {{"S", 's'}, {"s", 's'}, {"L", 'l'}, {"l", 'l'},
+                                                  {"n", 'n'}, {"x", 'n'}, {"", 'n'}};
     for (const auto& [answer, letter] : cases) {
         SCOPED_TRACE(answer);
         ConsoleScript console(std::string(answer) + "\n");
@@ -181,7 +231,8 @@ class QuestionTest : public test::UTubeJobTest {
 
 TEST_F(QuestionTest, FloodPointAskedForARefrigerantColumnOnly) {
     const std::string question =
-        " Soll eine Leistungsverminderung bei Flutpunktüberschreitung prinzipiell zugelassen werden "
+        " Soll eine Leistungsverminderung bei Flutpunktüberschreitung prinzipiell zugelassen "
+        "werden "
         "(J/n) ?\n";
     struct Case {
         int medium, km1, nflut;
@@ -191,15 +242,20 @@ TEST_F(QuestionTest, FloodPointAskedForARefrigerantColumnOnly) {
         const char* verdict;  // in the error file; "" none
     };
     const Case cases[] = {
-        {1, 2, 0, "n", true, -1, " Leistungsverminderung bei Flutpunktüberschreitung NICHT zugelassen !"},
-        {1, 2, 0, "N", true, -1, " Leistungsverminderung bei Flutpunktüberschreitung NICHT zugelassen !"},
-        {1, 2, 0, "", true, 0, " Leistungsverminderung bei Flutpunktüberschreitung ist zugelassen !"},
-        {1, 2, -1, "", false, -1, " Leistungsverminderung bei Flutpunktüberschreitung NICHT zugelassen !"},
+        {1, 2, 0, "n", true, -1,
+         " Leistungsverminderung bei Flutpunktüberschreitung NICHT zugelassen !"},
+        {1, 2, 0, "N", true, -1,
+         " Leistungsverminderung bei Flutpunktüberschreitung NICHT zugelassen !"},
+        {1, 2, 0, "", true, 0,
+         " Leistungsverminderung bei Flutpunktüberschreitung ist zugelassen !"},
+        {1, 2, -1, "", false, -1,
+         " Leistungsverminderung bei Flutpunktüberschreitung NICHT zugelassen !"},
         {-1, 2, 0, "", false, 0, ""},
         {1, 0, 0, "", false, 0, ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.medium) + " " + std::to_string(c.km1) + " '" + c.answer + "'");
+        SCOPED_TRACE(std::to_string(c.medium) + " " + std::to_string(c.km1) + " '" + c.answer +
+                     "'");
         state.ewscom.IMEDIUM = c.medium;
         state.ewscom.IKM1 = c.km1;
         state.ewscom.NFLUT = c.nflut;

@@ -36,9 +36,17 @@ class UTubeJobTest : public JobFolderTest {
   protected:
     void SetUp() override {
         JobFolderTest::SetUp();
+        write_file("job.dia", "first line\n");
+        fresh_state();
+    }
+    // The records cleared, the job set, job.err open again and the materials
+    // filled: a water job (for the next case of a table).
+    void fresh_state() {
+        state.units.close_all();
+        state.ewscom = EWSCOM{};
+        state.stoffdir = STOFFDIR{};
         set_job(state, "job");
         ASSERT_EQ(state.units.open(UNIT_ERROR_FILE, "job.err", common::OpenStatus::replace), 0);
-        write_file("job.dia", "first line\n");
         fill_materials(state.ewscom.mattab);
         state.ewscom.IMEDIUM = -1;
     }
