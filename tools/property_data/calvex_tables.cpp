@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "tools/property_data/fluid.h"
+#include "tools/property_data/lee_kesler.h"
 #include "tools/property_data/table_writers.h"
 #include "tools/property_data/table_format.h"
 
@@ -153,6 +154,33 @@ void gas_enthalpy_block(std::vector<std::string>& out, const Fluid& propane,
     block_end(out, "Propan-Enthalpie-Gas");
 }
 
+// The generalized real-gas factor grids Z0 and Z1 (Lee-Kesler) in reduced
+// coordinates: row 1 reduced pressures, column 1 reduced temperatures; the
+// reader scales them with the critical point of the job's fluid.
+void real_gas_grids(std::vector<std::string>& out) {
+    const std::vector<double> pr = {0.01, 0.02, 0.05, 0.1, 0.15, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7,
+                                    0.8,  0.9,  1.0,  1.2, 1.5,  2.0, 3.0, 5.0, 7.0, 10.0};
+    const std::vector<double> Tr = {0.55, 0.6, 0.65, 0.7,  0.75, 0.8,  0.85, 0.9, 0.93, 0.95,
+                                    0.97, 0.98, 0.99, 1.0, 1.01, 1.02, 1.05, 1.1, 1.15, 1.2,
+                                    1.3,  1.4,  1.5,  1.7,  2.0,  2.5,  3.0,  4.0};
+    for (int which = 0; which < 2; ++which) {
+        out.push_back(which == 0 ? "#pz0 Propan/Ethan Z0 (Lee, Kesler 1975, einfaches Fluid): "
+                                   "Zeile 1 p/pc, Spalte 1 T/Tc"
+                                 : "#pz1 Propan/Ethan-Z1 (Lee, Kesler 1975, Abweichungsfunktion, "
+                                   "Z = Z0 + omega Z1): Zeile 1 p/pc, Spalte 1 T/Tc");
+        out.push_back(row({double(Tr.size() + 1), double(pr.size() + 1)}));
+        std::vector<double> head = {0.0};
+        head.insert(head.end(), pr.begin(), pr.end());
+        out.push_back(row(head));
+        for (double t : Tr) {
+            std::vector<double> r = {t};
+            for (double p : pr) r.push_back(which == 0 ? lee_kesler_z0(t, p) : lee_kesler_z1(t, p));
+            out.push_back(row(r, 6));
+        }
+        block_end(out, which == 0 ? "Z0" : "Z1");
+    }
+}
+
 void co2_blocks(std::vector<std::string>& out, const Fluid& co2) {
     const int rows = 176;
     out.push_back("#cst CO2-Siedelinie: T/Tc (Tc = 304.21 K), p/pc (pc = 73.834 bar), "
@@ -284,6 +312,7 @@ std::vector<std::string> calvex_records(const std::string& dir) {
     boiling_line_with_grid(out, *propane, "pst", "Propan-Siedelinie", kPropaneTc, kPropanePc,
                            228.0, 369.5, propane_T);
     gas_enthalpy_block(out, *propane, propane_T);
+    real_gas_grids(out);
     boiling_line_with_grid(out, *ethane, "est", "Ethan-Siedelinie", kEthaneTc, kEthanePc, 182.0,
                            ethane->T_critical() - 0.4, ethane_T);
     co2_blocks(out, *co2);

@@ -119,5 +119,34 @@ TEST_F(CalvexLiquidTable, HoldsWaterFromTheEvaluator) {
     }
 }
 
+
+// The generalized real-gas grids as the propane reader stores them (reduced
+// pressures and temperatures turned into Pa and degrees C with 42.4 bar and
+// 369.8 K): Z0 + omega Z1 agrees with propane's reference equation within the
+// accuracy of the corresponding-states method (2.5 %, reached near Tr = 1.1,
+// pr = 2) from 1.1 to 2 times the critical temperature.
+TEST_F(CalvexLiquidTable, RealGasGridsOfPropaneFollowItsEquationOfState) {
+    ASSERT_FALSE(load(MEDIUM_PROPANE, technology_u_records()).has_value());
+    const PropertyTable z0 = slot_table(state.stoffdir, arrays.STOFFTAB, 2);
+    const PropertyTable z1 = slot_table(state.stoffdir, arrays.STOFFTAB, 3);
+    ASSERT_FALSE(z0.empty());
+    ASSERT_EQ(z0.rows, z1.rows);
+    const auto propane = fluid("n-Propane");
+    int checked = 0;
+    for (int r = 2; r <= z0.rows; ++r) {
+        const double T = z0.at(r, 1) + KELVIN_OFFSET;
+        for (int c = 2; c <= z0.columns; ++c) {
+            const double p = z0.at(1, c);
+            if (T < 1.1 * 369.8 || T > 2.0 * 369.8 || p > 5 * 42.4e5) continue;
+            const property_data::FluidState s = propane->state_Tp(T, p);
+            const double Z = p * propane->molar_mass() / (s.rho * propane->gas_constant() * T);
+            EXPECT_NEAR(z0.at(r, c) + propane->acentric() * z1.at(r, c), Z, 0.025 * Z)
+                << T << " K, " << p << " Pa";
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 50);
+}
+
 }  // namespace
 }  // namespace calvex
