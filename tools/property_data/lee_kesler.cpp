@@ -13,10 +13,11 @@ namespace {
 struct Constants {
     double b1, b2, b3, b4, c1, c2, c3, c4, d1, d2, beta, gamma;
 };
-constexpr Constants kSimple = {0.1181193, 0.265728, 0.154790, 0.030323, 0.0236744, 0.0186984,
-                               0.0,       0.042724, 0.155488e-4, 0.623689e-4, 0.65392, 0.060167};
-constexpr Constants kReference = {0.2026579, 0.331511, 0.027655,  0.203488,  0.0313385, 0.0503618,
-                                  0.016901,  0.041577, 0.48736e-4, 0.0740336e-4, 1.226, 0.03754};
+constexpr Constants kSimple = {0.1181193, 0.265728, 0.154790,    0.030323,    0.0236744, 0.0186984,
+                               0.0,       0.042724, 0.155488e-4, 0.623689e-4, 0.65392,   0.060167};
+constexpr Constants kReference = {0.2026579,  0.331511,     0.027655, 0.203488,
+                                  0.0313385,  0.0503618,    0.016901, 0.041577,
+                                  0.48736e-4, 0.0740336e-4, 1.226,    0.03754};
 constexpr double kOmegaReference = 0.3978;
 
 struct Coefficients {
@@ -27,7 +28,10 @@ Coefficients coefficients(const Constants& k, double Tr) {
     return {k.b1 - k.b2 / Tr - k.b3 / (Tr * Tr) - k.b4 / (Tr * Tr * Tr),
             k.c1 - k.c2 / Tr + k.c3 / (Tr * Tr * Tr),
             k.d1 + k.d2 / Tr,
-            k.c4, k.beta, k.gamma, Tr};
+            k.c4,
+            k.beta,
+            k.gamma,
+            Tr};
 }
 
 double Z_of_V(const Coefficients& c, double V) {
@@ -39,8 +43,8 @@ double Z_of_V(const Coefficients& c, double V) {
 double ln_fugacity_coefficient(const Coefficients& c, double V) {
     const double Z = Z_of_V(c, V);
     const double g = c.gamma / (V * V);
-    const double E = c.c4 / (2 * c.Tr * c.Tr * c.Tr * c.gamma) *
-                     (c.beta + 1 - (c.beta + 1 + g) * std::exp(-g));
+    const double E =
+        c.c4 / (2 * c.Tr * c.Tr * c.Tr * c.gamma) * (c.beta + 1 - (c.beta + 1 + g) * std::exp(-g));
     return Z - 1 - std::log(Z) + c.B / V + c.C / (2 * V * V) + c.D / (5 * std::pow(V, 5)) + E;
 }
 
@@ -78,7 +82,9 @@ double stable_Z(const Constants& k, double Tr, double pr) {
 
 }  // namespace
 
-double lee_kesler_z0(double Tr, double pr) { return stable_Z(kSimple, Tr, pr); }
+double lee_kesler_z0(double Tr, double pr) {
+    return stable_Z(kSimple, Tr, pr);
+}
 
 double lee_kesler_z1(double Tr, double pr) {
     return (stable_Z(kReference, Tr, pr) - stable_Z(kSimple, Tr, pr)) / kOmegaReference;

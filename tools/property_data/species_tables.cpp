@@ -23,19 +23,23 @@ std::unique_ptr<Fluid> load(const std::string& dir, const std::string& name) {
 }
 
 // Pressures (bar) of the CO2 p-T table.
-const std::vector<double> kTableBar = {1,   2,   3,   4,   5,   6,   8,   10,  12,  15,
-                                       20,  25,  30,  35,  40,  45,  50,  55,  60,  65,
-                                       70,  75,  80,  85,  90,  95,  100, 110, 120, 130,
-                                       140, 150, 175, 200, 250, 300, 350, 400, 450, 500};
+const std::vector<double> kTableBar = {
+    1,  2,  3,  4,  5,  6,  8,   10,  12,  15,  20,  25,  30,  35,  40,  45,  50,  55,  60,  65,
+    70, 75, 80, 85, 90, 95, 100, 110, 120, 130, 140, 150, 175, 200, 250, 300, 350, 400, 450, 500};
 
 void co2_table(std::vector<std::string>& out, const Fluid& co2) {
     std::vector<double> temperatures;
     for (int t = -50; t <= 150; t += 5) temperatures.push_back(t);
-    out.push_back("* co2: T (C), p (bar), heat of vaporisation (kJ/kg), enthalpy of the liquid and");
-    out.push_back("*   of the gas (kJ/kg), viscosity of the liquid and of the gas (Pa s), specific");
-    out.push_back("*   volume of the liquid (dm3/kg) and of the gas (m3/kg); a phase that does not");
-    out.push_back("*   exist at (T, p) takes its saturated state at p (the triple-point liquid below");
-    out.push_back("*   the triple-point pressure); above the critical pressure both hold the fluid.");
+    out.push_back(
+        "* co2: T (C), p (bar), heat of vaporisation (kJ/kg), enthalpy of the liquid and");
+    out.push_back(
+        "*   of the gas (kJ/kg), viscosity of the liquid and of the gas (Pa s), specific");
+    out.push_back(
+        "*   volume of the liquid (dm3/kg) and of the gas (m3/kg); a phase that does not");
+    out.push_back(
+        "*   exist at (T, p) takes its saturated state at p (the triple-point liquid below");
+    out.push_back(
+        "*   the triple-point pressure); above the critical pressure both hold the fluid.");
     out.push_back("#co2  p-T table of carbon dioxide: 0, I, J, Tc (C), pc (bar)");
     out.push_back(row({0.0, double(temperatures.size() + 1), double(kTableBar.size() + 1),
                        co2.T_critical() - kKelvin, co2.p_critical() / 1e5},
@@ -88,7 +92,8 @@ constexpr double kSolubilityThresholdBar = 50.0;
 
 void solubility_block(std::vector<std::string>& out, const Fluid& co2) {
     out.push_back("* Solubility of co2 in water (mass fraction x 1000) from Spycher, Pruess and");
-    out.push_back("*   Ennis-King (2003), pure water: p threshold (bar), T (C), power laws in p given by");
+    out.push_back(
+        "*   Ennis-King (2003), pure water: p threshold (bar), T (C), power laws in p given by");
     out.push_back("*   their values at 1 and 10 MPa, fitted over 5 to 50 bar and 50 to 300 bar;");
     out.push_back("*   row 6: no salting-out (factors 1).");
     out.push_back("#loe  solubility coefficients of co2");
@@ -169,22 +174,21 @@ std::vector<std::string> species_lines(const std::string& dir, const std::string
     co2_table(out, *co2);
     solubility_block(out, *co2);
     out.push_back("* end of the thermodynamic section");
-    out.push_back("##realga  real-gas factor tables: # 100 + table code, then J rows and I columns");
+    out.push_back(
+        "##realga  real-gas factor tables: # 100 + table code, then J rows and I columns");
     struct Gas {
         const char* file;
         int code;
         const char* name;
     };
-    for (const Gas& g : {Gas{"Air", 1, "luft"}, Gas{"CarbonDioxide", 2, "co2"},
-                         Gas{"Nitrogen", 3, "n2"}, Gas{"Methane", 4, "ch4"},
-                         Gas{"Oxygen", 5, "o2"}, Gas{"Hydrogen", 6, "h2"}}) {
+    for (const Gas& g :
+         {Gas{"Air", 1, "luft"}, Gas{"CarbonDioxide", 2, "co2"}, Gas{"Nitrogen", 3, "n2"},
+          Gas{"Methane", 4, "ch4"}, Gas{"Oxygen", 5, "o2"}, Gas{"Hydrogen", 6, "h2"}}) {
         const auto f = load(dir, g.file);
         realgas_table(out, *f, g.code, g.name);
     }
     out.push_back("#eof");
-    for (const std::string& l : out) {
-        if (l.size() > 200) throw std::runtime_error("species line longer than 200 characters: " + l);
-    }
+    check_lengths(out, 200, "species line");
     return out;
 }
 

@@ -119,7 +119,6 @@ TEST_F(CalvexLiquidTable, HoldsWaterFromTheEvaluator) {
     }
 }
 
-
 // The generalized real-gas grids as the propane reader stores them (reduced
 // pressures and temperatures turned into Pa and degrees C with 42.4 bar and
 // 369.8 K): Z0 + omega Z1 agrees with propane's reference equation within the

@@ -9,11 +9,11 @@
 #include <cmath>
 #include <fstream>
 #include <map>
-#include <sstream>
-#include <vector>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace property_data {
 namespace {
@@ -49,8 +49,10 @@ TEST_P(CheckStates, MatchTheStoredStates) {
         expect_rel(s.rho / M, st.at("rhomolar").get<double>(), tol_rho, name + " " + what + " rho");
         const double h = st.at("hmolar").get<double>(), sm = st.at("smolar").get<double>();
         // Enthalpies and entropies near zero are compared against a molar scale.
-        EXPECT_NEAR(s.h * M, h, tol_hs * std::max(std::abs(h), 1000.0)) << name << " " << what << " h";
-        EXPECT_NEAR(s.s * M, sm, tol_hs * std::max(std::abs(sm), 10.0)) << name << " " << what << " s";
+        EXPECT_NEAR(s.h * M, h, tol_hs * std::max(std::abs(h), 1000.0))
+            << name << " " << what << " h";
+        EXPECT_NEAR(s.s * M, sm, tol_hs * std::max(std::abs(sm), 10.0))
+            << name << " " << what << " s";
     };
     // The stored critical pressure is the published, rounded one (up to 2e-4
     // off the equation's own); the stored critical h and s of the fluids with
@@ -102,7 +104,6 @@ INSTANTIATE_TEST_SUITE_P(AllFluids, CheckStates,
                              return n;
                          });
 
-
 // The published check values of the transport correlations, as listed with
 // the coefficient files (CHECK-VALUES.md): viscosity and conductivity at a
 // temperature and density, each within the listed relative tolerance or the
@@ -135,8 +136,9 @@ TEST(TransportCheckValues, MatchThePublishedValues) {
         // printed digit of the published value.
         const auto point = cells[5].find('.');
         const int decimals = point == std::string::npos ? 0 : int(cells[5].size() - point - 1);
-        const double tol = std::max(std::stod(cells[6]), 0.5 * std::pow(10.0, -decimals) / published);
-        const bool viscosity = cells[4].find("\xce\xb7")  /* eta in UTF-8 */ != std::string::npos;
+        const double tol =
+            std::max(std::stod(cells[6]), 0.5 * std::pow(10.0, -decimals) / published);
+        const bool viscosity = cells[4].find("\xce\xb7") /* eta in UTF-8 */ != std::string::npos;
         const double value = viscosity ? f.viscosity(T, rho) * 1e6 : f.conductivity(T, rho) * 1e3;
         EXPECT_NEAR(value, published, tol * published + 1e-12) << name << " " << line;
         ++checked;
@@ -154,7 +156,7 @@ TEST(PublishedValues, DensityVapourPressureAndHeatCapacity) {
     struct Case {
         const char* fluid;
         Kind kind;
-        double T, x;  // K; density (kg/m3) or pressure (Pa) where the kind needs one
+        double T, x;           // K; density (kg/m3) or pressure (Pa) where the kind needs one
         double expected, tol;  // relative, nbp: K
     };
     const Case cases[] = {
@@ -204,14 +206,30 @@ TEST(PublishedValues, DensityVapourPressureAndHeatCapacity) {
         const Fluid f(fluid_file(c.fluid));
         double value = 0.0;
         switch (c.kind) {
-            case p_of_T_rho: value = f.state_Trho(c.T, c.x).p; break;
-            case cv_of_T_rho: value = f.state_Trho(c.T, c.x).cv; break;
-            case psat: value = f.saturation_T(c.T).p; break;
-            case rho_liquid: value = f.saturation_T(c.T).liquid.rho; break;
-            case rho_vapour: value = f.saturation_T(c.T).vapour.rho; break;
-            case nbp: value = f.saturation_p(101325).T; break;
-            case rho_Tp: value = f.state_Tp(c.T, c.x).rho; break;
-            case cp0: value = f.state_Tp(c.T, 1e-3).cp * f.molar_mass(); break;
+            case p_of_T_rho:
+                value = f.state_Trho(c.T, c.x).p;
+                break;
+            case cv_of_T_rho:
+                value = f.state_Trho(c.T, c.x).cv;
+                break;
+            case psat:
+                value = f.saturation_T(c.T).p;
+                break;
+            case rho_liquid:
+                value = f.saturation_T(c.T).liquid.rho;
+                break;
+            case rho_vapour:
+                value = f.saturation_T(c.T).vapour.rho;
+                break;
+            case nbp:
+                value = f.saturation_p(101325).T;
+                break;
+            case rho_Tp:
+                value = f.state_Tp(c.T, c.x).rho;
+                break;
+            case cp0:
+                value = f.state_Tp(c.T, 1e-3).cp * f.molar_mass();
+                break;
         }
         if (c.kind == nbp) {
             EXPECT_NEAR(value, c.expected, c.tol);
