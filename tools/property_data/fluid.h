@@ -64,7 +64,6 @@ class Fluid {
     double T_reducing() const { return Tred_; }
     double rhomolar_reducing() const { return rhored_; }
     double acentric() const { return acentric_; }
-    bool has_transport() const;
 
     /// Reduced Helmholtz energy and derivatives at tau = T_red/T, delta = rho/rho_red (molar).
     Helmholtz alpha(double tau, double delta) const;

@@ -143,6 +143,7 @@ std::vector<std::string> species_lines(const std::string& dir, const std::string
     std::ifstream in(general_part);
     if (!in) throw std::runtime_error("cannot open " + general_part);
     const auto co2 = load(dir, "CarbonDioxide");
+    co2->set_reference(273.15, 200e3, 1e3);  // IIR, as in Calvex.stf
     // 24 comment lines, so that the general part keeps its line numbers.
     std::vector<std::string> out = {
         "* ChemischeSpezies.dat: species and gas data of the Brisol simulator, written by",

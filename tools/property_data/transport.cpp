@@ -41,10 +41,6 @@ void Fluid::Impl::load_transport() {
     conductivity = tr.at("conductivity");
 }
 
-bool Fluid::has_transport() const {
-    return !impl_->viscosity.contains("status") && !impl_->conductivity.contains("status");
-}
-
 double Fluid::viscosity_dilute(double T) const {
     const auto& v = impl_->viscosity;
     const auto& dil = v.at("dilute");

@@ -147,5 +147,24 @@ TEST_F(CalvexLiquidTable, RealGasGridsOfPropaneFollowItsEquationOfState) {
     EXPECT_GT(checked, 50);
 }
 
+// Where a point of the CO2 table lies beyond the saturation line of a
+// column's phase, that column holds the saturated state at the point's
+// pressure: no liquid lighter and no vapour denser than saturation (a
+// metastable state would be), and every value a finite number.
+TEST_F(CalvexLiquidTable, Co2TableHoldsNoMetastableState) {
+    ASSERT_FALSE(load(MEDIUM_CO2, technology_u_records()).has_value());
+    const PropertyTable t = slot_table(state.stoffdir, arrays.STOFFTAB, 6);
+    ASSERT_EQ(t.rows % 20, 0);
+    const auto co2 = fluid("CarbonDioxide");
+    for (int r = 1; r <= t.rows; ++r) {
+        for (int c = 1; c <= t.columns; ++c) ASSERT_TRUE(std::isfinite(t.at(r, c)));
+        const double p = t.at(r, 2);
+        if (p >= co2->p_critical()) continue;
+        const property_data::Saturation sat = co2->saturation_p(p);
+        EXPECT_GE(t.at(r, 3), sat.liquid.rho * (1 - 1e-6)) << t.at(r, 1) << " C, " << p << " Pa";
+        EXPECT_LE(t.at(r, 4), sat.vapour.rho * (1 + 1e-6)) << t.at(r, 1) << " C, " << p << " Pa";
+    }
+}
+
 }  // namespace
 }  // namespace calvex
