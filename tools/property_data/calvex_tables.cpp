@@ -13,12 +13,14 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
 #include "tools/property_data/fluid.h"
-#include "tools/property_data/table_writers.h"
+#include "tools/property_data/lee_kesler.h"
 #include "tools/property_data/table_format.h"
+#include "tools/property_data/table_writers.h"
 
 namespace property_data {
 
@@ -34,17 +36,17 @@ constexpr double kCo2Tc = 304.21, kCo2Pc = 73.834e5;
 constexpr double kPropaneReaderPc = 4240000.0;  // p >= this: critical state in the reader
 
 // The pressures (bar) of the 20-row blocks.
-const std::vector<double> kRefrigerantBlockBar = {1, 1.5, 2, 3, 4, 5, 6, 7, 8, 9,
-                                                  10, 12, 14, 16, 18, 20, 25, 30, 35, 40};
-const std::vector<double> kCo2BlockBar = {6, 8, 10, 12, 15, 20, 25, 30, 35, 40,
+const std::vector<double> kRefrigerantBlockBar = {1,  1.5, 2,  3,  4,  5,  6,  7,  8,  9,
+                                                  10, 12,  14, 16, 18, 20, 25, 30, 35, 40};
+const std::vector<double> kCo2BlockBar = {6,  8,  10, 12, 15, 20, 25, 30, 35, 40,
                                           45, 50, 55, 60, 65, 70, 75, 80, 90, 101};
 
 // The published pure ethylene glycol table (T, density, cp, conductivity, viscosity).
 const std::vector<std::vector<double>> kGlycol = {
-    {-20, 1142, 2.2, 0.236, 170},  {-10, 1136, 2.25, 0.239, 95}, {0, 1130, 2.29, 0.242, 57.4},
-    {10, 1122, 2.34, 0.246, 33},   {20, 1113, 2.38, 0.249, 19.9}, {30, 1107, 2.43, 0.252, 13.2},
-    {40, 1100, 2.47, 0.255, 9.1},  {50, 1093, 2.52, 0.257, 6.6}, {60, 1085, 2.56, 0.259, 5},
-    {80, 1071, 2.65, 0.261, 3.1},  {100, 1057, 2.74, 0.263, 2}};
+    {-20, 1142, 2.2, 0.236, 170}, {-10, 1136, 2.25, 0.239, 95},  {0, 1130, 2.29, 0.242, 57.4},
+    {10, 1122, 2.34, 0.246, 33},  {20, 1113, 2.38, 0.249, 19.9}, {30, 1107, 2.43, 0.252, 13.2},
+    {40, 1100, 2.47, 0.255, 9.1}, {50, 1093, 2.52, 0.257, 6.6},  {60, 1085, 2.56, 0.259, 5},
+    {80, 1071, 2.65, 0.261, 3.1}, {100, 1057, 2.74, 0.263, 2}};
 
 struct Material {
     int number;
@@ -52,11 +54,11 @@ struct Material {
     const char* name;
 };
 const Material kMaterials[] = {
-    {1, 950, 1900, 0.42, 7e-06, "PE-HD"},      {2, 940, 2000, 0.38, 7e-06, "PE-Xa"},
-    {3, 1380, 900, 0.16, 7e-06, "PVC-U"},      {4, 7850, 480, 50, 4.5e-05, "Stahl"},
-    {5, 7900, 500, 15, 1.5e-05, "Edelstahl"},  {6, 8930, 385, 390, 1.5e-06, "Kupfer"},
-    {7, 1800, 1200, 0.8, 0, "Bentonit"},       {8, 1900, 1000, 1, 0, "Zement"},
-    {9, 2000, 900, 2, 0, "Thermozement"},      {10, 2000, 800, 2.35, 0, "Quarzsand"}};
+    {1, 950, 1900, 0.42, 7e-06, "PE-HD"},     {2, 940, 2000, 0.38, 7e-06, "PE-Xa"},
+    {3, 1380, 900, 0.16, 7e-06, "PVC-U"},     {4, 7850, 480, 50, 4.5e-05, "Stahl"},
+    {5, 7900, 500, 15, 1.5e-05, "Edelstahl"}, {6, 8930, 385, 390, 1.5e-06, "Kupfer"},
+    {7, 1800, 1200, 0.8, 0, "Bentonit"},      {8, 1900, 1000, 1, 0, "Zement"},
+    {9, 2000, 900, 2, 0, "Thermozement"},     {10, 2000, 800, 2.35, 0, "Quarzsand"}};
 
 // Pressure of the liquid-water table: liquid from -20 to 100 degrees C.
 constexpr double kWaterTablePressure = 2e5;
@@ -94,9 +96,10 @@ void liquid_blocks(std::vector<std::string>& out, const Fluid& water) {
 }
 
 void material_block(std::vector<std::string>& out, bool roughness) {
-    out.push_back(roughness
-                      ? "#mat Materialien: Nr., Dichte(kg/m3), cp(J/kgK), Lambda(W/mK), Rauhigkeit(m), Name"
-                      : "#mat Materialien: Nr., Dichte(kg/m3), cp(J/kgK), Lambda(W/mK), Name");
+    out.push_back(
+        roughness
+            ? "#mat Materialien: Nr., Dichte(kg/m3), cp(J/kgK), Lambda(W/mK), Rauhigkeit(m), Name"
+            : "#mat Materialien: Nr., Dichte(kg/m3), cp(J/kgK), Lambda(W/mK), Name");
     for (const Material& m : kMaterials) {
         std::vector<double> v = {m.density, m.heat, m.conductivity};
         if (roughness) v.push_back(m.roughness);
@@ -120,8 +123,8 @@ void boiling_line_with_grid(std::vector<std::string>& out, const Fluid& f, const
                             const std::string& title, double Tc, double pc, double T_low,
                             double T_high, const std::vector<double>& grid_T) {
     const int rows = kBlock * int(grid_T.size());
-    out.push_back(std::string("#") + keyword + " " + title +
-                  ": T/Tc (Tc = " + fmt(Tc) + " K), p/pc (pc = " + fmt(pc / 1e5) +
+    out.push_back(std::string("#") + keyword + " " + title + ": T/Tc (Tc = " + fmt(Tc) +
+                  " K), p/pc (pc = " + fmt(pc / 1e5) +
                   " bar), Gitter T(C), p(Pa), Dichte fl./gasf. (kg/m3), r (kJ/kg)");
     out.push_back(row({double(rows), 7.0}));
     const std::vector<double> Tsat = spaced(T_low, T_high, rows);
@@ -133,9 +136,8 @@ void boiling_line_with_grid(std::vector<std::string>& out, const Fluid& f, const
         const FluidState liquid = phase_state(f, T, p, Phase::liquid);
         const FluidState vapour = phase_state(f, T, p, Phase::vapour);
         const double Ts = p < kPropaneReaderPc ? f.saturation_p(p).T : f.T_critical();
-        out.push_back(row({sat.T / Tc, sat.p / pc, t, p, liquid.rho, vapour.rho * T / Ts,
-                           sat.hvap() / 1000},
-                          9));
+        out.push_back(row(
+            {sat.T / Tc, sat.p / pc, t, p, liquid.rho, vapour.rho * T / Ts, sat.hvap() / 1000}, 9));
     }
     block_end(out, title);
 }
@@ -153,10 +155,50 @@ void gas_enthalpy_block(std::vector<std::string>& out, const Fluid& propane,
     block_end(out, "Propan-Enthalpie-Gas");
 }
 
+// A grid block: the keyword line, the counts, row 1 with the column keys,
+// then one row per row key with value(row key, column key).
+void grid_block(std::vector<std::string>& out, const std::string& keyword_line,
+                const std::vector<double>& row_keys, const std::vector<double>& column_keys,
+                const std::function<double(double, double)>& value) {
+    out.push_back(keyword_line);
+    out.push_back(row({double(row_keys.size() + 1), double(column_keys.size() + 1)}));
+    std::vector<double> head = {0.0};
+    head.insert(head.end(), column_keys.begin(), column_keys.end());
+    out.push_back(row(head));
+    for (double key : row_keys) {
+        std::vector<double> r = {key};
+        for (double column : column_keys) r.push_back(value(key, column));
+        out.push_back(row(r, 6));
+    }
+}
+
+// The generalized real-gas factor grids Z0 and Z1 (Lee-Kesler) in reduced
+// coordinates: row 1 reduced pressures, column 1 reduced temperatures; the
+// reader scales them with the critical point of the job's fluid.
+void real_gas_grids(std::vector<std::string>& out) {
+    const std::vector<double> pr = {0.01, 0.02, 0.05, 0.1, 0.15, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7,
+                                    0.8,  0.9,  1.0,  1.2, 1.5,  2.0, 3.0, 5.0, 7.0, 10.0};
+    const std::vector<double> Tr = {0.55, 0.6,  0.65, 0.7, 0.75, 0.8,  0.85, 0.9, 0.93, 0.95,
+                                    0.97, 0.98, 0.99, 1.0, 1.01, 1.02, 1.05, 1.1, 1.15, 1.2,
+                                    1.3,  1.4,  1.5,  1.7, 2.0,  2.5,  3.0,  4.0};
+    for (int which = 0; which < 2; ++which) {
+        grid_block(out,
+                   which == 0 ? "#pz0 Propan/Ethan Z0 (Lee, Kesler 1975, einfaches Fluid): "
+                                "Zeile 1 p/pc, Spalte 1 T/Tc"
+                              : "#pz1 Propan/Ethan-Z1 (Lee, Kesler 1975, Abweichungsfunktion, "
+                                "Z = Z0 + omega Z1): Zeile 1 p/pc, Spalte 1 T/Tc",
+                   Tr, pr, [&](double t, double p) {
+                       return which == 0 ? lee_kesler_z0(t, p) : lee_kesler_z1(t, p);
+                   });
+        block_end(out, which == 0 ? "Z0" : "Z1");
+    }
+}
+
 void co2_blocks(std::vector<std::string>& out, const Fluid& co2) {
     const int rows = 176;
-    out.push_back("#cst CO2-Siedelinie: T/Tc (Tc = 304.21 K), p/pc (pc = 73.834 bar), "
-                  "Dichte fl./gasf. (kg/m3), h fl./gasf. (kJ/kg), r (kJ/kg)");
+    out.push_back(
+        "#cst CO2-Siedelinie: T/Tc (Tc = 304.21 K), p/pc (pc = 73.834 bar), "
+        "Dichte fl./gasf. (kg/m3), h fl./gasf. (kJ/kg), r (kJ/kg)");
     out.push_back(row({double(rows), 7.0}));
     for (double T : spaced(co2.T_triple() + 0.008, co2.T_critical() - 0.2, rows)) {
         const Saturation sat = co2.saturation_T(T);
@@ -165,8 +207,9 @@ void co2_blocks(std::vector<std::string>& out, const Fluid& co2) {
                           9));
     }
     block_end(out, "CO2-Siedelinie");
-    out.push_back("#cwe CO2-Stoffwerte: T(C), p(bar), Dichte fl./gasf. (kg/m3), h (kJ/kg), "
-                  "cp fl./gasf. (kJ/kgK), Viskositaet fl./gasf. (Pa s), Lambda fl./gasf. (W/mK)");
+    out.push_back(
+        "#cwe CO2-Stoffwerte: T(C), p(bar), Dichte fl./gasf. (kg/m3), h (kJ/kg), "
+        "cp fl./gasf. (kJ/kgK), Viskositaet fl./gasf. (Pa s), Lambda fl./gasf. (W/mK)");
     std::vector<double> temperatures;
     for (int t = -50; t <= 100; t += 5) temperatures.push_back(t);
     out.push_back(row({double(kBlock * temperatures.size()), 11.0}));
@@ -215,22 +258,11 @@ void ammonia_grid(std::vector<std::string>& out, const Fluid& nh3, const char* k
                   const std::string& title, Value value) {
     std::vector<double> temperatures;
     for (int t = -50; t <= 180; t += 10) temperatures.push_back(t);
-    const std::vector<double> bars = {1, 1.5, 2, 2.5, 3, 3.5, 4, 5, 6, 7, 8, 9, 10, 12,
-                                      14, 16, 18, 20, 25, 30, 35, 40, 50, 60, 70, 80, 90, 100};
-    out.push_back(std::string("#") + keyword + " " + title +
-                  ": Zeile 1 T(C), Spalte 1 p(bar)");
-    out.push_back(row({double(bars.size() + 1), double(temperatures.size() + 1)}));
-    std::vector<double> head = {0.0};
-    head.insert(head.end(), temperatures.begin(), temperatures.end());
-    out.push_back(row(head));
-    for (double bar : bars) {
-        std::vector<double> r = {bar};
-        for (double t : temperatures) {
-            const double T = t + kKelvin;
-            r.push_back(value(nh3.state_Tp(T, bar * 1e5)));
-        }
-        out.push_back(row(r, 6));
-    }
+    const std::vector<double> bars = {1,  1.5, 2,  2.5, 3,  3.5, 4,  5,  6,  7,  8,  9,  10, 12,
+                                      14, 16,  18, 20,  25, 30,  35, 40, 50, 60, 70, 80, 90, 100};
+    grid_block(out, std::string("#") + keyword + " " + title + ": Zeile 1 T(C), Spalte 1 p(bar)",
+               bars, temperatures,
+               [&](double bar, double t) { return value(nh3.state_Tp(t + kKelvin, bar * 1e5)); });
     block_end(out, title);
 }
 
@@ -241,20 +273,25 @@ void part_head(std::vector<std::string>& out, const std::string& part) {
                   ", geschrieben von tools/property_data/make_property_data aus den "
                   "Referenz-Zustandsgleichungen (Helmholtz-Form) in tools/property_data/fluids.");
     date_block(out);
-    out.push_back("c Zustandsgleichungen: Wasser IAPWS-95 (Wagner, Pruss 2002); Propan Lemmon, "
-                  "McLinden, Wagner 2009; Ethan Buecker, Wagner 2006; CO2 Span, Wagner 1996; "
-                  "Ammoniak Gao, Wu, Bell, Lemmon 2020.");
-    out.push_back("c Transport: Wasser IAPWS 2008 (Huber et al. 2009) und IAPWS 2011 (Huber et al. "
-                  "2012); Propan Vogel et al. 1998, Marsh, Perkins, Ramires 2002; Ethan Friend, "
-                  "Ingham, Ely 1991;");
-    out.push_back("c CO2 Laesecke, Muzny 2017, Huber et al. 2016; Ammoniak Fenghour et al. 1995, "
-                  "Tufeu et al. 1984. Ethylenglykol: veroeffentlichte Tabelle des reinen Glykols.");
-    out.push_back("c Bezugszustand der Enthalpien: Kaeltemittel IIR (h = 200 kJ/kg, s = 1 kJ/(kg K) "
-                  "fuer siedende Fluessigkeit bei 0 C); Wasser IAPWS-95 (u = 0, s = 0 fuer "
-                  "Fluessigkeit am Tripelpunkt).");
-    out.push_back("c Temperaturen in C mit T(K) = t + 273.16. Tabellenpunkte jenseits der "
-                  "Siedelinie: die Spalten einer Phase halten den Saettigungszustand dieser Phase "
-                  "beim Druck des Punktes.");
+    out.push_back(
+        "c Zustandsgleichungen: Wasser IAPWS-95 (Wagner, Pruss 2002); Propan Lemmon, "
+        "McLinden, Wagner 2009; Ethan Buecker, Wagner 2006; CO2 Span, Wagner 1996; "
+        "Ammoniak Gao, Wu, Bell, Lemmon 2020.");
+    out.push_back(
+        "c Transport: Wasser IAPWS 2008 (Huber et al. 2009) und IAPWS 2011 (Huber et al. "
+        "2012); Propan Vogel et al. 1998, Marsh, Perkins, Ramires 2002; Ethan Friend, "
+        "Ingham, Ely 1991;");
+    out.push_back(
+        "c CO2 Laesecke, Muzny 2017, Huber et al. 2016; Ammoniak Fenghour et al. 1995, "
+        "Tufeu et al. 1984. Ethylenglykol: veroeffentlichte Tabelle des reinen Glykols.");
+    out.push_back(
+        "c Bezugszustand der Enthalpien: Kaeltemittel IIR (h = 200 kJ/kg, s = 1 kJ/(kg K) "
+        "fuer siedende Fluessigkeit bei 0 C); Wasser IAPWS-95 (u = 0, s = 0 fuer "
+        "Fluessigkeit am Tripelpunkt).");
+    out.push_back(
+        "c Temperaturen in C mit T(K) = t + 273.16. Tabellenpunkte jenseits der "
+        "Siedelinie: die Spalten einer Phase halten den Saettigungszustand dieser Phase "
+        "beim Druck des Punktes.");
 }
 
 }  // namespace
@@ -281,9 +318,10 @@ std::vector<std::string> calvex_records(const std::string& dir) {
     std::vector<double> propane_T, ethane_T;
     for (int t = -40; t <= 80; t += 10) propane_T.push_back(t);
     for (int t = -90; t <= 80; t += 10) ethane_T.push_back(t);
-    boiling_line_with_grid(out, *propane, "pst", "Propan-Siedelinie", kPropaneTc, kPropanePc,
-                           228.0, 369.5, propane_T);
+    boiling_line_with_grid(out, *propane, "pst", "Propan-Siedelinie", kPropaneTc, kPropanePc, 228.0,
+                           369.5, propane_T);
     gas_enthalpy_block(out, *propane, propane_T);
+    real_gas_grids(out);
     boiling_line_with_grid(out, *ethane, "est", "Ethan-Siedelinie", kEthaneTc, kEthanePc, 182.0,
                            ethane->T_critical() - 0.4, ethane_T);
     co2_blocks(out, *co2);
@@ -300,9 +338,7 @@ std::vector<std::string> calvex_records(const std::string& dir) {
     ammonia_grid(out, *nh3, "amv", "Ammoniak-Viskositaet (muPa s)",
                  [&](const FluidState& s) { return nh3->viscosity(s.T, s.rho) * 1e6; });
     out.push_back("#eof");
-    for (const std::string& r : out) {
-        if (r.size() > 249) throw std::runtime_error("property record longer than 249 characters: " + r);
-    }
+    check_lengths(out, 249, "property record");
     return out;
 }
 
@@ -310,10 +346,9 @@ void write_calvex_file(const std::string& path, const std::vector<std::string>& 
     std::ofstream f(path, std::ios::binary);
     if (!f) throw std::runtime_error("cannot write " + path);
     const std::uint32_t n = std::uint32_t(records.size());
-    const unsigned char header[4] = {static_cast<unsigned char>(n & 0xff),
-                                     static_cast<unsigned char>((n >> 8) & 0xff),
-                                     static_cast<unsigned char>((n >> 16) & 0xff),
-                                     static_cast<unsigned char>((n >> 24) & 0xff)};
+    const unsigned char header[4] = {
+        static_cast<unsigned char>(n & 0xff), static_cast<unsigned char>((n >> 8) & 0xff),
+        static_cast<unsigned char>((n >> 16) & 0xff), static_cast<unsigned char>((n >> 24) & 0xff)};
     f.write(reinterpret_cast<const char*>(header), 4);
     for (const std::string& r : records) {
         std::string padded = r;

@@ -23,7 +23,9 @@ struct Jet {
     double v = 0, t = 0, d = 0, tt = 0, td = 0, dd = 0;
 };
 
-Jet constant(double v) { return {v, 0, 0, 0, 0, 0}; }
+Jet constant(double v) {
+    return {v, 0, 0, 0, 0, 0};
+}
 
 Jet operator+(const Jet& a, const Jet& b) {
     return {a.v + b.v, a.t + b.t, a.d + b.d, a.tt + b.tt, a.td + b.td, a.dd + b.dd};
@@ -67,7 +69,9 @@ Jet inverse(const Jet& x) {
     return chain(x, r, -r * r, 2 * r * r * r);
 }
 
-double get(const nlohmann::json& j, const char* key) { return j.at(key).get<double>(); }
+double get(const nlohmann::json& j, const char* key) {
+    return j.at(key).get<double>();
+}
 
 std::vector<double> list(const nlohmann::json& j, const char* key) {
     if (!j.contains(key)) return {};
@@ -240,8 +244,8 @@ Helmholtz Fluid::alpha(double tau, double delta) const {
             } else if (ty == "ResidualHelmholtzGaoB") {
                 const Jet dd = D + constant(-term.epsilon[i]);
                 const Jet dt = T + constant(-term.gamma[i]);
-                const Jet arg =
-                    term.eta[i] * (dd * dd) + inverse(term.beta[i] * (dt * dt) + constant(term.b[i]));
+                const Jet arg = term.eta[i] * (dd * dd) +
+                                inverse(term.beta[i] * (dt * dt) + constant(term.b[i]));
                 sum = sum + n * (pow(D, term.dd[i]) * pow(T, term.t[i]) * exp(arg));
             } else {  // non-analytic term of the critical region
                 const Jet dm = D + constant(-1.0);
@@ -290,9 +294,15 @@ double Fluid::pressure(double T, double rho) const {
     return delta * rhored_ * R_ * T * (1 + delta * a.ar_d);
 }
 
-double Fluid::ancillary_p(double T) const { return impl_->anc_p(T); }
-double Fluid::ancillary_rho_liquid(double T) const { return impl_->anc_rhoL(T) * M_; }
-double Fluid::ancillary_rho_vapour(double T) const { return impl_->anc_rhoV(T) * M_; }
+double Fluid::ancillary_p(double T) const {
+    return impl_->anc_p(T);
+}
+double Fluid::ancillary_rho_liquid(double T) const {
+    return impl_->anc_rhoL(T) * M_;
+}
+double Fluid::ancillary_rho_vapour(double T) const {
+    return impl_->anc_rhoV(T) * M_;
+}
 
 namespace {
 
@@ -335,7 +345,8 @@ FluidState Fluid::state_Tp(double T, double p, Phase phase) const {
         // density approaches the root from below.
         rho = newton_density(*this, T, p, p * M_ / (R_ * T), 0.0, T < Tc_ ? rhoc_ : rho_max);
     } else if (phase == Phase::liquid || T < Tc_) {
-        const double start = T < Tc_ ? std::max(ancillary_rho_liquid(std::max(T, Ttriple_)), rhoc_) : rhoc_;
+        const double start =
+            T < Tc_ ? std::max(ancillary_rho_liquid(std::max(T, Ttriple_)), rhoc_) : rhoc_;
         rho = newton_density(*this, T, p, start, 0.98 * rhoc_, rho_max);
     }
     if (rho == 0.0) {
@@ -346,7 +357,10 @@ FluidState Fluid::state_Tp(double T, double p, Phase phase) const {
         for (int it = 0; it < 200; ++it) {
             mid = 0.5 * (lo + hi);
             const double pm = pressure(T, mid);
-            if (pm < p) lo = mid; else hi = mid;
+            if (pm < p)
+                lo = mid;
+            else
+                hi = mid;
             if (hi - lo < 1e-6 * hi) break;
         }
         rho = newton_density(*this, T, p, mid, 0.0, rho_max);
@@ -395,8 +409,8 @@ Saturation Fluid::saturation_T(double T) const {
         converged = step < 1e-12 || (it > 30 && step < 1e-9);
     }
     if (!converged || !(dL > dV))
-        throw std::runtime_error(name_ + ": saturation does not converge at T = " +
-                                 std::to_string(T));
+        throw std::runtime_error(name_ +
+                                 ": saturation does not converge at T = " + std::to_string(T));
     Saturation sat;
     sat.T = T;
     sat.liquid = state_Trho(T, dL * rhored_ * M_);
@@ -420,15 +434,17 @@ Saturation Fluid::saturation_p(double p) const {
     double lo = Ttriple_, hi = Tc_;
     for (int it = 0; it < 100; ++it) {
         const double mid = 0.5 * (lo + hi);
-        if (ancillary_p(mid) < p) lo = mid; else hi = mid;
+        if (ancillary_p(mid) < p)
+            lo = mid;
+        else
+            hi = mid;
     }
     double T = std::min(0.5 * (lo + hi), Tc_ - 1e-6);
     T = std::max(T, Ttriple_);
     Saturation sat;
     for (int it = 0; it < 100; ++it) {
         sat = saturation_T(T);
-        const double dlnp =
-            sat.hvap() / (T * (1 / sat.vapour.rho - 1 / sat.liquid.rho) * sat.p);
+        const double dlnp = sat.hvap() / (T * (1 / sat.vapour.rho - 1 / sat.liquid.rho) * sat.p);
         double step = std::log(sat.p / p) / dlnp;
         double next = T - step;
         next = std::clamp(next, Ttriple_, Tc_ - 1e-7);

@@ -55,16 +55,15 @@ class Fluid {
     Fluid& operator=(const Fluid&) = delete;
 
     const std::string& name() const { return name_; }
-    double molar_mass() const { return M_; }      ///< kg/mol
-    double gas_constant() const { return R_; }    ///< J/(mol K)
-    double T_critical() const { return Tc_; }     ///< K
-    double p_critical() const { return pc_; }     ///< Pa
-    double rho_critical() const { return rhoc_; } ///< kg/m3
-    double T_triple() const { return Ttriple_; }  ///< K
+    double molar_mass() const { return M_; }       ///< kg/mol
+    double gas_constant() const { return R_; }     ///< J/(mol K)
+    double T_critical() const { return Tc_; }      ///< K
+    double p_critical() const { return pc_; }      ///< Pa
+    double rho_critical() const { return rhoc_; }  ///< kg/m3
+    double T_triple() const { return Ttriple_; }   ///< K
     double T_reducing() const { return Tred_; }
     double rhomolar_reducing() const { return rhored_; }
     double acentric() const { return acentric_; }
-    bool has_transport() const;
 
     /// Reduced Helmholtz energy and derivatives at tau = T_red/T, delta = rho/rho_red (molar).
     Helmholtz alpha(double tau, double delta) const;

@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
         }
     }
     if (calvex.empty() && species.empty()) {
-        std::fprintf(stderr, "usage: make_property_data --calvex FILE --species FILE [--fluids DIR]\n");
+        std::fprintf(stderr,
+                     "usage: make_property_data --calvex FILE --species FILE [--fluids DIR]\n");
         return 2;
     }
     try {

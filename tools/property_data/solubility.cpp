@@ -13,11 +13,11 @@ namespace property_data {
 
 namespace {
 
-constexpr double kR = 83.1447;     // bar cm3/(mol K)
-constexpr double kVCO2 = 32.6;     // cm3/mol, partial molar volume of CO2
-constexpr double kVH2O = 18.1;     // cm3/mol
-constexpr double kBCO2 = 27.80;    // cm3/mol
-constexpr double kBH2O = 18.18;    // cm3/mol
+constexpr double kR = 83.1447;       // bar cm3/(mol K)
+constexpr double kVCO2 = 32.6;       // cm3/mol, partial molar volume of CO2
+constexpr double kVH2O = 18.1;       // cm3/mol
+constexpr double kBCO2 = 27.80;      // cm3/mol
+constexpr double kBH2O = 18.18;      // cm3/mol
 constexpr double kAH2OCO2 = 7.89e7;  // bar cm6 K^0.5 / mol2
 
 // Real roots of V^3 + a V^2 + b V + c = 0 (Cardano).
@@ -64,9 +64,10 @@ double co2_mole_fraction_spycher(double T, double p, bool liquid_co2) {
     const double log_K_H2O = -2.209 + 3.097e-2 * t - 1.098e-4 * t * t + 2.048e-7 * t * t * t;
     const double log_K_CO2 = liquid_co2 ? 1.169 + 1.368e-2 * t - 5.380e-5 * t * t
                                         : 1.189 + 1.304e-2 * t - 5.446e-5 * t * t;
-    const double A = std::pow(10.0, log_K_H2O) / (phiH2O * P) * std::exp((P - 1) * kVH2O / (kR * T));
-    const double B = phiCO2 * P / (55.508 * std::pow(10.0, log_K_CO2)) *
-                     std::exp(-(P - 1) * kVCO2 / (kR * T));
+    const double A =
+        std::pow(10.0, log_K_H2O) / (phiH2O * P) * std::exp((P - 1) * kVH2O / (kR * T));
+    const double B =
+        phiCO2 * P / (55.508 * std::pow(10.0, log_K_CO2)) * std::exp(-(P - 1) * kVCO2 / (kR * T));
     const double y_H2O = (1 - B) / (1 / A - B);
     return B * (1 - y_H2O);
 }

@@ -23,19 +23,23 @@ std::unique_ptr<Fluid> load(const std::string& dir, const std::string& name) {
 }
 
 // Pressures (bar) of the CO2 p-T table.
-const std::vector<double> kTableBar = {1,   2,   3,   4,   5,   6,   8,   10,  12,  15,
-                                       20,  25,  30,  35,  40,  45,  50,  55,  60,  65,
-                                       70,  75,  80,  85,  90,  95,  100, 110, 120, 130,
-                                       140, 150, 175, 200, 250, 300, 350, 400, 450, 500};
+const std::vector<double> kTableBar = {
+    1,  2,  3,  4,  5,  6,  8,   10,  12,  15,  20,  25,  30,  35,  40,  45,  50,  55,  60,  65,
+    70, 75, 80, 85, 90, 95, 100, 110, 120, 130, 140, 150, 175, 200, 250, 300, 350, 400, 450, 500};
 
 void co2_table(std::vector<std::string>& out, const Fluid& co2) {
     std::vector<double> temperatures;
     for (int t = -50; t <= 150; t += 5) temperatures.push_back(t);
-    out.push_back("* co2: T (C), p (bar), heat of vaporisation (kJ/kg), enthalpy of the liquid and");
-    out.push_back("*   of the gas (kJ/kg), viscosity of the liquid and of the gas (Pa s), specific");
-    out.push_back("*   volume of the liquid (dm3/kg) and of the gas (m3/kg); a phase that does not");
-    out.push_back("*   exist at (T, p) takes its saturated state at p (the triple-point liquid below");
-    out.push_back("*   the triple-point pressure); above the critical pressure both hold the fluid.");
+    out.push_back(
+        "* co2: T (C), p (bar), heat of vaporisation (kJ/kg), enthalpy of the liquid and");
+    out.push_back(
+        "*   of the gas (kJ/kg), viscosity of the liquid and of the gas (Pa s), specific");
+    out.push_back(
+        "*   volume of the liquid (dm3/kg) and of the gas (m3/kg); a phase that does not");
+    out.push_back(
+        "*   exist at (T, p) takes its saturated state at p (the triple-point liquid below");
+    out.push_back(
+        "*   the triple-point pressure); above the critical pressure both hold the fluid.");
     out.push_back("#co2  p-T table of carbon dioxide: 0, I, J, Tc (C), pc (bar)");
     out.push_back(row({0.0, double(temperatures.size() + 1), double(kTableBar.size() + 1),
                        co2.T_critical() - kKelvin, co2.p_critical() / 1e5},
@@ -60,28 +64,45 @@ void co2_table(std::vector<std::string>& out, const Fluid& co2) {
     for (double T : Ts) out.push_back(row({T - kKelvin, co2.saturation_T(T).p / 1e5}, 8));
 }
 
-// Solubility rows: per temperature a pressure threshold (the CO2 saturation
-// pressure, the critical pressure above it) and two power laws in p through
-// the model's values at 1 MPa and the threshold, and at the threshold and 10 MPa.
+// Least-squares power law A = a (p/10 bar)^n in log-log over p0..p1 (bar) of
+// the model at T (K); gives the values a at 1 MPa and b at 10 MPa.
+void fit_power_law(const Fluid& co2, double T, double p0, double p1, double& a, double& b) {
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    const int n = 41;
+    for (int i = 0; i < n; ++i) {
+        const double bar = p0 * std::pow(p1 / p0, i / double(n - 1));
+        const bool liquid = T < co2.T_critical() && bar * 1e5 > co2.saturation_T(T).p;
+        const double x = std::log10(bar / 10);
+        const double y = std::log10(1000 * co2_mass_fraction_spycher(T, bar * 1e5, liquid));
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    const double c = (sy - slope * sx) / n;
+    a = std::pow(10.0, c);
+    b = std::pow(10.0, c + slope);
+}
+
+// Solubility rows: at five temperatures two power laws in p, fitted below
+// and above one common pressure threshold (a common threshold keeps the two
+// rows of an interpolation on the same branch).
+constexpr double kSolubilityThresholdBar = 50.0;
+
 void solubility_block(std::vector<std::string>& out, const Fluid& co2) {
     out.push_back("* Solubility of co2 in water (mass fraction x 1000) from Spycher, Pruess and");
-    out.push_back("*   Ennis-King (2003), pure water: p threshold (bar), T (C), coefficients at 1 and");
-    out.push_back("*   10 MPa below and above the threshold; row 6: no salting-out (factors 1).");
+    out.push_back(
+        "*   Ennis-King (2003), pure water: p threshold (bar), T (C), power laws in p given by");
+    out.push_back("*   their values at 1 and 10 MPa, fitted over 5 to 50 bar and 50 to 300 bar;");
+    out.push_back("*   row 6: no salting-out (factors 1).");
     out.push_back("#loe  solubility coefficients of co2");
     for (double t : {10.0, 25.0, 40.0, 60.0, 100.0}) {
         const double T = t + kKelvin;
-        const bool sub = T < co2.T_critical();
-        const double thr = sub ? co2.saturation_T(T).p / 1e5 : co2.p_critical() / 1e5;
-        auto A = [&](double bar, bool liquid) {
-            return 1000 * co2_mass_fraction_spycher(T, bar * 1e5, liquid);
-        };
-        const double a_low = A(10, false), at_thr = A(thr, false);
-        const double n_low = std::log10(at_thr / a_low) / std::log10(thr / 10);
-        const double b_low = a_low * std::pow(10.0, n_low);
-        const double above_thr = A(thr, sub), b_high = A(100, sub);
-        const double n_high = std::log10(b_high / above_thr) / std::log10(100 / thr);
-        const double a_high = b_high / std::pow(10.0, n_high);
-        out.push_back(row({thr, t, a_low, b_low, a_high, b_high}, 8));
+        double a_low, b_low, a_high, b_high;
+        fit_power_law(co2, T, 5.0, kSolubilityThresholdBar, a_low, b_low);
+        fit_power_law(co2, T, kSolubilityThresholdBar, 300.0, a_high, b_high);
+        out.push_back(row({kSolubilityThresholdBar, t, a_low, b_low, a_high, b_high}, 8));
     }
     out.push_back(row({1.0, 0.0, 1.0, 1.0, 1.0, 1.0}));
 }
@@ -122,6 +143,7 @@ std::vector<std::string> species_lines(const std::string& dir, const std::string
     std::ifstream in(general_part);
     if (!in) throw std::runtime_error("cannot open " + general_part);
     const auto co2 = load(dir, "CarbonDioxide");
+    co2->set_reference(273.15, 200e3, 1e3);  // IIR, as in Calvex.stf
     // 24 comment lines, so that the general part keeps its line numbers.
     std::vector<std::string> out = {
         "* ChemischeSpezies.dat: species and gas data of the Brisol simulator, written by",
@@ -153,22 +175,21 @@ std::vector<std::string> species_lines(const std::string& dir, const std::string
     co2_table(out, *co2);
     solubility_block(out, *co2);
     out.push_back("* end of the thermodynamic section");
-    out.push_back("##realga  real-gas factor tables: # 100 + table code, then J rows and I columns");
+    out.push_back(
+        "##realga  real-gas factor tables: # 100 + table code, then J rows and I columns");
     struct Gas {
         const char* file;
         int code;
         const char* name;
     };
-    for (const Gas& g : {Gas{"Air", 1, "luft"}, Gas{"CarbonDioxide", 2, "co2"},
-                         Gas{"Nitrogen", 3, "n2"}, Gas{"Methane", 4, "ch4"},
-                         Gas{"Oxygen", 5, "o2"}, Gas{"Hydrogen", 6, "h2"}}) {
+    for (const Gas& g :
+         {Gas{"Air", 1, "luft"}, Gas{"CarbonDioxide", 2, "co2"}, Gas{"Nitrogen", 3, "n2"},
+          Gas{"Methane", 4, "ch4"}, Gas{"Oxygen", 5, "o2"}, Gas{"Hydrogen", 6, "h2"}}) {
         const auto f = load(dir, g.file);
         realgas_table(out, *f, g.code, g.name);
     }
     out.push_back("#eof");
-    for (const std::string& l : out) {
-        if (l.size() > 200) throw std::runtime_error("species line longer than 200 characters: " + l);
-    }
+    check_lengths(out, 200, "species line");
     return out;
 }
 

@@ -1,8 +1,9 @@
-// Number formatting of the generated tables: shortest-looking %g text with a
-// given number of significant digits, never "-0", rows joined by blanks.
+// Number formatting of the generated tables: %g text with a given number of
+// significant digits, never "-0", rows joined by blanks; the line-length check.
 #pragma once
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,16 @@ inline std::string row(const std::vector<double>& values, int digits = 6) {
         s += fmt(v, digits);
     }
     return s;
+}
+
+/// Stops the generator when a line is longer than its reader takes.
+inline void check_lengths(const std::vector<std::string>& lines, std::size_t limit,
+                          const std::string& what) {
+    for (const std::string& l : lines) {
+        if (l.size() > limit)
+            throw std::runtime_error(what + " longer than " + std::to_string(limit) +
+                                     " characters: " + l);
+    }
 }
 
 }  // namespace property_data

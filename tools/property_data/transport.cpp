@@ -16,7 +16,9 @@ constexpr double kAvogadro = 6.02214129e23;
 constexpr double kBoltzmann = 1.3806488e-23;
 constexpr double kPi = 3.14159265358979323846;
 
-double get(const nlohmann::json& j, const char* key) { return j.at(key).get<double>(); }
+double get(const nlohmann::json& j, const char* key) {
+    return j.at(key).get<double>();
+}
 std::vector<double> list(const nlohmann::json& j, const char* key) {
     const auto& v = j.at(key);
     if (v.is_array()) return v.get<std::vector<double>>();
@@ -37,10 +39,6 @@ void Fluid::Impl::load_transport() {
     const auto& tr = json.at("TRANSPORT");
     viscosity = tr.at("viscosity");
     conductivity = tr.at("conductivity");
-}
-
-bool Fluid::has_transport() const {
-    return !impl_->viscosity.contains("status") && !impl_->conductivity.contains("status");
 }
 
 double Fluid::viscosity_dilute(double T) const {
@@ -98,7 +96,8 @@ double iapws_viscosity(const Fluid& f, const nlohmann::json& v, double T, double
     const double TbR = get(c, "Tbar_R");
     const double dchi = rb * (zeta(T) - zeta(TbR * get(v, "T_star")) * TbR / Tb);
     double xi = 0.0;
-    if (dchi > 0) xi = get(c, "xi0") * std::pow(dchi / get(c, "Gamma0"), get(c, "nu") / get(c, "gamma"));
+    if (dchi > 0)
+        xi = get(c, "xi0") * std::pow(dchi / get(c, "Gamma0"), get(c, "nu") / get(c, "gamma"));
     const double qC = 1 / get(c, "qC_inv"), qD = 1 / get(c, "qD_inv");
     double Y;
     if (xi <= get(c, "xi_switch")) {
@@ -138,7 +137,8 @@ double iapws_conductivity(const Fluid& f, const nlohmann::json& l, const nlohman
     const double TbR = get(c, "Tbar_R");
     const double dchi = rb * (zeta(T) - zeta(TbR * get(l, "T_star")) * TbR / Tb);
     double xi = 0.0;
-    if (dchi > 0) xi = get(c, "xi0") * std::pow(dchi / get(c, "Gamma0"), get(c, "nu") / get(c, "gamma"));
+    if (dchi > 0)
+        xi = get(c, "xi0") * std::pow(dchi / get(c, "Gamma0"), get(c, "nu") / get(c, "gamma"));
     const double y = xi / get(c, "qD_inv");
     double l2 = 0.0;
     if (y >= get(c, "y_min")) {
@@ -197,10 +197,12 @@ double Fluid::viscosity(double T, double rho) const {
         eta += sum;
     } else if (is(ho, "Laesecke_Muzny_2017_residual")) {
         const double Tr = T / get(ho, "T_t"), rr = rho / get(ho, "rhomass_tL");
-        eta += get(ho, "eta_tL") * (get(ho, "c1") * Tr * rr * rr * rr +
-                                    (rr * rr + std::pow(rr, get(ho, "gamma"))) / (Tr - get(ho, "c2")));
+        eta +=
+            get(ho, "eta_tL") * (get(ho, "c1") * Tr * rr * rr * rr +
+                                 (rr * rr + std::pow(rr, get(ho, "gamma"))) / (Tr - get(ho, "c2")));
     } else if (is(ho, "Friend_1991_rational")) {
-        const double tau = get(ho, "T_reducing") / T, delta = rhomolar / get(ho, "rhomolar_reducing");
+        const double tau = get(ho, "T_reducing") / T,
+                     delta = rhomolar / get(ho, "rhomolar_reducing");
         auto series = [&](const nlohmann::json& s) {
             const std::vector<double> g = list(s, "g"), r = list(s, "r"), ss = list(s, "s");
             double sum = 0.0;
@@ -212,8 +214,9 @@ double Fluid::viscosity(double T, double rho) const {
     } else if (is(ho, "Muzny_2013_higher_order")) {
         const double Tr = T / get(ho, "T_reducing"), rr = rho / get(ho, "rhomass_reducing");
         const std::vector<double> c = list(ho, "c");
-        eta += c[0] * rr * rr *
-               std::exp(c[1] * Tr + c[2] / Tr + c[3] * rr * rr / (c[4] + Tr) + c[5] * std::pow(rr, 6));
+        eta +=
+            c[0] * rr * rr *
+            std::exp(c[1] * Tr + c[2] / Tr + c[3] * rr * rr / (c[4] + Tr) + c[5] * std::pow(rr, 6));
     } else {
         throw std::runtime_error(name_ + ": unknown higher-order viscosity model");
     }
@@ -269,18 +272,21 @@ double Fluid::conductivity(double T, double rho) const {
     if (is(cr, "simplified_Olchowy_Sengers")) {
         const double Tref = cr.contains("T_ref") ? get(cr, "T_ref") : 1.5 * Tred_;
         const double rc = rhored_, pc = impl_->p_reducing;
-        const double dchi = pc * rhomolar / (rc * rc) *
-                            (drho_dp_molar(*this, T, rho) - Tref / T * drho_dp_molar(*this, Tref, rho));
+        const double dchi =
+            pc * rhomolar / (rc * rc) *
+            (drho_dp_molar(*this, T, rho) - Tref / T * drho_dp_molar(*this, Tref, rho));
         if (dchi > 0) {
             const double nu = cr.contains("nu") ? get(cr, "nu") : 0.63;
-            const double xi = get(cr, "zeta0") * std::pow(dchi / get(cr, "GAMMA"), nu / get(cr, "gamma"));
+            const double xi =
+                get(cr, "zeta0") * std::pow(dchi / get(cr, "GAMMA"), nu / get(cr, "gamma"));
             const double qD = get(cr, "qD");
             const FluidState s = state_Trho(T, rho);
             const double cp = s.cp * M_, cv = s.cv * M_;
             const double x = qD * xi;
             const double delta = rhomolar / rc;
             const double Omega = 2 / kPi * ((cp - cv) / cp * std::atan(x) + cv / cp * x);
-            const double Omega0 = 2 / kPi * (1 - std::exp(-1 / (1 / x + x * x / (3 * delta * delta))));
+            const double Omega0 =
+                2 / kPi * (1 - std::exp(-1 / (1 / x + x * x / (3 * delta * delta))));
             lambda += rhomolar * cp * get(cr, "R0") * kBoltzmann * T /
                       (6 * kPi * viscosity(T, rho) * xi) * (Omega - Omega0);
         }
@@ -292,7 +298,8 @@ double Fluid::conductivity(double T, double rho) const {
         const double xi = get(cr, "zeta0_plus") * std::pow(t, -nu) * (1 + az * std::pow(t, DEL));
         const double chi = get(cr, "GAMMA0_plus") * std::pow(t, -gam) *
                            (1 + az / get(cr, "a_chi_divisor") * std::pow(t, DEL));
-        const std::vector<double> eB = list(cr, "eta_B"), dp = list(cr, "dpdT"), X = list(cr, "X_T");
+        const std::vector<double> eB = list(cr, "eta_B"), dp = list(cr, "dpdT"),
+                                  X = list(cr, "X_T");
         const double etaB = eB[0] + eB[1] * t;
         const double dpdT = dp[0] + dp[1] * std::exp(-dp[2] * t);
         const double li = get(cr, "LAMBDA") * get(cr, "k_B") * T * T /
