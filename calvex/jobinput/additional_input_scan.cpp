@@ -319,7 +319,7 @@ class Scanner {
             w3 = job_.technology == Technology::u ? kThetaDefaultU : kThetaDefaultR;
         v_.FKERN = w3;
         v_.THETA0 = w3;
-        if (job_.technology == Technology::r) v_.FAKTORFLUID = 1.0;
+        if (job_.technology == Technology::r) v_.FIMPL = 1.0;
     }
 
     void read_air_exchanger(int l) {
@@ -429,8 +429,10 @@ class Scanner {
     // material 10 gives the cells of the borehole (radial cells 1 to one beyond
     // the wall cell, layers 1 to kmab) its values.
     bool read_materials_r(int l) {
-        MATTABR& table = *job_.mattabr;
-        MATTABR work = table;
+        auto& rows = *job_.MATDATR;
+        auto& names = *job_.MATNAMR;
+        auto work_rows = rows;
+        auto work_names = names;
         for (int lines = 0; lines < kMaterialLinesR; ++lines) {
             std::string record;
             const int status = units_.read_record(unit_, record);
@@ -451,21 +453,22 @@ class Scanner {
                     : status;
             if (read == common::IO_END && status == common::IO_OK)
                 continue;  // the next read meets the end
-            if (read != common::IO_OK || n < 1 || n > MATERIAL_COUNT) {
+            if (read != common::IO_OK || n < 1 || n > RING_MATERIALS) {
                 for (std::string_view text : kMaterialWarningR) console::write_line(text);
                 wait_for_enter();
                 break;
             }
-            work.rows[static_cast<std::size_t>(n - 1)] = {density, heat, conductivity, roughness};
-            work.names[static_cast<std::size_t>(n - 1)] = name;
+            work_rows[static_cast<std::size_t>(n - 1)] = {density, heat, conductivity, roughness};
+            work_names[static_cast<std::size_t>(n - 1)] = name;
         }
         int changed = 0;
         for (std::size_t c = 0; c < 4; ++c) {
-            if (work.rows[9][c] != table.rows[9][c]) ++changed;
+            if (work_rows[9][c] != rows[9][c]) ++changed;
         }
-        table = work;
+        rows = work_rows;
+        names = work_names;
         if (changed > 0 && ctx_.kmab >= 1) {
-            const std::array<double, 4>& m = table.rows[9];
+            const std::array<double, 4>& m = rows[9];
             const int last = std::min(ctx_.ima, job_.wall_cell + 1);
             for (int k = 1; k <= std::min(ctx_.kmab, ctx_.kma); ++k) {
                 for (int i = 1; i <= last; ++i) {

@@ -24,7 +24,7 @@ struct Values {
     double GENAU = 0;
     double FKERN = 0;
     double THETA0 = 0;
-    double FAKTORFLUID = 0;  ///< technology r only
+    double FIMPL = 0;  ///< technology r only: implicitness factor
     std::array<double, 12> TLUFTMON{};
     double TLUFT = 0;
     double WTLKAP = 0;
@@ -40,8 +40,10 @@ struct Job {
     int medium = 0;              ///< fluid selector (IMEDIUM or IMEDIUMR)
     int ljob = 0;                ///< position of the extension in the job name
     MATTAB* mattab = nullptr;    ///< technology u
-    MATTABR* mattabr = nullptr;  ///< technology r
-    int wall_cell = 3;           ///< technology r: borehole-wall cell index
+    /// Technology r: the material values and names of EWSCOMR.
+    std::array<std::array<double, 4>, RING_MATERIALS>* MATDATR = nullptr;
+    std::array<std::string, RING_MATERIALS>* MATNAMR = nullptr;
+    int wall_cell = 3;  ///< technology r: borehole-wall cell index
 };
 
 /// Writes ".inp" at position ljob of the job name and opens the file on

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "calvex/model/ring_pipe_records.h"
 #include "common/units.h"
 
 namespace calvex {
@@ -250,6 +251,7 @@ struct FieldReaderMemory {
 struct State {
     common::UnitTable units;  ///< every file of the run, by unit number
     EWSCOM ewscom;
+    EWSCOMR ewscomr;  ///< the job record of technology r
     STOFFDIR stoffdir;
     std::string job_name;  ///< 180 characters: path and name, the current extension at LJOB, blanks
     PropertyLineTable property_lines;

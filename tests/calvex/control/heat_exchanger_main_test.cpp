@@ -199,8 +199,9 @@ TEST_F(MainProgramTest, HandsTechnologyRToItsDriver) {
     ConsoleScript console(test::lines({"R"}));
     const auto stop = run_to_stop([&] { EWSMAIN(state); });
     ASSERT_TRUE(stop);
-    EXPECT_EQ(stop->message, "SIMULR is not available yet");
+    EXPECT_EQ(stop->message, "EWinputdiaR is not available yet") << "the driver asks D or f";
     const std::string out = console.output();
+    EXPECT_TRUE(contains(out, " von File (f):   ring.dia ?\n"));
     EXPECT_TRUE(contains(
         out,
         "   ZIRKULATIONS - Technologie mit Wasser, Sole oder Kältegemische für Ringrohrsonden \n"));

@@ -420,15 +420,21 @@ class RingPipeInputTest : public AdditionalInputTest {
   protected:
     void SetUp() override {
         AdditionalInputTest::SetUp();
-        moddimr = {6, 3, 2, 3, 8, 4};
+        EWSCOMR& r = state.ewscomr;
+        r.ima = 6;
+        r.kma = 3;
+        r.kmab = 2;
+        r.nstress = 3;
+        r.JMA = 8;
+        r.NROHR = 4;
         r.LJOBR = state.ewscom.LJOB;
         r.IMEDIUMR = MEDIUM_WATER;
-        r.ITMAX = 0;
-        r.TLUFT0 = -1e10;
-        r.IBOHRWAND = 3;
-        for (int n = 0; n < MATERIAL_COUNT; ++n) {
-            r.mattabr.rows[static_cast<std::size_t>(n)] = {1000.0 + n, 500.0, 1.0, 1e-5};
-            r.mattabr.names[static_cast<std::size_t>(n)] =
+        r.ITMAXR = 0;
+        r.TLUFT = -1e10;
+        r.NKOL = 3;
+        for (int n = 0; n < RING_MATERIALS; ++n) {
+            r.MATDATR[static_cast<std::size_t>(n)] = {1000.0 + n, 500.0, 1.0, 1e-5};
+            r.MATNAMR[static_cast<std::size_t>(n)] =
                 common::fixed_length("R" + std::to_string(n + 1), 15);
         }
         ring = Model(6, 3, 2, 3, 12);
@@ -436,33 +442,55 @@ class RingPipeInputTest : public AdditionalInputTest {
     std::optional<common::Stop> lesinpr(const std::string& text, int start_month = 4) {
         test::write_file("job.inp", text);
         AdditionalInputArrays a = ring.arrays(arrays.STOFFTAB, start_month);
-        return test::run_to_stop([&] { LESINPR(state, r, moddimr, a, memory); });
+        return test::run_to_stop([&] { LESINPR(state, a, memory); });
     }
-    MODDIMR moddimr;
-    EWSCOMR r;
+    EWSCOMR& r = state.ewscomr;
     Model ring{6, 3, 2, 3, 12};
 };
 
 TEST_F(RingPipeInputTest, IterationWasteHeatAndAirTemperatures) {
     ConsoleScript console("\n");
     ASSERT_FALSE(lesinpr("#ite\n5 0.02 1.5\n#abw\n1 12 2.5\n#luf\n1 3 8.5\n"));
-    EXPECT_EQ(r.ITMAX, 5);
-    EXPECT_EQ(r.EPSITER, 0.02);
-    EXPECT_EQ(r.THETA, 0.5);
-    EXPECT_EQ(r.THETA0, 0.5);
-    EXPECT_EQ(r.FAKTORFLUID, 1.0);
+    EXPECT_EQ(r.ITMAXR, 5);
+    EXPECT_EQ(r.GENAU, 0.02);
+    EXPECT_EQ(r.FIMPL, 1.0);
     EXPECT_EQ(ring.waste_heat, std::vector<double>(12, 2500.0));
     EXPECT_EQ(r.Lufttemperatur[2], 8.5);
     EXPECT_EQ(r.Lufttemperatur[3], 0.0);
-    EXPECT_EQ(r.TLUFT0, 0.0) << "the start month 4 is not listed";
+    EXPECT_EQ(r.TLUFT, 0.0) << "the start month 4 is not listed";
     EXPECT_EQ(ring.codes_set(), (std::vector<int>{2, 31, 36}));
     EXPECT_TRUE(contains(console.output(), " Leistung Wärmetauscher fehlt !\n"));
-    EXPECT_EQ(r.NWARN, 1);
+    EXPECT_EQ(r.NWARNR, 1);
 
     ConsoleScript again("\n");
     ASSERT_FALSE(lesinpr("#ite\n5 -1 0.3\n"));
-    EXPECT_EQ(r.EPSITER, double(0.01f));
-    EXPECT_EQ(r.THETA, 0.3);
+    EXPECT_EQ(r.GENAU, double(0.01f));
+    EXPECT_EQ(r.FIMPL, 1.0);
+
+    // The value mode leaves the start month at 0: the air temperature of
+    // month 1 is taken.
+    ConsoleScript value_mode("\n\n");
+    ASSERT_FALSE(lesinpr("#luf\n1 1 -3.5\n2 12 4\n#wtl\n2 1\n", 0));
+    EXPECT_EQ(r.TLUFT, -3.5);
+    EXPECT_EQ(r.CWTL, 2000.0);
+    EXPECT_EQ(r.TWTLMIN, 1.0);
+}
+
+// The flow-space blocks address six spaces, also where the geometry has only
+// five ring spaces (ima 15): a ri5 block lands in space 6 of FLREC.
+TEST_F(RingPipeInputTest, RingSpaceFiveLandsInSpaceSix) {
+    r.ima = 15;
+    r.iringmax = 5;
+    ring = Model(15, 3, 2, 3, 12);
+    ConsoleScript console("\n");
+    ASSERT_FALSE(lesinpr("#ri5\n1 2 -1 0.002 1 2 3 4 5 6 7\n"));
+    FlrecView flrec{ring.flow_spaces, 3};
+    for (int k = 1; k <= 2; ++k) {
+        EXPECT_EQ(flrec(1, k, 6), -1.0) << k;
+        EXPECT_EQ(flrec(18, k, 6), 1.0) << k;
+        EXPECT_EQ(flrec(1, k, 5), 7.0) << k;
+    }
+    EXPECT_EQ(ring.codes_set(), (std::vector<int>{22}));
 }
 
 // A change of material 10 gives radial cells 1 to 4 (one beyond the wall
@@ -473,10 +501,10 @@ TEST_F(RingPipeInputTest, MaterialTenFillsTheBoreholeCells) {
     ASSERT_FALSE(
         lesinpr("#mat\nc comment line\n10 1800 900 2.0 2e-5 'Verfuellung'\n3 1150 1600 0.3 1e-6 "
                 "'PA neu'\n#eof\n"));
-    EXPECT_EQ(r.mattabr.rows[9], (std::array<double, 4>{1800, 900, 2.0, 2e-5}));
-    EXPECT_EQ(r.mattabr.rows[2], (std::array<double, 4>{1150, 1600, 0.3, 1e-6}));
-    EXPECT_EQ(r.mattabr.names[2], common::fixed_length("PA neu", 15));
-    EXPECT_EQ(r.mattabr.rows[3], (std::array<double, 4>{1003, 500, 1.0, 1e-5}));
+    EXPECT_EQ(r.MATDATR[9], (std::array<double, 4>{1800, 900, 2.0, 2e-5}));
+    EXPECT_EQ(r.MATDATR[2], (std::array<double, 4>{1150, 1600, 0.3, 1e-6}));
+    EXPECT_EQ(r.MATNAMR[2], common::fixed_length("PA neu", 15));
+    EXPECT_EQ(r.MATDATR[3], (std::array<double, 4>{1003, 500, 1.0, 1e-5}));
     for (int k = 1; k <= 3; ++k) {
         for (int i = 1; i <= 6; ++i) {
             const std::size_t c = ring.cell(i, k);
@@ -495,7 +523,7 @@ TEST_F(RingPipeInputTest, MaterialTenFillsTheBoreholeCells) {
 TEST_F(RingPipeInputTest, MaterialBlockAtTheEndOfTheFile) {
     ConsoleScript console("\n");
     ASSERT_FALSE(lesinpr("#mat\n2 960 1900 0.4 1e-6 'PE'\n"));
-    EXPECT_EQ(r.mattabr.rows[1], (std::array<double, 4>{960, 1900, 0.4, 1e-6}));
+    EXPECT_EQ(r.MATDATR[1], (std::array<double, 4>{960, 1900, 0.4, 1e-6}));
     EXPECT_TRUE(
         contains(console.output(),
                  " *** WARNUNG: bei Einlesen der Materialstoffwerte Rohr/Schlauch ist unerwartet\n"

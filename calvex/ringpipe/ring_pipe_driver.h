@@ -1,0 +1,107 @@
+// SIMULR, the driver of technology r (a ring of single pipes around a central
+// pipe with water circulation): the job set-up, the stress periods with their
+// time steps, and the end of the run. The bookkeeping of the loops lives in
+// routines of their own, which run without the numerical core.
+#pragma once
+
+#include <array>
+#include <span>
+#include <string>
+
+#include "calvex/jobinput/additional_input_u.h"
+#include "calvex/model/calvex_records.h"
+#include "calvex/ringpipe/ring_pipe_arrays.h"
+#include "calvex/ringpipe/ring_pipe_job.h"
+
+namespace calvex::ringpipe {
+
+/// The driver's values kept across the loops.
+struct RingPipeLoop {
+    int KPER = 0;                ///< current stress period
+    int ITZEIT = 1;              ///< step counter of the run (position in ZEITV)
+    int KSCHR = 0;               ///< step within the period
+    int day_counter = 0;         ///< steps left in the current day of operation
+    int NSCHRZ = 0;              ///< step position within the operating cycle
+    int NZYK = 0;                ///< segments of the operating cycle
+    int NZSCHR = 0;              ///< step counter within the current segment
+    double previous_time = 0;    ///< ZEITV of the previous step, s
+    double previous_period_end = 0;  ///< time of the last period end, s
+    double DT = 0;               ///< length of the current step, s
+    double QEISSUM = 0;          ///< heat taken up by the surface ice cells, 3.6e9 J
+    int print_stop = 0;          ///< print-stop period
+    int heat_pump_flag = 0;      ///< > 0: heating flow temperature out of reach in this period
+    double TKOPF = 0;            ///< head temperature of the last reported step, °C
+    double inlet_limit = 0;      ///< lowest inlet temperature of the air heat exchanger, °C
+    int day_series_count = 2;    ///< count of the day series of the per-step results
+    std::array<double, 7> accumulators{};  ///< sums of the per-step results
+    int month_index = -1;        ///< month of the current air temperature (-1: none)
+};
+
+/// Everything the driver owns for one run besides EWSCOMR.
+struct RingPipeRun {
+    RingPipeJob job;
+    RingPipeArrays a;
+    RingPipeLoop loop;
+    std::array<int, 40> keywords{};  ///< keyword-flag table: entry n is n when block n was read
+    char input_source = 'D';         ///< f: the job came from <job>.dia
+    char inp_letter = 'K';           ///< f: <job>.inp is read
+    char restart = 'n';              ///< s, l or n
+    std::string restart_file;        ///< <job>_h2o.sav
+    std::string result_name;         ///< job path with the fluid suffix
+    int property_lines = 0;          ///< property records before the marker
+    std::span<const std::string> property_records;
+    double memory = 0;               ///< memory demand, MBytes
+};
+
+/// Runs a technology-r job; LPFAD and LJOB locate the bare job name and its
+/// end in state.job_name, `count` records before the marker are handed over.
+void SIMULR(State& state, int LPFAD, int LJOB, int count, std::span<const std::string> records);
+
+/// The presets of the record and the property directory before the input.
+void preset_ring_pipe(State& state, int LPFAD, int LJOB);
+
+/// The print-stop question: an empty answer counts as 0; an answer that is
+/// no integer asks again; a value not above `after` or above nstress gives
+/// nstress.
+int print_stop_question(int nstress, int after);
+
+/// Opens the result tables (LJOBR grows by 4 first, so every later name
+/// carries the fluid suffix) and prints the memory demand.
+void open_result_files(State& state, RingPipeRun& run);
+
+/// The view of the driver's arrays that LESINPR writes.
+AdditionalInputArrays additional_input_view(State& state, RingPipeRun& run);
+
+/// Before the first period: counters, month index, inlet limit, TKOPF.
+void before_first_period(State& state, RingPipeRun& run);
+
+/// Period start, steps 1 to 11, for loop.KPER.
+void start_period(State& state, RingPipeRun& run);
+
+/// The stress periods with their time steps and the end of the run.
+void run_periods(State& state, RingPipeRun& run);
+
+/// COP of the heat-pump curve for a lift dT: 1 for dT <= 0, the polynomial
+/// of KENNWPR up to 56.67 K, the fixed curve above, at least 1.01.
+double cop_of_lift(const std::array<double, 3>& c, double dT);
+
+/// Step bookkeeping before the time step (day counter, NSCHRZ, NZSCHR).
+void begin_step(State& state, RingPipeRun& run);
+
+/// The reporting filter of a step of length DT.
+bool step_is_reported(const EWSCOMR& r, double DT, int ITZEIT);
+
+/// Step bookkeeping after the step's output (time, day counter, cycle).
+void end_step(State& state, RingPipeRun& run);
+
+/// Period end, step 1: the heat-pump warning.
+void heat_pump_warning(State& state, RingPipeRun& run);
+
+/// Period end, steps 5 and 6: the cycle entry and the air-temperature month.
+void advance_cycle_and_month(State& state, RingPipeRun& run);
+
+/// The end of the run: closes <job>_h2o_alle.res, <job>.err and the probe
+/// file, points to the error file after warnings, frees the arrays.
+void end_ring_pipe_run(State& state, RingPipeRun& run);
+
+}  // namespace calvex::ringpipe

@@ -1,0 +1,28 @@
+// Placeholders of the technology-r routines not built yet.
+#include "calvex/ringpipe/ring_pipe_pending.h"
+
+#include "common/stop.h"
+
+namespace calvex::ringpipe {
+
+namespace {
+
+[[noreturn]] void not_available(const char* name) {
+    common::stop_run(common::EXIT_ERROR, std::string(name) + " is not available yet");
+}
+
+}  // namespace
+
+void EWinputdiaR(State&, RingPipeRun&) { not_available("EWinputdiaR"); }
+void LESSTFR(State&, RingPipeRun&) { not_available("LESSTFR"); }
+void ZEITREGIMER(State&, RingPipeRun&) { not_available("ZEITREGIMER"); }
+void BOHRGEOMR(State&, RingPipeRun&) { not_available("BOHRGEOMR"); }
+void IVORR(State&, RingPipeRun&) { not_available("IVORR"); }
+void SAVTEMPR(State&, RingPipeRun&) { not_available("SAVTEMPR"); }
+void FeldoutR(State&, RingPipeRun&) { not_available("FeldoutR"); }
+void OBSAUSR(State&, RingPipeRun&, int) { not_available("OBSAUSR"); }
+void OUTPUT1R(State&, RingPipeRun&) { not_available("OUTPUT1R"); }
+void EWSAUSGABER(State&, RingPipeRun&) { not_available("EWSAUSGABER"); }
+void AUSGDIAR(State&, RingPipeRun&, int) { not_available("AUSGDIAR"); }
+
+}  // namespace calvex::ringpipe
