@@ -244,8 +244,9 @@ void SSMSTRESSWEL(State& state, std::span<double> list, int reclen, int count,
                   double factor, int& given, int ncomp, int KPER, std::span<const double> DELC,
                   std::span<const double> DELR, std::span<const double> conc,
                   std::span<int> marker) {
-    record_reader(state, title.starts_with("Well"), list, reclen, count, title, unit, work,
-                  first, factor, given, ncomp, KPER, DELC, DELR, conc, marker);
+    // The title selects the well behaviour, as in SSMSTRESS.
+    SSMSTRESS(state, list, reclen, count, title, unit, work, first, factor, given, ncomp, KPER,
+              DELC, DELR, conc, marker);
 }
 
 void PTFREAD(State& state, std::string_view title, int unit, int& /*row*/, int /*IOUT*/) {
