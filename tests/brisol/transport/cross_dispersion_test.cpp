@@ -84,6 +84,18 @@ TEST(CrossDispersion, LinearFieldUnderDiagonalFlowHasNoNetCrossFlowInside) {
     EXPECT_NEAR(g.rhs[4], 0.0, 1e-9);
 }
 
+// c = 1 + i j, flows of 1 across every face, density 1000: each face has
+// |vn| = |vt| = 0.001, Cd = 0.9 x 0.001 / sqrt(2); the row faces of the centre
+// see diagonal means 3.5, 5 (lower) and 4.5, 7 (upper), so the row net is
+// 1000 Cd (1.5 - 2.5), the same for the columns: N = -1.8 / sqrt(2).
+TEST(CrossDispersion, BilinearFieldAgainstAHandValue) {
+    Grid g;
+    g.field([](int i, int j) { return 1.0 + i * j; });
+    g.run();
+    EXPECT_NEAR(g.centre(), 0.5 * -1.8 / std::sqrt(2.0), 1e-12);
+    EXPECT_NEAR(g.rhs[4], 0.5 * -1.8 / std::sqrt(2.0), 1e-12);
+}
+
 TEST(CrossDispersion, GatesLeaveOutCells) {
     Grid base;
     base.field([](int i, int j) { return 1.0 + i * j; });
