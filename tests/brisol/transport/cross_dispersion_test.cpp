@@ -96,6 +96,17 @@ TEST(CrossDispersion, BilinearFieldAgainstAHandValue) {
     EXPECT_NEAR(g.rhs[4], 0.5 * -1.8 / std::sqrt(2.0), 1e-12);
 }
 
+// With the right neighbour fixed and the flow leaving towards it, the column
+// net of the centre is 0; the row net stays -1000 Cd.
+TEST(CrossDispersion, OutflowIntoAFixedCellCancelsThatDirection) {
+    Grid g;
+    g.field([](int i, int j) { return 1.0 + i * j; });
+    g.icb[5] = -1;
+    g.run();
+    EXPECT_NEAR(g.centre(), 0.5 * -0.9 / std::sqrt(2.0), 1e-12);
+    EXPECT_GT(g.fixin, 0.0);
+}
+
 TEST(CrossDispersion, GatesLeaveOutCells) {
     Grid base;
     base.field([](int i, int j) { return 1.0 + i * j; });
