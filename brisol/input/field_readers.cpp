@@ -268,8 +268,8 @@ void report_integer_field(State& state, std::string_view title, int row) {
 
 }  // namespace
 
-void FELDIN4F(State& state, const PendingRecordFields& pending, std::span<int> field, int dflt,
-              std::string_view title, int readflag, int unit) {
+void FELDIN4F(State& state, std::span<int> field, int dflt, std::string_view title, int readflag,
+              int unit) {
     if (readflag <= 0) fill_cells(state, field, dflt);
     if (readflag < 0) return;
     const bool fracture = title.find("Frac-Perm") != std::string_view::npos;
@@ -277,7 +277,7 @@ void FELDIN4F(State& state, const PendingRecordFields& pending, std::span<int> f
         state, unit, FieldEnd::end_line, INTEGER_FIELD_LINES, Value::integer, title,
         [&](int row) { report_integer_field(state, title, row); },
         [&](const BlockValues& v, int) {
-            const int value = fracture ? fracture_code(v.integer, pending.PTFOPTIONS,
+            const int value = fracture ? fracture_code(v.integer, state.STEUERZUS.PTFOPTIONS,
                                                        state.STEUERCOM.IHEAT)
                                        : v.integer;
             for_each_cell(state.STEUERCOM, v.range, [&](std::size_t c) { field[c] = value; });

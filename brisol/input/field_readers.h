@@ -70,9 +70,9 @@ void FELDIN8H(State& state, std::span<double> field, double dflt, std::string_vi
 
 /// Integer field: readflag > 0 reads without filling, 0 fills and reads,
 /// < 0 fills only. With "Frac-Perm" in the title a cell takes the fracture
-/// code built from the line's value and the letters of PTFOPTIONS.
-void FELDIN4F(State& state, const PendingRecordFields& pending, std::span<int> field, int dflt,
-              std::string_view title, int readflag, int unit);
+/// code built from the line's value and the letters of STEUERZUS.PTFOPTIONS.
+void FELDIN4F(State& state, std::span<int> field, int dflt, std::string_view title, int readflag,
+              int unit);
 
 /// Marker field of the sup and vel blocks (lines without a value, ended by
 /// the next header). Fill with `dflt`: mode 0 every cell not holding 17, mode

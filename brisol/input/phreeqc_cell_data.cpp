@@ -107,7 +107,7 @@ void report_phreeqc_field_error(State& state, std::string_view rhoname, int n, i
 enum class ScanEnd { end_of_file, header, index_read };
 
 // The phr block as IPINS3_0 reads it: names, and the index after which the scan ends.
-ScanEnd phr_block_0(State& state, const PendingRecordFields& pending, std::string_view rhoname,
+ScanEnd phr_block_0(State& state, std::string_view rhoname,
                     std::span<int> lmphreeq, std::span<std::string> namephreeq, int unit,
                     int& phrcount) {
     std::string line;
@@ -141,7 +141,7 @@ ScanEnd phr_block_0(State& state, const PendingRecordFields& pending, std::strin
         switch (bl.form) {
             case 'b':
             case 'B':
-                FELDIN4F(state, pending, lmphreeq, 0, INDEX_TITLE, 0, unit);
+                FELDIN4F(state, lmphreeq, 0, INDEX_TITLE, 0, unit);
                 return ScanEnd::index_read;
             case 'm':
             case 'M':
@@ -156,7 +156,7 @@ ScanEnd phr_block_0(State& state, const PendingRecordFields& pending, std::strin
 
 }  // namespace
 
-void IPINS3_0(State& state, const PendingRecordFields& pending, std::string_view rhoname,
+void IPINS3_0(State& state, const PendingRecordFields& /*pending*/, std::string_view rhoname,
               std::span<int> lmphreeq, std::span<std::string> namephreeq) {
     auto& sc = state.STEUERCOM;
     const int unit = state.PAKETCOM.RHOUNIT;
@@ -181,7 +181,7 @@ void IPINS3_0(State& state, const PendingRecordFields& pending, std::string_view
         }
         if (!keyword_matches(line, "phr") || phrcount != 0) continue;
         const ScanEnd end =
-            phr_block_0(state, pending, rhoname, lmphreeq, namephreeq, unit, phrcount);
+            phr_block_0(state, rhoname, lmphreeq, namephreeq, unit, phrcount);
         if (end != ScanEnd::header) break;
     }
     if (phrcount == 0 && !at_eof_header) {
@@ -243,7 +243,7 @@ void read_phr_block(Ipins3Pass& p) {
         if (n <= 0) {
             switch (bl.form) {
                 case 'b':
-                    FELDIN4F(st, p.pending, p.lmphreeq, 0, INDEX_TITLE, 0, p.unit);
+                    FELDIN4F(st, p.lmphreeq, 0, INDEX_TITLE, 0, p.unit);
                     break;
                 case 'm':
                     LESMATRIX(st, 1, st.EINHEITCOM.MATRIXUNIT, {}, {}, standard, INDEX_TITLE,

@@ -111,7 +111,7 @@ void read_form(State& state, Block b, const BeginLine& begin, const Targets& t) 
     const double factor = b == PG ? BAR : 1.0;
     if (form == 'b') {
         if (integer)
-            FELDIN4F(state, state.pending_fields, intfield, 0, title, 0, unit);
+            FELDIN4F(state, intfield, 0, title, 0, unit);
         else
             FELDIN8A(state, realfield, fill, title, 0, unit, 0, factor);
     } else if (form == 'm') {

@@ -59,9 +59,9 @@ bool is_blank_text(std::string_view line, std::size_t length) {
 
 // The split of LESZEILE200 and LESZEILE600 on the shifted line: at most
 // `wanted` words into the table; a long word ends the split with its report.
-template <std::size_t N>
-int split_long_line(std::string& line, std::array<std::string, N>& words, std::size_t length,
+int split_long_line(std::string& line, std::span<std::string> words, std::size_t length,
                     std::size_t wanted, std::string_view name, std::string_view full_row_format) {
+    const std::size_t N = words.size();
     const FixedLine fixed(line, length);
     std::size_t p = 0, j = 0;
     while (j < wanted && fixed.next_word(p)) {
@@ -168,6 +168,10 @@ void LESZEILE200(std::string& line, Words20& words) {
 }
 
 void LESZEILE600(int& n, std::string& line, Words100& words) {
+    LESZEILE600(n, line, std::span<std::string>(words));
+}
+
+void LESZEILE600(int& n, std::string& line, std::span<std::string> words) {
     constexpr std::size_t length = 600;
     if (n < 1 || n > 20) console::write_formatted(FMT_LESZEILE_COUNT, {n});
     if (is_blank_text(line, length)) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,8 @@ void LESZEILE200(std::string& line, Words20& words);
 /// words asked for; returns in n the number of words stored. An n outside 1
 /// to 20 is reported (no wait) and used as asked.
 void LESZEILE600(int& n, std::string& line, Words100& words);
+/// LESZEILE600 into a table of any size (one entry per word a record holds).
+void LESZEILE600(int& n, std::string& line, std::span<std::string> words);
 
 /// d when one of the first 11 characters of text, read on its own as I1
 /// (a blank reads as 0), gives d; otherwise 0.

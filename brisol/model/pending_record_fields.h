@@ -17,9 +17,6 @@ struct PendingRecordFields {
     /// Step counter of the coupled step; counts only while not negative
     /// (preset -10000 by the start-up; 0 after a capital eps letter with transport).
     int ISTEPCNT = -10000;
-    /// Option letters of the fracture model from the stress section (five
-    /// characters, blank until the first stress period is read).
-    std::string PTFOPTIONS = "     ";
 };
 
 }  // namespace brisol

@@ -299,8 +299,8 @@ struct NAMENCOM {
     std::string RESTARTSW = "nnnn";  ///< four restart letters (write/read switches)
     std::string ITERLETTERS;         ///< iteration-type letters (11 characters)
     int STEPNO = 0;  ///< time-step counter; 0 = a new stress period starts, -1 = run finished
-    double TBOUNDHI = 99990.0;   ///< upper time bound of the transport input
-    double TBOUNDLO = -99990.0;  ///< lower time bound of the transport input
+    double TBOUNDHI = 99990.0;   ///< run minimum of the source and boundary temperatures (°C)
+    double TBOUNDLO = -99990.0;  ///< run maximum of the source and boundary temperatures (°C)
     double HEATTIME1 = 1.0;      ///< first heat-step time
     double HEATTIME2 = 1.0;      ///< second heat-step time
     double NAMENREAL = 0.0;      ///< further value preset 0
@@ -344,7 +344,9 @@ struct STEUERZUS {
     int NFACE2 = 0;     ///< length of the face array FACE2
     int NWELLCNT = 0;   ///< well count handed to the well package
     int NLAYCOPY = 0;   ///< copy of NLAY
-    std::array<double, 13> PTFVALUE{};  ///< fracture-model values P(1)..P(13)
+    /// Parameters of the permeability change: P1..P6, T1..T4, K1, K2, P7 (ptf lines).
+    std::array<double, 13> PTFVALUE{};
+    std::string PTFOPTIONS = "     ";  ///< active option letters of the stress blocks (5)
     double PTFEXTRA1 = 0.0;             ///< first value after PTFVALUE
     double PTFEXTRA2 = 0.0;             ///< second value after PTFVALUE
     double ZCONST = 0.0;                ///< constant real-gas factor (con line)
@@ -423,6 +425,7 @@ struct STOFFDAT {
     std::array<int, MAXCOMP> NOUPWIND{};        ///< 1 = quantity without negative-upwind suppression
     int ALLNOUPWIND = 0;                        ///< 1 = every component without suppression
     std::array<double, MAXCOMP> REFCONC{};      ///< reference value of each quantity
+    std::array<double, MAXCOMP> CREF{};  ///< characteristic (mean source) value of each quantity
     std::array<double, MAXCOMP + 1> MAXFRAC{};  ///< maximum mass fraction; [0] water
     std::array<double, MAXCOMP + 1> DENS{};     ///< saturation density (kg/m3); [0] water
     std::array<double, MAXCOMP + 1> VISC{};     ///< saturation viscosity (Pa s); [0] water

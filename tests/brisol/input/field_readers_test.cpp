@@ -103,7 +103,7 @@ TEST_F(FieldReaders, ReadErrorMessagesOfTheMembers) {
          " Error during READ in IPINS3/4, REAL*8 field " + t + ", row l=           1"},
         {"FELDIN8P", [&] { FELDIN8P(state(), vec, 0, "Title", 0, RHO, 0, 1.0, lm); },
          " Error during READ in IPINS3/4, REAL*8 field " + t + ", row l=           1"},
-        {"FELDIN4F", [&] { FELDIN4F(state(), PendingRecordFields{}, integer, 0, "Title", 0, RHO); },
+        {"FELDIN4F", [&] { FELDIN4F(state(), integer, 0, "Title", 0, RHO); },
          " Error during READ in INTEGER*4 field " + t + ", row l=           1"},
         {"FELDIN4", [&] { FELDIN4(state(), integer, 0, "Title", 0, RHO, count, 0); },
          " Error during READ in INTEGER*4 field " + t + ", row l=           1"},
@@ -217,10 +217,9 @@ TEST_F(FieldReaders, FracturePermeabilityCodes) {
         state().units.close(RHO);
         use_rho("1 1 1 1 1 1 " + std::to_string(c.v) + "\nende\n");
         state().STEUERCOM.IHEAT = c.heat;
-        PendingRecordFields pending;
-        pending.PTFOPTIONS = c.options;
+        state().STEUERZUS.PTFOPTIONS = c.options;
         std::vector<int> field(200, 5);
-        FELDIN4F(state(), pending, field, 0, "Frac-Perm.-Index", 0, RHO);
+        FELDIN4F(state(), field, 0, "Frac-Perm.-Index", 0, RHO);
         EXPECT_EQ(field[0], c.code);
         EXPECT_EQ(field[1], 0);
     }
@@ -228,10 +227,10 @@ TEST_F(FieldReaders, FracturePermeabilityCodes) {
     state().units.close(RHO);
     use_rho("1 1 1 1 1 1 -1\nende\n");
     std::vector<int> field(200, 5);
-    FELDIN4F(state(), PendingRecordFields{}, field, 0, "Codes", 1, RHO);
+    FELDIN4F(state(), field, 0, "Codes", 1, RHO);
     EXPECT_EQ(field[0], -1);
     EXPECT_EQ(field[1], 5);
-    FELDIN4F(state(), PendingRecordFields{}, field, 3, "Codes", -1, RHO);  // fills only
+    FELDIN4F(state(), field, 3, "Codes", -1, RHO);  // fills only
     EXPECT_EQ(field[0], 3);
 }
 
