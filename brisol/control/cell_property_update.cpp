@@ -8,9 +8,62 @@
 
 #include "brisol/control/porosity_change.h"
 #include "brisol/model/property_records.h"
+#include "brisol/model/well_record.h"
 #include "brisol/properties/liquid_properties.h"
 
 namespace brisol {
+
+namespace {
+
+// Fractured permeability spreads log-linearly from a well's cell over the
+// radius R = P(13): in its layer for a vertical well, along its column for a
+// horizontal one. Cells and wells with K <= 0 have no logarithm: skipped.
+void spread_around_wells(State& state) {
+    const auto& sc = state.STEUERCOM;
+    auto& f = state.FELDDESK;
+    const std::size_t n = std::size_t(sc.NCELL);
+    const std::size_t layer = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
+    const double R = state.STEUERZUS.PTFVALUE[12];
+    const WellFields wf{sc.N_comptot};
+    const auto cell = [&](int k, int i, int j) {
+        return std::size_t(k - 1) * layer + std::size_t(i - 1) * std::size_t(sc.NCOL) +
+               std::size_t(j - 1);
+    };
+    const auto raise = [&](std::size_t cc, double d, double Kw) {
+        double& K = f.PERM[cc];
+        if (K <= 0.0) return;
+        K = std::max(K, std::exp(std::log(K) + (1.0 - d / R) * (std::log(Kw) - std::log(K))));
+    };
+    for (int w = 1; w <= sc.NWELLS; ++w) {
+        const int k = std::abs(int(wf.at(f.WELLLIST, w, WellFields::WLAY)));
+        const int i = std::abs(int(wf.at(f.WELLLIST, w, WellFields::WROW)));
+        const int j = std::abs(int(wf.at(f.WELLLIST, w, WellFields::WCOL)));
+        if (k < 1 || k > sc.NLAY || i < 1 || i > sc.NROW || j < 1 || j > sc.NCOL) continue;
+        const std::size_t cw = cell(k, i, j);
+        const int fc = f.CELLCODES[2 * n + cw];
+        const double Kw = f.PERM[cw];
+        if (f.IBOUND[cw] == 0 || fc == 0 || fc >= 10000 || Kw <= 0.0) continue;
+        if (wf.at(f.WELLLIST, w, wf.WHORI()) <= 0.0) {
+            for (int ii = 1; ii <= sc.NROW; ++ii)
+                for (int jj = 1; jj <= sc.NCOL; ++jj) {
+                    const std::size_t cc = cell(k, ii, jj);
+                    if (cc == cw || f.IBOUND[cc] == 0) continue;
+                    const double d = std::hypot(f.DELR[std::size_t(jj - 1)] - f.DELR[std::size_t(j - 1)],
+                                                f.DELC[std::size_t(ii - 1)] - f.DELC[std::size_t(i - 1)]);
+                    if (d < R) raise(cc, d, Kw);
+                }
+        } else {
+            for (int kk = 1; kk <= sc.NLAY; ++kk) {
+                const std::size_t cc = cell(kk, i, j);
+                if (cc == cw || f.IBOUND[cc] == 0) continue;
+                const double d = std::fabs(f.ZCENTRE[cc] - f.ZCENTRE[cw]);
+                if (d < R) raise(cc, d, Kw);
+            }
+        }
+    }
+}
+
+}  // namespace
 
 void cell_property_update(State& state) {
     auto& sc = state.STEUERCOM;
@@ -150,6 +203,7 @@ void cell_property_update(State& state) {
                     }
                 }
             }
+    if (P[12] > 0.0 && state.PAKETCOM.WELLON && sc.NWELLS > 0) spread_around_wells(state);
 }
 
 }  // namespace brisol

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "brisol/model/well_record.h"
+
 #include "control_test_support.h"
 
 namespace {
@@ -132,6 +136,46 @@ TEST_F(CellUpdate, VerticalConductanceAndFreezingSwitch) {
     brisol::cell_property_update(state());
     EXPECT_EQ(f().IBOUND[13], 1);
     EXPECT_EQ(f().CELLCODES[3 * n + 13], 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Log-linear spreading: a cell at d = R/2 gets sqrt(K Kw); a vertical well
+// spreads in its layer, a horizontal one along its column.
+TEST_F(CellUpdate, SpreadingAroundVerticalAndHorizontalWells) {
+    for (double hori : {0.0, 10.0}) {
+        fill();
+        auto& s = state();
+        s.STEUERZUS.PTFVALUE[12] = 2.0;
+        s.PAKETCOM.WELLON = true;
+        s.STEUERCOM.NWELLS = 1;
+        const brisol::WellFields wf{1};
+        f().WELLLIST.assign(std::size_t(wf.length()), 0.0);
+        wf.at(f().WELLLIST, 1, brisol::WellFields::WLAY) = 1;
+        wf.at(f().WELLLIST, 1, brisol::WellFields::WROW) = 2;
+        wf.at(f().WELLLIST, 1, brisol::WellFields::WCOL) = 2;
+        wf.at(f().WELLLIST, 1, wf.WHORI()) = hori;
+        f().DELR = {0.5, 1.5, 2.5};
+        f().DELC = {2.5, 1.5, 0.5};
+        f().ZCENTRE.assign(n, -0.5);
+        for (std::size_t x = 9; x < n; ++x) f().ZCENTRE[x] = -1.5;
+        f().CELLCODES[2 * n + 4] = 1;  // the well's cell: K = 1e-12 (3 + 4) = 7e-12
+        f().PERM[2 * n + 4] = 100.0, f().PERM[3 * n + 4] = 0.0;
+        brisol::cell_property_update(state());
+        const double Kw = 1e-10, half = std::sqrt(1e-12 * Kw);
+        EXPECT_DOUBLE_EQ(f().PERM[4], Kw);
+        if (hori <= 0.0) {
+            EXPECT_NEAR(f().PERM[3], half, 1e-9 * half);   // d = 1 of R = 2, same layer
+            const double corner = 1e-12 * std::pow(100.0, 1.0 - std::sqrt(2.0) / 2.0);
+            EXPECT_NEAR(f().PERM[0], corner, 1e-9 * corner);  // d = sqrt 2
+            EXPECT_EQ(f().PERM[13], 1e-12);                // layer below untouched
+        } else {
+            EXPECT_NEAR(f().PERM[13], half, 1e-9 * half);  // d = 1 below
+            EXPECT_EQ(f().PERM[3], 1e-12);
+        }
+    }
 }
 
 }  // namespace
