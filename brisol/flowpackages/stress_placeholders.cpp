@@ -15,9 +15,6 @@ namespace {
 }
 }  // namespace
 
-void SAVFILE(State& /*state*/, int /*unit*/, double& /*time*/, int& /*step*/) {
-    pending("SAVFILE");
-}
 
 void SSM1RP(State& /*state*/, int /*unit*/, int /*IOUT*/, int /*KPER*/) {
     pending("SSM1RP");

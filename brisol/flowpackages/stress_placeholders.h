@@ -1,5 +1,5 @@
 // Routines of other parts of Brisol that the stress-period input calls once
-// per stress period: the restart load, the transport and heat stress input
+// per stress period: the restart load (SAVFILE, restart_file.h), the transport and heat stress input
 // and the probe file reader. Their owners (simulation control, transport
 // input, heat transport) replace these definitions; until then each stops the
 // run with "<NAME> is not available yet".
@@ -9,13 +9,9 @@
 #pragma once
 
 #include "brisol/model/records.h"
+#include "brisol/model/restart_file.h"
 
 namespace brisol {
-
-/// Restart load: reads the saved state on `unit` (5205: <name>.sav) into the
-/// model arrays, delivers the saved time and step and sets the restart
-/// letters so that the load happens only once.
-void SAVFILE(State& state, int unit, double& time, int& step);
 
 /// MT3D-style source and sink concentrations of the period.
 void SSM1RP(State& state, int unit, int IOUT, int KPER);
@@ -32,7 +28,7 @@ void q3d_lesen(State& state, int IOUT, int NPERmod, int KPER, double PERLEN);
 
 /// The routines STRESSINPUT calls that other subsystems provide.
 struct StressServices {
-    void (*savfile)(State&, int, double&, int&) = SAVFILE;
+    void (*savfile)(State&, int, double&, int&) = ::brisol::SAVFILE;
     void (*ssm1rp)(State&, int, int, int) = SSM1RP;
     void (*ipins4)(State&, int, int) = IPINS4;
     void (*srccmean)(State&) = SRCCMEAN;

@@ -297,6 +297,7 @@ struct NAMENCOM {
         OUTPATH;  ///< output directory with its trailing separator; blank = working directory
     std::string RESTARTNAME;         ///< restart file: INPATH + JOBNAME + ".sav"
     std::string RESTARTSW = "nnnn";  ///< four restart letters (write/read switches)
+    std::string RESTARTREAD;  ///< restart file this run read, until it is kept as <name>.sav.bak
     std::string ITERLETTERS;         ///< iteration-type letters (11 characters)
     int STEPNO = 0;  ///< time-step counter; 0 = a new stress period starts, -1 = run finished
     double TBOUNDHI = 99990.0;   ///< run minimum of the source and boundary temperatures (°C)

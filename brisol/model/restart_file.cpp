@@ -1,0 +1,325 @@
+// SAVFILE: the restart file as a binary stream of the unit table, written and
+// read block by block in the layout of the header comment of restart_file.h.
+//
+// A read of a file with another phase model stops the run after its structure
+// message: its gas and saturation blocks would load a wrong state. Before the
+// first write over the file this run read, that file is kept as <file>.bak.
+#include "brisol/model/restart_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+#include "brisol/model/listing.h"
+#include "common/console.h"
+#include "common/edit_format.h"
+#include "common/paths.h"
+#include "common/stop.h"
+
+namespace brisol {
+
+namespace console = common::console;
+
+namespace {
+
+constexpr std::string_view FMT_HEADER_ERROR = "(1X,'ERROR during READ of first row of sav-file !')";
+constexpr std::string_view FMT_STRUCTURE =
+    "(/,' ****  Saved data have different structure as current job !',/,"
+    "' Mass Transport     \"TRANS  \": saved =  ',A1,', current =  ',A1,/,"
+    "' Phase number       \"NPhase \": saved =  ',I1,', current =  ',I1,/,"
+    "' Component number   \"N-ncomp\": saved = ',I2,', current = ',I2,/,"
+    "' Total number     \"N-comptot\": saved = ',I2,', current = ',I2,/,"
+    "'     It is not possible to use saved data, if:',/,"
+    "'         - NPhase has changed,',/,"
+    "'         - saved TRANS is \"n\" and current TRANS is \"y\",',/,"
+    "'         - current component number < saved number,',/)";
+constexpr std::string_view FMT_WATER_ERROR = "(1X,'ERROR during READ of WATER pressure...!')";
+constexpr std::string_view FMT_GAS_ERROR = "(1X,'ERROR during READ of gas pressure ... !')";
+constexpr std::string_view FMT_SAT_ERROR = "(1X,'ERROR during READ of saturation !')";
+constexpr std::string_view FMT_MOBILE_ERROR =
+    "(1X,'ERROR during READ of mobile concentrations/temperature !')";
+constexpr std::string_view FMT_IMMOBILE_ERROR =
+    "(1X,'ERROR during READ of immobile concentrations/temperature !')";
+constexpr std::string_view FMT_PHREEQC_ERROR =
+    "(1X,'ERROR during READ of additional concentrations for PHREEQC !')";
+constexpr std::string_view FMT_READ_DATA =
+    "' from file: ',A80,/,' red data: stress=',I3,', step=',I6,', time=',1P,E10.3,"
+    "', trans=',A1,', nPhase=',I1,', N-comp=',I4,', N-comptotal=',I4";
+constexpr std::string_view FMT_NOT_READ_HEAD =
+    "/,1X,'ERROR: Initial CONCENTRATION/TEMPERATURE NOT red because change in number of "
+    "components',/,";
+constexpr std::string_view FMT_WATER_HEAD = "/,1X,'ATTENTION: Initial WATER pressure,velocity red ',/,";
+constexpr std::string_view FMT_CONC_HEAD =
+    "/,1X,'ATTENTION: Initial CONCENTRATION/TEMPERATURE red ',/,";
+constexpr std::string_view FMT_GAS_HEAD =
+    "/,1X,'ATTENTION: Initial GAS/Oil pressure,water saturation,velocity red ',/,";
+constexpr std::string_view FMT_PERM_USED =
+    "(1X,'Permeability and vertical leakage: saved values are using !',/)";
+constexpr std::string_view FMT_PERM_NOT_USED =
+    "(1X,'Permeability and vertical leakage: saved values are NOT using !',/)";
+constexpr std::string_view FMT_START_TEMP = "(1X,'Red Temperature save as START-Temperature (y/N) ?')";
+
+struct Header {
+    std::int32_t period = 0, step = 0;
+    double time = 0.0;
+    char trans = 'n';
+    std::int32_t nphase = 0, ncomp = 0, ncomptot = 0;
+};
+
+void both(State& state, std::string_view format, std::initializer_list<common::FVal> values) {
+    const std::string text = common::format_line(format, values);
+    console::write_line(text);
+    write_listing(state, state.STEUERCOM.LSTUNIT, text);
+}
+
+// A message of a failed read on the console, then the pause.
+void read_failed(std::string_view format) {
+    console::write_line(common::format_line(format, {}));
+    wait_for_line();
+}
+
+double at(std::span<const double> a, std::size_t i) { return i < a.size() ? a[i] : 0.0; }
+
+void put(std::span<double> a, std::size_t i, double v) {
+    if (i < a.size()) a[i] = v;
+}
+
+// Reads n doubles into `values`; false at the end of the file.
+bool read_doubles(common::UnitTable& units, int unit, double* values, std::size_t n) {
+    return units.read_bytes(unit, values, n * sizeof(double)) == common::IO_OK;
+}
+
+std::string saved_line(std::string_view head, bool trailing_slash) {
+    return "(" + std::string(head) + std::string(FMT_READ_DATA) + (trailing_slash ? ",/)" : ")");
+}
+
+void write_file(State& state, int unit, int period, double time, int step) {
+    auto& units = state.units;
+    const auto& sc = state.STEUERCOM;
+    const auto& f = state.FELDDESK;
+    const std::size_t n = std::size_t(sc.NCELL);
+    const std::size_t c = n * std::size_t(std::max(sc.N_comptot, 0));
+    const std::size_t p = std::size_t(std::max(state.PHRQZAHL.NPHREEQ, 0)) *
+                          std::size_t(std::max(sc.n_phreeq, 0));
+    units.write_value(unit, std::int32_t(period));
+    units.write_value(unit, std::int32_t(step));
+    units.write_value(unit, time);
+    units.write_value(unit, state.SCHALTER.TRANS);
+    units.write_value(unit, std::int32_t(sc.NPhase));
+    units.write_value(unit, std::int32_t(sc.N_ncomp));
+    units.write_value(unit, std::int32_t(sc.N_comptot));
+    std::array<double, 15> group{};
+    for (std::size_t m = 0; m < n; ++m) {
+        group = {at(f.HNEW, m),     at(f.VXL, m),       at(f.VYL, m),       at(f.VZL, m),
+                 at(f.HINPUT, m),   at(f.COND1, m),     at(f.COND1, n + m), at(f.COND2, m),
+                 at(f.COND2, n + m), at(f.COND3, m),    at(f.COND3, n + m), at(f.PERM, m),
+                 at(f.PERM, n + m), at(f.VCONT, m),     at(f.VCONT, n + m)};
+        units.write_bytes(unit, group.data(), sizeof group);
+    }
+    const bool gas = sc.NPhase > 0;
+    for (std::size_t m = 0; m < n; ++m) {
+        const std::array<double, 4> g{gas ? at(f.PGAS, m) : 0.0, gas ? at(f.VXG, m) : 0.0,
+                                      gas ? at(f.VYG, m) : 0.0, gas ? at(f.VZG, m) : 0.0};
+        units.write_bytes(unit, g.data(), sizeof g);
+    }
+    for (std::size_t m = 0; m < n; ++m)
+        units.write_value(unit, sc.NPhase >= 2 ? at(f.SWAT, m) : 0.0);
+    for (std::size_t i = 0; i < c; ++i) units.write_value(unit, at(f.CONC, i));
+    for (std::size_t i = 0; i < c; ++i) units.write_value(unit, at(f.CONC2, i));
+    for (std::size_t i = 0; i < c; ++i) units.write_value(unit, sc.IDUAL == 1 ? at(f.CIMM, i) : 0.0);
+    const bool phr = state.SCHALTER.TRANS == 'y' && state.SCHALTER.PHREEQCSW == 'y';
+    for (std::size_t i = 0; i < p; ++i) units.write_value(unit, phr ? at(f.PHRVALUES, i) : 0.0);
+}
+
+// Reads the file on `unit`; every failure reports, pauses and returns.
+void read_file(State& state, int unit, const std::string& file, double& time) {
+    auto& units = state.units;
+    auto& sc = state.STEUERCOM;
+    auto& f = state.FELDDESK;
+    const std::string& sw = state.NAMENCOM.RESTARTSW;
+    const std::size_t n = std::size_t(sc.NCELL);
+    const std::size_t p = std::size_t(std::max(state.PHRQZAHL.NPHREEQ, 0)) *
+                          std::size_t(std::max(sc.n_phreeq, 0));
+    Header h;
+    if (units.read_value(unit, h.period) != common::IO_OK ||
+        units.read_value(unit, h.step) != common::IO_OK ||
+        units.read_value(unit, h.time) != common::IO_OK ||
+        units.read_value(unit, h.trans) != common::IO_OK ||
+        units.read_value(unit, h.nphase) != common::IO_OK ||
+        units.read_value(unit, h.ncomp) != common::IO_OK ||
+        units.read_value(unit, h.ncomptot) != common::IO_OK) {
+        read_failed(FMT_HEADER_ERROR);
+        return;
+    }
+    const char trans = state.SCHALTER.TRANS;
+    if (h.nphase != sc.NPhase || (h.trans == 'n' && trans != h.trans) || h.ncomp > sc.N_ncomp ||
+        sc.N_comptot < h.ncomptot) {
+        console::write_line(common::format_line(
+            FMT_STRUCTURE, {std::string(1, h.trans), std::string(1, trans), int(h.nphase),
+                            sc.NPhase, int(h.ncomp), sc.N_ncomp, int(h.ncomptot), sc.N_comptot}));
+        wait_for_line();
+        if (h.nphase != sc.NPhase) common::stop_run(common::EXIT_ERROR);
+    }
+    time = h.time;
+    const bool with_perm = sw[0] == 'R';
+    std::array<double, 15> g{};
+    for (std::size_t m = 0; m < n; ++m) {
+        if (!read_doubles(units, unit, g.data(), g.size())) return read_failed(FMT_WATER_ERROR);
+        put(f.HNEW, m, g[0]);
+        put(f.VXL, m, g[1]);
+        put(f.VYL, m, g[2]);
+        put(f.VZL, m, g[3]);
+        put(f.HINPUT, m, g[4]);
+        put(f.COND1, m, g[5]);
+        put(f.COND1, n + m, g[6]);
+        put(f.COND2, m, g[7]);
+        put(f.COND2, n + m, g[8]);
+        put(f.COND3, m, g[9]);
+        put(f.COND3, n + m, g[10]);
+        if (with_perm) {
+            put(f.PERM, m, g[11]);
+            put(f.PERM, n + m, g[12]);
+            put(f.VCONT, m, g[13]);
+            put(f.VCONT, n + m, g[14]);
+        }
+        for (auto* level : {&f.HOLD, &f.FELD049, &f.FELD048, &f.FELD050}) put(*level, m, g[0]);
+    }
+    const bool gas = sc.NPhase > 0 && sw[2] == 'r';
+    std::array<double, 4> gg{};
+    for (std::size_t m = 0; m < n; ++m) {
+        if (!read_doubles(units, unit, gg.data(), gg.size())) return read_failed(FMT_GAS_ERROR);
+        if (!gas) continue;
+        put(f.PGAS, m, gg[0]);
+        put(f.VXG, m, gg[1]);
+        put(f.VYG, m, gg[2]);
+        put(f.VZG, m, gg[3]);
+        for (auto* level : {&f.FELD032, &f.FELD031, &f.FELD030, &f.FELD029}) put(*level, m, gg[0]);
+    }
+    const bool sat = sc.NPhase >= 2 && sw[2] == 'r';
+    for (std::size_t m = 0; m < n; ++m) {
+        double s = 0.0;
+        if (!read_doubles(units, unit, &s, 1)) return read_failed(FMT_SAT_ERROR);
+        if (!sat) continue;
+        put(f.SWAT, m, s);
+        for (auto* level : {&f.FELD027, &f.FELD026, &f.FELD025, &f.FELD024}) put(*level, m, s);
+    }
+    const bool same = h.ncomp == sc.N_ncomp && h.ncomptot == sc.N_comptot;
+    if (sc.N_ncomp > 0 && sc.N_comptot > 0) {
+        const std::size_t saved = n * std::size_t(std::max<std::int32_t>(h.ncomptot, 0));
+        const bool take = sw[1] == 'r' && same;
+        double v = 0.0;
+        for (std::size_t i = 0; i < saved; ++i) {
+            if (!read_doubles(units, unit, &v, 1)) return read_failed(FMT_MOBILE_ERROR);
+            if (!take) continue;
+            put(f.CONC, i, v);
+            for (auto* level : {&f.FELD062, &f.FELD065, &f.FELD064, &f.FELD045}) put(*level, i, v);
+        }
+        for (std::size_t i = 0; i < saved; ++i) {
+            if (!read_doubles(units, unit, &v, 1)) return read_failed(FMT_MOBILE_ERROR);
+            if (take) put(f.CONC2, i, v);
+        }
+        for (std::size_t i = 0; i < saved; ++i) {
+            if (!read_doubles(units, unit, &v, 1)) return read_failed(FMT_IMMOBILE_ERROR);
+            if (!take || sc.IDUAL != 1) continue;
+            put(f.CIMM, i, v);
+            for (auto* level : {&f.FELD019, &f.FELD017, &f.FELD016, &f.FELD018}) put(*level, i, v);
+        }
+    }
+    if (p > 0 && state.SCHALTER.TRANS == 'y' && state.SCHALTER.PHREEQCSW == 'y') {
+        double v = 0.0;
+        for (std::size_t i = 0; i < p; ++i) {
+            if (!read_doubles(units, unit, &v, 1)) return read_failed(FMT_PHREEQC_ERROR);
+            put(f.PHRVALUES, i, v);
+        }
+    }
+    const std::string name = common::fixed_length(file, 80);
+    const std::initializer_list<common::FVal> saved = {
+        name,           int(h.period),          int(h.step),    h.time,
+        std::string(1, h.trans), int(h.nphase), int(h.ncomp),   int(h.ncomptot)};
+    both(state, saved_line(FMT_WATER_HEAD, false), saved);
+    both(state, with_perm ? FMT_PERM_USED : FMT_PERM_NOT_USED, {});
+    if (sw[1] == 'r') {
+        if (!same) {
+            both(state, saved_line(FMT_NOT_READ_HEAD, true), saved);
+        } else {
+            both(state, saved_line(FMT_CONC_HEAD, true), saved);
+            if (sc.N_ncomp < sc.N_comptot) {
+                console::write_line(common::format_line(FMT_START_TEMP, {}));
+                const std::string typed = console::read_answer();
+                const char answer = typed.empty() ? ' ' : typed[0];
+                if (answer == 'y' || answer == 'Y')
+                    for (std::size_t m = 0; m < n; ++m)
+                        put(f.STRT, n + m, at(f.CONC, std::size_t(sc.N_ncomp) * n + m));
+            }
+        }
+    }
+    if (sw[2] == 'r') both(state, saved_line(FMT_GAS_HEAD, true), saved);
+}
+
+}  // namespace
+
+std::string restart_file_name(const State& state, int unit) {
+    const std::string& main = state.NAMENCOM.RESTARTNAME;
+    if (unit > 0) return main;
+    const std::size_t dot =
+        std::size_t(std::max(0, state.STEUERCOM.NINPATH - 1 + state.STEUERCOM.LJOBNAME));
+    return main.substr(0, std::min(dot, main.size())) + "_step.sav";
+}
+
+std::string restart_copy_name(const State& state, int period) {
+    return restart_file_name(state, 1) + std::to_string(period);
+}
+
+void SAVFILE(State& state, int& unit, int period, double& time, int step) {
+    auto& units = state.units;
+    auto& nc = state.NAMENCOM;
+    std::string& sw = nc.RESTARTSW;
+    sw.resize(4, 'n');
+    const bool step_file = unit < 0;
+    const std::string file = restart_file_name(state, unit);
+    if (step_file) unit = -unit;
+    const bool copy = sw[3] == 'y' && !step_file;
+    if (sw[0] == 'w') {
+        // A continued run keeps the state it started from.
+        if (!nc.RESTARTREAD.empty() && nc.RESTARTREAD == file && common::UnitTable::exists(file)) {
+            std::error_code ec;
+            std::filesystem::copy_file(file, file + ".bak",
+                                       std::filesystem::copy_options::overwrite_existing, ec);
+            nc.RESTARTREAD.clear();
+        }
+        units.open_or_stop(unit, file, common::OpenStatus::replace, common::Form::binary);
+        write_file(state, unit, period, time, step);
+        units.close(unit);
+    } else if (sw[0] == 'r' || sw[0] == 'R') {
+        units.open_or_stop(unit, file, common::OpenStatus::old_file, common::Form::binary);
+        read_file(state, unit, file, time);
+        units.close(unit);
+        nc.RESTARTREAD = file;
+    }
+    if (copy && (sw[0] == 'w' || sw[0] == 'r' || sw[0] == 'R')) {
+        // The per-period copy: byte for byte the main file.
+        const int copy_unit = unit + 2;
+        units.open_or_stop(unit, file, common::OpenStatus::old_file, common::Form::binary);
+        units.open_or_stop(copy_unit, restart_copy_name(state, period),
+                           common::OpenStatus::replace, common::Form::binary);
+        std::array<char, 500> block{};
+        for (;;) {
+            std::size_t got = 0;
+            for (; got < block.size(); ++got)
+                if (units.read_bytes(unit, &block[got], 1) != common::IO_OK) break;
+            if (got > 0) units.write_bytes(copy_unit, block.data(), got);
+            if (got < block.size()) break;
+        }
+        units.close(copy_unit);
+        units.close(unit);
+    }
+    if (sw[0] != 'n') sw.replace(0, 3, "www");
+}
+
+void SAVFILE(State& state, int unit, double& time, int& step) {
+    SAVFILE(state, unit, state.ZEITCOM.PERIODNO, time, step);
+}
+
+}  // namespace brisol

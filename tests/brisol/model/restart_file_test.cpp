@@ -1,0 +1,228 @@
+// SAVFILE: file lengths and header offsets by phase model, round trips
+// (write, read, write again: the same bytes), the 'r'/'R' permeability rule,
+// the step file, the per-period copy, a truncated file, a changed phase model
+// and the copy a continued run keeps of the file it read.
+#include "brisol/model/restart_file.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "brisol/model/array_allocation.h"
+#include "control_test_support.h"
+
+namespace {
+
+using brisol_test::ControlTest;
+namespace fs = std::filesystem;
+
+struct Case {
+    const char* name;
+    int nphase, ncomp, iheat, idual, nphreeq, ncellphr;
+};
+
+class RestartFileTest : public ControlTest {
+  protected:
+    // A grid of 3 columns, 2 rows, 1 layer (N = 6), every array allocated and
+    // filled with distinct values.
+    void set_up(const Case& c) {
+        auto& s = state();
+        auto& sc = s.STEUERCOM;
+        sc.NCOL = 3, sc.NROW = 2, sc.NLAY = 1, sc.NCELL = 6;
+        sc.NPhase = c.nphase, sc.N_ncomp = c.ncomp, sc.IHEAT = c.iheat, sc.IDUAL = c.idual;
+        sc.N_comptot = c.ncomp + c.iheat;
+        sc.NCELLCOMP = sc.NCELL * sc.N_comptot;
+        sc.n_phreeq = c.ncellphr;
+        s.PHRQZAHL.NPHREEQ = c.nphreeq;
+        s.SCHALTER.TRANS = 'y';
+        s.SCHALTER.PHREEQCSW = c.ncellphr > 0 ? 'y' : 'n';
+        s.ZEITCOM.NPERmod = 2;
+        brisol::allocate_component_names(s);
+        brisol::allocate_common_arrays(s);
+        brisol::allocate_well_arrays(s, 0);
+        brisol::allocate_boundary_lists(s);
+        brisol::allocate_phase_arrays(s);
+        brisol::allocate_phreeqc_arrays(s);
+        auto& f = s.FELDDESK;
+        if (f.PHRVALUES.size() < std::size_t(2 * c.nphreeq * c.ncellphr))
+            f.PHRVALUES.resize(std::size_t(2 * c.nphreeq * c.ncellphr));
+        double v = 1.0;
+        for (auto* a : {&f.HNEW, &f.VXL, &f.VYL, &f.VZL, &f.HINPUT, &f.COND1, &f.COND2, &f.COND3,
+                        &f.PERM, &f.VCONT, &f.PGAS, &f.VXG, &f.VYG, &f.VZG, &f.SWAT, &f.CONC,
+                        &f.CONC2, &f.CIMM, &f.PHRVALUES})
+            for (double& x : *a) x = (v += 0.25);
+        s.NAMENCOM.RESTARTNAME = "job.sav";
+        sc.NINPATH = 1;
+        sc.LJOBNAME = 3;
+    }
+    std::size_t expected_length(const Case& c) const {
+        const std::size_t n = 6, cc = n * std::size_t(c.ncomp + c.iheat);
+        return 29 + 160 * n + 24 * cc + 8 * std::size_t(c.nphreeq * c.ncellphr);
+    }
+    void save(int unit, int period = 1) {
+        double time = 2.5;
+        state().NAMENCOM.RESTARTSW.replace(0, 1, "w");
+        brisol::SAVFILE(state(), unit, period, time, 7);
+    }
+    int load(const std::string& letters, double& time) {
+        state().NAMENCOM.RESTARTSW = letters;
+        return run([&] {
+            int unit = 5205;
+            brisol::SAVFILE(state(), unit, 1, time, 0);
+        });
+    }
+    void clear_state() {
+        auto& f = state().FELDDESK;
+        for (auto* a : {&f.HNEW, &f.VXL, &f.VYL, &f.VZL, &f.HINPUT, &f.COND1, &f.COND2, &f.COND3,
+                        &f.PERM, &f.VCONT, &f.PGAS, &f.VXG, &f.VYG, &f.VZG, &f.SWAT, &f.CONC,
+                        &f.CONC2, &f.CIMM, &f.PHRVALUES, &f.HOLD, &f.FELD050})
+            std::fill(a->begin(), a->end(), 0.0);
+    }
+};
+
+class RestartLayout : public RestartFileTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(RestartLayout, LengthHeaderAndRoundTrip) {
+    const Case c = GetParam();
+    set_up(c);
+    state().NAMENCOM.RESTARTSW = "wnnn";
+    save(5205, 3);
+    const std::string first = read_file("job.sav");
+    ASSERT_EQ(first.size(), expected_length(c));
+    std::int32_t i4[2];
+    double t;
+    std::memcpy(i4, first.data(), 8);
+    std::memcpy(&t, first.data() + 8, 8);
+    EXPECT_EQ(i4[0], 3);
+    EXPECT_EQ(i4[1], 7);
+    EXPECT_EQ(t, 2.5);
+    EXPECT_EQ(first[16], 'y');
+    std::int32_t tail[3];
+    std::memcpy(tail, first.data() + 17, 12);
+    EXPECT_EQ(tail[0], c.nphase);
+    EXPECT_EQ(tail[1], c.ncomp);
+    EXPECT_EQ(tail[2], c.ncomp + c.iheat);
+    EXPECT_EQ(state().NAMENCOM.RESTARTSW, "wwwn");
+    // The liquid model writes zeros for gas and saturation: the second cell's
+    // gas pressure lies at 29 + 120 N + 32.
+    double pgas2;
+    std::memcpy(&pgas2, first.data() + 29 + 120 * 6 + 32, 8);
+    EXPECT_EQ(pgas2, c.nphase == 0 ? 0.0 : state().FELDDESK.PGAS[1]);
+
+    clear_state();
+    double time = 0.0;
+    set_answers("\n\n");
+    EXPECT_EQ(load(c.nphase >= 1 ? "Rrrn" : "Rrnn", time), -1);
+    EXPECT_EQ(time, 2.5);
+    EXPECT_EQ(state().FELDDESK.HOLD[4], state().FELDDESK.HNEW[4]);
+    EXPECT_TRUE(output_has("ATTENTION: Initial WATER pressure,velocity red"));
+    EXPECT_TRUE(output_has("saved values are using !"));
+    save(5205, 3);
+    EXPECT_EQ(read_file("job.sav"), first);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, RestartLayout,
+    ::testing::Values(Case{"liquid", 0, 1, 0, 0, 0, 0}, Case{"gas", 1, 1, 1, 0, 0, 0},
+                      Case{"twophase_dual", 2, 2, 1, 1, 0, 0},
+                      Case{"liquid_phreeqc", 0, 2, 1, 1, 3, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RestartFileTest, SmallRKeepsPermeabilityAndLeakance) {
+    set_up({"l", 0, 1, 0, 0, 0, 0});
+    save(5205);
+    const double perm = 111.0, vcont = 222.0;
+    state().FELDDESK.PERM[2] = perm;
+    state().FELDDESK.VCONT[8] = vcont;
+    state().FELDDESK.HNEW[0] = -1.0;
+    double time = 0.0;
+    EXPECT_EQ(load("rnnn", time), -1);
+    EXPECT_EQ(state().FELDDESK.PERM[2], perm);
+    EXPECT_EQ(state().FELDDESK.VCONT[8], vcont);
+    EXPECT_NE(state().FELDDESK.HNEW[0], -1.0);
+    EXPECT_TRUE(output_has("saved values are NOT using !"));
+}
+
+TEST_F(RestartFileTest, PositionTwoNotRStillReadsThePhreeqcBlock) {
+    set_up({"p", 0, 2, 1, 1, 3, 2});
+    save(5205);
+    const double conc0 = state().FELDDESK.CONC[0];
+    const double phr0 = state().FELDDESK.PHRVALUES[0];
+    state().FELDDESK.CONC[0] = -5.0;
+    state().FELDDESK.PHRVALUES[0] = -6.0;
+    double time = 0.0;
+    EXPECT_EQ(load("rnnn", time), -1);
+    EXPECT_EQ(state().FELDDESK.CONC[0], -5.0);
+    EXPECT_EQ(state().FELDDESK.PHRVALUES[0], phr0);
+    EXPECT_NE(conc0, -5.0);
+}
+
+TEST_F(RestartFileTest, ChangedComponentCountKeepsConcentrations) {
+    set_up({"c", 0, 2, 1, 1, 0, 0});
+    save(5205);
+    state().STEUERCOM.N_ncomp = 1;
+    state().STEUERCOM.N_comptot = 2;
+    std::fill(state().FELDDESK.CONC.begin(), state().FELDDESK.CONC.end(), 9.0);
+    set_answers("\n");
+    double time = 0.0;
+    EXPECT_EQ(load("rrnn", time), -1);
+    EXPECT_TRUE(output_has("Saved data have different structure as current job !"));
+    EXPECT_TRUE(output_has("ERROR: Initial CONCENTRATION/TEMPERATURE NOT red"));
+    EXPECT_EQ(state().FELDDESK.CONC[0], 9.0);
+}
+
+TEST_F(RestartFileTest, ChangedPhaseModelStops) {
+    set_up({"g", 1, 1, 1, 0, 0, 0});
+    save(5205);
+    state().STEUERCOM.NPhase = 0;
+    set_answers("\n");
+    double time = 0.0;
+    EXPECT_EQ(load("rnrn", time), common::EXIT_ERROR);
+    EXPECT_TRUE(output_has("NPhase has changed"));
+}
+
+TEST_F(RestartFileTest, StepFileAndPerPeriodCopy) {
+    set_up({"l", 0, 1, 0, 0, 0, 0});
+    state().NAMENCOM.RESTARTSW = "wnny";
+    int unit = -5206;
+    double time = 1.0;
+    brisol::SAVFILE(state(), unit, 12, time, 3);
+    EXPECT_EQ(unit, 5206);
+    EXPECT_TRUE(fs::exists("job_step.sav"));
+    EXPECT_FALSE(fs::exists("job.sav12"));
+    unit = 5205;
+    brisol::SAVFILE(state(), unit, 12, time, 3);
+    EXPECT_EQ(read_file("job.sav12"), read_file("job.sav"));
+    EXPECT_EQ(state().NAMENCOM.RESTARTSW, "wwwy");
+}
+
+TEST_F(RestartFileTest, TruncatedFileKeepsTheState) {
+    set_up({"l", 0, 1, 0, 0, 0, 0});
+    save(5205);
+    write_file("job.sav", read_file("job.sav").substr(0, 29 + 120 * 3));
+    state().FELDDESK.HNEW[5] = -3.0;
+    set_answers("\n");
+    double time = 0.0;
+    EXPECT_EQ(load("rnnn", time), -1);
+    EXPECT_TRUE(output_has("ERROR during READ of WATER pressure...!"));
+    EXPECT_EQ(state().FELDDESK.HNEW[5], -3.0);
+    write_file("job.sav", std::string(10, 'x'));
+    EXPECT_EQ(load("rnnn", time), -1);
+    EXPECT_TRUE(output_has("ERROR during READ of first row of sav-file !"));
+}
+
+TEST_F(RestartFileTest, ContinuedRunKeepsTheFileItRead) {
+    set_up({"l", 0, 1, 0, 0, 0, 0});
+    save(5205);
+    const std::string read_state = read_file("job.sav");
+    double time = 0.0;
+    EXPECT_EQ(load("rnnn", time), -1);
+    state().FELDDESK.HNEW[0] = 77.0;
+    save(5205);
+    EXPECT_EQ(read_file("job.sav.bak"), read_state);
+    EXPECT_NE(read_file("job.sav"), read_state);
+    state().FELDDESK.HNEW[0] = 78.0;
+    save(5205);
+    EXPECT_EQ(read_file("job.sav.bak"), read_state);
+}
+
+}  // namespace
