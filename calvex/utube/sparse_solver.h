@@ -9,8 +9,6 @@
 
 namespace calvex {
 
-/// Cells of one grid cell's storage: the diagonal and five coupling slots.
-inline constexpr int NBAND = 6;
 
 /// y = A x. Checks IA(1) = n + 2 first ("Mismatch vector IA in DSPRSAX",
 /// with a pause) and forms the product all the same.
