@@ -94,6 +94,14 @@ double bcg_step(int n, int it, std::span<double> x, std::span<const double> SA,
     return alpha;
 }
 
+// The end test of both solvers: done when the estimate is within tol or
+// after the iteration past the limit; iter is -999 beyond the limit.
+bool finished(double estimate, double tol, int it, int& iter) {
+    if (estimate > tol && it <= kIterationLimit) return false;
+    iter = it > kIterationLimit ? -999 : it;
+    return true;
+}
+
 }  // namespace
 
 void DSPRSAX(std::span<const double> A, std::span<const int> IA, std::span<const double> X,
@@ -147,14 +155,7 @@ void LINBCGUS(int n, std::span<const double> b, std::span<double> x, int /*itol*
     double bden = 0.0;
     for (int it = 1;; ++it) {
         bcg_step(n, it, x, SA, IA, work, bden, xmax, dxmax);
-        if (dxmax <= tol) {
-            iter = it > kIterationLimit ? -999 : it;
-            return;
-        }
-        if (it > kIterationLimit) {
-            iter = -999;
-            return;
-        }
+        if (finished(dxmax, tol, it, iter)) return;
     }
 }
 
@@ -203,14 +204,7 @@ void LINBCGU(int n, std::span<const double> b, std::span<double> x, int itol,
                 err = znrm / bnrm;
             }
         }
-        if (err <= tol) {
-            iter = it > kIterationLimit ? -999 : it;
-            return;
-        }
-        if (it > kIterationLimit) {
-            iter = -999;
-            return;
-        }
+        if (finished(err, tol, it, iter)) return;
     }
 }
 
