@@ -18,7 +18,9 @@ struct Grid {
 };
 
 // Fluid code (field 1) of probe column c at layer k.
-int fluid_code(UTubeArrays& a, int k, int c) { return static_cast<int>(a.saeule(1, k, c)); }
+int fluid_code(UTubeArrays& a, int k, int c) {
+    return static_cast<int>(a.saeule(1, k, c));
+}
 
 struct Entries {
     int upper = -1, inner = -1, outer = -1, lower = -1, extra = -1;

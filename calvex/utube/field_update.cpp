@@ -10,7 +10,9 @@
 namespace calvex {
 namespace {
 
-void wait_for_line() { (void)common::console::read_line(); }
+void wait_for_line() {
+    (void)common::console::read_line();
+}
 
 // Drops out-of-range columns and sums repeated ones of row j (entries from
 // `start` to before `end`), writing from w on; returns the next free position.
@@ -46,8 +48,8 @@ void sort_row(std::span<int> IA, std::span<double> SA, int start, int end) {
 
 }  // namespace
 
-void VERDI(std::span<int> IA, std::span<double> SA, std::span<double> XVEK,
-           std::span<double> BVEK, std::span<const int> ZELLTYP, int ima, int kma, int ngg) {
+void VERDI(std::span<int> IA, std::span<double> SA, std::span<double> XVEK, std::span<double> BVEK,
+           std::span<const int> ZELLTYP, int ima, int kma, int ngg) {
     const int cells = ima * kma;
     int m = 0;
     for (int b = 1; b <= cells; ++b) {
@@ -74,8 +76,8 @@ void VERDI(std::span<int> IA, std::span<double> SA, std::span<double> XVEK,
     for (int j = 1; j <= ngg; ++j) sort_row(IA, SA, IA[j - 1], IA[j]);
 }
 
-void residual(std::span<const int> IA, std::span<const double> SA,
-              std::span<const double> XVEK, std::span<double> BVEK, int ngg) {
+void residual(std::span<const int> IA, std::span<const double> SA, std::span<const double> XVEK,
+              std::span<double> BVEK, int ngg) {
     for (int j = 1; j <= ngg; ++j) {
         BVEK[j - 1] -= SA[j - 1] * XVEK[j - 1];
         for (int p = IA[j - 1]; p < IA[j]; ++p) BVEK[j - 1] -= SA[p - 1] * XVEK[IA[p - 1] - 1];

@@ -13,22 +13,22 @@ namespace calvex {
 /// unknowns 1 .. ngg, entries whose column is outside 1 .. ngg are dropped,
 /// repeated columns summed into the first, and every row sorted by column.
 /// A count mismatch is reported on the console with a pause.
-void VERDI(std::span<int> IA, std::span<double> SA, std::span<double> XVEK,
-           std::span<double> BVEK, std::span<const int> ZELLTYP, int ima, int kma, int ngg);
+void VERDI(std::span<int> IA, std::span<double> SA, std::span<double> XVEK, std::span<double> BVEK,
+           std::span<const int> ZELLTYP, int ima, int kma, int ngg);
 
 /// BVEK := BVEK - A XVEK over the compacted system of ngg unknowns.
-void residual(std::span<const int> IA, std::span<const double> SA,
-              std::span<const double> XVEK, std::span<double> BVEK, int ngg);
+void residual(std::span<const int> IA, std::span<const double> SA, std::span<const double> XVEK,
+              std::span<double> BVEK, int ngg);
 
 /// The results of FELDNEU; cells are (i, k), (0, 0) when none.
 struct FieldUpdate {
-    double delta = 0.0;       ///< largest change against TITER, K
+    double delta = 0.0;  ///< largest change against TITER, K
     int idelta = 0, kdelta = 0;
-    int clipped = 0;          ///< cells clipped to a bound
-    int clip_iteration = 0;   ///< iteration of the last clipping
-    double lowest = 0.0;      ///< lowest clipped value (Tminn when none), °C
+    int clipped = 0;         ///< cells clipped to a bound
+    int clip_iteration = 0;  ///< iteration of the last clipping
+    double lowest = 0.0;     ///< lowest clipped value (Tminn when none), °C
     int ilow = 0, klow = 0;
-    double highest = 0.0;     ///< highest clipped value (Tmaxx when none), °C
+    double highest = 0.0;  ///< highest clipped value (Tmaxx when none), °C
     int ihigh = 0, khigh = 0;
 };
 

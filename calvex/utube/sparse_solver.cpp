@@ -134,8 +134,8 @@ double VNORM(int n, std::span<const double> x, int itol) {
     return std::sqrt(s);
 }
 
-void VRELAX(std::span<const double> a, std::span<const double> b, double w,
-            std::span<double> out, int n) {
+void VRELAX(std::span<const double> a, std::span<const double> b, double w, std::span<double> out,
+            int n) {
     for (int i = 0; i < n; ++i) out[i] = w * a[i] + (1.0 - w) * b[i];
 }
 
@@ -160,8 +160,8 @@ void LINBCGUS(int n, std::span<const double> b, std::span<double> x, int /*itol*
 }
 
 void LINBCGU(int n, std::span<const double> b, std::span<double> x, int itol,
-             std::span<const double> SA, std::span<const int> IA, int& iter,
-             const SolverWork& work, double tol, double& xmax, double& err) {
+             std::span<const double> SA, std::span<const int> IA, int& iter, const SolverWork& work,
+             double tol, double& xmax, double& err) {
     if (n <= 0) return;
     if (itol < 1 || itol > 4) {
         common::console::pause("illegal ITOL in LINBCGU");

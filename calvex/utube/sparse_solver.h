@@ -9,7 +9,6 @@
 
 namespace calvex {
 
-
 /// y = A x. Checks IA(1) = n + 2 first ("Mismatch vector IA in DSPRSAX",
 /// with a pause) and forms the product all the same.
 void DSPRSAX(std::span<const double> A, std::span<const int> IA, std::span<const double> X,
@@ -24,8 +23,8 @@ void DSPRSTX(std::span<const double> A, std::span<const int> IA, std::span<const
 double VNORM(int n, std::span<const double> x, int itol);
 
 /// out(i) = w a(i) + (1 - w) b(i), i = 1 .. n; out may be a or b.
-void VRELAX(std::span<const double> a, std::span<const double> b, double w,
-            std::span<double> out, int n);
+void VRELAX(std::span<const double> a, std::span<const double> b, double w, std::span<double> out,
+            int n);
 
 /// The six work vectors of the solvers, each of length n at least.
 struct SolverWork {
@@ -50,7 +49,7 @@ void LINBCGUS(int n, std::span<const double> b, std::span<double> x, int itol,
 /// maximum norm); the loop ends when err <= tol. Any other itol prints
 /// "illegal ITOL in LINBCGU", pauses and returns with iter = 0, x unchanged.
 void LINBCGU(int n, std::span<const double> b, std::span<double> x, int itol,
-             std::span<const double> SA, std::span<const int> IA, int& iter,
-             const SolverWork& work, double tol, double& xmax, double& err);
+             std::span<const double> SA, std::span<const int> IA, int& iter, const SolverWork& work,
+             double tol, double& xmax, double& err);
 
 }  // namespace calvex

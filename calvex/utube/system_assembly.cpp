@@ -31,7 +31,8 @@ struct Assembly {
         return a.LEITW[static_cast<std::size_t>(cells) + c(ci, ck)];
     }
     double rpaar(int col) const {
-        return a.LEITW[2 * static_cast<std::size_t>(cells) + static_cast<std::size_t>(2 * (k - 1) + col - 1)];
+        return a.LEITW[2 * static_cast<std::size_t>(cells) +
+                       static_cast<std::size_t>(2 * (k - 1) + col - 1)];
     }
     int code(int ck, int col) const { return static_cast<int>(a.saeule(1, ck, col)); }
 
@@ -106,7 +107,8 @@ struct Assembly {
             couple(2, 2, i - 1, k, radial(i - 1), false);
         }
         if (t == 7 && i == nn + 1 && i != hi) couple(2, 2, i - 2, k, radial(i - 2), false);
-        if ((t == 8 || t == 28) && i == nn + 1 && i != hi) couple(1, 5, i - 2, k, radial(i - 2), false);
+        if ((t == 8 || t == 28) && i == nn + 1 && i != hi)
+            couple(1, 5, i - 2, k, radial(i - 2), false);
         if (t == 7 && i == hi) couple(2, 2, hi - 1, k, radial(hi), false);
         if (t == 8 && i == nn + 1) couple(2, 2, hi, k, radial(hi), false);
         if (t == 25 && i == nn + 1) {
@@ -115,7 +117,8 @@ struct Assembly {
         } else if (t == 25 && i > nn + 1) {
             couple(2, 2, i - 1, k, radial(i - 1), false);
         }
-        if (e.KREISTYP == 5 && i == e.IKM1 && e.IKM1 > 2) couple(1, 5, i - 2, k, radial(i - 2), false);
+        if (e.KREISTYP == 5 && i == e.IKM1 && e.IKM1 > 2)
+            couple(1, 5, i - 2, k, radial(i - 2), false);
     }
 
     void outer_side() {

@@ -125,8 +125,8 @@ TEST(FELDNEU, ClipsBoundsAndFindsLargestChange) {
     const std::vector<double> inside = {1.0, 1.0, 1.0};
     const std::vector<double> none = {0.0, 0.0, 0.0};
     ConsoleScript again("\n");
-    const FieldUpdate q = FELDNEU(zelltyp, temp, titer, inside, none, imarke, 5, 2, 2, 4, 0.0,
-                                  10.0);
+    const FieldUpdate q =
+        FELDNEU(zelltyp, temp, titer, inside, none, imarke, 5, 2, 2, 4, 0.0, 10.0);
     EXPECT_EQ(q.clipped, 0);
     EXPECT_EQ(q.clip_iteration, 0);
     EXPECT_EQ(q.lowest, 0.0);

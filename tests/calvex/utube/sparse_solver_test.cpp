@@ -127,8 +127,7 @@ Solve solve_bcgus(const Sparse& s, const std::vector<double>& b, std::vector<dou
     std::vector<double> block(static_cast<std::size_t>(6 * n));
     Solve out;
     out.x = std::move(x0);
-    LINBCGUS(n, b, out.x, 1, s.SA, s.IA, out.iter, solver_work(block, n), tol, out.xmax,
-             out.dxmax);
+    LINBCGUS(n, b, out.x, 1, s.SA, s.IA, out.iter, solver_work(block, n), tol, out.xmax, out.dxmax);
     return out;
 }
 
@@ -163,8 +162,8 @@ TEST(VNORM, MaximumAndEuclidean) {
         int n, itol;
         double want;
     };
-    const Case cases[] = {{3, 4, 4.0}, {3, 5, 4.0}, {3, 1, 5.0}, {3, 3, 5.0}, {1, 4, 3.0},
-                          {0, 1, 0.0}, {-1, 2, 0.0}};
+    const Case cases[] = {{3, 4, 4.0}, {3, 5, 4.0}, {3, 1, 5.0}, {3, 3, 5.0},
+                          {1, 4, 3.0}, {0, 1, 0.0}, {-1, 2, 0.0}};
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(VNORM(c.n, x, c.itol), c.want) << c.n << c.itol;
 }
 

@@ -77,7 +77,7 @@ TEST_F(AssemblyTest, SurfaceCellWithoutConductionGainsTenWattsPerSquareMetre) {
 TEST_F(AssemblyTest, MeanCapacityAcrossTheFreezingPoint) {
     make_grid(1, 1, {1});
     a.TGEFR[0] = 0.0;
-    a.TALT[0] = 1.0;   // unfrozen: 2e6
+    a.TALT[0] = 1.0;    // unfrozen: 2e6
     a.TITER[0] = -1.0;  // frozen: 1e6
     assemble(10.0);
     EXPECT_DOUBLE_EQ(a.SA[0], -volume() * 1.5e6 / 10.0);
@@ -89,9 +89,9 @@ TEST_F(AssemblyTest, KnownNeighbourGoesToTheRightHandSide) {
     // and a bridged one below cell 2, which gets no vertical coupling.
     make_grid(2, 2, {1, 1, -999, -11});
     const std::size_t nz = 4;
-    a.LEITW[0] = 3.0;        // radial (1,1)-(2,1)
-    a.LEITW[nz + 0] = 4.0;   // vertical (1,1)-(1,2)
-    a.LEITW[nz + 1] = 6.0;   // vertical (2,1)-(2,2)
+    a.LEITW[0] = 3.0;       // radial (1,1)-(2,1)
+    a.LEITW[nz + 0] = 4.0;  // vertical (1,1)-(1,2)
+    a.LEITW[nz + 1] = 6.0;  // vertical (2,1)-(2,2)
     a.TITER[2] = 7.0;
     assemble(1.0);
     const double cap = volume() * 2e6;
@@ -183,8 +183,7 @@ TEST_F(AssemblyTest, SteadyRadialConduction) {
     std::vector<double> t(a.XVEK.begin(), a.XVEK.begin() + ngg);
     int iter = 0;
     double xmax = 0, dxmax = 0;
-    LINBCGUS(ngg, a.BVEK, t, 1, a.SA, a.IA, iter, solver_work(a.LINWORK, ngg), 1e-12, xmax,
-             dxmax);
+    LINBCGUS(ngg, a.BVEK, t, 1, a.SA, a.IA, iter, solver_work(a.LINWORK, ngg), 1e-12, xmax, dxmax);
     ASSERT_GT(iter, 0);
     for (int j = 1; j <= ngg; ++j) {
         EXPECT_NEAR(t[j - 1], 10.0 * std::log(a.R[j] / 0.1) / std::log(100.0), 1e-6) << j;
