@@ -126,6 +126,9 @@ struct EWSCOM {
     int NFLUT = 0;           ///< flood-point limitation counter; -1: power reduction not allowed
     char FLUTANTWORT = ' ';  ///< answer of the flood-point question (blank: not asked yet)
     int NVERT = 0;           ///< state of the minimum vertical conductance (-1 at the start)
+    double LVERT = 0;        ///< equivalent vertical conductance of the refrigerant column, W/K
+    int ngg = 0;             ///< active cells: unknowns of the ground-field system
+    double QKLIMA = 0;       ///< heat of the water circuit's inflow condition, W (0 at each assembly)
     double SEKTAG = 0;       ///< seconds per day
     std::array<double, 4> SIGMA{};  ///< surface tension of ammonia, propane, ethane, CO2, N/m
     double ETAGAS = 0;       ///< efficiency of a gas or diesel drive

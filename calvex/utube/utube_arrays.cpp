@@ -34,6 +34,7 @@ void allocate_utube_arrays(const EWSCOM& e, UTubeArrays& a) {
     allocate(a.LEITW, 2 * (nz + kma));
     allocate(a.ZELLTYP, nz);
     allocate(a.NACHBAR, (band - 1) * nz);
+    allocate(a.NINAKTIV, nz);
     allocate(a.SAEULE, static_cast<long long>(SAEULE_FIELDS) * SAEULE_COLUMNS * kma);
     allocate(a.TKOPF, 2 * ns);
     allocate(a.QPER, ns + 3000);

@@ -36,6 +36,7 @@ struct UTubeArrays {
     std::vector<int> ZELLTYP;         ///< cell-type table
     std::vector<double> XVEK;         ///< second vector of the ground-field solution
     std::vector<int> NACHBAR;         ///< neighbour tables
+    std::vector<int> NINAKTIV;        ///< inactive cells among cells 1 .. n
     std::vector<double> SAEULE;       ///< probe column state (26, kma, 6)
     std::vector<double> TKOPF;        ///< head temperature of each period; then months
     std::vector<double> QPER;         ///< load of each stress period, W

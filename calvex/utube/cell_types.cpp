@@ -1,0 +1,232 @@
+// Neighbour search and tables of the radial-vertical grid and the face
+// conductances of its ground part. Cell n = (k - 1) ima + i (1-based).
+#include "calvex/utube/cell_types.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace calvex {
+namespace {
+
+struct Grid {
+    const UTubeArrays& a;
+    int ima, kma, cells;
+    int num(int i, int k) const { return (k - 1) * ima + i; }
+    int type(int i, int k) const { return a.ZELLTYP[a.cell(i, k)]; }
+    bool active(int i, int k) const { return type(i, k) > 0; }
+};
+
+// Fluid code (field 1) of probe column c at layer k.
+int fluid_code(UTubeArrays& a, int k, int c) {
+    return static_cast<int>(a.saeule(1, k, c));
+}
+
+struct Entries {
+    int upper = -1, inner = -1, outer = -1, lower = -1, extra = -1;
+};
+
+int upper_neighbour(const EWSCOM& e, UTubeArrays& a, const Grid& g, int i, int k) {
+    const int n = g.num(i, k);
+    if (k > 1) return g.active(i, k - 1) ? n - g.ima : -1;
+    if (i <= e.NSAEUL && e.IAUS > 0 && i == e.IEIN && g.active(e.IAUS, 1) &&
+        fluid_code(a, 1, e.IAUS) == -3 && fluid_code(a, 1, i) == -1) {
+        return g.num(e.IAUS, 1);  // the circuit closed over the head
+    }
+    return -1;
+}
+
+void inner_neighbour(const EWSCOM& e, const Grid& g, int i, int k, Entries& r) {
+    if (i <= 1) return;
+    const int n = g.num(i, k);
+    const int p = g.type(i - 1, k);
+    const int t = std::abs(e.KREISTYP);
+    const int n_probe = e.NSAEUL;
+    const int lo = std::min(e.IAUS, e.IEIN), hi = std::max(e.IAUS, e.IEIN);
+    if (p > 0) {
+        if (t < 5 || t == 6 || i > n_probe + 1) {
+            r.inner = n - 1;
+            return;
+        }
+        const bool first_backfill = i == n_probe + 1;
+        if (e.KREISTYP == 5 || e.KREISTYP == 25) {
+            if (i != e.IAUS && i != e.IEIN) r.inner = n - 1;
+            if ((i == e.IKM1 && e.IAUS > 0 && e.IEIN > 0) || (e.KREISTYP == 25 && first_backfill)) {
+                r.extra = n - hi;
+                r.inner = n - lo;
+            }
+        } else if (t == 7) {
+            r.inner = first_backfill ? n - 2 : n - 1;
+        } else if (t > 7) {
+            if (first_backfill) {
+                r.extra = n - 2;
+                r.inner = n - 1;
+            } else if (i != hi) {
+                r.inner = n - 1;
+            }
+        }
+    } else if (p == BRIDGED_CELL) {
+        const int m = NACHBARIN(i, k, g.a.ZELLTYP, g.ima);
+        if (m > 0 && m < i && g.active(m, k)) r.inner = n - (i - m);
+    }
+}
+
+void outer_neighbour(const EWSCOM& e, const Grid& g, int i, int k, Entries& r) {
+    if (i >= g.ima) return;
+    const int n = g.num(i, k);
+    const int q = g.type(i + 1, k);
+    const int t = std::abs(e.KREISTYP);
+    const int lo = std::min(e.IAUS, e.IEIN), hi = std::max(e.IAUS, e.IEIN);
+    if (q > 0) {
+        if (t < 5 || t == 6 || i > e.NSAEUL + 1) {
+            r.outer = n + 1;
+        } else if (t == 5 || t == 25) {
+            r.outer = i == 1 ? n + 2 : n + 1;
+        } else if (t == 7) {
+            if (i == lo) {
+                r.extra = n + 1;
+                r.outer = n + 2;
+            } else if (i != hi) {
+                r.outer = n + 1;
+            }
+        } else {
+            r.outer = i == lo ? n + 2 : n + 1;
+        }
+    } else if (q == BRIDGED_CELL) {
+        const int m = NACHBARAUS(i, k, g.a.ZELLTYP, g.ima);
+        if (m > i && g.active(m, k)) r.outer = n + (m - i);
+    }
+}
+
+int lower_neighbour(const EWSCOM& e, UTubeArrays& a, const Grid& g, int i, int k) {
+    if (k >= g.kma) return -1;
+    const int n = g.num(i, k);
+    int lower = g.active(i, k + 1) ? n + g.ima : -1;
+    if (i > e.NSAEUL || k != e.kmai[static_cast<std::size_t>(i - 1)]) return lower;
+    // The last cell of a probe column: the bottom turns of the circuit.
+    if (e.IEIN > 0 && i == e.IAUS && fluid_code(a, 1, i) < -1 && fluid_code(a, 1, e.IEIN) == -1 &&
+        g.active(e.IEIN, k)) {
+        lower = n + (e.IEIN - e.IAUS);
+    }
+    const int own = fluid_code(a, k, i);
+    if (own == 3 && i == e.IKM2 && i > 1 && fluid_code(a, k, i - 1) == 2 && g.active(i - 1, k)) {
+        lower = n - 1;
+    }
+    if (own == 2 && i == e.IKM1 && i < SAEULE_COLUMNS && fluid_code(a, k, i + 1) == 3 &&
+        g.active(i + 1, k)) {
+        lower = n + 1;
+    }
+    return lower;
+}
+
+int search(int from, int to, int step, int k, std::span<const int> ZELLTYP, int ima) {
+    for (int m = from; m != to + step; m += step) {
+        const int z = ZELLTYP[static_cast<std::size_t>((k - 1) * ima + m - 1)];
+        if (z == 0) return 0;
+        if (z != BRIDGED_CELL) return m;
+    }
+    return -99;
+}
+
+// Conductivity of cell (i, k), frozen when TGEFR of `layer` is at least its
+// temperature.
+double conductivity(const UTubeArrays& a, std::span<const double> T, int i, int k, int layer) {
+    const std::size_t c = a.cell(i, k);
+    return a.TGEFR[static_cast<std::size_t>(layer - 1)] >= T[c] ? a.WLF[c] : a.WLG[c];
+}
+
+}  // namespace
+
+int NACHBARIN(int i, int k, std::span<const int> ZELLTYP, int ima) {
+    if (i < 2) return 0;
+    return search(i - 1, 1, -1, k, ZELLTYP, ima);
+}
+
+int NACHBARAUS(int i, int k, std::span<const int> ZELLTYP, int ima) {
+    if (i >= ima) return 0;
+    return search(i + 1, ima, 1, k, ZELLTYP, ima);
+}
+
+void NACHBARTAB(EWSCOM& e, UTubeArrays& a) {
+    const Grid g{a, a.ima, a.kma, a.ima * a.kma};
+    int inactive = 0;
+    for (int n = 1; n <= g.cells; ++n) {
+        for (int s = 1; s <= 5; ++s) a.NACHBAR[nachbar_index(s, n, g.cells)] = -1;
+        if (a.ZELLTYP[static_cast<std::size_t>(n - 1)] < 1) ++inactive;
+        a.NINAKTIV[static_cast<std::size_t>(n - 1)] = inactive;
+    }
+    int active = 0;
+    for (int k = 1; k <= g.kma; ++k) {
+        for (int i = 1; i <= g.ima; ++i) {
+            if (!g.active(i, k)) continue;
+            ++active;
+            Entries r;
+            r.upper = upper_neighbour(e, a, g, i, k);
+            inner_neighbour(e, g, i, k, r);
+            outer_neighbour(e, g, i, k, r);
+            r.lower = lower_neighbour(e, a, g, i, k);
+            const int n = g.num(i, k);
+            const int values[5] = {r.upper, r.inner, r.outer, r.lower, r.extra};
+            for (int s = 1; s <= 5; ++s) {
+                int v = values[s - 1];
+                if (v > 0) v = std::max(0, v - a.NINAKTIV[static_cast<std::size_t>(v - 1)]);
+                a.NACHBAR[nachbar_index(s, n, g.cells)] = v;
+            }
+        }
+    }
+    e.ngg = active;
+}
+
+void LEITWERT(EWSCOM& e, UTubeArrays& a, std::span<const double> T) {
+    const int ima = a.ima, kma = a.kma;
+    const std::size_t cells = static_cast<std::size_t>(ima) * static_cast<std::size_t>(kma);
+    for (int k = 1; k <= kma; ++k) {
+        for (int i = e.NSAEUL + 1; i <= ima; ++i) {
+            const std::size_t c = a.cell(i, k);
+            double& radial = a.LEITW[c];
+            double& vertical = a.LEITW[cells + c];
+            if (a.ZELLTYP[c] == 0) {
+                radial = 0.0;
+                continue;
+            }
+            radial = 0.0;
+            if (i < ima && a.ZELLTYP[a.cell(i + 1, k)] != 0) {
+                const std::size_t o = a.cell(i + 1, k);
+                const double l1 = conductivity(a, T, i, k, k);
+                const double l2 = conductivity(a, T, i + 1, k, k);
+                double sum = 0.0;
+                if (l1 > 0.0) sum += std::log(a.RA[c] / a.R[c]) / l1;
+                if (l2 > 0.0) sum += std::log(a.R[o] / a.RA[c]) / l2;
+                radial = sum / (e.PI * (a.DZ[c] + a.DZ[o]));
+            }
+            vertical = 0.0;
+            if (k < kma && a.ZELLTYP[a.cell(i, k + 1)] != 0) {
+                const std::size_t b = a.cell(i, k + 1);
+                const double l1 = conductivity(a, T, i, k, k);
+                const double l2 = conductivity(a, T, i, k + 1, k);
+                const double d = l1 * a.DZ[b] + l2 * a.DZ[c];
+                if (d > 0.0) {
+                    vertical = 2.0 * e.PI * (a.R[c] * a.DR[c] + a.R[b] * a.DR[b]) * l1 * l2 / d;
+                }
+                if (e.NVERT > 0 && e.IKM3 > 0 && e.IKM3 == e.NSAEUL) e.NVERT = 0;
+            }
+        }
+    }
+}
+
+void VERTLEIT(EWSCOM& e, UTubeArrays& a) {
+    if (e.LVERT <= 0.0) return;
+    const int c = e.IKM3;
+    const int d = e.kmai[static_cast<std::size_t>(c - 1)];
+    const double g = 0.5 * e.LVERT * d;
+    const std::size_t cells = static_cast<std::size_t>(a.ima) * static_cast<std::size_t>(a.kma);
+    for (int k = 1; k <= d; ++k) {
+        if (a.ZELLTYP[a.cell(c + 1, k)] <= 0) continue;
+        double& vertical = a.LEITW[cells + a.cell(c + 1, k)];
+        vertical = std::max(g, vertical);
+        a.LEITW[a.cell(c, k)] = 1e20;
+    }
+    ++e.NVERT;
+}
+
+}  // namespace calvex

@@ -1,0 +1,45 @@
+// The cell-type table's operations: the neighbour search in a layer that steps
+// over bridged cells (NACHBARIN, NACHBARAUS), the neighbour tables with the
+// compressed numbering of the active cells (NACHBARTAB), the face
+// conductances of the ground part (LEITWERT) and the minimum vertical
+// conductance beside the outer refrigerant column (VERTLEIT).
+#pragma once
+
+#include <span>
+
+#include "calvex/model/calvex_records.h"
+#include "calvex/utube/utube_arrays.h"
+
+namespace calvex {
+
+/// The bridged-cell code: a probe cell without a row of its own.
+inline constexpr int BRIDGED_CELL = -11;
+
+/// The first cell inward of (i, k) whose code is not -11; 0 for i < 2 or
+/// when a code-0 cell comes first; -99 when all cells down to 1 are bridged.
+int NACHBARIN(int i, int k, std::span<const int> ZELLTYP, int ima);
+
+/// The same search outward up to ima; 0 for i >= ima.
+int NACHBARAUS(int i, int k, std::span<const int> ZELLTYP, int ima);
+
+/// Entry e (1 upper, 2 inner, 3 outer, 4 lower, 5 additional) of cell n.
+inline std::size_t nachbar_index(int e, int n, int cells) {
+    return static_cast<std::size_t>(e - 1) * static_cast<std::size_t>(cells) +
+           static_cast<std::size_t>(n - 1);
+}
+
+/// Fills NACHBAR (compressed numbering for the active cells, -1 for none),
+/// NINAKTIV and e.ngg from ZELLTYP, the probe type and the column codes.
+void NACHBARTAB(EWSCOM& e, UTubeArrays& a);
+
+/// Radial resistances (slice 1, K/W) and vertical conductances (slice 2, W/K)
+/// of LEITW for the ground columns NSAEUL + 1 .. ima, frozen or unfrozen by
+/// the temperature field T against TGEFR.
+void LEITWERT(EWSCOM& e, UTubeArrays& a, std::span<const double> T);
+
+/// Raises the vertical conductance of the column outside IKM3 to at least
+/// 0.5 LVERT kmai(IKM3) and cuts its radial connection to IKM3 (resistance
+/// 1e20); nothing when LVERT <= 0.
+void VERTLEIT(EWSCOM& e, UTubeArrays& a);
+
+}  // namespace calvex

@@ -1,0 +1,153 @@
+// Tests of the compaction of the full-grid system (VERDI), the residual, the
+// field update with clipping and largest change (FELDNEU) and NANZAEHL.
+#include "calvex/utube/field_update.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "calvex_test_support.h"
+
+namespace calvex {
+namespace {
+
+using test::ConsoleScript;
+using test::contains;
+
+// A 3 x 3 grid with cells 2 and 5 inactive: seven unknowns. Full-grid storage,
+// row n starting at 11 + 5 (n - 1); slot columns hold repeats, 0, -1 and 8
+// (above ngg); the slots of the inactive rows, as the assembly leaves them,
+// hold no valid column.
+struct Fixture {
+    static constexpr int ima = 3, kma = 3, cells = 9;
+    std::vector<int> ZELLTYP = {1, 0, 2, 1, -1, 3, 1, 1, 1};
+    std::vector<int> IA;
+    std::vector<double> SA;
+    std::vector<double> X, B;
+    Fixture() {
+        const int slots[9][5][2] = {
+            {{3, 1}, {0, 9}, {2, 2}, {3, 5}, {-1, 9}},  // 0.5 written as 5 / 10
+            {{0, 99}, {-1, 99}, {0, 99}, {-1, 99}, {0, 99}},
+            {{8, 9}, {1, 40}, {0, 0}, {0, 0}, {0, 0}},
+            {{0, 0}, {0, 0}, {-1, 1}, {0, 0}, {0, 0}},
+            {{-1, 99}, {-1, 99}, {0, 0}, {0, 0}, {0, 0}},
+            {{5, 10}, {3, 20}, {5, 30}, {5, 40}, {7, 50}},
+            {{4, 10}, {-1, 9}, {6, 20}, {0, 0}, {0, 0}},
+            {{7, 10}, {5, 20}, {0, 0}, {0, 0}, {0, 0}},
+            {{6, 30}, {0, 0}, {0, 0}, {0, 0}, {0, 0}},
+        };
+        IA.assign(6 * cells + 1, 0);
+        SA.assign(6 * cells + 1, 0.0);
+        for (int n = 0; n < cells; ++n) {
+            SA[n] = 100.0 + n;
+            IA[n] = cells + 2 + 5 * n;
+            for (int s = 0; s < 5; ++s) {
+                IA[IA[n] - 1 + s] = slots[n][s][0];
+                SA[IA[n] - 1 + s] = slots[n][s][1] / 10.0;
+            }
+        }
+        for (int n = 0; n < cells; ++n) {
+            X.push_back(10.0 * (n + 1));
+            B.push_back(-1.0 * (n + 1));
+        }
+    }
+};
+
+TEST(VERDI, CompactsSumsDropsAndSorts) {
+    Fixture f;
+    VERDI(f.IA, f.SA, f.X, f.B, f.ZELLTYP, f.ima, f.kma, 7);
+    EXPECT_EQ(std::vector<int>(f.IA.begin(), f.IA.begin() + 8),
+              (std::vector<int>{9, 11, 12, 12, 15, 17, 19, 20}));
+    EXPECT_EQ(std::vector<int>(f.IA.begin() + 8, f.IA.begin() + 19),
+              (std::vector<int>{2, 3, 1, 3, 5, 7, 4, 6, 5, 7, 6}));
+    const std::vector<double> values = {0.2, 0.6, 4.0, 2.0, 8.0, 5.0, 1.0, 2.0, 2.0, 1.0, 3.0};
+    for (int p = 0; p < 11; ++p) EXPECT_DOUBLE_EQ(f.SA[8 + p], values[p]) << p + 9;
+    EXPECT_EQ(std::vector<double>(f.SA.begin(), f.SA.begin() + 7),
+              (std::vector<double>{100, 102, 103, 105, 106, 107, 108}));
+    EXPECT_EQ(std::vector<double>(f.X.begin(), f.X.begin() + 7),
+              (std::vector<double>{10, 30, 40, 60, 70, 80, 90}));
+    EXPECT_EQ(std::vector<double>(f.B.begin(), f.B.begin() + 7),
+              (std::vector<double>{-1, -3, -4, -6, -7, -8, -9}));
+
+    // Residual, row by row by hand: B - diag X - sum of the couplings.
+    residual(f.IA, f.SA, f.X, f.B, 7);
+    const std::vector<double> want = {
+        -1 - 100 * 10.0 - 0.2 * 30 - 0.6 * 40,
+        -3 - 102 * 30.0 - 4.0 * 10,
+        -4 - 103 * 40.0,
+        -6 - 105 * 60.0 - 2.0 * 40 - 8.0 * 70 - 5.0 * 90,
+        -7 - 106 * 70.0 - 1.0 * 60 - 2.0 * 80,
+        -8 - 107 * 80.0 - 2.0 * 70 - 1.0 * 90,
+        -9 - 108 * 90.0 - 3.0 * 80,
+    };
+    for (int j = 0; j < 7; ++j) EXPECT_NEAR(f.B[j], want[j], 1e-9) << j + 1;
+}
+
+TEST(VERDI, CountMismatchIsReportedWithAPause) {
+    Fixture f;
+    ConsoleScript console("\n");
+    VERDI(f.IA, f.SA, f.X, f.B, f.ZELLTYP, f.ima, f.kma, 6);
+    EXPECT_TRUE(contains(console.output(), "VERDI - ERROR, ma >< ngg, ma=")) << console.output();
+    EXPECT_TRUE(contains(console.output(), "7")) << console.output();
+    EXPECT_TRUE(contains(console.output(), "  ngg=")) << console.output();
+    EXPECT_EQ(console.unread_lines(), 0);
+    EXPECT_EQ(f.IA[6], 16);  // six rows: entries of columns above 6 dropped
+}
+
+// 2 x 2 grid, cell (2, 1) inactive; bounds 0 and 10.
+TEST(FELDNEU, ClipsBoundsAndFindsLargestChange) {
+    const std::vector<int> zelltyp = {1, 0, 1, 2};
+    const std::vector<int> imarke = {1, 0, 1, 1};  // (2, 2) changed type: no Delta
+    const std::vector<double> titer = {7.0, 0.0, 3.0, -40.0};
+    const std::vector<double> x = {9.0, -1.0, 6.0};
+    const std::vector<double> dx = {1.0, -2.0, 6.0};  // 10 (bound), -3, 12
+    std::vector<double> temp = {0.0, 55.0, 0.0, 0.0};
+    ConsoleScript console("");
+    const FieldUpdate r = FELDNEU(zelltyp, temp, titer, x, dx, imarke, 4, 2, 2, 3, 0.0, 10.0);
+    EXPECT_EQ(temp, (std::vector<double>{10.0, 55.0, 0.0, 10.0}));
+    EXPECT_EQ(r.delta, 3.0);  // (1, 1) and (1, 2) tie: the earlier cell
+    EXPECT_EQ(r.idelta, 1);
+    EXPECT_EQ(r.kdelta, 1);
+    EXPECT_EQ(r.clipped, 2);
+    EXPECT_EQ(r.clip_iteration, 4);
+    EXPECT_EQ(r.lowest, -3.0);
+    EXPECT_EQ(r.ilow, 1);
+    EXPECT_EQ(r.klow, 2);
+    EXPECT_EQ(r.highest, 12.0);
+    EXPECT_EQ(r.ihigh, 2);
+    EXPECT_EQ(r.khigh, 2);
+    EXPECT_EQ(console.output(), "");
+
+    // Nothing clipped: results start afresh; a count mismatch is reported.
+    const std::vector<double> inside = {1.0, 1.0, 1.0};
+    const std::vector<double> none = {0.0, 0.0, 0.0};
+    ConsoleScript again("\n");
+    const FieldUpdate q =
+        FELDNEU(zelltyp, temp, titer, inside, none, imarke, 5, 2, 2, 4, 0.0, 10.0);
+    EXPECT_EQ(q.clipped, 0);
+    EXPECT_EQ(q.clip_iteration, 0);
+    EXPECT_EQ(q.lowest, 0.0);
+    EXPECT_EQ(q.highest, 10.0);
+    EXPECT_EQ(q.ilow + q.klow + q.ihigh + q.khigh, 0);
+    EXPECT_EQ(q.delta, 6.0);
+    EXPECT_TRUE(contains(again.output(), " Zaehl-Fehler in feldout ")) << again.output();
+    EXPECT_TRUE(contains(again.output(), "  ngg=")) << again.output();
+    EXPECT_TRUE(contains(again.output(), "  m=")) << again.output();
+    EXPECT_EQ(again.unread_lines(), 0);
+}
+
+TEST(NANZAEHL, CountsOnlyNotANumber) {
+    int count = 2;
+    NANZAEHL(std::numeric_limits<double>::quiet_NaN(), count);
+    EXPECT_EQ(count, 3);
+    NANZAEHL(std::numeric_limits<double>::infinity(), count);
+    NANZAEHL(-std::numeric_limits<double>::infinity(), count);
+    NANZAEHL(1.5, count);
+    EXPECT_EQ(count, 3);
+}
+
+}  // namespace
+}  // namespace calvex

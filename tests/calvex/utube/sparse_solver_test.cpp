@@ -1,0 +1,293 @@
+// Tests of the row-indexed sparse storage: the products against dense
+// products, VNORM and VRELAX, and both solvers against direct solves by
+// Gaussian elimination, with their zero right-hand side, iteration limit,
+// index-array mismatch and illegal selector.
+#include "calvex/utube/sparse_solver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "calvex_test_support.h"
+#include "common/stop.h"
+
+namespace calvex {
+namespace {
+
+using test::ConsoleScript;
+
+using Dense = std::vector<std::vector<double>>;
+
+// A dense matrix in row-indexed storage, the off-diagonal entries of a row
+// in descending column order (the products must not depend on it); `gap`
+// unused positions before the first off-diagonal entry (IA(1) = n + 2 + gap).
+struct Sparse {
+    std::vector<double> SA;
+    std::vector<int> IA;
+};
+Sparse to_sparse(const Dense& a, double omega = 1.0, int gap = 0) {
+    const int n = static_cast<int>(a.size());
+    Sparse s;
+    s.SA.assign(static_cast<std::size_t>(n + 1 + gap), 0.0);
+    s.IA.assign(static_cast<std::size_t>(n + 1 + gap), 0);
+    for (int i = 0; i < n; ++i) s.SA[i] = a[i][i];
+    s.SA[n] = omega;
+    for (int i = 0; i < n; ++i) {
+        s.IA[i] = static_cast<int>(s.SA.size()) + 1;
+        for (int j = n - 1; j >= 0; --j) {
+            if (j == i || a[i][j] == 0.0) continue;
+            s.SA.push_back(a[i][j]);
+            s.IA.push_back(j + 1);
+        }
+    }
+    s.IA[n] = static_cast<int>(s.SA.size()) + 1;
+    return s;
+}
+
+std::vector<double> dense_product(const Dense& a, const std::vector<double>& x, bool transpose) {
+    const std::size_t n = a.size();
+    std::vector<double> y(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = 0; j < n; ++j) y[i] += (transpose ? a[j][i] : a[i][j]) * x[j];
+    }
+    return y;
+}
+
+// Gaussian elimination with partial pivoting.
+std::vector<double> direct_solve(Dense a, std::vector<double> b) {
+    const std::size_t n = a.size();
+    for (std::size_t c = 0; c < n; ++c) {
+        std::size_t piv = c;
+        for (std::size_t r = c + 1; r < n; ++r) {
+            if (std::abs(a[r][c]) > std::abs(a[piv][c])) piv = r;
+        }
+        std::swap(a[c], a[piv]);
+        std::swap(b[c], b[piv]);
+        for (std::size_t r = c + 1; r < n; ++r) {
+            const double f = a[r][c] / a[c][c];
+            for (std::size_t k = c; k < n; ++k) a[r][k] -= f * a[c][k];
+            b[r] -= f * b[c];
+        }
+    }
+    std::vector<double> x(n);
+    for (std::size_t i = n; i-- > 0;) {
+        double s = b[i];
+        for (std::size_t k = i + 1; k < n; ++k) s -= a[i][k] * x[k];
+        x[i] = s / a[i][i];
+    }
+    return x;
+}
+
+// A 1-D conduction row set: diagonal -(2 + 0.1), couplings 1 (n = 50).
+Dense tridiagonal(int n) {
+    Dense a(static_cast<std::size_t>(n), std::vector<double>(static_cast<std::size_t>(n), 0.0));
+    for (int i = 0; i < n; ++i) {
+        a[i][i] = -2.1;
+        if (i > 0) a[i][i - 1] = 1.0;
+        if (i + 1 < n) a[i][i + 1] = 1.0;
+    }
+    return a;
+}
+
+// A 3 x 4 grid, five-point, with upwind-like unequal couplings (not
+// symmetric).
+Dense grid_system() {
+    const int nx = 3, ny = 4, n = nx * ny;
+    Dense a(n, std::vector<double>(n, 0.0));
+    for (int j = 0; j < ny; ++j) {
+        for (int i = 0; i < nx; ++i) {
+            const int c = j * nx + i;
+            a[c][c] = 5.0 + 0.3 * c;
+            if (i > 0) a[c][c - 1] = -1.6;
+            if (i + 1 < nx) a[c][c + 1] = -0.4;
+            if (j > 0) a[c][c - nx] = -1.2;
+            if (j + 1 < ny) a[c][c + nx] = -0.7;
+        }
+    }
+    return a;
+}
+
+std::vector<double> rhs(int n) {
+    std::vector<double> b(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) b[i] = std::sin(1.0 + i) * 10.0 - 0.5 * i;
+    return b;
+}
+
+struct Solve {
+    std::vector<double> x;
+    int iter = 12345;
+    double xmax = -1.0, dxmax = -1.0;
+};
+
+Solve solve_bcgus(const Sparse& s, const std::vector<double>& b, std::vector<double> x0,
+                  double tol) {
+    const int n = static_cast<int>(b.size());
+    std::vector<double> block(static_cast<std::size_t>(6 * n));
+    Solve out;
+    out.x = std::move(x0);
+    LINBCGUS(n, b, out.x, 1, s.SA, s.IA, out.iter, solver_work(block, n), tol, out.xmax, out.dxmax);
+    return out;
+}
+
+int count_lines(const std::string& text, const std::string& line) {
+    int count = 0;
+    for (std::size_t p = text.find(line); p != std::string::npos; p = text.find(line, p + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+TEST(SparseProducts, MatchDenseProducts) {
+    const Dense a = grid_system();
+    const Sparse s = to_sparse(a);
+    const int n = static_cast<int>(a.size());
+    const std::vector<double> x = rhs(n);
+    std::vector<double> y(static_cast<std::size_t>(n));
+    for (bool transpose : {false, true}) {
+        if (transpose) {
+            DSPRSTX(s.SA, s.IA, x, y, n);
+        } else {
+            DSPRSAX(s.SA, s.IA, x, y, n);
+        }
+        const std::vector<double> want = dense_product(a, x, transpose);
+        for (int i = 0; i < n; ++i) EXPECT_NEAR(y[i], want[i], 1e-12) << transpose << " " << i;
+    }
+}
+
+TEST(VNORM, MaximumAndEuclidean) {
+    const std::vector<double> x = {3.0, -4.0, 0.0};
+    struct Case {
+        int n, itol;
+        double want;
+    };
+    const Case cases[] = {{3, 4, 4.0}, {3, 5, 4.0}, {3, 1, 5.0}, {3, 3, 5.0},
+                          {1, 4, 3.0}, {0, 1, 0.0}, {-1, 2, 0.0}};
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(VNORM(c.n, x, c.itol), c.want) << c.n << c.itol;
+}
+
+TEST(VRELAX, BlendsInPlace) {
+    const std::vector<double> a = {2.0, 4.0, -6.0};
+    std::vector<double> b = {0.0, 1.0, 2.0};
+    VRELAX(a, b, 0.5, b, 3);
+    EXPECT_EQ(b, (std::vector<double>{1.0, 2.5, -2.0}));
+    std::vector<double> out = {9.0, 9.0, 9.0};
+    VRELAX(a, b, 1.0, out, 2);  // a plain copy of the first two
+    EXPECT_EQ(out, (std::vector<double>{2.0, 4.0, 9.0}));
+    VRELAX(a, b, 0.25, out, 0);  // nothing
+    EXPECT_EQ(out, (std::vector<double>{2.0, 4.0, 9.0}));
+}
+
+TEST(LINBCGUS, MatchesDirectSolves) {
+    for (const Dense& a : {tridiagonal(50), grid_system()}) {
+        const int n = static_cast<int>(a.size());
+        const std::vector<double> b = rhs(n);
+        const std::vector<double> want = direct_solve(a, b);
+        const Solve s = solve_bcgus(to_sparse(a), b, std::vector<double>(n, 1.0), 1e-12);
+        ASSERT_GT(s.iter, 0) << n;
+        double xmax = 0.0;
+        for (int i = 0; i < n; ++i) {
+            EXPECT_NEAR(s.x[i], want[i], 1e-8) << n << " " << i;
+            xmax = std::max(xmax, std::abs(s.x[i]));
+        }
+        EXPECT_NEAR(s.xmax, xmax, 1e-12);
+        EXPECT_LE(s.dxmax, 1e-12);
+    }
+}
+
+TEST(LINBCGUS, ZeroRightHandSideGivesZeroAtOnce) {
+    const Dense a = grid_system();
+    const int n = static_cast<int>(a.size());
+    std::vector<double> b(static_cast<std::size_t>(n), 0.0);
+    b[3] = 1e-50;  // still zero
+    const Solve s = solve_bcgus(to_sparse(a), b, std::vector<double>(n, 7.0), 1e-12);
+    EXPECT_EQ(s.x, std::vector<double>(n, 0.0));
+    EXPECT_EQ(s.iter, 12345);  // results not set
+    EXPECT_EQ(s.xmax, -1.0);
+}
+
+TEST(LINBCGUS, SolvedStartEndsAfterOneIteration) {
+    const Dense a = tridiagonal(50);
+    const std::vector<double> b = rhs(50);
+    const std::vector<double> exact = direct_solve(a, b);
+    const Solve s = solve_bcgus(to_sparse(a), b, exact, 1e-9);
+    EXPECT_EQ(s.iter, 1);
+    for (int i = 0; i < 50; ++i) EXPECT_NEAR(s.x[i], exact[i], 1e-9);
+}
+
+// IA(1) = n + 3 (one unused position) keeps the products right but prints
+// the messages: one A x for the start residual, then one A p and one A^T p~
+// per iteration. A tolerance no change can meet runs 2001 iterations.
+TEST(LINBCGUS, IndexMismatchMessagesAndIterationLimit) {
+    const Dense a = grid_system();
+    const int n = static_cast<int>(a.size());
+    const std::vector<double> b = rhs(n);
+    const std::vector<double> want = direct_solve(a, b);
+    const Sparse s = to_sparse(a, 1.0, 1);
+    {
+        ConsoleScript console("\n\n\n");
+        const Solve r = solve_bcgus(s, b, std::vector<double>(n, 0.0), 1e-12);
+        ASSERT_GT(r.iter, 0);
+        for (int i = 0; i < n; ++i) EXPECT_NEAR(r.x[i], want[i], 1e-8);
+        EXPECT_EQ(count_lines(console.output(), "Mismatch vector IA in DSPRSAX\n"), r.iter + 1);
+        EXPECT_EQ(count_lines(console.output(), "Mismatch vector IA in DSPRSTX\n"), r.iter);
+        EXPECT_EQ(console.unread_lines(), 0);
+    }
+    {
+        ConsoleScript console("");
+        const Solve r = solve_bcgus(s, b, std::vector<double>(n, 0.0), -1.0);
+        EXPECT_EQ(r.iter, -999);
+        EXPECT_EQ(count_lines(console.output(), "Mismatch vector IA in DSPRSAX\n"), 2002);
+        EXPECT_EQ(count_lines(console.output(), "Mismatch vector IA in DSPRSTX\n"), 2001);
+        for (int i = 0; i < n; ++i) EXPECT_NEAR(r.x[i], want[i], 1e-8);  // the last x
+    }
+}
+
+TEST(LINBCGUS, ZeroDiagonalIsABrokenInvariant) {
+    Dense a = grid_system();
+    a[4][4] = 0.0;
+    const std::vector<double> b = rhs(12);
+    try {
+        solve_bcgus(to_sparse(a), b, std::vector<double>(12, 0.0), 1e-12);
+        FAIL() << "no stop";
+    } catch (const common::Stop& stop) {
+        EXPECT_NE(stop.message.find("unknown 5"), std::string::npos) << stop.message;
+    }
+}
+
+TEST(LINBCGU, EveryErrorEstimateSolves) {
+    const Dense a = grid_system();
+    const int n = static_cast<int>(a.size());
+    const std::vector<double> b = rhs(n);
+    const std::vector<double> want = direct_solve(a, b);
+    const Sparse s = to_sparse(a);
+    std::vector<double> block(static_cast<std::size_t>(6 * n));
+    for (int itol = 1; itol <= 4; ++itol) {
+        std::vector<double> x(static_cast<std::size_t>(n), 0.0);
+        int iter = 0;
+        double xmax = 0.0, err = 1.0;
+        LINBCGU(n, b, x, itol, s.SA, s.IA, iter, solver_work(block, n), 1e-13, xmax, err);
+        EXPECT_GT(iter, 0) << itol;
+        EXPECT_LE(err, 1e-13) << itol;
+        for (int i = 0; i < n; ++i) EXPECT_NEAR(x[i], want[i], 1e-8) << itol << " " << i;
+    }
+}
+
+TEST(LINBCGU, IllegalSelectorPausesAndSolvesNothing) {
+    const Dense a = grid_system();
+    const Sparse s = to_sparse(a);
+    std::vector<double> block(6 * 12);
+    std::vector<double> x(12, 3.0);
+    int iter = 7;
+    double xmax = 0.0, err = 0.0;
+    ConsoleScript console("\n");
+    LINBCGU(12, rhs(12), x, 5, s.SA, s.IA, iter, solver_work(block, 12), 1e-10, xmax, err);
+    EXPECT_EQ(console.output(), "illegal ITOL in LINBCGU\n");
+    EXPECT_EQ(console.unread_lines(), 0);
+    EXPECT_EQ(iter, 0);
+    EXPECT_EQ(x, std::vector<double>(12, 3.0));
+}
+
+}  // namespace
+}  // namespace calvex
