@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/brisol/output/output_test_support.h"
 #include "brisol/output/minmaxout.h"
 #include "brisol/properties/liquid_properties.h"
 #include "common/console.h"
@@ -23,13 +24,8 @@ protected:
     void SetUp() override {
         st = std::make_unique<State>();
         pt = std::make_unique<PropertyTables>();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(TEST_BINARY_DIR) / "scratch" /
-              (std::string(info->test_suite_name()) + "." + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        st->NAMENCOM.OUTPATH = dir.string() + "/";
-        st->STEUERCOM.NOUTPATH = int(st->NAMENCOM.OUTPATH.size()) + 1;
+        dir = testing::fresh_scratch_dir();
+        testing::set_output_dir(*st, dir);
         st->SCHALTER.JOBNAME = "j1";
         st->STEUERCOM.LJOBNAME = 2;
         st->STEUERCOM.LSTUNIT = 16;
@@ -60,17 +56,10 @@ protected:
     }
     std::vector<std::string> lines(const std::string& name) {
         st->units.flush_all();
-        std::ifstream in(dir / name);
-        std::vector<std::string> out;
-        for (std::string l; std::getline(in, l);) out.push_back(l);
+        auto out = testing::file_lines(dir / name);
         return out;
     }
-    static std::vector<double> numbers(const std::string& l) {
-        std::istringstream in(l);
-        std::vector<double> v;
-        for (double x; in >> x;) v.push_back(x);
-        return v;
-    }
+    static std::vector<double> numbers(const std::string& l) { return testing::line_numbers(l); }
 
     std::unique_ptr<State> st;
     std::unique_ptr<PropertyTables> pt;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "brisol/model/property_records.h"
+#include "tests/brisol/output/output_test_support.h"
 #include "brisol/output/obsout.h"
 #include "brisol/properties/liquid_properties.h"
 
@@ -24,13 +25,8 @@ protected:
     void SetUp() override {
         st = std::make_unique<State>();
         pt = std::make_unique<PropertyTables>();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(TEST_BINARY_DIR) / "scratch" /
-              (std::string(info->test_suite_name()) + "." + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        st->NAMENCOM.OUTPATH = dir.string() + "/";
-        st->STEUERCOM.NOUTPATH = int(st->NAMENCOM.OUTPATH.size()) + 1;
+        dir = testing::fresh_scratch_dir();
+        testing::set_output_dir(*st, dir);
         st->STOFFDAT.DENS[0] = 1000.0;
         st->SCHALTER.TRANS = 'n';
         grid(1, 1, 1, 0, 1);
@@ -80,21 +76,14 @@ protected:
     }
     std::vector<std::string> lines(const std::string& name) {
         st->units.close_all();
-        std::ifstream in(dir / name);
-        std::vector<std::string> out;
-        for (std::string l; std::getline(in, l);) out.push_back(l);
+        auto out = testing::file_lines(dir / name);
         // observation.dat stays open for the run; the observation files are reopened by OBSOUT.
         st->units.open(st->EINHEITCOM.OBSDATUNIT, (dir / "observation.dat").string(),
                        common::OpenStatus::unknown, common::Form::formatted,
                        common::Position::append);
         return out;
     }
-    static std::vector<double> numbers(const std::string& l) {
-        std::istringstream in(l);
-        std::vector<double> v;
-        for (double x; in >> x;) v.push_back(x);
-        return v;
-    }
+    static std::vector<double> numbers(const std::string& l) { return testing::line_numbers(l); }
 
     std::unique_ptr<State> st;
     std::unique_ptr<PropertyTables> pt;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/brisol/output/output_test_support.h"
 #include "brisol/output/zonebudget.h"
 
 namespace brisol {
@@ -20,11 +21,7 @@ class ZonebudgetTest : public ::testing::Test {
 protected:
     void SetUp() override {
         st = std::make_unique<State>();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(TEST_BINARY_DIR) / "scratch" /
-              (std::string(info->test_suite_name()) + "." + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = testing::fresh_scratch_dir();
         auto& sc = st->STEUERCOM;
         sc.NLAY = 1, sc.NROW = 1, sc.NCOL = 3, sc.NCELL = 3;
         sc.N_ncomp = 1, sc.N_comptot = 2, sc.NPhase = 0, sc.SECPERUNIT = 10.0;
@@ -53,17 +50,9 @@ protected:
     }
     std::vector<std::string> lines(int n) {
         st->units.flush_all();
-        std::ifstream in(dir / ("budget_" + std::to_string(n) + ".dat"));
-        std::vector<std::string> out;
-        for (std::string l; std::getline(in, l);) out.push_back(l);
-        return out;
+        return testing::file_lines(dir / ("budget_" + std::to_string(n) + ".dat"));
     }
-    static std::vector<double> numbers(const std::string& l) {
-        std::istringstream in(l);
-        std::vector<double> v;
-        for (double x; in >> x;) v.push_back(x);
-        return v;
-    }
+    static std::vector<double> numbers(const std::string& l) { return testing::line_numbers(l); }
 
     std::unique_ptr<State> st;
     fs::path dir;
