@@ -1,0 +1,234 @@
+// Well index, WELLLAYER and the total wells: hand-worked values.
+#include "brisol/flowsolution/well_terms.h"
+
+#include <cmath>
+#include <vector>
+
+#include "tests/brisol/flowsolution/flowsolution_fixture.h"
+
+namespace brisol::testing {
+namespace {
+
+// DELR x DELC / 3.1416 = 100: rE = 10 m.
+const double DR = 10.0 * double(3.1416f);
+const double DC = 10.0;
+
+struct IndexCase {
+    const char* name;
+    double skin, radius, hori, limit;
+    double F;     // expected well factor (0: not checked)
+    double WI;    // expected index (per K)
+    bool bad;
+    const char* record;  // expected error record of row 3, "" for none
+};
+
+TEST(WellIndex, TableOfVerticalAndHorizontalWells) {
+    const double K = 2.0E-12, BOT = 10.0;
+    const IndexCase cases[] = {
+        {"vertical", 0.0, 0.1, 0.0, 0.0, 4.1051702, double(6.2832f) * BOT / 4.1051702, false, ""},
+        {"no limit", 0.0, 0.1, 0.0, -1.0E30, 0.0, 0.0, false, ""},
+        {"strong negative skin", -4.2, 0.1, 0.0, 0.0, 0.0, 0.0, true,
+         " ERROR in well-no=   3, rE= 1.000E+01, rB= 1.000E-01, skin=-4.200E+00"},
+        {"radius 0 with a limit", 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, true,
+         " ERROR in well-no=   3, rE= 1.000E+01, rB= 0.000E+00, skin= 0.000E+00"},
+        {"horizontal", 0.0, 0.1, 100.0, 0.0, 0.3937, double(6.2832f) * BOT / 0.39365, false, ""},
+        {"horizontal, skin -0.5", -0.5, 0.1, 100.0, 0.0, 0.0, 0.0, true,
+         " ERROR in well-no=   3, rE= 1.000E+01, rB= 6.746E+00, skin=-5.000E-01"},
+    };
+    for (const IndexCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WellIndex w = well_index(K, DR, DC, BOT, c.limit, c.skin, c.radius, c.hori, 1.0);
+        EXPECT_EQ(w.bad, c.bad);
+        if (c.F != 0.0) {
+            EXPECT_NEAR(w.F, c.F, 1.0E-4);
+        }
+        EXPECT_NEAR(w.WI / K, c.WI, c.WI * 2.0E-4 + 1.0E-12);
+        if (c.bad) {
+            EXPECT_EQ(w.WI, 0.0);
+            EXPECT_EQ(well_index_error_record(3, w, c.skin), c.record);
+        }
+    }
+    // The vertical factor exactly: ln 100 - 0.5.
+    const WellIndex v = well_index(K, DR, DC, BOT, 0.0, 0.0, 0.1, 0.0, 1.0);
+    EXPECT_NEAR(v.rE, 10.0, 1.0E-12);
+    EXPECT_NEAR(v.F, std::log(100.0) - 0.5, 1.0E-12);
+    EXPECT_DOUBLE_EQ(v.WI, K * double(6.2832f) * BOT / v.F);
+    // The horizontal example: a = 50.00016, R = 6.7455.
+    const WellIndex h = well_index(K, DR, DC, BOT, 0.0, 0.0, 0.1, 100.0, 1.0);
+    EXPECT_NEAR(h.radius, 6.7455, 1.0E-4);
+}
+
+class WellLayerTest : public FlowSolutionTest {};
+
+TEST_F(WellLayerTest, LayerOneAndTheTenPercentBand) {
+    grid(1, 1, 2);
+    std::vector<double> HY{1.0, 1.0}, BOT{2.0, 2.0}, Vcont(2, 0.0);
+    // u = 0.5*2/1 + 0.5*2/1 = 2; Kv = Vcont * 1 * 2.
+    struct {
+        double vcont, beta;
+    } cases[] = {
+        {0.5, 1.0},                       // Kv = K
+        {0.54, 1.0},                      // 8 % above: within the band
+        {0.45, 1.0},                      // 10 % below: Kv < K
+        {0.56, std::sqrt(1.0 / 1.12)},    // 12 % above
+        {2.0, 0.5},                       // Kv = 4 K
+    };
+    for (const auto& c : cases) {
+        Vcont[0] = c.vcont;
+        EXPECT_NEAR(WELLLAYER(*st, 1, 1, 2, HY, BOT, Vcont), c.beta, 1.0E-12) << c.vcont;
+        EXPECT_EQ(WELLLAYER(*st, 1, 1, 1, HY, BOT, Vcont), 1.0);
+    }
+}
+
+// Total wells on a 1 x 3 grid, two-phase pressures (Pa) so that the
+// well-bottom values are pressures; injection rows (kr = 1).
+class TotalWellTest : public FlowSolutionTest {
+  public:
+    void SetUp() override {
+        FlowSolutionTest::SetUp();
+        grid(1, 3, 1, 2);
+        wf.nc = st->STEUERCOM.N_comptot;
+        HNEW = {2.0E5, 2.0E5, 3.0E5};
+        PG = HNEW;
+        SW.assign(3, 1.0);
+        IROCK.assign(3, 1);
+        BOT.assign(3, 10.0);
+        TOP.assign(3, 0.0);
+        HY = {1.0E-12, 1.0E-12, 3.0E-12};
+        HEATCOND.assign(3, 2.0);
+        CONC.assign(3 * std::size_t(wf.nc), 0.0);
+        IBOUND.assign(6, 1);
+        ICODE.assign(12, 1);
+        WORK.assign(2 * 9, 0.0);
+    }
+    void rows(int n) {
+        st->STEUERCOM.NWELLS = n;
+        WELL.assign(std::size_t(n * wf.length()), 0.0);
+        for (int r = 1; r <= n; ++r) {
+            f(r, WellFields::WLAY) = 1;
+            f(r, WellFields::WROW) = 1;
+            f(r, WellFields::WCOL) = r;
+            f(r, wf.WLIMIT()) = -1.0E30;
+            f(r, wf.WBOTTOM()) = -1.0E30;
+            f(r, wf.WTOTNO()) = 1;
+        }
+    }
+    double& f(int n, int field) { return wf.at(WELL, n, field); }
+    double& rec(int t, int field) { return WORK[std::size_t(t - 1) * 9 + std::size_t(field - 1)]; }
+    void run(int mode, double dt = 0.0) {
+        WELLPMEAN(*st, *pt, mode, WORK, WELL, SW, IROCK, BOT, HNEW, PG, CONC, IBOUND, ICODE, TOP,
+                  HEATCOND, HY, dt);
+    }
+
+    WellFields wf;
+    std::vector<double> WELL, WORK, HNEW, PG, SW, BOT, TOP, HY, HEATCOND, CONC;
+    std::vector<int> IROCK, IBOUND, ICODE;
+};
+
+TEST_F(TotalWellTest, EqualMembersShareHalfEachAndAnInactiveMemberKeepsItsRate) {
+    rows(3);
+    f(1, WellFields::WQIN) = 4.0;
+    f(2, WellFields::WQIN) = 2.0;
+    f(3, WellFields::WQIN) = 7.0;
+    IBOUND[2] = 0;  // cell of row 3 inactive
+    // Equal conductances, equal cell pressures, a common well bottom.
+    for (int r = 1; r <= 3; ++r) {
+        f(r, wf.WCONDL()) = 5.0;
+        f(r, wf.WBOTTOM()) = 2.5E5;
+    }
+    run(0);
+    EXPECT_EQ(st->STEUERCOM.NTOTWELL, 1);
+    EXPECT_DOUBLE_EQ(rec(1, TQTOTAL), 6.0);
+    EXPECT_DOUBLE_EQ(rec(1, TPMEAN), 2.5E5);
+    EXPECT_DOUBLE_EQ(rec(1, TNMEMB), 2.0);
+    EXPECT_DOUBLE_EQ(rec(1, TCSUM), 2 * 5.0 * 0.5E5);
+    run(1);
+    EXPECT_DOUBLE_EQ(f(1, WellFields::WQIN), 3.0);
+    EXPECT_DOUBLE_EQ(f(2, WellFields::WQIN), 3.0);
+    EXPECT_DOUBLE_EQ(f(3, WellFields::WQIN), 7.0);
+    EXPECT_DOUBLE_EQ(rec(1, TQTOTAL), 6.0);  // mode 1 keeps the total rate
+}
+
+TEST_F(TotalWellTest, SharesByPermeabilityWithoutConductances) {
+    rows(3);
+    for (int r = 1; r <= 3; ++r) f(r, WellFields::WQIN) = 10.0 / 3.0;
+    // No well-bottom values: TPMEAN -1e30, pm = WLIMIT (none): shares kh.
+    run(0);
+    EXPECT_EQ(rec(1, TPMEAN), -1.0E30);
+    EXPECT_EQ(rec(1, TNMEMB), 0.0);
+    run(1);
+    EXPECT_NEAR(f(1, WellFields::WQIN), 2.0, 1e-12);
+    EXPECT_NEAR(f(2, WellFields::WQIN), 2.0, 1e-12);
+    EXPECT_NEAR(f(3, WellFields::WQIN), 6.0, 1e-12);
+}
+
+TEST_F(TotalWellTest, MembersUseTheirOwnLimitWithoutWellBottomValues) {
+    rows(2);
+    f(1, WellFields::WQIN) = 1.0;
+    f(2, WellFields::WQIN) = 1.0;
+    f(1, wf.WLIMIT()) = 3.0E5;  // pm - p = 1e5
+    f(2, wf.WLIMIT()) = 5.0E5;  // pm - p = 3e5
+    run(0);
+    run(1);
+    // TKSUM = kh (1e5 + 3e5); shares 1/4 and 3/4 of 2.
+    EXPECT_NEAR(f(1, WellFields::WQIN), 0.5, 1e-12);
+    EXPECT_NEAR(f(2, WellFields::WQIN), 1.5, 1e-12);
+}
+
+TEST_F(TotalWellTest, WellBottomMembersWithoutConductanceAreNormalised) {
+    rows(2);
+    f(1, WellFields::WQIN) = 1.0;
+    f(2, WellFields::WQIN) = 3.0;
+    f(1, WellFields::WQLIQ) = 0.5;
+    f(1, wf.WBOTTOM()) = 2.5E5;  // mean 2.5e5 over one member
+    run(0);
+    run(1);
+    // TCSUM 0; TKSUM = kh (0.5e5 + 0.5e5) for both rows in cells at 2e5.
+    EXPECT_NEAR(f(1, WellFields::WQIN), 2.0, 1e-12);
+    EXPECT_NEAR(f(2, WellFields::WQIN), 2.0, 1e-12);
+    EXPECT_NEAR(f(1, WellFields::WQLIQ), 1.0, 1e-12);  // rescaled with the rate
+}
+
+TEST_F(TotalWellTest, NegativeNumberAddsItsRateButNoPressure) {
+    rows(3);
+    for (int r = 1; r <= 3; ++r) f(r, WellFields::WQIN) = 1.0;
+    f(1, wf.WBOTTOM()) = 2.4E5;
+    f(2, wf.WBOTTOM()) = 2.4E5;
+    f(3, wf.WTOTNO()) = -1;
+    f(3, wf.WBOTTOM()) = 9.0E5;
+    run(0);
+    EXPECT_DOUBLE_EQ(rec(1, TQTOTAL), 3.0);
+    EXPECT_DOUBLE_EQ(rec(1, TNMEMB), 2.0);
+    EXPECT_DOUBLE_EQ(rec(1, TPMEAN), 2.4E5);
+    run(1);
+    EXPECT_NEAR(f(1, WellFields::WQIN), 1.5, 1e-12);
+    EXPECT_NEAR(f(2, WellFields::WQIN), 1.5, 1e-12);
+    EXPECT_DOUBLE_EQ(f(3, WellFields::WQIN), 1.0);  // takes no share
+    f(3, WellFields::WQLIQ) = 4.0;
+    run(-1, 2.0);
+    EXPECT_DOUBLE_EQ(rec(1, TQLIQ), 4.0);
+    EXPECT_DOUBLE_EQ(rec(1, TVLIQ), 8.0);
+}
+
+TEST_F(TotalWellTest, AccumulationWithZeroStepChangesFieldsSixAndSevenOnly) {
+    rows(2);
+    f(1, WellFields::WQIN) = 1.0;
+    f(2, WellFields::WQIN) = 1.0;
+    f(2, wf.WTOTNO()) = 0;  // never touched
+    run(0);
+    f(1, WellFields::WQLIQ) = 2.0;
+    f(1, wf.WQGAS()) = 3.0;
+    f(2, WellFields::WQLIQ) = 100.0;
+    std::vector<double> before = WORK;
+    run(-1, 0.0);
+    for (int k = 1; k <= 9; ++k) {
+        if (k == TQLIQ || k == TQGAS) continue;
+        EXPECT_EQ(rec(1, k), before[std::size_t(k - 1)]) << k;
+    }
+    EXPECT_DOUBLE_EQ(rec(1, TQLIQ), 2.0);
+    EXPECT_DOUBLE_EQ(rec(1, TQGAS), 3.0);
+    EXPECT_DOUBLE_EQ(f(2, WellFields::WQIN), 1.0);
+}
+
+}  // namespace
+}  // namespace brisol::testing
