@@ -56,3 +56,38 @@ void WELLPMEAN(State& st, PropertyTables& pt, int mode, std::span<double> WELLWO
                std::span<const double> HY, double dt);
 
 }  // namespace brisol
+
+namespace brisol {
+
+/// The drain, river and head-dependent boundary terms of the current stress
+/// period: flows (positive into the model, per model time unit) and the
+/// concentrations of outflow, stored in the lists; gas boundaries scale their
+/// conductance by the density, viscosity and kr ratios to the reference state.
+void boundary_terms(State& st, PropertyTables& pt, std::span<const double> TOP,
+                    std::span<const double> HNEW, std::span<const int> IBOUND,
+                    std::span<const double> CONC, std::span<double> DRAI,
+                    std::span<double> RIVR, std::span<double> BNDS, std::span<const int> ICODE,
+                    std::span<const int> IROCK, std::span<const double> SW,
+                    std::span<double> PG, std::span<double> PGREF,
+                    std::span<const double> SWREF, std::span<double> BNDSB);
+
+/// Well terms of the flow equation for every row of the well list (liquid,
+/// gas and heat wells; probe rows stay unchanged), the total-well sharing and
+/// the boundary terms. Rates and conductances are per model time unit.
+/// ERRPERIOD holds, per row, the stress period whose bad well factor has
+/// been reported (one record per row and period). DOUBLET: the doublet marks.
+void WELLTERMS(State& st, PropertyTables& pt, std::span<const double> TOP,
+               std::span<double> HNEW, std::span<const int> IBOUND, std::span<double> CONC,
+               std::span<double> DRAI, std::span<double> RIVR, std::span<double> BNDS,
+               std::span<const int> ICODE, std::span<double> WELL, std::span<double> CONC1,
+               std::span<double> CONC2, std::span<const double> DELC,
+               std::span<const double> DELR, std::span<const double> BOT,
+               std::span<const double> HSAT, std::span<const int> IROCK,
+               std::span<const double> SW, std::span<double> PG, std::span<double> PGREF,
+               std::span<const double> HY, std::span<const double> SWREF,
+               std::span<double> BNDSB, std::span<double> CONC3, std::span<const int> ISUPP,
+               std::span<const double> HEATCOND, int refresh, std::span<double> WELLWORK,
+               std::span<const double> Vcont, std::span<double> DOUBLET,
+               std::span<int> ERRPERIOD);
+
+}  // namespace brisol

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "brisol/properties/liquid_properties.h"
 #include "tests/brisol/flowsolution/flowsolution_fixture.h"
 
 namespace brisol::testing {
@@ -228,6 +229,183 @@ TEST_F(TotalWellTest, AccumulationWithZeroStepChangesFieldsSixAndSevenOnly) {
     EXPECT_DOUBLE_EQ(rec(1, TQLIQ), 2.0);
     EXPECT_DOUBLE_EQ(rec(1, TQGAS), 3.0);
     EXPECT_DOUBLE_EQ(f(2, WellFields::WQIN), 1.0);
+}
+
+}  // namespace
+}  // namespace brisol::testing
+
+namespace brisol::testing {
+namespace {
+
+// One liquid-only cell (centre 0 m, 10 m thick, rE 10 m, K 1e-12 m2, water of
+// 1000 kg/m3 and 1e-3 Pa s) at head 20 m, and a vertical well of radius 0.1 m.
+class LiquidWellTest : public FlowSolutionTest {
+  public:
+    void SetUp() override {
+        FlowSolutionTest::SetUp();
+        grid(1, 1, 1, 0);
+        st->STEUERCOM.N_comptot = 1;
+        st->PAKETCOM.WELLON = true;
+        st->KOMPLIST.LIQLIST[0] = 1;
+        wf.nc = 1;
+        TOP = {0.0};
+        BOT = {10.0};
+        DELR = {DR};
+        DELC = {DC};
+        HSAT = {10.0};
+        HY = {1.0E-12};
+        HNEW = {1.0E5 + 1000.0 * G * 20.0};
+        PG = {1.0E5};
+        SW = {1.0};
+        CONC = {0.25};
+        CONC1 = CONC2 = CONC3 = CONC;
+        IBOUND = {1, 1};
+        ICODE = {1, 1, 1, 1};
+        IROCK = {1};
+        ISUPP = {0};
+        HEATCOND = {0.0};
+        Vcont = {0.0};
+        PGREF = PG;
+        SWREF = SW;
+        DOUBLET.assign(4, 0.0);
+        ERR.assign(4, 0);
+        st->STEUERCOM.NWELLS = 1;
+        WELL.assign(std::size_t(wf.length()), 0.0);
+        f(WellFields::WLAY) = 1;
+        f(WellFields::WROW) = 1;
+        f(WellFields::WCOL) = 1;
+        f(wf.WRADIUS()) = 0.1;
+        f(wf.WLIMIT()) = -1.0E30;
+    }
+    double& f(int field) { return wf.at(WELL, 1, field); }
+    void run() {
+        WELLTERMS(*st, *pt, TOP, HNEW, IBOUND, CONC, DRAI, RIVR, BNDS, ICODE, WELL, CONC1, CONC2,
+                  DELC, DELR, BOT, HSAT, IROCK, SW, PG, PGREF, HY, SWREF, BNDSB, CONC3, ISUPP,
+                  HEATCOND, 0, WORK, Vcont, DOUBLET, ERR);
+    }
+    // Conductance per second of the cell: WI / eta * rho.
+    static double conductance() {
+        return 1.0E-12 * double(6.2832f) * 10.0 / (std::log(100.0) - 0.5) / 1.0E-3 * 1000.0;
+    }
+    static constexpr double G = double(9.81f);
+
+    WellFields wf;
+    std::vector<double> WELL, WORK, TOP, BOT, DELR, DELC, HSAT, HY, HNEW, PG, SW, CONC, CONC1, CONC2,
+        CONC3, HEATCOND, Vcont, PGREF, SWREF, DOUBLET, DRAI, RIVR, BNDS, BNDSB;
+    std::vector<int> IBOUND, ICODE, IROCK, ISUPP, ERR;
+};
+
+TEST_F(LiquidWellTest, FixtureWaterHasTheHandValues) {
+    EXPECT_DOUBLE_EQ(rhol(*st, *pt, HNEW, 1, CONC), 1000.0);
+    EXPECT_DOUBLE_EQ(etal(*st, *pt, HNEW, 1, CONC), 1.0E-3);
+}
+
+TEST_F(LiquidWellTest, ProductionCasesInSecondsAndDays) {
+    const double C = conductance();
+    const double qPot10 = -1000.0 * G * 10.0 * C / 1000.0;  // limit head 10 m
+    struct {
+        const char* name;
+        double spu, Q, limit, hsat;
+        double qliq, bottom, cond;
+    } cases[] = {
+        {"no limit", 1.0, -2.0E-3, -1.0E30, 10.0, -2.0E-3, -1.0E30, 0.0},
+        {"no limit, half saturated", 1.0, -2.0E-3, -1.0E30, 5.0, -1.0E-3, -1.0E30, 0.0},
+        {"limit at the cell head", 1.0, -1.0E-6, 20.0, 10.0, 0.0, 20.0, C},
+        {"given rate below the potential", 1.0, -1.0E-6, 10.0, 10.0, -1.0E-6,
+         20.0 - 1.0E-6 * 1000.0 / C / (1000.0 * G), C},
+        {"potential below the given rate", 1.0, -1.0E-2, 10.0, 10.0, qPot10, 10.0, C},
+        {"the same in days", 86400.0, -1.0E-2 * 86400.0, 10.0, 10.0, qPot10 * 86400.0, 10.0,
+         C * 86400.0},
+        {"given rate in days", 86400.0, -1.0E-6 * 86400.0, 10.0, 10.0, -1.0E-6 * 86400.0,
+         20.0 - 1.0E-6 * 1000.0 / C / (1000.0 * G), C * 86400.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        st->STEUERCOM.SECPERUNIT = c.spu;
+        HSAT[0] = c.hsat;
+        f(WellFields::WQIN) = c.Q;
+        f(wf.WLIMIT()) = c.limit;
+        f(wf.WCONDL()) = 0.0;
+        run();
+        EXPECT_NEAR(f(WellFields::WQLIQ), c.qliq, std::abs(c.qliq) * 1e-9 + 1e-18);
+        EXPECT_NEAR(f(wf.WBOTTOM()), c.bottom, std::abs(c.bottom) * 1e-9);
+        EXPECT_NEAR(f(wf.WCONDL()), c.cond, c.cond * 1e-9);
+        EXPECT_EQ(f(wf.WQGAS()), 0.0);
+    }
+}
+
+TEST_F(LiquidWellTest, InjectionWithTheLimitBelowTheHeadInjectsNothing) {
+    f(WellFields::WQIN) = 1.0E-6;
+    f(wf.WLIMIT()) = 10.0;
+    run();
+    EXPECT_EQ(f(WellFields::WQLIQ), 0.0);
+    EXPECT_NEAR(f(wf.WBOTTOM()), 20.0, 1e-9);  // the cell head
+    // A limit above the head lets the given rate in and reports the head that drives it.
+    f(wf.WLIMIT()) = 30.0;
+    run();
+    EXPECT_DOUBLE_EQ(f(WellFields::WQLIQ), 1.0E-6);
+    EXPECT_GT(f(wf.WBOTTOM()), 20.0);
+    EXPECT_LT(f(wf.WBOTTOM()), 30.0);
+}
+
+TEST_F(LiquidWellTest, BadWellFactorIsReportedOncePerRowAndPeriodAndRunsWithoutIndex) {
+    open_listing();
+    f(WellFields::WQIN) = -1.0E-3;
+    f(wf.WLIMIT()) = 10.0;
+    f(wf.WSKIN()) = -4.2;
+    st->ZEITCOM.PERIODNO = 1;
+    run();
+    run();
+    EXPECT_EQ(count_of(console(), " ERROR in well-no=   1, rE= 1.000E+01"), 1);
+    EXPECT_DOUBLE_EQ(f(WellFields::WQLIQ), -1.0E-3);  // WI 0: the given rate
+    EXPECT_EQ(f(wf.WBOTTOM()), 10.0);
+    st->ZEITCOM.PERIODNO = 2;
+    run();
+    EXPECT_EQ(count_of(console(), " ERROR in well-no="), 2);
+    EXPECT_EQ(count_of(listing_text(), " ERROR in well-no="), 2);
+}
+
+TEST_F(LiquidWellTest, BoundaryTermsTable) {
+    st->PAKETCOM.WELLON = false;
+    st->PAKETCOM.DRAINON = st->PAKETCOM.RIVERON = st->PAKETCOM.GHBON = true;
+    const std::size_t len = 8;  // 7 + N_comptot
+    struct {
+        const char* name;
+        int list;  // 0 drain, 1 river, 2 boundary
+        double layer, level, bottom;
+        double flow;
+    } cases[] = {
+        {"drain above its elevation", 0, 1, 15.0, 0.0, -10.0},
+        {"drain at its elevation", 0, 1, 20.0, 0.0, 0.0},
+        {"drain below its elevation", 0, 1, 25.0, 0.0, 0.0},
+        {"river head above the stage", 1, 1, 15.0, 5.0, -10.0},
+        {"river head at the stage", 1, 1, 20.0, 5.0, 0.0},
+        {"river head between stage and bottom", 1, 1, 25.0, 10.0, 10.0},
+        {"river head below the bottom", 1, 1, 30.0, 22.0, 16.0},
+        {"boundary inflow", 2, 1, 25.0, 0.0, 10.0},
+        {"boundary outflow", 2, 1, 15.0, 0.0, -10.0},
+        {"boundary in layer 0", 2, 0, 15.0, 0.0, 777.0},
+    };
+    for (int code : {1, 0}) {
+        ICODE[0] = code;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (code ? "" : ", ICODE 0"));
+            std::vector<double> row{c.layer, 1, 1, c.level, 2.0, 777.0, 777.0, 777.0};
+            if (c.list == 1) row[5] = c.bottom;
+            DRAI = RIVR = BNDS = BNDSB = std::vector<double>(len, 0.0);
+            std::vector<double>& L = c.list == 0 ? DRAI : c.list == 1 ? RIVR : BNDS;
+            L = row;
+            st->STEUERCOM.NDRAIN = c.list == 0;
+            st->STEUERCOM.NRIVER = c.list == 1;
+            st->STEUERCOM.NBOUND = c.list == 2;
+            run();
+            const std::size_t flow = c.list == 1 ? 6 : 5;
+            EXPECT_NEAR(L[flow], c.flow, 1e-9);
+            // Outflow carries the cell's concentration, only from a transport cell.
+            const double expected = c.flow < 0.0 && code != 0 ? 0.25 : 777.0;
+            EXPECT_EQ(L[flow + 1], expected);
+        }
+    }
 }
 
 }  // namespace
