@@ -408,5 +408,84 @@ TEST_F(LiquidWellTest, BoundaryTermsTable) {
     }
 }
 
+
+// The same cell with heat: temperature 30 °C, heat conductivity 2.
+class HeatWellTest : public LiquidWellTest {
+  public:
+    void SetUp() override {
+        LiquidWellTest::SetUp();
+        st->STEUERCOM.IHEAT = 1;
+        st->STEUERCOM.N_comptot = 2;
+        st->STEUERCOM.NCELLCOMP = 2;
+        wf.nc = 2;
+        CONC = {0.25, 30.0};
+        CONC1 = CONC2 = CONC3 = CONC;
+        HEATCOND = {2.0};
+        WELL.assign(std::size_t(2 * wf.length()), 0.0);
+        for (int n = 1; n <= 2; ++n) {
+            wf.at(WELL, n, WellFields::WLAY) = 1;
+            wf.at(WELL, n, WellFields::WROW) = 1;
+            wf.at(WELL, n, WellFields::WCOL) = 1;
+            wf.at(WELL, n, wf.WRADIUS()) = 0.1;
+            wf.at(WELL, n, wf.WLIMIT()) = -1.0E30;
+        }
+    }
+};
+
+TEST_F(HeatWellTest, HeatWellCases) {
+    f(WellFields::WROW) = -1;  // heat well
+    const double WI = 2.0 * double(6.2832f) * 10.0 / (std::log(100.0) - 0.5);
+    struct {
+        const char* name;
+        double Q, TLim, qliq, bottom, cond;
+    } cases[] = {
+        {"no limit", -100.0, -1.0E30, -100.0, 30.0, 0.0},
+        {"extraction below the potential", -100.0, 10.0, -100.0, 30.0 - 100.0 / WI, WI},
+        {"extraction at the potential", -1000.0, 10.0, -20.0 * WI, 10.0, WI},
+        {"extraction with the limit above T", -100.0, 40.0, 0.0, 30.0, WI},
+        {"injection below the potential", 100.0, 50.0, 100.0, 30.0 + 100.0 / WI, WI},
+        {"injection at the potential", 1000.0, 50.0, 20.0 * WI, 50.0, WI},
+        {"no rate", 0.0, 50.0, 0.0, 30.0, 0.0},
+    };
+    for (double spu : {1.0, 86400.0}) {  // heat conductances are already per model time unit
+        st->STEUERCOM.SECPERUNIT = spu;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            f(WellFields::WQIN) = c.Q;
+            f(wf.WLIMIT()) = c.TLim;
+            f(wf.WCONDL()) = 0.0;
+            run();
+            EXPECT_NEAR(f(WellFields::WQLIQ), c.qliq, 1e-9);
+            EXPECT_NEAR(f(wf.WBOTTOM()), c.bottom, 1e-9);
+            EXPECT_NEAR(f(wf.WCONDL()), c.cond, 1e-9);
+        }
+    }
+}
+
+TEST_F(HeatWellTest, DoubletShutOffWithThePartnerBeforeAndAfter) {
+    st->SCHALTER.TRANS = 'y';
+    st->STEUERCOM.NWELLS = 2;
+    for (int stopping : {1, 2}) {
+        SCOPED_TRACE(stopping);
+        const int partner = 3 - stopping;
+        for (int n = 1; n <= 2; ++n) {
+            wf.at(WELL, n, WellFields::WQIN) = -1.0;
+            wf.at(WELL, n, wf.WLINK()) = 0.0;
+            wf.at(WELL, n, wf.WTSTOP()) = 0.0;
+        }
+        wf.at(WELL, stopping, wf.WLINK()) = partner;
+        wf.at(WELL, stopping, wf.WTSTOP()) = 35.0;  // the cell at 30 °C has cooled to it
+        run();
+        EXPECT_EQ(wf.at(WELL, 1, WellFields::WQLIQ), 0.0);
+        EXPECT_EQ(wf.at(WELL, 2, WellFields::WQLIQ), 0.0);
+        EXPECT_EQ(DOUBLET[std::size_t(partner - 1)], partner);
+        // Still warm: both produce.
+        wf.at(WELL, stopping, wf.WTSTOP()) = 25.0;
+        run();
+        EXPECT_EQ(wf.at(WELL, 1, WellFields::WQLIQ), -1.0);
+        EXPECT_EQ(wf.at(WELL, 2, WellFields::WQLIQ), -1.0);
+    }
+}
+
 }  // namespace
 }  // namespace brisol::testing
