@@ -198,6 +198,11 @@ struct ZEITCOM {
     double COURANTADV = 0.0;   ///< Courant number allowed for advection (advection package)
     int NCOURDOM = 0;          ///< number of Courant suppression domains
     double CINACT = 0.0;       ///< concentration of inactive transport cells
+    /// Budget table of the step: name of each term (16 characters).
+    std::array<std::string, 20> BILNAM{};
+    /// Per term: cumulative mass in, out (kg); rate in, out of the step (kg per model time unit).
+    std::array<std::array<double, 4>, 20> BILVAL{};
+    int NBIL = 1;  ///< next free term of the budget table
     int NSAVETIMES = 0;        ///< number of transport save times
     std::vector<double> SAVETIMES;    ///< transport save times (at most 200)
     std::string TUNIT, LUNIT, MUNIT;  ///< time, length and mass unit words of the transport

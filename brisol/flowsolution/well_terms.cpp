@@ -1,0 +1,721 @@
+// Well index, WELLLAYER and the total wells WELLPMEAN.
+#include "brisol/flowsolution/well_terms.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "brisol/model/listing.h"
+#include "brisol/properties/gas_properties.h"
+#include "brisol/properties/liquid_properties.h"
+#include "brisol/properties/thermo_tables.h"
+#include "brisol/properties/saturation_tables.h"
+#include "common/console.h"
+#include "common/edit_format.h"
+#include "common/stop.h"
+
+namespace brisol {
+
+namespace {
+
+const double G = double(9.81f);
+const double PI = double(3.1416f);
+const double TWOPI = double(6.2832f);
+
+// Linear cell number (1-based) of column j, row i, layer k.
+int cell_of(const STEUERCOM& sc, int j, int i, int k) {
+    return ((k - 1) * sc.NROW + (i - 1)) * sc.NCOL + j;
+}
+
+// One well row as the total wells see it.
+struct MemberRow {
+    int t = 0;        // total-well number (may be negative)
+    int cell = 0;     // linear cell number
+    bool heat = false;
+    bool gas = false;
+    bool active = false;
+};
+
+MemberRow member_row(const State& st, const WellFields& wf, std::span<double> WELL, int n,
+                     std::span<const int> IBOUND, std::span<const int> ICODE) {
+    const STEUERCOM& sc = st.STEUERCOM;
+    MemberRow m;
+    m.t = int(wf.at(WELL, n, wf.WTOTNO()));
+    const int k = int(wf.at(WELL, n, WellFields::WLAY));
+    const int i = int(wf.at(WELL, n, WellFields::WROW));
+    const int j = int(wf.at(WELL, n, WellFields::WCOL));
+    if (m.t == 0 || j < 1 || i == 0 || k == 0) return m;
+    m.cell = cell_of(sc, j, std::abs(i), std::abs(k));
+    const auto c = std::size_t(m.cell - 1);
+    const auto ncell = std::size_t(sc.NCELL);
+    m.heat = i < 0;
+    m.gas = k < 0;
+    if (m.heat)
+        m.active = sc.IHEAT > 0 && ICODE[ncell + c] > 0;
+    else
+        m.active = IBOUND[(sc.NPhase == 1 ? ncell : 0) + c] > 0;
+    return m;
+}
+
+}  // namespace
+
+double WELLLAYER(const State& st, int j, int i, int k, std::span<const double> HY,
+                 std::span<const double> BOT, std::span<const double> Vcont) {
+    if (k <= 1) return 1.0;
+    const STEUERCOM& sc = st.STEUERCOM;
+    const auto c = std::size_t(cell_of(sc, j, i, k) - 1);
+    const auto u_cell = std::size_t(cell_of(sc, j, i, k - 1) - 1);
+    const double Kc = HY[c], dz = BOT[c];
+    const double Ku = HY[u_cell], dzu = BOT[u_cell];
+    double u = Ku > 0.0 ? 0.5 * dzu / Ku : 0.0;
+    if (Kc > 0.0) u += 0.5 * dz / Kc;
+    double Kv = Kc;
+    if (u > 0.0) {
+        Kv = Vcont[u_cell] * Kc * u;
+        if (std::abs(Kv - Kc) < Kc / 10.0) Kv = Kc;
+    }
+    return Kv > Kc ? std::sqrt(Kc / Kv) : 1.0;
+}
+
+WellIndex well_index(double K, double DELR, double DELC, double BOT, double WLIMIT, double WSKIN,
+                     double WRADIUS, double WHORI, double beta) {
+    WellIndex w;
+    if (WLIMIT <= -1.0E20) return w;
+    w.rE = std::sqrt(DELC * DELR / PI);
+    w.radius = WRADIUS;
+    if (WRADIUS <= 0.0) {  // no logarithm of a borehole without a radius
+        w.bad = true;
+        return w;
+    }
+    if (WHORI <= 0.0) {
+        w.F = std::log(w.rE / WRADIUS) + WSKIN - 0.5;
+    } else {
+        const double L = WHORI;
+        const double a = (L / 2.0) * std::sqrt(0.5 + std::sqrt(0.25 + std::pow(w.rE / (2.0 * L), 4)));
+        double R = (1.0 + std::sqrt(1.0 - std::min(1.0, std::pow(L / (2.0 * a), 2)))) * a / w.rE;
+        if (R > 0.0)
+            R = std::pow(2.0 * WRADIUS / (beta * BOT), beta * BOT / L) * (L / 2.0) / R;
+        w.radius = R;
+        w.F = std::log(w.rE / R) + WSKIN;
+    }
+    if (!(w.F > 0.0)) {
+        w.bad = true;
+        return w;
+    }
+    w.WI = K * TWOPI * BOT / w.F;
+    return w;
+}
+
+std::string well_index_error_record(int n, const WellIndex& w, double WSKIN) {
+    return common::format_line("(A,I4,A,1PE10.3,A,1PE10.3,A,1PE10.3)",
+                               {" ERROR in well-no=", n, ", rE=", w.rE, ", rB=", w.radius,
+                                ", skin=", WSKIN});
+}
+
+void WELLPMEAN(State& st, PropertyTables& pt, int mode, std::span<double> WELLWORK,
+               std::span<double> WELL, std::span<const double> SW, std::span<const int> IROCK,
+               std::span<const double> BOT, std::span<const double> HNEW,
+               std::span<const double> PG, std::span<const double> CONC,
+               std::span<const int> IBOUND, std::span<const int> ICODE,
+               std::span<const double> TOP, std::span<const double> HEATCOND,
+               std::span<const double> HY, double dt) {
+    STEUERCOM& sc = st.STEUERCOM;
+    const WellFields wf{sc.N_comptot};
+    const int capacity = int(WELLWORK.size() / 9);
+    auto rec = [&](int t, int f) -> double& {
+        VERIFY(t >= 1 && t <= capacity, "WELLPMEAN: total-well number beyond the records");
+        return WELLWORK[std::size_t(t - 1) * 9 + std::size_t(f - 1)];
+    };
+    auto fld = [&](int n, int f) -> double& { return wf.at(WELL, n, f); };
+
+    if (mode == -1) {
+        for (int n = 1; n <= sc.NWELLS; ++n) {
+            const int t = std::abs(int(fld(n, wf.WTOTNO())));
+            if (t == 0) continue;
+            const double ql = fld(n, WellFields::WQLIQ), qg = fld(n, wf.WQGAS());
+            rec(t, TQLIQ) += ql;
+            rec(t, TQGAS) += qg;
+            rec(t, TVLIQ) += ql * dt;
+            rec(t, TVGAS) += qg * dt;
+        }
+        return;
+    }
+
+    if (capacity > 0) {
+        for (int t = 1; t <= capacity; ++t)
+            for (int f = (mode == 0 ? 1 : 2); f <= 7; ++f) rec(t, f) = 0.0;
+        if (mode == 0) sc.NTOTWELL = 0;
+    }
+    const auto ncell = std::size_t(sc.NCELL);
+    auto pressure = [&](const MemberRow& m) {
+        const auto c = std::size_t(m.cell - 1);
+        if (m.gas) return PG[c];
+        if (m.heat) return CONC[std::size_t(sc.N_comptot - 1) * ncell + c];
+        return HNEW[c];
+    };
+    auto khkr = [&](int n, const MemberRow& m) {
+        const auto c = std::size_t(m.cell - 1);
+        const double kh = (m.heat ? HEATCOND[c] : HY[c]) * BOT[c];
+        double kr = 1.0;
+        if (sc.NPhase >= 2 && !m.heat && fld(n, WellFields::WQIN) < 0.0) {
+            const int d = std::abs(IROCK[c]);
+            kr = m.gas ? krg(st, pt, d, SW[c]) : krl(st, pt, d, SW[c]);
+        }
+        return kh * kr;
+    };
+
+    // Pass 1: total rates and well-bottom pressures.
+    for (int n = 1; n <= sc.NWELLS; ++n) {
+        const MemberRow m = member_row(st, wf, WELL, n, IBOUND, ICODE);
+        if (m.t == 0 || !m.active) continue;
+        const int t = std::abs(m.t);
+        if (mode == 0) {
+            rec(t, TQTOTAL) += fld(n, WellFields::WQIN);
+            sc.NTOTWELL = std::max(sc.NTOTWELL, t);
+        }
+        // A row with a negative number adds its rate only: it carries no
+        // pressure, so it must not dilute the mean.
+        if (m.t < 0) continue;
+        const double wb = fld(n, wf.WBOTTOM());
+        if (wb > -1.0E20) {
+            double p = wb;
+            if (sc.NPhase == 0 && !m.gas && !m.heat) {
+                const auto c = std::size_t(m.cell - 1);
+                const std::span<const double> comp(&fld(n, wf.WCOMP(1)), std::size_t(sc.N_comptot));
+                const double rho = rholp(st, pt, HNEW[c], comp);
+                p = (wb - TOP[c]) * G * rho + 100000.0;
+            }
+            rec(t, TPMEAN) += p;
+            rec(t, TNMEMB) += 1.0;
+        }
+    }
+    for (int t = 1; t <= std::min(sc.NTOTWELL, capacity); ++t)
+        rec(t, TPMEAN) = rec(t, TNMEMB) > 0.0 ? rec(t, TPMEAN) / rec(t, TNMEMB) : -1.0E30;
+
+    auto mean_of = [&](int n, int t) {
+        const double pm = rec(t, TPMEAN);
+        return pm <= -1.0E20 ? fld(n, wf.WLIMIT()) : pm;
+    };
+    // Pass 2: sums of the flow potentials.
+    for (int n = 1; n <= sc.NWELLS; ++n) {
+        const MemberRow m = member_row(st, wf, WELL, n, IBOUND, ICODE);
+        if (m.t <= 0 || !m.active) continue;
+        const double pm = mean_of(n, m.t), p = pressure(m);
+        const double cond = fld(n, wf.WCONDL());
+        if (cond > 0.0 && pm > -1.0E20) rec(m.t, TCSUM) += cond * (pm - p);
+        const double term = khkr(n, m);
+        rec(m.t, TKSUM) += pm > -1.0E20 ? term * (pm - p) : term;
+    }
+    if (mode != 1) return;
+    // Pass 3: shares of the total rate.
+    for (int n = 1; n <= sc.NWELLS; ++n) {
+        const MemberRow m = member_row(st, wf, WELL, n, IBOUND, ICODE);
+        if (m.t <= 0 || !m.active) continue;
+        const int t = m.t;
+        const double q0 = fld(n, WellFields::WQIN);
+        const double pm = mean_of(n, t), p = pressure(m);
+        const double tcsum = rec(t, TCSUM), tksum = rec(t, TKSUM);
+        double q;
+        if (tcsum != 0.0 && tcsum > -1.0E20) {
+            q = rec(t, TQTOTAL) * fld(n, wf.WCONDL()) / tcsum;
+            if (pm > -1.0E20) q *= pm - p;
+        } else if (tksum == 0.0) {
+            q = 0.0;
+        } else {
+            // Normalised by the sum also for rows with a well-bottom value.
+            q = rec(t, TQTOTAL) * khkr(n, m) / tksum;
+            if (pm > -1.0E20) q *= pm - p;
+        }
+        fld(n, WellFields::WQIN) = q;
+        if (q0 != 0.0) {
+            fld(n, WellFields::WQLIQ) *= q / q0;
+            fld(n, wf.WQGAS()) *= q / q0;
+        }
+    }
+}
+
+
+void boundary_terms(State& st, PropertyTables& pt, std::span<const double> TOP,
+                    std::span<const double> HNEW, std::span<const int> IBOUND,
+                    std::span<const double> CONC, std::span<double> DRAI,
+                    std::span<double> RIVR, std::span<double> BNDS, std::span<const int> ICODE,
+                    std::span<const int> IROCK, std::span<const double> SW,
+                    std::span<double> PG, std::span<double> PGREF,
+                    std::span<const double> SWREF, std::span<double> BNDSB) {
+    const STEUERCOM& sc = st.STEUERCOM;
+    const int nc = sc.N_comptot;
+    const auto ncell = std::size_t(sc.NCELL);
+    const bool two = sc.NPhase >= 2;
+    const std::size_t len = std::size_t(7 + nc);
+    auto at = [&](std::span<double> L, int r, int f) -> double& {
+        return L[std::size_t(r - 1) * len + std::size_t(f - 1)];
+    };
+    auto conc = [&](int c, std::size_t cell0) { return CONC[std::size_t(c - 1) * ncell + cell0]; };
+    // Cell values of a liquid row: head, capillary head and liquid kr.
+    struct Cell {
+        bool use = false;
+        std::size_t c = 0;
+        double h = 0.0, hc = 0.0, kr = 1.0;
+        bool transport = false;
+    };
+    auto liquid_cell = [&](std::span<double> L, int r) {
+        Cell x;
+        const int k = int(at(L, r, 1)), i = int(at(L, r, 2)), j = int(at(L, r, 3));
+        if (k <= 0) return x;
+        const int cell = cell_of(sc, j, i, k);
+        x.c = std::size_t(cell - 1);
+        if (IBOUND[x.c] <= 0) return x;
+        x.use = true;
+        x.transport = ICODE[x.c] != 0;
+        const double rho = x.transport ? rhol(st, pt, HNEW, cell, CONC) : st.STOFFDAT.DENS[0];
+        x.h = (HNEW[x.c] - 100000.0) / rho / G + TOP[x.c];
+        if (two) {
+            const int d = std::abs(IROCK[x.c]);
+            if (sc.NTENSID > 0) pt.SATTAB.PCSCALE[MAXDOMAINS] = conc(sc.NTENSID, x.c);
+            x.hc = pcapsw(st, pt, 1, PG[x.c], d, SW[x.c]) / rho / G;
+            x.kr = krl(st, pt, d, SW[x.c]);
+        }
+        return x;
+    };
+    auto store_outflow = [&](std::span<double> L, int r, int first, int upto, const Cell& x,
+                             double flow) {
+        if (!x.transport || flow >= 0.0) return;
+        for (int c = 1; c <= upto; ++c)
+            if (st.KOMPLIST.LIQLIST[std::size_t(c - 1)] > 0) at(L, r, first + c) = conc(c, x.c);
+    };
+
+    if (st.PAKETCOM.DRAINON) {
+        for (int r = 1; r <= sc.NDRAIN; ++r) {
+            const Cell x = liquid_cell(DRAI, r);
+            if (!x.use) continue;
+            double q = -at(DRAI, r, 5) * (x.h - (at(DRAI, r, 4) - x.hc));
+            if (two) q *= x.kr;
+            const double flow = std::min(0.0, q);
+            at(DRAI, r, 6) = flow;
+            store_outflow(DRAI, r, 6, nc, x, flow);
+        }
+    }
+    if (st.PAKETCOM.RIVERON) {
+        for (int r = 1; r <= sc.NRIVER; ++r) {
+            const Cell x = liquid_cell(RIVR, r);
+            if (!x.use) continue;
+            const double C = at(RIVR, r, 5), stage = at(RIVR, r, 4), bottom = at(RIVR, r, 6);
+            const double stage1 = stage - x.hc, bottom1 = bottom - x.hc;
+            double flow;
+            if (x.h > stage1)
+                flow = C * (stage1 - x.h) * (two ? x.kr : 1.0);
+            else if (x.h > bottom1)
+                flow = C * (stage1 - x.h);
+            else
+                flow = C * (stage - bottom);
+            at(RIVR, r, 7) = flow;
+            store_outflow(RIVR, r, 7, nc, x, flow);
+        }
+    }
+    if (!st.PAKETCOM.GHBON) return;
+    for (int r = 1; r <= sc.NBOUND; ++r) {
+        const int k = int(at(BNDS, r, 1));
+        if (k > 0) {
+            const Cell x = liquid_cell(BNDS, r);
+            if (!x.use) continue;
+            const double C = at(BNDS, r, 5), head = at(BNDS, r, 4), head1 = head - x.hc;
+            double flow = x.h > head1 ? C * (head1 - x.h) : C * (head - x.h);
+            if (two && flow < 0.0) flow *= x.kr;
+            at(BNDS, r, 6) = flow;
+            store_outflow(BNDS, r, 6, sc.N_ncomp, x, flow);
+        } else if (k < 0) {
+            const int cell = cell_of(sc, int(at(BNDS, r, 3)), int(at(BNDS, r, 2)), -k);
+            const auto c = std::size_t(cell - 1);
+            const double head = at(BNDS, r, 4);
+            const double pB = (head + 1.0) * 100000.0;
+            const double pg0 = PG[c], pref0 = PGREF[c];
+            PG[c] = (pg0 + pB) / 2.0;
+            PGREF[c] = (pref0 + pB) / 2.0;
+            const double rho1 = rhog(st, pt, PG, cell, CONC), rho2 = rhog(st, pt, PGREF, cell, CONC);
+            const double eta1 = etag(st, pt, PG, cell, CONC), eta2 = etag(st, pt, PGREF, cell, CONC);
+            PG[c] = pg0;
+            PGREF[c] = pref0;
+            double C = at(BNDSB, r, 5) * rho1 / rho2 * eta1 / eta2;
+            if (two) {
+                const int d = std::abs(IROCK[c]);
+                double kr = krg(st, pt, d, SWREF[c]);
+                if (!(kr > 0.0)) kr = 1.0;
+                C *= krg(st, pt, d, SW[c]) / kr;
+            }
+            at(BNDS, r, 5) = C;
+            at(BNDSB, r, 5) = C;
+            const double flow = (head + 1.0 - PG[c] / 100000.0) * C;
+            at(BNDS, r, 6) = flow;
+            if (flow < 0.0)
+                for (int q = 1; q <= sc.N_ncomp; ++q)
+                    if (st.KOMPLIST.GASLIST[std::size_t(q - 1)] > 0)
+                        at(BNDS, r, 6 + q) = conc(q, c);
+        }
+    }
+}
+
+
+void WELLTERMS(State& st, PropertyTables& pt, std::span<const double> TOP,
+               std::span<double> HNEW, std::span<const int> IBOUND, std::span<double> CONC,
+               std::span<double> DRAI, std::span<double> RIVR, std::span<double> BNDS,
+               std::span<const int> ICODE, std::span<double> WELL, std::span<double> CONC1,
+               std::span<double> CONC2, std::span<const double> DELC,
+               std::span<const double> DELR, std::span<const double> BOT,
+               std::span<const double> HSAT, std::span<const int> IROCK,
+               std::span<const double> SW, std::span<double> PG, std::span<double> PGREF,
+               std::span<const double> HY, std::span<const double> SWREF,
+               std::span<double> BNDSB, std::span<double> CONC3, std::span<const int> ISUPP,
+               std::span<const double> HEATCOND, int refresh, std::span<double> WELLWORK,
+               std::span<const double> Vcont, std::span<double> DOUBLET,
+               std::span<int> ERRPERIOD) {
+    STEUERCOM& sc = st.STEUERCOM;
+    const WellFields wf{sc.N_comptot};
+    const int nc = sc.N_comptot;
+    const auto ncell = std::size_t(sc.NCELL);
+    const int nph = sc.NPhase;
+    const bool two = nph >= 2;
+    const bool heat = sc.IHEAT > 0;
+    const double spu = sc.SECPERUNIT;
+    const int ivl = st.STOFFDAT.ICONTROL, ivg = st.STOFFDAT.IGASPART;
+    const bool doublets = st.SCHALTER.TRANS == 'y' && heat;
+    std::fill(DOUBLET.begin(), DOUBLET.end(), 0.0);
+    auto F = [&](int n, int f) -> double& { return wf.at(WELL, n, f); };
+    auto slice = [&](std::span<double> A, int q, std::size_t c) -> double& {
+        return A[std::size_t(q - 1) * ncell + c];
+    };
+    auto set_four = [&](int q, std::size_t c, double v) {
+        for (std::span<double> A : {CONC, CONC1, CONC2, CONC3}) slice(A, q, c) = v;
+    };
+    int ngas = 0;
+    for (int q = 1; q <= nc; ++q)
+        if (st.KOMPLIST.GASLIST[std::size_t(q - 1)] > 0) ++ngas;
+
+    if (st.PAKETCOM.WELLON) {
+        for (int n = 1; n <= sc.NWELLS; ++n) {
+            const int k = int(F(n, WellFields::WLAY)), i = int(F(n, WellFields::WROW));
+            const int j = int(F(n, WellFields::WCOL));
+            if (j <= 0 || k == 0 || i == 0) {
+                if (refresh > 0) F(n, wf.WKEEP()) = 0.0;
+                continue;
+            }
+            const int cell = cell_of(sc, j, std::abs(i), std::abs(k));
+            const auto c = std::size_t(cell - 1);
+            if (i > 0 && (nph == 0 || k > 0) && F(n, wf.WLIMIT()) > -1.0E19)
+                F(n, wf.WLIMIT()) = std::max(F(n, wf.WLIMIT()), TOP[c] - 0.5 * BOT[c]);
+            const double T = heat ? slice(CONC, nc, c) : st.TEMPKON.TCONST;
+            F(n, WellFields::WQLIQ) = 0.0;
+            F(n, wf.WQGAS()) = 0.0;
+            F(n, wf.WBOTTOM()) = -1.0E30;
+            const int d = two ? std::abs(IROCK[c]) : 1;
+            const bool liquid = k >= 1 && i >= 1 && nph != 1;
+            const bool heatwell = k >= 1 && i <= -1;
+            const bool gaswell = k <= -1 && i >= 1 && nph != 0;
+            if (!liquid && !heatwell && !gaswell) {
+                if (refresh > 0) F(n, wf.WKEEP()) = 0.0;
+                continue;
+            }
+            // Geometric index (every row of these kinds, active or not).
+            const double K = heatwell ? HEATCOND[c] : HY[c];
+            const double beta = F(n, wf.WHORI()) > 0.0
+                                    ? WELLLAYER(st, j, std::abs(i), std::abs(k), HY, BOT, Vcont)
+                                    : 1.0;
+            const WellIndex w = well_index(K, DELR[c], DELC[c], BOT[c], F(n, wf.WLIMIT()),
+                                           F(n, wf.WSKIN()), F(n, wf.WRADIUS()), F(n, wf.WHORI()),
+                                           beta);
+            if (w.bad && ERRPERIOD[std::size_t(n - 1)] != st.ZEITCOM.PERIODNO) {
+                // Once per row and stress period, without a pause: the row runs with WI = 0.
+                ERRPERIOD[std::size_t(n - 1)] = st.ZEITCOM.PERIODNO;
+                const std::string record = well_index_error_record(n, w, F(n, wf.WSKIN()));
+                common::console::write_line(record);
+                write_listing(st, sc.LSTUNIT, record);
+            }
+            double WI = w.WI;
+            if (liquid && nph == 0 && F(n, wf.WHORI()) <= 0.0 && BOT[c] != 0.0)
+                WI *= HSAT[c] / BOT[c];
+            // Conductances from a permeability are per model time unit.
+            if (!heatwell) WI *= spu;
+            // Activity.
+            bool active;
+            if (heatwell) {
+                active = heat && ICODE[ncell + c] > 0;
+            } else if (liquid) {
+                const int code = IBOUND[c];
+                active = code > 0 || (two && code == -999 && ISUPP[c] < 0);
+            } else {
+                const bool one_slice = nph == 1 && IBOUND.size() < 2 * ncell;
+                const int code = IBOUND[(one_slice ? 0 : ncell) + c];
+                active = code > 0 || (two && code == -999 && ISUPP[c] > 0);
+            }
+            if (!active) {
+                if (refresh > 0) F(n, wf.WKEEP()) = 0.0;
+                continue;
+            }
+            const double Q = F(n, WellFields::WQIN);
+            const bool keep = F(n, wf.WKEEP()) > 0.0;
+            const std::span<const double> comp(&F(n, wf.WCOMP(1)), std::size_t(nc));
+            const double p = liquid || heatwell ? HNEW[c] : PG[c];
+            const double slres = pt.SATTAB.SWRES[std::size_t(d - 1)];
+            const double slmax = pt.SATTAB.SWGAS[std::size_t(d - 1)];
+            auto phase_change_liquid = [&]() {
+                if (!(heat && ivl > 0 && ivg > 0 && ICODE[c] > 0)) return;
+                const double Tsat = TSAT(st, pt, ivg, PG[c]);
+                const double densA = st.STOFFDAT.DENS[std::size_t(ivl)];
+                const double densB = st.STOFFDAT.DENS[std::size_t(ivg)];
+                if (T > Tsat) {
+                    if (F(n, wf.WCONDL()) > 0.0)
+                        F(n, wf.WBOTTOM()) = p + F(n, WellFields::WQLIQ) * rholp(st, pt, 100000.0, comp) /
+                                                     F(n, wf.WCONDL());
+                    const double x = std::clamp(comp[std::size_t(ivl - 1)], 0.0, 1.0);
+                    F(n, wf.WQGAS()) = F(n, WellFields::WQLIQ) * densA / densB * x;
+                    if (F(n, wf.WQGAS()) > 0.0) {
+                        if (F(n, wf.WPHASECHG()) >= 0.0) F(n, wf.WPHASECHG()) += 1.0;
+                        set_four(ivg, c, comp[std::size_t(ivg - 1)]);
+                    }
+                    F(n, WellFields::WQLIQ) *= 1.0 - x;
+                } else if (F(n, wf.WPHASECHG()) > 0.0 && T > Tsat - 1.0) {
+                    set_four(nc, c, Tsat - 1.0);
+                }
+            };
+
+            if (liquid && Q < 0.0) {  // liquid production
+                if (WI <= 0.0) {
+                    if (nph == 0) {
+                        const double ratio = BOT[c] != 0.0 ? HSAT[c] / BOT[c] : 1.0;
+                        F(n, WellFields::WQLIQ) = Q * (ratio < 1.0 ? ratio : 1.0);
+                    } else {
+                        if (SW[c] > slres) F(n, WellFields::WQLIQ) = Q * std::min(1.0, krl(st, pt, d, SW[c]));
+                        if (SW[c] < slmax)
+                            F(n, wf.WQGAS()) = Q * rhog(st, pt, PG, cell, CONC) /
+                                               rhogn(st, pt, cell, CONC) *
+                                               std::min(1.0, krg(st, pt, d, SW[c]));
+                    }
+                    F(n, wf.WBOTTOM()) = F(n, wf.WLIMIT());
+                } else if (nph == 0 && HSAT[c] <= 0.0) {
+                    F(n, wf.WCONDL()) = WI;
+                } else {
+                    const double eta = etal(st, pt, HNEW, cell, CONC);
+                    const double rho1 = rhol(st, pt, HNEW, cell, CONC);
+                    const double pLim = rho1 * G * (F(n, wf.WLIMIT()) - TOP[c]) + 100000.0;
+                    HNEW[c] = (pLim + p) / 2.0;
+                    const double rho2 = rhol(st, pt, HNEW, cell, CONC);
+                    HNEW[c] = p;
+                    const double rhoM = (rho1 + rho2) / 2.0;
+                    const double kr = nph == 0 ? 1.0 : krl(st, pt, d, SW[c]);
+                    const double C = keep ? F(n, wf.WCONDL()) : WI / eta * rhoM * kr;
+                    const double rho0 = rholp(st, pt, 100000.0, comp);
+                    const double qPot = (pLim - p) * C / rho0;
+                    double hW;
+                    if (Q > qPot) {
+                        F(n, WellFields::WQLIQ) = Q;
+                        hW = (p - 100000.0 + Q * rho0 / C) / rhoM / G + TOP[c];
+                    } else {
+                        F(n, WellFields::WQLIQ) = qPot < 0.0 ? qPot : 0.0;
+                        hW = F(n, wf.WLIMIT());
+                    }
+                    if (nph == 0) {
+                        F(n, wf.WBOTTOM()) = hW;
+                    } else {
+                        double wb = rho0 * G * (F(n, wf.WLIMIT()) - TOP[c]) + 100000.0;
+                        if (F(n, WellFields::WQLIQ) < 0.0)
+                            wb = std::max(wb, p + F(n, WellFields::WQLIQ) * rho0 / C);
+                        F(n, wf.WBOTTOM()) = wb;
+                    }
+                    F(n, wf.WCONDL()) = C;
+                    if (two) {  // gas co-production
+                        const double pW = std::max(100000.0, F(n, wf.WBOTTOM()));
+                        const double kg = krg(st, pt, d, SW[c]);
+                        const double pg = PG[c];
+                        PG[c] = (pW + pg) / 2.0;
+                        const double rhoG = rhog(st, pt, PG, cell, CONC);
+                        const double etaG = etag(st, pt, PG, cell, CONC);
+                        PG[c] = pg;
+                        const double CG = keep ? F(n, wf.WCONDG()) : WI * kg * rhoG / etaG;
+                        const double qG = (pW - pg) * CG / rhogn(st, pt, cell, CONC);
+                        if (qG < 0.0) F(n, wf.WQGAS()) = qG;
+                        F(n, wf.WCONDG()) = CG;
+                    }
+                }
+                // Doublet shut-off of a cooled production well.
+                if (doublets && F(n, wf.WLINK()) > 0.0 && F(n, wf.WTSTOP()) >= T) {
+                    F(n, WellFields::WQLIQ) = 0.0;
+                    F(n, wf.WCONDL()) = 0.0;
+                    const int link = int(F(n, wf.WLINK()));
+                    if (link >= 1 && std::size_t(link) <= DOUBLET.size())
+                        DOUBLET[std::size_t(link - 1)] = link;
+                }
+            } else if (liquid) {  // injection or no rate
+                if (Q == 0.0) {
+                    F(n, wf.WBOTTOM()) =
+                        nph == 0 ? (p - 100000.0) / rhol(st, pt, HNEW, cell, CONC) / G + TOP[c] : p;
+                } else if (WI <= 0.0) {
+                    F(n, WellFields::WQLIQ) = Q;
+                    F(n, wf.WCONDL()) = WI;
+                    phase_change_liquid();
+                } else {
+                    const double lim = F(n, wf.WLIMIT());
+                    const double rhoW = rholp(st, pt, p, comp);
+                    const double pA = ((lim - TOP[c]) * G * rhoW + 100000.0 + p) / 2.0;
+                    const double rhoW2 = rholp(st, pt, pA, comp);
+                    const double pLim = (lim - TOP[c]) * double(4.905f) * (rhoW + rhoW2) + 100000.0;
+                    const double pM = (p + pLim) / 2.0;
+                    // The well fluid's viscosity: the cell law evaluated with the well
+                    // composition at the mean pressure (the cell is put back after).
+                    double saved[64];
+                    VERIFY(nc <= 64, "WELLTERMS: too many quantities");
+                    for (int q = 1; q <= nc; ++q) saved[q - 1] = slice(CONC, q, c);
+                    for (int q = 1; q <= nc; ++q) slice(CONC, q, c) = comp[std::size_t(q - 1)];
+                    if (heat)
+                        slice(CONC, nc, c) = std::clamp(comp[std::size_t(nc - 1)], -20.0, 500.0);
+                    HNEW[c] = pM;
+                    const double etaW = etal(st, pt, HNEW, cell, CONC);
+                    HNEW[c] = p;
+                    for (int q = 1; q <= nc; ++q) slice(CONC, q, c) = saved[q - 1];
+                    const double rhoM = rholp(st, pt, pM, comp);
+                    const double C = keep ? F(n, wf.WCONDL()) : WI * rhoM / etaW;
+                    const double rho0 = rholp(st, pt, 100000.0, comp);
+                    const double qPot = (pLim - p) * C / rho0;
+                    double pW = p;
+                    if (qPot >= Q) {
+                        F(n, WellFields::WQLIQ) = Q;
+                        pW = p + Q * rho0 / C;
+                    } else if (qPot > 0.0) {
+                        F(n, WellFields::WQLIQ) = qPot;
+                        pW = pLim;
+                    }
+                    F(n, wf.WBOTTOM()) =
+                        nph == 0 ? (pW - 100000.0) / rhoW / G + TOP[c] : pW;
+                    F(n, wf.WCONDL()) = C;
+                    phase_change_liquid();
+                }
+            } else if (heatwell) {
+                if (Q == 0.0) {
+                    F(n, wf.WBOTTOM()) = T;
+                } else if (WI <= 0.0) {
+                    F(n, WellFields::WQLIQ) = Q;
+                    F(n, wf.WBOTTOM()) = T;
+                    F(n, wf.WCONDL()) = WI;
+                } else {
+                    const double C = refresh > 0 ? F(n, wf.WCONDL()) : WI;
+                    const double TLim = F(n, wf.WLIMIT());
+                    const double qPot = (TLim - T) * C;
+                    double q = 0.0, wb = T;
+                    if (Q < 0.0) {
+                        if (Q > qPot) q = Q, wb = T + Q / C;
+                        else if (qPot < 0.0) q = qPot, wb = TLim;
+                    } else {
+                        if (qPot > Q) q = Q, wb = T + Q / C;
+                        else if (qPot > 0.0) q = qPot, wb = TLim;
+                    }
+                    F(n, WellFields::WQLIQ) = q;
+                    F(n, wf.WBOTTOM()) = wb;
+                    F(n, wf.WCONDL()) = C;
+                }
+            } else if (Q < 0.0) {  // gas production
+                if (WI <= 0.0) {
+                    F(n, wf.WQGAS()) = nph == 1 ? Q : Q * std::min(1.0, krg(st, pt, d, SW[c]));
+                    F(n, wf.WBOTTOM()) = F(n, wf.WLIMIT());
+                } else {
+                    const double pLim = F(n, wf.WLIMIT());
+                    const double kr = nph == 1 ? 1.0 : krg(st, pt, d, SW[c]);
+                    PG[c] = (pLim + p) / 2.0;
+                    const double etaG = etag(st, pt, PG, cell, CONC);
+                    const double rhoG = rhog(st, pt, PG, cell, CONC);
+                    PG[c] = p;
+                    const double CG = keep ? F(n, wf.WCONDG()) : WI / etaG * kr * rhoG;
+                    const double rgn = rhogn(st, pt, cell, CONC);
+                    const double qPot = (pLim - p) * CG / rgn;
+                    if (Q > qPot) {
+                        F(n, wf.WQGAS()) = Q;
+                        F(n, wf.WBOTTOM()) = kr <= 0.0 ? pLim : p + Q * rgn / CG;
+                    } else if (qPot < 0.0) {
+                        F(n, wf.WQGAS()) = qPot;
+                        F(n, wf.WBOTTOM()) = pLim;
+                    } else {
+                        F(n, wf.WBOTTOM()) = p;
+                    }
+                    F(n, wf.WCONDG()) = CG;
+                    if (two) {
+                        const double C = keep ? F(n, wf.WCONDL())
+                                              : WI / etal(st, pt, HNEW, cell, CONC) *
+                                                    rhol(st, pt, HNEW, cell, CONC) *
+                                                    krl(st, pt, d, SW[c]);
+                        const double qL = (F(n, wf.WBOTTOM()) - HNEW[c]) * C /
+                                          rholp(st, pt, 100000.0, comp);
+                        if (qL < 0.0) F(n, WellFields::WQLIQ) = qL;
+                        F(n, wf.WCONDL()) = C;
+                    }
+                }
+            } else if (Q > 0.0) {  // gas injection
+                double etaS = 0.0;
+                if (WI <= 0.0) {
+                    F(n, wf.WQGAS()) = Q;
+                    F(n, wf.WBOTTOM()) = F(n, wf.WLIMIT());
+                    F(n, wf.WCONDG()) = WI;
+                } else {
+                    const double pLim = F(n, wf.WLIMIT());
+                    const double rgnp = rhognp(st, pt, comp);
+                    double pM = (p + pLim) / 2.0;
+                    etaS = etagp(st, pt, pM, comp) * rgnp / rhogp(st, pt, pM, comp);
+                    const double C0 = keep ? F(n, wf.WCONDG()) : WI / etaS;
+                    const double qPot = (pLim - p) * C0 / rgnp;
+                    if (qPot > Q) {
+                        F(n, wf.WQGAS()) = Q;
+                        double pA = pLim, pW = pLim, C = C0;
+                        const double X = C0 * etaS;
+                        for (int it = 1; it <= 100; ++it) {
+                            pM = (pA + p) / 2.0;
+                            etaS = rgnp / rhogp(st, pt, pM, comp) * etagp(st, pt, pM, comp);
+                            C = X / etaS;
+                            pW = p + Q / C * etaS;
+                            if (std::abs(pW - pA) < double(0.01f) * pW) break;
+                            pA = (pA + pW) / 2.0;
+                        }
+                        F(n, wf.WBOTTOM()) = pW;
+                        F(n, wf.WCONDG()) = C;
+                    } else {
+                        if (qPot > 0.0) {
+                            F(n, wf.WQGAS()) = qPot;
+                            F(n, wf.WBOTTOM()) = pLim;
+                        } else {
+                            F(n, wf.WBOTTOM()) = p;
+                        }
+                        F(n, wf.WCONDG()) = C0;
+                    }
+                }
+                if (heat && ivl > 0 && ivg > 0 && ICODE[c] > 0) {
+                    const double Tsat = TSAT(st, pt, ivg, PG[c]);
+                    const double densA = st.STOFFDAT.DENS[std::size_t(ivl)];
+                    const double densB = st.STOFFDAT.DENS[std::size_t(ivg)];
+                    if (Tsat > T) {
+                        if (F(n, wf.WCONDG()) > 0.0)
+                            F(n, wf.WBOTTOM()) = p + F(n, wf.WQGAS()) / F(n, wf.WCONDG()) * etaS;
+                        const double y = std::clamp(comp[std::size_t(ivg - 1)], 0.0, 1.0);
+                        F(n, WellFields::WQLIQ) = F(n, wf.WQGAS()) * densB / densA * y;
+                        if (F(n, WellFields::WQLIQ) > 0.0) {
+                            if (F(n, wf.WPHASECHG()) <= 0.0) F(n, wf.WPHASECHG()) -= 1.0;
+                            set_four(ivl, c, comp[std::size_t(ivl - 1)]);
+                        }
+                        F(n, wf.WQGAS()) *= 1.0 - y;
+                    } else if (ngas == 1) {
+                        if (F(n, wf.WQGAS()) > 0.0) set_four(ivg, c, comp[std::size_t(ivg - 1)]);
+                        if (Tsat + 1.0 > T && F(n, wf.WPHASECHG()) < 0.0) set_four(nc, c, Tsat + 1.0);
+                    }
+                }
+            }
+            if (refresh > 0) F(n, wf.WKEEP()) = 0.0;
+        }
+        if (doublets && sc.NWELLS > 0)
+            for (int n = 1; n <= sc.NWELLS && std::size_t(n) <= DOUBLET.size(); ++n)
+                if (int(DOUBLET[std::size_t(n - 1)]) == n) {
+                    F(n, WellFields::WQLIQ) = 0.0;
+                    F(n, wf.WCONDL()) = 0.0;
+                }
+        if (sc.NTOTWELL > 0 && sc.NWELLS > 0)
+            WELLPMEAN(st, pt, 1, WELLWORK, WELL, SW, IROCK, BOT, HNEW, PG, CONC, IBOUND, ICODE, TOP,
+                      HEATCOND, HY, 0.0);
+    }
+    boundary_terms(st, pt, TOP, HNEW, IBOUND, CONC, DRAI, RIVR, BNDS, ICODE, IROCK, SW, PG, PGREF,
+                   SWREF, BNDSB);
+}
+
+}  // namespace brisol

@@ -1,0 +1,491 @@
+// Well index, WELLLAYER and the total wells: hand-worked values.
+#include "brisol/flowsolution/well_terms.h"
+
+#include <cmath>
+#include <vector>
+
+#include "brisol/properties/liquid_properties.h"
+#include "tests/brisol/flowsolution/flowsolution_fixture.h"
+
+namespace brisol::testing {
+namespace {
+
+// DELR x DELC / 3.1416 = 100: rE = 10 m.
+const double DR = 10.0 * double(3.1416f);
+const double DC = 10.0;
+
+struct IndexCase {
+    const char* name;
+    double skin, radius, hori, limit;
+    double F;     // expected well factor (0: not checked)
+    double WI;    // expected index (per K)
+    bool bad;
+    const char* record;  // expected error record of row 3, "" for none
+};
+
+TEST(WellIndex, TableOfVerticalAndHorizontalWells) {
+    const double K = 2.0E-12, BOT = 10.0;
+    const IndexCase cases[] = {
+        {"vertical", 0.0, 0.1, 0.0, 0.0, 4.1051702, double(6.2832f) * BOT / 4.1051702, false, ""},
+        {"no limit", 0.0, 0.1, 0.0, -1.0E30, 0.0, 0.0, false, ""},
+        {"strong negative skin", -4.2, 0.1, 0.0, 0.0, 0.0, 0.0, true,
+         " ERROR in well-no=   3, rE= 1.000E+01, rB= 1.000E-01, skin=-4.200E+00"},
+        {"radius 0 with a limit", 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, true,
+         " ERROR in well-no=   3, rE= 1.000E+01, rB= 0.000E+00, skin= 0.000E+00"},
+        {"horizontal", 0.0, 0.1, 100.0, 0.0, 0.3937, double(6.2832f) * BOT / 0.39365, false, ""},
+        {"horizontal, skin -0.5", -0.5, 0.1, 100.0, 0.0, 0.0, 0.0, true,
+         " ERROR in well-no=   3, rE= 1.000E+01, rB= 6.746E+00, skin=-5.000E-01"},
+    };
+    for (const IndexCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WellIndex w = well_index(K, DR, DC, BOT, c.limit, c.skin, c.radius, c.hori, 1.0);
+        EXPECT_EQ(w.bad, c.bad);
+        if (c.F != 0.0) {
+            EXPECT_NEAR(w.F, c.F, 1.0E-4);
+        }
+        EXPECT_NEAR(w.WI / K, c.WI, c.WI * 2.0E-4 + 1.0E-12);
+        if (c.bad) {
+            EXPECT_EQ(w.WI, 0.0);
+            EXPECT_EQ(well_index_error_record(3, w, c.skin), c.record);
+        }
+    }
+    // The vertical factor exactly: ln 100 - 0.5.
+    const WellIndex v = well_index(K, DR, DC, BOT, 0.0, 0.0, 0.1, 0.0, 1.0);
+    EXPECT_NEAR(v.rE, 10.0, 1.0E-12);
+    EXPECT_NEAR(v.F, std::log(100.0) - 0.5, 1.0E-12);
+    EXPECT_DOUBLE_EQ(v.WI, K * double(6.2832f) * BOT / v.F);
+    // The horizontal example: a = 50.00016, R = 6.7455.
+    const WellIndex h = well_index(K, DR, DC, BOT, 0.0, 0.0, 0.1, 100.0, 1.0);
+    EXPECT_NEAR(h.radius, 6.7455, 1.0E-4);
+}
+
+class WellLayerTest : public FlowSolutionTest {};
+
+TEST_F(WellLayerTest, LayerOneAndTheTenPercentBand) {
+    grid(1, 1, 2);
+    std::vector<double> HY{1.0, 1.0}, BOT{2.0, 2.0}, Vcont(2, 0.0);
+    // u = 0.5*2/1 + 0.5*2/1 = 2; Kv = Vcont * 1 * 2.
+    struct {
+        double vcont, beta;
+    } cases[] = {
+        {0.5, 1.0},                       // Kv = K
+        {0.54, 1.0},                      // 8 % above: within the band
+        {0.45, 1.0},                      // 10 % below: Kv < K
+        {0.56, std::sqrt(1.0 / 1.12)},    // 12 % above
+        {2.0, 0.5},                       // Kv = 4 K
+    };
+    for (const auto& c : cases) {
+        Vcont[0] = c.vcont;
+        EXPECT_NEAR(WELLLAYER(*st, 1, 1, 2, HY, BOT, Vcont), c.beta, 1.0E-12) << c.vcont;
+        EXPECT_EQ(WELLLAYER(*st, 1, 1, 1, HY, BOT, Vcont), 1.0);
+    }
+}
+
+// Total wells on a 1 x 3 grid, two-phase pressures (Pa) so that the
+// well-bottom values are pressures; injection rows (kr = 1).
+class TotalWellTest : public FlowSolutionTest {
+  public:
+    void SetUp() override {
+        FlowSolutionTest::SetUp();
+        grid(1, 3, 1, 2);
+        wf.nc = st->STEUERCOM.N_comptot;
+        HNEW = {2.0E5, 2.0E5, 3.0E5};
+        PG = HNEW;
+        SW.assign(3, 1.0);
+        IROCK.assign(3, 1);
+        BOT.assign(3, 10.0);
+        TOP.assign(3, 0.0);
+        HY = {1.0E-12, 1.0E-12, 3.0E-12};
+        HEATCOND.assign(3, 2.0);
+        CONC.assign(3 * std::size_t(wf.nc), 0.0);
+        IBOUND.assign(6, 1);
+        ICODE.assign(12, 1);
+        WORK.assign(2 * 9, 0.0);
+    }
+    void rows(int n) {
+        st->STEUERCOM.NWELLS = n;
+        WELL.assign(std::size_t(n * wf.length()), 0.0);
+        for (int r = 1; r <= n; ++r) {
+            f(r, WellFields::WLAY) = 1;
+            f(r, WellFields::WROW) = 1;
+            f(r, WellFields::WCOL) = r;
+            f(r, wf.WLIMIT()) = -1.0E30;
+            f(r, wf.WBOTTOM()) = -1.0E30;
+            f(r, wf.WTOTNO()) = 1;
+        }
+    }
+    double& f(int n, int field) { return wf.at(WELL, n, field); }
+    double& rec(int t, int field) { return WORK[std::size_t(t - 1) * 9 + std::size_t(field - 1)]; }
+    void run(int mode, double dt = 0.0) {
+        WELLPMEAN(*st, *pt, mode, WORK, WELL, SW, IROCK, BOT, HNEW, PG, CONC, IBOUND, ICODE, TOP,
+                  HEATCOND, HY, dt);
+    }
+
+    WellFields wf;
+    std::vector<double> WELL, WORK, HNEW, PG, SW, BOT, TOP, HY, HEATCOND, CONC;
+    std::vector<int> IROCK, IBOUND, ICODE;
+};
+
+TEST_F(TotalWellTest, EqualMembersShareHalfEachAndAnInactiveMemberKeepsItsRate) {
+    rows(3);
+    f(1, WellFields::WQIN) = 4.0;
+    f(2, WellFields::WQIN) = 2.0;
+    f(3, WellFields::WQIN) = 7.0;
+    IBOUND[2] = 0;  // cell of row 3 inactive
+    // Equal conductances, equal cell pressures, a common well bottom.
+    for (int r = 1; r <= 3; ++r) {
+        f(r, wf.WCONDL()) = 5.0;
+        f(r, wf.WBOTTOM()) = 2.5E5;
+    }
+    run(0);
+    EXPECT_EQ(st->STEUERCOM.NTOTWELL, 1);
+    EXPECT_DOUBLE_EQ(rec(1, TQTOTAL), 6.0);
+    EXPECT_DOUBLE_EQ(rec(1, TPMEAN), 2.5E5);
+    EXPECT_DOUBLE_EQ(rec(1, TNMEMB), 2.0);
+    EXPECT_DOUBLE_EQ(rec(1, TCSUM), 2 * 5.0 * 0.5E5);
+    run(1);
+    EXPECT_DOUBLE_EQ(f(1, WellFields::WQIN), 3.0);
+    EXPECT_DOUBLE_EQ(f(2, WellFields::WQIN), 3.0);
+    EXPECT_DOUBLE_EQ(f(3, WellFields::WQIN), 7.0);
+    EXPECT_DOUBLE_EQ(rec(1, TQTOTAL), 6.0);  // mode 1 keeps the total rate
+}
+
+TEST_F(TotalWellTest, SharesByPermeabilityWithoutConductances) {
+    rows(3);
+    for (int r = 1; r <= 3; ++r) f(r, WellFields::WQIN) = 10.0 / 3.0;
+    // No well-bottom values: TPMEAN -1e30, pm = WLIMIT (none): shares kh.
+    run(0);
+    EXPECT_EQ(rec(1, TPMEAN), -1.0E30);
+    EXPECT_EQ(rec(1, TNMEMB), 0.0);
+    run(1);
+    EXPECT_NEAR(f(1, WellFields::WQIN), 2.0, 1e-12);
+    EXPECT_NEAR(f(2, WellFields::WQIN), 2.0, 1e-12);
+    EXPECT_NEAR(f(3, WellFields::WQIN), 6.0, 1e-12);
+}
+
+TEST_F(TotalWellTest, MembersUseTheirOwnLimitWithoutWellBottomValues) {
+    rows(2);
+    f(1, WellFields::WQIN) = 1.0;
+    f(2, WellFields::WQIN) = 1.0;
+    f(1, wf.WLIMIT()) = 3.0E5;  // pm - p = 1e5
+    f(2, wf.WLIMIT()) = 5.0E5;  // pm - p = 3e5
+    run(0);
+    run(1);
+    // TKSUM = kh (1e5 + 3e5); shares 1/4 and 3/4 of 2.
+    EXPECT_NEAR(f(1, WellFields::WQIN), 0.5, 1e-12);
+    EXPECT_NEAR(f(2, WellFields::WQIN), 1.5, 1e-12);
+}
+
+TEST_F(TotalWellTest, WellBottomMembersWithoutConductanceAreNormalised) {
+    rows(2);
+    f(1, WellFields::WQIN) = 1.0;
+    f(2, WellFields::WQIN) = 3.0;
+    f(1, WellFields::WQLIQ) = 0.5;
+    f(1, wf.WBOTTOM()) = 2.5E5;  // mean 2.5e5 over one member
+    run(0);
+    run(1);
+    // TCSUM 0; TKSUM = kh (0.5e5 + 0.5e5) for both rows in cells at 2e5.
+    EXPECT_NEAR(f(1, WellFields::WQIN), 2.0, 1e-12);
+    EXPECT_NEAR(f(2, WellFields::WQIN), 2.0, 1e-12);
+    EXPECT_NEAR(f(1, WellFields::WQLIQ), 1.0, 1e-12);  // rescaled with the rate
+}
+
+TEST_F(TotalWellTest, NegativeNumberAddsItsRateButNoPressure) {
+    rows(3);
+    for (int r = 1; r <= 3; ++r) f(r, WellFields::WQIN) = 1.0;
+    f(1, wf.WBOTTOM()) = 2.4E5;
+    f(2, wf.WBOTTOM()) = 2.4E5;
+    f(3, wf.WTOTNO()) = -1;
+    f(3, wf.WBOTTOM()) = 9.0E5;
+    run(0);
+    EXPECT_DOUBLE_EQ(rec(1, TQTOTAL), 3.0);
+    EXPECT_DOUBLE_EQ(rec(1, TNMEMB), 2.0);
+    EXPECT_DOUBLE_EQ(rec(1, TPMEAN), 2.4E5);
+    run(1);
+    EXPECT_NEAR(f(1, WellFields::WQIN), 1.5, 1e-12);
+    EXPECT_NEAR(f(2, WellFields::WQIN), 1.5, 1e-12);
+    EXPECT_DOUBLE_EQ(f(3, WellFields::WQIN), 1.0);  // takes no share
+    f(3, WellFields::WQLIQ) = 4.0;
+    run(-1, 2.0);
+    EXPECT_DOUBLE_EQ(rec(1, TQLIQ), 4.0);
+    EXPECT_DOUBLE_EQ(rec(1, TVLIQ), 8.0);
+}
+
+TEST_F(TotalWellTest, AccumulationWithZeroStepChangesFieldsSixAndSevenOnly) {
+    rows(2);
+    f(1, WellFields::WQIN) = 1.0;
+    f(2, WellFields::WQIN) = 1.0;
+    f(2, wf.WTOTNO()) = 0;  // never touched
+    run(0);
+    f(1, WellFields::WQLIQ) = 2.0;
+    f(1, wf.WQGAS()) = 3.0;
+    f(2, WellFields::WQLIQ) = 100.0;
+    std::vector<double> before = WORK;
+    run(-1, 0.0);
+    for (int k = 1; k <= 9; ++k) {
+        if (k == TQLIQ || k == TQGAS) continue;
+        EXPECT_EQ(rec(1, k), before[std::size_t(k - 1)]) << k;
+    }
+    EXPECT_DOUBLE_EQ(rec(1, TQLIQ), 2.0);
+    EXPECT_DOUBLE_EQ(rec(1, TQGAS), 3.0);
+    EXPECT_DOUBLE_EQ(f(2, WellFields::WQIN), 1.0);
+}
+
+}  // namespace
+}  // namespace brisol::testing
+
+namespace brisol::testing {
+namespace {
+
+// One liquid-only cell (centre 0 m, 10 m thick, rE 10 m, K 1e-12 m2, water of
+// 1000 kg/m3 and 1e-3 Pa s) at head 20 m, and a vertical well of radius 0.1 m.
+class LiquidWellTest : public FlowSolutionTest {
+  public:
+    void SetUp() override {
+        FlowSolutionTest::SetUp();
+        grid(1, 1, 1, 0);
+        st->STEUERCOM.N_comptot = 1;
+        st->PAKETCOM.WELLON = true;
+        st->KOMPLIST.LIQLIST[0] = 1;
+        wf.nc = 1;
+        TOP = {0.0};
+        BOT = {10.0};
+        DELR = {DR};
+        DELC = {DC};
+        HSAT = {10.0};
+        HY = {1.0E-12};
+        HNEW = {1.0E5 + 1000.0 * G * 20.0};
+        PG = {1.0E5};
+        SW = {1.0};
+        CONC = {0.25};
+        CONC1 = CONC2 = CONC3 = CONC;
+        IBOUND = {1, 1};
+        ICODE = {1, 1, 1, 1};
+        IROCK = {1};
+        ISUPP = {0};
+        HEATCOND = {0.0};
+        Vcont = {0.0};
+        PGREF = PG;
+        SWREF = SW;
+        DOUBLET.assign(4, 0.0);
+        ERR.assign(4, 0);
+        st->STEUERCOM.NWELLS = 1;
+        WELL.assign(std::size_t(wf.length()), 0.0);
+        f(WellFields::WLAY) = 1;
+        f(WellFields::WROW) = 1;
+        f(WellFields::WCOL) = 1;
+        f(wf.WRADIUS()) = 0.1;
+        f(wf.WLIMIT()) = -1.0E30;
+    }
+    double& f(int field) { return wf.at(WELL, 1, field); }
+    void run() {
+        WELLTERMS(*st, *pt, TOP, HNEW, IBOUND, CONC, DRAI, RIVR, BNDS, ICODE, WELL, CONC1, CONC2,
+                  DELC, DELR, BOT, HSAT, IROCK, SW, PG, PGREF, HY, SWREF, BNDSB, CONC3, ISUPP,
+                  HEATCOND, 0, WORK, Vcont, DOUBLET, ERR);
+    }
+    // Conductance per second of the cell: WI / eta * rho.
+    static double conductance() {
+        return 1.0E-12 * double(6.2832f) * 10.0 / (std::log(100.0) - 0.5) / 1.0E-3 * 1000.0;
+    }
+    static constexpr double G = double(9.81f);
+
+    WellFields wf;
+    std::vector<double> WELL, WORK, TOP, BOT, DELR, DELC, HSAT, HY, HNEW, PG, SW, CONC, CONC1, CONC2,
+        CONC3, HEATCOND, Vcont, PGREF, SWREF, DOUBLET, DRAI, RIVR, BNDS, BNDSB;
+    std::vector<int> IBOUND, ICODE, IROCK, ISUPP, ERR;
+};
+
+TEST_F(LiquidWellTest, FixtureWaterHasTheHandValues) {
+    EXPECT_DOUBLE_EQ(rhol(*st, *pt, HNEW, 1, CONC), 1000.0);
+    EXPECT_DOUBLE_EQ(etal(*st, *pt, HNEW, 1, CONC), 1.0E-3);
+}
+
+TEST_F(LiquidWellTest, ProductionCasesInSecondsAndDays) {
+    const double C = conductance();
+    const double qPot10 = -1000.0 * G * 10.0 * C / 1000.0;  // limit head 10 m
+    struct {
+        const char* name;
+        double spu, Q, limit, hsat;
+        double qliq, bottom, cond;
+    } cases[] = {
+        {"no limit", 1.0, -2.0E-3, -1.0E30, 10.0, -2.0E-3, -1.0E30, 0.0},
+        {"no limit, half saturated", 1.0, -2.0E-3, -1.0E30, 5.0, -1.0E-3, -1.0E30, 0.0},
+        {"limit at the cell head", 1.0, -1.0E-6, 20.0, 10.0, 0.0, 20.0, C},
+        {"given rate below the potential", 1.0, -1.0E-6, 10.0, 10.0, -1.0E-6,
+         20.0 - 1.0E-6 * 1000.0 / C / (1000.0 * G), C},
+        {"potential below the given rate", 1.0, -1.0E-2, 10.0, 10.0, qPot10, 10.0, C},
+        {"the same in days", 86400.0, -1.0E-2 * 86400.0, 10.0, 10.0, qPot10 * 86400.0, 10.0,
+         C * 86400.0},
+        {"given rate in days", 86400.0, -1.0E-6 * 86400.0, 10.0, 10.0, -1.0E-6 * 86400.0,
+         20.0 - 1.0E-6 * 1000.0 / C / (1000.0 * G), C * 86400.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        st->STEUERCOM.SECPERUNIT = c.spu;
+        HSAT[0] = c.hsat;
+        f(WellFields::WQIN) = c.Q;
+        f(wf.WLIMIT()) = c.limit;
+        f(wf.WCONDL()) = 0.0;
+        run();
+        EXPECT_NEAR(f(WellFields::WQLIQ), c.qliq, std::abs(c.qliq) * 1e-9 + 1e-18);
+        EXPECT_NEAR(f(wf.WBOTTOM()), c.bottom, std::abs(c.bottom) * 1e-9);
+        EXPECT_NEAR(f(wf.WCONDL()), c.cond, c.cond * 1e-9);
+        EXPECT_EQ(f(wf.WQGAS()), 0.0);
+    }
+}
+
+TEST_F(LiquidWellTest, InjectionWithTheLimitBelowTheHeadInjectsNothing) {
+    f(WellFields::WQIN) = 1.0E-6;
+    f(wf.WLIMIT()) = 10.0;
+    run();
+    EXPECT_EQ(f(WellFields::WQLIQ), 0.0);
+    EXPECT_NEAR(f(wf.WBOTTOM()), 20.0, 1e-9);  // the cell head
+    // A limit above the head lets the given rate in and reports the head that drives it.
+    f(wf.WLIMIT()) = 30.0;
+    run();
+    EXPECT_DOUBLE_EQ(f(WellFields::WQLIQ), 1.0E-6);
+    EXPECT_GT(f(wf.WBOTTOM()), 20.0);
+    EXPECT_LT(f(wf.WBOTTOM()), 30.0);
+}
+
+TEST_F(LiquidWellTest, BadWellFactorIsReportedOncePerRowAndPeriodAndRunsWithoutIndex) {
+    open_listing();
+    f(WellFields::WQIN) = -1.0E-3;
+    f(wf.WLIMIT()) = 10.0;
+    f(wf.WSKIN()) = -4.2;
+    st->ZEITCOM.PERIODNO = 1;
+    run();
+    run();
+    EXPECT_EQ(count_of(console(), " ERROR in well-no=   1, rE= 1.000E+01"), 1);
+    EXPECT_DOUBLE_EQ(f(WellFields::WQLIQ), -1.0E-3);  // WI 0: the given rate
+    EXPECT_EQ(f(wf.WBOTTOM()), 10.0);
+    st->ZEITCOM.PERIODNO = 2;
+    run();
+    EXPECT_EQ(count_of(console(), " ERROR in well-no="), 2);
+    EXPECT_EQ(count_of(listing_text(), " ERROR in well-no="), 2);
+}
+
+TEST_F(LiquidWellTest, BoundaryTermsTable) {
+    st->PAKETCOM.WELLON = false;
+    st->PAKETCOM.DRAINON = st->PAKETCOM.RIVERON = st->PAKETCOM.GHBON = true;
+    const std::size_t len = 8;  // 7 + N_comptot
+    struct {
+        const char* name;
+        int list;  // 0 drain, 1 river, 2 boundary
+        double layer, level, bottom;
+        double flow;
+    } cases[] = {
+        {"drain above its elevation", 0, 1, 15.0, 0.0, -10.0},
+        {"drain at its elevation", 0, 1, 20.0, 0.0, 0.0},
+        {"drain below its elevation", 0, 1, 25.0, 0.0, 0.0},
+        {"river head above the stage", 1, 1, 15.0, 5.0, -10.0},
+        {"river head at the stage", 1, 1, 20.0, 5.0, 0.0},
+        {"river head between stage and bottom", 1, 1, 25.0, 10.0, 10.0},
+        {"river head below the bottom", 1, 1, 30.0, 22.0, 16.0},
+        {"boundary inflow", 2, 1, 25.0, 0.0, 10.0},
+        {"boundary outflow", 2, 1, 15.0, 0.0, -10.0},
+        {"boundary in layer 0", 2, 0, 15.0, 0.0, 777.0},
+    };
+    for (int code : {1, 0}) {
+        ICODE[0] = code;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (code ? "" : ", ICODE 0"));
+            std::vector<double> row{c.layer, 1, 1, c.level, 2.0, 777.0, 777.0, 777.0};
+            if (c.list == 1) row[5] = c.bottom;
+            DRAI = RIVR = BNDS = BNDSB = std::vector<double>(len, 0.0);
+            std::vector<double>& L = c.list == 0 ? DRAI : c.list == 1 ? RIVR : BNDS;
+            L = row;
+            st->STEUERCOM.NDRAIN = c.list == 0;
+            st->STEUERCOM.NRIVER = c.list == 1;
+            st->STEUERCOM.NBOUND = c.list == 2;
+            run();
+            const std::size_t flow = c.list == 1 ? 6 : 5;
+            EXPECT_NEAR(L[flow], c.flow, 1e-9);
+            // Outflow carries the cell's concentration, only from a transport cell.
+            const double expected = c.flow < 0.0 && code != 0 ? 0.25 : 777.0;
+            EXPECT_EQ(L[flow + 1], expected);
+        }
+    }
+}
+
+
+// The same cell with heat: temperature 30 °C, heat conductivity 2.
+class HeatWellTest : public LiquidWellTest {
+  public:
+    void SetUp() override {
+        LiquidWellTest::SetUp();
+        st->STEUERCOM.IHEAT = 1;
+        st->STEUERCOM.N_comptot = 2;
+        st->STEUERCOM.NCELLCOMP = 2;
+        wf.nc = 2;
+        CONC = {0.25, 30.0};
+        CONC1 = CONC2 = CONC3 = CONC;
+        HEATCOND = {2.0};
+        WELL.assign(std::size_t(2 * wf.length()), 0.0);
+        for (int n = 1; n <= 2; ++n) {
+            wf.at(WELL, n, WellFields::WLAY) = 1;
+            wf.at(WELL, n, WellFields::WROW) = 1;
+            wf.at(WELL, n, WellFields::WCOL) = 1;
+            wf.at(WELL, n, wf.WRADIUS()) = 0.1;
+            wf.at(WELL, n, wf.WLIMIT()) = -1.0E30;
+        }
+    }
+};
+
+TEST_F(HeatWellTest, HeatWellCases) {
+    f(WellFields::WROW) = -1;  // heat well
+    const double WI = 2.0 * double(6.2832f) * 10.0 / (std::log(100.0) - 0.5);
+    struct {
+        const char* name;
+        double Q, TLim, qliq, bottom, cond;
+    } cases[] = {
+        {"no limit", -100.0, -1.0E30, -100.0, 30.0, 0.0},
+        {"extraction below the potential", -100.0, 10.0, -100.0, 30.0 - 100.0 / WI, WI},
+        {"extraction at the potential", -1000.0, 10.0, -20.0 * WI, 10.0, WI},
+        {"extraction with the limit above T", -100.0, 40.0, 0.0, 30.0, WI},
+        {"injection below the potential", 100.0, 50.0, 100.0, 30.0 + 100.0 / WI, WI},
+        {"injection at the potential", 1000.0, 50.0, 20.0 * WI, 50.0, WI},
+        {"no rate", 0.0, 50.0, 0.0, 30.0, 0.0},
+    };
+    for (double spu : {1.0, 86400.0}) {  // heat conductances are already per model time unit
+        st->STEUERCOM.SECPERUNIT = spu;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            f(WellFields::WQIN) = c.Q;
+            f(wf.WLIMIT()) = c.TLim;
+            f(wf.WCONDL()) = 0.0;
+            run();
+            EXPECT_NEAR(f(WellFields::WQLIQ), c.qliq, 1e-9);
+            EXPECT_NEAR(f(wf.WBOTTOM()), c.bottom, 1e-9);
+            EXPECT_NEAR(f(wf.WCONDL()), c.cond, 1e-9);
+        }
+    }
+}
+
+TEST_F(HeatWellTest, DoubletShutOffWithThePartnerBeforeAndAfter) {
+    st->SCHALTER.TRANS = 'y';
+    st->STEUERCOM.NWELLS = 2;
+    for (int stopping : {1, 2}) {
+        SCOPED_TRACE(stopping);
+        const int partner = 3 - stopping;
+        for (int n = 1; n <= 2; ++n) {
+            wf.at(WELL, n, WellFields::WQIN) = -1.0;
+            wf.at(WELL, n, wf.WLINK()) = 0.0;
+            wf.at(WELL, n, wf.WTSTOP()) = 0.0;
+        }
+        wf.at(WELL, stopping, wf.WLINK()) = partner;
+        wf.at(WELL, stopping, wf.WTSTOP()) = 35.0;  // the cell at 30 °C has cooled to it
+        run();
+        EXPECT_EQ(wf.at(WELL, 1, WellFields::WQLIQ), 0.0);
+        EXPECT_EQ(wf.at(WELL, 2, WellFields::WQLIQ), 0.0);
+        EXPECT_EQ(DOUBLET[std::size_t(partner - 1)], partner);
+        // Still warm: both produce.
+        wf.at(WELL, stopping, wf.WTSTOP()) = 25.0;
+        run();
+        EXPECT_EQ(wf.at(WELL, 1, WellFields::WQLIQ), -1.0);
+        EXPECT_EQ(wf.at(WELL, 2, WellFields::WQLIQ), -1.0);
+    }
+}
+
+}  // namespace
+}  // namespace brisol::testing
