@@ -7,7 +7,12 @@
 #include <cmath>
 #include <vector>
 
+#include "brisol/input/word_splitters.h"
+#include "brisol/model/batch_answers.h"
+#include "common/console.h"
 #include "common/edit_format.h"
+#include "common/list_input.h"
+#include "common/lower_case.h"
 
 namespace brisol {
 namespace {
@@ -162,16 +167,25 @@ void concentration_values(const ConcentrationColumns& cols, int cells, int m, bo
 
 double tecplot_value(double v) { return std::fabs(v) < 1e-99 ? 0.0 : v; }
 
+namespace {
+
+void write_row(common::UnitTable& units, int unit, std::string_view format,
+               std::span<const double> coords, std::span<const double> values) {
+    std::vector<common::FVal> items;
+    items.reserve(values.size() + coords.size());
+    for (double c : coords) items.emplace_back(tecplot_value(c));
+    for (double v : values) items.emplace_back(tecplot_value(v));
+    for (const std::string& r : common::format_records(format, items)) units.write_record(unit, r);
+}
+
+}  // namespace
+
 void write_tecplot_row(common::UnitTable& units, int unit, bool plane, double c1, double c2,
                        std::span<const double> values) {
-    std::vector<common::FVal> items;
-    items.reserve(values.size() + 2);
-    items.emplace_back(tecplot_value(c1));
-    if (plane) items.emplace_back(tecplot_value(c2));
-    for (double v : values) items.emplace_back(tecplot_value(v));
-    const char* format = plane ? "(2(1P,E16.8,2X),1X,200(1P,E12.5,2X))"
-                               : "(1P,E16.8,3X,200(1P,E12.5,2X))";
-    for (const std::string& r : common::format_records(format, items)) units.write_record(unit, r);
+    const std::array<double, 2> coords{c1, c2};
+    write_row(units, unit,
+              plane ? "(2(1P,E16.8,2X),1X,200(1P,E12.5,2X))" : "(1P,E16.8,3X,200(1P,E12.5,2X))",
+              std::span(coords).first(plane ? 2 : 1), values);
 }
 
 void TECCONC(std::span<const int> codes, int capitals, const TecplotGrid& grid,
@@ -280,6 +294,222 @@ void TECFLOW(std::span<const int> codes, int capitals, int nvar, const TecplotGr
         write_tecplot_row(units, unit, o.plane, c1, c2, row);
     });
     units.close(unit);
+}
+
+
+namespace {
+
+// Block order of an axis-order code: inner, middle, outer axis (0 rows,
+// 1 columns, 2 layers); false for a code outside the six.
+bool block_order(int axis_code, const TecplotGrid& g, int k1, int k2, CutOrder& o) {
+    switch (axis_code) {
+        case 123: o.axis = {1, 0, 2}; break;
+        case 132: o.axis = {0, 1, 2}; break;
+        case 213: o.axis = {1, 2, 0}; break;
+        case 231: o.axis = {0, 2, 1}; break;
+        case 312: o.axis = {2, 1, 0}; break;
+        case 321: o.axis = {2, 0, 1}; break;
+        default: return false;
+    }
+    o.lo = {1, 1, k1};
+    o.hi = {g.NROW, g.NCOL, k2};
+    return true;
+}
+
+// Layer files run the columns outside and the rows inside.
+CutOrder layer_order(const TecplotGrid& g, int k) {
+    CutOrder o;
+    o.axis = {0, 1, 2};
+    o.lo = {1, 1, k};
+    o.hi = {g.NROW, g.NCOL, k};
+    return o;
+}
+
+std::string zone_number_edit(int n) { return n < 10 ? "I1" : n < 100 ? "I2" : "I3"; }
+
+void write_block_zone(common::UnitTable& units, int unit, const CutOrder& o, int period, int NLAY) {
+    units.write_record(unit, common::format_line(
+        "(1X,'ZONE T = \"',I4,'/'," + zone_number_edit(NLAY + 1) +
+            ",' \" I = ',I4,' J = ',I4,' K = ',I4,' F = Point')",
+        {period, NLAY + 1, o.extent(o.axis[0]), o.extent(o.axis[1]), o.extent(o.axis[2])}));
+}
+
+void write_layer_zone(common::UnitTable& units, int unit, const TecplotGrid& g, int period, int k) {
+    units.write_record(unit, common::format_line(
+        "(1X,'ZONE T = \"',I4,'/'," + zone_number_edit(k) + ",' \" I = ',I4,' J = ',I4,' F = Point')",
+        {period, k, g.NROW, g.NCOL}));
+}
+
+// Opens a file of the layered output; a file that cannot be opened is named.
+bool open_layered(State& state, int unit, const std::string& path) {
+    if (state.units.open(unit, path, common::OpenStatus::replace) == 0) return true;
+    common::console::write_line(" Cannot open " + path + ": " + state.units.last_error());
+    return false;
+}
+
+const char* name_of_axis(int axis) { return axis_name(axis, true); }
+
+}  // namespace
+
+std::string layer_file_name(std::string_view path, int k) {
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
+    const std::size_t dot = path.find('.', name_start);
+    const std::string_view stem = dot == std::string_view::npos ? path : path.substr(0, dot);
+    return std::string(stem) + "_lay" + std::to_string(k) + ".dat";
+}
+
+LayerRange tecplot_layer_range(State& state, int NLAY, int& batch_flag) {
+    LayerRange r{1, NLAY, true};
+    auto valid = [&](int k1, int k2) {
+        const int a = k1 < 0 ? -k1 : k1;
+        return 1 <= a && a <= k2 && k2 <= NLAY;
+    };
+    int k1 = 1, k2 = NLAY;
+    bool typed = false;
+    if (batch_flag != 0 && state.STEUERCOM.IBATCH != 0) {
+        const int unit = state.EINHEITCOM.batchunit;
+        const int status = state.units.read_list(unit, {k1, k2});
+        if (status == common::IO_END) {
+            k1 = 1;
+            k2 = NLAY;
+        } else if (status != common::IO_OK || !valid(k1, k2)) {
+            batch_flag = 0;
+            state.STEUERCOM.IBATCH = 0;
+            keep_batch_copy(state);
+            state.units.backspace(unit);
+            common::console::write_line(common::list_directed_line(
+                {"ERROR in BATCH-file at TECPLOT-layering ", ", Go on in dialog mode     !"}));
+            typed = true;
+        }
+    } else {
+        typed = true;
+    }
+    if (typed) {
+        if (NLAY <= 1) {
+            k1 = -1;
+            k2 = 1;
+        } else {
+            for (;;) {
+                common::console::write_line(
+                    " Input layer-no.: k1, k2 ? (default=1,kmax, data storing from layer k1 to layer k2)");
+                common::console::write_line(
+                    " If k1 < 0, then NO LAYERED TECPLOT-FILES, (k1 = abs(k1) for the following routine !");
+                const std::optional<std::string> line = common::console::read_line();
+                k1 = 1;
+                k2 = NLAY;
+                if (!line || line->find_first_not_of(' ') == std::string::npos) break;
+                std::string text = *line;
+                text.resize(80, ' ');
+                common::LOWER80(text);
+                Words10 words;
+                LESZEILE80(text, words);
+                if (common::read_list(words[0], {k1}) == common::IO_OK &&
+                    common::read_list(words[1], {k2}) == common::IO_OK && valid(k1, k2))
+                    break;
+            }
+        }
+        batch_record(state, {k1, k2, "                       ! Tecplot, from layer k1 to k2"});
+    }
+    r.k1 = k1 < 0 ? -k1 : k1;
+    r.k2 = k2;
+    r.layer_files = k1 > 0;
+    return r;
+}
+
+void TECLAYCONC(State& state, int unit, const TecplotGrid& grid, const ConcentrationColumns& cols,
+                const std::string& path, int period, int& batch_flag, std::span<double> work,
+                int axis_code) {
+    const LayerRange r = tecplot_layer_range(state, grid.NLAY, batch_flag);
+    const int cells = grid.cells();
+    const std::string names = joined_names(concentration_names(cols));
+    std::vector<double> row;
+    auto fill_work = [&] { std::fill(work.begin(), work.begin() + cells, 0.0); };
+
+    if (!open_layered(state, unit, path)) return;
+    CutOrder o;
+    if (block_order(axis_code, grid, r.k1, r.k2, o)) {
+        state.units.write_record(unit, std::string(" VARIABLES = \"") + name_of_axis(o.axis[0]) +
+                                           "\"         \"" + name_of_axis(o.axis[1]) +
+                                           "\"               \"" + name_of_axis(o.axis[2]) +
+                                           "\"  \"MOBILE/IM/PHREEQC:" + names);
+        write_block_zone(state.units, unit, o, period, grid.NLAY);
+        fill_work();
+        walk_cut(o, grid, {}, 0, [&](int m, double c1, double c2, double c3) {
+            concentration_values(cols, cells, m, false, row);
+            work[m - 1] = static_cast<double>(row.size());
+            const std::array<double, 3> coords{c1, c2, c3};
+            write_row(state.units, unit, "(3(1P,E16.8,2X),10X,200(1P,E12.5,2X))", coords, row);
+        });
+    }
+    state.units.close(unit);
+
+    if (!r.layer_files || grid.NLAY == 1) return;
+    for (int k = r.k1; k <= r.k2; ++k) {
+        if (!open_layered(state, unit, layer_file_name(path, k))) continue;
+        state.units.write_record(unit, " VARIABLES = \"R\"         \"H\"  \"MOBILE/IM/PHREEQC:" + names);
+        write_layer_zone(state.units, unit, grid, period, k);
+        fill_work();
+        walk_cut(layer_order(grid, k), grid, {}, 0, [&](int m, double x, double y, double) {
+            concentration_values(cols, cells, m, false, row);
+            work[m - 1] = static_cast<double>(row.size());
+            const std::array<double, 2> coords{y, x};
+            write_row(state.units, unit, "(3(1P,E16.8,2X),10X,200(1P,E12.5,2X))", coords, row);
+        });
+        state.units.close(unit);
+    }
+}
+
+void TECLAYFLOW(State& state, int unit, const TecplotGrid& grid, const std::string& path,
+                int period, int& batch_flag, std::span<const double> work, int nvar,
+                std::string_view labels, int axis_code) {
+    const LayerRange r = tecplot_layer_range(state, grid.NLAY, batch_flag);
+    const int cells = grid.cells();
+    std::vector<double> row(static_cast<std::size_t>(nvar));
+    auto values_of = [&](int m) {
+        for (int v = 0; v < nvar; ++v) row[v] = work[static_cast<std::size_t>(v) * cells + m - 1];
+    };
+    std::string text(labels);
+    text.resize(230, ' ');
+
+    if (!open_layered(state, unit, path)) return;
+    CutOrder o;
+    if (block_order(axis_code, grid, r.k1, r.k2, o)) {
+        std::string block = text;
+        block.replace(0, 56, std::string(" VARIABLES=\"") + name_of_axis(o.axis[0]) + "\"            \"" +
+                                 name_of_axis(o.axis[1]) + "\"               \"" +
+                                 name_of_axis(o.axis[2]) + "\"         ");
+        state.units.write_record(unit, block);
+        write_block_zone(state.units, unit, o, period, grid.NLAY);
+        walk_cut(o, grid, {}, 0, [&](int m, double c1, double c2, double c3) {
+            values_of(m);
+            const std::array<double, 3> coords{c1, c2, c3};
+            write_row(state.units, unit, "(3(1P,E16.8,2X),1X,15(1P,E12.5,2X))", coords, row);
+        });
+    }
+    state.units.close(unit);
+
+    if (!r.layer_files || grid.NLAY == 1) return;
+    // The layer files name two coordinates: the labels move 20 positions left.
+    std::string layer = text;
+    const std::size_t last = layer.find_last_not_of(' ');
+    const std::size_t end = last == std::string::npos || last < 56 ? 230 : last + 1;
+    const std::string moved = layer.substr(56, end - 56);
+    layer.replace(36, moved.size(), moved);
+    layer.replace(36 + moved.size(), 20, std::string(20, ' '));
+    layer.replace(0, 36, " VARIABLES=\"R\"            \"H\"       ");
+    layer.resize(230, ' ');
+    for (int k = r.k1; k <= r.k2; ++k) {
+        if (!open_layered(state, unit, layer_file_name(path, k))) continue;
+        state.units.write_record(unit, layer);
+        write_layer_zone(state.units, unit, grid, period, k);
+        walk_cut(layer_order(grid, k), grid, {}, 0, [&](int m, double x, double y, double) {
+            values_of(m);
+            const std::array<double, 2> coords{y, x};
+            write_row(state.units, unit, "(3(1P,E16.8,2X),1X,15(1P,E12.5,2X))", coords, row);
+        });
+        state.units.close(unit);
+    }
 }
 
 }  // namespace brisol

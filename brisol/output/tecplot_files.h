@@ -74,3 +74,38 @@ void TECFLOW(std::span<const int> codes, int capitals, int nvar, const TecplotGr
 std::string tecflow_labels(int kind, std::string_view code);
 
 }  // namespace brisol
+
+namespace brisol {
+
+/// Layer range of the layered files: layers k1..k2 and whether the
+/// per-layer files are written.
+struct LayerRange {
+    int k1 = 1;
+    int k2 = 1;
+    bool layer_files = true;
+};
+
+/// Asks for the layer range (replayed from batch.con while `batch_flag` is
+/// set) and records a typed answer. Only 1 <= |k1| <= k2 <= NLAY is taken:
+/// other answers are asked again, from batch.con they are a batch read error
+/// (both flags cleared, the question at the keyboard). A one-layer model
+/// takes -1 1 without asking; the end of batch.con keeps the defaults.
+LayerRange tecplot_layer_range(State& state, int NLAY, int& batch_flag);
+
+/// The file of layer k: "_lay<k>.dat" in place of the extension at the first
+/// "." of the file-name part, appended when that part has no ".".
+std::string layer_file_name(std::string_view path, int k);
+
+/// Block file of layers k1..k2 ordered by `axis_code` (123, 132, 213, 231,
+/// 312, 321) and, unless declined, one file per layer, of the concentrations.
+void TECLAYCONC(State& state, int unit, const TecplotGrid& grid, const ConcentrationColumns& cols,
+                const std::string& path, int period, int& batch_flag, std::span<double> work,
+                int axis_code);
+
+/// The same for `nvar` flow, heat or rock quantities of `work`, labelled by
+/// the dialog's 230-character label text (labels from position 57 on).
+void TECLAYFLOW(State& state, int unit, const TecplotGrid& grid, const std::string& path,
+                int period, int& batch_flag, std::span<const double> work, int nvar,
+                std::string_view labels, int axis_code);
+
+}  // namespace brisol

@@ -2,6 +2,8 @@
 // is checked against the cell the walk must reach, formatted by printf.
 #include "brisol/output/tecplot_files.h"
 
+#include "common/console.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -244,6 +246,170 @@ TEST(TecconcTest, CapitalsLeaveOutPassiveCellsAndSecondCallRepeatsTheHeader) {
             expect += row_text(true, f.coord('R', m), f.coord('H', m), f.expected(m)) + "\n";
         EXPECT_EQ(text, expect);
     }
+}
+
+
+// Layered files: a State whose batch unit records the typed answers.
+struct LayeredFixture : Fixture {
+    State state;
+    std::istringstream in;
+    std::ostringstream console;
+    std::string batch = path_for("batch");
+    LayeredFixture(const std::string& typed, const std::string& replay = "", bool replaying = false) : in(typed) {
+        preset_records(state);
+        { std::ofstream(batch, std::ios::binary) << replay; }
+        state.units.open(state.EINHEITCOM.batchunit, batch);
+        state.STEUERCOM.IBATCH = replaying ? 1 : 0;
+        common::console::redirect_for_tests(&in, &console);
+    }
+    ~LayeredFixture() {
+        state.units.close_all();
+        common::console::redirect_for_tests(nullptr, nullptr);
+    }
+    std::string recorded() {
+        state.units.flush(state.EINHEITCOM.batchunit);
+        return slurp(batch);
+    }
+};
+
+std::string block_row(const std::vector<double>& coords, const std::vector<double>& vals, int gap) {
+    // Three wide fields; in a layer file the first value takes the third.
+    std::string r;
+    std::size_t n = 0;
+    for (double c : coords) r += e16(c) + "  ";
+    if (coords.size() == 2 && !vals.empty()) r += e16(vals[n++]) + "  ";
+    r += std::string(static_cast<std::size_t>(gap), ' ');
+    for (; n < vals.size(); ++n) r += e12(vals[n]);
+    return r.substr(0, r.find_last_not_of(' ') + 1);
+}
+
+const std::string kLabels = std::string(56, ' ') + "\"Temperature,\xB0" "C\" \"Temperature drop,K\"";
+
+TEST(TeclayflowTest, EveryAxisOrderWalksTheBlockInItsDeclaredOrder) {
+    struct Case { int code; std::string names; int I, J, K; std::vector<int> cells; };
+    const std::vector<Case> cases = {
+        {123, "RHZ", 3, 2, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {132, "HRZ", 2, 3, 2, {1, 4, 2, 5, 3, 6, 7, 10, 8, 11, 9, 12}},
+        {213, "RZH", 3, 2, 2, {1, 2, 3, 7, 8, 9, 4, 5, 6, 10, 11, 12}},
+        {231, "HZR", 2, 2, 3, {1, 4, 7, 10, 2, 5, 8, 11, 3, 6, 9, 12}},
+        {312, "ZRH", 2, 3, 2, {1, 7, 2, 8, 3, 9, 4, 10, 5, 11, 6, 12}},
+        {321, "ZHR", 2, 2, 3, {1, 7, 4, 10, 2, 8, 5, 11, 3, 9, 6, 12}},
+    };
+    const std::vector<double> w = flow_values();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        LayeredFixture f("-1 2\n");
+        int flag = 0;
+        const std::string path = path_for("block");
+        TECLAYFLOW(f.state, 2810, f.grid, path, 3, flag, w, 2, kLabels, c.code);
+        std::string head = std::string(" VARIABLES=\"") + c.names[0] + "\"            \"" + c.names[1] +
+                           "\"               \"" + c.names[2] + "\"         " + kLabels.substr(56);
+        char zone[80];
+        std::snprintf(zone, sizeof zone, " ZONE T = \"   3/3 \" I = %4d J = %4d K = %4d F = Point", c.I, c.J, c.K);
+        std::string expect = padded(head, 230) + "\n" + zone + "\n";
+        for (int m : c.cells)
+            expect += block_row({f.coord(c.names[0], m), f.coord(c.names[1], m), f.coord(c.names[2], m)},
+                                {double(m), 100.0 + m}, 1) + "\n";
+        EXPECT_EQ(slurp(path), expect);
+        EXPECT_FALSE(std::filesystem::exists(layer_file_name(path, 1)));
+        EXPECT_EQ(f.recorded(), "          -1           2                        ! Tecplot, from layer k1 to k2\n");
+    }
+}
+
+TEST(TeclayflowTest, LayerFilesShiftTheLabelsAndNameTheLayer) {
+    LayeredFixture f("\n");
+    int flag = 0;
+    const std::string path = path_for("lay.flow.dat");
+    TECLAYFLOW(f.state, 2810, f.grid, path, 3, flag, flow_values(), 2, kLabels, 123);
+    for (int k = 1; k <= 2; ++k) {
+        const std::string file = layer_file_name(path, k);
+        std::string expect = padded(" VARIABLES=\"R\"            \"H\"       " + kLabels.substr(56), 230) + "\n" +
+                             " ZONE T = \"   3/" + std::to_string(k) + " \" I =    2 J =    3 F = Point\n";
+        for (int j = 1; j <= 3; ++j)
+            for (int i = 1; i <= 2; ++i) {
+                const int m = ((k - 1) * 2 + i - 1) * 3 + j;
+                expect += block_row({f.y[j - 1], f.x[i - 1]}, {double(m), 100.0 + m}, 1) + "\n";
+            }
+        EXPECT_EQ(slurp(file), expect);
+    }
+}
+
+TEST(TecplotLayersTest, LayerFileNamesReplaceTheExtensionOfTheFileNamePartOnly) {
+    EXPECT_EQ(layer_file_name("out/flow.dat", 7), "out/flow_lay7.dat");
+    EXPECT_EQ(layer_file_name("out/flow.dat", 12), "out/flow_lay12.dat");
+    EXPECT_EQ(layer_file_name("run.v2/flow", 3), "run.v2/flow_lay3.dat");
+    EXPECT_EQ(layer_file_name("run.v2\\a.b.c", 1), "run.v2\\a_lay1.dat");
+}
+
+TEST(TecplotLayersTest, RefusedRangesAreAskedAgainAndBatchErrorsFallBackToTheKeyboard) {
+    {
+        LayeredFixture f("3\n2 1\n0 2\n1 3\n-2 2\n");
+        int flag = 0;
+        const LayerRange r = tecplot_layer_range(f.state, 2, flag);
+        EXPECT_EQ(r.k1, 2);
+        EXPECT_EQ(r.k2, 2);
+        EXPECT_FALSE(r.layer_files);
+        EXPECT_EQ(f.recorded(), "          -2           2                        ! Tecplot, from layer k1 to k2\n");
+    }
+    {
+        LayeredFixture f("", "1 2\n", true);
+        int flag = 1;
+        const LayerRange r = tecplot_layer_range(f.state, 2, flag);
+        EXPECT_EQ(r.k1, 1);
+        EXPECT_EQ(r.k2, 2);
+        EXPECT_EQ(flag, 1);
+    }
+    {
+        LayeredFixture f("1 1\n", "1 5\n", true);
+        int flag = 1;
+        const LayerRange r = tecplot_layer_range(f.state, 2, flag);
+        EXPECT_EQ(r.k2, 1);
+        EXPECT_EQ(flag, 0);
+        EXPECT_EQ(f.state.STEUERCOM.IBATCH, 0);
+        EXPECT_NE(f.console.str().find("ERROR in BATCH-file at TECPLOT-layering , Go on in dialog mode     !"),
+                  std::string::npos);
+    }
+    {
+        LayeredFixture f("", "", true);
+        int flag = 1;
+        const LayerRange r = tecplot_layer_range(f.state, 2, flag);
+        EXPECT_EQ(r.k1, 1);
+        EXPECT_EQ(r.k2, 2);
+        EXPECT_EQ(flag, 1);
+    }
+    {
+        LayeredFixture f("");
+        int flag = 0;
+        const LayerRange r = tecplot_layer_range(f.state, 1, flag);
+        EXPECT_FALSE(r.layer_files);
+        EXPECT_EQ(f.recorded(), "          -1           1                        ! Tecplot, from layer k1 to k2\n");
+    }
+}
+
+TEST(TeclayconcTest, BlockAndLayerFilesNameEachColumnAndCloseTheirQuotes) {
+    LayeredFixture f("\n");
+    ConcFixture c;
+    std::vector<double> work(CELLS);
+    int flag = 0;
+    const std::string path = path_for("conc_block.dat");
+    TECLAYCONC(f.state, 2810, c.grid, c.cols, path, 5, flag, work, 132);
+    const std::string names = "Na         \" \"Calcit     \" \"Temperature\" \"Na         \" \"pH         \"";
+    std::string expect = " VARIABLES = \"H\"         \"R\"               \"Z\"  \"MOBILE/IM/PHREEQC:" + names + "\n" +
+                         " ZONE T = \"   5/3 \" I =    2 J =    3 K =    2 F = Point\n";
+    for (int m : {1, 4, 2, 5, 3, 6, 7, 10, 8, 11, 9, 12})
+        expect += block_row({c.coord('H', m), c.coord('R', m), c.coord('Z', m)}, c.expected(m), 10) + "\n";
+    EXPECT_EQ(slurp(path), expect);
+    std::string layer = " VARIABLES = \"R\"         \"H\"  \"MOBILE/IM/PHREEQC:" + names + "\n" +
+                        " ZONE T = \"   5/2 \" I =    2 J =    3 F = Point\n";
+    for (int j = 1; j <= 3; ++j)
+        for (int i = 1; i <= 2; ++i) {
+            const int m = (2 + i - 1) * 3 + j;
+            layer += block_row({c.y[j - 1], c.x[i - 1]}, c.expected(m), 10) + "\n";
+        }
+    EXPECT_EQ(slurp(layer_file_name(path, 2)), layer);
+    // The counts are those of the last file: layer 2.
+    EXPECT_EQ(work[0], 0.0);
+    EXPECT_EQ(work[11], 5.0);
 }
 
 }  // namespace
