@@ -95,6 +95,14 @@ const std::vector<CutCase>& cut_cases() {
     return cases;
 }
 
+// The zone record of a case after its title: I and J on planes, I on lines.
+std::string zone_of(const std::string& title, const CutCase& c) {
+    char counts[40];
+    if (c.J > 0) std::snprintf(counts, sizeof counts, "I = %4d J = %4d F = Point\n", c.I, c.J);
+    else std::snprintf(counts, sizeof counts, "I = %4d F = Point\n", c.I);
+    return title + counts;
+}
+
 // Flow file: two values per cell, value 1 = m, value 2 = 100 + m.
 std::vector<double> flow_values() {
     std::vector<double> w(2 * CELLS);
@@ -125,10 +133,7 @@ TEST(TecflowTest, EveryPlaneAndLineWalksTheCellsInTheDeclaredOrder) {
         TECFLOW(f.codes, 0, 2, f.grid, w, c.cut, units, 2810, 3, 1, 4);
         EXPECT_FALSE(units.is_open(2810));
         std::string expect = flow_header(c);
-        char zone[80];
-        if (c.J > 0) std::snprintf(zone, sizeof zone, " ZONE T = \"   3/1\"  I = %4d J = %4d F = Point\n", c.I, c.J);
-        else std::snprintf(zone, sizeof zone, " ZONE T = \"   3/1\"  I = %4d F = Point\n", c.I);
-        expect += zone;
+        expect += zone_of(" ZONE T = \"   3/1\"  ", c);
         for (int m : c.cells)
             expect += row_text(c.J > 0, f.coord(c.first, m), f.coord(c.second, m), {double(m), 100.0 + m}) + "\n";
         EXPECT_EQ(slurp(path), expect);
@@ -217,10 +222,7 @@ TEST(TecconcTest, EveryPlaneAndLineNamesExactlyTheColumnsItsRowsCarry) {
         TECCONC(f.codes, 0, f.grid, work, c.cut, units, 2810, 7, 2, f.cols);
         EXPECT_FALSE(units.is_open(2810));
         std::string expect = conc_header(c);
-        char zone[80];
-        if (c.J > 0) std::snprintf(zone, sizeof zone, " ZONE T = \"   7/  2 \" I = %4d J = %4d F = Point\n", c.I, c.J);
-        else std::snprintf(zone, sizeof zone, " ZONE T = \"   7/  2 \" I = %4d F = Point\n", c.I);
-        expect += zone;
+        expect += zone_of(" ZONE T = \"   7/  2 \" ", c);
         for (int m : c.cells) {
             expect += row_text(c.J > 0, f.coord(c.first, m), f.coord(c.second, m), f.expected(m)) + "\n";
             EXPECT_EQ(work[m - 1], 5.0);
