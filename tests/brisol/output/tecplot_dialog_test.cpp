@@ -125,6 +125,16 @@ TEST(TecplotDialogTest, TypedAnswersAreRecordedAndTheirReplayWritesTheSameBytes)
     }
 }
 
+TEST(TecplotDialogTest, AnUnopenablePathIsNamedAndTheDialogAsksAgain) {
+    DialogFixture f("2\nmissing/x.dat\nn\n");
+    char answer = '?';
+    std::string path;
+    TECPLOTOUT(f.state, f.in, answer, path);
+    EXPECT_EQ(answer, 'n');
+    EXPECT_NE(f.console.str().find(" Cannot open " + (f.dir / "missing/x.dat").string()), std::string::npos);
+    EXPECT_FALSE(fs::exists(f.dir / "missing"));
+}
+
 TEST(TecplotDialogTest, AKindNotOfferedReturnsABlank) {
     DialogFixture f("");
     f.in.kind = 1;
