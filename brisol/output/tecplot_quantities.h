@@ -1,0 +1,35 @@
+// The cell quantities of a Tecplot output kind (1 liquid, 11 gas, 2 two-phase,
+// 4 temperature, 5 permeability) and the dialog's label text of each kind.
+// Quantities are stored as blocks of one value per cell; passive cells get
+// -1e30 in every block.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+
+namespace brisol {
+
+/// The per-cell fields the quantities are computed from (cell m at [m-1]).
+struct TecplotFields {
+    int NROW = 0, NCOL = 0, NLAY = 0;
+    std::span<const int> codes;                            ///< 0 passive, < 0 fixed
+    std::span<const double> area_row, area_col, area_lay;  ///< face areas (m2)
+    std::span<const double> pl, pg, Sw, h, hfresh;         ///< pressures (Pa), saturation, heads (m)
+    std::span<const double> ql_row, ql_col, ql_lay;        ///< liquid face mass flows, towards higher index
+    std::span<const double> qg_row, qg_col, qg_lay;        ///< gas face mass flows
+    std::span<const double> start;                         ///< start flow variable, then start temperature
+    std::span<const double> T;                             ///< cell temperature (deg C); empty without heat
+    std::span<const double> perm_h, leak_v, dz, porosity;  ///< permeability, leakance, thickness, porosity
+    double tu = 1.0;                                       ///< seconds per model time unit
+    std::function<double(int)> rho_l, rho_g;               ///< densities of cell m (kg/m3)
+};
+
+/// Computes the quantities of `kind` into `work` (cleared first); returns
+/// the number of blocks (0 for the concentration kind and unknown kinds).
+int tecplot_quantities(int kind, const TecplotFields& f, std::span<double> work);
+
+/// The label text of `kind` (230 characters, labels from column 57 on).
+std::string tecplot_labels(int kind);
+
+}  // namespace brisol

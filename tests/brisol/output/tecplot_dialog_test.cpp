@@ -1,0 +1,149 @@
+// The dialog on a 2 x 3 x 2 grid: typed answers recorded in batch.con and
+// replayed with no keyboard give the same files.
+#include "brisol/output/tecplot_dialog.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "common/console.h"
+
+namespace brisol {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int CELLS = 12;
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct DialogFixture {
+    fs::path dir = fs::temp_directory_path() / ("tecplot_dialog_" + std::to_string(::getpid()));
+    State state;
+    std::vector<double> rows{20.0, 10.0}, cols{5.0, 15.0, 25.0}, z, x = std::vector<double>(2),
+                        y = std::vector<double>(3);
+    std::vector<int> codes = std::vector<int>(CELLS, 1);
+    std::vector<double> zero = std::vector<double>(CELLS, 0.0), T, start;
+    std::vector<double> work = std::vector<double>(12 * CELLS), counts = std::vector<double>(CELLS);
+    TecplotDialogInputs in;
+    std::istringstream keys;
+    std::ostringstream console;
+    DialogFixture(const std::string& typed) : keys(typed) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        preset_records(state);
+        state.STEUERCOM.NROW = 2;
+        state.STEUERCOM.NCOL = 3;
+        state.STEUERCOM.NLAY = 2;
+        state.STEUERCOM.N_ncomp = 1;
+        state.STEUERCOM.N_comptot = 2;
+        state.NAMENCOM.OUTPATH = dir.string() + "/";
+        state.TEMPKON.YORIGIN = 100.0;
+        state.units.open(state.EINHEITCOM.batchunit, (dir / "batch.con").string());
+        state.STEUERCOM.IBATCH = 0;
+        for (int m = 1; m <= CELLS; ++m) {
+            z.push_back(100.0 - 20.0 * ((m - 1) / 6 + 1));
+            T.push_back(10.0 + m);
+        }
+        start = std::vector<double>(2 * CELLS, 30.0);
+        codes[4] = 0;
+        in.period = 2;
+        in.kind = 4;
+        in.row_centre = rows;
+        in.col_centre = cols;
+        in.zcentre = z;
+        in.fields.NROW = 2;
+        in.fields.NCOL = 3;
+        in.fields.NLAY = 2;
+        in.fields.codes = codes;
+        in.fields.T = T;
+        in.fields.start = start;
+        in.work = work;
+        in.x = x;
+        in.y = y;
+        in.counts = counts;
+        common::console::redirect_for_tests(&keys, &console);
+    }
+    ~DialogFixture() {
+        state.units.close_all();
+        common::console::redirect_for_tests(nullptr, nullptr);
+    }
+    std::string batch() {
+        state.units.flush(state.EINHEITCOM.batchunit);
+        return slurp(dir / "batch.con");
+    }
+};
+
+TEST(TecplotDialogTest, TypedAnswersAreRecordedAndTheirReplayWritesTheSameBytes) {
+    std::string recorded, typed_file;
+    {
+        DialogFixture f("2\nt1\nYX\n5\n1\n1\nsub.v/t2.dat\nz\n3 1\n2 2\nn\n");
+        fs::create_directories(f.dir / "sub.v");
+        char answer = '?';
+        std::string path;
+        TECPLOTOUT(f.state, f.in, answer, path);
+        EXPECT_EQ(answer, 'n');
+        EXPECT_EQ(path, (f.dir / "sub.v/t2.dat").string());
+        recorded = f.batch();
+        typed_file = slurp(f.dir / "t1");
+        // Row coordinates carry the origin offset; the passive cell is left out.
+        EXPECT_NE(typed_file.find(" ZONE T = \"   2/1\"  I =    5 F = Point"), std::string::npos);
+        EXPECT_NE(typed_file.find("1.20000000E+02"), std::string::npos);
+        EXPECT_NE(f.console.str().find("Input layer-no.: k ? "), std::string::npos);
+    }
+    EXPECT_EQ(recorded,
+              " 2                                  ! TECPLOT-3D-2D/1D\n"
+              " t1                                ! file-name\n"
+              " XY     ! type, (if capital: without passive cells)\n"
+              "           1                                  ! k=cross plane\n"
+              " 1                                  ! TECPLOT-3D-2D/1D\n"
+              " 'sub.v/t2.dat'                                ! file-name\n"
+              " z     ! type, (if capital: without passive cells)\n"
+              "           2           2                            ! i, j\n"
+              " n                                  ! TECPLOT-3D-2D/1D\n");
+    {
+        DialogFixture f("");
+        fs::create_directories(f.dir / "sub.v");
+        { std::ofstream(f.dir / "replay.con", std::ios::binary) << recorded; }
+        f.state.units.open(f.state.EINHEITCOM.batchunit, (f.dir / "replay.con").string());
+        f.state.STEUERCOM.IBATCH = 1;
+        char answer = '?';
+        std::string path;
+        TECPLOTOUT(f.state, f.in, answer, path);
+        EXPECT_EQ(answer, 'n');
+        EXPECT_EQ(slurp(f.dir / "t1"), typed_file);
+        EXPECT_EQ(f.state.STEUERCOM.IBATCH, 1);
+    }
+}
+
+TEST(TecplotDialogTest, AnUnopenablePathIsNamedAndTheDialogAsksAgain) {
+    DialogFixture f("2\nmissing/x.dat\nn\n");
+    char answer = '?';
+    std::string path;
+    TECPLOTOUT(f.state, f.in, answer, path);
+    EXPECT_EQ(answer, 'n');
+    EXPECT_NE(f.console.str().find(" Cannot open " + (f.dir / "missing/x.dat").string()), std::string::npos);
+    EXPECT_FALSE(fs::exists(f.dir / "missing"));
+}
+
+TEST(TecplotDialogTest, AKindNotOfferedReturnsABlank) {
+    DialogFixture f("");
+    f.in.kind = 1;
+    f.state.STEUERCOM.NPhase = 2;
+    char answer = '?';
+    std::string path;
+    TECPLOTOUT(f.state, f.in, answer, path);
+    EXPECT_EQ(answer, ' ');
+}
+
+}  // namespace
+}  // namespace brisol

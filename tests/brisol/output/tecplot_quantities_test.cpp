@@ -1,0 +1,91 @@
+// Quantities of the flow kinds on a 2 x 2 x 2 grid with known face flows,
+// compared with hand-worked values.
+#include "brisol/output/tecplot_quantities.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace brisol {
+namespace {
+
+constexpr int CELLS = 8;
+
+struct Fields {
+    std::vector<int> codes = std::vector<int>(CELLS, 1);
+    std::vector<double> one = std::vector<double>(CELLS, 1.0);
+    std::vector<double> ar = one, ac = one, al = one;
+    std::vector<double> pl = std::vector<double>(CELLS, 2e5), pg = std::vector<double>(CELLS, 1e6);
+    std::vector<double> sw = std::vector<double>(CELLS, 0.5), h = std::vector<double>(CELLS, 10.0);
+    std::vector<double> qlr = std::vector<double>(CELLS, 0.0), qlc = qlr, qll = qlr;
+    std::vector<double> qgr = qlr, qgc = qlr, qgl = qlr;
+    std::vector<double> start = std::vector<double>(2 * CELLS, 12.0);
+    std::vector<double> phi = std::vector<double>(CELLS, 0.2), dz{2, 2, 2, 2, 4, 4, 4, 4};
+    std::vector<double> kh = std::vector<double>(CELLS, 1e-12), kv = std::vector<double>(CELLS, 2e-13);
+    TecplotFields f;
+    TecplotFields& make() {
+        f = {2, 2, 2, codes, ar, ac, al, pl, pg, sw, h, h, qlr, qlc, qll, qgr, qgc, qgl, start, {},
+             kh, kv, dz, phi, 86400.0, [](int) { return 1000.0; }, [](int) { return 2.0; }};
+        return f;
+    }
+};
+
+double at(const std::vector<double>& w, int block, int m) { return w[block * CELLS + m - 1]; }
+
+TEST(TecplotQuantitiesTest, VelocitiesPointTowardsRowOneAndUpwardsAndZeroAreaGivesZero) {
+    Fields d;
+    d.qlr[0] = 2000.0;   // cell 1 to row 2: away from row 1
+    d.qlc[0] = 3000.0;   // cell 1 to column 2
+    d.qll[0] = 4000.0;   // cell 1 to layer 2: downwards
+    d.ac[1] = 0.0;       // cell 2: no column face
+    d.qlc[1] = 5000.0;
+    d.codes[7] = 0;
+    std::vector<double> w(6 * CELLS);
+    ASSERT_EQ(tecplot_quantities(1, d.make(), w), 6);
+    EXPECT_DOUBLE_EQ(at(w, 1, 1), 2.0);   // drawdown 12 - 10
+    EXPECT_DOUBLE_EQ(at(w, 3, 1), 3.0);   // Wy
+    EXPECT_DOUBLE_EQ(at(w, 4, 1), -2.0);  // Wx
+    EXPECT_DOUBLE_EQ(at(w, 5, 1), -4.0);  // Wz
+    EXPECT_EQ(at(w, 3, 2), 0.0);
+    for (int b = 0; b < 6; ++b) EXPECT_EQ(at(w, b, 8), -1e30);
+}
+
+TEST(TecplotQuantitiesTest, GasEnergyAndFixedCellSaturationOfTheTwoPhaseKind) {
+    Fields d;
+    d.pg[1] = 1e5;
+    d.codes[0] = -1;          // fixed cell 1, inflow from cell 2 (column) and cell 3 (row)
+    d.sw[1] = 0.2;
+    d.sw[2] = 0.8;
+    d.qlc[0] = -1.0;          // 1 kg in from cell 2
+    d.qgr[0] = -3.0;          // 3 kg in from cell 3
+    d.codes[3] = -1;          // fixed cell 4 without inflow keeps its own
+    d.sw[3] = 0.3;
+    d.qlr[1] = -2.0;          // outflow of cell 4 towards cell 2 is not inflow
+    std::vector<double> w(12 * CELLS);
+    ASSERT_EQ(tecplot_quantities(2, d.make(), w), 12);
+    EXPECT_NEAR(at(w, 4, 5), 0.238693, 5e-7);
+    EXPECT_EQ(at(w, 4, 2), 0.0);
+    EXPECT_DOUBLE_EQ(at(w, 3, 1), (1.0 * 0.2 + 3.0 * 0.8) / 4.0);
+    EXPECT_DOUBLE_EQ(at(w, 3, 4), 0.3);
+}
+
+TEST(TecplotQuantitiesTest, VerticalPermeabilityUsesTheMeanThicknessBelowTheTopLayer) {
+    Fields d;
+    std::vector<double> w(2 * CELLS);
+    ASSERT_EQ(tecplot_quantities(5, d.make(), w), 2);
+    EXPECT_DOUBLE_EQ(at(w, 0, 1), 1e-12 * 1e15 / 86400.0);
+    EXPECT_DOUBLE_EQ(at(w, 1, 1), 2e-13 * 1e15 / 86400.0 * 2.0);
+    EXPECT_DOUBLE_EQ(at(w, 1, 5), 2e-13 * 1e15 / 86400.0 * 3.0);
+}
+
+TEST(TecplotQuantitiesTest, LabelsStandAtTheirColumns) {
+    const std::string t = tecplot_labels(4);
+    EXPECT_EQ(t.size(), 230u);
+    EXPECT_EQ(t.substr(0, 56), std::string(56, ' '));
+    EXPECT_EQ(t.substr(56, 16), "\"Temperature,\xB0" "C\"");
+    EXPECT_EQ(t.substr(73, 20), "\"Temperature drop,K\"");
+    EXPECT_EQ(tecplot_labels(2).substr(208, 13), "\"Hydr-Head,m\"");
+}
+
+}  // namespace
+}  // namespace brisol
