@@ -234,10 +234,12 @@ void read_file(State& state, int unit, const std::string& file, double& time) {
             put(f.PHRVALUES, i, v);
         }
     }
+    // The texts are named so that the values that view them outlive the list.
     const std::string name = common::fixed_length(file, 80);
+    const std::string trans_letter(1, h.trans);
     const std::initializer_list<common::FVal> saved = {
-        name,           int(h.period),          int(h.step),    h.time,
-        std::string(1, h.trans), int(h.nphase), int(h.ncomp),   int(h.ncomptot)};
+        name,  int(h.period), int(h.step),  h.time,
+        trans_letter, int(h.nphase), int(h.ncomp), int(h.ncomptot)};
     both(state, saved_line(FMT_WATER_HEAD, false), saved);
     both(state, with_perm ? FMT_PERM_USED : FMT_PERM_NOT_USED, {});
     if (sw[1] == 'r') {
