@@ -170,6 +170,8 @@ struct ZEITCOM {
     double YEARPOS = 0.0;      ///< position within the year of the cyclic recharge (0 to 1)
     double SIMTIME = 0.0;      ///< simulated time (model time units)
     int STEPCOUNT = 0;         ///< time steps computed so far in this run
+    double CPUSTART = 0.0;     ///< process CPU time at the end of the start-up (s)
+    double CPUSTEP = 0.0;      ///< CPU reference of the step CPU times (s)
     double RESTARTTIME = 0.0;  ///< start time of a job continued from saved data
     int PORCOUNT = -1;         ///< porosity-change state (-1 = active)
     int ISTRT = 0;             ///< 1 = start heads are kept
