@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "brisol/control/closing_start_up.h"
 #include "brisol/control/pending_routines.h"
 #include "brisol/flowsolution/face_sections.h"
 #include "brisol/flowsolution/saturation_suppression.h"
@@ -119,6 +120,8 @@ char typed_letter() {
 bool blank(std::string_view text) {
     return text.find_first_not_of(' ') == std::string_view::npos;
 }
+
+}  // namespace
 
 // Step 1: the four-character word of the model time unit.
 std::string time_unit_word(int itmuni) {
@@ -240,7 +243,9 @@ void restart_dialog(State& s) {
     batch_record_formatted(s, FMT_RESTART_REC3, {sw.substr(2, 2)});
     if (sw[0] == 'r' || sw[0] == 'R') {
         if (!common::UnitTable::exists(s.NAMENCOM.RESTARTNAME)) {
-            console_formatted(FMT_NO_SAVE, {s.NAMENCOM.RESTARTNAME});
+            std::string name = s.NAMENCOM.RESTARTNAME;  // a CHARACTER*80 field
+            name.resize(80, ' ');
+            console_formatted(FMT_NO_SAVE, {name});
             wait_for_line();
             common::stop_run(common::EXIT_ERROR);
         }
@@ -251,7 +256,7 @@ void restart_dialog(State& s) {
 
 // Step 5: IPVOR with the arrays of the phase model (a scratch value for the
 // arrays of a phase the model does not have).
-void initial_state(State& s, std::vector<double>& scratch) {
+static void initial_state(State& s, std::vector<double>& scratch) {
     FELDDESK& f = s.FELDDESK;
     const STEUERCOM& sc = s.STEUERCOM;
     const std::size_t n = std::size_t(sc.NCELL);
@@ -295,7 +300,7 @@ void initial_state(State& s, std::vector<double>& scratch) {
 }
 
 // Step 8: the numbering of the unknowns with its suppression warnings.
-void number_unknowns(State& s) {
+static void number_unknowns(State& s) {
     FELDDESK& f = s.FELDDESK;
     STEUERCOM& sc = s.STEUERCOM;
     ZEITCOM& zc = s.ZEITCOM;
@@ -377,7 +382,7 @@ void print_stop(State& s) {
 
 // Step 10, up to the PHREEQC run itself: presets, inactive PHREEQC cells,
 // the reset of temp.sel and the copies for the reaction step.
-void initial_phreeqc(State& s) {
+static void initial_phreeqc(State& s) {
     FELDDESK& f = s.FELDDESK;
     const STEUERCOM& sc = s.STEUERCOM;
     s.PHRQZAHL.PHRBREAK = 1;
@@ -495,7 +500,7 @@ void result_files(State& s) {
 }
 
 // Step 13: the counters the time-step driver starts from.
-void counters(State& s) {
+static void counters(State& s) {
     ZEITCOM& zc = s.ZEITCOM;
     STEUERCOM& sc = s.STEUERCOM;
     zc.STEPCOUNT = 0;
@@ -561,8 +566,6 @@ void ews_interruption(State& s) {
     batch_record(s, {std::string(1, letter),
                      "                  ! EWS-interruption if under/overflow of temperature"});
 }
-
-}  // namespace
 
 void initjob_closing_steps(State& state) {
     STEUERCOM& sc = state.STEUERCOM;

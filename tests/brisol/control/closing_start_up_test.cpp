@@ -1,0 +1,215 @@
+// The closing start-up questions recorded in and replayed from batch.con,
+// and the result and observation files it opens.
+#include "brisol/control/closing_start_up.h"
+
+#include "control_test_support.h"
+
+namespace {
+
+using brisol_test::ControlTest;
+namespace fs = std::filesystem;
+
+class ClosingTest : public ControlTest {
+  protected:
+    // batch.con for recording (its control record first) or for replaying it.
+    void batch(bool replay) {
+        auto& units = state().units;
+        const int unit = state().EINHEITCOM.batchunit;
+        units.close(unit);
+        if (!replay) {
+            ASSERT_EQ(units.open(unit, "batch.con", common::OpenStatus::replace), 0);
+            units.write_record(unit, "INACTIVE batch control");
+            state().STEUERCOM.IBATCH = 0;
+        } else {
+            ASSERT_EQ(units.open(unit, "batch.con", common::OpenStatus::old_file), 0);
+            std::string control;
+            units.read_record(unit, control);
+            state().STEUERCOM.IBATCH = unit;
+        }
+    }
+    std::vector<std::string> records() {
+        state().units.close(state().EINHEITCOM.batchunit);
+        auto r = lines_of(read_file("batch.con"));
+        r.erase(r.begin());
+        return r;
+    }
+};
+
+TEST_F(ClosingTest, TimeUnitWords) {
+    const std::vector<std::pair<int, std::string>> cases{
+        {0, "sec."}, {1, "sec."}, {2, "min."}, {3, "hour"}, {4, "day "}, {5, "year"}, {6, "sec."}};
+    for (const auto& [code, word] : cases) EXPECT_EQ(brisol::time_unit_word(code), word) << code;
+}
+
+TEST_F(ClosingTest, StartTimeWithoutTransportRecordsZeroAndItsReplaySetsZero) {
+    state().SCHALTER.TRANS = 'n';
+    batch(false);
+    brisol::transport_start_time(state(), "day ");
+    EXPECT_EQ(state().STOFFDAT.TRANSSTART, -1.0);
+    EXPECT_FALSE(output_has("Start time of transport simulation"));
+    const auto r = records();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].substr(0, 3), " 0.");
+    EXPECT_NE(r[0].find("! Start time in day"), std::string::npos);
+    batch(true);
+    brisol::transport_start_time(state(), "day ");
+    EXPECT_EQ(state().STOFFDAT.TRANSSTART, 0.0);
+}
+
+TEST_F(ClosingTest, StartTimeAnswers) {
+    struct Case { std::string typed; double start; };
+    for (const Case& c : {Case{"\n", 0.0}, Case{"abc\n2.5\n", 2.5}, Case{"  7\n", 7.0}}) {
+        state().SCHALTER.TRANS = 'y';
+        batch(false);
+        set_answers(c.typed);
+        brisol::transport_start_time(state(), "day ");
+        EXPECT_EQ(state().STOFFDAT.TRANSSTART, c.start) << c.typed;
+        batch(true);
+        state().STOFFDAT.TRANSSTART = -1.0;
+        brisol::transport_start_time(state(), "day ");
+        EXPECT_EQ(state().STOFFDAT.TRANSSTART, c.start) << "replayed " << c.typed;
+    }
+}
+
+TEST_F(ClosingTest, FailedStartTimeReplayGoesOnAtTheKeyboard) {
+    state().SCHALTER.TRANS = 'y';
+    write_file("batch.con", "INACTIVE batch control\n");
+    batch(true);
+    set_answers("3\n");
+    brisol::transport_start_time(state(), "day ");
+    EXPECT_TRUE(output_has("ERROR in BATCH-file at \"Start time\", Go on in dialog mode !"));
+    EXPECT_EQ(state().STEUERCOM.IBATCH, 0);
+    EXPECT_EQ(state().STOFFDAT.TRANSSTART, 3.0);
+}
+
+TEST_F(ClosingTest, RestartAnswersAndTheirReplay) {
+    struct Case { std::string typed; std::string letters; bool further; };
+    const std::vector<Case> cases{
+        {"\n\n", "wnnn", false},   {"x\ny\n", "wnny", false}, {"n\nY\n", "nnnY", false},
+        {"R\nR\nR\n\n", "Rrrn", true}, {"r\nN\nx\ny\n", "rNxy", true}};
+    for (const Case& c : cases) {
+        state().SCHALTER.TRANS = 'y';
+        state().STEUERCOM.NPhase = 2;
+        write_file(state().NAMENCOM.RESTARTNAME = "job.sav", "x");
+        batch(false);
+        set_answers(c.typed + "\n");
+        brisol::restart_dialog(state());
+        EXPECT_EQ(state().NAMENCOM.RESTARTSW, c.letters) << c.typed;
+        EXPECT_EQ(output_has("Read concentrations (r=read,N=No) ?"), c.further) << c.typed;
+        EXPECT_EQ(output_has("Read gas pressure, saturation"), c.further) << c.typed;
+        const auto r = records();
+        ASSERT_EQ(r.size(), 3u);
+        EXPECT_EQ(r[0].substr(0, 1), c.letters.substr(0, 1));
+        EXPECT_EQ(r[2].substr(0, 2), c.letters.substr(2, 2));
+        batch(true);
+        set_answers("\n");
+        state().NAMENCOM.RESTARTSW = "????";
+        brisol::restart_dialog(state());
+        EXPECT_EQ(state().NAMENCOM.RESTARTSW, c.letters) << "replayed " << c.typed;
+    }
+}
+
+TEST_F(ClosingTest, ReadingAMissingRestartFileStops) {
+    state().SCHALTER.TRANS = 'n';
+    state().STEUERCOM.NPhase = 0;
+    state().NAMENCOM.RESTARTNAME = "absent.sav";
+    batch(false);
+    set_answers("r\n\n\n");
+    EXPECT_EQ(run([&] { brisol::restart_dialog(state()); }), 1);
+    EXPECT_TRUE(output_has(" SAVE file  not existing !\n file name = absent.sav "));
+    EXPECT_FALSE(output_has("Read gas pressure"));
+}
+
+TEST_F(ClosingTest, PrintStopAnswers) {
+    struct Case { std::string typed; int stop; std::string line; };
+    const std::vector<Case> cases{{"\n", 5, " Check of PRINT-STOP at stress-period =    5"},
+                                  {"99\n", 5, " Check of PRINT-STOP at stress-period =    5"},
+                                  {"x\n2\n", 2, " Check of PRINT-STOP at stress-period =    2"},
+                                  {"-3\n", -3, " No PRINT-STOP !"}};
+    for (const Case& c : cases) {
+        state().ZEITCOM.NPERmod = 5;
+        batch(false);
+        set_answers(c.typed);
+        brisol::print_stop(state());
+        EXPECT_EQ(state().STEUERCOM.PRINTSTOP, c.stop) << c.typed;
+        EXPECT_TRUE(output_has(c.line)) << c.typed;
+        batch(true);
+        set_answers("\n");
+        brisol::print_stop(state());
+        EXPECT_EQ(state().STEUERCOM.PRINTSTOP, c.stop) << "replayed " << c.typed;
+    }
+}
+
+TEST_F(ClosingTest, GroundHeatAndInterruptionRecords) {
+    auto& s = state();
+    s.STEUERCOM.IHEAT = 1;
+    s.STEUERCOM.NLAY = 1;
+    s.STEUERZUS.NPROBE = 0;
+    batch(false);
+    brisol::ground_heat(s);
+    brisol::ews_interruption(s);
+    EXPECT_EQ(s.ZEITCOM.GROUNDHEAT, 'n');
+    EXPECT_FALSE(output_has("Heat exchange with atmosphere"));
+    EXPECT_FALSE(output_has("Interrupt computation"));
+    const auto r = records();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].substr(0, 2), " n");
+    EXPECT_EQ(r[1].substr(0, 2), " n");
+    batch(true);
+    set_answers("\n\n");
+    brisol::ground_heat(s);
+    brisol::ews_interruption(s);
+    EXPECT_EQ(s.STEUERZUS.EWSBREAK, 1);
+    EXPECT_TRUE(output_has(" EWS-interruption if under/overflow of temperature = n"));
+    // Two layers, probes: both questions asked.
+    s.ZEITCOM.GROUNDHEAT = ' ';
+    s.STEUERCOM.NLAY = 2;
+    s.STEUERZUS.NPROBE = 1;
+    s.STEUERZUS.EWSBREAK = 0;
+    batch(false);
+    set_answers("Y\ny\n");
+    brisol::ground_heat(s);
+    brisol::ews_interruption(s);
+    EXPECT_EQ(s.ZEITCOM.GROUNDHEAT, 'y');
+    EXPECT_EQ(s.STEUERZUS.EWSBREAK, -1);
+}
+
+TEST_F(ClosingTest, ResultFilesAndHeaders) {
+    auto& s = state();
+    s.STEUERCOM.MAXBUDGET = 2;
+    s.STEUERCOM.NOBS = 2;
+    s.STEUERZUS.MAXWELLNO = 3;
+    s.SCHALTER.TRANS = 'y';
+    s.STEUERCOM.IHEAT = 1;
+    s.BILANZCOM.PROBEUNIT = 0;
+    s.FELDDESK.ICOLIDX.assign(4, 0);
+    brisol::result_files(s);
+    for (const auto& [unit, name] : std::vector<std::pair<int, std::string>>{
+             {7555, "flowrate.dat"}, {10099, "observation.dat"}, {8601, "budget_1.dat"},
+             {8602, "budget_2.dat"}, {8600, "budget_0.dat"}, {7556, "massflux.dat"},
+             {7558, "wellflux.dat"}, {7557, "heatflux.dat"}, {7559, "boundflux.dat"},
+             {7560, "totalwell.dat"}})
+        EXPECT_EQ(s.units.unit_of(name), unit) << name;
+    EXPECT_FALSE(fs::exists("ews_total.dat"));
+    s.units.close_all();
+    EXPECT_EQ(read_file("observation.dat"), " Zeit,___Observ       1           2\n");
+    const auto w = lines_of(read_file("totalwell.dat"));
+    ASSERT_EQ(w.size(), 3u);
+    EXPECT_EQ(w[1], " Well_number:      1" + std::string(68, ' ') + "   2" +
+                        std::string(68, ' ') + "   3");
+    EXPECT_EQ(w[2].size(), 15u + 3 * 72u);
+}
+
+TEST_F(ClosingTest, RepeatedObservationNameOpensNoSecondFile) {
+    auto& s = state();
+    s.STEUERCOM.NOBS = 2;
+    s.OBSTABLE.OBSNAME = {"  1_  1_  1.obs     ", "  1_  1_  1.obs     "};
+    set_answers("\n");
+    brisol::observation_files(s);
+    EXPECT_TRUE(output_has(" Observation file name:   1_  1_  1.obs      more than once, correct it !"));
+    EXPECT_TRUE(s.units.is_open(1011));
+    EXPECT_FALSE(s.units.is_open(1012));
+    EXPECT_EQ(s.STEUERCOM.NOBSDUP, 0);
+}
+
+}  // namespace
