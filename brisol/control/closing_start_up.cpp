@@ -300,7 +300,7 @@ static void initial_state(State& s, std::vector<double>& scratch) {
 }
 
 // Step 8: the numbering of the unknowns with its suppression warnings.
-static void number_unknowns(State& s) {
+void number_unknowns(State& s) {
     FELDDESK& f = s.FELDDESK;
     STEUERCOM& sc = s.STEUERCOM;
     ZEITCOM& zc = s.ZEITCOM;
@@ -567,9 +567,20 @@ void ews_interruption(State& s) {
                      "                  ! EWS-interruption if under/overflow of temperature"});
 }
 
+// The face sections of the initial state at full thickness, in every run:
+// the first well evaluation of a flow-only run needs the thickness too.
+void initial_face_sections(State& state) {
+    FELDDESK& f = state.FELDDESK;
+    const std::size_t n = std::size_t(state.STEUERCOM.NCELL);
+    auto block2 = [n](std::vector<double>& v) { return std::span<double>(v).subspan(n, n); };
+    TRANSPART(state, *state.properties, f.DXCELL, f.DYCELL, f.THICK, f.CONC, f.HNEW,
+              block2(f.COND1), block2(f.COND2), block2(f.COND3),
+              std::span<const int>(f.CELLCODES).subspan(0, n), f.IBOUND, f.HINPUT, f.HOLD,
+              f.CONC, -1, f.SWAT, f.RPDOM, f.PERM, state.STEUERCOM.NINCREMENT);
+}
+
 void initjob_closing_steps(State& state) {
     STEUERCOM& sc = state.STEUERCOM;
-    FELDDESK& f = state.FELDDESK;
     const std::string word = time_unit_word(sc.ITMUNI);
     transport_start_time(state, word);
     restart_dialog(state);
@@ -582,15 +593,7 @@ void initjob_closing_steps(State& state) {
     std::vector<double> scratch(1, 0.0);
     initial_state(state, scratch);
 
-    // The face sections of the initial state at full thickness, in every run:
-    // the first well evaluation of a flow-only run needs the thickness too.
-    const std::size_t n = std::size_t(sc.NCELL);
-    auto block2 = [n](std::vector<double>& v) { return std::span<double>(v).subspan(n, n); };
-    TRANSPART(state, *state.properties, f.DXCELL, f.DYCELL, f.THICK, f.CONC, f.HNEW,
-              block2(f.COND1), block2(f.COND2), block2(f.COND3),
-              std::span<const int>(f.CELLCODES).subspan(0, n), f.IBOUND, f.HINPUT, f.HOLD,
-              f.CONC, -1, f.SWAT, f.RPDOM, f.PERM, sc.NINCREMENT);
-
+    initial_face_sections(state);
     memory_demand_message(state);
     number_unknowns(state);
     print_stop(state);

@@ -213,3 +213,65 @@ TEST_F(ClosingTest, RepeatedObservationNameOpensNoSecondFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// One row of three cells, liquid model: the face sections at full thickness
+// (also with the flow-mode letter 'u') and the numbering of the unknowns.
+class ClosingGridTest : public ClosingTest {
+  protected:
+    void grid(std::vector<int> ibound) {
+        auto& s = state();
+        auto& sc = s.STEUERCOM;
+        sc.NLAY = sc.NROW = 1;
+        sc.NCOL = 3;
+        sc.NCELL = 3;
+        sc.NPhase = 0;
+        sc.IDUAL = 0;
+        sc.N_comptot = 1;
+        sc.NCELLCOMP = 3;
+        s.SCHALTER.STEPMODE = 'u';
+        s.SCHALTER.TRANS = 'n';
+        s.STOFFDAT.DENS[0] = 1000.0;
+        auto& f = s.FELDDESK;
+        f.DXCELL.assign(3, 10.0);
+        f.DYCELL.assign(3, 5.0);
+        f.THICK = {2.0, 3.0, 4.0};
+        f.CONC.assign(3, 0.0);
+        f.HNEW.assign(3, 1.0e5);  // no water above mid-cell
+        f.HOLD = f.HNEW;
+        f.COND1.assign(6, 0.0);
+        f.COND2.assign(6, 0.0);
+        f.COND3.assign(6, 0.0);
+        f.CELLCODES.assign(12, 0);
+        f.IBOUND = std::move(ibound);
+        f.HINPUT.assign(3, -1.0);
+        f.SWAT.assign(1, 0.0);
+        f.RPDOM.assign(9, 1);
+        f.PERM.assign(12, 1.0e-12);
+        f.IFACE6.assign(18, 0);
+        f.ICELLWK.assign(3, 0);
+        f.FELD128.assign(6, 0);
+    }
+};
+
+TEST_F(ClosingGridTest, FaceSectionsUseTheFullThicknessOfAFlowOnlyJob) {
+    grid({1, -1, 0});
+    brisol::initial_face_sections(state());
+    EXPECT_EQ(state().FELDDESK.HINPUT, (std::vector<double>{2.0, 3.0, 0.0}));
+}
+
+TEST_F(ClosingGridTest, NumberingCountsTheActiveCells) {
+    struct Case { std::vector<int> ibound; int nunkl; char flowall; };
+    for (const Case& c : {Case{{1, -1, 0}, 1, ' '}, Case{{1, 1, 1}, 3, ' '},
+                          Case{{0, -1, 0}, 0, 't'}}) {
+        grid(c.ibound);
+        state().SCHALTER.FLOWALL = ' ';
+        brisol::number_unknowns(state());
+        EXPECT_EQ(state().ZEITCOM.NUNKL, c.nunkl);
+        EXPECT_EQ(state().ZEITCOM.NUNKG + state().ZEITCOM.NUNKS, 0);
+        EXPECT_EQ(state().SCHALTER.FLOWALL, c.flowall);
+    }
+}
+
+}  // namespace
