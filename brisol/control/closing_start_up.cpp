@@ -6,6 +6,7 @@
 // interruption questions. Every answer is recorded in or replayed from batch.con.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -76,6 +77,20 @@ constexpr std::string_view FMT_WELL_HEADER1 =
 constexpr std::string_view FMT_WELL_HEADER2 = "('     time      ',100(A72))";
 constexpr std::string_view WELL_LABEL =
     "Liqu.-rate  Gas-rate    cum.Liquid  cum.Gas    pressure(bara) cells     ";
+constexpr std::string_view FMT_CELL_ERROR =
+    "(' ERROR in subroutine CELL: m, kmax, imax, jmax =',4(I6,1X),/,"
+    "'                              k,    i,    j    =',3(I6,1X))";
+constexpr std::string_view FMT_PHR_FAIL_READ =
+    "(' WARNING: PHREEQC not convergent during initialization (INIT) ',/,"
+    "' in cell k,i,j,m =',3(I4,1X),I6,' and (maybe) in following cells with higher \"m\" !',/,"
+    "' (ERROR during READ Selected Output of PHREEQC !)')";
+constexpr std::string_view FMT_PHR_FAIL_END =
+    "(' WARNING: PHREEQC not convergent during initialization (INIT) ',/,"
+    "' in cell k,i,j,m =',3(I4,1X),I6,' and (maybe) in following cells with higher \"m\" !',/,"
+    "' (ERROR: END/Error of Selected Output of PHREEQC )')";
+constexpr std::string_view FMT_PHR_ION =
+    "(' WARNING: PHREEQC has large ion balance error during initialization (INIT) ',"
+    "' max. error = ',1P,E10.3)";
 constexpr std::string_view FMT_GROUND_PROMPT =
     "(/,' Heat exchange with atmosphere at z = 0.(ground)   (y/n) ?')";
 constexpr std::string_view FMT_GROUND_REPLAY =
@@ -417,9 +432,81 @@ static void initial_phreeqc(State& s) {
         std::copy_n(f.PHRVALUES.begin(), p, f.PHRVALUES.begin() + std::ptrdiff_t(p));
     if (sc.NPhase >= 2) copy(f.SWAT, f.PHRCELLWK);
     PHRSTATEINI(s, 1);
+    s.STEUERCOM.PHRFAILS = 0;
     int status = 0;
     double maxerror = 0.0;
     PHRQRUN(s, 1.0 / s.STEUERCOM.SECPERUNIT, status, maxerror);
+    auto halves = [&](bool to_first) {
+        if (p == 0 || f.PHRVALUES.size() < 2 * p) return;
+        const auto first = f.PHRVALUES.begin(), second = first + std::ptrdiff_t(p);
+        if (to_first)
+            std::copy_n(second, p, first);
+        else
+            std::copy_n(first, p, second);
+    };
+    if (status != 0 && status >= -sc.NCELL) {
+        ++s.STEUERCOM.PHRFAILS;
+        s.STEUERCOM.PHRRESULT = 1;
+        const int m = std::abs(status);
+        int k = 0, i = 0, j = 0;  // a cell above NCELL is shown as 0, 0, 0
+        if (m <= sc.NCELL) {
+            const int layer = sc.NROW * sc.NCOL;
+            k = (m - 1) / layer + 1;
+            i = ((m - 1) % layer) / sc.NCOL + 1;
+            j = (m - 1) % sc.NCOL + 1;
+            if (k < 1 || k > sc.NLAY || i < 1 || i > sc.NROW || j < 1 || j > sc.NCOL) {
+                console_formatted(FMT_CELL_ERROR, {m, sc.NLAY, sc.NROW, sc.NCOL, k, i, j});
+                wait_for_line();
+            }
+        }
+        both_formatted(s, status > 0 ? FMT_PHR_FAIL_READ : FMT_PHR_FAIL_END, {k, i, j, m});
+        console::write_list({"Go on without PHREEQC - calculation or STOP !"});
+        wait_for_line();
+        halves(true);
+    } else {
+        s.STEUERCOM.PHRRESULT = 2;
+        PHRSTATEINI(s, 0);
+        const double limit = 10.0 * s.PHRQZAHL.IONLIMIT;
+        if (std::abs(maxerror) <= limit) halves(false);
+        if (status < -sc.NCELL) {
+            s.STEUERCOM.PHRRESULT = 1;
+            both_formatted(s, FMT_PHR_ION, {maxerror});
+            if (std::abs(maxerror) > limit) halves(true);
+        }
+        const std::size_t nc = std::size_t(sc.NCELLCOMP);
+        auto spread = [](const std::vector<double>& from, std::size_t count,
+                         std::initializer_list<std::vector<double>*> to) {
+            for (auto* t : to)
+                if (from.size() > 1 && t->size() > 1)
+                    std::copy_n(from.begin(), std::min({count, from.size(), t->size()}),
+                                t->begin());
+        };
+        spread(f.FELD045, nc, {&f.CONC, &f.FELD062, &f.FELD065, &f.FELD064});
+        if (sc.NPhase > 0) spread(f.FELD029, n, {&f.PGAS, &f.FELD032, &f.FELD031, &f.FELD030});
+        if (sc.NPhase >= 2) spread(f.FELD024, n, {&f.SWAT, &f.FELD027, &f.FELD026, &f.FELD025});
+        if (sc.IDUAL == 1) spread(f.FELD018, nc, {&f.CIMM, &f.FELD019, &f.FELD017, &f.FELD016});
+    }
+    auto& z = s.PHRQZAHL;
+    ++z.PHRCALLS;
+    if (z.PHRBREAK != 0) return;
+    for (;;) {
+        console::write_list({"                   *****************"});
+        console::write_list(
+            {"ATTENTION: break for PHREQQC-result file storing (to change the file names) !"});
+        console::write_list({"Total number of PHREEQC-calls = ", z.PHRCALLS});
+        console::write_list(
+            {"INPUT: Next break after how many PHREEQC-calls (RETURN=without break) ?"});
+        const auto line = console::read_line();
+        if (!line) {
+            console::read_required();  // the end of input stops the run
+            continue;
+        }
+        std::string answer = line->substr(0, std::min<std::size_t>(10, line->size()));
+        if (blank(answer)) answer = "1000000";
+        if (common::read_answer_list(answer, {common::ReadTarget(z.PHRBREAK)}) != 0)
+            z.PHRBREAK = 1000000;
+        break;
+    }
 }
 
 // Step 11: one file per observation point, a repeated name opening none.
