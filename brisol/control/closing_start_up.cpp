@@ -397,7 +397,7 @@ void print_stop(State& s) {
 
 // Step 10, up to the PHREEQC run itself: presets, inactive PHREEQC cells,
 // the reset of temp.sel and the copies for the reaction step.
-static void initial_phreeqc(State& s) {
+void initial_phreeqc(State& s) {
     FELDDESK& f = s.FELDDESK;
     const STEUERCOM& sc = s.STEUERCOM;
     s.PHRQZAHL.PHRBREAK = 1;

@@ -13,6 +13,7 @@ void transport_start_time(State& s, const std::string& word);   ///< TRANSSTART 
 void restart_dialog(State& s);                                   ///< RESTARTSW and its records
 void initial_face_sections(State& s);  ///< TRANSPART at full thickness
 void number_unknowns(State& s);  ///< NUNKL, NUNKG, NUNKS, NUNKH; FLOWALL
+void initial_phreeqc(State& s);  ///< the initial PHREEQC equilibration and its pause question
 void print_stop(State& s);                                       ///< PRINTSTOP and its record
 void observation_files(State& s);  ///< one file per point, a repeated name none
 void result_files(State& s);       ///< flowrate.dat, observation.dat, budget_N.dat, ...

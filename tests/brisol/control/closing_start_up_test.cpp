@@ -275,3 +275,32 @@ TEST_F(ClosingGridTest, NumberingCountsTheActiveCells) {
 }
 
 }  // namespace
+
+namespace {
+
+// Before the initial PHREEQC run: temp.sel is reset only when it is a regular
+// file, and cells passive for transport leave the PHREEQC cells.
+TEST_F(ClosingTest, SelectedOutputResetBeforeTheInitialPhreeqcRun) {
+    auto& s = state();
+    s.STEUERCOM.NCELL = 3;
+    s.STEUERCOM.NPhase = 0;
+    s.STEUERCOM.IDUAL = 0;
+    s.STEUERCOM.n_phreeq = 2;
+    s.FELDDESK.CELLCODES = {1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    s.FELDDESK.lmphreeq = {1, 2, 3};
+    write_file("temp.sel", "old results\n");
+    EXPECT_EQ(run([&] { brisol::initial_phreeqc(s); }), 1);
+    EXPECT_EQ(stop_message_, "PHRSTATEINI is not available yet");
+    EXPECT_EQ(read_file("temp.sel"), " empty\n");
+    EXPECT_EQ(s.FELDDESK.lmphreeq, (std::vector<int>{1, 0, 3}));
+    EXPECT_EQ(s.PHRQZAHL.PHRBREAK, 1);
+    s.units.close_all();
+    fs::remove("temp.sel");
+    write_file("elsewhere.sel", "kept\n");
+    fs::create_symlink("elsewhere.sel", "temp.sel");
+    EXPECT_EQ(run([&] { brisol::initial_phreeqc(s); }), 1);
+    EXPECT_EQ(stop_message_, " ERROR: temp.sel is not a regular file, STOP !");
+    EXPECT_EQ(read_file("elsewhere.sel"), "kept\n");
+}
+
+}  // namespace
