@@ -320,9 +320,11 @@ void number_unknowns(State& s) {
     STEUERCOM& sc = s.STEUERCOM;
     ZEITCOM& zc = s.ZEITCOM;
     const std::size_t n = std::size_t(sc.NCELL);
-    int multiple = 0;  // multiply suppressed saturations (counted by the suppression)
+    sc.NSATMULTI = 0;
     int count = 0, nggg = 0, nggs = 0;
     if (sc.NPhase >= 2) {
+        sc.NACTLIQ = 0;
+        sc.NACTGAS = 0;
         if (sc.SUPPRESS > 0) SATSUPPRESS(s);
         NUMUNK(s, count, f.IBOUND, f.IFACE6, f.ICELLWK, 1, {}, nggg, nggs,
                std::span<int>(f.ICELL12).subspan(0, 6 * n),
@@ -335,7 +337,7 @@ void number_unknowns(State& s) {
     zc.NUNKS = nggs;
     const int sum = zc.NUNKL + zc.NUNKG + zc.NUNKS;
     if (sum == 0) s.SCHALTER.FLOWALL = 't';
-    if (multiple > 0 && sc.NPhase >= 2 && sum < sc.NCELL) {
+    if (sc.NSATMULTI > 0 && sc.NPhase >= 2 && sum < sc.NCELL) {
         console_formatted(FMT_MULTI_SUPP, {sc.NCELL, zc.NUNKL, zc.NUNKG, zc.NUNKS});
         if (sum <= 0) {
             console_formatted(FMT_ALL_SUPP, {"\t"});
@@ -343,6 +345,7 @@ void number_unknowns(State& s) {
             common::stop_run(common::EXIT_ERROR);
         }
     }
+    sc.NSATMULTI = 0;
     if (s.SCHALTER.TRANS == 'y' && sc.IHEAT > 0) {
         int heat = 0, g2 = 0, s2 = 0;
         const auto heatcode = std::span<const int>(f.CELLCODES).subspan(n, n);

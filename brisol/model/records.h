@@ -112,6 +112,9 @@ struct STEUERCOM {
     double EPSW3 = 0.0;       ///< further tolerance of the coupled step (eps block, word 3)
     double EPSW4 = 0.0;       ///< further tolerance of the coupled step (eps block, word 4)
     int SUPPRESS = 1;         ///< 1 suppression of dry and water-filled cells, -1 none
+    int NSATMULTI = 0;        ///< multiply suppressed saturations (saturation suppression)
+    int NACTLIQ = 0;          ///< active liquid cells counted by the saturation suppression
+    int NACTGAS = 0;          ///< active gas cells counted by the saturation suppression
     // Solver choices and counts of the initial-state preparation.
     int SUPPRESS0 = 0;        ///< SUPPRESS as the initial state left it
     char DOMLETTER = ' ';     ///< dominating phase: 'l' liquid, 'g' gas/oil, other = no decision
