@@ -15,12 +15,6 @@ namespace {
 
 }  // namespace
 
-void initjob_closing_steps(State& /*state*/) {
-    common::stop_run(common::EXIT_ERROR,
-                     "The closing steps of the start-up (start times, restart, initial state, "
-                     "result files) are not available yet");
-}
-
 void NEXT(State& /*state*/) {
     pending("NEXT");
 }

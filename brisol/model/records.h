@@ -112,6 +112,9 @@ struct STEUERCOM {
     double EPSW3 = 0.0;       ///< further tolerance of the coupled step (eps block, word 3)
     double EPSW4 = 0.0;       ///< further tolerance of the coupled step (eps block, word 4)
     int SUPPRESS = 1;         ///< 1 suppression of dry and water-filled cells, -1 none
+    int NSATMULTI = 0;        ///< multiply suppressed saturations (saturation suppression)
+    int NACTLIQ = 0;          ///< active liquid cells counted by the saturation suppression
+    int NACTGAS = 0;          ///< active gas cells counted by the saturation suppression
     // Solver choices and counts of the initial-state preparation.
     int SUPPRESS0 = 0;        ///< SUPPRESS as the initial state left it
     char DOMLETTER = ' ';     ///< dominating phase: 'l' liquid, 'g' gas/oil, other = no decision
@@ -170,6 +173,8 @@ struct ZEITCOM {
     double YEARPOS = 0.0;      ///< position within the year of the cyclic recharge (0 to 1)
     double SIMTIME = 0.0;      ///< simulated time (model time units)
     int STEPCOUNT = 0;         ///< time steps computed so far in this run
+    double CPUSTART = 0.0;     ///< process CPU time at the end of the start-up (s)
+    double CPUSTEP = 0.0;      ///< CPU reference of the step CPU times (s)
     double RESTARTTIME = 0.0;  ///< start time of a job continued from saved data
     int PORCOUNT = -1;         ///< porosity-change state (-1 = active)
     int ISTRT = 0;             ///< 1 = start heads are kept

@@ -151,17 +151,18 @@ TEST_F(ObservationTest, ThirdAndLaterRepeatsOverwriteColumnFour) {
 // banner, name file, job file list, batch control, the basic package
 // definition, the job control block, the species data file, the flow input
 // and the first component pass run, and the run stops at the first routine
-// that is not available yet (the transport file reader).
+// that is not available yet (the mass inventory of the initial state).
 TEST_F(ControlTest, ExampleJobStartsUpToTheTransportInput) {
     const fs::path example = fs::path(SUITE_SOURCE_DIR) / "examples/brisol/liquid_column";
     for (const auto& entry : fs::directory_iterator(example))
         fs::copy_file(entry.path(), dir_ / entry.path().filename());
-    set_answers("\n\n\n");
+    set_answers(std::string(11, '\n'));
     const int status = run([&] { brisol::INITJOB(state()); });
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(stop_message_,
-              "The closing steps of the start-up (start times, restart, initial state, result "
-              "files) are not available yet");
+    EXPECT_EQ(stop_message_, "COMPMASS is not available yet");
+    // Blank answers: transport from time 0, restart letters written, no save per period.
+    EXPECT_EQ(state().STOFFDAT.TRANSSTART, 0.0);
+    EXPECT_EQ(state().NAMENCOM.RESTARTSW, "wnnn");
     const auto& s = state();
     EXPECT_EQ(s.ZEITCOM.NCOL_BAS, 5);
     EXPECT_EQ(s.STEUERCOM.SECPERUNIT, 86400.0);

@@ -1,0 +1,23 @@
+// The steps of the closing start-up that the time-step driver relies on, one
+// routine each, in the order initjob_closing_steps runs them.
+#pragma once
+
+#include <string>
+
+#include "brisol/model/records.h"
+
+namespace brisol {
+
+std::string time_unit_word(int itmuni);                          ///< "sec." .. "year"
+void transport_start_time(State& s, const std::string& word);   ///< TRANSSTART and its record
+void restart_dialog(State& s);                                   ///< RESTARTSW and its records
+void initial_face_sections(State& s);  ///< TRANSPART at full thickness
+void number_unknowns(State& s);  ///< NUNKL, NUNKG, NUNKS, NUNKH; FLOWALL
+void initial_phreeqc(State& s);  ///< the initial PHREEQC equilibration and its pause question
+void print_stop(State& s);                                       ///< PRINTSTOP and its record
+void observation_files(State& s);  ///< one file per point, a repeated name none
+void result_files(State& s);       ///< flowrate.dat, observation.dat, budget_N.dat, ...
+void ground_heat(State& s);        ///< GROUNDHEAT and its record
+void ews_interruption(State& s);   ///< EWSBREAK and its record
+
+}  // namespace brisol

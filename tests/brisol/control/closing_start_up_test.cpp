@@ -1,0 +1,306 @@
+// The closing start-up questions recorded in and replayed from batch.con,
+// and the result and observation files it opens.
+#include "brisol/control/closing_start_up.h"
+
+#include "control_test_support.h"
+
+namespace {
+
+using brisol_test::ControlTest;
+namespace fs = std::filesystem;
+
+class ClosingTest : public ControlTest {
+  protected:
+    // batch.con for recording (its control record first) or for replaying it.
+    void batch(bool replay) {
+        auto& units = state().units;
+        const int unit = state().EINHEITCOM.batchunit;
+        units.close(unit);
+        if (!replay) {
+            ASSERT_EQ(units.open(unit, "batch.con", common::OpenStatus::replace), 0);
+            units.write_record(unit, "INACTIVE batch control");
+            state().STEUERCOM.IBATCH = 0;
+        } else {
+            ASSERT_EQ(units.open(unit, "batch.con", common::OpenStatus::old_file), 0);
+            std::string control;
+            units.read_record(unit, control);
+            state().STEUERCOM.IBATCH = unit;
+        }
+    }
+    std::vector<std::string> records() {
+        state().units.close(state().EINHEITCOM.batchunit);
+        auto r = lines_of(read_file("batch.con"));
+        r.erase(r.begin());
+        return r;
+    }
+};
+
+TEST_F(ClosingTest, TimeUnitWords) {
+    const std::vector<std::pair<int, std::string>> cases{
+        {0, "sec."}, {1, "sec."}, {2, "min."}, {3, "hour"}, {4, "day "}, {5, "year"}, {6, "sec."}};
+    for (const auto& [code, word] : cases) EXPECT_EQ(brisol::time_unit_word(code), word) << code;
+}
+
+TEST_F(ClosingTest, StartTimeWithoutTransportRecordsZeroAndItsReplaySetsZero) {
+    state().SCHALTER.TRANS = 'n';
+    batch(false);
+    brisol::transport_start_time(state(), "day ");
+    EXPECT_EQ(state().STOFFDAT.TRANSSTART, -1.0);
+    EXPECT_FALSE(output_has("Start time of transport simulation"));
+    const auto r = records();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].substr(0, 3), " 0.");
+    EXPECT_NE(r[0].find("! Start time in day"), std::string::npos);
+    batch(true);
+    brisol::transport_start_time(state(), "day ");
+    EXPECT_EQ(state().STOFFDAT.TRANSSTART, 0.0);
+}
+
+TEST_F(ClosingTest, StartTimeAnswers) {
+    struct Case { std::string typed; double start; };
+    for (const Case& c : {Case{"\n", 0.0}, Case{"abc\n2.5\n", 2.5}, Case{"  7\n", 7.0}}) {
+        state().SCHALTER.TRANS = 'y';
+        batch(false);
+        set_answers(c.typed);
+        brisol::transport_start_time(state(), "day ");
+        EXPECT_EQ(state().STOFFDAT.TRANSSTART, c.start) << c.typed;
+        batch(true);
+        state().STOFFDAT.TRANSSTART = -1.0;
+        brisol::transport_start_time(state(), "day ");
+        EXPECT_EQ(state().STOFFDAT.TRANSSTART, c.start) << "replayed " << c.typed;
+    }
+}
+
+TEST_F(ClosingTest, FailedStartTimeReplayGoesOnAtTheKeyboard) {
+    state().SCHALTER.TRANS = 'y';
+    write_file("batch.con", "INACTIVE batch control\n");
+    batch(true);
+    set_answers("3\n");
+    brisol::transport_start_time(state(), "day ");
+    EXPECT_TRUE(output_has("ERROR in BATCH-file at \"Start time\", Go on in dialog mode !"));
+    EXPECT_EQ(state().STEUERCOM.IBATCH, 0);
+    EXPECT_EQ(state().STOFFDAT.TRANSSTART, 3.0);
+}
+
+TEST_F(ClosingTest, RestartAnswersAndTheirReplay) {
+    struct Case { std::string typed; std::string letters; bool further; };
+    const std::vector<Case> cases{
+        {"\n\n", "wnnn", false},   {"x\ny\n", "wnny", false}, {"n\nY\n", "nnnY", false},
+        {"R\nR\nR\n\n", "Rrrn", true}, {"r\nN\nx\ny\n", "rNxy", true}};
+    for (const Case& c : cases) {
+        state().SCHALTER.TRANS = 'y';
+        state().STEUERCOM.NPhase = 2;
+        write_file(state().NAMENCOM.RESTARTNAME = "job.sav", "x");
+        batch(false);
+        set_answers(c.typed + "\n");
+        brisol::restart_dialog(state());
+        EXPECT_EQ(state().NAMENCOM.RESTARTSW, c.letters) << c.typed;
+        EXPECT_EQ(output_has("Read concentrations (r=read,N=No) ?"), c.further) << c.typed;
+        EXPECT_EQ(output_has("Read gas pressure, saturation"), c.further) << c.typed;
+        const auto r = records();
+        ASSERT_EQ(r.size(), 3u);
+        EXPECT_EQ(r[0].substr(0, 1), c.letters.substr(0, 1));
+        EXPECT_EQ(r[2].substr(0, 2), c.letters.substr(2, 2));
+        batch(true);
+        set_answers("\n");
+        state().NAMENCOM.RESTARTSW = "????";
+        brisol::restart_dialog(state());
+        EXPECT_EQ(state().NAMENCOM.RESTARTSW, c.letters) << "replayed " << c.typed;
+    }
+}
+
+TEST_F(ClosingTest, ReadingAMissingRestartFileStops) {
+    state().SCHALTER.TRANS = 'n';
+    state().STEUERCOM.NPhase = 0;
+    state().NAMENCOM.RESTARTNAME = "absent.sav";
+    batch(false);
+    set_answers("r\n\n\n");
+    EXPECT_EQ(run([&] { brisol::restart_dialog(state()); }), 1);
+    EXPECT_TRUE(output_has(" SAVE file  not existing !\n file name = absent.sav "));
+    EXPECT_FALSE(output_has("Read gas pressure"));
+}
+
+TEST_F(ClosingTest, PrintStopAnswers) {
+    struct Case { std::string typed; int stop; std::string line; };
+    const std::vector<Case> cases{{"\n", 5, " Check of PRINT-STOP at stress-period =    5"},
+                                  {"99\n", 5, " Check of PRINT-STOP at stress-period =    5"},
+                                  {"x\n2\n", 2, " Check of PRINT-STOP at stress-period =    2"},
+                                  {"-3\n", -3, " No PRINT-STOP !"}};
+    for (const Case& c : cases) {
+        state().ZEITCOM.NPERmod = 5;
+        batch(false);
+        set_answers(c.typed);
+        brisol::print_stop(state());
+        EXPECT_EQ(state().STEUERCOM.PRINTSTOP, c.stop) << c.typed;
+        EXPECT_TRUE(output_has(c.line)) << c.typed;
+        batch(true);
+        set_answers("\n");
+        brisol::print_stop(state());
+        EXPECT_EQ(state().STEUERCOM.PRINTSTOP, c.stop) << "replayed " << c.typed;
+    }
+}
+
+TEST_F(ClosingTest, GroundHeatAndInterruptionRecords) {
+    auto& s = state();
+    s.STEUERCOM.IHEAT = 1;
+    s.STEUERCOM.NLAY = 1;
+    s.STEUERZUS.NPROBE = 0;
+    batch(false);
+    brisol::ground_heat(s);
+    brisol::ews_interruption(s);
+    EXPECT_EQ(s.ZEITCOM.GROUNDHEAT, 'n');
+    EXPECT_FALSE(output_has("Heat exchange with atmosphere"));
+    EXPECT_FALSE(output_has("Interrupt computation"));
+    const auto r = records();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].substr(0, 2), " n");
+    EXPECT_EQ(r[1].substr(0, 2), " n");
+    batch(true);
+    set_answers("\n\n");
+    brisol::ground_heat(s);
+    brisol::ews_interruption(s);
+    EXPECT_EQ(s.STEUERZUS.EWSBREAK, 1);
+    EXPECT_TRUE(output_has(" EWS-interruption if under/overflow of temperature = n"));
+    // Two layers, probes: both questions asked.
+    s.ZEITCOM.GROUNDHEAT = ' ';
+    s.STEUERCOM.NLAY = 2;
+    s.STEUERZUS.NPROBE = 1;
+    s.STEUERZUS.EWSBREAK = 0;
+    batch(false);
+    set_answers("Y\ny\n");
+    brisol::ground_heat(s);
+    brisol::ews_interruption(s);
+    EXPECT_EQ(s.ZEITCOM.GROUNDHEAT, 'y');
+    EXPECT_EQ(s.STEUERZUS.EWSBREAK, -1);
+}
+
+TEST_F(ClosingTest, ResultFilesAndHeaders) {
+    auto& s = state();
+    s.STEUERCOM.MAXBUDGET = 2;
+    s.STEUERCOM.NOBS = 2;
+    s.STEUERZUS.MAXWELLNO = 3;
+    s.SCHALTER.TRANS = 'y';
+    s.STEUERCOM.IHEAT = 1;
+    s.BILANZCOM.PROBEUNIT = 0;
+    s.FELDDESK.ICOLIDX.assign(4, 0);
+    brisol::result_files(s);
+    for (const auto& [unit, name] : std::vector<std::pair<int, std::string>>{
+             {7555, "flowrate.dat"}, {10099, "observation.dat"}, {8601, "budget_1.dat"},
+             {8602, "budget_2.dat"}, {8600, "budget_0.dat"}, {7556, "massflux.dat"},
+             {7558, "wellflux.dat"}, {7557, "heatflux.dat"}, {7559, "boundflux.dat"},
+             {7560, "totalwell.dat"}})
+        EXPECT_EQ(s.units.unit_of(name), unit) << name;
+    EXPECT_FALSE(fs::exists("ews_total.dat"));
+    s.units.close_all();
+    EXPECT_EQ(read_file("observation.dat"), " Zeit,___Observ       1           2\n");
+    const auto w = lines_of(read_file("totalwell.dat"));
+    ASSERT_EQ(w.size(), 3u);
+    EXPECT_EQ(w[1], " Well_number:      1" + std::string(68, ' ') + "   2" +
+                        std::string(68, ' ') + "   3");
+    EXPECT_EQ(w[2].size(), 15u + 3 * 72u);
+}
+
+TEST_F(ClosingTest, RepeatedObservationNameOpensNoSecondFile) {
+    auto& s = state();
+    s.STEUERCOM.NOBS = 2;
+    s.OBSTABLE.OBSNAME = {"  1_  1_  1.obs     ", "  1_  1_  1.obs     "};
+    set_answers("\n");
+    brisol::observation_files(s);
+    EXPECT_TRUE(output_has(" Observation file name:   1_  1_  1.obs      more than once, correct it !"));
+    EXPECT_TRUE(s.units.is_open(1011));
+    EXPECT_FALSE(s.units.is_open(1012));
+    EXPECT_EQ(s.STEUERCOM.NOBSDUP, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// One row of three cells, liquid model: the face sections at full thickness
+// (also with the flow-mode letter 'u') and the numbering of the unknowns.
+class ClosingGridTest : public ClosingTest {
+  protected:
+    void grid(std::vector<int> ibound) {
+        auto& s = state();
+        auto& sc = s.STEUERCOM;
+        sc.NLAY = sc.NROW = 1;
+        sc.NCOL = 3;
+        sc.NCELL = 3;
+        sc.NPhase = 0;
+        sc.IDUAL = 0;
+        sc.N_comptot = 1;
+        sc.NCELLCOMP = 3;
+        s.SCHALTER.STEPMODE = 'u';
+        s.SCHALTER.TRANS = 'n';
+        s.STOFFDAT.DENS[0] = 1000.0;
+        auto& f = s.FELDDESK;
+        f.DXCELL.assign(3, 10.0);
+        f.DYCELL.assign(3, 5.0);
+        f.THICK = {2.0, 3.0, 4.0};
+        f.CONC.assign(3, 0.0);
+        f.HNEW.assign(3, 1.0e5);  // no water above mid-cell
+        f.HOLD = f.HNEW;
+        f.COND1.assign(6, 0.0);
+        f.COND2.assign(6, 0.0);
+        f.COND3.assign(6, 0.0);
+        f.CELLCODES.assign(12, 0);
+        f.IBOUND = std::move(ibound);
+        f.HINPUT.assign(3, -1.0);
+        f.SWAT.assign(1, 0.0);
+        f.RPDOM.assign(9, 1);
+        f.PERM.assign(12, 1.0e-12);
+        f.IFACE6.assign(18, 0);
+        f.ICELLWK.assign(3, 0);
+        f.FELD128.assign(6, 0);
+    }
+};
+
+TEST_F(ClosingGridTest, FaceSectionsUseTheFullThicknessOfAFlowOnlyJob) {
+    grid({1, -1, 0});
+    brisol::initial_face_sections(state());
+    EXPECT_EQ(state().FELDDESK.HINPUT, (std::vector<double>{2.0, 3.0, 0.0}));
+}
+
+TEST_F(ClosingGridTest, NumberingCountsTheActiveCells) {
+    struct Case { std::vector<int> ibound; int nunkl; char flowall; };
+    for (const Case& c : {Case{{1, -1, 0}, 1, ' '}, Case{{1, 1, 1}, 3, ' '},
+                          Case{{0, -1, 0}, 0, 't'}}) {
+        grid(c.ibound);
+        state().SCHALTER.FLOWALL = ' ';
+        brisol::number_unknowns(state());
+        EXPECT_EQ(state().ZEITCOM.NUNKL, c.nunkl);
+        EXPECT_EQ(state().ZEITCOM.NUNKG + state().ZEITCOM.NUNKS, 0);
+        EXPECT_EQ(state().SCHALTER.FLOWALL, c.flowall);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Before the initial PHREEQC run: temp.sel is reset only when it is a regular
+// file, and cells passive for transport leave the PHREEQC cells.
+TEST_F(ClosingTest, SelectedOutputResetBeforeTheInitialPhreeqcRun) {
+    auto& s = state();
+    s.STEUERCOM.NCELL = 3;
+    s.STEUERCOM.NPhase = 0;
+    s.STEUERCOM.IDUAL = 0;
+    s.STEUERCOM.n_phreeq = 2;
+    s.FELDDESK.CELLCODES = {1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    s.FELDDESK.lmphreeq = {1, 2, 3};
+    write_file("temp.sel", "old results\n");
+    EXPECT_EQ(run([&] { brisol::initial_phreeqc(s); }), 1);
+    EXPECT_EQ(stop_message_, "PHRSTATEINI is not available yet");
+    EXPECT_EQ(read_file("temp.sel"), " empty\n");
+    EXPECT_EQ(s.FELDDESK.lmphreeq, (std::vector<int>{1, 0, 3}));
+    EXPECT_EQ(s.PHRQZAHL.PHRBREAK, 1);
+    s.units.close_all();
+    fs::remove("temp.sel");
+    write_file("elsewhere.sel", "kept\n");
+    fs::create_symlink("elsewhere.sel", "temp.sel");
+    EXPECT_EQ(run([&] { brisol::initial_phreeqc(s); }), 1);
+    EXPECT_EQ(stop_message_, " ERROR: temp.sel is not a regular file, STOP !");
+    EXPECT_EQ(read_file("elsewhere.sel"), "kept\n");
+}
+
+}  // namespace
