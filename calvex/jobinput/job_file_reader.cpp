@@ -11,6 +11,7 @@
 #include "calvex/jobinput/dialog_console.h"
 #include "calvex/jobinput/dialog_texts.h"
 #include "calvex/jobinput/job_dialog.h"
+#include "calvex/jobinput/job_file_lines.h"
 #include "common/console.h"
 #include "common/list_input.h"
 #include "common/lower_case.h"
@@ -37,8 +38,6 @@ constexpr std::size_t kRecordLength = 200;
 
 constexpr const char* kReadErrorFormat =
     "(1X,'Lesefehler in LESDIA: Datei ',A,', Zeile ',I8,': ',A)";
-constexpr const char* kReadEnd = "Datei endet vorher";
-constexpr const char* kNotANumber = "Wert nicht lesbar";
 constexpr const char* kTooManyPeriods = "mehr als 100000 Stressperioden";
 constexpr const char* kObservationWarning =
     "(1X,'WARNUNG: nur ',I2,' von ',I2,' Observationspunkten in ',A,' gefunden, ',"
@@ -127,95 +126,11 @@ constexpr std::string_view kEchoObservationCount = "Anzahl Observationspunkte = 
 constexpr const char* kEchoObservation =
     "('  Nr. = ',I2,' Radius = ',1P,E10.3,'  Tiefe = ',1P,E10.3,' m')";
 
-// Reading position in the job file, with the number of the last record read
-// for the messages.
-class JobFile {
+// The job file with the read-error message of this reader.
+class JobFile : public JobFileLines {
   public:
     JobFile(common::UnitTable& units, int unit, std::string name)
-        : units_(units), unit_(unit), name_(std::move(name)) {}
-
-    int line() const { return line_; }
-    const std::string& name() const { return name_; }
-
-    /// Reads the next record as text of `length` characters.
-    int text(std::string& record, std::size_t length) {
-        std::string raw;
-        const int status = next(raw);
-        record = common::fixed_length(status == common::IO_OK ? raw : std::string(), length);
-        return status;
-    }
-
-    /// Reads an 80-character record, lower-cased and split into words.
-    int words(Words& words) {
-        std::string record;
-        const int status = text(record, 80);
-        common::LOWER80(record);
-        LESWORT80(record, words);
-        return status;
-    }
-
-    int skip(int count) {
-        std::string raw;
-        for (int i = 0; i < count; ++i) {
-            const int status = next(raw);
-            if (status != common::IO_OK) return status;
-        }
-        return common::IO_OK;
-    }
-
-    int free(std::initializer_list<common::ReadTarget> targets) {
-        const common::RecordSource source = [this](std::string& record) {
-            return next(record) == common::IO_OK;
-        };
-        return common::read_list(
-            source, std::span<const common::ReadTarget>(targets.begin(), targets.size()));
-    }
-
-    void back(int count) {
-        for (int i = 0; i < count; ++i) {
-            units_.backspace(unit_);
-            if (at_end_) {
-                at_end_ = false;
-            } else if (line_ > 0) {
-                --line_;
-            }
-        }
-    }
-
-    /// Stops the run on a value the reader cannot do without.
-    [[noreturn]] void fail(int status, std::string_view what = {}) {
-        const std::string reason = !what.empty()              ? std::string(what)
-                                   : status == common::IO_END ? kReadEnd
-                                                              : kNotANumber;
-        console::write_formatted(kReadErrorFormat,
-                                 {name_, line_ + (status == common::IO_END ? 1 : 0), reason});
-        wait_for_enter();
-        common::stop_run(common::EXIT_ERROR);
-    }
-
-    void require(int status) {
-        if (status != common::IO_OK) fail(status);
-    }
-    void require(bool readable) {
-        if (!readable) fail(common::IO_ERROR);
-    }
-
-  private:
-    int next(std::string& record) {
-        const int status = units_.read_record(unit_, record);
-        if (status == common::IO_OK) {
-            ++line_;
-        } else if (status == common::IO_END) {
-            at_end_ = true;
-        }
-        return status;
-    }
-
-    common::UnitTable& units_;
-    int unit_;
-    std::string name_;
-    int line_ = 0;
-    bool at_end_ = false;
+        : JobFileLines(units, unit, std::move(name), kReadErrorFormat) {}
 };
 
 // One letter as a list-directed read of one character gives it.
@@ -398,7 +313,7 @@ void Reader::mode_records() {
     file.require(read_word(w[0], e.nstress) && read_word(w[1], job.TLAUF));
     job.SPSCHALT = w[2][0];
     file.require(read_word(w[3], e.NZSCHRITT));
-    if (e.nstress > MAX_STRESS_PERIODS) file.fail(common::IO_ERROR, kTooManyPeriods);
+    if (e.nstress > MAX_STRESS_PERIODS) file.fail(kTooManyPeriods, file.line());
 }
 
 // Step 14: the period rows of modes v and t, without a limit of 100.

@@ -12,6 +12,7 @@
 #include "calvex/jobinput/dialog_console.h"
 #include "calvex/jobinput/dialog_texts.h"
 #include "calvex/jobinput/job_dialog.h"
+#include "calvex/jobinput/job_file_lines.h"
 #include "calvex/jobinput/job_error_file.h"
 #include "common/console.h"
 #include "common/list_input.h"
@@ -39,8 +40,6 @@ constexpr int kMaterialSearchLines = 10;
 
 constexpr const char* kReadErrorFormat =
     "(1X,'Lesefehler in LESDIAR: Datei ',A,', Zeile ',I8,': ',A)";
-constexpr const char* kReadEnd = "Datei endet vorher";
-constexpr const char* kNotANumber = "Wert nicht lesbar";
 constexpr const char* kTooManyPeriods = "mehr als 100000 Stressperioden";
 constexpr const char* kNoPipes = "Anzahl der Einzelrohre NROHR kleiner 1";
 constexpr const char* kFewRadialCells = "ima kleiner 15";
@@ -130,85 +129,14 @@ constexpr const char* kEchoObservation =
     "(' Nr. =',I2,', Radius = ',1PE10.3,', Tiefe = ',1PE10.3,', Winkelzelle = ',I3)";
 
 // The job file read record by record, counting the records for the messages.
-class DiaFile {
+// The job file with the read-error message of this reader; the end of the
+// file while passing over records or reading words stops the run.
+class DiaFile : public JobFileLines {
   public:
     DiaFile(common::UnitTable& units, int unit, std::string name)
-        : units_(units), unit_(unit), name_(std::move(name)) {}
-
-    const std::string& name() const { return name_; }
-    int line() const { return line_; }
-
-    int text(std::string& record, std::size_t length) {
-        std::string raw;
-        const int status = next(raw);
-        record = common::fixed_length(status == common::IO_OK ? raw : std::string(), length);
-        return status;
-    }
-
-    // An 80-character record, lower-cased and split into words; the end of
-    // the file stops the run.
-    void words(Words& words) {
-        std::string record;
-        require(text(record, 80));
-        common::LOWERN(record, 80);
-        LESWORT80(record, words);
-    }
-
-    void skip(int count) {
-        std::string raw;
-        for (int i = 0; i < count; ++i) require(next(raw));
-    }
-
-    int free(std::initializer_list<common::ReadTarget> targets) {
-        const common::RecordSource source = [this](std::string& record) {
-            return next(record) == common::IO_OK;
-        };
-        return common::read_list(
-            source, std::span<const common::ReadTarget>(targets.begin(), targets.size()));
-    }
-
-    // Moves back to just before record `line` + 1.
-    void back_to(int line) {
-        while (at_end_ || line_ > line) {
-            units_.backspace(unit_);
-            if (at_end_) {
-                at_end_ = false;
-            } else {
-                --line_;
-            }
-        }
-    }
-
-    [[noreturn]] void fail(std::string_view reason, int line) {
-        console::write_formatted(kReadErrorFormat, {name_, line, reason});
-        wait_for_enter();
-        common::stop_run(common::EXIT_ERROR);
-    }
-    void require(int status) {
-        if (status == common::IO_OK) return;
-        fail(status == common::IO_END ? kReadEnd : kNotANumber,
-             line_ + (status == common::IO_END ? 1 : 0));
-    }
-    void require(bool readable) {
-        if (!readable) fail(kNotANumber, line_);
-    }
-
-  private:
-    int next(std::string& record) {
-        const int status = units_.read_record(unit_, record);
-        if (status == common::IO_OK) {
-            ++line_;
-        } else if (status == common::IO_END) {
-            at_end_ = true;
-        }
-        return status;
-    }
-
-    common::UnitTable& units_;
-    int unit_;
-    std::string name_;
-    int line_ = 0;
-    bool at_end_ = false;
+        : JobFileLines(units, unit, std::move(name), kReadErrorFormat) {}
+    void words(Words& words) { require(JobFileLines::words(words)); }
+    void skip(int count) { require(JobFileLines::skip(count)); }
 };
 
 struct Letter {
