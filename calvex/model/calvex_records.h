@@ -97,6 +97,8 @@ struct EWSCOM {
     int NOBS = 0;  ///< number of observation points (at most 20)
     /// Point i: radius r and depth z (signed), m.
     std::array<std::array<double, 2>, MAX_OBSERVATION_POINTS> OBSPKT{};
+    double QOBERFL = 0;  ///< heat flow the surface cells passed to the ground in the step, W
+    double AOBERFL = 0;  ///< summed area of those surface cells, m2
 
     MATTAB mattab;  ///< materials of the pipes and the backfill (read from the job file's material
                     ///< block)
@@ -168,6 +170,10 @@ struct EWSCOM {
     int IFMINJOB = 0;           ///< copy of IFMIN made by the layout (film control of the job)
     double ABWAERMEKW = 0;      ///< copy of the waste heat input QABWAERME, kW
     char MATANTWORT = ' ';      ///< last answer of the material dialog: a, m or s
+    int IKMZ = 0;               ///< refrigerant column receiving the injected flow in layer 1 (0: none)
+    int KFILM0 = 0;             ///< film start layer: the film begins in layer KFILM0 + 1
+    int hot_gas_end_layer = 0;  ///< last layer of the hot-gas pipe in IKM1 (0: no pipe end)
+    int injection_end_layer = 0;  ///< last layer of the liquid injection pipe IKMZ
 };
 
 /// Directory of the property tables of technology u (fields in declared order).

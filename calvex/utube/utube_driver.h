@@ -60,6 +60,7 @@ struct UTubeRun {
     char inp_letter = ' ';           ///< f: <job>.inp is read
     char restart = 'n';              ///< s, l or n
     std::string restart_file;        ///< <job><suffix>.sav
+    int KPER = 0;                    ///< current stress period (a restart save writes it)
     std::string result_name;         ///< job path with the fluid suffix (result tables)
     int d = 0;                       ///< steps per phase
     int phases = 0;                  ///< phases per day

@@ -1,0 +1,54 @@
+// Field output of the radial-vertical grid at the output stops: the dialog
+// AUSGDIA per kind of field, the text tables of AUSGRZ (for spreadsheet and
+// contour programs) and the Tecplot point files of TECRZ and of its twin
+// TECRZR for technology r. Cell fields are (ima, kma), cell (i, k) at
+// (k - 1) ima + i; SAEULE holds 26 values per layer and probe column.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "calvex/model/calvex_records.h"
+
+namespace calvex {
+
+inline constexpr int UNIT_FIELD_OUTPUT = 9999;
+inline constexpr int FIELD_DRAWDOWN = 6;       ///< initial minus current temperature, K
+inline constexpr int FIELD_PROBE_RECORDS = 7;  ///< the probe column records SAEULE
+inline constexpr int FIELD_TEMPERATURE = 9;    ///< temperature, °C
+
+/// The dialog of one kind of field after period KPER: asks for the form of the
+/// file (a text table, t Tecplot, n back), its name in the directory of
+/// `job_path` and the window, writes the file and asks again until n. DR and
+/// DZ are not used. A Tecplot file of kind 6 may negate the field's window.
+void AUSGDIA(State& state, int KPER, std::span<double> field, std::span<const int> ZELLTYP,
+             std::span<const double> RA, std::span<const double> R, std::span<const double> ZKO,
+             int kind, std::span<const double> DR, std::span<const double> DZ,
+             std::span<const double> SAEULE, std::string_view job_path);
+
+/// Writes the text table of the window (kinds 6 and 9: columns i1..i2, layers
+/// k1..k2; kind 7: probe columns i1..i2, record values k1..k2) to the open
+/// `unit` and closes it. Kind 9 sets the two scale factors from the window's
+/// aspect ratio (a window without height keeps them).
+void AUSGRZ(State& state, std::span<const int> ZELLTYP, std::span<const double> R,
+            std::span<const double> ZKO, std::span<const double> field, int i1, int i2, int k1,
+            int k2, int kind, std::span<const double> SAEULE, int unit, double& radial_scale,
+            double& vertical_scale, std::span<const double> RA);
+
+/// Writes the window of the field as one Tecplot zone to `name` (its first 80
+/// characters) on `unit`: at time 0 into a new file with its variables line,
+/// else appended. A cell of code 0 takes the value of the next cell to its
+/// right (up to i2), or -1e30. A drawdown below GENAU in the whole window is
+/// negated and written as the temperature rise.
+void TECRZ(State& state, std::string_view name, int unit, int i1, int i2, int k1, int k2,
+           std::span<const double> R, std::span<const double> ZKO, std::span<double> field,
+           double time, std::span<const int> ZELLTYP, int kind);
+
+/// TECRZ for technology r: its ima and accuracy bound from EWSCOMR, and a
+/// cell of code 0 is present when i <= IRING and entry (1, i, k) of the
+/// per-angle cell table (JMA x IRING x layers) is not 0.
+void TECRZR(State& state, std::string_view name, int unit, int i1, int i2, int k1, int k2,
+            std::span<const double> R, std::span<const double> ZKO, std::span<double> field,
+            double time, std::span<const int> ZELLTYP, int kind, std::span<const int> per_angle);
+
+}  // namespace calvex
