@@ -29,14 +29,15 @@ namespace console = common::console;
 constexpr int FILE_NAME_LENGTH = 20;
 constexpr double kMissing = -1e30;
 constexpr double kMissingBound = double(-1e29f);  // values above it are taken from a neighbour
-constexpr double kValidBound = -1e20;            // values above it count in the drawdown test
+constexpr double kValidBound = -1e20;             // values above it count in the drawdown test
 
 constexpr std::string_view kFormQuestion =
     "(1X,'File für ASCII (Excel, Surfer) oder TECPLOT ','nach Stressperiode = ',I5,"
     "' (a/t/n) ? ')";
 constexpr std::string_view kNameQuestion =
     "(1X,'Stress=',I5,',  Name des Files (*.DAT, ','max. ',I3,' Zeichen)  ? ')";
-constexpr std::string_view kNameTooLong = "(1X,'FEHLER: Name des Files länger als ',I3,' Zeichen !')";
+constexpr std::string_view kNameTooLong =
+    "(1X,'FEHLER: Name des Files länger als ',I3,' Zeichen !')";
 constexpr std::string_view kInfoFormat =
     "(1X,'*** INFO zu Radien (max=',I4,') und Schichten (max=',I4,') ******')";
 constexpr std::string_view kOuterSpaceFormat =
@@ -85,9 +86,12 @@ constexpr std::string_view kKennFormat = "(1P,E9.2)";
 
 std::string_view title_of(int kind) {
     switch (kind) {
-        case FIELD_TEMPERATURE: return "Temperatur";
-        case FIELD_DRAWDOWN: return "Temperatur-Absenkung";
-        default: return "Ringraum";
+        case FIELD_TEMPERATURE:
+            return "Temperatur";
+        case FIELD_DRAWDOWN:
+            return "Temperatur-Absenkung";
+        default:
+            return "Ringraum";
     }
 }
 
@@ -110,7 +114,9 @@ std::string legend(int j, std::string_view text) {
     return "     " + number + std::string(text);
 }
 
-std::string continuation(std::string_view text) { return std::string(10, ' ') + std::string(text); }
+std::string continuation(std::string_view text) {
+    return std::string(10, ' ') + std::string(text);
+}
 
 void write_legend(const EWSCOM& e) {
     const std::string twenty(20, ' ');
@@ -145,8 +151,7 @@ void write_legend(const EWSCOM& e) {
                      common::format_line("(I2)", {e.NSAEUL}) + " gespeichert !"),
         continuation("(nach Wärmewiderständen gewogen gemittelt, diese Temperatur ist zum "
                      "Vergleich mit Messwerten geeignet.)"),
-        legend(26,
-               "Frostradius in m (jeweils logarithmisch zwischen Zellmittelpunkten gemittelt)"),
+        legend(26, "Frostradius in m (jeweils logarithmisch zwischen Zellmittelpunkten gemittelt)"),
         continuation("(im ersten Ringraum, i1 = i2 = 1 gespeichert !)"),
         legend(26, "Kennradius (bei Kenntemperatur = " +
                        common::format_line(kKennFormat, {e.Tkenn}) + "°C), in m "),
@@ -255,9 +260,8 @@ struct TecplotGrid {
 };
 
 void write_tecplot(State& state, std::string_view name, int unit, int i1, int i2, int k1, int k2,
-                   std::span<const double> R, std::span<const double> ZKO,
-                   std::span<double> field, double time, std::span<const int> ZELLTYP, int kind,
-                   const TecplotGrid& g) {
+                   std::span<const double> R, std::span<const double> ZKO, std::span<double> field,
+                   double time, std::span<const int> ZELLTYP, int kind, const TecplotGrid& g) {
     common::UnitTable& units = state.units;
     const std::string file(common::trim_right(common::fixed_length(name, 80)));
     if (time == 0.0) {

@@ -29,8 +29,7 @@ std::size_t point_cell(const EWSCOM& e, int p) {
     const auto& point = e.OBSPKT[static_cast<std::size_t>(p - 1)];
     const int i = static_cast<int>(point[0]);
     const int k = static_cast<int>(point[1]);
-    VERIFY(i >= 1 && i <= e.ima && k >= 1 && k <= e.kma,
-           "observation point outside the grid");
+    VERIFY(i >= 1 && i <= e.ima && k >= 1 && k <= e.kma, "observation point outside the grid");
     return static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(e.ima) +
            static_cast<std::size_t>(i - 1);
 }
@@ -38,8 +37,7 @@ std::size_t point_cell(const EWSCOM& e, int p) {
 }  // namespace
 
 void OBSAUS(State& state, int mode, std::span<const double> TEMP, double time,
-            std::string_view restart_file, std::span<const double> R,
-            std::span<const double> ZKO) {
+            std::string_view restart_file, std::span<const double> R, std::span<const double> ZKO) {
     const EWSCOM& e = state.ewscom;
     const int m = e.NOBS;
     if (m <= 0) return;

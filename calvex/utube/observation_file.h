@@ -17,7 +17,6 @@ inline constexpr int UNIT_OBSERVATION_FILE = 9601;
 /// `time` (days). The observation table holds the column and layer of each
 /// point. Nothing is done when the job has no observation points.
 void OBSAUS(State& state, int mode, std::span<const double> TEMP, double time,
-            std::string_view restart_file, std::span<const double> R,
-            std::span<const double> ZKO);
+            std::string_view restart_file, std::span<const double> R, std::span<const double> ZKO);
 
 }  // namespace calvex

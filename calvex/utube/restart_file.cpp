@@ -67,8 +67,8 @@ bool read_state(State& state, UTubeRun& run, UTubeArrays& a, std::int32_t& perio
     for (std::size_t c = 0; c < n; ++c) {
         for (double* v : {&a.TEMP[c], &a.RA[c], &a.R[c], &a.DR[c], &a.DZ[c]})
             if (units.read_value(u, *v) != common::IO_OK) return false;
-        if (!(a.TEMP[c] > e.Tminn)) e.Tminn = a.TEMP[c];
-        if (!(a.TEMP[c] < e.Tmaxx)) e.Tmaxx = a.TEMP[c];
+        if (a.TEMP[c] <= e.Tminn) e.Tminn = a.TEMP[c];
+        if (a.TEMP[c] >= e.Tmaxx) e.Tmaxx = a.TEMP[c];
     }
     const std::size_t nodes = static_cast<std::size_t>(e.ima) * static_cast<std::size_t>(e.kma + 1);
     if (units.read_bytes(u, a.ZKO.data(), nodes * sizeof(double)) != common::IO_OK) return false;
@@ -87,7 +87,8 @@ void load(State& state, UTubeRun& run, UTubeArrays& a, char& letter) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(common::resolve_path(name), error);
     if (error || size != restart_file_size(e.ima, e.kma)) read_failed(state, name);
-    if (units.open(UNIT_RESTART_FILE, name, common::OpenStatus::old_file, common::Form::binary) != 0)
+    if (units.open(UNIT_RESTART_FILE, name, common::OpenStatus::old_file, common::Form::binary) !=
+        0)
         read_failed(state, name);
     std::int32_t period = 0;
     if (!read_state(state, run, a, period)) read_failed(state, name);
@@ -101,7 +102,8 @@ void load(State& state, UTubeRun& run, UTubeArrays& a, char& letter) {
 
 std::uintmax_t restart_file_size(int ima, int kma) {
     const std::uintmax_t n = static_cast<std::uintmax_t>(ima) * static_cast<std::uintmax_t>(kma);
-    return 12 + 60 * n + 8 * static_cast<std::uintmax_t>(ima) * static_cast<std::uintmax_t>(kma + 1);
+    return 12 + 60 * n +
+           8 * static_cast<std::uintmax_t>(ima) * static_cast<std::uintmax_t>(kma + 1);
 }
 
 std::string restart_temporary_name(const std::string& restart_file) {
@@ -123,14 +125,15 @@ void save_restart_file(State& state, const UTubeRun& run, const UTubeArrays& a, 
     for (std::size_t c = 0; c < n; ++c)
         for (double v : {a.TEMP[c], a.RA[c], a.R[c], a.DR[c], a.DZ[c]}) units.write_value(u, v);
     units.write_bytes(u, a.ZKO.data(), nodes * sizeof(double));
-    for (std::size_t c = 0; c < n; ++c) units.write_value(u, static_cast<std::int32_t>(a.ZELLTYP[c]));
+    for (std::size_t c = 0; c < n; ++c)
+        units.write_value(u, static_cast<std::int32_t>(a.ZELLTYP[c]));
     units.write_bytes(u, a.EISDAT.data(), 2 * n * sizeof(double));
     units.close(u);
     std::error_code error;
     std::filesystem::rename(temporary, path, error);
     if (error) {
-        console::write_line(" FEHLER: Datei " + path.string() + " nicht ersetzt: " +
-                            error.message());
+        console::write_line(" FEHLER: Datei " + path.string() +
+                            " nicht ersetzt: " + error.message());
         common::stop_run(common::EXIT_ERROR);
     }
 }

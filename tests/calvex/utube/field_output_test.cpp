@@ -47,13 +47,12 @@ class FieldOutputTest : public test::UTubeJobTest {
     }
     double& saeule(int f, int k, int c) {
         return SAEULE[static_cast<std::size_t>(f - 1) +
-                      SAEULE_FIELDS * static_cast<std::size_t>((k - 1) +
-                                                               state.ewscom.kma * (c - 1))];
+                      SAEULE_FIELDS *
+                          static_cast<std::size_t>((k - 1) + state.ewscom.kma * (c - 1))];
     }
     void tecrz(const std::string& name, int i1, int i2, int k1, int k2, int kind,
                double time = 0.0) {
-        TECRZ(state, name, UNIT_FIELD_OUTPUT, i1, i2, k1, k2, R, ZKO, field, time, ZELLTYP,
-              kind);
+        TECRZ(state, name, UNIT_FIELD_OUTPUT, i1, i2, k1, k2, R, ZKO, field, time, ZELLTYP, kind);
     }
     // AUSGRZ into a fresh file; returns its lines.
     std::vector<std::string> table(int i1, int i2, int k1, int k2, int kind, double& radial,
@@ -77,10 +76,10 @@ TEST_F(FieldOutputTest, TemperatureTableScalesByTheAspectRatioOfTheWindow) {
         double radial, vertical;
     };
     const Case cases[] = {
-        {20.0, 2, 2.0, 1.0},    {10.0, 2, 10.0, 1.0},     {5.0, 2, 20.0, 1.0},
-        {0.9, 2, 100.0, 1.0},   {0.45, 2, 200.0, 1.0},    {0.05, 2, 1000.0, 1.0},
-        {50.0, 2, 1.0, 1.0},    {500.0, 2, 1.0, 1.0},     {600.0, 2, 1.0, 2.0},
-        {2000.0, 2, 1.0, 10.0}, {6000.0, 2, 1.0, 20.0},   {20000.0, 2, 1.0, 100.0},
+        {20.0, 2, 2.0, 1.0},    {10.0, 2, 10.0, 1.0},   {5.0, 2, 20.0, 1.0},
+        {0.9, 2, 100.0, 1.0},   {0.45, 2, 200.0, 1.0},  {0.05, 2, 1000.0, 1.0},
+        {50.0, 2, 1.0, 1.0},    {500.0, 2, 1.0, 1.0},   {600.0, 2, 1.0, 2.0},
+        {2000.0, 2, 1.0, 10.0}, {6000.0, 2, 1.0, 20.0}, {20000.0, 2, 1.0, 100.0},
         {0.05, 1, 1.0, 1.0},    {20000.0, 1, 1.0, 1.0},
     };
     for (const Case& c : cases) {
@@ -102,8 +101,8 @@ TEST_F(FieldOutputTest, TemperatureTableListsTheCellsColumnByColumn) {
     R[at(3, 1)] = 2.5;
     ZKO[at(3, 1)] = -5.0;
     field[at(3, 1)] = 11.125;
-    ZELLTYP[at(2, 1)] = 0;  // no cell
-    R[at(1, 2)] = 0.0;      // on the axis
+    ZELLTYP[at(2, 1)] = 0;                // no cell
+    R[at(1, 2)] = 0.0;                    // on the axis
     double radial = 1.0, vertical = 1.0;  // ratio 2.5 / 1.5: no factor
     const std::vector<std::string> lines = table(1, 3, 1, 2, FIELD_TEMPERATURE, radial, vertical);
     ASSERT_EQ(lines.size(), 4u);
@@ -171,8 +170,8 @@ TEST_F(FieldOutputTest, DrawdownBelowTheAccuracyEverywhereIsWrittenAsARise) {
     };
     const Case cases[] = {
         {{-0.5, 0.05, -2.0}, true},
-        {{-0.5, 0.1, -2.0}, false},  // one value not below the bound
-        {{-1e25, 0.05, -2.0}, true}, // values up to -1e20 do not count
+        {{-0.5, 0.1, -2.0}, false},   // one value not below the bound
+        {{-1e25, 0.05, -2.0}, true},  // values up to -1e20 do not count
         {{-1e25, -1e21, -1e30}, true},
     };
     for (const Case& c : cases) {
@@ -289,9 +288,8 @@ class FieldDialogTest : public FieldOutputTest {
     }
     std::string dialog(const std::string& answers, int kind) {
         ConsoleScript console(answers);
-        const auto stop = test::run_to_stop([&] {
-            AUSGDIA(state, 3, field, ZELLTYP, RA, R, ZKO, kind, R, R, SAEULE, job_path);
-        });
+        const auto stop = test::run_to_stop(
+            [&] { AUSGDIA(state, 3, field, ZELLTYP, RA, R, ZKO, kind, R, R, SAEULE, job_path); });
         EXPECT_FALSE(stop.has_value());
         EXPECT_EQ(console.unread_lines(), 0);
         return console.output();
@@ -319,15 +317,14 @@ constexpr const char* kInfo =
 
 TEST_F(FieldDialogTest, TemperatureTableAndTecplotFileWithTheQuestionsAskedAgain) {
     const std::string out = dialog(lines({"x", "A", "", "abcdefghijklmnopqrstu", "t9.txt",
-                                          "0,1,1,1", "a b c d", "", "T", "t9.plt", "2 2 1 1",
-                                          "n"}),
+                                          "0,1,1,1", "a b c d", "", "T", "t9.plt", "2 2 1 1", "n"}),
                                    FIELD_TEMPERATURE);
     const std::string title = "\n Nächste Speicherung von Temperatur" + std::string(20, ' ') + "\n";
-    EXPECT_TRUE(contains(out, title + kFormQuestion + kFormQuestion + kNameQuestion +
-                                  kNameQuestion + " FEHLER: Name des Files länger als  20 Zeichen !\n" +
-                                  kNameQuestion + kInfo +
-                                  " FEHLER in Bereichsdaten, (i= 1...ima, k=1...kma)     !\n" + kInfo +
-                                  kInfo + title + kFormQuestion));
+    EXPECT_TRUE(
+        contains(out, title + kFormQuestion + kFormQuestion + kNameQuestion + kNameQuestion +
+                          " FEHLER: Name des Files länger als  20 Zeichen !\n" + kNameQuestion +
+                          kInfo + " FEHLER in Bereichsdaten, (i= 1...ima, k=1...kma)     !\n" +
+                          kInfo + kInfo + title + kFormQuestion));
     EXPECT_EQ(count(out, title), 3);
     EXPECT_EQ(count(out, kFormQuestion), 4);
     EXPECT_EQ(count(out, kInfo), 4);
@@ -385,8 +382,8 @@ TEST_F(FieldDialogTest, ProbeRecordsWithLayoutLegendAndATextTableForT) {
         "          (im zweiten Ringraum, i1 = i2 = 2 gespeichert !)\n"
         " Input Ringraum-Radius-Nr.i (von,bis) und Parameter-Nr.j (von,bis):  i1,i2,j1,j2 "
         "(ENTER = Maximalwerte) ? \n";
-    EXPECT_TRUE(contains(out, "\n Nächste Speicherung von Ringraum" + std::string(22, ' ') +
-                                  "\n" + kFormQuestion + kNameQuestion + block +
+    EXPECT_TRUE(contains(out, "\n Nächste Speicherung von Ringraum" + std::string(22, ' ') + "\n" +
+                                  kFormQuestion + kNameQuestion + block +
                                   " FEHLER in Ringraumdaten, (i= 1...iringmax, j=2...25)     !\n" +
                                   block));
     EXPECT_EQ(count(out, block), 2);
@@ -419,6 +416,47 @@ TEST_F(FieldDialogTest, LayoutLinesOfAType3Evaporator) {
                          "\n INFO:  Bedeutung der Parameternummern j :\n"));
     EXPECT_TRUE(contains(out, "(im äußersten Ringraum, i1 = i2 =  3 gespeichert !\n"));
     EXPECT_EQ(test::read_records("sub/r.txt").size(), 1u + 3u * 3u);
+}
+
+TEST_F(FieldDialogTest, LayoutLinesOfTheFurtherColumnsAndCircuits) {
+    struct Case {
+        int IKMZ, injection_end, IKM1, hot_gas_end, IKM3, KFILM0;
+        double code_out;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {4, 7, 0, 0, 0, 0, -1.0,
+         "        Ammoniak-Flüssig-Injektionsrohr, Radius-Nr. =  4, Rohrende bei Schicht-Nr. =  "
+         "7\n"
+         "        Wasser-Injektion,        Radius-Nr. =  2\n"},
+        {0, 0, 3, 12, 5, 2, -2.0,
+         "        Ammoniak-Heissgas im Rohr,       Radius-Nr. =  3, Rohrende bei Schicht-Nr. = "
+         "12\n"
+         "        Ammoniak-Film, keine Verdampf.   Radius-Nr. =  5, Verdampfungsbeginn bei "
+         "Schicht-Nr. =  2\n"
+         "        Wasser-Injektion,        Radius-Nr. =  2\n"
+         "        Wasser-Produktion,       Radius-Nr. =  1\n"},
+        {0, 0, 0, 0, 0, 0, -4.0,
+         "        Wasser-Injektion,        Radius-Nr. =  2\n"
+         "        Wasser-geschlossenere Kreislauf mit Klimatisierung, Radius-Nr. =  1\n"
+         "        T-Klima-Vorlauf= 1.800E+01, T-Klima-Rücklauf= 1.200E+01\n"},
+    };
+    saeule(19, 1, 1) = 18.0;
+    saeule(19, 1, 2) = 12.0;
+    for (const Case& c : cases) {
+        EWSCOM& e = state.ewscom;
+        e.IKMZ = c.IKMZ;
+        e.injection_end_layer = c.injection_end;
+        e.IKM1 = c.IKM1;
+        e.hot_gas_end_layer = c.hot_gas_end;
+        e.IKM3 = c.IKM3;
+        e.KFILM0 = c.KFILM0;
+        saeule(1, 1, 1) = c.code_out;
+        const std::string out = dialog(lines({"a", "r.txt", "", "n"}), FIELD_PROBE_RECORDS);
+        EXPECT_TRUE(contains(out, "(max=   3) ******\n" + c.lines +
+                                      "\n INFO:  Bedeutung der Parameternummern j :\n"))
+            << out;
+    }
 }
 
 TEST_F(FieldDialogTest, EndOfInputAtAQuestionAskedAgainStops) {

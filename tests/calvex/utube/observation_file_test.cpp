@@ -76,8 +76,7 @@ TEST_F(ObservationFileTest, FurtherPointsFollowInTheirFields) {
     OBSAUS(state, 1, TEMP, 2.0, restart, R, ZKO);
     const std::vector<std::string> lines = observation_file();
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[0],
-              " Zeit, Tage oberer_Randfluss, i,k      12.,  30.          3.,   1.    ");
+    EXPECT_EQ(lines[0], " Zeit, Tage oberer_Randfluss, i,k      12.,  30.          3.,   1.    ");
     EXPECT_EQ(lines[1], " r,z in Meter  Q_in,kW, A_in,m2    1.2E+00,-3.0E+01  1.2E-01,-5.0E-01");
     EXPECT_EQ(lines[3], " 1.50000E+00    2.50E+00  7.50E-01    1.12500E+01   -3.50000E+00   ");
     EXPECT_EQ(lines[4].substr(0, 12), " 2.00000E+00");

@@ -163,10 +163,9 @@ TEST_F(RestartFileTest, LoadWidensTheTemperatureLimitsOnlyWhereNeeded) {
         double Tminn, Tmaxx, expected_min, expected_max;
     };
     const Case cases[] = {
-        {-5.0, 40.0, -5.0, 40.0},          // already enclosing: unchanged
-        {1e20, -1e20, lowest, highest},    // the presets: the loaded extremes
-        {lowest, highest, lowest, highest},
-        {10.0, 11.0, lowest, highest},
+        {-5.0, 40.0, -5.0, 40.0},        // already enclosing: unchanged
+        {1e20, -1e20, lowest, highest},  // the presets: the loaded extremes
+        {lowest, highest, lowest, highest}, {10.0, 11.0, lowest, highest},
         {-5.0, 11.0, -5.0, highest},
     };
     for (const Case& c : cases) {
@@ -183,8 +182,8 @@ TEST_F(RestartFileTest, LoadWidensTheTemperatureLimitsOnlyWhereNeeded) {
 TEST_F(RestartFileTest, AFileOfAnotherSizeStopsWithTheReadError) {
     save();
     const std::string bytes = test::read_file("job_h2o.sav");
-    for (const std::string& wrong : {bytes.substr(0, bytes.size() - 1), bytes + std::string(8, '\0'),
-                                     std::string()}) {
+    for (const std::string& wrong :
+         {bytes.substr(0, bytes.size() - 1), bytes + std::string(8, '\0'), std::string()}) {
         test::write_file("job_h2o.sav", wrong);
         SCOPED_TRACE(wrong.size());
         expect_read_error();
