@@ -33,7 +33,7 @@ bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
 }
 
-class RestartFileTest : public test::UTubeJobTest {
+class UTubeRestartFileTest : public test::UTubeJobTest {
   protected:
     void SetUp() override {
         UTubeJobTest::SetUp();
@@ -90,7 +90,7 @@ class RestartFileTest : public test::UTubeJobTest {
     UTubeRun run;
 };
 
-TEST_F(RestartFileTest, SaveWritesTheLayoutOfTheFile) {
+TEST_F(UTubeRestartFileTest, SaveWritesTheLayoutOfTheFile) {
     save();
     const std::string bytes = test::read_file("job_h2o.sav");
     ASSERT_EQ(bytes.size(), 122652u);
@@ -115,7 +115,7 @@ TEST_F(RestartFileTest, SaveWritesTheLayoutOfTheFile) {
     EXPECT_FALSE(std::filesystem::exists(restart_temporary_name("job_h2o.sav")));
 }
 
-TEST_F(RestartFileTest, LoadRestoresTheSavedStateBitForBit) {
+TEST_F(UTubeRestartFileTest, LoadRestoresTheSavedStateBitForBit) {
     a.TEMP[17] = std::numeric_limits<double>::denorm_min();
     a.TEMP[18] = -0.0;
     save();
@@ -155,7 +155,7 @@ TEST_F(RestartFileTest, LoadRestoresTheSavedStateBitForBit) {
     EXPECT_EQ(test::read_file("job_h2o.sav"), first);
 }
 
-TEST_F(RestartFileTest, LoadWidensTheTemperatureLimitsOnlyWhereNeeded) {
+TEST_F(UTubeRestartFileTest, LoadWidensTheTemperatureLimitsOnlyWhereNeeded) {
     const auto [low, high] = std::minmax_element(a.TEMP.begin(), a.TEMP.end());
     const double lowest = *low, highest = *high;
     save();
@@ -179,7 +179,7 @@ TEST_F(RestartFileTest, LoadWidensTheTemperatureLimitsOnlyWhereNeeded) {
     }
 }
 
-TEST_F(RestartFileTest, AFileOfAnotherSizeStopsWithTheReadError) {
+TEST_F(UTubeRestartFileTest, AFileOfAnotherSizeStopsWithTheReadError) {
     save();
     const std::string bytes = test::read_file("job_h2o.sav");
     for (const std::string& wrong :
@@ -196,7 +196,7 @@ TEST_F(RestartFileTest, AFileOfAnotherSizeStopsWithTheReadError) {
     expect_read_error();
 }
 
-TEST_F(RestartFileTest, AnInterruptedSaveLeavesTheOldFileLoadable) {
+TEST_F(UTubeRestartFileTest, AnInterruptedSaveLeavesTheOldFileLoadable) {
     save();
     const std::string old = test::read_file("job_h2o.sav");
     const UTubeArrays saved = a;
@@ -220,7 +220,7 @@ TEST_F(RestartFileTest, AnInterruptedSaveLeavesTheOldFileLoadable) {
     EXPECT_EQ(value_at<double>(bytes, 12), 99.0);
 }
 
-TEST_F(RestartFileTest, AnotherLetterNeitherCreatesNorChangesTheFile) {
+TEST_F(UTubeRestartFileTest, AnotherLetterNeitherCreatesNorChangesTheFile) {
     char letter = 'n';
     SAVTEMP(state, run, a, letter);
     EXPECT_FALSE(std::filesystem::exists("job_h2o.sav"));
