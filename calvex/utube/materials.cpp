@@ -8,6 +8,7 @@
 
 #include "calvex/jobinput/dialog_console.h"
 #include "calvex/jobinput/job_error_file.h"
+#include "calvex/utube/file_replacement.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/lower_case.h"
@@ -155,13 +156,7 @@ void rewrite_job_file(State& state, const MATTAB& t, const Texts& x, const std::
     units.open_or_stop(unit, temporary.string(), common::OpenStatus::replace);
     for (const std::string& r : records) units.write_record(unit, r);
     units.close(unit);
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        console::write_line(" FEHLER: Datei " + path.string() +
-                            " nicht ersetzt: " + error.message());
-        common::stop_run(common::EXIT_ERROR);
-    }
+    replace_by_temporary(temporary, path);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include "calvex/jobinput/dialog_console.h"
 #include "calvex/jobinput/job_error_file.h"
-#include "common/console.h"
+#include "calvex/utube/file_replacement.h"
 #include "common/edit_format.h"
 #include "common/paths.h"
 #include "common/stop.h"
@@ -19,8 +19,6 @@
 namespace calvex {
 
 namespace {
-
-namespace console = common::console;
 
 constexpr std::string_view kReadErrorFormat = "(1X,'   ERROR beim Lesen der Datei: ',/,A80)";
 constexpr std::string_view kLoadNoticeFormat =
@@ -129,13 +127,7 @@ void save_restart_file(State& state, const UTubeRun& run, const UTubeArrays& a, 
         units.write_value(u, static_cast<std::int32_t>(a.ZELLTYP[c]));
     units.write_bytes(u, a.EISDAT.data(), 2 * n * sizeof(double));
     units.close(u);
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        console::write_line(" FEHLER: Datei " + path.string() +
-                            " nicht ersetzt: " + error.message());
-        common::stop_run(common::EXIT_ERROR);
-    }
+    replace_by_temporary(temporary, path);
 }
 
 void SAVTEMP(State& state, UTubeRun& run, UTubeArrays& arrays, char& letter) {
