@@ -29,22 +29,13 @@ class RefrigerantWallTest : public test::JobFolderTest {
   protected:
     void SetUp() override {
         JobFolderTest::SetUp();
-        test::coaxial_probe(state, g);
-        test::co2_tables(state, g.STOFFTAB, 900.0, 90.0);
+        test::evaporator_probe(state, g);
         EWSCOM& e = state.ewscom;
-        e.KREISTYP = 3;
-        e.NSAEUL = 3;
-        e.kmai = {10, 10, 10, 0, 0};
-        e.IAUS = e.IEIN = 0;
-        e.IKM1 = 1;
-        e.IKM2 = 2;
-        e.IKM3 = 3;
         e.FILMEFF = 1.0;
         e.FKERN = 0.5;
         for (int k = 1; k <= 10; ++k) {
             g.leitw(3, k, 1) = 0.1;
             g.at(g.TRELAX, 4, k) = 5.0;
-            g.type(3, k) = 1;
         }
         test::open_error_file(state);
     }

@@ -110,16 +110,8 @@ class BoilingTest : public CrossSectionTest {
   protected:
     void SetUp() override {
         CrossSectionTest::SetUp();
-        EWSCOM& e = state.ewscom;
-        e.KREISTYP = 3;
-        e.NSAEUL = 3;
-        e.kmai = {10, 10, 10, 0, 0};
-        e.IAUS = e.IEIN = 0;
-        e.IKM1 = 1;
-        e.IKM2 = 2;
-        e.IKM3 = 3;
+        test::evaporator_probe(state, g);
         for (int k = 1; k <= 10; ++k) {
-            g.type(3, k) = 1;
             g.s(2, k, 3) = 0.004;
             g.s(17, k, 3) = 15.0;
             g.s(10, k, 3) = 2000.0;
@@ -151,7 +143,6 @@ double fixed_point_superheat(double rho_l, double rho_v) {
 }
 
 TEST_F(BoilingTest, HeatExtractionRaisesTheFilmResistanceByTheSuperheat) {
-    test::co2_tables(state, g.STOFFTAB, 900.0, 90.0);
     const double plain = film_column(-100.0);
     const double boiling = film_column(100.0);
     const double x = fixed_point_superheat(900.0, 90.0);
@@ -160,8 +151,8 @@ TEST_F(BoilingTest, HeatExtractionRaisesTheFilmResistanceByTheSuperheat) {
 }
 
 TEST_F(BoilingTest, NoCorrectionWhereTheSuperheatIsNotDefined) {
-    test::co2_tables(state, g.STOFFTAB, 900.0, 90.0);
     const double plain = film_column(-100.0);
+    EXPECT_EQ(film_column(0.0), plain);  // no heat extraction
     // Above the critical pressure: no evaporation enthalpy.
     for (int k = 1; k <= 10; ++k) g.s(4, k, 3) = 8e6;
     EXPECT_EQ(film_column(100.0), plain);
@@ -172,7 +163,6 @@ TEST_F(BoilingTest, NoCorrectionWhereTheSuperheatIsNotDefined) {
 }
 
 TEST_F(BoilingTest, FilmFactorsOrAClosedFilmColumn) {
-    test::co2_tables(state, g.STOFFTAB, 900.0, 90.0);
     const double plain = film_column(-100.0);
     EXPECT_EQ(film_column(-100.0, 0), 0.5 * plain);
     EXPECT_EQ(film_column(1.0, 0), 1e20);

@@ -72,30 +72,15 @@ TEST_F(FluidColumnTest, InjectionAtDepthCarriesTheCirculationFromItsLayerDown) {
     for (int k = 1; k <= 10; ++k) EXPECT_EQ(g.s(18, k, 1), -0.3);
 }
 
-// A CO2 evaporator of type 3 on the same grid: columns 1 to 3 the refrigerant
-// columns (codes 2, 3, 1), column 4 the first ground column.
 class RefrigerantColumnTest : public FluidColumnTest {
   protected:
     void SetUp() override {
         FluidColumnTest::SetUp();
-        test::co2_tables(state, g.STOFFTAB, 900.0, 90.0);
-        EWSCOM& e = state.ewscom;
-        e.KREISTYP = 3;
-        e.NSAEUL = 3;
-        e.kmai = {10, 10, 10, 0, 0};
-        e.IAUS = e.IEIN = 0;
-        e.IKM1 = 1;
-        e.IKM2 = 2;
-        e.IKM3 = 3;
-        e.MKM = 0.01;
-        e.nstress = 2;
-        const double codes[] = {2.0, 3.0, 1.0};
+        test::evaporator_probe(state, g);
+        state.ewscom.MKM = 0.01;
+        state.ewscom.nstress = 2;
         for (int k = 1; k <= 10; ++k) {
-            for (int c = 1; c <= 3; ++c) {
-                g.s(1, k, c) = codes[c - 1];
-                g.s(9, k, c) = g.s(10, k, c) = 100.0;
-                g.type(c, k) = 1;
-            }
+            for (int c = 1; c <= 3; ++c) g.s(9, k, c) = g.s(10, k, c) = 100.0;
             g.at(g.TALT, 4, k) = 11.0;
             g.at(g.TEMP, 4, k) = 11.5;
         }

@@ -140,4 +140,28 @@ inline void co2_tables(State& state, std::vector<double>& STOFFTAB, double rho_l
     place_table(state, STOFFTAB, 6, 1001, rows, 11, blocks);
 }
 
+/// A CO2 evaporator of type 3 on the same grid: columns 1 to 3 the
+/// refrigerant columns (codes 2, 3, 1; column 3 holds the film), column 4 the
+/// first ground column.
+inline void evaporator_probe(State& state, ProbeGrid& g) {
+    coaxial_probe(state, g);
+    co2_tables(state, g.STOFFTAB, 900.0, 90.0);
+    EWSCOM& e = state.ewscom;
+    e.KREISTYP = 3;
+    e.NSAEUL = 3;
+    e.kmai = {10, 10, 10, 0, 0};
+    e.IAUS = e.IEIN = 0;
+    e.IKM1 = 1;
+    e.IKM2 = 2;
+    e.IKM3 = 3;
+    const double codes[] = {2.0, 3.0, 1.0};
+    for (int k = 1; k <= 10; ++k) {
+        for (int c = 1; c <= 3; ++c) {
+            g.s(1, k, c) = codes[c - 1];
+            g.type(c, k) = 1;
+        }
+    }
+    g.ROLLE = {0, 0, 0, 3, 2, 0, 1};
+}
+
 }  // namespace calvex::test
