@@ -47,18 +47,19 @@ void SIEDEN(State& state, int mark, int i, std::span<const double> STOFFTAB,
     double r = 0.0;
 
     // Heat flow into the pool layers at the local saturation temperature
-    // (and at Tref); the liquid density at the cell's temperature, or at its
-    // saturation temperature in the first estimate.
+    // (and at Tref). The liquid density of a layer is taken at its top: at
+    // the cell's temperature, or at saturation in the first estimate.
     struct Walk {
         double Q = 0, Qref = 0, p = 0;
     };
     const auto walk = [&](double p, bool estimate, bool take_out) {
         Walk w;
         for (int k = e.KFILM; k <= kb; ++k) {
-            double Tsat = TVAMO(state, p, STOFFTAB, r);
-            const double rho_centre = liquid(state, 3, estimate ? Tsat : S(5, k, i), p, STOFFTAB);
-            p += rho_centre * kHalfG * DZ(i, k);
-            Tsat = TVAMO(state, p, STOFFTAB, r);
+            double pt = p;
+            const double T = estimate ? TVAMO(state, pt, STOFFTAB, r) : S(5, k, i);
+            const double rho = liquid(state, 3, T, p, STOFFTAB);
+            p += rho * kHalfG * DZ(i, k);
+            const double Tsat = TVAMO(state, p, STOFFTAB, r);
             const double Rt = LEITW(i, k);
             if (Rt > 0.0) {
                 w.Q += std::max(0.0, (TRELAX(i + 1, k) - Tsat) / Rt);
@@ -73,8 +74,7 @@ void SIEDEN(State& state, int mark, int i, std::span<const double> STOFFTAB,
                     TALT(c, k) = Tsat;
                 }
             }
-            const double rho_bottom = liquid(state, 3, estimate ? Tsat : S(5, k, i), p, STOFFTAB);
-            p += rho_bottom * kHalfG * DZ(i, k);
+            p += rho * kHalfG * DZ(i, k);
         }
         w.p = p;
         return w;
