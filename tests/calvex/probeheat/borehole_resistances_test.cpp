@@ -105,6 +105,49 @@ TEST_F(CrossSectionTest, VerticalConductanceThroughFluidAndHalfWalls) {
     EXPECT_EQ(g.leitw(1, 10, 2), 0.0);  // no probe cell below the bottom layer
 }
 
+// Refrigerant plants with a water circuit on five probe columns: the water
+// pipe in the annulus (type 7) keeps the inner films of the next columns out
+// and adds the outer film of its water column; the single U-tube (type 5)
+// adds the inner film of column 3 to the smaller water column too.
+TEST_F(CrossSectionTest, WaterCircuitsInsideARefrigerantProbe) {
+    EWSCOM& e = state.ewscom;
+    e.IMEDIUM = MEDIUM_CO2;
+    e.NSAEUL = 5;
+    e.kmai = {10, 10, 10, 10, 10};
+    for (int k = 1; k <= 10; ++k) {
+        for (int c = 1; c <= 5; ++c) {
+            g.type(c, k) = 1;
+            g.s(2, k, c) = 0.002 * c;
+            g.s(17, k, c) = 0.5;
+            g.s(9, k, c) = 100.0 * c;
+            g.s(10, k, c) = 50.0 * c;
+        }
+    }
+    const auto RA = [&](int c) { return g.at(g.RA, c, 1); };
+    const auto own = [&](int c) {
+        const double w = 0.002 * c;
+        return std::log((RA(c) + w) / RA(c)) / (0.5 * N) + 1.0 / (50.0 * c * RA(c) * N);
+    };
+    const auto inner_of = [&](int c) { return 1.0 / (100.0 * c * (RA(c) - g.at(g.DR, c, 1)) * N); };
+    const double R6 = g.at(g.R, 6, 1), DR6 = g.at(g.DR, 6, 1);
+    const double half = std::log(R6 / (R6 - DR6 / 2.0)) / (2.0 * N);
+
+    e.KREISTYP = 7;
+    e.IAUS = 5;
+    e.IEIN = 4;
+    bohrwider();
+    EXPECT_NEAR(g.leitw(4, 6, 1), own(4) + half, 1e-12);
+    EXPECT_NEAR(g.leitw(5, 6, 1), half + own(5) + 1.0 / (200.0 * (RA(5) + 0.01) * N), 1e-12);
+    EXPECT_NEAR(g.leitw(3, 6, 1), own(3), 1e-12);  // no inner films in type 7
+
+    e.KREISTYP = 5;
+    e.IAUS = 1;
+    e.IEIN = 2;
+    bohrwider();
+    EXPECT_NEAR(g.leitw(1, 6, 1), own(1) + inner_of(2) + inner_of(3), 1e-12);
+    EXPECT_NEAR(g.leitw(2, 6, 1), own(2) + inner_of(3), 1e-12);
+}
+
 // A type-3 evaporator whose film column 3 sits at the CO2 boiling line.
 class BoilingTest : public CrossSectionTest {
   protected:

@@ -144,6 +144,19 @@ TEST_F(WaterColumnTest, FlowingLiquidAddsFrictionAndFilmCoefficients) {
     EXPECT_EQ(g.s(18, 1, 2), m);
 }
 
+TEST_F(WaterColumnTest, TurningPointAtTheBottomAndACircuitClosedOverTheHead) {
+    g.at(g.TALT, 2, 10) = 7.5;
+    g.at(g.TALT, 1, 1) = 9.25;
+    for (int k = 1; k <= 10; ++k) g.s(1, k, 1) = -3.0;
+    circulate(0.2);
+    wuefluid(1);
+    EXPECT_EQ(g.at(g.TALT, 1, 10), 7.5);  // the rising liquid starts at the inflow's bottom
+    EXPECT_EQ(g.s(22, 10, 1), 7.5);
+    EXPECT_EQ(g.s(22, 10, 2), 7.5);  // the bottom face of the inflow: the last rising cell
+    EXPECT_EQ(g.s(19, 1, 2), 9.25);  // closed over the head: the outflow feeds the inflow
+    EXPECT_EQ(g.s(19, 1, 1), g.at(g.TITER, 1, 1));
+}
+
 TEST_F(WaterColumnTest, DoubleUTubeLegCarriesHalfTheFlow) {
     EWSCOM& e = state.ewscom;
     e.KREISTYP = -25;
