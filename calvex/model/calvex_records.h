@@ -140,6 +140,32 @@ struct EWSCOM {
     int ZSTEUER = 0;         ///< circulation control request of the water circuit (-99: blocked)
     int IFILM = 0;           ///< film column
     int IFMIN = 0;           ///< 1: evaporation held at TVERDMIN, the mass flow iterates
+
+    // Fluid side of the probe in a time step (SONDFLUID, the film, the evaporation iteration).
+    double MWASSER = 0;  ///< mass flow of the water circuit in the period, kg/s
+    double MKREIS = 0;   ///< mass flow of the water circuit in the step, kg/s
+    double MKM = 0;      ///< refrigerant mass flow of the step, kg/s (0: refrigerant side off)
+    double QSOND = 0;    ///< heat flow demanded from the probe, W (> 0 extraction, < 0 injection)
+    std::array<double, 4> TGRENZ{};  ///< limit of the evaporation bracket per refrigerant, °C
+    int ITERV = 0;       ///< passes of the evaporation iteration in the step
+    int IKONV = 0;       ///< 1: the evaporation iteration converged
+    double TMAXS = 0;    ///< highest temperature around the probe at the start of a pass, °C
+    double TVLAST = 0;   ///< evaporation temperature of the last pass below ITMAX, °C
+    double MVERD = 0;    ///< refrigerant mass flow of the evaporation iteration, kg/s
+    double MFLUT = 0;    ///< flood-point limit of the injected refrigerant flow, kg/s
+    int KSPIEGEL = 0;    ///< layer of the liquid level in the outer refrigerant column
+    int KFILM0 = 0;      ///< film start: the film begins in layer KFILM0 + 1
+    int KFILM = 0;       ///< first layer of the liquid pool (film zone 1 .. KFILM - 1)
+    int KFILMEND = 0;    ///< layer in which the film ends (0: none)
+    double ZFILMEND = 0;  ///< elevation of the film end, m (-1e10: none)
+    double ZKOPF = 0;     ///< elevation of the top of the film column, m
+    double LFILMPOT = 0;  ///< potential film length, m
+    double LFILM = 0;     ///< film length reached, m
+    double LFILMREQ = 0;  ///< film length that would evaporate the whole injected liquid, m
+    double MREST = 0;     ///< liquid mass flow left at the end of the film, kg/s
+    double QIST = 0;      ///< heat flow taken up by evaporation (or given off by condensation), W
+    double QFILM = 0;     ///< potential ground heat flow into the film column at TVERDMIN, W
+    double QWAND = 0;     ///< heat flow into the film column at the saturation temperature, W
     int NSTARTVERT = 0;      ///< probe-step flag (-1 before the first step)
     int NZELLEN = 0;         ///< cells of the ground grid, ima * kma
     int MAXSTEP = 0;         ///< time steps of the run + 1000 (length of the time vector)

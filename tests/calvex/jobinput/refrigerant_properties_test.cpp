@@ -289,6 +289,40 @@ TEST_F(Co2Test, WrongIndexWaitsForATypedLineAndGivesZero) {
     EXPECT_EQ(console.unread_lines(), 0);
 }
 
+// STOFFACo2 called on its own, on blocks at 80, 100 and 120 C whose column c
+// holds 1000 c + T + p (p in bar): the temperature is limited to 100 C before
+// the blocks are searched, so the block at 120 C is never reached; the
+// pressure to 6 .. 101 bar; j = 2 and 8 are refused with a wait.
+TEST(Co2Lookup, LimitsBeforeTheBlockSearchAndRefusesOtherIndices) {
+    State state;
+    state.ewscom.IMEDIUM = MEDIUM_CO2;
+    const int rows = 60;
+    std::vector<double> tab(static_cast<std::size_t>(rows * 11), 0.0);
+    slot_start(state.stoffdir, 6) = 1;
+    state.stoffdir.NZEIL[5] = rows;
+    state.stoffdir.NSPALT[5] = 11;
+    for (int r = 1; r <= rows; ++r) {
+        const double T = 80.0 + 20.0 * ((r - 1) / 20);
+        const double p = 6e5 + 5e5 * ((r - 1) % 20);
+        const auto at = [&](int c) -> double& {
+            return tab[static_cast<std::size_t>((c - 1) * rows + (r - 1))];
+        };
+        at(1) = T;
+        at(2) = p;
+        for (int c = 3; c <= 11; ++c) at(c) = 1000.0 * c + T + p / 1e5;
+    }
+    EXPECT_NEAR(STOFFACo2(state, 3, 120.0, 26e5, tab, 0), 3000.0 + 100.0 + 26.0, 1e-9);
+    EXPECT_NEAR(STOFFACo2(state, 3, 90.0, 26e5, tab, 0), 3000.0 + 90.0 + 26.0, 1e-9);
+    EXPECT_NEAR(STOFFACo2(state, 3, 90.0, 2e7, tab, 1), 4000.0 + 90.0 + 101.0, 1e-9);
+    EXPECT_NEAR(STOFFACo2(state, 6, 90.0, 1e5, tab, 0), 10000.0 + 90.0 + 6.0, 1e-9);
+    ConsoleScript console("\n\n");
+    EXPECT_EQ(STOFFACo2(state, 8, 20.0, 5e6, tab, 0), 0.0);
+    EXPECT_EQ(STOFFACo2(state, 2, 20.0, 5e6, tab, 0), 0.0);
+    EXPECT_EQ(console.output(),
+              " ERROR in STOFFACo2 j<3 oder j>7 !\n ERROR in STOFFACo2 j<3 oder j>7 !\n");
+    EXPECT_EQ(console.unread_lines(), 0);
+}
+
 // A block table built by hand: blocks at 0, 10 and 30 C, 20 pressures
 // 1..20 (arbitrary units), property column c holding c + 2 T + 0.5 p.
 struct BlockTable {

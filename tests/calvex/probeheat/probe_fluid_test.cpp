@@ -1,0 +1,197 @@
+// The fluid column SONDFLUID: a water probe's single pass with its
+// circulation, an injection at depth, and the refrigerant passes as far as
+// the routines they call are built (the vapour column in one pass, the pass
+// history, the exit step, the placeholders that stop the run).
+#include "calvex/probeheat/probe_fluid.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+#include "probeheat_test_support.h"
+
+namespace calvex {
+namespace {
+
+class FluidColumnTest : public test::JobFolderTest {
+  protected:
+    void SetUp() override {
+        JobFolderTest::SetUp();
+        test::coaxial_probe(state, g);
+        for (int k = 1; k <= 10; ++k) {
+            g.at(g.TITER, 1, k) = g.at(g.TITER, 2, k) = 12.0;
+            g.at(g.TALT, 3, k) = 9.0 + 0.5 * k;  // highest at the bottom: 14 °C
+        }
+    }
+    void sondfluid(int mode, std::string_view letters = "hz") {
+        SONDFLUID(state, 3600.0, g.TITER, g.STOFFTAB, g.FLUESSTAB, g.SAEULE, g.DZ, g.ZELLTYP, g.R,
+                  g.DR, g.RA, g.ZKO, g.LEITW, g.ROLLE, g.TALT, g.QPER, 1, 86400.0, g.TEMP, g.TLETZT,
+                  g.WINKEL, 1, g.FAKFILM, IAKT, mode, letters, g.TRELAX, g.EWSSUMTAB);
+    }
+    State state;
+    test::ProbeGrid g;
+    int IAKT = 0;
+};
+
+TEST_F(FluidColumnTest, WaterProbeCarriesTheCirculationInEveryCell) {
+    state.ewscom.MWASSER = state.ewscom.MKREIS = 0.4;
+    g.s(20, 1, 1) = 1e5;
+    sondfluid(FLUID_FULL);
+    for (int k = 1; k <= 10; ++k) {
+        for (int f : {6, 18, 21}) {
+            EXPECT_EQ(g.s(f, k, 2), 0.4) << f << " " << k;
+            EXPECT_EQ(g.s(f, k, 1), -0.4) << f << " " << k;
+        }
+        EXPECT_EQ(g.s(5, k, 1), 12.0);
+        EXPECT_GT(g.s(10, k, 1), 0.0);  // WUEFLUID ran for both columns
+        EXPECT_GT(g.s(9, k, 2), 0.0);
+    }
+    EXPECT_EQ(state.ewscom.TMAXS, 14.0);
+    EXPECT_EQ(IAKT, 0);
+    EXPECT_EQ(state.ewscom.ITERV, 0);
+    // The single pass leaves the ground bracket alone.
+    sondfluid(FLUID_SINGLE_PASS);
+    EXPECT_EQ(state.ewscom.TMAXS, state.ewscom.TVERDMIN);
+}
+
+TEST_F(FluidColumnTest, InjectionAtDepthCarriesTheCirculationFromItsLayerDown) {
+    EWSCOM& e = state.ewscom;
+    e.MWASSER = e.MKREIS = 0.3;
+    e.ITURN = 4;
+    g.s(20, 1, 1) = 1e5;
+    sondfluid(FLUID_FULL);
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_EQ(g.s(6, k, 2), 0.0) << k;
+        EXPECT_EQ(g.s(18, k, 2), 0.0) << k;
+    }
+    for (int k = 4; k <= 10; ++k) {
+        for (int f : {6, 18, 21}) EXPECT_EQ(g.s(f, k, 2), 0.3) << f << " " << k;
+        EXPECT_GT(g.s(9, k, 2), 0.0) << k;
+    }
+    for (int k = 1; k <= 10; ++k) EXPECT_EQ(g.s(18, k, 1), -0.3);
+}
+
+class RefrigerantColumnTest : public FluidColumnTest {
+  protected:
+    void SetUp() override {
+        FluidColumnTest::SetUp();
+        test::evaporator_probe(state, g);
+        state.ewscom.MKM = 0.01;
+        state.ewscom.nstress = 2;
+        for (int k = 1; k <= 10; ++k) {
+            for (int c = 1; c <= 3; ++c) g.s(9, k, c) = g.s(10, k, c) = 100.0;
+            g.at(g.TALT, 4, k) = 11.0;
+            g.at(g.TEMP, 4, k) = 11.5;
+        }
+    }
+    std::optional<common::Stop> run(int mode, std::string_view letters = "h ") {
+        return test::run_to_stop([&] { sondfluid(mode, letters); });
+    }
+};
+
+// Saturation temperature on the fixture boiling line below 3.5 MPa.
+double co2_saturation(double p) {
+    return -40.0 + (p - 1e6) / 2.5e6 * 40.0;
+}
+
+TEST_F(RefrigerantColumnTest, SinglePassBuildsTheVapourColumnAndReturns) {
+    state.ewscom.QSOND = -2000.0;
+    g.ROLLE = {0, 0, 0, 3, 0, 0, 0};
+    ASSERT_FALSE(run(FLUID_SINGLE_PASS));
+    const double p0 = 1e6 + 35.0 / 40.0 * 2.5e6;  // saturation pressure at TVERDMIN = -5 °C
+    const double r = 3.2e5 + 35.0 / 40.0 * (2.3e5 - 3.2e5);
+    for (int k = 1; k <= 10; ++k) {
+        const double p = p0 + 90.0 * double(4.905f) * 10.0 * (2 * k - 1);
+        EXPECT_NEAR(g.s(4, k, 3), p, 1e-6) << k;
+        EXPECT_NEAR(g.s(5, k, 3), co2_saturation(p), 1e-9) << k;
+        // Nothing injected into the film column: the refrigerant cells are
+        // bridged at the temperature of the ground outside.
+        EXPECT_EQ(g.type(2, k), -11);
+        EXPECT_EQ(g.at(g.TALT, 2, k), 11.0);
+        EXPECT_EQ(g.at(g.TEMP, 2, k), 11.5);
+    }
+    EXPECT_EQ(g.s(9, 1, 2), 100.0);  // cleared from layer 2 on in the first step
+    EXPECT_EQ(g.s(9, 2, 2), 0.0);
+    EXPECT_EQ(g.s(10, 5, 1), 0.0);
+    EXPECT_EQ(state.ewscom.ITERV, 1);
+    EXPECT_NEAR(state.ewscom.MVERD, 2000.0 / r, 1e-15);
+    EXPECT_EQ(g.QPER[2], 0.0);  // no history in the single pass
+}
+
+TEST_F(RefrigerantColumnTest, PlantAtRestEndsAfterOnePassWithItsHistory) {
+    EWSCOM& e = state.ewscom;
+    e.QSOND = 0.0;
+    e.IFMIN = 1;
+    e.LFILMREQ = 7.0;
+    g.ROLLE = {0, 0, 0, 0, 0, 1, 0};  // role 6 has no work here
+    // Below the probe, untouched by the pass.
+    g.at(g.DR, 1, 11) = 0.0;
+    g.at(g.DR, 1, 12) = 0.0;
+    g.type(1, 12) = -99;
+    ASSERT_FALSE(run(FLUID_FULL));
+    EXPECT_EQ(g.QPER[2], 7.0);
+    EXPECT_EQ(g.QPER[3], 0.0);   // MVERD: nothing demanded
+    EXPECT_EQ(g.QPER[4], -5.0);  // Tv
+    EXPECT_EQ(g.QPER[5], 0.0);   // MREST
+    EXPECT_EQ(g.QPER[6], 0.0);
+    // Cells without radial width are bridged; a taken-out cell stays out.
+    EXPECT_EQ(g.type(1, 11), -11);
+    EXPECT_EQ(g.type(1, 12), -99);
+    EXPECT_EQ(g.type(4, 11), 1);
+}
+
+TEST_F(RefrigerantColumnTest, HistoryBeyondItsArrayStops) {
+    state.ewscom.QSOND = 0.0;
+    state.ewscom.IFMIN = 1;
+    g.QPER.assign(5, 0.0);
+    const auto stop = run(FLUID_FULL);
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->status, common::EXIT_ERROR);
+}
+
+TEST_F(RefrigerantColumnTest, RoutinesNotBuiltYetStopNamingThemselves) {
+    struct Case {
+        double q;
+        int ifmin;
+        std::vector<int> roles;
+        int mode;
+        const char* letters;
+        const char* message;
+    };
+    const Case cases[] = {
+        {2000.0, 0, {0, 0, 0, 3, 2, 0, 1}, FLUID_FULL, "h ", "KMSAEULE is not available yet"},
+        {2000.0, 1, {0, 0, 0, 3, 2, 0, 1}, FLUID_FULL, "h ", "film is not available yet"},
+        {-2000.0, 0, {0, 0, 0, 3, 2, 0, 1}, FLUID_SINGLE_PASS, "h ", "WUEKM is not available yet"},
+        {-2000.0,
+         0,
+         {0, 0, 0, 0, 0, 0, 0},
+         FLUID_FULL,
+         "h ",
+         "update_bisection is not available yet"},
+        {-2000.0,
+         1,
+         {0, 0, 0, 0, 0, 0, 0},
+         FLUID_FULL,
+         "h ",
+         "update_mass_flow is not available yet"},
+        {-2000.0,
+         1,
+         {0, 0, 0, 0, 0, 0, 0},
+         FLUID_FULL,
+         "hd",
+         "update_direct_condensation is not available yet"},
+    };
+    for (const Case& c : cases) {
+        state.ewscom.QSOND = c.q;
+        state.ewscom.IFMIN = c.ifmin;
+        g.ROLLE = c.roles;
+        const auto stop = run(c.mode, c.letters);
+        ASSERT_TRUE(stop) << c.message;
+        EXPECT_EQ(stop->status, common::EXIT_ERROR);
+        EXPECT_EQ(stop->message, c.message);
+    }
+}
+
+}  // namespace
+}  // namespace calvex
