@@ -197,7 +197,6 @@ struct EWSCOM {
     double ABWAERMEKW = 0;      ///< copy of the waste heat input QABWAERME, kW
     char MATANTWORT = ' ';      ///< last answer of the material dialog: a, m or s
     int IKMZ = 0;               ///< column receiving the injected refrigerant in layer 1 (0: none)
-    int KFILM0 = 0;             ///< film start layer: the film begins in layer KFILM0 + 1
     int hot_gas_end_layer = 0;  ///< last layer of the hot-gas pipe in IKM1 (0: no pipe end)
     int injection_end_layer = 0;  ///< last layer of the liquid injection pipe in IKMZ
 };
