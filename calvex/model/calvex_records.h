@@ -106,6 +106,8 @@ struct EWSCOM {
     // Filled by the set-up and the additional input file <job>.inp.
     int ITMAX = 0;      ///< iterations of a time step at most
     double GENAU = 0;   ///< temperature change that ends the iteration, K
+    int ITMAXA = 0;     ///< iteration setting of IVOR: |ITMAXA| restores ITMAX; >= 1 prints all
+    int iprint = 0;     ///< layout of the result tables: 1, 2 (water circuit), 4 (response test)
     double FKERN = 0;   ///< load factor of the film heat transfer (block ite, third value)
     double THETA0 = 0;  ///< start value of the load factor, copied at each stress period start
     std::array<double, 12> TLUFTMON{};  ///< monthly air temperatures, °C
@@ -168,6 +170,21 @@ struct EWSCOM {
     int IFMINJOB = 0;           ///< copy of IFMIN made by the layout (film control of the job)
     double ABWAERMEKW = 0;      ///< copy of the waste heat input QABWAERME, kW
     char MATANTWORT = ' ';      ///< last answer of the material dialog: a, m or s
+    int IKMZ = 0;               ///< refrigerant column fed in layer 1 by the injection pipe (0: none)
+    int KFILM0 = 0;             ///< film start layer (0: none)
+    int hot_gas_end_layer = 0;  ///< last layer of the hot-gas pipe (0: none)
+    int injection_end_layer = 0;  ///< last layer of the liquid injection pipe (0: none)
+
+    // Preparation before the time loop (IVOR).
+    double LFILMPOT = 0;   ///< potential film length of the direct evaporator, m
+    double LFILM = 0;      ///< film length reached, m
+    double ZKOPF = 0;      ///< upper edge of the film column, m
+    double zkopf_start = 0;  ///< copy of ZKOPF made by the preparation, m
+    int KSPIEGEL = 0;      ///< layer of the liquid level in the film column
+    int KFILMPOT = 0;      ///< layer of the refrigerant level (potential film length in layers)
+    int circulation_mode = 0;     ///< 1 to 4: kind of circulation of the layout
+    double evaporation_volume = 0;  ///< volume of the evaporation space, m3
+    double energy_last_monthly_row = 0;  ///< ENERGSUM at the last monthly result row, J
 };
 
 /// Directory of the property tables of technology u (fields in declared order).

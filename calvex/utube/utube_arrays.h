@@ -72,6 +72,7 @@ struct UTubeArrays {
                           (static_cast<std::size_t>(k - 1) +
                            static_cast<std::size_t>(kma) * static_cast<std::size_t>(c - 1))];
     }
+    double saeule(int f, int k, int c) const { return const_cast<UTubeArrays*>(this)->saeule(f, k, c); }
 };
 
 /// Allocates every array from the dimensions and counts of EWSCOM (the

@@ -290,10 +290,6 @@ void end_utube_run(State& state) {
     }
 }
 
-void IVOR(State&, UTubeRun&, UTubeArrays&) {
-    common::stop_run(common::EXIT_ERROR, "IVOR is not available yet");
-}
-
 void run_stress_periods(State&, UTubeRun&, UTubeArrays&) {
     common::stop_run(common::EXIT_ERROR, "The stress-period loop is not available yet");
 }

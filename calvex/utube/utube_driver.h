@@ -66,6 +66,7 @@ struct UTubeRun {
     double Tmaxx_kept = 0;         ///< Tmaxx after the time regime (restored before a restart load)
     double Tminn_kept = 0;         ///< Tminn after the time regime
     double ENERGSUM = 0;           ///< running energy total, stored in the restart file
+    double top_mass_flow = 0;      ///< mass flow into the water circuit at the head, kg/s
     int print_stop = 0;            ///< first print-stop period
     std::vector<double> STOFFTAB;  ///< refrigerant property tables
     std::vector<double> FLUESSTAB;  ///< liquid property table
@@ -73,7 +74,7 @@ struct UTubeRun {
 
 struct UTubeArrays;
 
-/// The preparation before the time loop (not built yet: stops the run).
+/// The preparation before the time loop (calvex/utube/preparation.cpp).
 void IVOR(State& state, UTubeRun& run, UTubeArrays& a);
 
 /// The stress periods with their time steps (not built yet: stops the run).

@@ -1,6 +1,6 @@
 // Test helpers for technology u: a job folder with <job>.err open, a liquid
-// table of constant density, the working arrays of a small grid, and the
-// material table of the property data.
+// table of constant density, the working arrays of a small grid, the
+// material table of the property data, and the property lines of a propane job.
 #pragma once
 
 #include <string>
@@ -8,6 +8,7 @@
 
 #include "calvex/utube/utube_arrays.h"
 #include "calvex_test_support.h"
+#include "fluid_test_support.h"
 
 namespace calvex::test {
 
@@ -60,6 +61,30 @@ class UTubeJobTest : public JobFolderTest {
     }
     State state;
 };
+
+/// A fixture of property lines of the job-input tests, 250 characters each.
+inline std::vector<std::string> jobinput_fixture(const std::string& name) {
+    std::vector<std::string> lines;
+    for (const std::string& line :
+         read_records(std::filesystem::path(JOBINPUT_TEST_DIR) / "fixtures" / name))
+        lines.push_back(common::fixed_length(line, PROPERTY_RECORD_LENGTH));
+    return lines;
+}
+
+/// Property lines of a propane job: date, boiling line, liquid and materials.
+inline std::vector<std::string> propane_lines() {
+    std::vector<std::string> lines = property_lines({"#dat", "21 10 2014", "--", "#pst", "20 7"});
+    for (int r = 0; r < 20; ++r)
+        lines.push_back(common::fixed_length(std::to_string(0.6 + 0.01 * r) + " " +
+                                                 std::to_string(0.05 + 0.01 * r) +
+                                                 " 500 20 300 100 350",
+                                             PROPERTY_RECORD_LENGTH));
+    lines.push_back(common::fixed_length("--", PROPERTY_RECORD_LENGTH));
+    for (const std::string& l : liquid_block()) lines.push_back(l);
+    const auto water = jobinput_fixture("water_glycol.lines");
+    for (std::size_t i = 17; i < water.size(); ++i) lines.push_back(water[i]);  // #mat .. #eof
+    return lines;
+}
 
 inline bool any_line_is(const std::vector<std::string>& lines, const std::string& line) {
     for (const std::string& l : lines) {
