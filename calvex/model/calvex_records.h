@@ -185,6 +185,36 @@ struct EWSCOM {
     int circulation_mode = 0;     ///< 1 to 4: kind of circulation of the layout
     double evaporation_volume = 0;  ///< volume of the evaporation space, m3
     double energy_last_monthly_row = 0;  ///< ENERGSUM at the last monthly result row, J
+
+    // State of the probe-and-ground time step (Feldout and its parts).
+    double QSOND = 0;     ///< heat flow demanded from the probe in the step, W (> 0 extraction)
+    double QNENN = 0;     ///< heat power of the plant in the period before the heat pump, W
+    double QIST = 0;      ///< heat flow taken up in the last probe update, W
+    double QFLUT = 0;     ///< heat flow at the flood point, W
+    double QMOTOR = 0;    ///< engine waste heat of the step, W
+    double QLUFT = 0;     ///< heat of the air heat exchanger (-1e-20 in a rest step)
+    double QOBERFL = 0;   ///< heat flow passed by the surface cells in the step, W
+    double AOBERFL = 0;   ///< horizontal area of those surface cells, m2
+    double MKM = 0;       ///< refrigerant mass flow of the step, kg/s
+    double MWASSER = 0;   ///< circulation mass flow of the period, kg/s
+    double MNOM = 0;      ///< nominal circulation mass flow of the period, kg/s
+    double MKREIS = 0;    ///< circulation mass flow of the step, kg/s
+    double TEIN = 0;      ///< inlet temperature of the water circuit, °C
+    double TVMIN = 0;     ///< lowest evaporation (injection) temperature in force, °C
+    double TVPER = 0;     ///< the period's own evaporation temperature, °C
+    double TMAXS = 0;     ///< upper limit of the inlet temperature from the ground, °C
+    double LFILMREQ = 0;  ///< film length needed to evaporate the injected liquid, m
+    double monthly_value = 0;  ///< the period's monthly value of KUEHLMON (operating point)
+    int KOPFCODE = 0;     ///< head condition code of the period
+    int IKONV = 0;        ///< 1: the evaporation iteration of the fluid column converged
+    int ITERV = 0;        ///< pass count of the evaporation iteration
+    int KFILM = 0;        ///< first layer of the liquid pool of the film column
+    int KFILMEND = 0;     ///< layer in which the falling film ends (0: none)
+    int NTIEF = 0;        ///< steps of the period with the head outflow colder than the inlet
+    int NEINSCHALT = 0;   ///< switch-on count of the monthly mode
+    int NKLEINDT = 0;     ///< small-step message given in this period
+    int NFLUTMELD = 0;    ///< flood-point message counter
+    int IPHPOS = 0;       ///< position in the phase-pattern list
 };
 
 /// Directory of the property tables of technology u (fields in declared order).
