@@ -22,6 +22,7 @@ struct Assembly {
     EWSCOM& e;
     UTubeArrays& a;
     std::span<const double> stofftab, fluesstab;
+    std::span<const double> titer;  // the latest iterate (or the old level in a repeated pass)
     int ima, kma, cells;
     int i = 0, k = 0, n = 0;  // the current row
 
@@ -49,7 +50,7 @@ struct Assembly {
             a.IA[static_cast<std::size_t>(pos - 1)] = a.NACHBAR[nachbar_index(entry, n, cells)];
         } else if (z < 0 && z != BRIDGED_CELL) {
             a.SA[static_cast<std::size_t>(n - 1)] -= theta * g;
-            a.BVEK[static_cast<std::size_t>(n - 1)] -= theta * g * a.TITER[c(ci, ck)];
+            a.BVEK[static_cast<std::size_t>(n - 1)] -= theta * g * titer[c(ci, ck)];
         }
         a.BVEK[static_cast<std::size_t>(n - 1)] -= (1.0 - theta) * g * a.TALT[c(ci, ck)];
     }
@@ -80,10 +81,10 @@ struct Assembly {
                 const double pa = a.RA[c(e.IAUS, k)] + a.saeule(2, k, e.IAUS);
                 const double pe = a.RA[c(e.IEIN, k)] + a.saeule(2, k, e.IEIN);
                 const double vn = std::max(1e-10, v - e.PI * a.DZ[m] * (pa * pa + pe * pe));
-                return vn * (rw * cw * sa + rho_c(a.TITER[m]) * (sb - sa)) / sb;
+                return vn * (rw * cw * sa + rho_c(titer[m]) * (sb - sa)) / sb;
             }
             surface = true;
-            return v * (rho_c(a.TITER[m]) + rho_c(t0)) / 2.0;
+            return v * (rho_c(titer[m]) + rho_c(t0)) / 2.0;
         }
         const int f = code(k, i);
         if (f <= 0) return v * STOFFE(state, 2, t0, fluesstab) * STOFFE(state, 3, t0, fluesstab);
@@ -207,7 +208,7 @@ struct Assembly {
                     if (t0 < mean) rhs() -= e.QMOTOR;
                 }
                 if (h == -4 && e.MKREIS > 0.0) {
-                    const double tout = a.TITER[c(e.IAUS, 1)];
+                    const double tout = titer[c(e.IAUS, 1)];
                     double Q = std::max(0.0, (e.TKLIMAX - tout) * G);
                     e.QKLIMA = Q;
                     const double b0 = rhs() - tout * G;
@@ -220,7 +221,7 @@ struct Assembly {
             if (above > 0) {
                 enter(0, 1, G);
             } else if (above < 0) {
-                rhs() -= G * a.TITER[c(i, k - 1)];
+                rhs() -= G * titer[c(i, k - 1)];
             }
         }
         if (k < last) {
@@ -239,7 +240,7 @@ struct Assembly {
             if (below > 0) {
                 enter(4, 4, -G);
             } else if (below < 0) {
-                rhs() += G * a.TITER[c(i, k + 1)];
+                rhs() += G * titer[c(i, k + 1)];
             }
         } else if (e.IEIN > 0 && code(1, e.IEIN) == -1) {
             enter(4, 4, -cw(a.TALT[c(e.IEIN, k)]) * flow(k));
@@ -261,10 +262,10 @@ struct Assembly {
             if (type(m, k) > 0) {
                 enter(s, entry, g);
             } else if (type(m, k) < 0) {
-                rhs() -= g * a.TITER[c(m, k)];
+                rhs() -= g * titer[c(m, k)];
             }
         } else if (z < 0) {
-            rhs() -= g * a.TITER[c(j, k)];
+            rhs() -= g * titer[c(j, k)];
         }
     }
 
@@ -300,7 +301,7 @@ struct Assembly {
             if (F > 0.0 && above > 0) {
                 enter(0, 1, G);
             } else if (F > 0.0 && above < 0) {
-                rhs() -= G * a.TITER[c(i, k - 1)];
+                rhs() -= G * titer[c(i, k - 1)];
             } else if (F <= 0.0 && above != 0) {
                 diagonal() += G;
             }
@@ -313,7 +314,7 @@ struct Assembly {
             if (Fd <= 0.0 && below > 0) {
                 enter(4, 4, -G);
             } else if (Fd <= 0.0 && below < 0) {
-                rhs() += G * a.TITER[c(i, k + 1)];
+                rhs() += G * titer[c(i, k + 1)];
             } else if (Fd > 0.0 && below != 0) {
                 diagonal() -= G;
             }
@@ -353,9 +354,11 @@ struct Assembly {
 }  // namespace
 
 void SYSTEMAUFBAU(State& state, UTubeArrays& a, double dt, std::span<const double> STOFFTAB,
-                  std::span<const double> FLUESSTAB, int KPER) {
+                  std::span<const double> FLUESSTAB, int KPER, std::span<const double> TITER) {
     EWSCOM& e = state.ewscom;
-    Assembly s{state, e, a, STOFFTAB, FLUESSTAB, a.ima, a.kma, a.ima * a.kma};
+    Assembly s{state,     e,    a,    STOFFTAB,         FLUESSTAB,
+               TITER.empty() ? std::span<const double>(a.TITER) : TITER,
+               a.ima,     a.kma, a.ima * a.kma};
     std::fill(a.SA.begin(), a.SA.end(), 0.0);
     std::fill(a.IA.begin(), a.IA.end(), 0);
     std::fill(a.BVEK.begin(), a.BVEK.begin() + s.cells, 0.0);

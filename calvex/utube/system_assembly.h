@@ -16,7 +16,9 @@ namespace calvex {
 /// conductances), RPAAR (after LEITW's two slices) and NACHBAR for the time
 /// step dt, then adds the fluid transport of the probe columns with the mass
 /// flows of SAEULE; KPER selects the month of the air-conditioning limit.
+/// TITER, when given, replaces a.TITER (the repeated pass takes TALT).
 void SYSTEMAUFBAU(State& state, UTubeArrays& a, double dt, std::span<const double> STOFFTAB,
-                  std::span<const double> FLUESSTAB, int KPER = 1);
+                  std::span<const double> FLUESSTAB, int KPER = 1,
+                  std::span<const double> TITER = {});
 
 }  // namespace calvex

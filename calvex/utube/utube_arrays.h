@@ -60,6 +60,7 @@ struct UTubeArrays {
     std::vector<double> TVORLAUF;     ///< heating flow temperature of each period, °C
     std::vector<int> JAHRMONAT;       ///< year and month of each stress period
     std::vector<double> EWSSUMTAB;    ///< per-layer sums of the probe coupling file (rows x 7)
+    std::vector<double> FAKFILM;      ///< conductance factors of the film cells (ima x kma)
 
     std::size_t cell(int i, int k) const {
         return static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(ima) +
