@@ -1,0 +1,87 @@
+// Tests of the time step Feldout on the paths that need no fluid side: the
+// first tiny step of a period (message, no iteration, end of step), a rest
+// step of the daily operation (nothing done), and the probe update reached
+// by a step that iterates.
+#include "calvex/utube/time_step.h"
+
+#include <gtest/gtest.h>
+
+#include "calvex/utube/cell_types.h"
+#include "utube_test_support.h"
+
+namespace calvex {
+namespace {
+
+using test::ConsoleScript;
+using test::contains;
+
+class TimeStepTest : public test::UTubeJobTest {
+  protected:
+    // A coaxial water probe of two layers in a grid of 4 x 3 cells.
+    void SetUp() override {
+        UTubeJobTest::SetUp();
+        EWSCOM& e = state.ewscom;
+        e.ima = 4, e.kma = 3, e.kmab = 2, e.nstress = 1, e.NBAND = 6, e.NROLLE = 7;
+        e.MAXSTEP = 3, e.NZELLEN = 12, e.NSAEUL = 2, e.IEIN = 1, e.IAUS = 2, e.ITURN = 1;
+        e.KREISTYP = 2, e.kmai = {2, 2, 0, 0, 0}, e.IMODUS = 1, e.ITMAX = 10;
+        e.SEKTAG = 86400.0, e.PI = double(3.14159f), e.THETA = 1.0, e.GENAU = 0.01;
+        e.KOPFCODE = -2, e.MWASSER = 0.5, e.TEIN = 4.0, e.ZSTEUER = -99;
+        allocate_utube_arrays(e, a);
+        std::fill(a.ZELLTYP.begin(), a.ZELLTYP.end(), 1);
+        a.NSTEP[0] = 2;
+        a.TSTEP = {86400.0, 2 * 86400.0, 3 * 86400.0};
+        for (int k = 1; k <= 2; ++k) {
+            a.saeule(1, k, 1) = -1.0;
+            a.saeule(1, k, 2) = -2.0;
+        }
+        for (auto* v : {&a.R, &a.DR, &a.DZ, &a.RA, &a.POR}) std::fill(v->begin(), v->end(), 0.5);
+        std::fill(a.TEMP.begin(), a.TEMP.end(), 8.0);
+        std::fill(a.TLETZT.begin(), a.TLETZT.end(), 7.0);
+        a.IMARKE = a.ZELLTYP;
+        run.FLUESSTAB = test::liquid_table(state, 1000.0);
+        run.STOFFTAB.assign(100, 0.0);
+        NACHBARTAB(e, a);
+    }
+    UTubeRun run;
+    UTubeArrays a;
+};
+
+TEST_F(TimeStepTest, FirstTinyStepOfAPeriodIsNotIterated) {
+    TimeStep s;
+    s.DT = 1e-6;
+    int iteration = 0, nph = 0;
+    ConsoleScript console("\n");
+    ASSERT_FALSE(test::run_to_stop([&] { Feldout(state, run, a, s, iteration, nph); }));
+    EXPECT_TRUE(contains(console.output(),
+                         " ERROR: Zeitschritt sehr klein in Stressperiode    1, dt =  1.000E-06 s, "
+                         "weiter mit ENTER\n"));
+    EXPECT_TRUE(test::any_line_is(
+        error_file(),
+        " ERROR: Zeitschritt sehr klein in Stressperiode    1, dt =  1.000E-06 s, weiter mit ENTER"));
+    EXPECT_EQ(state.ewscom.NKLEINDT, 1);
+    EXPECT_EQ(iteration, 0) << "no iteration";
+    EXPECT_EQ(a.TLETZT, a.TEMP) << "the end of the step";
+    EXPECT_EQ(a.TALT, a.TEMP);
+    EXPECT_EQ(a.saeule(18, 1, 1), 0.5) << "the head conditions were set";
+    // The next tiny step of the period is computed: the probe update runs.
+    ConsoleScript again("");
+    const auto stop = test::run_to_stop([&] { Feldout(state, run, a, s, iteration, nph); });
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->message, "SONDFLUID is not available yet");
+    EXPECT_EQ(iteration, 1);
+}
+
+TEST_F(TimeStepTest, RestStepOfTheDailyOperationReturnsAtOnce) {
+    // Operating fraction 0.99999, 10 steps per phase, 0.1 s: 0.17 s > dt.
+    state.ewscom.BETRSTD = 0.99999;
+    TimeStep s;
+    s.DT = 0.1;
+    s.steps_per_phase = 10;
+    int iteration = 0, nph = 0;
+    ASSERT_FALSE(test::run_to_stop([&] { Feldout(state, run, a, s, iteration, nph); }));
+    EXPECT_EQ(a.TLETZT, std::vector<double>(12, 7.0)) << "not updated";
+    EXPECT_EQ(iteration, 1);
+}
+
+}  // namespace
+}  // namespace calvex
