@@ -290,14 +290,6 @@ void list_radii(State& state, const UTubeArrays& a, bool all) {
     }
 }
 
-std::string job_file(State& state, std::string_view extension) {
-    std::string& name = state.job_name;
-    const std::size_t at = static_cast<std::size_t>(state.ewscom.LJOB - 1);
-    if (name.size() < at + extension.size()) name.resize(at + extension.size(), ' ');
-    name.replace(at, extension.size(), extension);
-    return name.substr(0, at + extension.size());
-}
-
 // Step 13's answer 'n': the entry line until its second word is a number.
 void accuracy_entry(EWSCOM& e, double proposal) {
     for (;;) {
@@ -352,7 +344,7 @@ void complete_additional_input(State& state, UTubeRun& run, UTubeArrays& a) {
 
 char control_listing(State& state, const UTubeArrays& a) {
     common::UnitTable& units = state.units;
-    const std::string kon = job_file(state, ".kon");
+    const std::string kon = put_extension(state.job_name, state.ewscom.LJOB, ".kon");
     units.open_or_stop(UNIT_CONTROL_LISTING, kon, common::OpenStatus::replace);
     units.write_record(UNIT_CONTROL_LISTING, "");
     units.close(UNIT_CONTROL_LISTING);

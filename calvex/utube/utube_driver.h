@@ -25,6 +25,10 @@ void preset_utube(State& state);
 /// characters by LJOB (<= 7, <= 17, ... <= 67, else 80), cut to the width.
 std::string file_question_name(std::string_view name, int LJOB);
 
+/// Writes `extension` at `position` (1-based) of the name and returns the
+/// name up to its end.
+std::string put_extension(std::string& name, int position, std::string_view extension);
+
 /// Opens the result tables with the fluid suffix behind the job name
 /// (_tag.res, _alle.res, .dat, .kum and, in the monthly mode, .win), raises
 /// LJOB by 4 and returns the result-name buffer (the job path with the

@@ -86,6 +86,46 @@ inline std::vector<std::string> propane_lines() {
     return lines;
 }
 
+/// The job of a coaxial water probe of 100 m ("hz") in a borehole of 0.1 m
+/// with room for every layout: 21 columns, ten layers down to the probe
+/// bottom and six below, ten years of operation in one period.
+inline void coaxial_water_job(EWSCOM& e, JobValues& job) {
+    e.ima = 21;
+    e.kmab = 10;
+    e.kma = 16;
+    e.nstress = 1;
+    e.NBAND = 6;
+    e.NROLLE = 7;
+    e.MAXSTEP = 10;
+    e.IMEDIUM = -1;
+    e.Tminn = 1e20;
+    e.Tmaxx = -1e20;
+    e.TVERDMIN = -3;
+    e.TVERDMAX = 5;
+    e.TKLIMAX = 16;
+    e.FILMEFF = 100;
+    e.ZIRKRATE = 0.5;
+    e.ITURN = 1;
+    job.ANLTYP = "hz";
+    job.LSONDE = 100;
+    job.TOBEN = 10;
+    job.TUNTEN = 13;
+    job.RBOHR = 0.1;
+    job.RROHR = 0.04;
+    job.DWROHR = 0.004;
+    job.RINNEN = 0.01;
+    job.DWINNEN = 0.002;
+    job.RAUSSEN = 0.06;
+    job.DWAUSSEN = 0.004;
+    job.GPOROS = 0.2;
+    job.GDICHTE = 2600;
+    job.GCP = 850;
+    job.GLAMBDA = 2.1;
+    job.GDICHTEF = 2700;
+    job.GCPF = 800;
+    job.GLAMBDAF = 2.7;
+}
+
 inline bool any_line_is(const std::vector<std::string>& lines, const std::string& line) {
     for (const std::string& l : lines) {
         if (l == line) return true;
