@@ -420,6 +420,51 @@ TEST_F(PreparationTest, WholePreparationOfTheCoaxialProbe) {
     EXPECT_EQ(test::read_records("ews.3").size(), 3u);
 }
 
+TEST_F(PreparationTest, CompletionOfTheAdditionalInput) {
+    EWSCOM& e = state.ewscom;
+    run.input_mode = 'f';
+    const std::vector<double> dr = a.DR, r = a.R;
+    // zko: the boundaries of layers 1, 5 and 17 given, 10 m apart; rad: the
+    // face radii as the layout left them.
+    run.keywords[10] = 11;
+    run.keywords[11] = 12;
+    for (int i = 1; i <= 21; ++i)
+        for (int k = 1; k <= 17; ++k)
+            a.ZKO[a.cell(i, k)] = k == 1 || k == 5 || k == 17 ? -10.0 * (k - 1) : -1e10;
+    complete_additional_input(state, run, a);
+    for (int k = 1; k <= 16; ++k) {
+        EXPECT_DOUBLE_EQ(a.DZ[a.cell(7, k)], 10.0) << k;
+        EXPECT_DOUBLE_EQ(a.ZKO[a.cell(7, k)], -10.0 * (k - 1) - 5.0) << k;
+        EXPECT_EQ(a.TGEFR[static_cast<std::size_t>(k - 1)], 0.0);
+    }
+    EXPECT_EQ(a.DR, dr) << "the layout's widths follow from its radii";
+    EXPECT_EQ(a.R, r);
+    // No tan block: the profile of the job over the new layers.
+    EXPECT_DOUBLE_EQ(a.TEMP[a.cell(9, 4)], 10.0 + 3.0 / 100.0 * 35.0);
+    EXPECT_DOUBLE_EQ(a.TEMP[a.cell(9, 12)], 13.0 + double(0.033f) * 15.0);
+    EXPECT_EQ(e.Tmaxx, std::max(run.Tmaxx_kept, a.TEMP[a.cell(9, 16)]));
+
+    // tan: column 8 given in layers 3 and 6 only.
+    run.keywords = {};
+    run.keywords[9] = 10;
+    for (int k = 1; k <= 16; ++k) a.TEMP[a.cell(8, k)] = -1e10;
+    a.TEMP[a.cell(8, 3)] = 11.0;
+    a.TEMP[a.cell(8, 6)] = 14.0;
+    e.Tminn = 20.0;
+    complete_additional_input(state, run, a);
+    EXPECT_DOUBLE_EQ(a.TEMP[a.cell(8, 4)], 12.0);
+    EXPECT_DOUBLE_EQ(a.TEMP[a.cell(8, 5)], 13.0);
+    EXPECT_DOUBLE_EQ(a.TEMP[a.cell(8, 1)], 11.0) << "missing top layers take the first given";
+    EXPECT_NEAR(a.TEMP[a.cell(8, 16)], 14.0 + double(0.033f) * 100.0, 1e-12);
+    EXPECT_NEAR(a.TEMP[a.cell(8, 11)], 14.0 + double(0.033f) * 50.0, 1e-12);
+    EXPECT_EQ(e.Tminn, 11.0) << "the limits follow the temperatures set";
+    // A job from the dialog completes nothing.
+    run.input_mode = 'd';
+    a.TEMP[a.cell(8, 4)] = -1e10;
+    complete_additional_input(state, run, a);
+    EXPECT_EQ(a.TEMP[a.cell(8, 4)], -1e10);
+}
+
 TEST_F(PreparationTest, RestartLoadGoesThroughTheRestartFile) {
     run.restart = 'l';
     const auto stop = prepare("\n\n\n");
