@@ -159,5 +159,32 @@ TEST_F(GroundStepTest, LongStepReachesTheSteadyRadialProfile) {
     EXPECT_EQ(a.TALT, a.TEMP);
 }
 
+// The same step with a solver tolerance below zero: the solve ends after
+// 2001 iterations with -999, which writes one counted warning for the step.
+TEST_F(GroundStepTest, SolverWithoutConvergenceIsReportedOnce) {
+    start(3.0);
+    a.ZELLTYP[0] = a.ZELLTYP[8] = -1;
+    a.TEMP[0] = a.TALT[0] = a.TITER[0] = a.TEMP0[0] = 0.0;
+    a.TEMP[8] = a.TALT[8] = a.TITER[8] = a.TEMP0[8] = 10.0;
+    NACHBARTAB(state.ewscom, a);
+    a.IMARKE = a.ZELLTYP;
+    state.ewscom.GENAU = -1.0;
+    state.ewscom.ITMAX = 2;  // two solves, both without convergence
+    TimeStep s;
+    s.DT = 1e12;
+    int iteration = 0, nph = 0;
+    const int nwarn = state.ewscom.NWARN;
+    ConsoleScript console("");
+    ASSERT_FALSE(test::run_to_stop([&] { Feldout(state, run, a, s, iteration, nph); }));
+    const auto err = error_file();
+    int count = 0;
+    for (const std::string& line : err)
+        if (line == " WARNUNG: Gleichungslöser ohne Konvergenz (> 2000 Iterationen), Stress=   1, "
+                    "Schritt=    1, Zeit= 1.15741E+07 d")
+            ++count;
+    EXPECT_EQ(count, 1) << "one warning per time step";
+    EXPECT_EQ(state.ewscom.NWARN, nwarn + 1);
+}
+
 }  // namespace
 }  // namespace calvex
