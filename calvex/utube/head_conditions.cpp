@@ -38,6 +38,7 @@ double part_load(const EWSCOM& e, double flow) {
 }
 
 void water_head_records(EWSCOM& e, UTubeArrays& a, double mass) {
+    if (e.IAUS < 1 || e.IEIN < 1 || e.ITURN < 1) return;  // no water circuit
     a.saeule(18, e.ITURN, e.IEIN) = mass;
     a.saeule(18, 1, e.IAUS) = -mass;
     a.saeule(19, e.ITURN, e.IEIN) = e.TEIN;
@@ -121,7 +122,7 @@ int head_conditions(State& state, UTubeArrays& a, const HeadStep& s, int& NPHSCH
     int c = 0;
     if (e.IMODUS != 0) {
         e.MKM = part_load(e, s.period_flow);
-        if (water) {
+        if (water && e.IAUS >= 1 && e.IEIN >= 1) {
             e.MKREIS = e.MWASSER;
             if (e.QSOND > 10.0 && a.saeule(19, 1, e.IAUS) < e.TEIN - kTenth) {
                 ++e.NTIEF;
@@ -130,10 +131,13 @@ int head_conditions(State& state, UTubeArrays& a, const HeadStep& s, int& NPHSCH
             water_head_records(e, a, e.MKREIS);
             if (e.ITURN > 1) a.saeule(18, e.ITURN, e.IEIN) = 0.0;
             e.ZSTEUER = kBlocked;
-        } else {
+        } else if (!water) {
             e.MKREIS = e.MWASSER;
             refrigerant_head_records(e, a, s.plant, e.KOPFCODE, e.MWASSER, false);
             e.NVERT = e.MKM > 0.0 ? -1 : 0;
+        } else {
+            e.MKREIS = e.MWASSER;  // a water probe without a circuit: nothing enters
+            e.ZSTEUER = kBlocked;
         }
         return e.KOPFCODE;
     }
@@ -166,7 +170,7 @@ int head_conditions(State& state, UTubeArrays& a, const HeadStep& s, int& NPHSCH
                     for (int k = 1; k <= e.kmai[static_cast<std::size_t>(e.IAUS - 1)]; ++k)
                         for (int f : {6, 21, 18}) a.saeule(f, k, e.IAUS) = a.saeule(f, k, e.IEIN) = 0.0;
                 }
-            } else {
+            } else if (e.IAUS >= 1 && e.IEIN >= 1) {
                 e.MKREIS = 0.0;
                 a.saeule(1, 1, e.IAUS) = -3.0;
                 a.saeule(18, e.ITURN, e.IEIN) = 0.0;
@@ -177,11 +181,9 @@ int head_conditions(State& state, UTubeArrays& a, const HeadStep& s, int& NPHSCH
                 c = -3;
             }
         } else if (operating) {
-            bool records = true;
             if (g > 0.0) {
                 if (e.IAUS < 1) {
-                    c = 0;
-                    records = false;
+                    c = 0;  // MKM keeps its value
                 } else {
                     c = e.KOPFCODE;
                     e.MKREIS = e.MWASSER;
@@ -208,12 +210,12 @@ int head_conditions(State& state, UTubeArrays& a, const HeadStep& s, int& NPHSCH
                 c = e.KOPFCODE;
                 e.QLUFT = 0.0;
             }
-            if (records && water) {
+            if (water && e.IAUS >= 1 && e.IEIN >= 1) {
                 circulation_control(state, a, s.FLUESSTAB, c, s.time);
                 if (std::abs(e.QSOND) < 1.0 && c != -4) e.TEIN = a.TITER[a.cell(e.IAUS, 1)];
                 a.saeule(1, 1, e.IAUS) = c;
                 water_head_records(e, a, e.MKREIS);
-            } else if (records) {
+            } else if (!water) {
                 e.NVERT = e.MKM == 0.0 ? 0 : -1;
                 refrigerant_head_records(e, a, s.plant, c, e.MKREIS, true);
             }
@@ -221,7 +223,8 @@ int head_conditions(State& state, UTubeArrays& a, const HeadStep& s, int& NPHSCH
         if (sw != 0 && v > 1.0) e.IPHLISTE = -sw;
         ++NPHSCHRITT;
     } else {
-        if (NPHSCHRITT < 0 || e.ZSTEUER == 0 || e.ZSTEUER == kBlocked) {
+        if (NPHSCHRITT < 0 || e.ZSTEUER == 0 || e.ZSTEUER == kBlocked || e.IAUS < 1 ||
+            e.IEIN < 1) {
             c = 0;
         } else {
             e.MKM = s.period_flow;
