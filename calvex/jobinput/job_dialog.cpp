@@ -470,12 +470,12 @@ void Dialog::powers() {
         LESWORT80(line, w);
         bool ok = false;
         if (heating_only) {
-            ok = read_word(w[0], e.QHEIZ) && read_word(w[1], e.TVERDMIN) &&
+            ok = read_word(w[0], e.QHEIZ) && read_word(w[1], e.TVMIN) &&
                  read_with_default(w[2], e.TVORLMAX, 45.0, true) &&
                  read_with_default(w[3], e.TVORLMIN, 35.0, true);
         } else {
-            ok = read_word(w[0], e.QHEIZ) && read_word(w[1], e.TVERDMIN) &&
-                 read_word(w[2], e.QKAELTE) && read_word(w[3], e.TVERDMAX) &&
+            ok = read_word(w[0], e.QHEIZ) && read_word(w[1], e.TVMIN) &&
+                 read_word(w[2], e.QKAELTE) && read_word(w[3], e.TVMAX) &&
                  read_with_default(w[4], e.TKLIMAX, 16.0) &&
                  read_with_default(w[5], e.QABWAERME, 0.0);
             int k = 6;
@@ -487,14 +487,14 @@ void Dialog::powers() {
         before_asking_again();
     }
     if (heating_only) {
-        e.TVERDMAX = 0.0;
+        e.TVMAX = 0.0;
         e.QKAELTE = 0.0;
-        e.Tminn = std::min(e.Tminn, e.TVERDMIN);
-        e.Tmaxx = std::max(e.Tmaxx, e.TVERDMIN);
+        e.Tminn = std::min(e.Tminn, e.TVMIN);
+        e.Tmaxx = std::max(e.Tmaxx, e.TVMIN);
     } else {
         e.ZIRKRATE /= 1000.0;
-        e.Tminn = std::min({e.Tminn, e.TVERDMIN, e.TKLIMAX});
-        e.Tmaxx = std::max({e.Tmaxx, e.TVERDMIN, e.TKLIMAX});
+        e.Tminn = std::min({e.Tminn, e.TVMIN, e.TKLIMAX});
+        e.Tmaxx = std::max({e.Tmaxx, e.TVMIN, e.TKLIMAX});
     }
     e.QKAELTE = std::fabs(e.QKAELTE);
     e.QHEIZ = std::fabs(e.QHEIZ);

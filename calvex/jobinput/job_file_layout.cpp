@@ -194,7 +194,7 @@ void write_job_records(common::UnitTable& units, int unit, const State& state, c
 
     write_lines(units, unit, kPowerComments);
     units.write(unit, kPowerFormat,
-                {e.QHEIZ, e.TVERDMIN, e.QKAELTE, e.TVERDMAX, e.TKLIMAX, e.QABWAERME,
+                {e.QHEIZ, e.TVMIN, e.QKAELTE, e.TVMAX, e.TKLIMAX, e.QABWAERME,
                  1000.0 * e.ZIRKRATE, e.TVORLMAX, e.TVORLMIN});
 
     write_lines(units, unit, kStartComments);

@@ -271,7 +271,7 @@ void Reader::circulation_record() {
 // Step 10: powers and temperatures; the flow temperatures default to 45/35.
 void Reader::power_records() {
     file.require(file.skip(6));
-    const int status = file.free({e.QHEIZ, e.TVERDMIN, e.QKAELTE, e.TVERDMAX, e.TKLIMAX,
+    const int status = file.free({e.QHEIZ, e.TVMIN, e.QKAELTE, e.TVMAX, e.TKLIMAX,
                                   e.QABWAERME, e.ZIRKRATE, e.TVORLMAX, e.TVORLMIN});
     if (status == common::IO_OK) {
         if (e.TVORLMIN < 0.0) e.TVORLMIN = e.TVORLMAX;
@@ -282,8 +282,8 @@ void Reader::power_records() {
     if (e.TVORLMIN <= 0.0) e.TVORLMIN = 35.0;
     if (e.TVORLMAX <= 0.0) e.TVORLMAX = 45.0;
     if (e.TKLIMAX < -100.0) e.TKLIMAX = 12.0;
-    e.Tminn = std::min(e.Tminn, e.TVERDMIN);
-    e.Tmaxx = std::max(e.Tmaxx, e.TVERDMIN);
+    e.Tminn = std::min(e.Tminn, e.TVMIN);
+    e.Tmaxx = std::max(e.Tmaxx, e.TVMIN);
     if (plant == 'k' || medium == 'w') {
         e.Tminn = std::min(e.Tminn, e.TKLIMAX);
         e.Tmaxx = std::max(e.Tmaxx, e.TKLIMAX);
@@ -489,7 +489,7 @@ void Reader::echo() {
 
     // E6: powers.
     write_lines(kEchoPowers);
-    console::write_list({e.QHEIZ, e.TVERDMIN, e.QKAELTE, e.TVERDMAX, e.TKLIMAX, e.QABWAERME,
+    console::write_list({e.QHEIZ, e.TVMIN, e.QKAELTE, e.TVMAX, e.TKLIMAX, e.QABWAERME,
                          1000.0 * e.ZIRKRATE, e.TVORLMAX, e.TVORLMIN});
     console::pause(kGoOn);
 

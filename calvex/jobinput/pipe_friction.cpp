@@ -67,7 +67,7 @@ double REIBZAHL(int smooth, double Re, double k, double d) {
 
 void BEGRENZ(const EWSCOM& ewscom, int& flag, double& t1, double& value, double& t2,
              double& t3) {
-    t1 = t2 = t3 = ewscom.TVERDMIN;
+    t1 = t2 = t3 = ewscom.TVMIN;
     const double B = ewscom.B;
     const double D = ewscom.D;
     double c = value;

@@ -16,7 +16,7 @@ double REIBZAHL(int smooth, double Re, double k, double d);
 
 /// Limits `value` to 0..B (the bound B and quantity D of EWSCOM), reducing it by D/2 unless D is small against it;
 /// flag 1 when it is left or reaches B, -1 when it was reduced. t1, t2 and t3
-/// receive the minimum evaporation/injection temperature TVERDMIN.
+/// receive the minimum evaporation/injection temperature TVMIN.
 void BEGRENZ(const EWSCOM& ewscom, int& flag, double& t1, double& value, double& t2,
              double& t3);
 

@@ -76,8 +76,8 @@ struct EWSCOM {
     double QHEIZ = 0;       ///< heat power of the plant, kW
     double QKAELTE = 0;     ///< heat power in cooling operation, kW
     double QABWAERME = 0;   ///< waste heat fed in, kW
-    double TVERDMIN = 0;    ///< minimum evaporation or injection temperature, °C
-    double TVERDMAX = 0;    ///< maximum evaporation temperature, °C
+    double TVMIN = 0;    ///< lowest evaporation (injection) temperature in force, °C (the job value; the flood-point handling lowers it)
+    double TVMAX = 0;    ///< maximum evaporation temperature, °C
     double TKLIMAX = 0;     ///< maximum temperature of the air conditioning, °C
     double TVORLMAX = 0;    ///< heating flow temperature, maximum, °C
     double TVORLMIN = 0;    ///< heating flow temperature, minimum or in cooling gain, °C
@@ -108,6 +108,8 @@ struct EWSCOM {
     // Filled by the set-up and the additional input file <job>.inp.
     int ITMAX = 0;      ///< iterations of a time step at most
     double GENAU = 0;   ///< temperature change that ends the iteration, K
+    int ITMAXA = 0;     ///< iteration setting of IVOR: |ITMAXA| restores ITMAX; >= 1 prints all
+    int iprint = 0;     ///< layout of the result tables: 1, 2 (water circuit), 4 (response test)
     double FKERN = 0;   ///< load factor of the film heat transfer (block ite, third value)
     double THETA0 = 0;  ///< start value of the load factor, copied at each stress period start
     std::array<double, 12> TLUFTMON{};  ///< monthly air temperatures, °C
@@ -139,7 +141,7 @@ struct EWSCOM {
     double SAEND = 0;        ///< value stored behind the last matrix row
     int ZSTEUER = 0;         ///< circulation control request of the water circuit (-99: blocked)
     int IFILM = 0;           ///< film column
-    int IFMIN = 0;           ///< 1: evaporation held at TVERDMIN, the mass flow iterates
+    int IFMIN = 0;           ///< 1: evaporation held at TVMIN, the mass flow iterates
 
     // Fluid side of the probe in a time step (SONDFLUID, the film, the evaporation iteration).
     double MWASSER = 0;  ///< mass flow of the water circuit in the period, kg/s
@@ -164,7 +166,7 @@ struct EWSCOM {
     double LFILMREQ = 0;  ///< film length that would evaporate the whole injected liquid, m
     double MREST = 0;     ///< liquid mass flow left at the end of the film, kg/s
     double QIST = 0;      ///< heat flow taken up by evaporation (or given off by condensation), W
-    double QFILM = 0;     ///< potential ground heat flow into the film column at TVERDMIN, W
+    double QFILM = 0;     ///< potential ground heat flow into the film column at TVMIN, W
     double QWAND = 0;     ///< heat flow into the film column at the saturation temperature, W
     int NSTARTVERT = 0;      ///< probe-step flag (-1 before the first step)
     int NZELLEN = 0;         ///< cells of the ground grid, ima * kma
@@ -199,6 +201,29 @@ struct EWSCOM {
     int IKMZ = 0;               ///< column receiving the injected refrigerant in layer 1 (0: none)
     int hot_gas_end_layer = 0;  ///< last layer of the hot-gas pipe in IKM1 (0: no pipe end)
     int injection_end_layer = 0;  ///< last layer of the liquid injection pipe in IKMZ
+
+    // Preparation before the time loop (IVOR).
+    double zkopf_start = 0;  ///< copy of ZKOPF made by the preparation, m
+    int KFILMPOT = 0;      ///< layer of the refrigerant level (potential film length in layers)
+    int circulation_mode = 0;     ///< 1 to 4: kind of circulation of the layout
+    double evaporation_volume = 0;  ///< volume of the evaporation space, m3
+    double energy_last_monthly_row = 0;  ///< ENERGSUM at the last monthly result row, J
+
+    // State of the probe-and-ground time step (Feldout and its parts).
+    double QNENN = 0;     ///< heat power of the plant in the period before the heat pump, W
+    double QFLUT = 0;     ///< heat flow at the flood point, W
+    double QMOTOR = 0;    ///< engine waste heat of the step, W
+    double QLUFT = 0;     ///< heat of the air heat exchanger (-1e-20 in a rest step)
+    double MNOM = 0;      ///< nominal circulation mass flow of the period, kg/s
+    double TEIN = 0;      ///< inlet temperature of the water circuit, °C
+    double TVPER = 0;     ///< the period's own evaporation temperature, °C
+    double monthly_value = 0;  ///< the period's monthly value of KUEHLMON (operating point)
+    int KOPFCODE = 0;     ///< head condition code of the period
+    int NTIEF = 0;        ///< steps of the period with the head outflow colder than the inlet
+    int NEINSCHALT = 0;   ///< switch-on count of the monthly mode
+    int NKLEINDT = 0;     ///< small-step message given in this period
+    int NFLUTMELD = 0;    ///< flood-point message counter
+    int IPHPOS = 0;       ///< position in the phase-pattern list
 };
 
 /// Directory of the property tables of technology u (fields in declared order).

@@ -56,7 +56,7 @@ void SONDFLUID(State& state, double dt, std::span<double> TITER_, std::span<cons
     const char circulation = letters.size() >= 2 ? letters[1] : ' ';
     const bool refrigerant = e.IMEDIUM >= 0;
     const bool water_circuit = e.IAUS >= 1 && e.IEIN >= 1;
-    const double TVMIN = e.TVERDMIN;
+    const double TVMIN = e.TVMIN;
 
     e.ITERV = 0;
     EvaporationPass pass;

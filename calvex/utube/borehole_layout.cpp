@@ -459,8 +459,8 @@ void Layout::grid() {
 
     // Temperature range of the field.
     const auto [lo, hi] = std::minmax_element(a_.TEMP.begin(), a_.TEMP.end());
-    double tmin = std::min({e_.Tminn, *lo, e_.TVERDMIN, e_.TVERDMAX});
-    double tmax = std::max({e_.Tmaxx, *hi, e_.TVERDMIN, e_.TVERDMAX});
+    double tmin = std::min({e_.Tminn, *lo, e_.TVMIN, e_.TVMAX});
+    double tmax = std::max({e_.Tmaxx, *hi, e_.TVMIN, e_.TVMAX});
     const bool circuit = e_.IAUS >= 1 && e_.IEIN >= 1;
     if (circuit) {
         tmin = std::min(tmin, e_.TKLIMAX);

@@ -1,7 +1,8 @@
 // SYSTEMAUFBAU: the ground-field system of one outer iteration in full-grid
 // row-indexed storage, one row per cell with five neighbour slots: storage
 // terms, radial couplings by the probe type, vertical couplings, known
-// neighbour temperatures on the right-hand side and the surface inflow.
+// neighbour temperatures on the right-hand side, the surface inflow and the
+// heat carried by the fluid of the probe columns.
 #pragma once
 
 #include <span>
@@ -13,9 +14,11 @@ namespace calvex {
 
 /// Builds SA, IA, BVEK and XVEK from TALT, TITER, LEITW (radial slice as
 /// conductances), RPAAR (after LEITW's two slices) and NACHBAR for the time
-/// step dt. The fluid-transport pass of the probe columns is not built yet:
-/// a probe column whose head record carries a fluid code stops the run.
+/// step dt, then adds the fluid transport of the probe columns with the mass
+/// flows of SAEULE; KPER selects the month of the air-conditioning limit.
+/// TITER, when given, replaces a.TITER (the repeated pass takes TALT).
 void SYSTEMAUFBAU(State& state, UTubeArrays& a, double dt, std::span<const double> STOFFTAB,
-                  std::span<const double> FLUESSTAB);
+                  std::span<const double> FLUESSTAB, int KPER = 1,
+                  std::span<const double> TITER = {});
 
 }  // namespace calvex

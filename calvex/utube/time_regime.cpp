@@ -437,7 +437,7 @@ void ZEITREGIME(State& state, JobValues& job, int d, int e, TimeRegimeLists& lis
     }
 
     // Finishing pass: units, head temperatures, head-condition codes.
-    const double rho = STOFFE(state, 2, w.TVERDMIN, FLUESSTAB);
+    const double rho = STOFFE(state, 2, w.TVMIN, FLUESSTAB);
     w.ZIRKRATE *= rho;
     int limited = 0;
     const bool k_plant = plant == 'k' && circulation != 'd' && circulation != 'D';
@@ -446,7 +446,7 @@ void ZEITREGIME(State& state, JobValues& job, int d, int e, TimeRegimeLists& lis
         period(lists.QPER, p) *= 1000.0;
         if (monthly) {
             if (p <= rows) job.stress(p, 5) = w.ZIRKRATE;
-            period(lists.TKOPF, p) = w.TVERDMIN;
+            period(lists.TKOPF, p) = w.TVMIN;
         } else if (p <= rows) {
             job.stress(p, 5) *= 0.001 * rho;
             if (w.ITSY == 0) {

@@ -57,6 +57,7 @@ void allocate_utube_arrays(const EWSCOM& e, UTubeArrays& a) {
     // One row per probe layer and the sum row, at least the ten rows the
     // coupling file's writer addresses.
     allocate(a.EWSSUMTAB, std::max<long long>(e.kmab + 1, 10) * 7);
+    allocate(a.FAKFILM, nz);
 }
 
 }  // namespace calvex

@@ -60,6 +60,7 @@ struct UTubeArrays {
     std::vector<double> TVORLAUF;     ///< heating flow temperature of each period, °C
     std::vector<int> JAHRMONAT;       ///< year and month of each stress period
     std::vector<double> EWSSUMTAB;    ///< per-layer sums of the probe coupling file (rows x 7)
+    std::vector<double> FAKFILM;      ///< conductance factors of the film cells (ima x kma)
 
     std::size_t cell(int i, int k) const {
         return static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(ima) +
@@ -72,6 +73,7 @@ struct UTubeArrays {
                           (static_cast<std::size_t>(k - 1) +
                            static_cast<std::size_t>(kma) * static_cast<std::size_t>(c - 1))];
     }
+    double saeule(int f, int k, int c) const { return const_cast<UTubeArrays*>(this)->saeule(f, k, c); }
 };
 
 /// Allocates every array from the dimensions and counts of EWSCOM (the

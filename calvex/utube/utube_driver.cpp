@@ -80,15 +80,6 @@ const Fluid* fluid_of(int medium) {
     return &kFluids[static_cast<std::size_t>(medium + 1)];
 }
 
-// Writes `extension` at `position` (1-based) of the name and returns the
-// name up to its end.
-std::string put_extension(std::string& name, int position, std::string_view extension) {
-    const std::size_t at = static_cast<std::size_t>(position - 1);
-    if (name.size() < at + extension.size()) name.resize(at + extension.size(), ' ');
-    name.replace(at, extension.size(), extension);
-    return name.substr(0, at + extension.size());
-}
-
 char file_letter() {
     char c = read_letter();
     return c == 'F' ? 'f' : c;
@@ -117,6 +108,13 @@ void material_listing(State& state, UTubeArrays& a) {
 }
 
 }  // namespace
+
+std::string put_extension(std::string& name, int position, std::string_view extension) {
+    const std::size_t at = static_cast<std::size_t>(position - 1);
+    if (name.size() < at + extension.size()) name.resize(at + extension.size(), ' ');
+    name.replace(at, extension.size(), extension);
+    return name.substr(0, at + extension.size());
+}
 
 std::string open_result_files(State& state) {
     EWSCOM& e = state.ewscom;
@@ -288,10 +286,6 @@ void end_utube_run(State& state) {
         console::write_line();
         console::write_line(kCheckErrorFile);
     }
-}
-
-void IVOR(State&, UTubeRun&, UTubeArrays&) {
-    common::stop_run(common::EXIT_ERROR, "IVOR is not available yet");
 }
 
 void run_stress_periods(State&, UTubeRun&, UTubeArrays&) {

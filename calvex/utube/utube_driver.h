@@ -25,6 +25,10 @@ void preset_utube(State& state);
 /// characters by LJOB (<= 7, <= 17, ... <= 67, else 80), cut to the width.
 std::string file_question_name(std::string_view name, int LJOB);
 
+/// Writes `extension` at `position` (1-based) of the name and returns the
+/// name up to its end.
+std::string put_extension(std::string& name, int position, std::string_view extension);
+
 /// Opens the result tables with the fluid suffix behind the job name
 /// (_tag.res, _alle.res, .dat, .kum and, in the monthly mode, .win), raises
 /// LJOB by 4 and returns the result-name buffer (the job path with the
@@ -67,6 +71,7 @@ struct UTubeRun {
     double Tmaxx_kept = 0;         ///< Tmaxx after the time regime (restored before a restart load)
     double Tminn_kept = 0;         ///< Tminn after the time regime
     double ENERGSUM = 0;           ///< running energy total, stored in the restart file
+    double top_mass_flow = 0;      ///< mass flow into the water circuit at the head, kg/s
     int print_stop = 0;            ///< first print-stop period
     std::vector<double> STOFFTAB;  ///< refrigerant property tables
     std::vector<double> FLUESSTAB;  ///< liquid property table
@@ -74,7 +79,7 @@ struct UTubeRun {
 
 struct UTubeArrays;
 
-/// The preparation before the time loop (not built yet: stops the run).
+/// The preparation before the time loop (calvex/utube/preparation.cpp).
 void IVOR(State& state, UTubeRun& run, UTubeArrays& a);
 
 /// The stress periods with their time steps (not built yet: stops the run).

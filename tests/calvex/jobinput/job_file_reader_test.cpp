@@ -103,9 +103,9 @@ void expect_same_job(const State& a, const JobValues& ja, const State& b, const 
         EXPECT_EQ(r.ITURN, d.ITURN);
     }
     expect_close(r.QHEIZ, d.QHEIZ, p.e92, "QHEIZ");
-    expect_close(r.TVERDMIN, d.TVERDMIN, p.e92, "TVERDMIN");
+    expect_close(r.TVMIN, d.TVMIN, p.e92, "TVMIN");
     expect_close(r.QKAELTE, d.QKAELTE, p.e92, "QKAELTE");
-    expect_close(r.TVERDMAX, d.TVERDMAX, p.e92, "TVERDMAX");
+    expect_close(r.TVMAX, d.TVMAX, p.e92, "TVMAX");
     expect_close(r.TKLIMAX, d.TKLIMAX, p.e92, "TKLIMAX");
     expect_close(r.QABWAERME, d.QABWAERME, p.e92, "QABWAERME");
     expect_close(r.ZIRKRATE, d.ZIRKRATE, p.e103, "ZIRKRATE");

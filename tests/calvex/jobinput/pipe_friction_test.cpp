@@ -110,7 +110,7 @@ TEST(Reibzahl, IterationThatDoesNotConvergeIsReported) {
 
 TEST(Begrenz, LimitsTheValueToTheBound) {
     EWSCOM ewscom;
-    ewscom.TVERDMIN = -3.5;
+    ewscom.TVMIN = -3.5;
     struct Case {
         double B, D, value;
         int flag;

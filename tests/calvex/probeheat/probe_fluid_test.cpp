@@ -52,7 +52,7 @@ TEST_F(FluidColumnTest, WaterProbeCarriesTheCirculationInEveryCell) {
     EXPECT_EQ(state.ewscom.ITERV, 0);
     // The single pass leaves the ground bracket alone.
     sondfluid(FLUID_SINGLE_PASS);
-    EXPECT_EQ(state.ewscom.TMAXS, state.ewscom.TVERDMIN);
+    EXPECT_EQ(state.ewscom.TMAXS, state.ewscom.TVMIN);
 }
 
 TEST_F(FluidColumnTest, InjectionAtDepthCarriesTheCirculationFromItsLayerDown) {
@@ -99,7 +99,7 @@ TEST_F(RefrigerantColumnTest, SinglePassBuildsTheVapourColumnAndReturns) {
     state.ewscom.QSOND = -2000.0;
     g.ROLLE = {0, 0, 0, 3, 0, 0, 0};
     ASSERT_FALSE(run(FLUID_SINGLE_PASS));
-    const double p0 = 1e6 + 35.0 / 40.0 * 2.5e6;  // saturation pressure at TVERDMIN = -5 °C
+    const double p0 = 1e6 + 35.0 / 40.0 * 2.5e6;  // saturation pressure at TVMIN = -5 °C
     const double r = 3.2e5 + 35.0 / 40.0 * (2.3e5 - 3.2e5);
     for (int k = 1; k <= 10; ++k) {
         const double p = p0 + 90.0 * double(4.905f) * 10.0 * (2 * k - 1);

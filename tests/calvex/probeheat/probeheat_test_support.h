@@ -83,7 +83,7 @@ inline void coaxial_probe(State& state, ProbeGrid& g, double T = 10.0) {
     e.IMEDIUM = MEDIUM_WATER;
     e.PI = kPi;
     e.NROLLE = 7;
-    e.TVERDMIN = -5.0;
+    e.TVMIN = -5.0;
     g.allocate();
     const double ra[] = {0.02, 0.05, 0.07, 0.2, 0.6, 2.0};
     const double inner[] = {0.0, 0.023, 0.055, 0.07, 0.2, 0.6};

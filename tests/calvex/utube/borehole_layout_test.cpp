@@ -32,43 +32,7 @@ class LayoutTest : public test::UTubeJobTest {
 
     // A probe of 100 m in a borehole of 0.1 m radius with room for every
     // layout; ten years of operation.
-    void init() {
-        EWSCOM& e = state.ewscom;
-        e.ima = 21;
-        e.kmab = 10;
-        e.kma = 16;
-        e.nstress = 1;
-        e.NBAND = 6;
-        e.NROLLE = 7;
-        e.MAXSTEP = 10;
-        e.IMEDIUM = -1;
-        e.Tminn = 1e20;
-        e.Tmaxx = -1e20;
-        e.TVERDMIN = -3;
-        e.TVERDMAX = 5;
-        e.TKLIMAX = 16;
-        e.FILMEFF = 100;
-        e.ZIRKRATE = 0.5;
-        e.ITURN = 1;
-        job.ANLTYP = "hz";
-        job.LSONDE = 100;
-        job.TOBEN = 10;
-        job.TUNTEN = 13;
-        job.RBOHR = 0.1;
-        job.RROHR = 0.04;
-        job.DWROHR = 0.004;
-        job.RINNEN = 0.01;
-        job.DWINNEN = 0.002;
-        job.RAUSSEN = 0.06;
-        job.DWAUSSEN = 0.004;
-        job.GPOROS = 0.2;
-        job.GDICHTE = 2600;
-        job.GCP = 850;
-        job.GLAMBDA = 2.1;
-        job.GDICHTEF = 2700;
-        job.GCPF = 800;
-        job.GLAMBDAF = 2.7;
-    }
+    void init() { test::coaxial_water_job(state.ewscom, job); }
 
     std::optional<common::Stop> layout(const std::string& answers = "\n\n\n\n") {
         allocate_utube_arrays(state.ewscom, a);

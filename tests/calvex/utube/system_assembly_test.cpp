@@ -1,17 +1,19 @@
 // Tests of the grid pass of SYSTEMAUFBAU: rows worked out by hand (surface
 // inflow, the mean capacity across the freezing point, a known neighbour on
 // the right-hand side, no vertical coupling to a bridged cell, the capacity
-// of the first column outside a water U-tube), the stop at a probe column
-// with a fluid code, and steady radial conduction assembled, compacted and
-// solved against 10 ln(r / 0.1) / ln 100.
+// of the first column outside a water U-tube), the transport terms of the
+// probe columns by hand, and steady radial conduction assembled, compacted
+// and solved against 10 ln(r / 0.1) / ln 100.
 #include "calvex/utube/system_assembly.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "calvex/jobinput/property_data_file.h"
 #include "calvex/utube/cell_types.h"
 #include "calvex/utube/field_update.h"
 #include "calvex/utube/sparse_solver.h"
@@ -145,14 +147,159 @@ TEST_F(AssemblyTest, FirstColumnOutsideAWaterUTube) {
     EXPECT_NEAR(a.SA[2], -0.9 - 0.7, 1e-12);
 }
 
-TEST_F(AssemblyTest, ProbeColumnWithFluidStopsUntilTransportExists) {
-    make_grid(2, 1, {1, 1});
-    state.ewscom.NSAEUL = 1;
-    state.ewscom.kmai = {1, 0, 0, 0, 0};
-    a.saeule(1, 1, 1) = -1.0;
-    const auto stop = test::run_to_stop([&] { assemble(1.0); });
-    ASSERT_TRUE(stop.has_value());
-    EXPECT_EQ(stop->message, "The fluid transport of the probe columns is not available yet");
+// The transport pass on a coaxial water probe of two layers: inflow column
+// 1, rising column 2, ground columns 3 to 5; a liquid of cp 4190 J/(kg K).
+class TransportTest : public AssemblyTest {
+  protected:
+    void coaxial(int head_code, double flow) {
+        std::vector<int> types(15, 1);
+        types[10] = types[11] = 0;  // nothing below the probe columns
+        make_grid(5, 3, types);
+        EWSCOM& e = state.ewscom;
+        e.KREISTYP = 2;
+        e.NSAEUL = 2;
+        e.IEIN = 1;
+        e.IAUS = 2;
+        e.ITURN = 1;
+        e.kmab = 2;
+        e.nstress = 1;
+        e.kmai = {2, 2, 0, 0, 0};
+        liquid[4] = liquid[5] = 4190.0;
+        for (int k = 1; k <= 2; ++k) {
+            a.saeule(1, k, 1) = -1.0;
+            a.saeule(1, k, 2) = head_code;
+            a.saeule(6, k, 1) = flow;
+            a.saeule(6, k, 2) = -flow;
+        }
+        a.saeule(19, 1, 1) = 10.0;
+        std::fill(a.LEITW.begin(), a.LEITW.end(), 1.0);
+    }
+    // Row n of the assembly with the flow `flow` less the row without flow.
+    struct Row {
+        double diagonal, rhs;
+        std::vector<double> slots;
+    };
+    Row row(int n) {
+        Row r{a.SA[static_cast<std::size_t>(n - 1)], a.BVEK[static_cast<std::size_t>(n - 1)], {}};
+        for (int s = 0; s <= 4; ++s) r.slots.push_back(off_diagonal(n, s));
+        return r;
+    }
+    Row difference(int head_code, int n, const std::function<void()>& setup = [] {}) {
+        coaxial(head_code, 0.0);
+        setup();
+        assemble(100.0);
+        const Row without = row(n);
+        coaxial(head_code, 1.0);
+        setup();
+        assemble(100.0);
+        Row with = row(n);
+        with.diagonal -= without.diagonal;
+        with.rhs -= without.rhs;
+        for (int s = 0; s <= 4; ++s) with.slots[s] -= without.slots[s];
+        return with;
+    }
+};
+
+TEST_F(TransportTest, PrescribedInflowTemperature) {
+    const Row d = difference(-2, 1);
+    EXPECT_DOUBLE_EQ(d.rhs, -41900.0) << "G = 4190 W/K at 10 C";
+    EXPECT_DOUBLE_EQ(d.diagonal, -4190.0) << "the outflow downward";
+    EXPECT_EQ(d.slots, (std::vector<double>{0, 0, 0, 0, 0}));
+    // The cell below takes it from above; the rising column from below and the turn.
+    const Row below = difference(-2, 6);
+    EXPECT_DOUBLE_EQ(below.slots[0], 4190.0);
+    EXPECT_DOUBLE_EQ(below.diagonal, -4190.0);
+    const Row turn = difference(-2, 7);
+    EXPECT_DOUBLE_EQ(turn.diagonal, -4190.0);
+    EXPECT_DOUBLE_EQ(turn.slots[4], 4190.0);
+    EXPECT_EQ(column(7, 4), 6) << "the bottom cell of the inflow column";
+    const Row top = difference(-2, 2);
+    EXPECT_DOUBLE_EQ(top.diagonal, -4190.0);
+    EXPECT_DOUBLE_EQ(top.slots[4], 4190.0);
+}
+
+TEST_F(TransportTest, CircuitClosedOverTheHead) {
+    const Row d = difference(-3, 1);
+    EXPECT_EQ(d.rhs, 0.0) << "no prescribed temperature";
+    EXPECT_DOUBLE_EQ(d.slots[0], 4190.0);
+    EXPECT_EQ(column(1, 0), 2) << "the head cell of the rising column";
+}
+
+TEST_F(TransportTest, WasteHeatOnlyBelowTheMeanGroundTemperature) {
+    struct Case {
+        double ground;
+        double rhs;
+    };
+    for (const Case c : {Case{5.0, 0.0}, Case{5.5, -500.0}, Case{4.0, 0.0}}) {
+        const Row d = difference(-3, 1, [&] {
+            state.ewscom.QMOTOR = 500.0;
+            for (int k = 1; k <= 2; ++k) a.TALT[a.cell(5, k)] = c.ground;
+        });
+        EXPECT_DOUBLE_EQ(d.rhs, c.rhs) << c.ground;
+        EXPECT_EQ(state.ewscom.QKLIMA, c.ground);
+    }
+}
+
+TEST_F(TransportTest, AirConditioningLimit) {
+    // Tout 12 C at the head, TKLIMAX 16 C: Q = 4 K x 4190 W/K = 16760 W.
+    struct Case {
+        int modus;
+        double qsond, cooling_hours, heating_hours, limit;
+        double x, qklima;
+    };
+    const double Q = 16760.0;
+    const Case cases[] = {
+        {1, 100.0, 0, 0, 0, 0.0, Q},          {1, -100.0, 0, 0, 0, Q, Q},
+        {0, 0.0, 1, 1, 1e5, 0.0, Q},          {0, 100.0, 1e-5, 1, 1e5, 0.0, Q},
+        {0, 100.0, 1, 2, 1e5, Q / 2, Q / 2},  {0, 100.0, 2, 1, -1.0, 0.0, Q},
+        {0, 100.0, 1, 1, 1000.0, 1000.0, Q},  {0, -100.0, 1, 1, 1e5, Q, Q},
+        {0, -100.0, 1, 1, 1000.0, 1000.0, Q}, {0, -100.0, 1, 1, 0.0, 0.0, Q},
+    };
+    for (const Case& c : cases) {
+        const Row d = difference(-4, 1, [&] {
+            EWSCOM& e = state.ewscom;
+            e.MKREIS = 1.0;
+            e.TKLIMAX = 16.0;
+            e.IMODUS = c.modus;
+            e.QSOND = c.qsond;
+            a.JAHRMONAT = {2026, 7};
+            e.AuslastungKaelte[6] = c.cooling_hours;
+            e.AuslastungWaerme[6] = c.heating_hours;
+            e.KUEHLMON[6] = c.limit;
+            a.TITER[a.cell(2, 1)] = 12.0;
+        });
+        EXPECT_NEAR(d.rhs, -12.0 * 4190.0 - c.x, 1e-9) << c.modus << " " << c.qsond << " " << c.limit;
+        EXPECT_NEAR(state.ewscom.QKLIMA, c.qklima, 1e-9);
+    }
+}
+
+TEST_F(TransportTest, OuterRefrigerantColumnKeepsItsGridRow) {
+    std::vector<double> propane(40000, 0.0), fluid(200, 0.0);
+    test::prepare_directory(state);
+    state.ewscom.IMEDIUM = 1;
+    const auto lines = test::propane_lines();
+    ASSERT_FALSE(test::run_to_stop([&] {
+        LESSTF2(state, propane, fluid, 1, lines, state.ewscom.mattab, static_cast<int>(lines.size()));
+    }));
+    const auto rows = [&](double flow) {
+        coaxial(-2, 0.0);
+        EWSCOM& e = state.ewscom;
+        e.IMEDIUM = 1;
+        e.KREISTYP = 6;
+        e.IEIN = e.IAUS = 0;
+        e.IKM1 = 1;
+        e.IKM3 = 2;
+        for (int k = 1; k <= 2; ++k) {
+            a.saeule(1, k, 1) = 2.0;
+            a.saeule(1, k, 2) = 1.0;
+            for (int f : {18, 21, 12, 13}) a.saeule(f, k, 2) = flow;
+        }
+        // Column 1 below NSAEUL is a transport column; keep its flows at 0.
+        NACHBARTAB(state.ewscom, a);
+        SYSTEMAUFBAU(state, a, 100.0, propane, liquid);
+        return std::vector<double>(a.SA.begin(), a.SA.begin() + 15 + 5 * 15 + 1);
+    };
+    EXPECT_EQ(rows(0.0), rows(0.5));
 }
 
 // One layer of radial cells from 0.1 to 10 m (logarithmic), the end cells

@@ -106,7 +106,7 @@ class TimeRegimeTest : public test::UTubeJobTest {
         e.IMEDIUM = -1;
         e.ITSY = 1;
         e.QHEIZ = 10.0;
-        e.TVERDMIN = -3.0;
+        e.TVMIN = -3.0;
         e.TVORLMAX = 45.0;
         e.TVORLMIN = 35.0;
         e.BETRSTD = -1.0;

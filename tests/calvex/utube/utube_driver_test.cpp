@@ -15,31 +15,6 @@ using test::ConsoleScript;
 using test::contains;
 namespace fs = std::filesystem;
 
-// A fixture of property lines of the job-input tests, 250 characters each.
-std::vector<std::string> jobinput_fixture(const std::string& name) {
-    std::vector<std::string> lines;
-    for (const std::string& line :
-         test::read_records(fs::path(JOBINPUT_TEST_DIR) / "fixtures" / name))
-        lines.push_back(common::fixed_length(line, PROPERTY_RECORD_LENGTH));
-    return lines;
-}
-
-// Property lines of a propane job: date, boiling line, liquid and materials.
-std::vector<std::string> propane_lines() {
-    std::vector<std::string> lines =
-        test::property_lines({"#dat", "21 10 2014", "--", "#pst", "20 7"});
-    for (int r = 0; r < 20; ++r)
-        lines.push_back(common::fixed_length(std::to_string(0.6 + 0.01 * r) + " " +
-                                                 std::to_string(0.05 + 0.01 * r) +
-                                                 " 500 20 300 100 350",
-                                             PROPERTY_RECORD_LENGTH));
-    lines.push_back(common::fixed_length("--", PROPERTY_RECORD_LENGTH));
-    for (const std::string& l : test::liquid_block()) lines.push_back(l);
-    const auto water = jobinput_fixture("water_glycol.lines");
-    for (std::size_t i = 17; i < water.size(); ++i) lines.push_back(water[i]);  // #mat .. #eof
-    return lines;
-}
-
 class DriverTest : public test::JobFolderTest {
   protected:
     // Runs SIMULU on a copy of a job file of the job-input tests.
@@ -67,12 +42,13 @@ std::string answers(const std::string& first, int count, const std::string& rest
 }
 
 // A propane job of two periods given value by value: result files with
-// "_pro", no .win, and the memory demand by hand.
+// "_pro", no .win, the memory demand by hand, and the preparation after the
+// restart question.
 TEST_F(DriverTest, PropaneJobFromItsJobFile) {
-    const auto lines = propane_lines();
+    const auto lines = test::propane_lines();
     const auto stop = run("direktverdampfer_propan", lines, answers("F", 20, ""));
     ASSERT_TRUE(stop);
-    EXPECT_EQ(stop->message, "IVOR is not available yet") << output;
+    EXPECT_EQ(stop->message, "The stress-period loop is not available yet") << output;
     EXPECT_TRUE(contains(output,
                          "\n Input der Default = Standard-Eingabedaten im Dialog (D) oder\n"
                          " von File (f):    direktverdampfer_propan.dia ?\n"));
@@ -92,18 +68,18 @@ TEST_F(DriverTest, PropaneJobFromItsJobFile) {
     char expected[64];
     std::snprintf(expected, sizeof expected, "\n***** Hauptspeicherbedarf: %8.2f MBytes\n", mb);
     EXPECT_TRUE(contains(output, expected)) << expected << output;
-    const std::string restart =
+    EXPECT_TRUE(contains(
+        output,
         " MBytes\n\n Lesen/Schreiben der Temperaturverteilung, Schreiben (s), Lesen (l), Nein (N) "
-        "?\n";
-    ASSERT_GT(output.size(), restart.size());
-    EXPECT_EQ(output.substr(output.size() - restart.size()), restart) << "the last question";
+        "?\n *** Kontrollausgabe der Geometrie- und Bohrlochdaten "))
+        << "the preparation follows the restart question";
     // Direct condensation (type 4): the evaporator pipe and the inner pipe
     // are listed, each counted as a warning.
     EXPECT_TRUE(contains(output, "Info:  Materialart der Fließräume \n"));
     EXPECT_EQ(state.ewscom.KREISTYP, 4);
     EXPECT_EQ(state.ewscom.LJOB, 28) << "raised by 4 behind the suffix";
     EXPECT_EQ(state.ewscom.PI, double(3.14159f));
-    EXPECT_EQ(state.ewscom.IUEWS, 130);
+    EXPECT_EQ(state.ewscom.IUEWS, 666) << "the coupling file opened by the preparation";
     EXPECT_EQ(state.ewscom.NVERT, -1);
     EXPECT_EQ(state.ewscom.ZSTEUER, -99);
 }
@@ -114,10 +90,10 @@ TEST_F(DriverTest, PropaneJobFromItsJobFile) {
 TEST_F(DriverTest, AdditionalInputAndTheSecondLayout) {
     test::write_file("direktverdampfer_propan.inp",
                      "#law\n1 12 6.\n#mat\n9 1800 950 2.2 'Neu'\n#eof\n");
-    const auto lines = propane_lines();
+    const auto lines = test::propane_lines();
     const auto stop = run("direktverdampfer_propan", lines, answers("f", 30, "f"));
     ASSERT_TRUE(stop);
-    EXPECT_EQ(stop->message, "IVOR is not available yet") << output;
+    EXPECT_EQ(stop->message, "The stress-period loop is not available yet") << output;
     EXPECT_EQ(test::occurrences(output, " Materialarten/Daten akzeptiert (A) oder\n"), 2);
     EXPECT_EQ(state.ewscom.AuslastungWaerme[6], 0.25);
     EXPECT_EQ(state.ewscom.mattab.rows[8], (std::array<double, 3>{1800, 950, 2.2}));
@@ -131,10 +107,10 @@ TEST_F(DriverTest, AdditionalInputAndTheSecondLayout) {
 
 // A monthly water job: "_h2o" and the .win table.
 TEST_F(DriverTest, WaterJobInTheMonthlyMode) {
-    const auto lines = jobinput_fixture("water_glycol.lines");
+    const auto lines = test::jobinput_fixture("water_glycol.lines");
     const auto stop = run("koaxialsonde_wasser", lines, answers("f", 20, ""));
     ASSERT_TRUE(stop);
-    EXPECT_EQ(stop->message, "IVOR is not available yet") << output;
+    EXPECT_EQ(stop->message, "The stress-period loop is not available yet") << output;
     EXPECT_TRUE(contains(output,
                          "     Job wird mit Flüssigkeit (Wasser+Ethanol/Glykol+...) "
                          "berechnet !\n"));
@@ -163,7 +139,7 @@ TEST_F(DriverTest, DialogUnlessTheJobFileIsChosen) {
 }
 
 TEST_F(DriverTest, RestartFileMissing) {
-    const auto lines = propane_lines();
+    const auto lines = test::propane_lines();
     const auto stop = run("direktverdampfer_propan", lines, answers("f", 20, "l"));
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->status, common::EXIT_ERROR);

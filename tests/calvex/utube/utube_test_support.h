@@ -1,6 +1,6 @@
 // Test helpers for technology u: a job folder with <job>.err open, a liquid
-// table of constant density, the working arrays of a small grid, and the
-// material table of the property data.
+// table of constant density, the working arrays of a small grid, the
+// material table of the property data, and the property lines of a propane job.
 #pragma once
 
 #include <string>
@@ -8,6 +8,7 @@
 
 #include "calvex/utube/utube_arrays.h"
 #include "calvex_test_support.h"
+#include "fluid_test_support.h"
 
 namespace calvex::test {
 
@@ -60,6 +61,70 @@ class UTubeJobTest : public JobFolderTest {
     }
     State state;
 };
+
+/// A fixture of property lines of the job-input tests, 250 characters each.
+inline std::vector<std::string> jobinput_fixture(const std::string& name) {
+    std::vector<std::string> lines;
+    for (const std::string& line :
+         read_records(std::filesystem::path(JOBINPUT_TEST_DIR) / "fixtures" / name))
+        lines.push_back(common::fixed_length(line, PROPERTY_RECORD_LENGTH));
+    return lines;
+}
+
+/// Property lines of a propane job: date, boiling line, liquid and materials.
+inline std::vector<std::string> propane_lines() {
+    std::vector<std::string> lines = property_lines({"#dat", "21 10 2014", "--", "#pst", "20 7"});
+    for (int r = 0; r < 20; ++r)
+        lines.push_back(common::fixed_length(std::to_string(0.6 + 0.01 * r) + " " +
+                                                 std::to_string(0.05 + 0.01 * r) +
+                                                 " 500 20 300 100 350",
+                                             PROPERTY_RECORD_LENGTH));
+    lines.push_back(common::fixed_length("--", PROPERTY_RECORD_LENGTH));
+    for (const std::string& l : liquid_block()) lines.push_back(l);
+    const auto water = jobinput_fixture("water_glycol.lines");
+    for (std::size_t i = 17; i < water.size(); ++i) lines.push_back(water[i]);  // #mat .. #eof
+    return lines;
+}
+
+/// The job of a coaxial water probe of 100 m ("hz") in a borehole of 0.1 m
+/// with room for every layout: 21 columns, ten layers down to the probe
+/// bottom and six below, ten years of operation in one period.
+inline void coaxial_water_job(EWSCOM& e, JobValues& job) {
+    e.ima = 21;
+    e.kmab = 10;
+    e.kma = 16;
+    e.nstress = 1;
+    e.NBAND = 6;
+    e.NROLLE = 7;
+    e.MAXSTEP = 10;
+    e.IMEDIUM = -1;
+    e.Tminn = 1e20;
+    e.Tmaxx = -1e20;
+    e.TVMIN = -3;
+    e.TVMAX = 5;
+    e.TKLIMAX = 16;
+    e.FILMEFF = 100;
+    e.ZIRKRATE = 0.5;
+    e.ITURN = 1;
+    job.ANLTYP = "hz";
+    job.LSONDE = 100;
+    job.TOBEN = 10;
+    job.TUNTEN = 13;
+    job.RBOHR = 0.1;
+    job.RROHR = 0.04;
+    job.DWROHR = 0.004;
+    job.RINNEN = 0.01;
+    job.DWINNEN = 0.002;
+    job.RAUSSEN = 0.06;
+    job.DWAUSSEN = 0.004;
+    job.GPOROS = 0.2;
+    job.GDICHTE = 2600;
+    job.GCP = 850;
+    job.GLAMBDA = 2.1;
+    job.GDICHTEF = 2700;
+    job.GCPF = 800;
+    job.GLAMBDAF = 2.7;
+}
 
 inline bool any_line_is(const std::vector<std::string>& lines, const std::string& line) {
     for (const std::string& l : lines) {

@@ -1,0 +1,137 @@
+// Surface cells and the freezing state at the end of a time step.
+#include "calvex/utube/freezing.h"
+
+#include <algorithm>
+
+#include "calvex/utube/cell_types.h"
+
+namespace calvex {
+
+namespace {
+
+const double kTenth = double(0.1f);
+const double kLatentPerEnergyUnit = double(0.18611111f);  // 670e6 / 3.6e9
+constexpr double kEnergyUnit = 3.6e9;
+
+bool ground_below(int code) { return code > 0 || code == FREEZING || code == THAWING; }
+
+}  // namespace
+
+double latent_heat(const EWSCOM& e, const UTubeArrays& a, std::size_t n) {
+    return e.PI * 670e6 * a.POR[n] * a.R[n] * a.DR[n] * a.DZ[n];
+}
+
+void surface_cells(EWSCOM& e, UTubeArrays& a, double DT, double& ENERGSUM) {
+    e.QOBERFL = 0.0;
+    e.AOBERFL = 0.0;
+    if (e.NSAEUL >= e.ima || e.kma < 2) return;
+    const double tf = a.TGEFR[1];
+    for (int i = e.NSAEUL + 1; i <= e.ima; ++i) {
+        const std::size_t top = a.cell(i, 1), below = a.cell(i, 2);
+        if (!ground_below(a.ZELLTYP[below])) continue;
+        if (a.ZELLTYP[top] == SURFACE_HELD) {
+            const double dT = std::max(0.0, a.TEMP[top] - a.TEMP[below]);
+            const double l2 = a.TALT[below] >= tf - kTenth ? a.WLG[below] : a.WLF[below];
+            const double l1 = a.WLG[top];
+            const double K = 2.0 * l2 * l1 / (l2 * a.DZ[top] + l1 * a.DZ[below]);
+            double Q = dT * a.R[below] * a.DR[below] * K * DT * 2.0 * e.PI / kEnergyUnit;
+            const double latent =
+                a.POR[below] * kLatentPerEnergyUnit * a.R[below] * a.DR[below] * a.DZ[below] * e.PI;
+            if (a.TEMP[below] < tf - e.GENAU && a.TALT[below] > tf) Q += latent;
+            if (a.TEMP[below] > tf && a.TALT[below] < tf - e.GENAU) Q -= latent;
+            ENERGSUM += Q;
+            const double area = a.R[below] * a.DR[below] * 2.0 * e.PI;
+            e.AOBERFL += area;
+            e.QOBERFL += Q * kEnergyUnit / DT;
+            if (Q * kEnergyUnit / DT / area > 100.0) a.ZELLTYP[top] = SURFACE_FREE;
+        } else if (a.ZELLTYP[top] == SURFACE_FREE && a.TEMP0[top] <= a.TEMP[top]) {
+            a.TEMP[top] = a.TEMP0[top];
+            a.ZELLTYP[top] = SURFACE_HELD;
+        }
+    }
+}
+
+void freezing_state(EWSCOM& e, UTubeArrays& a, double DT) {
+    const int ima = e.ima, kma = e.kma;
+    const std::size_t cells = static_cast<std::size_t>(ima) * static_cast<std::size_t>(kma);
+    auto type = [&](int i, int k) { return a.ZELLTYP[a.cell(i, k)]; };
+    auto radial = [&](int i, int k) { return a.LEITW[a.cell(i, k)]; };
+    auto vertical = [&](int i, int k) { return a.LEITW[cells + a.cell(i, k)]; };
+    for (int k = 1; k <= kma; ++k) {
+        const double tf = a.TGEFR[static_cast<std::size_t>(k - 1)];
+        int front = 0;
+        for (int i = ima; i >= e.NSAEUL + 1; --i) {
+            const std::size_t n = a.cell(i, k);
+            a.EISDAT[cells + n] = 0.0;
+            int& code = a.ZELLTYP[n];
+            if ((code <= 0 && code != FREEZING && code != THAWING) || code == SURFACE_FREE)
+                continue;
+            const double L = latent_heat(e, a, n), margin = kTenth * L;
+            double q = 0.0;
+            if (i > 1) {
+                int in = i - 1;
+                if (type(in, k) == BRIDGED_CELL) {
+                    const int m = NACHBARIN(i, k, a.ZELLTYP, ima);
+                    in = m > 0 && m < i - 1 ? m : 0;
+                }
+                if (in > 0 && type(in, k) != 0) q += (a.TITER[a.cell(in, k)] - tf) * radial(in, k);
+            }
+            if (i < ima) {
+                int out = i + 1;
+                if (type(out, k) == BRIDGED_CELL) {
+                    const int m = NACHBARAUS(i, k, a.ZELLTYP, ima);
+                    out = m > i + 1 ? m : 0;
+                }
+                if (out > 0 && type(out, k) != 0)
+                    q += (a.TITER[a.cell(out, k)] - tf) * radial(out - 1, k);
+            }
+            if (k > 1 && type(i, k - 1) != 0)
+                q += (a.TITER[a.cell(i, k - 1)] - tf) * vertical(i, k - 1);
+            if (k < kma && type(i, k + 1) != 0)
+                q += (a.TITER[a.cell(i, k + 1)] - tf) * vertical(i, k);
+            q *= DT;
+            a.EISDAT[cells + n] = q;
+
+            double H = a.EISDAT[n];
+            const double T = a.TEMP[n];
+            auto settle = [&] {
+                if (code == FREEZING) code = FROZEN;
+                if (code == THAWING) code = THAWED;
+            };
+            if (T <= tf && H + q <= -L) {
+                H = -L;
+                settle();
+            } else if (T >= tf && H + q >= 0.0) {
+                H = 0.0;
+                settle();
+            }
+            if (front == 0 || (i + 1 == front && i < ima)) {
+                const double hf = front == 0 ? 0.0 : a.EISDAT[a.cell(front, k)];
+                if (T <= tf && a.TLETZT[n] >= tf && q < 0.0 && H > -L + margin &&
+                    (front == 0 || hf > -L + margin)) {
+                    code = FREEZING;
+                    front = i;
+                } else if (T >= tf && a.TLETZT[n] <= tf && q > 0.0 && H < -margin &&
+                           (front == 0 || hf < -margin)) {
+                    code = THAWING;
+                    front = i;
+                }
+            }
+            if (code == FREEZING || code == THAWING) {
+                H += q;
+                if (H < -L - margin) code = FROZEN;
+                if (H > margin) code = THAWED;
+            }
+            a.EISDAT[n] = H;
+        }
+    }
+    for (int k = 1; k <= kma; ++k) {
+        for (int i = e.NSAEUL + 1; i <= ima; ++i) {
+            const std::size_t n = a.cell(i, k);
+            if (a.ZELLTYP[n] == FREEZING || a.ZELLTYP[n] == THAWING)
+                a.TEMP[n] = a.TITER[n] = a.TGEFR[static_cast<std::size_t>(k - 1)];
+        }
+    }
+}
+
+}  // namespace calvex

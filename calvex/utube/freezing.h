@@ -1,0 +1,29 @@
+// The end-of-step update of the ground cells outside the probe: the surface
+// cells of the top layer switch between held and free by the heat they pass
+// down, and the pore water freezes and thaws with its latent heat, held at
+// the freezing point while a phase front passes.
+#pragma once
+
+#include "calvex/model/calvex_records.h"
+#include "calvex/utube/utube_arrays.h"
+
+namespace calvex {
+
+inline constexpr int SURFACE_FREE = 8888;    ///< surface cell computed freely
+inline constexpr int SURFACE_HELD = -8888;   ///< surface cell held at TEMP0 of layer 1
+inline constexpr int FROZEN = 999;           ///< frozen ground cell
+inline constexpr int THAWED = 1000;          ///< thawed ground cell
+inline constexpr int FREEZING = -999;        ///< held at TGEFR while freezing
+inline constexpr int THAWING = -1000;        ///< held at TGEFR while thawing
+
+/// Latent heat of the pore water of cell n: pi 670e6 POR R DR DZ, J.
+double latent_heat(const EWSCOM& e, const UTubeArrays& a, std::size_t n);
+
+/// Surface cells: QOBERFL, AOBERFL, ENERGSUM and the switch -8888 <-> 8888.
+void surface_cells(EWSCOM& e, UTubeArrays& a, double DT, double& ENERGSUM);
+
+/// Freezing state of every ground cell from the heat inflow of the step
+/// (LEITW as conductances, W/K), then the cells in phase change at TGEFR.
+void freezing_state(EWSCOM& e, UTubeArrays& a, double DT);
+
+}  // namespace calvex

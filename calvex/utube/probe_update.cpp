@@ -1,0 +1,201 @@
+// The probe update SONDAKT and its steps.
+#include "calvex/utube/probe_update.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "calvex/utube/cell_types.h"
+#include "calvex/probeheat/probe_fluid.h"
+#include "calvex/utube/system_assembly.h"
+
+namespace calvex {
+
+namespace {
+
+constexpr int kTakenOut = -99;
+
+std::size_t cells_of(const UTubeArrays& a) {
+    return static_cast<std::size_t>(a.ima) * static_cast<std::size_t>(a.kma);
+}
+
+double& rpaar(UTubeArrays& a, int col, int k) {
+    return a.LEITW[2 * cells_of(a) + static_cast<std::size_t>(2 * (k - 1) + col - 1)];
+}
+
+void invert_positive(double& x) {
+    if (x > 0.0) x = 1.0 / x;
+}
+
+std::span<double> rpaar_span(UTubeArrays& a) {
+    return std::span<double>(a.LEITW).subspan(2 * cells_of(a));
+}
+
+int head_code(UTubeArrays& a, int c) { return static_cast<int>(a.saeule(1, 1, c)); }
+
+void set_role(UTubeArrays& a, int role, int column) {
+    if (role >= 1 && role <= static_cast<int>(a.ROLLE.size()))
+        a.ROLLE[static_cast<std::size_t>(role - 1)] = column;
+}
+
+std::span<double> leitw_span(UTubeArrays& a) {
+    return std::span<double>(a.LEITW).first(2 * cells_of(a));
+}
+
+void fluid_columns(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::span<double> T,
+                   int& IAKT, int mode) {
+    SONDFLUID(state, s.DT, T, s.STOFFTAB, s.FLUESSTAB, a.SAEULE, a.DZ, a.ZELLTYP, a.R, a.DR, a.RA,
+              a.ZKO, leitw_span(a), a.ROLLE, a.TALT, a.QPER, s.JSTEP, s.time, a.TEMP, a.TLETZT,
+              a.WINKEL, s.KPER, a.FAKFILM, IAKT, mode, s.plant, a.TRELAX, a.EWSSUMTAB);
+}
+
+// mode 1 leaves the film factors out (the call before the fluid columns), 0 applies them.
+void borehole_resistances(State& state, UTubeArrays& a, const ProbeUpdateStep& s,
+                          std::span<double> T, int mode) {
+    BOHRWIDER(state, a.ZELLTYP, a.WLG, a.WLF, a.RA, a.R, a.DR, a.DZ, T, a.TGEFR, leitw_span(a),
+              a.SAEULE, s.STOFFTAB, mode, a.FAKFILM, a.TRELAX, rpaar_span(a));
+}
+
+}  // namespace
+
+void bridge_cells(EWSCOM& e, UTubeArrays& a, std::span<double> T) {
+    const int ima = e.ima;
+    const int lo = std::min(e.IAUS, e.IEIN);
+    std::vector<double>& T0 = a.TALT;
+    auto R = [&](int i, int k) -> double& { return a.LEITW[a.cell(i, k)]; };
+    auto type = [&](int i, int k) { return a.ZELLTYP[a.cell(i, k)]; };
+    for (int k = 1; k <= e.kma; ++k) {
+        for (int i = 1; i <= std::min(e.NSAEUL, ima - 1); ++i) {
+            const int z = type(i, k);
+            if (z != 0 && z != BRIDGED_CELL && type(i + 1, k) == BRIDGED_CELL) {
+                if (e.KREISTYP == 5 && i + 1 == e.IKM1 &&
+                    (e.KFILMEND == 0 || (e.KFILMEND > 0 && k <= e.KFILMEND)))
+                    continue;
+                int m = NACHBARAUS(i, k, a.ZELLTYP, ima);
+                if (m == -99) m = ima;
+                if (m <= i) {
+                    R(i, k) = 0.0;
+                    continue;
+                }
+                double S = 0.0;
+                for (int j = i; j < m; ++j) S += R(j, k);
+                double t = T[a.cell(i, k)], t0 = T0[a.cell(i, k)];
+                if (e.KREISTYP == 5 && lo >= 1) {
+                    t = 0.5 * (t + T[a.cell(lo, k)]);
+                    t0 = 0.5 * (t0 + T0[a.cell(lo, k)]);
+                }
+                const double tm = T[a.cell(m, k)], tm0 = T0[a.cell(m, k)];
+                double partial = R(i, k);
+                for (int j = i + 1; j < m; ++j) {
+                    const double own = R(j, k);  // as it stood before this step
+                    const std::size_t n = a.cell(j, k);
+                    if (S > 0.0) {
+                        T[n] = t + partial / S * (tm - t);
+                        T0[n] = t0 + partial / S * (tm0 - t0);
+                    } else {
+                        T[n] = t;
+                        T0[n] = t0;
+                    }
+                    partial += own;
+                    R(j, k) = S;
+                }
+                R(i, k) = S;
+            } else if (i == 1 && e.IKM1 == 1 && z == BRIDGED_CELL) {
+                int last = 1;
+                for (int j = 1; j <= ima; ++j)
+                    if (type(j, k) == BRIDGED_CELL) last = j;
+                if (last >= ima) continue;
+                double S = 0.0;
+                for (int j = 1; j <= last; ++j) S += R(j, k);
+                const std::size_t src = a.cell(last + 1, k);
+                for (int j = 1; j <= last; ++j) {
+                    const std::size_t n = a.cell(j, k);
+                    T[n] = T[src];
+                    T0[n] = T0[src];
+                    R(j, k) = S;
+                }
+            }
+        }
+        if (e.KREISTYP == 5 && lo >= 1 && lo + 2 <= ima) {
+            const int z = type(lo, k);
+            if (z != 0 && z != BRIDGED_CELL && type(lo + 2, k) == BRIDGED_CELL && e.KFILMEND > 0 &&
+                k > e.KFILMEND)
+                R(lo, k) = R(lo + 1, k);
+        }
+    }
+}
+
+double film_factor(double phi, int k, int n) {
+    if (phi == 0.0 || k <= n / 10) return 1.0;
+    if (phi > 4.5) return double(0.01f);
+    return std::clamp(std::cos(20.0 * phi * std::numbers::pi / 180.0), 0.01, 1.0);
+}
+
+void radial_conductances(EWSCOM& e, UTubeArrays& a) {
+    const int lo = std::min(e.IAUS, e.IEIN);
+    for (int k = 1; k <= e.kma; ++k) {
+        for (int c = 1; c <= std::min(e.ima, 2); ++c) invert_positive(rpaar(a, c, k));
+        for (int i = 1; i <= e.ima; ++i) {
+            double& R = a.LEITW[a.cell(i, k)];
+            const int d = i <= e.NSAEUL ? e.kmai[static_cast<std::size_t>(i - 1)] : e.kmab;
+            const bool film_column = e.IKM3 >= 1 && (i == e.IKM3 || (i == lo && e.IKM3 == i + 3));
+            if (k <= d && film_column) {
+                const int n = e.kmai[static_cast<std::size_t>(e.IKM3 - 1)];
+                const double c = film_factor(a.WINKEL[static_cast<std::size_t>(k - 1)], k,
+                                             i <= e.NSAEUL ? d : n);
+                if (a.ZELLTYP[a.cell(e.IKM3, k)] == kTakenOut && (e.KFILM < 1 || k < e.KFILM))
+                    R = R / (c * e.FILMEFF);
+            }
+            invert_positive(R);
+        }
+    }
+}
+
+void SONDAKT(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::span<double> T,
+             int& IAKT) {
+    EWSCOM& e = state.ewscom;
+    if (!(IAKT != 0 && s.iteration > e.ITMAX - 2)) {
+        // Step 2: the fluid side, on resistances.
+        const std::size_t cells = cells_of(a);
+        for (std::size_t n = 0; n < cells; ++n) invert_positive(a.LEITW[n]);
+        for (int k = 1; k <= e.kma; ++k)
+            for (int c = 1; c <= std::min(e.ima, 2); ++c) invert_positive(rpaar(a, c, k));
+        std::fill(a.ROLLE.begin(), a.ROLLE.end(), 0);
+        const int ns = std::min(e.NSAEUL, SAEULE_COLUMNS);
+        if (e.IAUS > 0 && e.IEIN > 0 && s.iteration == 1) {
+            for (int c = 1; c <= ns; ++c) {
+                if (head_code(a, c) < -1) set_role(a, 1, c);
+                if (head_code(a, c) == -1) set_role(a, 2, c);
+            }
+            fluid_columns(state, a, s, T, IAKT, -1);
+        }
+        borehole_resistances(state, a, s, T, 1);
+        if (e.NSAEUL >= 1) {
+            std::fill(a.ROLLE.begin(), a.ROLLE.end(), 0);
+            const bool water_roles = e.NSAEUL == 5 || e.IMEDIUM < 0;
+            for (int c = 1; c <= ns; ++c) {
+                const int h = head_code(a, c);
+                if (water_roles && h < -1) set_role(a, 1, c);
+                if (water_roles && h == -1) set_role(a, 2, c);
+                if (h == 1 || h == 5) set_role(a, 4, c);
+                if (h == 3) set_role(a, 5, c);
+                if (h == 6) set_role(a, 6, c);
+                if (h == 2 || h == 4) set_role(a, 7, c);
+            }
+            std::fill(a.SA.begin(), a.SA.end(), 0.0);
+            std::fill(a.FAKFILM.begin(), a.FAKFILM.end(), 0.0);
+            fluid_columns(state, a, s, T, IAKT, 0);
+            borehole_resistances(state, a, s, T, 0);
+            // Steps 3 to 5: ground faces, bridged cells, vertical minimum.
+            LEITWERT(e, a, T);
+            bridge_cells(e, a, T);
+            if (e.IMEDIUM >= 0 && e.NVERT == 0 && e.IKM3 > 0 && e.IKM3 == e.NSAEUL)
+                VERTLEIT(e, a);
+        }
+        radial_conductances(e, a);
+        NACHBARTAB(e, a);
+    }
+    SYSTEMAUFBAU(state, a, s.DT, s.STOFFTAB, s.FLUESSTAB, s.KPER, T);
+}
+
+}  // namespace calvex

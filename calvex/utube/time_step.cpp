@@ -1,0 +1,465 @@
+// The probe-and-ground time step Feldout.
+#include "calvex/utube/time_step.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "calvex/jobinput/dialog_console.h"
+#include "calvex/jobinput/fluid_properties.h"
+#include "calvex/jobinput/job_error_file.h"
+#include "calvex/utube/field_update.h"
+#include "calvex/utube/freezing.h"
+#include "calvex/utube/head_conditions.h"
+#include "calvex/utube/probe_update.h"
+#include "calvex/utube/sparse_solver.h"
+#include "common/console.h"
+#include "common/edit_format.h"
+
+namespace calvex {
+
+namespace {
+
+namespace console = common::console;
+
+constexpr int kBlocked = -99;
+constexpr int kNoConvergence = -999;
+
+constexpr std::string_view kSmallStepFormat =
+    "(' ERROR: Zeitschritt sehr klein in Stressperiode ',I4,', dt = ',1P,E10.3,' s, weiter mit "
+    "ENTER')";
+constexpr std::string_view kIterationLineFormat =
+    "(1X,'It=',I4,' AKT=',I2,' AKT-It.=',I4,' ierr=',I3,' kerr=',I3,' Diff=',1P,E10.3)";
+constexpr std::string_view kWithoutUpdateFormat =
+    "(1X,'OHNE akt, Stress=',I3,', Schritt=',I4,', Zeit=',1P,E12.5,', i=',I4,', k=',I4,"
+    "', kamo=',I4,', Diff=',1P,D14.5,' Grd.C')";
+constexpr std::string_view kLimitFormat =
+    "(/,1X,'** Iteration überschritten ****, i=',I5,',  k=',I5,', Verdampfungsende k=',I5,/,"
+    "' Stress=',I3,', Schritt=',I4,', It=',I4,', Diff=',1P,D14.3,' Grd.C')";
+constexpr std::string_view kWithUpdateFormat =
+    "(/,1X,' MIT akt, Stress=',I3,', Schritt=',I4,', Zeit=',1P,E12.5,', i=',I4,', k=',I4,"
+    "', kamo=',I4,', Diff=',1P,D14.5,' Grd.C')";
+constexpr std::string_view kInletFormat =
+    "(/,1X,'ERROR: Keine Konvergenz der Injektionstemperatur !',/,' OHNE akt, Stress=',I3,"
+    "', Schritt=',I4,', Zeit=',1P,E12.5,', i=',I4,', k=',I4,', Diff=',1P,D14.5,' Grd.C')";
+constexpr std::string_view kSmallerSteps =
+    " Wähle kleinere Zeitschritte oder größere Genauigkeitsschranke !";
+constexpr std::string_view kFilmFormat =
+    "(/,' ACHTUNG: Keine volle Auslastung der potentiellen Filmlänge erreicht, "
+    "Iterationsanzahl zu gering !',/,'          Auslastung = ',1P,E9.2,' %, Iterationsanzahl = ',"
+    "I5,' gesetzt !')";
+constexpr std::string_view kManyIterationsFormat =
+    "(' *** Iterationsanzahl sehr hoch gesetzt (=',I4,'), Prüfe Steuerung nach Temperatur !')";
+constexpr std::string_view kFloodTemperatureFormat =
+    "(1X,'*** W A R N U N G :  Systemtemperatur-Änderung wegen Flutpunkt, Zeit=',1P,E12.5,"
+    "' d, von ',1P,E10.3,' auf ',1P,E10.3,' °C ! ')";
+constexpr std::string_view kFloodPowerFormat =
+    "(1X,'*** W A R N U N G :  Potentielle Leistungsverringerung wegen Flutpunkt, Zeit=',1P,"
+    "E12.5,' d, von ',1P,E10.3,' auf ',1P,E10.3,' kW ! ')";
+constexpr std::string_view kRangeFormat =
+    "(/,1X,'ERROR in min/max.Temp (subroutine Feldout): Zeit= ',1P,E12.5,', it=',I4,', in ',I6,"
+    "' Zellen',/,' Minimum: i,k =',I4,1X,I4,',  T = ',1P,E12.5,',  Tmin-zulaessig = ',1P,E12.5,"
+    "' °C',/,' Maximum: i,k =',I4,1X,I4,',  T = ',1P,E12.5,',  Tmax-zulaessig = ',1P,E12.5,"
+    "' °C',/,' Empfehlung:  Neuer Versuch mit kleineren Zeitschritten ! (sonst ENTER, "
+    "Inkaufnahme eines gewissen Fehlers)',/)";
+constexpr std::string_view kSolverFormat =
+    "(1X,'WARNUNG: Gleichungslöser ohne Konvergenz (> 2000 Iterationen), Stress=',I4,"
+    "', Schritt=',I5,', Zeit=',1P,E12.5,' d')";
+
+// Where the iteration goes after one of its steps.
+enum class Next { iterate, refrigerant_end, water_end };
+
+struct Step {
+    State& state;
+    EWSCOM& e;
+    UTubeRun& run;
+    UTubeArrays& a;
+    const TimeStep& s;
+    int& iteration;
+    int IAKT = 0;
+    int pass = 0;
+    int check = 1;  // s of the specification
+    double w = 1.0;
+    double delta = 0.0;
+    int idelta = 0, kdelta = 0;
+    FieldUpdate clip;
+    bool solver_warned = false;
+
+    bool water() const { return e.IMEDIUM < 0; }
+    double days() const { return a.TSTEP[static_cast<std::size_t>(s.ISTEP - 1)] / e.SEKTAG; }
+    int kamo() const { return e.KFILMEND != 0 ? e.KFILMEND : e.kmai[0]; }
+    std::size_t cell(int i, int k) const { return a.cell(i, k); }
+
+    void both(std::string_view format, std::initializer_list<common::FVal> v) {
+        for (const std::string& r : common::format_records(format, v))
+            write_console_and_error_file(state.units, r);
+    }
+    void error_file(std::string_view format, std::initializer_list<common::FVal> v) {
+        for (const std::string& r : common::format_records(format, v))
+            write_error_file(state.units, r);
+    }
+    void copy(std::vector<double>& to, const std::vector<double>& from) {
+        VRELAX(from, from, 1.0, to, e.NZELLEN);
+    }
+
+    void start_pass() {
+        ++pass;
+        const std::size_t h = static_cast<std::size_t>(e.nstress);
+        std::fill(a.QPER.begin() + static_cast<std::ptrdiff_t>(std::min(h, a.QPER.size())),
+                  a.QPER.end(), -1e20);
+        const std::size_t cells = static_cast<std::size_t>(e.NZELLEN);
+        for (int k = 1; k <= e.kma; ++k)
+            for (int i = e.NSAEUL + 1; i <= e.ima; ++i) a.EISDAT[cells + cell(i, k)] = 0.0;
+        check = s.ISTEP == 1 ? 0 : 1;
+        if (!water()) {
+            if (e.MKM == 0.0 && e.MKREIS == 0.0) {
+                IAKT = 1;
+                check = 0;
+            } else {
+                IAKT = 0;
+            }
+            w = 1.0;
+            if (!s.plant.empty() && s.plant[0] == 'k') {
+                w = 0.5;
+                check = 0;
+            }
+            if (e.KFILMPOT <= e.kmab) check = 0;
+        } else {
+            w = 1.0;
+            IAKT = 0;
+        }
+        copy(a.TRELAX, a.TEMP);
+    }
+
+    // Step 2.7: true when the step is too small to be iterated.
+    bool small_step() {
+        if (!(s.DT <= 1e-5 && e.NKLEINDT <= 0)) return false;
+        both(kSmallStepFormat, {s.KPER, s.DT});
+        wait_for_enter();
+        e.NKLEINDT = 1;
+        clip = FieldUpdate{};
+        return true;
+    }
+
+    void solve() {
+        const int ngg = e.ngg;
+        VERDI(a.IA, a.SA, a.XVEK, a.BVEK, a.ZELLTYP, e.ima, e.kma, ngg);
+        residual(a.IA, a.SA, a.XVEK, a.BVEK, ngg);
+        a.SA[static_cast<std::size_t>(ngg)] = e.SAEND;
+        int iter = 0;
+        double xmax = 0.0, dxmax = 0.0;
+        LINBCGUS(ngg, a.BVEK, a.DXVEK, 1, a.SA, a.IA, iter, solver_work(a.LINWORK, ngg),
+                 e.GENAU / 100.0, xmax, dxmax);
+        if (iter == kNoConvergence && !solver_warned) {
+            error_file(kSolverFormat, {s.KPER, s.JSTEP, days()});
+            ++e.NWARN;
+            solver_warned = true;
+        }
+        clip = FELDNEU(a.ZELLTYP, a.TEMP, a.TITER, a.XVEK, a.DXVEK, a.IMARKE, iteration, e.ima,
+                       e.kma, ngg, e.Tminn, e.Tmaxx);
+        delta = clip.delta;
+        idelta = clip.idelta;
+        kdelta = clip.kdelta;
+    }
+
+    // Step 3.15: the inlet temperature toward the demanded heat flow P.
+    Next inlet_control(double P) {
+        if (iteration < 2 || !water() || e.MKREIS <= 0.0 || e.IMODUS < 0) return Next::iterate;
+        auto limited = [&](int c) {
+            return std::min(1000.0, std::max(e.TVMIN, a.TALT[cell(c, 1)]));
+        };
+        const double C = e.MKREIS *
+                         (STOFFE(state, 3, limited(e.IEIN), run.FLUESSTAB) +
+                          STOFFE(state, 3, limited(e.IAUS), run.FLUESSTAB)) /
+                         2.0;
+        double& tin_record = a.saeule(19, 1, e.IEIN);
+        const bool converged = delta <= e.GENAU;
+        if (P > 1.0) {
+            if (e.IFMIN == 0) {
+                const double tout = a.TEMP[cell(e.IAUS, 1)], tin = tin_record;
+                const double Q = (tout - tin) * C;
+                if (std::abs(std::abs(Q) - P) < double(0.05f) * P && tin >= e.TVMIN) {
+                    e.TEIN = tin;
+                    if (converged) return Next::water_end;
+                } else if (P > std::abs(Q)) {
+                    if (tin > e.TVMIN) {
+                        e.TEIN = Q <= 0.0 ? e.TVMIN
+                                          : std::max(e.TVMIN, std::min(e.TMAXS, tout - P / C));
+                    } else {
+                        if (converged && e.TEIN == e.TVMIN) return Next::water_end;
+                        e.TEIN = e.TVMIN;
+                    }
+                } else if (std::abs(Q) > P) {
+                    e.TEIN = std::max(std::max(e.TVMIN, std::min(e.TMAXS, tout - P / C)),
+                                      std::min(e.TMAXS, tin));
+                }
+                tin_record = std::max(e.TEIN, e.TVMIN);
+                return Next::iterate;
+            }
+            if (e.IFMIN == 1 && e.ZSTEUER == kBlocked) {
+                e.TEIN = e.TVMIN;
+                tin_record = e.TVMIN;
+                if (converged && iteration > 1) return Next::water_end;
+            }
+            return Next::iterate;
+        }
+        if (e.IFMIN == 0) {
+            e.IFMIN = 1;
+            e.TEIN = a.TITER[cell(e.IAUS, 1)];
+            tin_record = e.TEIN;
+        }
+        if (converged && iteration > 1) return Next::water_end;
+        return Next::iterate;
+    }
+
+    // Steps 3.1 to 3.16; returns false when the step returns at once.
+    bool iterate(Next& out) {
+        iteration = 1;
+        if (e.ITMAX <= 0) return limit(out);
+        ProbeUpdateStep ps{s.DT, s.KPER, s.JSTEP, a.TSTEP[static_cast<std::size_t>(s.ISTEP - 1)],
+                           1, s.plant, run.STOFFTAB, run.FLUESSTAB};
+        while (iteration <= e.ITMAX) {
+            const double f = e.BETRSTD;
+            if (f > double(0.999f) && (1.0 - f) * 172800.0 / s.steps_per_phase > s.DT)
+                return false;
+            copy(a.TITER, a.TEMP);
+            ps.iteration = iteration;
+            SONDAKT(state, a, ps, IAKT != 0 ? std::span<double>(a.TALT) : std::span<double>(a.TITER),
+                    IAKT);
+            solve();
+            VRELAX(a.TEMP, a.TRELAX, w, a.TRELAX, e.NZELLEN);
+            copy(a.TITER, a.TEMP);
+            const double P = std::abs(e.QSOND);
+            if (e.IKM3 > 0) {
+                for (int k = 1; k <= e.kmai[static_cast<std::size_t>(e.IKM3 - 1)]; ++k)
+                    for (int c : {e.IKM3, e.IKM2, e.IKM1})
+                        if (c >= 1 && a.ZELLTYP[cell(c, k)] < -5000) a.ZELLTYP[cell(c, k)] += 10000;
+            }
+            if (e.ITMAXA >= 1)
+                console::write_formatted(kIterationLineFormat,
+                                         {iteration, IAKT, e.ITERV, idelta, kdelta, delta});
+            const int head = e.IAUS >= 1 ? static_cast<int>(a.saeule(1, 1, e.IAUS)) : 0;
+            Next next = Next::iterate;
+            bool control = false;
+            if (delta <= e.GENAU) {
+                if (check != 0 && IAKT != e.IKONV && IAKT >= 1 && e.ITMAXA <= 0 &&
+                    (!water() || IAKT >= 2))
+                    error_file(kWithoutUpdateFormat,
+                               {s.KPER, s.JSTEP, days(), idelta, kdelta, kamo(), delta});
+                if (!water()) {
+                    next = Next::refrigerant_end;
+                } else if (e.IMODUS < 0 || e.MKREIS == 0.0 || head == -3) {
+                    next = Next::water_end;
+                } else {
+                    control = e.ITURN <= 1;
+                }
+            } else if (water() && e.MKREIS != 0.0 && head != -3) {
+                control = e.ITURN <= 1;
+            }
+            if (control) next = inlet_control(P);
+            if (next != Next::iterate) {
+                out = next;
+                return true;
+            }
+            ++iteration;
+        }
+        return limit(out);
+    }
+
+    // Step 4: the iteration limit reached.
+    bool limit(Next& out) {
+        if (delta > e.GENAU && !water() && check != 0) {
+            if (IAKT >= 1)
+                console::write_formatted(kLimitFormat, {idelta, kdelta, kamo(), s.KPER, s.JSTEP,
+                                                        iteration - 1, delta});
+            error_file(kWithUpdateFormat, {s.KPER, s.JSTEP, days(), idelta, kdelta, kamo(), delta});
+        }
+        if (IAKT == 0) {
+            copy(a.TALT, a.TLETZT);
+            copy(a.TITER, a.TALT);
+            IAKT = 1;
+            repeated = true;
+            return true;
+        }
+        if (check == 0) {
+            if (water() && e.IFMIN == 0 && e.MKREIS > 0.0) {
+                both(kInletFormat, {s.KPER, s.JSTEP, days(), idelta, kdelta, delta});
+                ++e.NWARN;
+                if (delta > 10.0 * e.GENAU) {
+                    console::write_line(kSmallerSteps);
+                    wait_for_enter();
+                }
+            }
+            out = water() ? Next::water_end : Next::refrigerant_end;
+            return true;
+        }
+        if (water()) {
+            out = Next::water_end;
+            return true;
+        }
+        write_console_and_error_file(state.units,
+                                     common::list_directed_line(
+                                         {"ERROR: Keine Sonden-Aktualisierung, trotzdem",
+                                          " schlechte Konvergenz     !"}));
+        ++e.NWARN;
+        out = Next::refrigerant_end;
+        return true;
+    }
+    bool repeated = false;
+
+    void film_check() {
+        if (!(e.IFMIN == 0 && std::abs(e.QIST) > 1.0) || e.IKM3 < 1) return;
+        const int n = e.kmai[static_cast<std::size_t>(e.IKM3 - 1)];
+        if (e.LFILMREQ < e.LFILMPOT - 2.0 * a.DZ[cell(e.IKM3, std::max(n, 1))]) {
+            e.ITMAX = std::min(2 * e.ITMAX, 200);
+            const double u = e.LFILMPOT <= 0.0 ? 0.0 : e.LFILMREQ / e.LFILMPOT * 100.0;
+            both(kFilmFormat, {u, e.ITMAX});
+            ++e.NWARN;
+        }
+        if (e.ITMAX > 999) console::write_formatted(kManyIterationsFormat, {e.ITMAX});
+    }
+
+    // Flood-point message limit: at most about two messages per period.
+    bool flood_message_allowed() {
+        const int h = a.NSTEP[static_cast<std::size_t>(s.KPER - 1)] / 2;
+        const bool allowed = (e.NFLUTMELD == 0 && s.JSTEP < h) || e.NFLUTMELD > h;
+        if (allowed) {
+            e.NFLUTMELD = 1;
+        } else {
+            ++e.NFLUTMELD;
+        }
+        return allowed;
+    }
+
+    // Step 5.4: true when the step is to be repeated from step 2.
+    bool flood_point() {
+        if (water() || e.IKM1 <= 0 || e.NFLUT < 1 || e.QFLUT <= 0.0) return false;
+        const double P = e.QSOND, Tp = e.TVPER;
+        const int n = pass;
+        enum { RAISE, REDUCE, SWITCH, END } action = END;
+        double Tnew = Tp;
+        if (P > e.QFLUT) {
+            if (e.IFMIN == 0) {
+                Tnew = e.TVMIN > Tp ? e.TVMIN - (e.TVMIN - Tp) * 0.5 : Tp;
+                action = n >= e.ITMAX ? SWITCH : RAISE;
+            } else {
+                action = n < e.ITMAX ? REDUCE : END;
+            }
+        } else if (n >= e.ITMAX) {
+            action = e.IFMIN != 0 ? END : SWITCH;
+        } else if (e.IFMIN != 0) {
+            action = REDUCE;
+        } else {
+            Tnew = Tp;
+            action = RAISE;
+        }
+        if (action == RAISE) {
+            if (P <= e.QIST) {
+                action = END;
+            } else {
+                if (n == 1 && std::abs(Tnew - e.TVMIN) > double(0.1f) && flood_message_allowed()) {
+                    both(kFloodTemperatureFormat, {days(), e.TVMIN, Tnew});
+                    ++e.NWARN;
+                }
+                if (Tnew > Tp + 1.0) {
+                    e.TVMIN = Tnew;
+                    return true;
+                }
+                action = SWITCH;
+            }
+        }
+        if (action == REDUCE) {
+            if (e.IFMIN != 1) {
+                action = END;
+            } else {
+                const double f = P <= 0.0 ? 1.0 : e.QFLUT / P;
+                if (n == 1 && P > e.QFLUT && flood_message_allowed()) {
+                    const auto records =
+                        common::format_records(kFloodPowerFormat, {days(), P / 1000.0, e.QFLUT / 1000.0});
+                    for (const std::string& r : records) write_error_file(state.units, r);
+                    for (const std::string& r : records) console::write_line(r);
+                    ++e.NWARN;
+                }
+                if (f >= 1.0) {
+                    action = END;
+                } else {
+                    e.QSOND = f * P;
+                    e.MKM *= f;
+                    if (e.IMODUS == 0) {
+                        const std::size_t at = static_cast<std::size_t>(e.nstress + s.KPER - 1);
+                        const int mo = std::clamp(a.JAHRMONAT[at], 1, 12);
+                        e.KUEHLMON[static_cast<std::size_t>(mo - 1)] *= f;
+                    }
+                    e.MKREIS = e.MWASSER;
+                    e.NFLUT = 0;
+                    refrigerant_head_records(e, a, s.plant, e.KOPFCODE, e.MWASSER, false);
+                    return true;
+                }
+            }
+        }
+        if (action == SWITCH) {
+            e.IFMIN = 1;
+            e.TVMIN = Tp;
+            return true;
+        }
+        e.NFLUT = 0;
+        return false;
+    }
+
+    void end_of_step() {
+        console::write_line();
+        if (clip.clipped > 0 && clip.clip_iteration >= e.ITMAX) {
+            both(kRangeFormat, {days(), clip.clip_iteration, clip.clipped, clip.ilow, clip.klow,
+                                clip.lowest, e.Tminn, clip.ihigh, clip.khigh, clip.highest,
+                                e.Tmaxx});
+            ++e.NWARN;
+            wait_for_enter();
+        }
+        surface_cells(e, a, s.DT, run.ENERGSUM);
+        freezing_state(e, a, s.DT);
+        copy(a.TLETZT, a.TEMP);
+        copy(a.TALT, a.TEMP);
+        if (e.NSTARTVERT > 0) e.NSTARTVERT = 0;
+        if (e.ZSTEUER != kBlocked) e.ZSTEUER = 0;
+    }
+
+    void run_step(int& NPHSCHRITT) {
+        if (e.NFLUT > 0) e.NFLUT = 0;
+        e.IKONV = 0;
+        HeadStep head{s.KPER, s.period_flow, s.NTAGSCHRITT, s.phases, s.steps_per_phase,
+                      a.TSTEP[static_cast<std::size_t>(s.ISTEP - 1)], s.plant, run.FLUESSTAB};
+        head_conditions(state, a, head, NPHSCHRITT);
+        for (;;) {
+            start_pass();
+            Next next = Next::water_end;
+            bool iterated = false;
+            for (;;) {
+                if (small_step()) break;
+                repeated = false;
+                if (!iterate(next)) return;  // a rest step: nothing else happens
+                if (repeated) continue;      // the repeated pass without probe update
+                iterated = true;
+                break;
+            }
+            if (!iterated) break;
+            if (next == Next::refrigerant_end) film_check();
+            if (e.NVERT >= 0 && e.IKM3 > 0 && e.IKM3 == e.NSAEUL) {
+                for (int k = 1; k <= e.kmai[static_cast<std::size_t>(e.IKM3 - 1)]; ++k)
+                    for (int i = 1; i <= e.IKM3; ++i)
+                        a.TEMP[cell(i, k)] = a.TEMP[cell(e.IKM3 + 1, k)];
+            }
+            copy(a.TITER, a.TEMP);
+            if (!flood_point()) break;
+        }
+        end_of_step();
+    }
+};
+
+}  // namespace
+
+void Feldout(State& state, UTubeRun& run, UTubeArrays& a, const TimeStep& s, int& iteration,
+             int& NPHSCHRITT) {
+    Step step{state, state.ewscom, run, a, s, iteration};
+    step.run_step(NPHSCHRITT);
+}
+
+}  // namespace calvex

@@ -1,0 +1,127 @@
+// Tests of the end-of-step update of the ground cells: the latent-heat
+// account and the phase fronts of the freezing state, and the surface cells
+// with their strict 100 W/m2 test.
+#include "calvex/utube/freezing.h"
+
+#include <gtest/gtest.h>
+
+#include "utube_test_support.h"
+
+namespace calvex {
+namespace {
+
+class FreezingTest : public ::testing::Test {
+  protected:
+    // ima x kma ground cells of 1 m (R, DR, DZ), porosity 0.2, conductances
+    // of 1 W/K on every face, freezing point 0 °C, all at `t`.
+    void grid(int ima, int kma, double t) {
+        e.ima = ima;
+        e.kma = kma;
+        e.NSAEUL = 0;
+        e.nstress = 1;
+        e.NBAND = 6;
+        e.PI = double(3.14159f);
+        e.GENAU = 0.01;
+        allocate_utube_arrays(e, a);
+        for (auto* v : {&a.R, &a.DR, &a.DZ}) std::fill(v->begin(), v->end(), 1.0);
+        std::fill(a.POR.begin(), a.POR.end(), 0.2);
+        std::fill(a.LEITW.begin(), a.LEITW.end(), 1.0);
+        std::fill(a.ZELLTYP.begin(), a.ZELLTYP.end(), 1);
+        for (auto* v : {&a.TEMP, &a.TITER, &a.TALT, &a.TLETZT, &a.TEMP0})
+            std::fill(v->begin(), v->end(), t);
+        std::fill(a.TGEFR.begin(), a.TGEFR.end(), 0.0);
+    }
+    void set(int i, int k, double t) { a.TEMP[a.cell(i, k)] = a.TITER[a.cell(i, k)] = t; }
+    int& code(int i, int k) { return a.ZELLTYP[a.cell(i, k)]; }
+    double& H(int i, int k) { return a.EISDAT[a.cell(i, k)]; }
+
+    EWSCOM e;
+    UTubeArrays a;
+};
+
+TEST_F(FreezingTest, LatentHeatAccount) {
+    grid(3, 3, -10.0);
+    const double L = latent_heat(e, a, a.cell(2, 2));
+    EXPECT_DOUBLE_EQ(L, e.PI * 670e6 * 0.2);
+    // A freezing cell held at 0 °C with cold neighbours: 4 faces x -10 K x 1 W/K x 1 s.
+    code(2, 2) = FREEZING;
+    set(2, 2, 0.0);
+    H(2, 2) = -L + 1.0;
+    freezing_state(e, a, 1.0);
+    EXPECT_EQ(a.EISDAT[9 + a.cell(2, 2)], -40.0) << "slice 2: the heat inflow of the step";
+    EXPECT_EQ(H(2, 2), -L);
+    EXPECT_EQ(code(2, 2), FROZEN);
+    // Accumulating within the margin keeps it held at the freezing point.
+    code(2, 2) = FREEZING;
+    H(2, 2) = -0.5 * L;
+    set(2, 2, 0.3);
+    freezing_state(e, a, 1.0);
+    EXPECT_EQ(code(2, 2), FREEZING);
+    EXPECT_EQ(H(2, 2), -0.5 * L - 40.0);
+    EXPECT_EQ(a.TEMP[a.cell(2, 2)], 0.0);
+    EXPECT_EQ(a.TITER[a.cell(2, 2)], 0.0);
+}
+
+TEST_F(FreezingTest, CellAtTheFreezingPointWithoutHeatFlowStaysAsItIs) {
+    grid(3, 3, 0.0);
+    freezing_state(e, a, 100.0);
+    for (int n = 0; n < 9; ++n) {
+        EXPECT_EQ(a.ZELLTYP[static_cast<std::size_t>(n)], 1);
+        EXPECT_EQ(a.EISDAT[static_cast<std::size_t>(n)], 0.0);
+    }
+}
+
+TEST_F(FreezingTest, OnlyTheOuterOfTwoCandidatesStartsToFreeze) {
+    // One layer of four cells; cells 2 and 4 cooled below 0 °C in this step,
+    // cell 3 between them still warm, cell 1 cold.
+    grid(4, 1, 1.0);
+    set(1, 1, -5.0);
+    set(2, 1, -0.5);
+    set(3, 1, 0.5);
+    set(4, 1, -0.5);
+    a.TITER[a.cell(3, 1)] = -5.0;  // its neighbour flows are negative
+    freezing_state(e, a, 1.0);
+    EXPECT_EQ(code(4, 1), FREEZING);
+    EXPECT_EQ(code(2, 1), 1) << "not directly inside the front";
+    // Directly inside the front the inner cell follows.
+    grid(3, 1, 1.0);
+    set(1, 1, -5.0);
+    set(2, 1, -0.5);
+    set(3, 1, -0.5);
+    freezing_state(e, a, 1.0);
+    EXPECT_EQ(code(3, 1), FREEZING);
+    EXPECT_EQ(code(2, 1), FREEZING);
+}
+
+TEST_F(FreezingTest, SurfaceCellsSwitchByTheirHeatFlux) {
+    // A held surface cell 100 K above the cell below, conductivity 1 and
+    // heights of 1 m: K = 1 W/(m2 K), so the flux is 100 W/m2 exactly.
+    grid(2, 2, 0.0);
+    std::fill(a.WLG.begin(), a.WLG.end(), 1.0);
+    std::fill(a.WLF.begin(), a.WLF.end(), 1.0);
+    code(1, 1) = SURFACE_HELD;
+    code(2, 1) = SURFACE_HELD;
+    set(1, 1, 100.0);
+    set(2, 1, 100.001);
+    double energy = 0.0;
+    surface_cells(e, a, 3600.0, energy);
+    EXPECT_EQ(code(1, 1), SURFACE_HELD) << "exactly 100 W/m2 does not free the cell";
+    EXPECT_EQ(code(2, 1), SURFACE_FREE);
+    const double area = 2.0 * e.PI;
+    EXPECT_DOUBLE_EQ(e.AOBERFL, 2.0 * area);
+    EXPECT_NEAR(e.QOBERFL, (100.0 + 100.001) * area, 1e-9);
+    EXPECT_NEAR(energy, e.QOBERFL * 3600.0 / 3.6e9, 1e-15);
+    // A free cell that reaches its limit temperature is held again.
+    a.TEMP0[a.cell(2, 1)] = 50.0;
+    surface_cells(e, a, 3600.0, energy);
+    EXPECT_EQ(code(2, 1), SURFACE_HELD);
+    EXPECT_EQ(a.TEMP[a.cell(2, 1)], 50.0);
+    // A cell below that is no ground (a bridged cell) leaves the surface alone.
+    code(1, 2) = -11;
+    set(1, 1, 500.0);
+    surface_cells(e, a, 3600.0, energy);
+    EXPECT_EQ(code(1, 1), SURFACE_HELD);
+}
+
+}  // namespace
+}  // namespace calvex
