@@ -467,6 +467,12 @@ struct BILANZCOM {
     /// Transport budget records, 22 terms each, by kind: [0] component in,
     /// [1] component out, [4] heat in, [5] heat out ([2], [3] further kinds).
     std::array<std::array<double, 22>, 6> TRANSBIL{};
+    /// Transport budget table, columns 1 to 4 by term: cumulative mass IN, OUT
+    /// (kg), cumulative heat IN, OUT (MJ); TRANSBIL holds columns 5 to 10.
+    std::array<std::array<double, 22>, 4> TRANSCUM{};
+    /// Transport budget table, columns 11 and 12 by term: heat rates IN, OUT
+    /// of the previous step (J per model time unit).
+    std::array<std::array<double, 22>, 2> TRANSHEATPREV{};
     std::array<double, MAXCOMP> QFIXIN{};   ///< exchange with fixed cells in the step, in
     std::array<double, MAXCOMP> QFIXOUT{};  ///< exchange with fixed cells in the step, out
     std::array<double, MAXCOMP> EFIXIN{};   ///< the same, cumulative, in
