@@ -315,6 +315,9 @@ struct NAMENCOM {
     double HEATTIME1 = 1.0;      ///< first heat-step time
     double HEATTIME2 = 1.0;      ///< second heat-step time
     double NAMENREAL = 0.0;      ///< further value preset 0
+    /// Frost sums (MJ): latent energy of the ice, energy below and energy above
+    /// the freezing temperature.
+    std::array<double, 3> FROSTSUM{};
     /// File-name buffer: the transport package file opened last (input path and
     /// name, mt3d.in layout); the mass summary file name.MAS is named after it.
     std::string FILEBUF;
@@ -481,6 +484,12 @@ struct BILANZCOM {
     std::array<double, MAXCOMP> QWOUT{};    ///< well rates of the step, out
     std::array<double, MAXCOMP> EWIN{};     ///< well amounts, cumulative, in
     std::array<double, MAXCOMP> EWOUT{};    ///< well amounts, cumulative, out
+    double HPQ = 0.0;     ///< heat-pump output of the step (MW)
+    double HPPEL = 0.0;   ///< heat-pump electrical power of the step (MW)
+    double HPCOP = 0.0;   ///< mean heat-pump COP of the step
+    double HPE = 0.0;     ///< heat-pump output, cumulative (MWh)
+    double HPEEL = 0.0;   ///< heat-pump electrical energy, cumulative (MWh)
+    double HPCOPT = 0.0;  ///< heat-pump COP over the run
     std::array<double, MAXCOMP> CLOW{};     ///< smallest value seen per quantity
     std::array<double, MAXCOMP> CHIGH{};    ///< largest value seen per quantity
 };
