@@ -380,6 +380,7 @@ struct KOMPLIST {
     std::array<int, MAXCOMP> GASLIST{};    ///< gas column
     std::array<int, MAXCOMP> SOLIDLIST{};  ///< solid column
     int NLIQCOMP = 1;                      ///< number of components carried in the liquid phase
+    int NGASCOMP = 0;                      ///< number of components carried in the gas phase
     std::array<int, MAXCOMP> BOUNDLIST{};  ///< per-component bounds list (0: bounds checked)
     int BOUNDSTARTSW = 0;                  ///< start-up switch of the bounds list
 };
