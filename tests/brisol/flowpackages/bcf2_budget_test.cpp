@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "brisol/flowsolution/flow_system.h"
 #include "brisol/model/property_records.h"
 #include "brisol/properties/gas_properties.h"
 #include "tests/brisol/flowpackages/flow_test_support.h"
@@ -267,6 +268,63 @@ TEST_F(BCF2BudgetTest, MeansBeyondTheSumsRoomAreMarked) {
     auto a = arrays();
     brisol::BCF2FACEQ(state, 'l', a, 1.0, 2, 1);
     for (int s = 13; s <= 15; ++s) EXPECT_EQ(rec(1, s), -1.0E30);
+}
+
+}  // namespace
+
+namespace {
+
+// A converged transient step closes: one cell recharged at R per day, its
+// liquid row (FLOWROW1PH) solved for the new pressure, the budget's storage
+// equals the recharge mass, on the water table and in a confined cell.
+TEST_F(BCF2BudgetTest, StorageOfTheSolvedRowEqualsTheRecharge) {
+    for (double p_old : {1.0E5, 1.0E6}) {
+        SCOPED_TRACE(p_old);
+        brisol::STEUERCOM& sc = state.STEUERCOM;
+        sc.NCOL = 1, sc.NCELL = 1, sc.NCELLCOMP = 1, sc.SECPERUNIT = 86400.0;
+        state.PAKETCOM.RCHON = true;
+        state.ZEITCOM.NBIL = 1;
+        state.ZEITCOM.BILVAL = {};
+        const double R = 0.2;  // m3 per day
+        std::vector<double> delc{10.0}, delr{10.0}, thick{10.0}, z{0.0}, perm{1.0E-12};
+        std::vector<double> plold{p_old}, pl{p_old}, conc{0.0}, ones{1.0}, zero{0.0};
+        std::vector<double> ay{0.0}, ax{0.0}, az{0.0};
+        std::vector<double> btw{p_old > 2.0E5 ? 10.0 : 5.0};
+        std::vector<double> s1{1.0E-4 * 100.0}, s2{0.25 * 100.0}, rech{R};
+        std::vector<int> irch{1}, flag{0}, ibound{1}, irock{1}, nb(12, 0), ia(9, 0);
+        std::vector<double> sa(9, 0.0), rhs{0.0}, x0{0.0}, cf(3, 0.0), gf(3, 0.0), list(30, 0.0);
+        brisol::FlowSystemArrays f;
+        f.geometry = {delc, delr, thick, z, perm};
+        f.levels = {plold, pl, {}, {}, {}, {}, conc, conc};
+        f.faces = {ones, ones, ones, ay, ax, az, btw};
+        f.area = {rech, irch, conc, irch, zero, zero, zero, flag};
+        f.S1 = s1;
+        f.S2 = s2;
+        f.lists = {list, list, list, list};
+        f.IBOUND = ibound;
+        f.IROCK = irock;
+        f.neighbours = nb;
+        f.SA = sa;
+        f.IA = ia;
+        f.rhs = rhs;
+        f.x0 = x0;
+        f.CF = cf;
+        f.GF = gf;
+        const double DELT = 1.0;
+        brisol::FLOWROW1PH(state, *pt, DELT * sc.SECPERUNIT, f);
+        const double p = rhs[0] / sa[0];  // the row of a lone cell
+        ASSERT_GT(p, p_old);
+
+        IBOUND = {1};
+        P = {p};
+        Pold = {p_old};
+        DELR = delr, DELC = delc, THICK = thick, SC1 = s1, SC2 = s2, HSAT = btw;
+        densflag = {0};
+        C = Cold = {0.0};
+        run(0, 'l', DELT);
+        EXPECT_NEAR(term(1)[3], R * 1000.0, 1e-9 * R * 1000.0);  // kg per day into storage
+        EXPECT_EQ(term(1)[2], 0.0);
+    }
 }
 
 }  // namespace
