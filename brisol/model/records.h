@@ -135,7 +135,7 @@ struct STEUERCOM {
     double PCAPMIN = 1.0E-7;  ///< capillary-pressure threshold (bar)
     double TWFACTOR = 1.0;    ///< time-weighting factor of the coupled step
     double CONCFACT = double(1.0E-6f);  ///< ppm (mg/kg) input times CONCFACT gives mass fractions
-    double CLIMIT2 = double(1.0E-6f);   ///< small-value limit of the result writers
+    double CLIMIT2 = double(1.0E-6f);   ///< unit factor Fs of solid components in the result writers
     double RLIMIT = 1.0;    ///< limit of the transport scatter and the dissolved-gas partitioning
     double STEPVAL1 = 0.0;  ///< value of the coupled step
     double STEPVAL2 = 0.0;  ///< value of the coupled step

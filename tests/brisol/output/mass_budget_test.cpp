@@ -152,12 +152,24 @@ TEST_F(MassBudgetTest, ListingOfARunWithoutPackages) {
 TEST_F(MassBudgetTest, HeadingsOncePerRunAlsoAfterTheFluidBudgets) {
     // The fluid budget writes flowrate.dat's header first and leaves -1.
     std::array<std::string, 20> names20{};
+    names20[0] = "LIQUID:  STORAGE";
     std::array<std::array<double, 4>, 20> values{};
-    FLUIDBUDGET(*st, IOUT, 1, names20, values, 2, 1, 3, 10.0, st->BILANZCOM.MASSBUDSTATE);
+    FLUIDBUDGET(*st, IOUT, 2, names20, values, 2, 1, 3, 10.0, st->BILANZCOM.MASSBUDSTATE);
+    EXPECT_EQ(st->BILANZCOM.MASSBUDSTATE, -1);
     run();
     run();
     EXPECT_EQ(lines("massflux.dat").size(), 4u);  // two heading records, two rows
     EXPECT_EQ(lines("boundflux.dat").size(), 4u);
+    EXPECT_EQ(lines("wellflux.dat").size(), 5u);
+    EXPECT_EQ(st->BILANZCOM.MASSBUDSTATE, 1);
+}
+
+TEST_F(MassBudgetTest, HeadingsOncePerRunAsTheFirstSeriesWriter) {
+    ASSERT_EQ(st->BILANZCOM.MASSBUDSTATE, 0);
+    run();
+    EXPECT_EQ(st->BILANZCOM.MASSBUDSTATE, 1);
+    run();
+    EXPECT_EQ(lines("massflux.dat").size(), 4u);
     EXPECT_EQ(lines("wellflux.dat").size(), 5u);
 }
 
