@@ -22,9 +22,15 @@ constexpr double G = double(9.81f);
 constexpr double WS_TABLE = double(0.95f);
 constexpr int MAXZONES = 9;
 
-double at(std::span<const double> v, int m) { return v[std::size_t(m - 1)]; }
-int at(std::span<const int> v, int m) { return v[std::size_t(m - 1)]; }
-double clamp01(double x) { return std::clamp(x, 0.0, 1.0); }
+double at(std::span<const double> v, int m) {
+    return v[std::size_t(m - 1)];
+}
+int at(std::span<const int> v, int m) {
+    return v[std::size_t(m - 1)];
+}
+double clamp01(double x) {
+    return std::clamp(x, 0.0, 1.0);
+}
 
 // Mass (kg) taken into storage by cell m over the step: what its rows solve.
 double stored_mass(State& st, PropertyTables& pt, char phase, BCF2BudgetArrays& a, int m) {
@@ -58,7 +64,8 @@ double stored_mass(State& st, PropertyTables& pt, char phase, BCF2BudgetArrays& 
         const double rbar = 0.5 * (rho + rho_old);
         const double E = S1 / (rho0 * G * area) * rbar + drhodp(st, pt, a.Pold, m, a.Cold, 'l');
         double stored = dz * S2 * 0.5 * (S + So) * E * (p - p_old);
-        if (!a.IBOUNDOTHER.empty() && at(a.IBOUNDOTHER, m) >= 1) stored += rbar * dz * S2 * (S - So);
+        if (!a.IBOUNDOTHER.empty() && at(a.IBOUNDOTHER, m) >= 1)
+            stored += rbar * dz * S2 * (S - So);
         if (trans) stored += (rhol(st, pt, Pold, m, a.C) - rho_old) * clamp01(So) * S2 * dz;
         return stored;
     }
@@ -132,8 +139,10 @@ void BCF2BUDGET(State& st, PropertyTables& pt, int mode, char phase, BudgetTable
             if (at(a.IBOUND, m) <= 0) continue;
             if (mode == 0) {
                 const double dM = -stored_mass(st, pt, phase, a, m);
-                if (dM >= 0.0) STIN += dM;
-                else STOUT -= dM;
+                if (dM >= 0.0)
+                    STIN += dM;
+                else
+                    STOUT -= dM;
             }
             double M[3];
             cell_masses(st, pt, phase, a, m, M);
@@ -159,8 +168,10 @@ void BCF2BUDGET(State& st, PropertyTables& pt, int mode, char phase, BudgetTable
         const int j = (m - 1) % ncol + 1, i = (m - 1) / ncol % nrow + 1, k = (m - 1) / layer + 1;
         auto face = [&](bool inside, int nb, double q) {
             if (!inside || at(a.IBOUND, nb) <= 0) return;
-            if (q > 0.0) CHIN += q;
-            else if (q < 0.0) CHOUT -= q;
+            if (q > 0.0)
+                CHIN += q;
+            else if (q < 0.0)
+                CHOUT -= q;
         };
         face(j < ncol, m + 1, j < ncol ? at(a.QCOL, m) : 0.0);
         face(j > 1, m - 1, j > 1 ? -at(a.QCOL, m - 1) : 0.0);

@@ -23,35 +23,58 @@ struct BudgetRow {
 };
 
 constexpr BudgetRow MASS_ROWS[] = {
-    {" CONSTANT CONCENTRATION", 6, Show::always, "  constant concentration    ", "  CONSTANT CONCENTRATION    ", 6},
-    {"          CONSTANT HEAD", 1, Show::always, "       constant head        ", "       CONSTANT HEAD        ", 1},
-    {"           LIQUID-WELLS", 2, Show::wells, "          liquid-wells      ", "      LIQUID-WELLS          ", 2},
-    {"              GAS-WELLS", 22, Show::wells, "             gas-wells      ", "         GAS-WELLS          ", 22},
-    {"                 DRAINS", 3, Show::drains, "               drains       ", "           DRAINS           ", 3},
-    {"                 RIVERS", 4, Show::rivers, "             rivers         ", "          RIVERS            ", 4},
-    {"HEAD-DEPENDENT BOUNDARY", 5, Show::ghb, "  head dependent boundarys  ", "  HEAD DEPENDENT BOUNDARYS  ", 5},
-    {"               RECHARGE", 7, Show::recharge, "            recharge        ", "         RECHARGE           ", 7},
-    {"     EVAPOTRANSPIRATION", 8, Show::evt, "    evapo-transpiration     ", "   EVAPO-TRANSPIRATION      ", 8},
-    {"DECAY OR BIODEGRADATION", 9, Show::reaction, "          decay             ", "            DECAY           ", 9},
+    {" CONSTANT CONCENTRATION", 6, Show::always, "  constant concentration    ",
+     "  CONSTANT CONCENTRATION    ", 6},
+    {"          CONSTANT HEAD", 1, Show::always, "       constant head        ",
+     "       CONSTANT HEAD        ", 1},
+    {"           LIQUID-WELLS", 2, Show::wells, "          liquid-wells      ",
+     "      LIQUID-WELLS          ", 2},
+    {"              GAS-WELLS", 22, Show::wells, "             gas-wells      ",
+     "         GAS-WELLS          ", 22},
+    {"                 DRAINS", 3, Show::drains, "               drains       ",
+     "           DRAINS           ", 3},
+    {"                 RIVERS", 4, Show::rivers, "             rivers         ",
+     "          RIVERS            ", 4},
+    {"HEAD-DEPENDENT BOUNDARY", 5, Show::ghb, "  head dependent boundarys  ",
+     "  HEAD DEPENDENT BOUNDARYS  ", 5},
+    {"               RECHARGE", 7, Show::recharge, "            recharge        ",
+     "         RECHARGE           ", 7},
+    {"     EVAPOTRANSPIRATION", 8, Show::evt, "    evapo-transpiration     ",
+     "   EVAPO-TRANSPIRATION      ", 8},
+    {"DECAY OR BIODEGRADATION", 9, Show::reaction, "          decay             ",
+     "            DECAY           ", 9},
     {"       SALT DISSOLUTION", 10, Show::always, nullptr, nullptr, 10},
     {"                  LAKES", 11, Show::always, nullptr, nullptr, 11},
-    {"  MASS STORAGE (SOLUTE)", 19, Show::always, "    mass-storage(solute)    ", "    MASS STORAGE(SOLUTE)    ", 19},
-    {"MASS STORAGE (ADSORBED)", 20, Show::sorption, "  mass storage(adsorbed)    ", "  MASS STORAGE(ADSORBED)    ", 20},
+    {"  MASS STORAGE (SOLUTE)", 19, Show::always, "    mass-storage(solute)    ",
+     "    MASS STORAGE(SOLUTE)    ", 19},
+    {"MASS STORAGE (ADSORBED)", 20, Show::sorption, "  mass storage(adsorbed)    ",
+     "  MASS STORAGE(ADSORBED)    ", 20},
 };
 constexpr BudgetRow HEAT_ROWS[] = {
-    {"   CONSTANT TEMPERATURE", 6, Show::always, "    constant temperature    ", "   CONSTANT TEMPERATURE     ", 6},
-    {"          CONSTANT HEAD", 1, Show::always, "        constant head       ", "     CONSTANT HEAD          ", 1},
-    {"                  WELLS", 2, Show::wells, "           wells            ", "         WELLS              ", 21},
-    {"                 DRAINS", 3, Show::drains, "           drains           ", "         DRAINS             ", 3},
-    {"                 RIVERS", 4, Show::rivers, "         rivers             ", "       RIVERS               ", 4},
-    {"HEAD-DEPENDENT BOUNDARY", 5, Show::ghb, "   head dependent boundarys ", "  HEAD DEPENDENT BOUNDARYS  ", 5},
-    {"               RECHARGE", 7, Show::recharge, "         recharge           ", "       RECHARGE             ", 7},
-    {"     EVAPOTRANSPIRATION", 8, Show::evt, "   evapo-transpiration      ", "   EVAPO-TRANSPIRATION      ", 8},
-    {"                  DECAY", 9, Show::reaction, "          decay             ", "        DECAY               ", 9},
+    {"   CONSTANT TEMPERATURE", 6, Show::always, "    constant temperature    ",
+     "   CONSTANT TEMPERATURE     ", 6},
+    {"          CONSTANT HEAD", 1, Show::always, "        constant head       ",
+     "     CONSTANT HEAD          ", 1},
+    {"                  WELLS", 2, Show::wells, "           wells            ",
+     "         WELLS              ", 21},
+    {"                 DRAINS", 3, Show::drains, "           drains           ",
+     "         DRAINS             ", 3},
+    {"                 RIVERS", 4, Show::rivers, "         rivers             ",
+     "       RIVERS               ", 4},
+    {"HEAD-DEPENDENT BOUNDARY", 5, Show::ghb, "   head dependent boundarys ",
+     "  HEAD DEPENDENT BOUNDARYS  ", 5},
+    {"               RECHARGE", 7, Show::recharge, "         recharge           ",
+     "       RECHARGE             ", 7},
+    {"     EVAPOTRANSPIRATION", 8, Show::evt, "   evapo-transpiration      ",
+     "   EVAPO-TRANSPIRATION      ", 8},
+    {"                  DECAY", 9, Show::reaction, "          decay             ",
+     "        DECAY               ", 9},
     {"       SALT DISSOLUTION", 10, Show::always, nullptr, nullptr, 10},
     {"                  LAKES", 11, Show::always, nullptr, nullptr, 11},
-    {"   HEAT STORAGE (FLUID)", 19, Show::always, "    heat storage(fluid)     ", "     HEAT STORAGE(fluid)    ", 19},
-    {"  HEAT STORAGE (MATRIX)", 20, Show::always, "    heat storage(matrix)    ", "     HEAT STORAGE(matrix)   ", 20},
+    {"   HEAT STORAGE (FLUID)", 19, Show::always, "    heat storage(fluid)     ",
+     "     HEAT STORAGE(fluid)    ", 19},
+    {"  HEAT STORAGE (MATRIX)", 20, Show::always, "    heat storage(matrix)    ",
+     "     HEAT STORAGE(matrix)   ", 20},
 };
 
 constexpr const char* FMT_MAS = "(1X,1P,4(G13.6,3X),5X,G10.3)";
@@ -135,15 +158,24 @@ struct Series {
 bool shown(const State& st, Show s) {
     const PAKETCOM& p = st.PAKETCOM;
     switch (s) {
-        case Show::always: return true;
-        case Show::wells: return p.WELLON;
-        case Show::drains: return p.DRAINON;
-        case Show::rivers: return p.RIVERON;
-        case Show::ghb: return p.GHBON;
-        case Show::recharge: return p.RCHON;
-        case Show::evt: return p.EVTON;
-        case Show::reaction: return st.ZEITCOM.RCTON;
-        case Show::sorption: return st.ZEITCOM.RCTON && st.ZEITCOM.ISOTHM > 0;
+        case Show::always:
+            return true;
+        case Show::wells:
+            return p.WELLON;
+        case Show::drains:
+            return p.DRAINON;
+        case Show::rivers:
+            return p.RIVERON;
+        case Show::ghb:
+            return p.GHBON;
+        case Show::recharge:
+            return p.RCHON;
+        case Show::evt:
+            return p.EVTON;
+        case Show::reaction:
+            return st.ZEITCOM.RCTON;
+        case Show::sorption:
+            return st.ZEITCOM.RCTON && st.ZEITCOM.ISOTHM > 0;
     }
     return false;
 }
@@ -296,16 +328,16 @@ void MASSBUDGET(State& st, int KPER, int KSTP, int NTRANS, int IOUT, int MASUNIT
         st.units.write(IOUT, FMT_HEAT_RATE_HEAD, {NTRANS, KSTP, KPER});
         st.units.write(IOUT, FMT_HEAT_RATE_COLS, {});
         table_rows(st, IOUT, HEAT_ROWS, 9, 10, spu, false, hs);
-        st.units.write(IOUT, FMT_RATE_TOTAL,
-                       {t.HRATEIN / spu, 0.0 - t.HRATEOUT / spu, (t.HRATEIN + t.HRATEOUT) / spu,
-                        t.HRATEDISC});
+        st.units.write(
+            IOUT, FMT_RATE_TOTAL,
+            {t.HRATEIN / spu, 0.0 - t.HRATEOUT / spu, (t.HRATEIN + t.HRATEOUT) / spu, t.HRATEDISC});
         st.units.write_list(IOUT, {SEPARATOR_46, SEPARATOR_58});
         st.units.write(IOUT, FMT_HEAT_CUM_HEAD, {NTRANS, KSTP, KPER});
         st.units.write(IOUT, FMT_HEAT_CUM_COLS, {});
         table_rows(st, IOUT, HEAT_ROWS, 3, 4, 1.0, true, hs);
-        st.units.write(IOUT, FMT_CUM_TOTAL,
-                       {t.HCUMIN, z.MUNIT, 0.0 - t.HCUMOUT, z.MUNIT, t.HCUMIN + t.HCUMOUT,
-                        t.HCUMDISC});
+        st.units.write(
+            IOUT, FMT_CUM_TOTAL,
+            {t.HCUMIN, z.MUNIT, 0.0 - t.HCUMOUT, z.MUNIT, t.HCUMIN + t.HCUMOUT, t.HCUMDISC});
         const auto& f = st.NAMENCOM.FROSTSUM;
         st.units.write(IOUT, FMT_FROST, {f[0], f[1], f[2]});
         if (b.MASSBUDSTATE <= 0) {

@@ -16,7 +16,9 @@ namespace brisol {
 
 namespace {
 
-double clamp01(double x) { return std::clamp(x, 0.0, 1.0); }
+double clamp01(double x) {
+    return std::clamp(x, 0.0, 1.0);
+}
 
 // Books a storage change q (positive: into storage) of term t: IN grows by
 // -q when q < 0, OUT decreases by q otherwise. Returns the column used.
@@ -60,8 +62,10 @@ void MASSINVENT(State& st, PropertyTables& pt, int mode, const MassInventArrays&
         double buf[11] = {};
         const double V = cell(a.DX, m) * cell(a.DY, m) * cell(a.DZ, m);
         double S = 1.0, So = 1.0, St = 1.0;
-        if (sc.NPhase == 1) S = So = St = 0.0;
-        else if (sc.NPhase >= 2) S = cell(a.S, m), So = cell(a.So, m), St = cell(a.St, m);
+        if (sc.NPhase == 1)
+            S = So = St = 0.0;
+        else if (sc.NPhase >= 2)
+            S = cell(a.S, m), So = cell(a.So, m), St = cell(a.St, m);
         const double phi = cell(a.PORO, m);
         const double phim = dual ? cell(a.PORIM, m) : 0.0;
         const double rhob = a.BULKDENS[std::size_t((m - 1) / layer_cells)];
@@ -92,7 +96,8 @@ void MASSINVENT(State& st, PropertyTables& pt, int mode, const MassInventArrays&
                     if (after) {
                         const int col = book(bil, 19, 5, r);
                         if (!separate)
-                            transport_budget(bil, 20, col) -= (Cn - Co) * V * (R - phiS) * rn / DELT;
+                            transport_budget(bil, 20, col) -=
+                                (Cn - Co) * V * (R - phiS) * rn / DELT;
                     }
                 } else if (gas) {
                     rn = rhog(st, pt, a.PG, m, a.Cn);
@@ -122,7 +127,8 @@ void MASSINVENT(State& st, PropertyTables& pt, int mode, const MassInventArrays&
                     rhol(st, pt, a.PLold, m, a.Co) * cpcell(st, pt, q, a.PLold, m, a.Co, a.CPW);
                 double cgn = 0.0, cgo = 0.0;
                 if (gasheat) {
-                    cgn = rhog(st, pt, a.PG, m, a.Cn) * cpgas(st, pt, a.Cn, m, Tn, cell(a.PG, m), q);
+                    cgn =
+                        rhog(st, pt, a.PG, m, a.Cn) * cpgas(st, pt, a.Cn, m, Tn, cell(a.PG, m), q);
                     cgo = rhog(st, pt, a.PGold, m, a.Co) *
                           cpgas(st, pt, a.Co, m, To, cell(a.PGold, m), q);
                 }
@@ -144,8 +150,7 @@ void MASSINVENT(State& st, PropertyTables& pt, int mode, const MassInventArrays&
         }
         const int code = a.ZONECODE[std::size_t(m - 1)];
         for (int z = 1; z <= nz + 1; ++z) {
-            if (z <= nz && !(a.ZONEFLAG[std::size_t(z - 1)] > 0 && cell_in_zone(code, z)))
-                continue;
+            if (z <= nz && !(a.ZONEFLAG[std::size_t(z - 1)] > 0 && cell_in_zone(code, z))) continue;
             for (int v = 4; v <= 10; ++v) zone_value(a.BUDTAB, T, z, v) += buf[v];
         }
     }

@@ -37,23 +37,23 @@ struct MassTotals {
 /// Cell arrays of the inventory (per cell in layer, row, column order; "NC"
 /// arrays hold N_comptot slices of NCELL, the temperature last).
 struct MassInventArrays {
-    std::span<const double> DX, DY, DZ;    ///< cell extents (m)
-    std::span<const double> PORO;          ///< porosity
-    std::span<const double> PORIM;         ///< immobile porosity (dual-domain mode)
-    std::span<const double> S, So, St;     ///< liquid saturation: end, start, transport step
-    std::span<const double> PL, PLold;     ///< liquid pressure at the end and start (Pa)
-    std::span<const double> PG, PGold;     ///< gas pressure at the end and start (Pa)
-    std::span<const double> Cn, Co;        ///< concentrations at the end and start (NC)
-    std::span<const double> CIMn, CIMo;    ///< immobile concentrations at the end and start (NC)
-    std::span<const double> R;             ///< storage coefficient per component (NC)
-    std::span<const double> EXCH;          ///< immobile exchange coefficient (NC; 0 = none)
-    std::span<const double> BULKDENS;      ///< bulk density per layer (kg/m3)
-    std::span<const double> CPM;           ///< matrix specific heat (NC, temperature slice)
-    std::span<const double> CPW;           ///< specific heat of water (NC, temperature slice)
-    std::span<const int> CODES;            ///< transport codes: mass block, temperature block
-    std::span<const int> ZONECODE;         ///< budget-zone code of every cell
-    std::span<const int> ZONEFLAG;         ///< flag of zone z at [z - 1]
-    std::span<double> BUDTAB;              ///< zone records, the whole model after them
+    std::span<const double> DX, DY, DZ;  ///< cell extents (m)
+    std::span<const double> PORO;        ///< porosity
+    std::span<const double> PORIM;       ///< immobile porosity (dual-domain mode)
+    std::span<const double> S, So, St;   ///< liquid saturation: end, start, transport step
+    std::span<const double> PL, PLold;   ///< liquid pressure at the end and start (Pa)
+    std::span<const double> PG, PGold;   ///< gas pressure at the end and start (Pa)
+    std::span<const double> Cn, Co;      ///< concentrations at the end and start (NC)
+    std::span<const double> CIMn, CIMo;  ///< immobile concentrations at the end and start (NC)
+    std::span<const double> R;           ///< storage coefficient per component (NC)
+    std::span<const double> EXCH;        ///< immobile exchange coefficient (NC; 0 = none)
+    std::span<const double> BULKDENS;    ///< bulk density per layer (kg/m3)
+    std::span<const double> CPM;         ///< matrix specific heat (NC, temperature slice)
+    std::span<const double> CPW;         ///< specific heat of water (NC, temperature slice)
+    std::span<const int> CODES;          ///< transport codes: mass block, temperature block
+    std::span<const int> ZONECODE;       ///< budget-zone code of every cell
+    std::span<const int> ZONEFLAG;       ///< flag of zone z at [z - 1]
+    std::span<double> BUDTAB;            ///< zone records, the whole model after them
 };
 
 /// mode 1: inventory only (the start state as both levels); mode 0: after a

@@ -21,7 +21,7 @@ using namespace flowtest;
 constexpr double G = double(9.81f);
 
 class BCF2BudgetTest : public FlowTest {
-protected:
+  protected:
     static constexpr int N = 3;  // one row of three columns, one layer
     void SetUp() override {
         FlowTest::SetUp();
@@ -80,9 +80,9 @@ protected:
     }
     const std::array<double, 4>& term(int t) { return state.ZEITCOM.BILVAL[std::size_t(t - 1)]; }
     brisol::BCF2BudgetArrays arrays() {
-        return {IBOUND, OTHER, P,    Pold, SW,   SWold, SWINV,    DELR,     DELC,   THICK,
-                SC1,    SC2,   HSAT, densflag, C, Cold, CIM,  IMFRAC, IROCK, QROW,
-                QCOL,   QLAY,  CROW, CCOL, CLAY, ZONECODE, ZONEFLAG, BUDTAB, BSUM, CSUM};
+        return {IBOUND, OTHER, P,    Pold,     SW,   SWold,    SWINV,    DELR,   DELC,  THICK,
+                SC1,    SC2,   HSAT, densflag, C,    Cold,     CIM,      IMFRAC, IROCK, QROW,
+                QCOL,   QLAY,  CROW, CCOL,     CLAY, ZONECODE, ZONEFLAG, BUDTAB, BSUM,  CSUM};
     }
     void run(int mode, char phase, double DELT = 1.0, int KSTP = 2, int KPER = 1) {
         auto a = arrays();
@@ -94,8 +94,8 @@ protected:
 
     std::unique_ptr<brisol::PropertyTables> pt = std::make_unique<brisol::PropertyTables>();
     std::vector<int> IBOUND, OTHER, densflag, IROCK, ZONECODE, ZONEFLAG;
-    std::vector<double> P, Pold, SW, SWold, SWINV, DELR, DELC, THICK, SC1, SC2, HSAT, C, Cold,
-        CIM, IMFRAC, QROW, QCOL, QLAY, CROW, CCOL, CLAY, BUDTAB, BSUM, CSUM;
+    std::vector<double> P, Pold, SW, SWold, SWINV, DELR, DELC, THICK, SC1, SC2, HSAT, C, Cold, CIM,
+        IMFRAC, QROW, QCOL, QLAY, CROW, CCOL, CLAY, BUDTAB, BSUM, CSUM;
 };
 
 TEST_F(BCF2BudgetTest, LiquidStorageIsTheMassChangeOfTheCell) {
@@ -238,7 +238,7 @@ TEST_F(BCF2BudgetTest, BoundaryZoneFlowsAndMeanConcentrations) {
     EXPECT_DOUBLE_EQ(rec(1, 8), 10.0);
     EXPECT_NEAR(rec(1, 13), 2.0E-6 / state.STEUERCOM.CONCFACT, 1e-9);  // column
     EXPECT_NEAR(rec(1, 14), 6.0E-6 / state.STEUERCOM.CONCFACT, 1e-9);  // row
-    EXPECT_DOUBLE_EQ(rec(1, 15), 0.0);                                  // no layer flow
+    EXPECT_DOUBLE_EQ(rec(1, 15), 0.0);                                 // no layer flow
 }
 
 TEST_F(BCF2BudgetTest, GasMeanWithoutFlowKeepsTheSum) {

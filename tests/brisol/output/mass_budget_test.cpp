@@ -20,11 +20,15 @@ namespace fs = std::filesystem;
 
 constexpr int IOUT = 16, MAS = 32019;
 
-std::string blanks(int n) { return std::string(std::size_t(n), ' '); }
-std::string dashes(int n) { return std::string(std::size_t(n), '-'); }
+std::string blanks(int n) {
+    return std::string(std::size_t(n), ' ');
+}
+std::string dashes(int n) {
+    return std::string(std::size_t(n), '-');
+}
 
 class MassBudgetTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = testing::fresh_scratch_dir();
         auto& sc = st->STEUERCOM;
@@ -125,7 +129,8 @@ TEST_F(MassBudgetTest, ListingOfARunWithoutPackages) {
     // The series: 3 rate and 3 cumulative columns, as stored (OUT negative).
     const auto mf = lines("massflux.dat");
     ASSERT_EQ(mf.size(), 3u);
-    EXPECT_EQ(mf[0], "  mass-rate(kg/time):  in   -  out  ********  CUMULATIVE MASS(kg):  IN  - OUT");
+    EXPECT_EQ(mf[0],
+              "  mass-rate(kg/time):  in   -  out  ********  CUMULATIVE MASS(kg):  IN  - OUT");
     EXPECT_EQ(mf[1],
               "      Time      constant concentration           constant head            "
               "mass-storage(solute)      CONSTANT CONCENTRATION           CONSTANT HEAD        "
@@ -142,7 +147,8 @@ TEST_F(MassBudgetTest, ListingOfARunWithoutPackages) {
     EXPECT_EQ(wf[0], " ");
     EXPECT_EQ(wf[1],
               " ** WELLS: injected/produced mass per component(kg/time),    *** CUMULATIVE VALUES "
-              "(kg) after last component -OUT" + blanks(8));
+              "(kg) after last component -OUT" +
+                  blanks(8));
     const std::string cell = "Tracer-IN     Tracer-OUT   ";
     EXPECT_EQ(wf[2], "      Time     " + cell + cell);
     EXPECT_EQ(testing::line_numbers(wf[3]).size(), 5u);
@@ -191,15 +197,17 @@ TEST_F(MassBudgetTest, HeatBudgetsInMegawattsAndMegajoules) {
     const auto lst = lines("run.lst");
     const std::string mw = row("   HEAT STORAGE (FLUID)", "  1.0000000E+00", "  0.0000000E+00");
     EXPECT_NE(std::find(lst.begin(), lst.end(), mw), lst.end());
-    EXPECT_NE(std::find(lst.begin(), lst.end(), "        Base temperature = 0\xB0" "C" +
-                                                     blanks(28) + "IN [MW]" + blanks(25) +
-                                                     "OUT [MW]"),
+    EXPECT_NE(std::find(lst.begin(), lst.end(),
+                        "        Base temperature = 0\xB0"
+                        "C" +
+                            blanks(28) + "IN [MW]" + blanks(25) + "OUT [MW]"),
               lst.end());
     const auto hf = lines("heatflux.dat");
     ASSERT_EQ(hf.size(), 3u);
     EXPECT_EQ(hf[0],
               " heat rate(MW):  in  - out,  CUMULATIVE HEAT(MJ): IN  - OUT, base temperature in "
-              "wells =  0.00E+00\xB0" "C");
+              "wells =  0.00E+00\xB0"
+              "C");
     // Rate columns of constant temperature, constant head, the two storages, then cumulative.
     EXPECT_EQ(testing::line_numbers(hf[2]),
               (std::vector<double>{10, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0}));

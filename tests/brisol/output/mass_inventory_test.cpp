@@ -14,7 +14,7 @@ namespace brisol {
 namespace {
 
 class MassInventTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr int N = 2;  // two cells of 1 m3 in one row
     void SetUp() override {
         auto& sc = st->STEUERCOM;
@@ -52,9 +52,8 @@ protected:
         if (heat) st->KOMPLIST.LIQLIST[std::size_t(sc.N_comptot - 1)] = sc.N_comptot;
     }
     MassInventArrays arrays() {
-        return {one,  one,  one,  PORO, PORIM, one,  one,   one,  P,    P,    P,    P,
-                Cn,   Co,   CIMn, CIMo, R,     EXCH, BULK,  CPM,  CPW,  CODES, ZONECODE,
-                ZONEFLAG, BUDTAB};
+        return {one, one,  one,  PORO, PORIM, one,  one, one, P,     P,        P,        P,     Cn,
+                Co,  CIMn, CIMo, R,    EXCH,  BULK, CPM, CPW, CODES, ZONECODE, ZONEFLAG, BUDTAB};
     }
     void run(int mode, int stepindex = 1, double dt = 1.0) {
         MASSINVENT(*st, *st->properties, mode, arrays(), 0, 0, stepindex, dt, totals);
@@ -87,9 +86,9 @@ TEST_F(MassInventTest, ComponentMassGoesToItsZones) {
     run(1);
     EXPECT_NEAR(rec(1, 4), 0.25, 1e-12);
     EXPECT_NEAR(rec(2, 4), 0.25, 1e-12);
-    EXPECT_EQ(rec(3, 4), 0.0);            // a zone flagged negative receives nothing
-    EXPECT_NEAR(rec(4, 4), 0.5, 1e-12);   // the whole model: both cells
-    EXPECT_EQ(rec(4, 6), 0.0);            // initial mode: no adsorbed mass
+    EXPECT_EQ(rec(3, 4), 0.0);           // a zone flagged negative receives nothing
+    EXPECT_NEAR(rec(4, 4), 0.5, 1e-12);  // the whole model: both cells
+    EXPECT_EQ(rec(4, 6), 0.0);           // initial mode: no adsorbed mass
     for (int t = 1; t <= 22; ++t)
         for (int c = 1; c <= 12; ++c) EXPECT_EQ(table(t, c), 0.0);  // table untouched
 }
