@@ -297,24 +297,24 @@ void after_nam_block(Ipins3Pass& p) {
     auto& sc = st.STEUERCOM;
     auto& kl = st.KOMPLIST;
     auto& f = p.fields;
-    f.NLIQ = f.NGAS = f.NSOLID = 0;
+    f.NLIQ = kl.NGASCOMP = f.NSOLID = 0;
     int firstgas = -1, secondgas = -1;
     for (int i = 1; i <= sc.N_comptot; ++i) {
         if (kl.LIQLIST[at(i)] == i) ++f.NLIQ;
         if (kl.SOLIDLIST[at(i)] == i) ++f.NSOLID;
         if (kl.GASLIST[at(i)] == i) {
-            ++f.NGAS;
-            if (f.NGAS == 1) firstgas = i;
-            if (f.NGAS == 2) secondgas = i;
+            ++st.KOMPLIST.NGASCOMP;
+            if (st.KOMPLIST.NGASCOMP == 1) firstgas = i;
+            if (st.KOMPLIST.NGASCOMP == 2) secondgas = i;
         }
         if (kl.LIQLIST[at(i)] > 0 && kl.GASLIST[at(i)] > 0)
             write_both(p, FMT_LIQUID_AND_GAS, {i, fixed_text(p.names[at(i)], 15)});
     }
-    st.SCHALTER.GASMAIN = f.NGAS == 2 ? firstgas : -1;
-    st.SCHALTER.GASSECOND = f.NGAS == 2 ? secondgas : -1;
+    st.SCHALTER.GASMAIN = st.KOMPLIST.NGASCOMP == 2 ? firstgas : -1;
+    st.SCHALTER.GASSECOND = st.KOMPLIST.NGASCOMP == 2 ? secondgas : -1;
     kl.NLIQCOMP = f.NLIQ;
-    if (p.mode == PASS_MAIN && f.NLIQ + f.NGAS + f.NSOLID != sc.N_comptot)
-        write_both(p, FMT_COUNT_MISMATCH, {f.NLIQ, f.NGAS, f.NSOLID, sc.N_ncomp});
+    if (p.mode == PASS_MAIN && f.NLIQ + st.KOMPLIST.NGASCOMP + f.NSOLID != sc.N_comptot)
+        write_both(p, FMT_COUNT_MISMATCH, {f.NLIQ, st.KOMPLIST.NGASCOMP, f.NSOLID, sc.N_ncomp});
     if (p.heat_on()) {
         kl.LIQLIST[at(sc.N_comptot)] = sc.N_comptot;
         kl.GASLIST[at(sc.N_comptot)] = 0;
@@ -322,9 +322,9 @@ void after_nam_block(Ipins3Pass& p) {
         p.names[at(sc.N_comptot)] = fixed_text("heat", NAME_ENTRY);
     }
     if (p.mode == PASS_MAIN && sc.IREALGAS > 0) {
-        if (f.NGAS == 2 && st.SCHALTER.GASMAIN > 0) {
+        if (st.KOMPLIST.NGASCOMP == 2 && st.SCHALTER.GASMAIN > 0) {
             write_both(p, FMT_MAIN_GAS, {fixed_text(p.names[at(st.SCHALTER.GASMAIN)], GAS_NAME)});
-        } else if (f.NGAS > 2) {
+        } else if (st.KOMPLIST.NGASCOMP > 2) {
             VERIFY(p.species.GASDATA.size() >= 7 * 101, "species tables shorter than 100 slots");
             const auto density = [&](int i) {
                 return p.species.GASDATA[7 * static_cast<std::size_t>(i) + 4];
@@ -346,7 +346,7 @@ void after_nam_block(Ipins3Pass& p) {
             st.SCHALTER.GASMAIN = 0;
             st.SCHALTER.GASSECOND = 0;
         }
-        if (f.NGAS >= 1) wait_for_line();
+        if (st.KOMPLIST.NGASCOMP >= 1) wait_for_line();
     }
     if (p.mode == PASS_FIRST && st.SCHALTER.TRANS == 'n') {
         for (int k = 1; k <= sc.N_ncomp; ++k) {
@@ -552,7 +552,7 @@ void end_checks(Ipins3Pass& p) {
     auto& sc = st.STEUERCOM;
     const auto& f = p.fields;
     bool messages = false;
-    if (f.NLIQ + f.NGAS == 0)
+    if (f.NLIQ + st.KOMPLIST.NGASCOMP == 0)
         mark_not_needed_if_expected(p, {BLK_CCW, BLK_CMD, BLK_SP1, BLK_SP2, BLK_RC1, BLK_RC2});
     else if (p.isothm == 1)
         mark_not_needed_if_expected(p, {BLK_SP2});
@@ -573,14 +573,14 @@ void end_checks(Ipins3Pass& p) {
         to_console_then_listing(st, common::format_records(FMT_INCREMENT_REMARK, {}));
         messages = true;
     }
-    if (p.mode == PASS_MAIN && f.NGAS > 0) {
+    if (p.mode == PASS_MAIN && st.KOMPLIST.NGASCOMP > 0) {
         if (sc.IREALGAS <= 0) {
             to_console_then_listing(st, common::format_records(FMT_IDEAL_GASES, {}));
             sc.IREALGAS = 0;
             messages = true;
-        } else if (sc.IREALGAS != f.NGAS) {
+        } else if (sc.IREALGAS != st.KOMPLIST.NGASCOMP) {
             to_console_then_listing(
-                st, common::format_records(FMT_GASES_INCOMPLETE, {f.NGAS - sc.IREALGAS}));
+                st, common::format_records(FMT_GASES_INCOMPLETE, {st.KOMPLIST.NGASCOMP - sc.IREALGAS}));
             sc.IREALGAS = 0;
             messages = true;
         }

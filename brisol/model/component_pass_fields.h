@@ -13,7 +13,6 @@ namespace brisol {
 /// the whole run; when these fields move into STEUERCOM and KOMPLIST this struct goes away.
 struct ComponentPassFields {
     int NLIQ = 0;    ///< liquid count: quantities whose liquid-list entry is their own number
-    int NGAS = 0;    ///< gas count: quantities whose gas-list entry is their own number
     int NSOLID = 0;  ///< solid count: quantities whose solid-list entry is their own number
     std::array<double, MAXCOMP> CSTART{};  ///< start value of each component from nam (kg/kg)
 };

@@ -14,6 +14,8 @@ State::~State() = default;
 
 void clear_budget_accumulators(BILANZCOM& bilanz) {
     for (auto& record : bilanz.TRANSBIL) record.fill(0.0);
+    for (auto& record : bilanz.TRANSCUM) record.fill(0.0);
+    for (auto& record : bilanz.TRANSHEATPREV) record.fill(0.0);
     for (auto* sums :
          {&bilanz.QFIXIN, &bilanz.QFIXOUT, &bilanz.EFIXIN, &bilanz.EFIXOUT, &bilanz.QWIN,
           &bilanz.QWOUT, &bilanz.EWIN, &bilanz.EWOUT, &bilanz.CLOW, &bilanz.CHIGH})

@@ -135,7 +135,7 @@ struct STEUERCOM {
     double PCAPMIN = 1.0E-7;  ///< capillary-pressure threshold (bar)
     double TWFACTOR = 1.0;    ///< time-weighting factor of the coupled step
     double CONCFACT = double(1.0E-6f);  ///< ppm (mg/kg) input times CONCFACT gives mass fractions
-    double CLIMIT2 = double(1.0E-6f);   ///< small-value limit of the result writers
+    double CLIMIT2 = double(1.0E-6f);   ///< unit factor Fs of solid components in the result writers
     double RLIMIT = 1.0;    ///< limit of the transport scatter and the dissolved-gas partitioning
     double STEPVAL1 = 0.0;  ///< value of the coupled step
     double STEPVAL2 = 0.0;  ///< value of the coupled step
@@ -315,6 +315,9 @@ struct NAMENCOM {
     double HEATTIME1 = 1.0;      ///< first heat-step time
     double HEATTIME2 = 1.0;      ///< second heat-step time
     double NAMENREAL = 0.0;      ///< further value preset 0
+    /// Frost sums (MJ): latent energy of the ice, energy below and energy above
+    /// the freezing temperature.
+    std::array<double, 3> FROSTSUM{};
     /// File-name buffer: the transport package file opened last (input path and
     /// name, mt3d.in layout); the mass summary file name.MAS is named after it.
     std::string FILEBUF;
@@ -377,6 +380,7 @@ struct KOMPLIST {
     std::array<int, MAXCOMP> GASLIST{};    ///< gas column
     std::array<int, MAXCOMP> SOLIDLIST{};  ///< solid column
     int NLIQCOMP = 1;                      ///< number of components carried in the liquid phase
+    int NGASCOMP = 0;                      ///< number of components carried in the gas phase
     std::array<int, MAXCOMP> BOUNDLIST{};  ///< per-component bounds list (0: bounds checked)
     int BOUNDSTARTSW = 0;                  ///< start-up switch of the bounds list
 };
@@ -467,6 +471,12 @@ struct BILANZCOM {
     /// Transport budget records, 22 terms each, by kind: [0] component in,
     /// [1] component out, [4] heat in, [5] heat out ([2], [3] further kinds).
     std::array<std::array<double, 22>, 6> TRANSBIL{};
+    /// Transport budget table, columns 1 to 4 by term: cumulative mass IN, OUT
+    /// (kg), cumulative heat IN, OUT (MJ); TRANSBIL holds columns 5 to 10.
+    std::array<std::array<double, 22>, 4> TRANSCUM{};
+    /// Transport budget table, columns 11 and 12 by term: heat rates IN, OUT
+    /// of the previous step (J per model time unit).
+    std::array<std::array<double, 22>, 2> TRANSHEATPREV{};
     std::array<double, MAXCOMP> QFIXIN{};   ///< exchange with fixed cells in the step, in
     std::array<double, MAXCOMP> QFIXOUT{};  ///< exchange with fixed cells in the step, out
     std::array<double, MAXCOMP> EFIXIN{};   ///< the same, cumulative, in
@@ -475,6 +485,12 @@ struct BILANZCOM {
     std::array<double, MAXCOMP> QWOUT{};    ///< well rates of the step, out
     std::array<double, MAXCOMP> EWIN{};     ///< well amounts, cumulative, in
     std::array<double, MAXCOMP> EWOUT{};    ///< well amounts, cumulative, out
+    double HPQ = 0.0;     ///< heat-pump output of the step (MW)
+    double HPPEL = 0.0;   ///< heat-pump electrical power of the step (MW)
+    double HPCOP = 0.0;   ///< mean heat-pump COP of the step
+    double HPE = 0.0;     ///< heat-pump output, cumulative (MWh)
+    double HPEEL = 0.0;   ///< heat-pump electrical energy, cumulative (MWh)
+    double HPCOPT = 0.0;  ///< heat-pump COP over the run
     std::array<double, MAXCOMP> CLOW{};     ///< smallest value seen per quantity
     std::array<double, MAXCOMP> CHIGH{};    ///< largest value seen per quantity
 };

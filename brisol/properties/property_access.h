@@ -34,14 +34,9 @@ inline bool in_gas_list(const State& st, int k) {
     return k >= 1 && k <= st.STEUERCOM.N_ncomp && st.KOMPLIST.GASLIST[k - 1] == k;
 }
 
-/// Number of components carried in the gas phase (NGASCOMP), counted from the
-/// gas list. Stands in for a count field of KOMPLIST, which does not hold it yet.
-inline int NGASCOMP(const State& st) {
-    int n = 0;
-    for (int k = 1; k <= st.STEUERCOM.N_ncomp; ++k)
-        if (in_gas_list(st, k)) ++n;
-    return n;
-}
+/// Number of components carried in the gas phase (KOMPLIST.NGASCOMP, set by
+/// the component reader with the lists).
+inline int NGASCOMP(const State& st) { return st.KOMPLIST.NGASCOMP; }
 
 /// Job data of component k from the "rho" block (k = 0: the base liquid).
 inline double comp_dens(const State& st, int k) { return st.STOFFDAT.DENS[std::size_t(k)]; }

@@ -4,6 +4,10 @@
 #include "brisol/flowsolution/flow_system.h"
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "brisol/flowsolution/phase_fluxes.h"
@@ -11,6 +15,7 @@
 #include "brisol/flowsolution/two_phase_rows.h"
 #include "brisol/flowsolution/unknown_numbering.h"
 #include "brisol/flowsolution/write_back.h"
+#include "brisol/output/obsout.h"
 #include "brisol/properties/liquid_properties.h"
 #include "flowsolution_fixture.h"
 
@@ -20,6 +25,13 @@ namespace {
 constexpr double G = 9.8100004196167;
 constexpr double RHO = 1000.0;  // the job's constant liquid density
 constexpr double ETA = 1.0E-3;
+
+std::vector<std::string> read_lines(const fs::path& file) {
+    std::ifstream in(file);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
 
 class FlowSystemTest : public FlowSolutionTest {
   public:
@@ -150,6 +162,68 @@ TEST_F(FlowSystemTest, SteadyRowBetweenFixedPressuresIsLinear) {
     const std::vector<double> qcol = column_flows();
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(qcol[std::size_t(c)], q, 1e-9 * q) << c;
     EXPECT_EQ(qcol[4], 0.0);
+}
+
+// A flow-only column of eleven cells between fixed heads of 20.387 m and
+// 0 m: the steady solution falls linearly by 2.0387 m a cell, and the
+// observation files and observation.dat show these heads.
+TEST_F(FlowSystemTest, ColumnBetweenFixedHeadsInTheObservationFiles) {
+    model(1, 11);
+    ibound.assign(11, 1);
+    ibound[0] = ibound[10] = -1;
+    plold.assign(11, 2.0E5);
+    plold[0] = 3.0E5, plold[10] = 1.0E5;
+    pl = plold;
+    iterate(3600.0);
+    const double step = 0.2E5 / (RHO * G);  // head drop per cell
+    for (int c = 0; c < 11; ++c)
+        ASSERT_NEAR(pl[std::size_t(c)], 3.0E5 - c * 0.2E5, 1e-3) << c;
+
+    st->NAMENCOM.OUTPATH = dir.string() + "/";
+    st->STEUERCOM.NOUTPATH = int(st->NAMENCOM.OUTPATH.size()) + 1;
+    st->SCHALTER.TRANS = 'n';
+    auto& o = st->OBSTABLE;
+    for (int j : {1, 6, 11}) {
+        o.OBSCELL.insert(o.OBSCELL.end(), {1, 1, j});
+        char name[32];
+        std::snprintf(name, sizeof name, "%3d_%3d_%3d.obs", 1, 1, j);
+        o.OBSNAME.push_back(name);
+        o.OBSFILE.push_back(int(o.OBSNAME.size()));
+    }
+    st->STEUERCOM.NOBS = 3;
+    ASSERT_EQ(st->units.open(st->EINHEITCOM.OBSDATUNIT, (dir / "observation.dat").string(),
+                             common::OpenStatus::replace),
+              0);
+    const std::vector<double> qcol = column_flows();
+    const auto n = std::size_t(11);
+    std::vector<double> zero(n, 0.0), one(n, 1.0), work(400, 0.0), row(n + 1, 0.0), none;
+    std::vector<int> noints;
+    std::vector<std::string> names{"comp1"}, phrnames;
+    for (double t : {1.0, 2.0})
+        OBSOUT(*st, *pt, t, pl, conc, qcol, zero, zero, z, ax, ay, az, work, zero, zero, zero,
+               zero, zero, ibound, irock, conc, none, noints, none, none, none, none, names,
+               phrnames, conc, flag, -1.0, thick, row);
+    st->units.close_all();
+    const auto dat = read_lines(dir / "observation.dat");
+    ASSERT_EQ(dat.size(), 2u);
+    std::istringstream in(dat[1]);
+    std::vector<double> v;
+    for (double x; in >> x;) v.push_back(x);
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_EQ(v[0], 2.0);
+    EXPECT_NEAR(v[1], 10.0 * step, 5e-4);
+    EXPECT_NEAR(v[2], 5.0 * step, 5e-4);
+    EXPECT_NEAR(v[3], 0.0, 5e-4);
+    const char* files[] = {"  1_  1_  1.obs", "  1_  1_  6.obs", "  1_  1_ 11.obs"};
+    for (int p = 0; p < 3; ++p) {
+        const auto f = read_lines(dir / files[p]);
+        ASSERT_EQ(f.size(), 4u) << files[p];  // two heading lines and a row per call
+        std::istringstream r(f[3]);
+        double time = 0.0, h = 0.0;
+        r >> time >> h;
+        EXPECT_EQ(time, 2.0);
+        EXPECT_NEAR(h, (10 - 5 * p) * step, 5e-3) << files[p];
+    }
 }
 
 // A drain in cell 2 and a pumping well in cell 4 of that row: the balance

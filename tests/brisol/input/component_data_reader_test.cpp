@@ -33,7 +33,7 @@ TEST_F(ComponentTest, NamBlockSetsListsNamesAndStartValues) {
     EXPECT_EQ(names[0], fixed("water", 70));
     EXPECT_EQ(names[2], fixed("calcite", 70));
     EXPECT_EQ(fields.NLIQ, 1);
-    EXPECT_EQ(fields.NGAS, 1);
+    EXPECT_EQ(kl.NGASCOMP, 1);
     EXPECT_EQ(fields.NSOLID, 1);
     EXPECT_EQ(kl.NLIQCOMP, 1);
     EXPECT_EQ(fields.CSTART[1], 100.0 * CONCFACT);
@@ -350,6 +350,7 @@ TEST_F(ComponentTest, FirstAndMainPassOfAJobAgreeOnTheComponentList) {
     const auto first = state().KOMPLIST;
     const auto firstnames = names;
     const auto firstfields = fields;
+    const int firstngas = state().KOMPLIST.NGASCOMP;
     EXPECT_EQ(output().find("DATA NOT EXISTING"), std::string::npos);
     EXPECT_TRUE(contains(output(), " REMARK: Cell increments DX or DY are changed"));
     EXPECT_EQ(dxcell[0], 5.0);
@@ -369,7 +370,7 @@ TEST_F(ComponentTest, FirstAndMainPassOfAJobAgreeOnTheComponentList) {
     EXPECT_EQ(names, firstnames);
     EXPECT_EQ(names[3], fixed("heat", 70));
     EXPECT_EQ(fields.NLIQ, firstfields.NLIQ);
-    EXPECT_EQ(fields.NGAS, firstfields.NGAS);
+    EXPECT_EQ(kl.NGASCOMP, firstngas);
     EXPECT_EQ(fields.NSOLID, firstfields.NSOLID);
     EXPECT_EQ(fields.CSTART, firstfields.CSTART);
     EXPECT_EQ(kl.NLIQCOMP, 2);  // water and the temperature

@@ -613,6 +613,7 @@ TEST_F(InitialState, GasFractionsAreNormalised) {
     state().SCHALTER.TRANS = 'y';
     state().KOMPLIST.GASLIST[0] = 1;
     state().KOMPLIST.GASLIST[1] = 2;
+    state().KOMPLIST.NGASCOMP = 2;
     m->swat = {0.5, 1.0};
     m->conc = {0.3, 0.3, 0.2, 0.2};
     m->pgas = {1e5, 1e5};
@@ -629,6 +630,7 @@ TEST_F(InitialState, GasFractionsAreNormalised) {
     model(1, 1, 1, 2, 1);
     state().SCHALTER.TRANS = 'y';
     state().KOMPLIST.GASLIST[0] = 1;
+    state().KOMPLIST.NGASCOMP = 1;
     m->swat = {0.5};
     m->conc = {0.3};
     ipvor_final_arrays(state(), args());

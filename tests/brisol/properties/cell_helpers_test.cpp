@@ -28,6 +28,7 @@ protected:
         sd.RHOGAS0 = 1.276;
         st->KOMPLIST.LIQLIST[0] = 1;
         st->KOMPLIST.GASLIST[1] = 2;
+        st->KOMPLIST.NGASCOMP = 1;
         st->STOFFDAT.ICO2 = 1;
         st->SCHALTER.TRANS = 'y';
         st->STEUERCOM.NPhase = 2;

@@ -28,6 +28,7 @@ protected:
         sd.MAXFRAC[2] = 1.0;
         st->KOMPLIST.GASLIST[0] = 1;
         st->KOMPLIST.GASLIST[1] = 2;
+        st->KOMPLIST.NGASCOMP = 2;
         st->SCHALTER.TRANS = 'y';
         st->STEUERCOM.NPhase = 2;
         st->STEUERCOM.IREALGAS = 0;
@@ -56,6 +57,7 @@ TEST_F(PropsGasTest, IdealDefaultGas) {
 
 TEST_F(PropsGasTest, SingleGasComponentHasContentOne) {
     st->KOMPLIST.GASLIST[1] = 0;
+    st->KOMPLIST.NGASCOMP = 1;
     for (double c : {0.0, 0.3, 1.0}) {
         C[0] = c;
         EXPECT_NEAR(rhog(*st, *pt, P, 1, C), 1.95 * 2.0 * 273.16 / TK, 1e-12) << c;
@@ -104,6 +106,7 @@ TEST_F(PropsGasTest, ViscosityByHerningZipperer) {
 TEST_F(PropsGasTest, RealGasComponentFollowsItsFactor) {
     st->STEUERCOM.IREALGAS = 1;
     st->KOMPLIST.GASLIST[1] = 0;  // one gas component: content 1
+    st->KOMPLIST.NGASCOMP = 1;
     P = {8.0E6};
     const double Z = ZGTAB(*st, *pt, 1, 8.0E6, TK, pt->SPECIES.GASDATA[1]);
     EXPECT_LT(Z, 0.8);

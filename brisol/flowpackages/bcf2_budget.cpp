@@ -1,0 +1,299 @@
+// BCF2BUDGET and BCF2FACEQ. Storage is booked as the flow rows hold it, over
+// the pore volume (SC2 x thickness): the single-phase liquid rows' storage
+// routine, the two-phase rows' pressure and saturation terms, and for the gas
+// model only the density change of the composition (its rows hold no more).
+#include "brisol/flowpackages/bcf2_budget.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "brisol/flowsolution/face_sections.h"
+#include "brisol/flowsolution/flow_system.h"
+#include "brisol/model/budget_zones.h"
+#include "brisol/properties/cell_helpers.h"
+#include "brisol/properties/gas_properties.h"
+#include "brisol/properties/liquid_properties.h"
+
+namespace brisol {
+
+namespace {
+
+constexpr double G = double(9.81f);
+constexpr double WS_TABLE = double(0.95f);
+constexpr int MAXZONES = 9;
+
+double at(std::span<const double> v, int m) {
+    return v[std::size_t(m - 1)];
+}
+int at(std::span<const int> v, int m) {
+    return v[std::size_t(m - 1)];
+}
+double clamp01(double x) {
+    return std::clamp(x, 0.0, 1.0);
+}
+
+// Mass (kg) taken into storage by cell m over the step: what its rows solve.
+double stored_mass(State& st, PropertyTables& pt, char phase, BCF2BudgetArrays& a, int m) {
+    const STEUERCOM& sc = st.STEUERCOM;
+    const bool trans = st.SCHALTER.TRANS == 'y';
+    const double rho0 = st.STOFFDAT.DENS[0];
+    const double dz = at(a.THICK, m), S1 = at(a.SC1, m), S2 = at(a.SC2, m);
+    const double area = at(a.DELC, m) * at(a.DELR, m);
+    const std::span<const double> Pold(a.Pold.data(), a.Pold.size());
+    const double p = at(a.P, m), p_old = at(Pold, m);
+    if (phase == 'l' && sc.NPhase == 0) {
+        const double rho = rhol(st, pt, a.P, m, a.C);
+        const double rho_old = rhol(st, pt, Pold, m, a.Cold);
+        const double b = liquid_saturated_thickness(dz, p_old, rho_old);
+        const double drho = dz > 0.0 && std::clamp(b / dz, 0.0, 1.0) > WS_TABLE
+                                ? drhodp(st, pt, a.Pold, m, a.C, 'l')
+                                : 0.0;
+        const double btw = at(a.HSAT, m);
+        // Row form over a step of one second: rhs - diag p is the mass stored.
+        const LiquidStorage s = liquid_storage(S1, S2, rho0, at(a.DELC, m), at(a.DELR, m), rho,
+                                               rho_old, drho, dz, p_old, btw, 1.0);
+        double stored = s.rhs - s.diag * p;
+        if (trans) stored += (rhol(st, pt, Pold, m, a.C) - rho_old) * S2 * btw;
+        return stored;
+    }
+    if (phase == 'l') {
+        if (sc.NPhase < 2) return 0.0;
+        const double S = at(a.SW, m), So = at(a.SWold, m);
+        const double rho = rhol(st, pt, a.P, m, a.C);
+        const double rho_old = rhol(st, pt, Pold, m, a.Cold);
+        const double rbar = 0.5 * (rho + rho_old);
+        const double E = S1 / (rho0 * G * area) * rbar + drhodp(st, pt, a.Pold, m, a.Cold, 'l');
+        double stored = dz * S2 * 0.5 * (S + So) * E * (p - p_old);
+        if (!a.IBOUNDOTHER.empty() && at(a.IBOUNDOTHER, m) >= 1)
+            stored += rbar * dz * S2 * (S - So);
+        if (trans) stored += (rhol(st, pt, Pold, m, a.C) - rho_old) * clamp01(So) * S2 * dz;
+        return stored;
+    }
+    if (phase != 'g') return 0.0;
+    const double rho_old = rhog(st, pt, Pold, m, a.Cold);
+    if (sc.NPhase < 2) return trans ? (rhog(st, pt, Pold, m, a.C) - rho_old) * dz * S2 : 0.0;
+    const double S = at(a.SW, m), So = at(a.SWold, m);
+    double stored = 0.0;
+    if (a.IROCK.empty() || at(a.IROCK, m) != 0) {
+        const double rbar = 0.5 * (rhog(st, pt, a.P, m, a.C) + rho_old);
+        const double Eg = (1.0 - 0.5 * (S + So)) *
+                          (S1 / (rho0 * G * area) * rbar + drhodp(st, pt, a.Pold, m, a.Cold, 'g')) *
+                          dz * S2;
+        stored = Eg * (p - p_old);
+        if (!a.IBOUNDOTHER.empty() && at(a.IBOUNDOTHER, m) > 0) stored -= rbar * dz * S2 * (S - So);
+    }
+    if (trans) stored += (rhog(st, pt, Pold, m, a.C) - rho_old) * clamp01(1.0 - So) * dz * S2;
+    return stored;
+}
+
+// Fluid masses (kg) of cell m: mobile liquid, immobile liquid, gas.
+void cell_masses(State& st, PropertyTables& pt, char phase, BCF2BudgetArrays& a, int m,
+                 double M[3]) {
+    const STEUERCOM& sc = st.STEUERCOM;
+    M[0] = M[1] = M[2] = 0.0;
+    const double dz = at(a.THICK, m), S2 = at(a.SC2, m);
+    const bool dens = at(a.densflag, m) != 0;
+    if (phase == 'l') {
+        const double rn = dens ? rhol(st, pt, a.P, m, a.C) : st.STOFFDAT.DENS[0];
+        if (sc.NPhase == 0) {
+            M[0] = rn * S2 * at(a.HSAT, m);
+        } else if (sc.NPhase >= 2) {
+            M[0] = dz * S2 * at(a.SWINV, m) * rn;
+            if (sc.IDUAL == 1) {
+                const double V = at(a.DELR, m) * at(a.DELC, m) * dz;
+                M[1] = at(a.IMFRAC, m) * V * rhol(st, pt, a.P, m, a.CIM);
+                M[0] -= M[1];
+            }
+        }
+    } else if (phase == 'g') {
+        const double rn = rhog(st, pt, a.P, m, a.C);
+        const double s = sc.NPhase == 1 ? 0.0 : clamp01(at(a.SWINV, m));
+        M[2] = (1.0 - s) * rn * S2 * dz;
+    }
+}
+
+void add_masses(State& st, BCF2BudgetArrays& a, int m, const double M[3]) {
+    const int nz = st.STEUERCOM.MAXBUDGET, T = st.STEUERCOM.N_comptot;
+    const int code = at(a.ZONECODE, m);
+    for (int z = 1; z <= nz + 1; ++z) {
+        if (z <= nz && !(at(a.ZONEFLAG, z) > 0 && cell_in_zone(code, z))) continue;
+        for (int s = 0; s < 3; ++s) zone_value(a.BUDTAB, T, z, s + 1) += M[s];
+    }
+}
+
+}  // namespace
+
+int budget_quantities(const State& st, std::size_t ZCAP) {
+    const int nz = st.STEUERCOM.MAXBUDGET;
+    if (nz < 1) return 0;
+    return std::min(st.STEUERCOM.N_comptot, int(ZCAP / std::size_t(3 * nz)));
+}
+
+void BCF2BUDGET(State& st, PropertyTables& pt, int mode, char phase, BudgetTable table,
+                BCF2BudgetArrays& a, double DELT, int KSTP, int KPER) {
+    const STEUERCOM& sc = st.STEUERCOM;
+    const int ncol = sc.NCOL, nrow = sc.NROW, nlay = sc.NLAY, n = sc.NCELL;
+    double STIN = 0.0, STOUT = 0.0;
+    if (sc.ISS == 0) {
+        for (int m = 1; m <= n; ++m) {
+            if (at(a.IBOUND, m) <= 0) continue;
+            if (mode == 0) {
+                const double dM = -stored_mass(st, pt, phase, a, m);
+                if (dM >= 0.0)
+                    STIN += dM;
+                else
+                    STOUT -= dM;
+            }
+            double M[3];
+            cell_masses(st, pt, phase, a, m, M);
+            add_masses(st, a, m, M);
+        }
+    }
+    if (mode == 1) return;
+
+    auto& sv = table.BILVAL[std::size_t(table.NBIL - 1)];
+    sv[0] += STIN;
+    sv[1] += STOUT;
+    sv[2] = STIN / DELT;
+    sv[3] = STOUT / DELT;
+    table.BILNAM[std::size_t(table.NBIL - 1)] = phase == 'l'   ? "LIQUID:  STORAGE"
+                                                : phase == 'g' ? "   GAS:  STORAGE"
+                                                               : "         STORAGE";
+    ++table.NBIL;
+
+    double CHIN = 0.0, CHOUT = 0.0;
+    const int layer = ncol * nrow;
+    for (int m = 1; m <= n; ++m) {
+        if (at(a.IBOUND, m) >= 0) continue;
+        const int j = (m - 1) % ncol + 1, i = (m - 1) / ncol % nrow + 1, k = (m - 1) / layer + 1;
+        auto face = [&](bool inside, int nb, double q) {
+            if (!inside || at(a.IBOUND, nb) <= 0) return;
+            if (q > 0.0)
+                CHIN += q;
+            else if (q < 0.0)
+                CHOUT -= q;
+        };
+        face(j < ncol, m + 1, j < ncol ? at(a.QCOL, m) : 0.0);
+        face(j > 1, m - 1, j > 1 ? -at(a.QCOL, m - 1) : 0.0);
+        face(i < nrow, m + ncol, i < nrow ? at(a.QROW, m) : 0.0);
+        face(i > 1, m - ncol, i > 1 ? -at(a.QROW, m - ncol) : 0.0);
+        face(k < nlay, m + layer, k < nlay ? at(a.QLAY, m) : 0.0);
+        face(k > 1, m - layer, k > 1 ? -at(a.QLAY, m - layer) : 0.0);
+    }
+    add_budget_term(table,
+                    phase == 'l'   ? "L:_CONSTANT HEAD"
+                    : phase == 'g' ? "G:_CONSTANT HEAD"
+                                   : "   CONSTANT HEAD",
+                    CHIN, CHOUT, DELT);
+    BCF2FACEQ(st, phase, a, DELT, KSTP, KPER);
+}
+
+void BCF2FACEQ(State& st, char phase, BCF2BudgetArrays& a, double DELT, int KSTP, int KPER) {
+    const STEUERCOM& sc = st.STEUERCOM;
+    const int nz = std::min(sc.MAXBUDGET, MAXZONES), T = sc.N_comptot, n = sc.NCELL;
+    if (nz < 1) return;
+    bool any = false;
+    for (int z = 1; z <= nz; ++z) any = any || at(a.ZONEFLAG, z) < 0;
+    if (!any) return;
+    const bool trans = st.SCHALTER.TRANS == 'y';
+    const bool liquid = phase == 'l';
+    const int NQ = budget_quantities(st, a.CSUM.size());
+    const double unit = st.STEUERCOM.CONCFACT;
+    auto B = [&](int k, int z) -> double& { return a.BSUM[std::size_t((k - 1) * 9 + z - 1)]; };
+    auto S = [&](int z, int c, int d) -> double& {
+        return a.CSUM[std::size_t(((z - 1) * NQ + c - 1) * 3 + d - 1)];
+    };
+    auto face_conc = [&](std::span<const double> F, int c, int m) {
+        return F[std::size_t(c - 1) * std::size_t(n) + std::size_t(m - 1)];
+    };
+    auto rec = [&](int z, int slot) -> double& { return zone_value(a.BUDTAB, T, z, slot); };
+    auto carried = [&](int c) {
+        if (liquid) return st.KOMPLIST.LIQLIST[std::size_t(c - 1)] == c;
+        return c > sc.N_ncomp || st.KOMPLIST.GASLIST[std::size_t(c - 1)] == c;
+    };
+    const bool first_step = KSTP == 1 && KPER == 1;
+    const int b0 = liquid ? 0 : 3;  // B1..B3 liquid, B4..B6 gas; slots 1..3 / 4..6
+
+    for (int m = 1; m <= n; ++m) {
+        const int code = at(a.ZONECODE, m);
+        if (at(a.IBOUND, m) == 0 || code <= 0) continue;
+        for (int z = 1; z <= nz; ++z) {
+            if (!(at(a.ZONEFLAG, z) < 0 && cell_in_zone(code, z))) continue;
+            double qr = -at(a.QROW, m), qc = at(a.QCOL, m), ql = -at(a.QLAY, m);
+            B(b0 + 1, z) += std::abs(qr);
+            B(b0 + 2, z) += std::abs(qc);
+            B(b0 + 3, z) += std::abs(ql);
+            rec(z, b0 + 1) += qc;
+            rec(z, b0 + 2) += qr;
+            rec(z, b0 + 3) += ql;
+            if (first_step) qr = qc = ql = 0.0;
+            rec(z, b0 + 7) += qc * DELT;
+            rec(z, b0 + 8) += qr * DELT;
+            rec(z, b0 + 9) += ql * DELT;
+            if (!trans) continue;
+            for (int c = 1; c <= NQ; ++c) {
+                if (!carried(c)) continue;
+                const double fr = face_conc(a.CROW, c, m), fc = face_conc(a.CCOL, c, m),
+                             fl = face_conc(a.CLAY, c, m);
+                S(z, c, 1) += fr * std::abs(qr);
+                S(z, c, 2) += fc * std::abs(qc);
+                S(z, c, 3) += fl * std::abs(ql);
+                if (liquid && c == st.STOFFDAT.ICO2) {
+                    rec(z, 4) += qc * fc;
+                    rec(z, 5) += qr * fr;
+                    rec(z, 6) += ql * fl;
+                    rec(z, 10) += qc * fc * DELT;
+                    rec(z, 11) += qr * fr * DELT;
+                    rec(z, 12) += ql * fl * DELT;
+                }
+            }
+        }
+    }
+    if (!trans) return;
+
+    for (int zz = 1; zz <= nz; ++zz) {
+        if (at(a.ZONEFLAG, zz) >= 0) continue;
+        // The means are formed for the zone the switch names; one outside
+        // the zones has no record and no sums.
+        const int z = -at(a.ZONEFLAG, zz);
+        if (z > nz) continue;
+        auto mean_slot = [&](int c, int d) -> double& { return rec(z, 12 + 3 * (c - 1) + d); };
+        for (int c = 1; c <= sc.N_ncomp; ++c) {
+            if (c > NQ) {
+                for (int d = 1; d <= 3; ++d) mean_slot(c, d) = -1.0E30;
+                continue;
+            }
+            if (!carried(c)) continue;
+            double v[3];
+            for (int d = 1; d <= 3; ++d) {
+                v[d - 1] = S(z, c, d);
+                const double mag = B(b0 + d, z);
+                if (liquid) {
+                    if (mag > 1.0E-20) v[d - 1] /= mag;
+                    v[d - 1] /= unit;
+                } else if (mag > 1.0E-20) {
+                    v[d - 1] = v[d - 1] / mag / unit;
+                }
+            }
+            mean_slot(c, 1) = v[1];  // column, row, layer
+            mean_slot(c, 2) = v[0];
+            mean_slot(c, 3) = v[2];
+        }
+        if (T <= sc.N_ncomp || (liquid && sc.NPhase >= 2)) continue;
+        if (T > NQ) {
+            for (int d = 1; d <= 3; ++d) mean_slot(T, d) = -1.0E30;
+            continue;
+        }
+        double v[3];
+        for (int d = 1; d <= 3; ++d) {
+            if (!liquid) B(d, z) += B(d + 3, z);
+            v[d - 1] = S(z, T, d);
+            if (B(d, z) > 1.0E-20) v[d - 1] /= B(d, z);
+        }
+        mean_slot(T, 1) = v[1];
+        mean_slot(T, 2) = v[0];
+        mean_slot(T, 3) = v[2];
+    }
+}
+
+}  // namespace brisol
