@@ -315,6 +315,15 @@ void MASSEQ(const State& st, PropertyTables& pt, const MasseqArgs& a) {
                 }
             }
 
+    // The mobile-immobile coupling alpha V (rho_m + rho_i) / 2 of a cell.
+    auto immobile_coupling = [&](std::size_t m) {
+        const int cell = cell_of(m);
+        const double V = a.delr[m] * a.delc[m] * a.thick[m];
+        const double rm = rhol(st, pt, a.pnew, cell, a.cnew_all);
+        const double ri = rhol(st, pt, a.pnew, cell, a.cimdens_all);
+        return a.transfer[m] * V * (rm + ri) / 2.0;
+    };
+
     // Step 5: row structure and dispersion couplings.
     a.IA[0] = int((dual ? 2 : 1) * n) + 2;
     int active = 0;
@@ -359,12 +368,8 @@ void MASSEQ(const State& st, PropertyTables& pt, const MasseqArgs& a) {
                     }
                 }
                 if (dual) {
-                    const int cell = cell_of(m);
-                    const double V = a.delr[m] * a.delc[m] * a.thick[m];
-                    const double rm = rhol(st, pt, a.pnew, cell, a.cnew_all);
-                    const double ri = rhol(st, pt, a.pnew, cell, a.cimdens_all);
                     const std::size_t p = std::size_t(base - 1 + 6);
-                    a.SA[p] = a.transfer[m] * V * (rm + ri) / 2.0;
+                    a.SA[p] = immobile_coupling(m);
                     a.IA[p] = a.imoffset + active;
                     a.IA[m + 1] = base + 7;
                 } else {
@@ -380,11 +385,7 @@ void MASSEQ(const State& st, PropertyTables& pt, const MasseqArgs& a) {
             a.IA[row + 1] = base + 1;
             if (a.icbund[m] <= 0 || a.supp[m] < 0) continue;
             ++count;
-            const int cell = cell_of(m);
-            const double V = a.delr[m] * a.delc[m] * a.thick[m];
-            const double rm = rhol(st, pt, a.pnew, cell, a.cnew_all);
-            const double ri = rhol(st, pt, a.pnew, cell, a.cimdens_all);
-            a.SA[std::size_t(base - 1)] = a.transfer[m] * V * (rm + ri) / 2.0;
+            a.SA[std::size_t(base - 1)] = immobile_coupling(m);
             a.IA[std::size_t(base - 1)] = count;
         }
     }

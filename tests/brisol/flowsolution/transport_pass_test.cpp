@@ -74,7 +74,7 @@ class TransportPassTest : public FlowSolutionTest {
     TransportOutcome pass() {
         CoupledStepState cs{dtpart, nkeep, nlower, critproc};
         cs.IREPORT = ireport;
-        cs.leading = leading, cs.complement = complement;
+        cs.leading = leading, cs.complement = complement, cs.negupwind = negupwind;
         cs.soltol = soltol;
         const TransportOutcome out = transport_pass(*st, cs, sv);
         noconv += cs.noconv;
@@ -85,7 +85,7 @@ class TransportPassTest : public FlowSolutionTest {
     std::vector<std::string> log;
     std::vector<double> c1, c2, weights, soltol = std::vector<double>(2, 1.0);
     double dtpart = 1.0, change = 0.0;
-    int ireport = 1, nkeep = 1, nlower = 0, solver_code = 5, leading = 0, complement = 0, noconv = 0;
+    int negupwind = 1, ireport = 1, nkeep = 1, nlower = 0, solver_code = 5, leading = 0, complement = 0, noconv = 0;
     std::string critproc;
 };
 
@@ -171,6 +171,55 @@ TEST_F(TransportPassTest, SingleGasAndThirdListComponentsAreNotSolved) {
     pass();
     EXPECT_EQ(count("third 2"), 1);
     EXPECT_EQ(count("assemble 2"), 0);
+}
+
+TEST_F(TransportPassTest, RangeCheckedComponents) {
+    st->KOMPLIST.BOUNDLIST[0] = 0;
+    // A clean check: clipped after the first solve.
+    EXPECT_EQ(pass(), TransportOutcome::done);
+    EXPECT_EQ(count("solve 1"), 1);
+    EXPECT_EQ(count("clip 1"), 1);
+    EXPECT_EQ(count("clip 2"), 0);
+    // Never clean: the bounds cascade to its acceptance.
+    log.clear();
+    ireport = 0;
+    sv.range = [](int, int) {
+        RangeResult r;
+        r.outside = 2, r.marked = 1, r.col = 3, r.row = 1, r.lay = 1;
+        r.value = -0.01, r.lower = 0.0, r.upper = 0.5;
+        return r;
+    };
+    EXPECT_EQ(pass(), TransportOutcome::done);
+    EXPECT_EQ(count("solve 1"), 4 * 4);  // four rounds of the maximum iterations
+    EXPECT_EQ(count("clip 1"), 0);
+    const std::string out = console();
+    EXPECT_TRUE(contains(out, " WARNING: After full iteration: most-nonadmissible concentration at time =  0.00000E+00\n"
+                              " j,i,k, c, cnmin/max =    3    1    1  -1.00000E-02  0.00000E+00  5.00000E-01 , Comp.=  1\n"
+                              " Now neglecting cross dispersion in NON-ADMISSIBLE, SUPPRESSED cells only !\n\n"));
+    EXPECT_TRUE(contains(out, " Now ACCEPTION of the nonadmissible concentrations !\n"));
+    EXPECT_TRUE(contains(out, "  WARNING: continue with not convergent solution !\n"));
+    EXPECT_TRUE(contains(out, "Solver-C: IT-c=  1 It-s=      5 dC-max= 0.00000E+00 error= 1.00000E-09, Comp.=  1, NEGconc.=      2, delta-NEG.UPWIND in     1 cells"));
+}
+
+TEST_F(TransportPassTest, TotalNegativeUpwindRepeatsThePass) {
+    negupwind = 0;
+    ireport = 0;
+    int calls = 0;
+    sv.range = [&calls](int, int mode) {
+        RangeResult r;
+        if (mode > 100) r.marked = mode == 101 ? 1 : 0, r.outside = 3;
+        ++calls;
+        return r;
+    };
+    EXPECT_EQ(pass(), TransportOutcome::done);
+    EXPECT_EQ(count("assemble 1"), 2);
+    EXPECT_EQ(count("clip 1"), 1);
+    EXPECT_EQ(count("clip 2"), 1);
+    EXPECT_EQ(calls, 2 + 2 + 2);  // before the first pass, after each of the two passes
+    const std::string out = console();
+    EXPECT_TRUE(contains(out, " ----- All components with TOTAL NEGATIVE UPWIND suppression \n"));
+    EXPECT_TRUE(contains(out, "                    IT =   1, NEGconc.=      6, delta-Total NEG.UPWIND in      2 cells\n"));
+    EXPECT_TRUE(contains(out, " ----- Component   1   salt                          ,  Number of Unknowns =       3   ---------\n"));
 }
 
 TEST_F(TransportPassTest, ThirdListValuesFollowTheirIsotherm) {
