@@ -11,6 +11,7 @@
 #include <numeric>
 #include <vector>
 
+#include "brisol/model/well_record.h"
 #include "transport_box.h"
 
 namespace brisol_test {
@@ -171,6 +172,88 @@ TEST(MassTransport, CellOutsideTheSystemHasAnEmptyRow) {
     EXPECT_EQ(b.IA[2] - b.IA[1], 6);
     for (int s = 0; s < 6; ++s) EXPECT_EQ(b.slot_column(2, s), 0);
     EXPECT_EQ(b.slot_column(1, 3), 0);  // its neighbours do not couple to it
+}
+
+}  // namespace
+}  // namespace brisol_test
+
+namespace brisol_test {
+namespace {
+
+// The stress packages on one cell at c = 0.5: each term against the same
+// assembly without it (water 1000 kg/m3 for every entering fluid).
+TEST(MassTransport, SourcesAndSinks) {
+    struct Case {
+        const char* what;
+        std::function<void(State&)> on;
+        std::vector<double> well, drn, riv, ghb;
+        double ddiag, drhs;
+    };
+    const int W = WellFields{1}.length();
+    auto well = [W](double q, double ql, double cin) {
+        std::vector<double> r(std::size_t(W), 0.0);
+        r[0] = 1, r[1] = 1, r[2] = 1, r[3] = q, r[4] = ql, r[5] = cin;
+        return r;
+    };
+    const std::vector<double> none;
+    const std::vector<Case> cases = {
+        {"injection well", [](State& s) { s.PAKETCOM.WELLON = true; }, well(2.0, 2.0, 0.25), none,
+         none, none, 0.0, -2.0 * 0.25 * 1000.0},
+        {"production well", [](State& s) { s.PAKETCOM.WELLON = true; }, well(-2.0, -2.0, 0.0),
+         none, none, none, -2.0 * 1000.0, 0.0},
+        {"probe well (negative column)", [](State& s) { s.PAKETCOM.WELLON = true; },
+         [&] { auto r = well(2.0, 2.0, 0.25); r[2] = -1; return r; }(), none, none, none, 0.0, 0.0},
+        {"drain", [](State& s) { s.PAKETCOM.DRAINON = true; s.STEUERCOM.NDRAIN = 1; }, none,
+         {1, 1, 1, 0, 0, -3.0, 0.0, 0.0}, none, none, -3.0 * 1000.0, 0.0},
+        {"gaining river", [](State& s) { s.PAKETCOM.RIVERON = true; s.STEUERCOM.NRIVER = 1; },
+         none, none, {1, 1, 1, 0, 0, 0, 4.0, 0.1}, none, 0.0, -4.0 * 0.1 * 1000.0},
+        {"losing river", [](State& s) { s.PAKETCOM.RIVERON = true; s.STEUERCOM.NRIVER = 1; },
+         none, none, {1, 1, 1, 0, 0, 0, -4.0, 0.1}, none, -4.0 * 1000.0, 0.0},
+        {"boundary inflow", [](State& s) { s.PAKETCOM.GHBON = true; s.STEUERCOM.NBOUND = 1; },
+         none, none, none, {1, 1, 1, 0, 0, 1.5, 0.2, 0.0}, 0.0, -1.5 * 0.2 * 1000.0},
+        {"boundary outflow", [](State& s) { s.PAKETCOM.GHBON = true; s.STEUERCOM.NBOUND = 1; },
+         none, none, none, {1, 1, 1, 0, 0, -1.5, 0.2, 0.0}, -1.5 * 1000.0, 0.0},
+        {"gas boundary and a liquid component", [](State& s) {
+             s.PAKETCOM.GHBON = true;
+             s.STEUERCOM.NBOUND = 1;
+         },
+         none, none, none, {-1, 1, 1, 0, 0, -1.5, 0.2, 0.0}, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Box b(1, 1, 1), plain(1, 1, 1);
+        b.c = plain.c = {0.5};
+        c.on(b.st);
+        b.st.STEUERCOM.NWELLS = c.well.empty() ? 0 : 1;
+        b.number();
+        MasseqArgs a = b.args();
+        a.well = c.well, a.drn = c.drn, a.riv = c.riv, a.ghb = c.ghb;
+        MASSEQ(b.st, *b.st.properties, a);
+        plain.assemble();
+        EXPECT_NEAR(b.SA[0] - plain.SA[0], c.ddiag, 1e-9);
+        EXPECT_NEAR(b.rhs[0] - plain.rhs[0], c.drhs, 1e-9);
+    }
+}
+
+// Evapotranspiration of at most 2 per time unit from the water table
+// h = p / (rho g) + z = 1e5 / (1000 x 9.81) + 0.5 m below a surface at 20 m
+// with an extinction depth of 20 m: rate (h - 20 + 20) / 20 x (-2), removing
+// the cell's mass fraction up to the limit 0.3.
+TEST(MassTransport, Evapotranspiration) {
+    Box b(1, 1, 1), plain(1, 1, 1);
+    b.c = plain.c = {0.5};
+    b.st.PAKETCOM.EVTON = true;
+    std::vector<double> evtr{-2.0}, evtc{0.3}, surf{20.0}, exdp{20.0};
+    std::vector<int> ievt{1};
+    b.number();
+    MasseqArgs a = b.args();
+    a.evtr = evtr, a.evtc = evtc, a.surf = surf, a.exdp = exdp, a.ievt = ievt;
+    MASSEQ(b.st, *b.st.properties, a);
+    plain.assemble();
+    const double h = 1.0e5 / 1000.0 / double(9.81f) + 0.5;
+    const double q = h / 20.0 * -2.0;
+    EXPECT_NEAR(b.rhs[0] - plain.rhs[0], -q * 1000.0 * 0.3, 1e-9);
+    EXPECT_EQ(b.SA[0], plain.SA[0]);
 }
 
 }  // namespace
