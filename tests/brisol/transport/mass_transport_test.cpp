@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "brisol/model/well_record.h"
+#include "brisol/properties/gas_properties.h"
 #include "transport_box.h"
 
 namespace brisol_test {
@@ -254,6 +255,49 @@ TEST(MassTransport, Evapotranspiration) {
     const double q = h / 20.0 * -2.0;
     EXPECT_NEAR(b.rhs[0] - plain.rhs[0], -q * 1000.0 * 0.3, 1e-9);
     EXPECT_EQ(b.SA[0], plain.SA[0]);
+}
+
+}  // namespace
+}  // namespace brisol_test
+
+namespace brisol_test {
+namespace {
+
+// Component 2 (liquid) linked to the gas component 1 solved before it: its
+// old level becomes c(1) rho_g / K / rho, K the partition coefficient of 1.
+// Component 1 linked to a later liquid component 2 gets the implicit term
+// -(1 - S) rho K theta V / dt on its diagonal instead.
+TEST(MassTransport, PhaseEquilibriumOfLinkedComponents) {
+    Box b(1, 1, 1);
+    auto& sc = b.st.STEUERCOM;
+    sc.N_ncomp = sc.N_comptot = 2;
+    sc.NPhase = 2;
+    auto& kl = b.st.KOMPLIST;
+    kl.GASLIST[0] = 1, kl.LIQLIST[0] = 0;
+    kl.LIQLIST[1] = 2, kl.GASLIST[1] = -1;
+    b.st.STOFFDAT.MAXFRAC[2] = 1.0;
+    b.st.STOFFDAT.RHOGAS0 = 1.2;
+    b.st.STEUERZUS.ZCONST = 1.0;
+    std::vector<double> c{0.3, 0.05}, retard{0.3, 0.3}, sp1{2.0, 0.0}, zero2{0.0, 0.0}, sw{0.6};
+    b.number();
+    MasseqArgs a = b.args();
+    a.k = 2, a.cold = std::span(c).subspan(1, 1), a.ccur = a.cold;
+    a.cold_all = c, a.cnew_all = c, a.ccur_all = c, a.cprev_all = c, a.retard = retard;
+    a.sp1 = sp1, a.sp2 = zero2, a.rate = zero2, a.cimold_all = zero2, a.cimdens_all = zero2;
+    a.crch_all = zero2, a.sw = sw, a.swold = sw;
+    const double rg = rhog(b.st, *b.st.properties, b.p, 1, c);
+    ASSERT_GT(rg, 0.1);
+    MASSEQ(b.st, *b.st.properties, a);
+    EXPECT_NEAR(c[1], 0.3 * rg / 2.0 / 1000.0, 1e-15);
+    // The liquid component 1 with the later gas component 2.
+    kl.LIQLIST[0] = 1, kl.GASLIST[0] = -2, kl.GASLIST[1] = 2, kl.LIQLIST[1] = 0;
+    c = {0.05, 0.3};
+    sp1 = {0.0, 3.0};  // the partition coefficient of the gas component 2
+    a.k = 1, a.cold = std::span(c).subspan(0, 1), a.ccur = a.cold;
+    MASSEQ(b.st, *b.st.properties, a);
+    const double storage = -1000.0 * 0.3;
+    EXPECT_NEAR(b.SA[0], storage - (1.0 - 0.6) * 1000.0 * 3.0 * 0.3 * 1.0 / 1.0, 1e-9);
+    EXPECT_EQ(c[0], 0.05);
 }
 
 }  // namespace
