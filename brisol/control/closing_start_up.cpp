@@ -24,6 +24,7 @@
 #include "brisol/model/property_records.h"
 #include "brisol/properties/saturation_tables.h"
 #include "brisol/transport/phreeqc_coupling.h"
+#include "brisol/transport/storage_coefficient.h"
 #include "common/clock.h"
 #include "common/console.h"
 #include "common/edit_format.h"
@@ -269,6 +270,15 @@ void restart_dialog(State& s) {
     }
 }
 
+// The initial storage coefficients of quantity q, over the code block of a
+// component (block 1) or of the temperature (block 2).
+static void initial_storage(State& s, int q, const IpvorArrays& a) {
+    const std::size_t n = std::size_t(s.STEUERCOM.NCELL);
+    const std::span<const int> codes = a.icbund.subspan(q > s.STEUERCOM.N_ncomp ? n : 0, n);
+    COMPMASS(s, *s.properties, q, a.phitr, a.conc, codes, a.isotherm, a.sp1, a.sp2, a.swat,
+             a.phiim, a.pliq, a.pgas, a.bulkdens, a.transfer, a.rpdom, a.concb);
+}
+
 // Step 5: IPVOR with the arrays of the phase model (a scratch value for the
 // arrays of a phase the model does not have).
 static void initial_state(State& s, std::vector<double>& scratch) {
@@ -311,6 +321,7 @@ static void initial_state(State& s, std::vector<double>& scratch) {
         a.swat4 = f.FELD024, a.swatphr = f.PHRCELLWK;
         RPDOMCHECK(s, *s.properties, f.RPDOM, f.SWAT, f.IBOUND);
     }
+    a.compmass = initial_storage;
     IPVOR(s, a);
 }
 

@@ -12,7 +12,6 @@
 
 #include "brisol/input/field_readers.h"
 #include "brisol/input/job_file_syntax.h"
-#include "brisol/input/pending_transport.h"
 #include "brisol/model/batch_answers.h"
 #include "brisol/model/listing.h"
 #include "brisol/model/property_records.h"
@@ -924,8 +923,8 @@ void ipvor_transport_checks(State& s, IpvorArrays& a) {
                 ++warnings;
             }
         }
-        COMPMASS(s, q, a.conc, a.concb, a.concim, a.swat, a.phitr, a.phiim, a.sp1, a.sp2,
-                 a.transfer, a.bulkdens);
+        VERIFY(a.compmass != nullptr, "IPVOR needs the storage-coefficient routine");
+        a.compmass(s, q, a);
     }
     if (props::NGASCOMP(s) > 0 && warnings > 0) wait_for_line();
 }

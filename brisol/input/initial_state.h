@@ -52,6 +52,9 @@ struct IpvorArrays {
     double inactconc = 0.0;
     std::span<double> latent, tfreeze;
     std::span<double> diffus;  ///< N_comptot + 1 blocks
+    /// Storage coefficients of quantity q (COMPMASS of the transport library,
+    /// which sits above this one: the caller hands it in).
+    void (*compmass)(State& state, int q, const IpvorArrays& a) = nullptr;
 };
 
 /// Prepares and checks the initial state: stages A to D in order.

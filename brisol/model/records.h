@@ -115,6 +115,7 @@ struct STEUERCOM {
     int NSATMULTI = 0;        ///< multiply suppressed saturations (saturation suppression)
     int NACTLIQ = 0;          ///< active liquid cells counted by the saturation suppression
     int NACTGAS = 0;          ///< active gas cells counted by the saturation suppression
+    double SWLIM = 1.0;       ///< saturation limit of the transport phase rules and phase change
     // Solver choices and counts of the initial-state preparation.
     int SUPPRESS0 = 0;        ///< SUPPRESS as the initial state left it
     char DOMLETTER = ' ';     ///< dominating phase: 'l' liquid, 'g' gas/oil, other = no decision

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "brisol/model/records.h"
+#include "brisol/model/range_check.h"
 
 namespace brisol {
 
@@ -22,13 +23,6 @@ struct RangeSources {
     std::span<const double> QROWG, QCOLG, QLAYG;  ///< gas face flows
     std::span<const double> RATE;                 ///< first-order rate constant per cell
     double DT = 0.0;                              ///< transport sub-step length
-};
-
-/// Counters and worst cell of a check; `deviation` is also the running maximum.
-struct RangeResult {
-    int outside = 0, marked = 0;
-    int col = 0, row = 0, lay = 0;
-    double value = 0.0, deviation = 0.0, upper = 0.0, lower = 0.0;
 };
 
 /// Mode 0 computes the range of component c, 1 computes and checks, 2 and

@@ -150,16 +150,18 @@ TEST_F(ObservationTest, ThirdAndLaterRepeatsOverwriteColumnFour) {
 // Regression guard of the start-up order on the bundled example job: the
 // banner, name file, job file list, batch control, the basic package
 // definition, the job control block, the species data file, the flow input
-// and the first component pass run, and the run stops at the first routine
-// that is not available yet (the mass inventory of the initial state).
+// and the first component pass run, and the start-up ends with the initial
+// state (the tracer's storage coefficient is the porosity of each cell).
 TEST_F(ControlTest, ExampleJobStartsUpToTheTransportInput) {
     const fs::path example = fs::path(SUITE_SOURCE_DIR) / "examples/brisol/liquid_column";
     for (const auto& entry : fs::directory_iterator(example))
         fs::copy_file(entry.path(), dir_ / entry.path().filename());
-    set_answers(std::string(11, '\n'));
+    set_answers(std::string(13, '\n'));
     const int status = run([&] { brisol::INITJOB(state()); });
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(stop_message_, "COMPMASS is not available yet");
+    EXPECT_EQ(status, -1) << stop_message_;
+    for (std::size_t m = 0; m < 5; ++m)
+        if (state().FELDDESK.CELLCODES.at(m) != 0)
+            EXPECT_EQ(state().FELDDESK.CONC2.at(m), state().FELDDESK.FELD106.at(m)) << m;
     // Blank answers: transport from time 0, restart letters written, no save per period.
     EXPECT_EQ(state().STOFFDAT.TRANSSTART, 0.0);
     EXPECT_EQ(state().NAMENCOM.RESTARTSW, "wnnn");
@@ -193,9 +195,6 @@ TEST_F(ControlTest, ExampleJobStartsUpToTheTransportInput) {
               std::string::npos);
     EXPECT_EQ(s.OBSTABLE.OBSPOINTS, (std::vector<int>{1, 1, 3}));
     EXPECT_EQ(s.STOFFDAT.COURANT, double(0.7f));
-    // The layer types of the .btn (type 3) have a work array of their own: the
-    // cell codes of the job file in ICELLWK stay as the job file reader left them.
-    EXPECT_EQ(s.FELDDESK.ICELLWK.at(0), 0);
     EXPECT_TRUE(fs::exists("column_1.min"));
     EXPECT_TRUE(fs::exists("column_error.rho"));
 }

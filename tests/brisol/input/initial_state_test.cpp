@@ -20,6 +20,10 @@ using namespace brisol;
 
 const double G = 9.8100004196167;  // 9.81 as a single-precision constant
 
+// Quantities whose storage coefficients the preparation asked for, in order.
+std::vector<int> storage_calls;
+void record_storage(State&, int q, const IpvorArrays&) { storage_calls.push_back(q); }
+
 // Every array of the initial state, owned, sized for the grid and the quantities.
 struct Model {
     std::size_t n = 0, nc = 0;
@@ -76,6 +80,8 @@ struct Model {
         a.diffus = diffus, a.hnoflo = -999.0;
         a.concim = concim, a.concim1 = concim1, a.concim2 = concim2, a.concim3 = concim3;
         a.concim4 = concim4;
+        a.compmass = record_storage;
+        storage_calls.clear();
         a.iboundgas = std::span<int>(ibound).subspan(nphase == 0 ? 0 : n, n);
         if (nphase > 0) {
             a.pgas = pgas, a.pgas1 = pgas1, a.pgas2 = pgas2, a.pgas3 = pgas3, a.pgas4 = pgas4;
@@ -525,8 +531,8 @@ TEST_F(InitialState, PhaseSumsAndTheInitialMasses) {
     state().KOMPLIST.LIQLIST[1] = 2;
     m->conc = {0.5, 0.5, 0.50000005, 0.5000002};
     set_answers("\n");
-    EXPECT_EQ(run([&] { ipvor_transport_checks(state(), args()); }), common::EXIT_ERROR);
-    EXPECT_EQ(stop_message(), "COMPMASS is not available yet");
+    EXPECT_EQ(run([&] { ipvor_transport_checks(state(), args()); }), -1);  // returns
+    EXPECT_EQ(storage_calls, (std::vector<int>{1, 2}));
     EXPECT_TRUE(contains(output(), " ERROR: Sum of concentrations in LIQUID < 0 or > 1 in     1 cells !\n"));
     EXPECT_FALSE(contains(output(), "GAS/Oil"));
     EXPECT_EQ(lines_consumed(), 1);
@@ -537,15 +543,17 @@ TEST_F(InitialState, GasComponentWithoutRealGasData) {
     state().SCHALTER.TRANS = 'y';
     state().STEUERCOM.IREALGAS = 1;
     state().KOMPLIST.GASLIST = {1, 2};
+    state().KOMPLIST.NGASCOMP = 2;
     auto& ix = state().properties->SPECIES.GASTABIDX;
     ix[1][ZG_FIRST] = 1, ix[1][ZG_LAST] = 20, ix[1][CP_FIRST] = 1, ix[1][CP_LAST] = 12;
     m->conc = {0.5, 0.5};
     set_answers("\n");
-    EXPECT_EQ(run([&] { ipvor_transport_checks(state(), args()); }), common::EXIT_ERROR);
-    // Component 1 has no tables: both warnings, then its initial mass.
+    EXPECT_EQ(run([&] { ipvor_transport_checks(state(), args()); }), -1);  // returns
+    // Component 1 has no tables: both warnings, the initial masses of both, the pause.
     EXPECT_EQ(output(), "\n WARNING: Component  1 (gas) has no real gas factor - data input !\n"
                         "\n WARNING: Component  1 (gas) has no specific heat - data input !\n");
-    EXPECT_EQ(stop_message(), "COMPMASS is not available yet");
+    EXPECT_EQ(storage_calls, (std::vector<int>{1, 2}));
+    EXPECT_EQ(lines_consumed(), 1);
 }
 
 TEST_F(InitialState, IsothermsRaiseTheLiquidStartValue) {

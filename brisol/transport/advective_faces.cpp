@@ -1,0 +1,162 @@
+// ADVFACES. Faces no upstream cell sets keep the marker -1e99 until the
+// second pass gives them the cell's value (or, outside the system, the mean
+// of two cells); the forward faces of the last cell of a line are 0.
+#include "brisol/transport/advective_faces.h"
+
+#include <cstddef>
+
+#include "brisol/properties/cell_helpers.h"
+#include "brisol/transport/face_scheme.h"
+
+namespace brisol {
+namespace {
+
+constexpr double UNSET = -1.0e99;
+
+}  // namespace
+
+void ADVFACES(const State& st, PropertyTables& pt, const AdvFacesArgs& a) {
+    const STEUERCOM& sc = st.STEUERCOM;
+    const std::size_t ncol = std::size_t(sc.NCOL), nrow = std::size_t(sc.NROW);
+    const std::size_t nlay = std::size_t(sc.NLAY), n = std::size_t(sc.NCELL);
+    for (std::size_t m = 0; m < n; ++m) a.fr[m] = a.fc[m] = a.fl[m] = UNSET;
+    const std::size_t len[3] = {nrow, ncol, nlay};  // line lengths: rows, columns, layers
+    const std::size_t stride[3] = {ncol, 1, ncol * nrow};
+    const std::span<const double> flow[3] = {a.qr, a.qc, a.ql};
+    const std::span<const double> size[3] = {a.delr, a.delc, a.thick};
+    const std::span<double> out[3] = {a.fr, a.fc, a.fl};
+    auto usable = [&](std::size_t nb) { return a.code[nb] != 0 && a.ibound[nb] != 0; };
+    for (std::size_t k = 0; k < nlay; ++k)
+        for (std::size_t i = 0; i < nrow; ++i)
+            for (std::size_t j = 0; j < ncol; ++j) {
+                const std::size_t m = (k * nrow + i) * ncol + j;
+                if (a.code[m] <= 0) continue;
+                const std::size_t pos[3] = {i, j, k};
+                const double rho = a.density(st, pt, a.dpres, int(m) + 1, a.dconc);
+                // Volumetric flows through the back (0) and front (1) face of each direction.
+                double q[3][2] = {};
+                for (int d = 0; d < 3; ++d) {
+                    const std::size_t s = stride[d];
+                    if (pos[d] > 0 && usable(m - s))
+                        q[d][0] = 2.0 * flow[d][m - s] /
+                                  (rho + a.density(st, pt, a.dpres, int(m - s) + 1, a.dconc));
+                    if (pos[d] + 1 < len[d] && usable(m + s))
+                        q[d][1] = 2.0 * flow[d][m] /
+                                  (rho + a.density(st, pt, a.dpres, int(m + s) + 1, a.dconc));
+                }
+                const double vr = (q[0][0] + q[0][1]) / 2.0 / (a.delc[m] * a.thick[m]);
+                const double vc = (q[1][0] + q[1][1]) / 2.0 / (a.delr[m] * a.thick[m]);
+                const double vl = (q[2][0] + q[2][1]) / 2.0 / (a.delr[m] * a.delc[m]);
+                const double vabs = vabs3(vr, vc, vl);
+                const double th = a.trpt[k], tv = a.trpv[k];
+                const double dmn = a.diffus[m] * a.theta[m];
+                const double al = a.allong[m], at = a.altrans[m];
+                const double disp[3] = {
+                    dmn + (al * vr * vr + (th * vc * vc + tv * vl * vl) * at) / vabs,
+                    dmn + (al * vc * vc + (th * vr * vr + tv * vl * vl) * at) / vabs,
+                    dmn + (al * vl * vl + th * (vr * vr + vc * vc) * at) / vabs};
+                const double vel[3] = {vr, vc, vl};
+                const double c = a.field[m];
+                for (int d = 0; d < 3; ++d) {
+                    if (len[d] <= 1) continue;
+                    const std::size_t s = stride[d];
+                    const std::span<const double> F = flow[d], dx = size[d];
+                    const std::span<double> face = out[d];
+                    const double delta = dx[m];
+                    double pe = (disp[d] <= 1.0e-15 || a.retard[m] <= 0.0)
+                                    ? 1.0e10
+                                    : a.theta[m] * vel[d] * delta / (disp[d] * a.retard[m]);
+                    const double qm = q[d][0], qp = q[d][1];
+                    int mode = 1;
+                    double xf = 0.0, x1 = 0.0, x2 = 0.0, xd = 0.0, c1 = c, c2 = c, cd = c;
+                    if (qm > 0.0 && qp > 0.0) {
+                        // Upstream behind the cell, downstream ahead of it.
+                        const std::size_t up = m - s, dn = m + s;
+                        xf = delta / 2.0;
+                        x1 = -(delta + dx[up]) / 2.0;
+                        c1 = a.field[up];
+                        c2 = c1;
+                        x2 = x1 - dx[up] / 2.0;
+                        mode = 3;
+                        if (pos[d] >= 2) {
+                            const std::size_t pp = up - s;
+                            if (F[pp] >= 0.0) {
+                                x2 = x1 - (dx[up] + dx[pp]) / 2.0;
+                                if (a.code[pp] != 0) c2 = a.field[pp];
+                            } else {
+                                mode = 2;
+                            }
+                        }
+                        xd = (delta + dx[dn]) / 2.0;
+                        cd = a.field[dn];
+                    } else if (qm < 0.0 && qp < 0.0) {
+                        // The mirror image: upstream ahead of the cell.
+                        const std::size_t up = m + s, dn = m - s;
+                        xf = -delta / 2.0;
+                        x1 = (delta + dx[up]) / 2.0;
+                        c1 = a.field[up];
+                        c2 = c1;
+                        x2 = x1 + dx[up] / 2.0;
+                        mode = 3;
+                        if (pos[d] + 2 < len[d]) {
+                            const std::size_t pp = up + s;
+                            if (F[up] <= 0.0) {
+                                x2 = x1 + (dx[up] + dx[pp]) / 2.0;
+                                if (a.code[pp] != 0) c2 = a.field[pp];
+                            } else {
+                                mode = 2;
+                            }
+                        }
+                        xd = -(delta + dx[dn]) / 2.0;
+                        cd = a.field[dn];
+                    }
+                    double cf = c;
+                    PARA(st, mode, xf, 0.0, x1, x2, xd, c, c1, c2, cd, pe, cf);
+                    if (qm > 0.0 && qp > 0.0) {
+                        face[m] = cf;
+                    } else if (qm < 0.0 && qp < 0.0) {
+                        face[m - s] = cf;
+                    } else {
+                        if (qp > 0.0) face[m] = cf;
+                        else if (qp < 0.0 && face[m] == UNSET) face[m] = a.field[m + s];
+                        if (qm < 0.0) face[m - s] = cf;
+                        else if (qm > 0.0 && face[m - s] == UNSET) face[m - s] = a.field[m - s];
+                    }
+                    if (pos[d] + 1 == len[d]) face[m] = 0.0;
+                }
+            }
+    // Second pass: unset faces, forced upwind faces, cells outside the system.
+    for (std::size_t k = 0; k < nlay; ++k)
+        for (std::size_t i = 0; i < nrow; ++i)
+            for (std::size_t j = 0; j < ncol; ++j) {
+                const std::size_t m = (k * nrow + i) * ncol + j;
+                const std::size_t pos[3] = {i, j, k};
+                if (a.code[m] != 0) {
+                    for (int d = 0; d < 3; ++d)
+                        if (out[d][m] == UNSET) out[d][m] = a.field[m];
+                    if (a.noupwind != 0 || !(a.supp[m] == 7 || a.supp[m] >= 30)) continue;
+                    for (int d = 0; d < 3; ++d) {
+                        const std::size_t s = stride[d];
+                        const std::span<const double> F = flow[d];
+                        if (pos[d] > 0 && a.code[m - s] != 0) {
+                            if (F[m - s] > 0.0) out[d][m - s] = a.field[m - s];
+                            else if (F[m - s] < 0.0) out[d][m - s] = a.field[m];
+                        }
+                        if (pos[d] + 1 < len[d] && a.code[m + s] != 0) {
+                            if (F[m] < 0.0) out[d][m] = a.field[m + s];
+                            else if (F[m] > 0.0) out[d][m] = a.field[m];
+                        }
+                    }
+                } else if (a.code2[m] != 0) {
+                    for (int d = 0; d < 3; ++d) {
+                        const std::size_t s = stride[d];
+                        if (pos[d] > 0 && a.code2[m - s] != 0)
+                            out[d][m - s] = (a.field[m] + a.field[m - s]) / 2.0;
+                        if (pos[d] + 1 < len[d] && a.code2[m + s] != 0)
+                            out[d][m] = (a.field[m] + a.field[m + s]) / 2.0;
+                    }
+                }
+            }
+}
+
+}  // namespace brisol

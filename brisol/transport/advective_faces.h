@@ -1,0 +1,44 @@
+// Advective face values of one transported field of one phase: the value the
+// advection carries through the face of every cell towards the next row, the
+// next column and the next layer, from a one-dimensional stencil along the
+// flow and the PARA scheme at the cell's grid Péclet number.
+#pragma once
+
+#include <span>
+
+#include "brisol/model/records.h"
+#include "brisol/properties/cell_property.h"
+
+namespace brisol {
+
+/// The arrays of ADVFACES, in the order of its argument list. Cell arrays
+/// hold NCELL values (column fastest), face arrays at each cell its face
+/// towards the next row (r), column (c) or layer (l); mass flows are positive
+/// towards the higher index; the ratios trpt and trpv hold one value per layer.
+struct AdvFacesArgs {
+    std::span<const double> delr;   ///< cell size along the rows direction (row width)
+    std::span<const double> delc;   ///< cell size along the columns direction (column width)
+    std::span<const double> thick;  ///< cell thickness
+    std::span<const double> field;  ///< the transported field
+    std::span<double> fr, fc, fl;   ///< out: face values
+    std::span<const int> code2;     ///< second activity code (cells outside the system)
+    std::span<const double> qr, qc, ql;  ///< phase mass flows through the forward faces
+    std::span<const double> altrans;     ///< longitudinal dispersivity of the transverse terms
+    std::span<const double> trpt, trpv;  ///< horizontal and vertical transverse ratio per layer
+    std::span<const double> diffus;      ///< diffusion coefficient
+    std::span<const double> retard;      ///< storage coefficient (divides the Péclet number)
+    std::span<const double> theta;       ///< porosity
+    std::span<const double> allong;      ///< longitudinal dispersivity
+    std::span<const int> supp;           ///< cell suppression code
+    std::span<const int> ibound;         ///< flow boundary code of the phase
+    CellPropertyFn density = nullptr;    ///< phase density (rhol or rhog)
+    std::span<const double> dconc;       ///< concentrations handed to the density
+    std::span<const double> dpres;       ///< phase pressures handed to the density
+    std::span<const int> code;           ///< transport activity code (icbund of the phase)
+    int noupwind = 0;                    ///< 0: suppression codes 7 and >= 30 force upwind faces
+};
+
+/// ADVFACES: writes fr, fc and fl and nothing else.
+void ADVFACES(const State& st, PropertyTables& pt, const AdvFacesArgs& a);
+
+}  // namespace brisol

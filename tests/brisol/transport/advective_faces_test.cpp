@@ -1,0 +1,160 @@
+// ADVFACES on lines of 1 m cells of water (1000 kg/m3): the stencil handed to
+// PARA against a direct call with the Péclet number worked out by hand,
+// divides, the first-row faces, the last forward faces, one-cell directions,
+// unusable neighbours, forced upwind faces and cells outside the system.
+#include "brisol/transport/advective_faces.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "brisol/transport/face_scheme.h"
+#include "common/stop.h"
+
+namespace brisol_test {
+namespace {
+
+using namespace brisol;
+
+double water(const State&, PropertyTables&, std::span<const double>, int, std::span<const double>) {
+    return 1000.0;
+}
+
+struct Grid {
+    State st;
+    std::size_t n;
+    std::vector<double> ones, field, fr, fc, fl, qr, qc, ql, al, trpt, trpv, dm, retard, theta, zero;
+    std::vector<int> code, code2, supp, ibound;
+    Grid(int nlay, int nrow, int ncol) {
+        preset_records(st);
+        auto& sc = st.STEUERCOM;
+        sc.NLAY = nlay, sc.NROW = nrow, sc.NCOL = ncol;
+        sc.NCELL = nlay * nrow * ncol;
+        sc.cnoad = 0.0;
+        n = std::size_t(sc.NCELL);
+        for (auto* v : {&ones, &field, &fr, &fc, &fl, &qr, &qc, &ql, &al, &dm, &retard, &theta, &zero})
+            v->assign(n, 0.0);
+        ones.assign(n, 1.0);
+        al.assign(n, 0.1);
+        theta.assign(n, 0.3);
+        retard.assign(n, 0.3);
+        trpt.assign(std::size_t(nlay), 0.1);
+        trpv.assign(std::size_t(nlay), 0.01);
+        code.assign(n, 1), code2.assign(n, 0), supp.assign(n, 0), ibound.assign(n, 1);
+        for (std::size_t m = 0; m < n; ++m) field[m] = 0.1 * double(m * m + 1);
+    }
+    void run(int noupwind = 1) {
+        AdvFacesArgs a{ones, ones, ones, field, fr, fc, fl, code2, qr, qc, ql, al, trpt, trpv,
+                       dm, retard, theta, al, supp, ibound, water, zero, zero, code, noupwind};
+        ADVFACES(st, *st.properties, a);
+    }
+};
+
+// A uniform flow of 1 m3 per time unit along five columns: velocity 1,
+// D = 0.1 (dispersivity 0.1, no diffusion), Pe = 0.3 x 1 x 1 / (0.1 x 0.3) = 10.
+TEST(AdvectiveFaces, StencilOfAUniformFlow) {
+    for (const double cnoad : {0.0, 0.5, 1.0}) {
+        SCOPED_TRACE(cnoad);
+        for (const bool forward : {true, false}) {
+            Grid g(1, 1, 5);
+            g.st.STEUERCOM.cnoad = cnoad;
+            g.qc.assign(5, forward ? 1000.0 : -1000.0);
+            g.qc[4] = 0.0;
+            g.run();
+            const auto& c = g.field;
+            auto para = [&](int mode, double x2, double c0, double c1, double c2, double cd) {
+                double pe = 10.0, cf = 0.0;
+                PARA(g.st, mode, 0.5, 0.0, -1.0, x2, 1.0, c0, c1, c2, cd, pe, cf);
+                return cf;
+            };
+            if (forward) {
+                // Cell 2 (third) has two cells behind it; cell 1 only one (x2 its back face).
+                EXPECT_DOUBLE_EQ(g.fc[2], para(3, -2.0, c[2], c[1], c[0], c[3]));
+                EXPECT_DOUBLE_EQ(g.fc[1], para(3, -1.5, c[1], c[0], c[0], c[2]));
+                EXPECT_EQ(g.fc[0], c[0]);  // no flow through its back face: upwind
+            } else {
+                // The mirror image: cell 2's back face (entry 1) from cells 3 and 4.
+                EXPECT_DOUBLE_EQ(g.fc[1], para(3, -2.0, c[2], c[3], c[4], c[1]));
+                EXPECT_DOUBLE_EQ(g.fc[2], para(3, -1.5, c[3], c[4], c[4], c[2]));
+            }
+            EXPECT_EQ(g.fc[4], 0.0);  // the last forward face
+            // One row and one layer: those faces take the cell values.
+            EXPECT_EQ(g.fr, g.field);
+            EXPECT_EQ(g.fl, g.field);
+        }
+    }
+}
+
+TEST(AdvectiveFaces, ReversedFlowBehindTheUpstreamCell) {
+    Grid g(1, 1, 5);
+    g.qc = {-1000.0, 1000.0, 1000.0, 1000.0, 0.0};
+    g.run();
+    double pe = 10.0, cf = 0.0;
+    int mode = 2;  // the third point is the back face of the upstream cell
+    PARA(g.st, mode, 0.5, 0.0, -1.0, -1.5, 1.0, g.field[2], g.field[1], g.field[1], g.field[3], pe,
+         cf);
+    EXPECT_DOUBLE_EQ(g.fc[2], cf);
+}
+
+TEST(AdvectiveFaces, DivideAndRowsWithoutInflow) {
+    // A divide at the middle of five rows: its outflow faces carry its own value.
+    Grid g(1, 5, 1);
+    g.qr = {-1000.0, -1000.0, 1000.0, 1000.0, 0.0};
+    g.run();
+    EXPECT_EQ(g.fr[1], g.field[2]);
+    EXPECT_EQ(g.fr[2], g.field[2]);
+    EXPECT_EQ(g.fr[4], 0.0);
+    // The first row has no flow through its back face: its forward outflow face
+    // takes its own value.
+    Grid h(1, 3, 1);
+    h.qr = {1000.0, 1000.0, 0.0};
+    h.run();
+    EXPECT_EQ(h.fr[0], h.field[0]);
+}
+
+TEST(AdvectiveFaces, UnusableNeighboursCarryNoFlow) {
+    for (const char* what : {"code 0", "ibound 0"}) {
+        SCOPED_TRACE(what);
+        Grid g(1, 1, 3);
+        g.qc = {1000.0, 1000.0, 0.0};
+        if (what[0] == 'c') g.code[2] = 0;
+        else g.ibound[2] = 0;
+        g.run();
+        EXPECT_EQ(g.fc[1], g.field[1]);  // no downstream flow: upwind, not PARA
+    }
+}
+
+TEST(AdvectiveFaces, ACellOfItsOwnNeverCallsPara) {
+    Grid g(1, 1, 1);
+    g.st.STEUERCOM.cnoad = 1.5;  // PARA would stop
+    g.run();
+    EXPECT_EQ(g.fr[0], g.field[0]);
+    EXPECT_EQ(g.fc[0], g.field[0]);
+    EXPECT_EQ(g.fl[0], g.field[0]);
+}
+
+TEST(AdvectiveFaces, ForcedUpwindAndCellsOutsideTheSystem) {
+    // Suppression code 7: first-order upwind on every face of the cell.
+    for (const int sup : {7, 30}) {
+        Grid g(1, 1, 5);
+        g.qc = {1000.0, 1000.0, 1000.0, 1000.0, 0.0};
+        g.supp[2] = sup;
+        g.run(0);
+        EXPECT_EQ(g.fc[1], g.field[1]);
+        EXPECT_EQ(g.fc[2], g.field[2]);
+        Grid h(1, 1, 5);
+        h.qc = g.qc;
+        h.supp[2] = sup;
+        h.run(1);  // the override switch keeps the scheme's values
+        EXPECT_NE(h.fc[2], h.field[2]);
+    }
+    // Cells outside the system with a second code: the mean of two cells.
+    Grid g(1, 1, 3);
+    g.code = {0, 0, 1};
+    g.code2 = {1, 1, 0};
+    g.run();
+    EXPECT_DOUBLE_EQ(g.fc[0], (g.field[0] + g.field[1]) / 2.0);
+}
+
+}  // namespace
+}  // namespace brisol_test
