@@ -128,6 +128,20 @@ PhaseFace phase_face(const Ctx& c, Phase ph, int m, int dir, double rho, double 
     return f;
 }
 
+void store_faces(const Ctx& c, Phase ph, int m, double rho, double eta, bool scaling_per_cell) {
+    const CellGrid& g = c.g;
+    const int steps[3] = {g.ncol, 1, g.ncol * g.nrow};
+    const bool inside[3] = {g.row(m) < g.nrow, g.column(m) < g.ncol, g.layer(m) < g.nlay};
+    const std::span<double> CF = c.CF(ph), GF = c.GF(ph);
+    for (int dir = 1; dir <= 3; ++dir) {
+        if (!inside[dir - 1] || c.code(ph, m + steps[dir - 1]) == 0) continue;
+        const PhaseFace f = phase_face(c, ph, m, dir, rho, eta, scaling_per_cell);
+        const std::size_t k = face_block(dir, c.n) + std::size_t(m - 1);
+        if (f.set) CF[k] = f.C;
+        GF[k] = f.G;
+    }
+}
+
 PhaseFace stored_face(const Ctx& c, Phase ph, int mlow, int dir) {
     const std::size_t k = face_block(dir, c.n) + std::size_t(mlow - 1);
     PhaseFace f;
@@ -491,7 +505,6 @@ void FACEUPWIND(const State& st, double& result, int i, int j, int k,
 void FLOWROWLIQ(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     const Ctx c(st, pt, dt, a);
     const int n = c.n;
-    const CellGrid& g = c.g;
     auto SA = [&](int k) -> double& { return a.SA[std::size_t(k - 1)]; };
     auto IA = [&](int k) -> int& { return a.IA[std::size_t(k - 1)]; };
     auto rhs = [&](int k) -> double& { return a.rhs[std::size_t(k - 1)]; };
@@ -500,7 +513,6 @@ void FLOWROWLIQ(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         if (c.liq(m) > 0) ++nliq;
         if (c.gas(m) > 0) ++ngas;
     }
-    const std::span<double> CF = c.CF(Phase::liquid), GF = c.GF(Phase::liquid);
     // Pass 1: cell terms and face values.
     int G2 = 0, S3 = 0;  // gas unknowns and capillary-row saturations up to m
     for (int m = 1; m <= n; ++m) {
@@ -520,15 +532,7 @@ void FLOWROWLIQ(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 IA(k) = c.D(m) > 0 ? nliq + ngas + S3 : nliq + G2;
             }
         }
-        const int steps[3] = {g.ncol, 1, g.ncol * g.nrow};
-        const bool inside[3] = {g.row(m) < g.nrow, g.column(m) < g.ncol, g.layer(m) < g.nlay};
-        for (int dir = 1; dir <= 3; ++dir) {
-            if (!inside[dir - 1] || c.liq(m + steps[dir - 1]) == 0) continue;
-            const PhaseFace f = phase_face(c, Phase::liquid, m, dir, rho, eta, false);
-            const std::size_t k = std::size_t(dir == 1 ? n : dir == 2 ? 0 : 2 * n) + std::size_t(m - 1);
-            if (f.set) CF[k] = f.C;
-            GF[k] = f.G;
-        }
+        store_faces(c, Phase::liquid, m, rho, eta, false);
     }
     // Pass 2: rows.
     IA(1) = 3 * n + 2;
@@ -559,7 +563,6 @@ void FLOWROWGAS(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a, i
     const Ctx c(st, pt, dt, a);
     VERIFY(c.twophase == (block == 1), "FLOWROWGAS: block does not fit the phase model");
     const int n = c.n;
-    const CellGrid& g = c.g;
     const int slots = c.twophase ? 7 : 6;
     const int first = c.twophase ? n : 0;               // rows first + m
     const int q1 = c.twophase ? 3 * n + 2 + 7 * n : n + 2;  // first slot of row first + 1
@@ -572,7 +575,6 @@ void FLOWROWGAS(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a, i
         if (c.liq(m) > 0) ++nliq;
         if (c.gas(m) > 0) ++ngas;
     }
-    const std::span<double> CF = c.CF(Phase::gas), GF = c.GF(Phase::gas);
     // Pass 1: storage and face values.
     int S3 = 0;
     for (int m = 1; m <= n; ++m) {
@@ -604,15 +606,7 @@ void FLOWROWGAS(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a, i
                     break;
             }
         }
-        const int steps[3] = {g.ncol, 1, g.ncol * g.nrow};
-        const bool inside[3] = {g.row(m) < g.nrow, g.column(m) < g.ncol, g.layer(m) < g.nlay};
-        for (int dir = 1; dir <= 3; ++dir) {
-            if (!inside[dir - 1] || c.gas(m + steps[dir - 1]) == 0) continue;
-            const PhaseFace f = phase_face(c, Phase::gas, m, dir, rho, eta, true);
-            const std::size_t k = std::size_t(dir == 1 ? n : dir == 2 ? 0 : 2 * n) + std::size_t(m - 1);
-            if (f.set) CF[k] = f.C;
-            GF[k] = f.G;
-        }
+        store_faces(c, Phase::gas, m, rho, eta, true);
     }
     // Pass 2: rows.
     if (!c.twophase) IA(1) = n + 2;

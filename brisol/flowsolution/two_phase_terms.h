@@ -139,6 +139,10 @@ void stencil(const Ctx& c, Phase ph, int m, FaceFn face, double& diag, double& r
     }
 }
 
+/// Computes and stores the faces of cell m toward the next row, column and
+/// layer whose neighbour's code of the phase is not 0.
+void store_faces(const Ctx& c, Phase ph, int m, double rho, double eta, bool scaling_per_cell);
+
 /// Stored-face provider: the face values of the last full assembly.
 PhaseFace stored_face(const Ctx& c, Phase ph, int mlow, int dir);
 

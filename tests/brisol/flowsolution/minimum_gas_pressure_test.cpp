@@ -17,12 +17,8 @@ class MinimumGasPressureTest : public FlowSolutionTest {
         grid(1, 1, 1, 2);
         st->STOFFDAT.RHOGAS0 = 1.25;
         st->STEUERZUS.ZCONST = 1.0;
-        SATTAB& t = pt->SATTAB;
-        t.NDATASET = 1;
-        const double S[3] = {0.1, 0.5, 1.0}, P[3] = {1.0, 0.5, 0.1};
-        for (int r = 0; r < 3; ++r) t.TABSW[std::size_t(r)] = S[r], t.TABPC[std::size_t(r)] = P[r];
-        t.TABFIRST[0] = 1;
-        t.TABLAST[0] = 3;
+        // Pc 1 bar at S = 0.1, 0.5 bar at 0.5, 0.1 bar at 1.
+        domain({{0.1, 1.0, 0.0, 1.0}, {0.5, 0.4, 0.2, 0.5}, {1.0, 0.0, 1.0, 0.1}}, 0.1, 0.95);
         water({{0.0, 50.0}, {20.0, 2339.0}, {100.0, 101325.0}});
         open_listing();
     }

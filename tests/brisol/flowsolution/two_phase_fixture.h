@@ -85,28 +85,6 @@ class TwoPhaseTest : public FlowSolutionTest {
         ghb.assign(std::size_t(7 + nc), 0.0);
     }
 
-    struct Row {
-        double sw, krg, krl, pc;  // pc in bar
-    };
-    // Domain 1 of the saturation tables.
-    void domain(std::initializer_list<Row> rows, double swres, double swgas) {
-        SATTAB& t = pt->SATTAB;
-        t.NDATASET = 1;
-        int r = 1;
-        for (const Row& row : rows) {
-            t.TABSW[std::size_t(r - 1)] = row.sw;
-            t.TABKRG[std::size_t(r - 1)] = row.krg;
-            t.TABKRL[std::size_t(r - 1)] = row.krl;
-            t.TABPC[std::size_t(r - 1)] = row.pc;
-            ++r;
-        }
-        t.TABFIRST[0] = 1;
-        t.TABLAST[0] = r - 1;
-        t.SWRES[0] = swres;
-        t.SWGAS[0] = t.SWGAS0[0] = swgas;
-        t.PCSCALE[0] = 1.0;
-    }
-
     FlowSystemArrays arrays() {
         FlowSystemArrays f;
         f.geometry = {delc, delr, thick, z, perm};
