@@ -85,8 +85,9 @@ void PCAPFACE(State& st, PropertyTables& pt, std::span<double> PL, std::span<dou
                 ++count;
             }
             const double pg = PG[c(m)];
-            double Pc = count == 0 ? limited(pc_bar(d, S) * 1.0E5, pg)
-                                   : (sum / count) * 0.8 + limited(pc_bar(d, Smin) * 1.0E5 * 0.2, pg);
+            double Pc = count == 0
+                            ? limited(pc_bar(d, S) * 1.0E5, pg)
+                            : (sum / count) * 0.8 + limited(pc_bar(d, Smin) * 1.0E5 * 0.2, pg);
             const double own = limited(pc_bar(d, S) * 1.0E5, pg);
             if (Pc > own) Pc = own;
             set_all({PL, PL2, PL3, PL4, PL6}, m, pg - Pc);

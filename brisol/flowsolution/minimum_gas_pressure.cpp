@@ -56,7 +56,8 @@ void PGASMIN(State& st, PropertyTables& pt, std::span<double> PL, std::span<doub
     auto value = [&](int q, std::size_t c) { return C[std::size_t(q - 1) * std::size_t(n) + c]; };
     for (std::size_t c = 0; c < std::size_t(n); ++c) {
         if (IBOUND[c] <= 0) continue;
-        const double T = own_temperature && TFLAG[c] != 0 ? value(sc.N_comptot, c) : st.TEMPKON.TCONST;
+        const double T =
+            own_temperature && TFLAG[c] != 0 ? value(sc.N_comptot, c) : st.TEMPKON.TCONST;
         const double pmin = sp.NWAT > 0 ? vapour_pressure(sp, T) : PFLOOR;
         const double pg = PG[c];
         if (!(pmin > pg)) continue;

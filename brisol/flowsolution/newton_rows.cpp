@@ -211,9 +211,9 @@ void jacobi(State& st, PropertyTables& pt, double dt, int iteration, FlowSystemA
             const double savePL = w.PL[ci], savePG = w.PG[ci], saveSW = w.SW[ci];
             const int d1 = w.IROCK[ci];
             const bool frozen = slice3 && w.IROCK[2 * std::size_t(N) + ci] != 0;
-            const bool pressures_move =
-                iteration == 1 || std::abs(w.PL[ci] - a.levels.PLold[ci]) >= eps ||
-                std::abs(w.PG[ci] - a.levels.PGold[ci]) >= eps;
+            const bool pressures_move = iteration == 1 ||
+                                        std::abs(w.PL[ci] - a.levels.PLold[ci]) >= eps ||
+                                        std::abs(w.PG[ci] - a.levels.PGold[ci]) >= eps;
             double step = 0.0;
             auto perturb_pressure = [&](double& p_) {
                 if (!pressures_move || sc.ITERSCHEME == 4 || frozen) return;

@@ -14,16 +14,16 @@ namespace brisol {
 /// One row evaluation: the record and right-hand side it returns, the row's
 /// cell and the face selectors in the sign form of the perturbed cell.
 struct NewtonRow {
-    std::span<double> record;     ///< entry 1 the diagonal, then the stored entries
-    double rhs = 0.0;             ///< right-hand side of the row (out)
-    int iteration = 1;            ///< flow iteration of the step (1 the first)
-    int status = 0;               ///< cleared before the call
-    int i = 0, j = 0, k = 0;      ///< row, column and layer of the row's cell
-    int li = 0;                   ///< row of the compacted system
-    int m = 0;                    ///< cell number
+    std::span<double> record;                ///< entry 1 the diagonal, then the stored entries
+    double rhs = 0.0;                        ///< right-hand side of the row (out)
+    int iteration = 1;                       ///< flow iteration of the step (1 the first)
+    int status = 0;                          ///< cleared before the call
+    int i = 0, j = 0, k = 0;                 ///< row, column and layer of the row's cell
+    int li = 0;                              ///< row of the compacted system
+    int m = 0;                               ///< cell number
     int selrow = 0, selcol = 0, sellay = 0;  ///< face selectors set by jacobi
-    std::span<double> faceC;      ///< face work record: conductances of the six faces
-    std::span<double> faceG;      ///< face work record: gravity terms of the six faces
+    std::span<double> faceC;                 ///< face work record: conductances of the six faces
+    std::span<double> faceG;                 ///< face work record: gravity terms of the six faces
 };
 
 /// Water row of cell m (positive water code): the terms of FLOWROWLIQ with the
@@ -42,8 +42,8 @@ void pknewtong(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a, Ne
 void PKNEWTONPC(State& st, PropertyTables& pt, FlowSystemArrays& a, NewtonRow& row);
 
 /// Row routine of a block (1 water, 2 gas, 3 capillary rows).
-using NewtonRowRoutine = void (*)(State&, PropertyTables&, double dt, FlowSystemArrays&,
-                                  NewtonRow&, int block);
+using NewtonRowRoutine = void (*)(State&, PropertyTables&, double dt, FlowSystemArrays&, NewtonRow&,
+                                  int block);
 
 /// pknewtonl, pknewtong or PKNEWTONPC by the block.
 void newton_row(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a, NewtonRow& row,
@@ -56,8 +56,8 @@ struct JacobiArrays {
     std::span<double> residual;  ///< residual b - A (x + dx) of the Picard system (out)
     std::span<double> dx;        ///< correction accumulated over the step (cleared on iteration 1)
     std::span<double> work1, work2, work3;  ///< at least max(24, record length) each
-    std::span<double> record;    ///< row buffer (at least 14)
-    std::span<double> PL, PG, SW;  ///< current iterate of the fields
+    std::span<double> record;               ///< row buffer (at least 14)
+    std::span<double> PL, PG, SW;           ///< current iterate of the fields
     std::span<const int> IROCK;  ///< three slices; slice 3 non-zero: the cell is not perturbed
 };
 

@@ -32,7 +32,9 @@ void SATSUPPRESS(State& st, const PropertyTables& pt, int IDRYSUP, std::span<int
     const int n = g.ncell;
     const SATTAB& t = pt.SATTAB;
     const double seps = t.SATMARGIN;
-    auto at = [](auto v, int m) -> auto& { return v[std::size_t(m - 1)]; };
+    auto at = [](auto v, int m) -> auto& {
+        return v[std::size_t(m - 1)];
+    };
 
     // 1. Lift every suppression and count the active cells.
     sc.NLIQACT = 0;

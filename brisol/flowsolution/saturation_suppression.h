@@ -21,8 +21,8 @@ void SATSUPPRESS(State& st, const PropertyTables& pt, int IDRYSUP, std::span<int
                  std::span<int> ISUPP, std::span<double> SW, std::span<int> IBOUNDG,
                  std::span<const double> QLROW, std::span<const double> QLCOL,
                  std::span<const double> QLLAY, std::span<const double> QGROW,
-                 std::span<const double> QGCOL, std::span<const double> QGLAY,
-                 std::span<int> IROCK, std::span<const int> IRCH, std::span<const double> WELL,
+                 std::span<const double> QGCOL, std::span<const double> QGLAY, std::span<int> IROCK,
+                 std::span<const int> IRCH, std::span<const double> WELL,
                  std::span<const double> RIVR, std::span<const double> BNDS);
 
 }  // namespace brisol

@@ -35,8 +35,16 @@ std::size_t face_block(int dir, int n) {
 }  // namespace
 
 Ctx::Ctx(State& s, PropertyTables& p, double step, FlowSystemArrays& arrays)
-    : st(s), pt(p), dt(step), a(arrays), g(s.STEUERCOM), n(g.ncell), nc(s.STEUERCOM.N_comptot),
-      spu(s.STEUERCOM.SECPERUNIT), satscale(s.STOFFDAT.PSCALE), twophase(s.STEUERCOM.NPhase >= 2) {}
+    : st(s),
+      pt(p),
+      dt(step),
+      a(arrays),
+      g(s.STEUERCOM),
+      n(g.ncell),
+      nc(s.STEUERCOM.N_comptot),
+      spu(s.STEUERCOM.SECPERUNIT),
+      satscale(s.STOFFDAT.PSCALE),
+      twophase(s.STEUERCOM.NPhase >= 2) {}
 
 int Ctx::list(Phase ph, int d, int m) const {
     const std::size_t base = ph == Phase::gas && twophase ? std::size_t(6 * n) : 0;
@@ -230,11 +238,10 @@ GasCellTerms gas_cell_terms(const Ctx& c, int m, GasKind kind) {
         const double S = at(lv.SW, m);
         S_old = at(lv.SWold, m);
         const double rho0 = st.STOFFDAT.DENS[0];
-        const double Eg =
-            (1.0 - (S + S_old) / 2.0) *
-            (at(c.a.S1, m) / (rho0 * G * at(geo.DELC, m) * at(geo.DELR, m)) * rbar +
-             drhodp(st, c.pt, lv.PGold, m, lv.Cold, 'g')) *
-            dz * S2 / c.dt;
+        const double Eg = (1.0 - (S + S_old) / 2.0) *
+                          (at(c.a.S1, m) / (rho0 * G * at(geo.DELC, m) * at(geo.DELR, m)) * rbar +
+                           drhodp(st, c.pt, lv.PGold, m, lv.Cold, 'g')) *
+                          dz * S2 / c.dt;
         const double Kg = rbar * dz * S2 / c.dt;
         t.acc = -Eg;
         t.x0 = pg_old;
@@ -311,6 +318,21 @@ bool limit_controls(double qh, double qr) {
     return (qh > 0.0 && qr > qh) || (qh < 0.0 && qr < qh);
 }
 
+// Calls body(record, cell) for the well records of cells whose code of the
+// phase is positive (only > 0: of that cell alone).
+template <class Body>
+void for_wells(const Ctx& c, Phase ph, int only, Body body) {
+    const STEUERCOM& sc = c.st.STEUERCOM;
+    if (!c.st.PAKETCOM.WELLON || sc.NWELLS <= 0) return;
+    const auto len = std::size_t(23 + c.nc);
+    for (int w = 0; w < sc.NWELLS; ++w) {
+        const std::span<double> rec = c.a.lists.WELL.subspan(std::size_t(w) * len, len);
+        const int m = record_cell(c.g, rec);
+        if (m == 0 || (only > 0 && m != only) || c.code(ph, m) <= 0) continue;
+        body(rec, m);
+    }
+}
+
 }  // namespace
 
 void water_boundaries(const Ctx& c, const BoundaryForm& form, int only, AddTerm add) {
@@ -320,33 +342,26 @@ void water_boundaries(const Ctx& c, const BoundaryForm& form, int only, AddTerm 
     const FlowLevels& lv = c.a.levels;
     const std::span<const double> z = c.a.geometry.ZCENTRE;
     const int nc = c.nc;
-    if (pk.WELLON && sc.NWELLS > 0) {
-        const auto len = std::size_t(23 + nc);
-        for (int w = 0; w < sc.NWELLS; ++w) {
-            const std::span<double> rec = c.a.lists.WELL.subspan(std::size_t(w) * len, len);
-            const int m = record_cell(c.g, rec);
-            if (m == 0 || (only > 0 && m != only) || c.liq(m) <= 0) continue;
-            const double rho_inj = rholp(st, c.pt, 1.0E5, rec.subspan(5, std::size_t(nc)));
-            const double qr = rec[4] / c.spu * rho_inj;
-            const double PI = rec[std::size_t(11 + nc)] / c.spu;
-            double qh = 0.0, pw = 0.0;
-            if (PI > 0.0 && st.STOFFDAT.ICONTROL <= 0 &&
-                (!form.newton || form.iteration < sc.MAXITER - 3)) {
-                const double v = rec[std::size_t(6 + nc)];
-                pw = rec[0] > 0.0 ? (v - at(z, m)) * G * rhol(st, c.pt, lv.PLold, m, lv.C) + 1.0E5
-                                  : v;
-                qh = PI * (pw - at(lv.PL, m));
-                if (std::abs(qh) < 1.0E-20) qh = 0.0;
-            }
-            if (limit_controls(qh, qr)) {
-                add(m, -PI, -PI * pw);
-                ++c.a.headwells;
-                if (!form.newton) rec[std::size_t(20 + nc)] += 1.0;
-            } else {
-                add(m, 0.0, -qr);
-            }
+    for_wells(c, Phase::liquid, only, [&](std::span<double> rec, int m) {
+        const double rho_inj = rholp(st, c.pt, 1.0E5, rec.subspan(5, std::size_t(nc)));
+        const double qr = rec[4] / c.spu * rho_inj;
+        const double PI = rec[std::size_t(11 + nc)] / c.spu;
+        double qh = 0.0, pw = 0.0;
+        if (PI > 0.0 && st.STOFFDAT.ICONTROL <= 0 &&
+            (!form.newton || form.iteration < sc.MAXITER - 3)) {
+            const double v = rec[std::size_t(6 + nc)];
+            pw = rec[0] > 0.0 ? (v - at(z, m)) * G * rhol(st, c.pt, lv.PLold, m, lv.C) + 1.0E5 : v;
+            qh = PI * (pw - at(lv.PL, m));
+            if (std::abs(qh) < 1.0E-20) qh = 0.0;
         }
-    }
+        if (limit_controls(qh, qr)) {
+            add(m, -PI, -PI * pw);
+            ++c.a.headwells;
+            if (!form.newton) rec[std::size_t(20 + nc)] += 1.0;
+        } else {
+            add(m, 0.0, -qr);
+        }
+    });
     const auto len7 = std::size_t(7 + nc);
     // A package term of a head formulation C (H - h) in pressure form, the
     // level H corrected by the capillary pressure and the outflow weighted by kr.
@@ -361,7 +376,8 @@ void water_boundaries(const Ctx& c, const BoundaryForm& form, int only, AddTerm 
             const double ho = (at(lv.PLold, m) - 1.0E5) / (rho * G) + at(z, m);
             const int d = std::abs(c.D(m));
             const double kr = krl(st, c.pt, d, at(lv.SW, m));
-            const double pc = pcapsw(st, c.pt, form.newton ? 0 : 1, at(lv.PG, m), d, at(lv.SWold, m));
+            const double pc =
+                pcapsw(st, c.pt, form.newton ? 0 : 1, at(lv.PG, m), d, at(lv.SWold, m));
             body(m, rec, rho, ho, kr, pc / (rho * G));
         }
     };
@@ -400,36 +416,30 @@ void gas_boundaries(const Ctx& c, const BoundaryForm& form, int only, AddTerm ad
     const PAKETCOM& pk = st.PAKETCOM;
     const FlowLevels& lv = c.a.levels;
     const int nc = c.nc;
-    if (pk.WELLON && sc.NWELLS > 0) {
-        const auto len = std::size_t(23 + nc);
-        for (int w = 0; w < sc.NWELLS; ++w) {
-            const std::span<double> rec = c.a.lists.WELL.subspan(std::size_t(w) * len, len);
-            const int m = record_cell(c.g, rec);
-            if (m == 0 || (only > 0 && m != only) || c.gas(m) <= 0) continue;
-            const double rate = rec[std::size_t(5 + nc)] / c.spu;
-            const double PI = rec[std::size_t(11 + nc)] / c.spu;
-            const double pw = rec[std::size_t(6 + nc)];
-            const double rho_s = rate > 0.0 ? rhognp(st, c.pt, rec.subspan(5, std::size_t(nc)))
-                                            : rhogn(st, c.pt, m, lv.C);
-            bool limit = false;
-            if (!form.newton) {
-                limit = rec[0] < 0.0 && PI > 0.0;
-            } else if (rec[0] < 0.0 && PI > 0.0) {
-                double qh = PI * (pw - at(lv.PG, m));
-                if (std::abs(qh) < 1.0E-20) qh = 0.0;
-                limit = limit_controls(qh, rate * rho_s);
-            }
-            if (limit) {
-                add_gas(m, -PI, -PI * pw);
-                if (!form.newton) {
-                    ++c.a.headwells;
-                    rec[std::size_t(20 + nc)] += 1.0;
-                }
-            } else {
-                add_gas(m, 0.0, -rate * rho_s);
-            }
+    for_wells(c, Phase::gas, only, [&](std::span<double> rec, int m) {
+        const double rate = rec[std::size_t(5 + nc)] / c.spu;
+        const double PI = rec[std::size_t(11 + nc)] / c.spu;
+        const double pw = rec[std::size_t(6 + nc)];
+        const double rho_s = rate > 0.0 ? rhognp(st, c.pt, rec.subspan(5, std::size_t(nc)))
+                                        : rhogn(st, c.pt, m, lv.C);
+        bool limit = false;
+        if (!form.newton) {
+            limit = rec[0] < 0.0 && PI > 0.0;
+        } else if (rec[0] < 0.0 && PI > 0.0) {
+            double qh = PI * (pw - at(lv.PG, m));
+            if (std::abs(qh) < 1.0E-20) qh = 0.0;
+            limit = limit_controls(qh, rate * rho_s);
         }
-    }
+        if (limit) {
+            add_gas(m, -PI, -PI * pw);
+            if (!form.newton) {
+                ++c.a.headwells;
+                rec[std::size_t(20 + nc)] += 1.0;
+            }
+        } else {
+            add_gas(m, 0.0, -rate * rho_s);
+        }
+    });
     if (pk.GHBON && sc.NBOUND > 0) {
         const auto len7 = std::size_t(7 + nc);
         for (int e = 0; e < sc.NBOUND; ++e) {
@@ -450,11 +460,10 @@ void gas_boundaries(const Ctx& c, const BoundaryForm& form, int only, AddTerm ad
 
 using namespace rowterms;
 
-void FACEUPWIND(const State& st, double& result, int i, int j, int k,
-                std::span<const int> codes, std::span<const double> P,
-                std::span<const double> V, std::span<const double> DELC,
-                std::span<const double> DELR, std::span<const double> DZ,
-                std::span<const double> Z, double rhof) {
+void FACEUPWIND(const State& st, double& result, int i, int j, int k, std::span<const int> codes,
+                std::span<const double> P, std::span<const double> V, std::span<const double> DELC,
+                std::span<const double> DELR, std::span<const double> DZ, std::span<const double> Z,
+                double rhof) {
     const CellGrid g(st.STEUERCOM);
     const int m = ((std::abs(k) - 1) * g.nrow + (std::abs(i) - 1)) * g.ncol + std::abs(j);
     auto v = [&](int c) { return V[std::size_t(c - 1)]; };
@@ -472,8 +481,9 @@ void FACEUPWIND(const State& st, double& result, int i, int j, int k,
     }
     auto code = [&](int c) { return codes[std::size_t(c - 1)]; };
     auto gradient = [&](int a, int b) {
-        return 2.0 * ((P[std::size_t(a - 1)] - P[std::size_t(b - 1)]) +
-                      (Z[std::size_t(a - 1)] - Z[std::size_t(b - 1)]) * rhof * G) /
+        return 2.0 *
+               ((P[std::size_t(a - 1)] - P[std::size_t(b - 1)]) +
+                (Z[std::size_t(a - 1)] - Z[std::size_t(b - 1)]) * rhof * G) /
                (ext[std::size_t(a - 1)] + ext[std::size_t(b - 1)]);
     };
     const int n = m + step;
@@ -564,7 +574,7 @@ void FLOWROWGAS(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a, i
     VERIFY(c.twophase == (block == 1), "FLOWROWGAS: block does not fit the phase model");
     const int n = c.n;
     const int slots = c.twophase ? 7 : 6;
-    const int first = c.twophase ? n : 0;               // rows first + m
+    const int first = c.twophase ? n : 0;                   // rows first + m
     const int q1 = c.twophase ? 3 * n + 2 + 7 * n : n + 2;  // first slot of row first + 1
     auto SA = [&](int k) -> double& { return a.SA[std::size_t(k - 1)]; };
     auto IA = [&](int k) -> int& { return a.IA[std::size_t(k - 1)]; };

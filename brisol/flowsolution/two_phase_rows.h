@@ -17,11 +17,10 @@ namespace brisol {
 /// r / (1 + r) of the gradient ratio over the upstream cell (r = 0 at the grid
 /// edge or beside an inactive cell); the pure-upstream switch UPWIND2PH skips
 /// the limiter. `codes` are the phase's cell codes, rhof the face density.
-void FACEUPWIND(const State& st, double& result, int i, int j, int k,
-                std::span<const int> codes, std::span<const double> P,
-                std::span<const double> V, std::span<const double> DELC,
-                std::span<const double> DELR, std::span<const double> DZ,
-                std::span<const double> Z, double rhof);
+void FACEUPWIND(const State& st, double& result, int i, int j, int k, std::span<const int> codes,
+                std::span<const double> P, std::span<const double> V, std::span<const double> DELC,
+                std::span<const double> DELR, std::span<const double> DZ, std::span<const double> Z,
+                double rhof);
 
 /// Water rows 1..NCELL of the two-phase models, seven slots each: the six
 /// neighbours in storage order and the coupling to the cell's saturation

@@ -25,10 +25,10 @@ struct Ctx {
     double dt;  ///< step length (s)
     FlowSystemArrays& a;
     CellGrid g;
-    int n;           ///< cell count
-    int nc;          ///< N_comptot
-    double spu;      ///< SECPERUNIT
-    double satscale; ///< SATSCALE (PSCALE)
+    int n;            ///< cell count
+    int nc;           ///< N_comptot
+    double spu;       ///< SECPERUNIT
+    double satscale;  ///< SATSCALE (PSCALE)
     bool twophase;
 
     Ctx(State& s, PropertyTables& p, double step, FlowSystemArrays& arrays);
@@ -82,11 +82,11 @@ CellTerms water_cell_terms(const Ctx& c, int m);
 /// Gas row of a cell: how its diagonal, pressure and saturation coefficients
 /// are placed (two-phase models).
 enum class GasKind {
-    gas_model,  ///< gas model: the row's diagonal, no storage
-    coupled,    ///< D > 0 with a water unknown: pressure diagonal and saturation coupling
-    gas_only,   ///< no water unknown: pressure diagonal
-    suppressed, ///< D < 0: saturation diagonal, pressure coefficient on the water unknown
-    none        ///< D = 0: no storage, the pressure coefficient is dropped
+    gas_model,   ///< gas model: the row's diagonal, no storage
+    coupled,     ///< D > 0 with a water unknown: pressure diagonal and saturation coupling
+    gas_only,    ///< no water unknown: pressure diagonal
+    suppressed,  ///< D < 0: saturation diagonal, pressure coefficient on the water unknown
+    none         ///< D = 0: no storage, the pressure coefficient is dropped
 };
 GasKind gas_kind(const Ctx& c, int m);
 
@@ -121,12 +121,10 @@ void stencil(const Ctx& c, Phase ph, int m, FaceFn face, double& diag, double& r
         int slot, list, dir, step;
         bool prev, exists;
     };
-    const Side sides[6] = {{0, 5, 3, layer, true, g.layer(m) > 1},
-                           {1, 1, 1, g.ncol, true, g.row(m) > 1},
-                           {2, 3, 2, 1, true, g.column(m) > 1},
-                           {3, 4, 2, 1, false, g.column(m) < g.ncol},
-                           {4, 2, 1, g.ncol, false, g.row(m) < g.nrow},
-                           {5, 6, 3, layer, false, g.layer(m) < g.nlay}};
+    const Side sides[6] = {
+        {0, 5, 3, layer, true, g.layer(m) > 1},      {1, 1, 1, g.ncol, true, g.row(m) > 1},
+        {2, 3, 2, 1, true, g.column(m) > 1},         {3, 4, 2, 1, false, g.column(m) < g.ncol},
+        {4, 2, 1, g.ncol, false, g.row(m) < g.nrow}, {5, 6, 3, layer, false, g.layer(m) < g.nlay}};
     for (const Side& sd : sides) {
         if (!sd.exists) continue;
         const int nb = sd.prev ? m - sd.step : m + sd.step;
@@ -157,9 +155,9 @@ int gas_storage_order(const Slots& in, bool sort, Slots& out);
 class AddTerm {
   public:
     template <class F>
-    AddTerm(F& f) : obj_(&f), call_([](void* o, int m, double d, double r) {
-                        (*static_cast<F*>(o))(m, d, r);
-                    }) {}
+    AddTerm(F& f)
+        : obj_(&f),
+          call_([](void* o, int m, double d, double r) { (*static_cast<F*>(o))(m, d, r); }) {}
     void operator()(int m, double d, double r) const { call_(obj_, m, d, r); }
 
   private:

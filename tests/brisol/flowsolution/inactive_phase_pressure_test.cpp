@@ -20,7 +20,8 @@ class InactivePhaseTest : public FlowSolutionTest {
     void run() {
         copy_l.assign(3, 0.0);
         copy_g.assign(3, 0.0);
-        PCAPFACE(*st, *pt, pl, copy_l, {}, {}, liq, {}, pg, copy_g, {}, {}, sw, gas, irock, {}, conc);
+        PCAPFACE(*st, *pt, pl, copy_l, {}, {}, liq, {}, pg, copy_g, {}, {}, sw, gas, irock, {},
+                 conc);
     }
     std::vector<double> pl{2.0E5, 2.0E5, 2.0E5}, pg{3.0E5, 3.0E5, 3.0E5}, sw{1.0, 0.5, 1.0},
         conc{0.0, 0.0, 0.0}, copy_l, copy_g;
@@ -41,15 +42,45 @@ TEST_F(InactivePhaseTest, LiquidDominated) {
     const Case cases[] = {
         {"other letters change nothing", 'n', 2, 0.5, 1.0, {1, -1, 1}, {1, 1, 1}, -1.0},
         {"saturation 1 is not touched", 'l', 2, 1.0, 1.0, {1, -1, 1}, {1, 1, 1}, -1.0},
-        {"0.8 of the neighbours at S = 1, 0.2 of its own at 1", 'l', 2, 0.5, 1.0, {1, -1, 1},
-         {1, 1, 1}, mixed},
-        {"capped by its own Pc at its saturation", 'l', 2, 0.6, 0.5, {1, -1, 1}, {1, 1, 1},
+        {"0.8 of the neighbours at S = 1, 0.2 of its own at 1",
+         'l',
+         2,
+         0.5,
+         1.0,
+         {1, -1, 1},
+         {1, 1, 1},
+         mixed},
+        {"capped by its own Pc at its saturation",
+         'l',
+         2,
+         0.6,
+         0.5,
+         {1, -1, 1},
+         {1, 1, 1},
          (0.5 - 0.1 * 0.8) * 1.0E5},
-        {"no active neighbour: its own table value", 'l', 2, 0.5, 1.0, {0, -1, -1}, {1, 1, 1},
+        {"no active neighbour: its own table value",
+         'l',
+         2,
+         0.5,
+         1.0,
+         {0, -1, -1},
+         {1, 1, 1},
          0.5E5},
-        {"single-phase numbering: no capillary pressure", 'l', 1, 0.5, 1.0, {1, -1, 1}, {1, 1, 1},
+        {"single-phase numbering: no capillary pressure",
+         'l',
+         1,
+         0.5,
+         1.0,
+         {1, -1, 1},
+         {1, 1, 1},
          0.0},
-        {"domain 0: a positive mixed value becomes 0", 'l', 2, 0.5, 1.0, {1, -1, 1}, {1, 0, 1},
+        {"domain 0: a positive mixed value becomes 0",
+         'l',
+         2,
+         0.5,
+         1.0,
+         {1, -1, 1},
+         {1, 0, 1},
          0.0},
     };
     for (const Case& c : cases) {

@@ -27,9 +27,7 @@ class MinimumGasPressureTest : public FlowSolutionTest {
         sp.NWAT = 0;
         for (const auto& r : rows) sp.WATPSAT[std::size_t(sp.NWAT++)] = r;
     }
-    void run() {
-        PGASMIN(*st, *pt, pl, pg, sw, conc, irock, plc, pgc, swc, code, tflag);
-    }
+    void run() { PGASMIN(*st, *pt, pl, pg, sw, conc, irock, plc, pgc, swc, code, tflag); }
     std::vector<double> pl{1.0E5}, pg{1.0E5}, sw{0.5}, conc{0.0, 0.0}, plc{-1.0}, pgc{-1.0},
         swc{-1.0};
     std::vector<int> irock{1}, code{1}, tflag{0};

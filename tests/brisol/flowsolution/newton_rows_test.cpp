@@ -124,7 +124,8 @@ TEST_F(NewtonTest, LinearRowGivesTheAnalyticMatrix) {
             const int j = ia[std::size_t(k - 1)];
             // A capillary row evaluates its diagonal only.
             const double expected = capillary ? data.A[std::size_t(k - 1)] : analytic(i, j);
-            EXPECT_NEAR(sa[std::size_t(k - 1)], expected, 1e-6 * std::abs(expected)) << i << " " << j;
+            EXPECT_NEAR(sa[std::size_t(k - 1)], expected, 1e-6 * std::abs(expected))
+                << i << " " << j;
         }
         // The residual of the Picard system at the current iterate.
         double R = rhs[std::size_t(i - 1)];
@@ -161,8 +162,7 @@ TEST_F(NewtonTest, PerturbationRules) {
         EXPECT_NEAR(sa[std::size_t(i - 1)], d, 1e-6 * std::abs(d)) << i;
         for (int k = ia[std::size_t(i - 1)]; k < ia[std::size_t(i)]; ++k) {
             const int j = ia[std::size_t(k - 1)];
-            const double e =
-                !capillary && moved(j) ? analytic(i, j) : data.A[std::size_t(k - 1)];
+            const double e = !capillary && moved(j) ? analytic(i, j) : data.A[std::size_t(k - 1)];
             EXPECT_NEAR(sa[std::size_t(k - 1)], e, 1e-6 * std::abs(e)) << i << " " << j;
         }
     }
@@ -189,7 +189,8 @@ TEST_F(NewtonTest, OneCellRowsReproduceTheAssembledRows) {
         if (with_well) {
             st->PAKETCOM.WELLON = true;
             st->STEUERCOM.NWELLS = 1;
-            well = {1, 1, 2, 0, -1.0E-4, 0, 0, 0.0, 0, 0, 0, 0, 1.0E-3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+            well = {1,      1, 2, 0, -1.0E-4, 0, 0, 0.0, 0, 0, 0, 0,
+                    1.0E-3, 0, 0, 0, 0,       0, 0, 0,   0, 0, 0, 0};
         }
         number();
         assemble(50.0);
@@ -219,7 +220,8 @@ TEST_F(NewtonTest, OneCellRowsReproduceTheAssembledRows) {
                 << i;
             for (int k = ia[std::size_t(i - 1)]; k < ia[std::size_t(i)]; ++k) {
                 const double v = sa[std::size_t(k - 1)];
-                EXPECT_NEAR(buffer[std::size_t(k - ia[std::size_t(i - 1)] + 1)], v, tol * std::abs(v))
+                EXPECT_NEAR(buffer[std::size_t(k - ia[std::size_t(i - 1)] + 1)], v,
+                            tol * std::abs(v))
                     << i << " " << k;
             }
             EXPECT_NEAR(row.rhs, rhs[std::size_t(i - 1)], tol * std::abs(rhs[std::size_t(i - 1)]))

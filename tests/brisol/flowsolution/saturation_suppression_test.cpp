@@ -52,18 +52,66 @@ TEST_F(SuppressionTest, MarkingAndClamping) {
         int nsupchg, ngasact;
     };
     const Case cases[] = {
-        {"fully saturated, no gas flow: every cell", 3, {1.0, 1.0, 0.95}, {0, 0, 0}, {1, 1, 1},
-         {1, 1, 1}, {-999, -999, -999}, {1.0, 1.0, 0.95}, 3, 3},
-        {"gas sent down from the cell above: not suppressed", 2, {0.5, 1.0}, {1e-6, 0}, {1, 1},
-         {0, 0}, {1, 1}, {0.5, 0.99}, 0, 2},
-        {"gas rising from the cell below: not suppressed", 2, {1.0, 0.5}, {-1e-6, 0}, {1, 1},
-         {0, 0}, {1, 1}, {0.99, 0.5}, 0, 2},
-        {"flows within 1e-10 do not count", 2, {0.5, 1.0}, {1e-10, 0}, {1, 1}, {0, 1}, {1, -999},
-         {0.5, 1.0}, 1, 2},
-        {"an inactive gas neighbour sends nothing", 2, {0.5, 1.0}, {1e-6, 0}, {0, 1}, {0, 1},
-         {0, -999}, {0.5, 1.0}, 1, 1},
-        {"a fixed gas variable is not suppressed; dry saturations clamp", 2, {1.0, 0.0}, {0, 0},
-         {-1, 1}, {0, 0}, {-1, 1}, {0.99, 0.01}, 0, 1},
+        {"fully saturated, no gas flow: every cell",
+         3,
+         {1.0, 1.0, 0.95},
+         {0, 0, 0},
+         {1, 1, 1},
+         {1, 1, 1},
+         {-999, -999, -999},
+         {1.0, 1.0, 0.95},
+         3,
+         3},
+        {"gas sent down from the cell above: not suppressed",
+         2,
+         {0.5, 1.0},
+         {1e-6, 0},
+         {1, 1},
+         {0, 0},
+         {1, 1},
+         {0.5, 0.99},
+         0,
+         2},
+        {"gas rising from the cell below: not suppressed",
+         2,
+         {1.0, 0.5},
+         {-1e-6, 0},
+         {1, 1},
+         {0, 0},
+         {1, 1},
+         {0.99, 0.5},
+         0,
+         2},
+        {"flows within 1e-10 do not count",
+         2,
+         {0.5, 1.0},
+         {1e-10, 0},
+         {1, 1},
+         {0, 1},
+         {1, -999},
+         {0.5, 1.0},
+         1,
+         2},
+        {"an inactive gas neighbour sends nothing",
+         2,
+         {0.5, 1.0},
+         {1e-6, 0},
+         {0, 1},
+         {0, 1},
+         {0, -999},
+         {0.5, 1.0},
+         1,
+         1},
+        {"a fixed gas variable is not suppressed; dry saturations clamp",
+         2,
+         {1.0, 0.0},
+         {0, 0},
+         {-1, 1},
+         {0, 0},
+         {-1, 1},
+         {0.99, 0.01},
+         0,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -127,14 +175,29 @@ TEST_F(SuppressionTest, DryCellsAndBoundaries) {
         int irock_after;
     };
     const Case cases[] = {
-        {"gas well at the absolute layer lifts the gas suppression", 1,
-         {-2, 1, 1, 0, 0, 0, 1.0e-3}, 1, 1, 999, 1},
+        {"gas well at the absolute layer lifts the gas suppression",
+         1,
+         {-2, 1, 1, 0, 0, 0, 1.0e-3},
+         1,
+         1,
+         999,
+         1},
         {"liquid injection lifts a dry cell", 1, {2, 1, 1, 0, 5.0e-3, 0, 0}, -1, 999, 1, 1},
-        {"a river lifts a dry cell and restores its domain", 2, {2, 1, 1, 0, 0, 0, 0, 0}, -1, 999,
-         1, 3},
+        {"a river lifts a dry cell and restores its domain",
+         2,
+         {2, 1, 1, 0, 0, 0, 0, 0},
+         -1,
+         999,
+         1,
+         3},
         {"a gas boundary lifts the gas suppression", 3, {-2, 1, 1, 0, 0, 0, 0, 0}, 1, 1, 999, 3},
-        {"a water boundary does not lift a gas suppression", 3, {2, 1, 1, 0, 0, 0, 0, 0}, 1, 1,
-         -999, 3},
+        {"a water boundary does not lift a gas suppression",
+         3,
+         {2, 1, 1, 0, 0, 0, 0, 0},
+         1,
+         1,
+         -999,
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -158,7 +221,9 @@ TEST_F(SuppressionTest, DryCellsAndBoundaries) {
         EXPECT_EQ(liq[1], c.liq_after);
         EXPECT_EQ(gas[1], c.gas_after);
         EXPECT_EQ(irock[1], c.package == 1 ? -1 : c.irock_after);
-        if (c.liq_after == 999 || c.gas_after == 999) EXPECT_EQ(supp[1], 0);
+        if (c.liq_after == 999 || c.gas_after == 999) {
+            EXPECT_EQ(supp[1], 0);
+        }
     }
 }
 

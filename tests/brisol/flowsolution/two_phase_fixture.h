@@ -149,8 +149,8 @@ class TwoPhaseTest : public FlowSolutionTest {
         LowPressureRecord low;
         const std::vector<double> plit = pl, pgit = pg, swit = sw;
         acc.resize(std::max(acc.size(), N), 0.0);
-        feldoutps(*st, 0, a.nL, a.nG, a.nS, x, pl, pg, sw, ibound, plit, pgit, swit, x0, irock,
-                  acc, changes, low);
+        feldoutps(*st, 0, a.nL, a.nG, a.nS, x, pl, pg, sw, ibound, plit, pgit, swit, x0, irock, acc,
+                  changes, low);
         return std::max(changes.dPL, changes.dPG);
     }
 

@@ -26,18 +26,63 @@ TEST_F(TwoPhaseTest, FaceUpwindTable) {
     const Case cases[] = {
         {"pure upstream, m upstream", 1, 4, 1, {4e5, 3e5, 2e5, 1e5}, all, 1, -2, 1, -1, 0.2},
         {"pure upstream, n upstream", 1, 4, 1, {1e5, 2e5, 3e5, 5e5}, all, 1, -2, 1, -1, 0.3},
-        {"uniform gradient, m upstream: the mean", 1, 4, 1, {4e5, 3e5, 2e5, 1e5}, all, 1, -2, 1, 0,
+        {"uniform gradient, m upstream: the mean",
+         1,
+         4,
+         1,
+         {4e5, 3e5, 2e5, 1e5},
+         all,
+         1,
+         -2,
+         1,
+         0,
          0.25},
-        {"uniform gradient, n upstream: the mean", 1, 4, 1, {1e5, 2e5, 3e5, 4e5}, all, 1, -2, 1, 0,
+        {"uniform gradient, n upstream: the mean",
+         1,
+         4,
+         1,
+         {1e5, 2e5, 3e5, 4e5},
+         all,
+         1,
+         -2,
+         1,
+         0,
          0.25},
-        {"zero potential difference: the cell's value", 1, 4, 1, {2e5, 2e5, 1e5, 2e5}, all, 1, -1, 1,
-         0, 0.1},
+        {"zero potential difference: the cell's value",
+         1,
+         4,
+         1,
+         {2e5, 2e5, 1e5, 2e5},
+         all,
+         1,
+         -1,
+         1,
+         0,
+         0.1},
         {"upstream in the first column", 1, 4, 1, {4e5, 3e5, 2e5, 1e5}, all, 1, -1, 1, 0, 0.1},
         {"upstream in the first row", 4, 1, 1, {4e5, 3e5, 2e5, 1e5}, all, -1, 1, 1, 0, 0.1},
         {"upstream in the last column", 1, 4, 1, {1e5, 2e5, 3e5, 4e5}, all, 1, -3, 1, 0, 0.4},
-        {"inactive cell behind the upstream cell", 1, 4, 1, {4e5, 3e5, 2e5, 1e5}, {0, 1, 1, 1}, 1,
-         -2, 1, 0, 0.2},
-        {"steeper gradient behind: r = 2", 1, 4, 1, {5e5, 3e5, 2e5, 1e5}, all, 1, -2, 1, 0,
+        {"inactive cell behind the upstream cell",
+         1,
+         4,
+         1,
+         {4e5, 3e5, 2e5, 1e5},
+         {0, 1, 1, 1},
+         1,
+         -2,
+         1,
+         0,
+         0.2},
+        {"steeper gradient behind: r = 2",
+         1,
+         4,
+         1,
+         {5e5, 3e5, 2e5, 1e5},
+         all,
+         1,
+         -2,
+         1,
+         0,
          0.2 + 2.0 / 3.0 * 0.1},
         {"no face selected", 1, 4, 1, {4e5, 3e5, 2e5, 1e5}, all, 1, 3, 1, 0, 0.3},
     };
@@ -130,7 +175,8 @@ TEST_F(TwoPhaseTest, WaterRowBoundaries) {
         st->PAKETCOM.WELLON = true;
         st->STEUERCOM.NWELLS = 1;
         st->STOFFDAT.ICONTROL = c.icontrol;
-        well = {c.layer, 1, 1, 0, c.Q, 0, 0, c.v, 0, 0, 0, 0, c.PI, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        well = {c.layer, 1, 1, 0, c.Q, 0, 0, c.v, 0, 0, 0, 0,
+                c.PI,    0, 0, 0, 0,   0, 0, 0,   0, 0, 0, 0};
         number();
         a = arrays();
         FLOWROWLIQ(*st, *pt, 100.0, a);
@@ -153,12 +199,10 @@ TEST_F(TwoPhaseTest, WaterRowBoundaries) {
         double stage, bottom, kr;
         bool constant;
     };
-    for (const River& r : {River{"between bottom and stage: kr = 1", ho + hc + 2.0, ho + hc - 1.0,
-                                 1.0, false},
-                           River{"stage below the head: outflow with kr", ho + hc - 2.0, 0.0, 0.2,
-                                 false},
-                           River{"bottom above the head: constant", ho + hc + 4.0, ho + hc + 1.0,
-                                 0.0, true}}) {
+    for (const River& r :
+         {River{"between bottom and stage: kr = 1", ho + hc + 2.0, ho + hc - 1.0, 1.0, false},
+          River{"stage below the head: outflow with kr", ho + hc - 2.0, 0.0, 0.2, false},
+          River{"bottom above the head: constant", ho + hc + 4.0, ho + hc + 1.0, 0.0, true}}) {
         SCOPED_TRACE(r.what);
         model(1, 1, 1);
         s2 = {0.0};
@@ -187,8 +231,11 @@ TEST_F(TwoPhaseTest, ListValuesPerModelTimeUnitEnterPerSecond) {
         st->STEUERCOM.SECPERUNIT = spu;
         st->PAKETCOM.WELLON = st->PAKETCOM.DRAINON = st->PAKETCOM.GHBON = true;
         st->STEUERCOM.NWELLS = st->STEUERCOM.NDRAIN = st->STEUERCOM.NBOUND = 1;
-        well = {1, 1, 1, 0, -0.002 * spu, 0, 0.3 * spu, 5.0, 0, 0, 0, 0, 1e-7 * spu,
-                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        well = {1, 1,         1,          0, -0.002 * spu,
+                0, 0.3 * spu, 5.0,        0, 0,
+                0, 0,         1e-7 * spu, 0, 0,
+                0, 0,         0,          0, 0,
+                0, 0,         0,          0};
         drain = {1, 1, 2, -20.0, 3e-5 * spu, 0, 0, 0};
         ghb = {1, 1, 2, 40.0, 2e-5 * spu, 0, 0, 0};
         number();
