@@ -100,8 +100,9 @@ class NewtonTest : public TwoPhaseTest {
         for (int k = ia[std::size_t(i - 1)]; k < ia[std::size_t(i)]; ++k)
             if (ia[std::size_t(k - 1)] == j) Aij = data.A[std::size_t(k - 1)];
         if (p <= n) return Aij - data.alpha[c];
-        if (p <= 2 * n) return Aij - data.beta[c];
-        // A saturation step also moves the gas pressure along Pc: -1e5 Pa per unit.
+        if (p <= 2 * n && irock[c] > 0) return Aij - data.beta[c];
+        // A saturation step (block 3, or block 2 of a suppressed cell) also moves
+        // the gas pressure along Pc: -1e5 Pa per unit.
         return Aij - 1.0E-5 * (data.gamma[c] + data.beta[c] * -1.0E5);
     }
 
@@ -109,37 +110,44 @@ class NewtonTest : public TwoPhaseTest {
     std::vector<double> perturb, res, dx, w1, w2, w3, record;
 };
 
+// Also with a suppressed cell (negative domain): its gas column is the
+// derivative with respect to its saturation, in system units.
 TEST_F(NewtonTest, LinearRowGivesTheAnalyticMatrix) {
-    linear_model(3, {0.3, 0.5, 0.7});
-    assemble(100.0);
-    ASSERT_EQ(a.ngg, 9);
-    linear_terms();
-    const std::vector<double> pl0 = pl, pg0 = pg, sw0 = sw;
-    JacobiArrays w = work();
-    jacobi(*st, *pt, 100.0, 1, a, w, linear_row);
-    for (int i = 1; i <= a.ngg; ++i) {
-        const bool capillary = ibound[std::size_t(3 * n + i - 1)] > 2 * n;
-        EXPECT_NEAR(sa[std::size_t(i - 1)], analytic(i, i), 1e-6 * std::abs(analytic(i, i))) << i;
-        for (int k = ia[std::size_t(i - 1)]; k < ia[std::size_t(i)]; ++k) {
-            const int j = ia[std::size_t(k - 1)];
-            // A capillary row evaluates its diagonal only.
-            const double expected = capillary ? data.A[std::size_t(k - 1)] : analytic(i, j);
-            EXPECT_NEAR(sa[std::size_t(k - 1)], expected, 1e-6 * std::abs(expected))
-                << i << " " << j;
+    for (int suppressed : {0, 1}) {
+        SCOPED_TRACE(suppressed);
+        linear_model(3, {0.3, 0.5, 0.7});
+        if (suppressed) irock[1] = -1, number();
+        assemble(100.0);
+        ASSERT_EQ(a.ngg, 9 - suppressed);
+        linear_terms();
+        const std::vector<double> pl0 = pl, pg0 = pg, sw0 = sw;
+        JacobiArrays w = work();
+        jacobi(*st, *pt, 100.0, 1, a, w, linear_row);
+        for (int i = 1; i <= a.ngg; ++i) {
+            const bool capillary = ibound[std::size_t(3 * n + i - 1)] > 2 * n;
+            EXPECT_NEAR(sa[std::size_t(i - 1)], analytic(i, i), 1e-6 * std::abs(analytic(i, i)))
+                << i;
+            for (int k = ia[std::size_t(i - 1)]; k < ia[std::size_t(i)]; ++k) {
+                const int j = ia[std::size_t(k - 1)];
+                // A capillary row evaluates its diagonal only.
+                const double expected = capillary ? data.A[std::size_t(k - 1)] : analytic(i, j);
+                EXPECT_NEAR(sa[std::size_t(k - 1)], expected, 1e-6 * std::abs(expected))
+                    << i << " " << j;
+            }
+            // The residual of the Picard system at the current iterate.
+            double R = rhs[std::size_t(i - 1)];
+            R -= x0[std::size_t(i - 1)] * data.A[std::size_t(i - 1)];
+            for (int k = ia[std::size_t(i - 1)]; k < ia[std::size_t(i)]; ++k)
+                R -= x0[std::size_t(ia[std::size_t(k - 1)] - 1)] * data.A[std::size_t(k - 1)];
+            EXPECT_EQ(res[std::size_t(i - 1)], R);
         }
-        // The residual of the Picard system at the current iterate.
-        double R = rhs[std::size_t(i - 1)];
-        R -= x0[std::size_t(i - 1)] * data.A[std::size_t(i - 1)];
-        for (int k = ia[std::size_t(i - 1)]; k < ia[std::size_t(i)]; ++k)
-            R -= x0[std::size_t(ia[std::size_t(k - 1)] - 1)] * data.A[std::size_t(k - 1)];
-        EXPECT_EQ(res[std::size_t(i - 1)], R);
+        // The fields and the perturbation vector are exactly as before.
+        EXPECT_EQ(pl, pl0);
+        EXPECT_EQ(pg, pg0);
+        EXPECT_EQ(sw, sw0);
+        for (double e : perturb) EXPECT_EQ(e, 0.0);
+        EXPECT_GT(st->STEUERCOM.EXPENSEP, 0.0);
     }
-    // The fields and the perturbation vector are exactly as before.
-    EXPECT_EQ(pl, pl0);
-    EXPECT_EQ(pg, pg0);
-    EXPECT_EQ(sw, sw0);
-    for (double e : perturb) EXPECT_EQ(e, 0.0);
-    EXPECT_GT(st->STEUERCOM.EXPENSEP, 0.0);
 }
 
 // After the first iteration pressures that did not move by eps-P keep their
@@ -173,7 +181,7 @@ TEST_F(NewtonTest, PerturbationRules) {
 }
 
 // The one-cell rows at an unchanged state, every face admitted and no
-// boundaries, are the assembled rows; with a limited well that meets its
+// boundaries, are the assembled rows (a suppressed cell's too); with a limited well that meets its
 // rate they still are.
 TEST_F(NewtonTest, OneCellRowsReproduceTheAssembledRows) {
     for (bool with_well : {false, true}) {
@@ -186,6 +194,7 @@ TEST_F(NewtonTest, OneCellRowsReproduceTheAssembledRows) {
         sw = {0.4, 0.6, 0.5, 0.3, 0.7, 0.45, 0.55, 0.35};
         perm = {1e-12, 2e-12, 5e-13, 1e-12, 3e-12, 1e-12, 2e-12, 4e-13};
         ibound[7] = ibound[15] = -1;  // a fixed cell in both phases
+        irock[3] = -1;                // a suppressed saturation
         if (with_well) {
             st->PAKETCOM.WELLON = true;
             st->STEUERCOM.NWELLS = 1;
