@@ -331,12 +331,18 @@ void number_unknowns(State& s) {
     STEUERCOM& sc = s.STEUERCOM;
     ZEITCOM& zc = s.ZEITCOM;
     const std::size_t n = std::size_t(sc.NCELL);
-    sc.NSATMULTI = 0;
+    sc.NSUPCHG = 0;
     int count = 0, nggg = 0, nggs = 0;
     if (sc.NPhase >= 2) {
-        sc.NACTLIQ = 0;
-        sc.NACTGAS = 0;
-        if (sc.SUPPRESS > 0) SATSUPPRESS(s);
+        sc.NLIQACT = 0;
+        sc.NGASACT = 0;
+        if (sc.SUPPRESS > 0) {
+            const std::span<int> codes(f.IBOUND);
+            SATSUPPRESS(s, *s.properties, sc.SUPPRESS, codes.subspan(0, n),
+                        std::span<int>(f.FELD128).subspan(0, n), f.SWAT, codes.subspan(n, n),
+                        f.VYL, f.VXL, f.VZL, f.VYG, f.VXG, f.VZG, f.RPDOM, f.IRCH, f.WELLLIST,
+                        f.RIVLIST, f.GHBLIST);
+        }
         NUMUNK(s, count, f.IBOUND, f.IFACE6, f.ICELLWK, 1, {}, nggg, nggs,
                std::span<int>(f.ICELL12).subspan(0, 6 * n),
                std::span<int>(f.ICELL12).subspan(6 * n), f.RPDOM, 0);
@@ -348,7 +354,7 @@ void number_unknowns(State& s) {
     zc.NUNKS = nggs;
     const int sum = zc.NUNKL + zc.NUNKG + zc.NUNKS;
     if (sum == 0) s.SCHALTER.FLOWALL = 't';
-    if (sc.NSATMULTI > 0 && sc.NPhase >= 2 && sum < sc.NCELL) {
+    if (sc.NSUPCHG > 0 && sc.NPhase >= 2 && sum < sc.NCELL) {
         console_formatted(FMT_MULTI_SUPP, {sc.NCELL, zc.NUNKL, zc.NUNKG, zc.NUNKS});
         if (sum <= 0) {
             console_formatted(FMT_ALL_SUPP, {"\t"});
@@ -356,7 +362,7 @@ void number_unknowns(State& s) {
             common::stop_run(common::EXIT_ERROR);
         }
     }
-    sc.NSATMULTI = 0;
+    sc.NSUPCHG = 0;
     if (s.SCHALTER.TRANS == 'y' && sc.IHEAT > 0) {
         int heat = 0, g2 = 0, s2 = 0;
         const auto heatcode = std::span<const int>(f.CELLCODES).subspan(n, n);

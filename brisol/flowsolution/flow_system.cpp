@@ -280,6 +280,16 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
              });
 }
 
+CapillaryTerms capillary_terms(const State& st, const PropertyTables& pt, double pg, int d,
+                               double Sw) {
+    const double Pc = pcapsw(st, pt, 0, pg, d, Sw);
+    const double s = std::max(1.0E-10, -dpcapds(st, pt, d, Sw));
+    CapillaryTerms t;
+    t.diag = st.STOFFDAT.PSCALE * s;
+    if (s > 1.0E-10) t.rhs = Pc + Sw * s;
+    return t;
+}
+
 void capillary_rows(const State& st, const PropertyTables& pt, FlowSystemArrays& a) {
     const STEUERCOM& sc = st.STEUERCOM;
     const int n = sc.NCELL;
@@ -295,11 +305,10 @@ void capillary_rows(const State& st, const PropertyTables& pt, FlowSystemArrays&
         const int d = at(a.IROCK, m);
         if (liq && gas && d > 0) {
             at(a.x0, r) = at(a.levels.SWold, m) / st.STOFFDAT.PSCALE;
-            const double Sw = at(a.levels.SW, m);
-            const double Pc = pcapsw(st, pt, 0, at(a.levels.PG, m), d, Sw);
-            const double s = std::max(1.0E-10, -dpcapds(st, pt, d, Sw));
-            at(a.SA, r) = st.STOFFDAT.PSCALE * s;
-            if (s > 1.0E-10) at(a.rhs, r) = Pc + Sw * s;
+            const CapillaryTerms t =
+                capillary_terms(st, pt, at(a.levels.PG, m), d, at(a.levels.SW, m));
+            at(a.SA, r) = t.diag;
+            at(a.rhs, r) = t.rhs;
             const int k = at(a.IA, r);
             at(a.SA, k) = -1.0;
             at(a.IA, k) = L;
@@ -319,6 +328,7 @@ void FLOWSYSTEM(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     std::fill(a.CF.begin(), a.CF.end(), 0.0);
     std::fill(a.GF.begin(), a.GF.end(), 0.0);
     std::fill(a.x0.begin(), a.x0.end(), 0.0);
+    pt.SATTAB.PCSCALE[MAXDOMAINS] = 0.0;  // the value krg reads, set per cell by the gas rows
     switch (sc.NPhase) {
         case 0: {
             const FlowGeometry& geo = a.geometry;

@@ -28,7 +28,7 @@ struct FlowGeometry {
 struct FlowLevels {
     std::span<double> PLold;        ///< liquid pressure, old level (raised and restored by drhodp)
     std::span<double> PL;           ///< liquid pressure, current iterate
-    std::span<const double> PGold;  ///< gas pressure, old level
+    std::span<double> PGold;        ///< gas pressure, old level (raised and restored by drhodp)
     std::span<const double> PG;     ///< gas pressure, current iterate
     std::span<const double> SWold;  ///< water saturation, old level
     std::span<const double> SW;     ///< water saturation, current iterate
@@ -79,6 +79,7 @@ struct FlowSystemArrays {
     std::span<const int> IROCK;  ///< rock-type domain (negative: saturation suppressed)
     std::span<int> neighbours;   ///< twelve neighbour lists of NCELL, liquid then gas (ICELL12)
     int nL = 0, nG = 0, nS = 0;  ///< counts of liquid, gas and saturation unknowns
+    int sortgas = 0;             ///< sort switch of the gas rows (the numbering sets none)
     // Outputs.
     std::span<double> SA;      ///< sparse values (SVALUES, NMAT long)
     std::span<int> IA;         ///< sparse index vector (ICOLIDX)
@@ -111,6 +112,16 @@ LiquidStorage liquid_storage(double S1, double S2, double rho0, double delc, dou
 
 /// Rows of the single-phase liquid model: one per cell, six off-diagonal slots.
 void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a);
+
+/// Diagonal (SATSCALE s) and right-hand side of a capillary row at the
+/// saturation Sw and gas pressure pg (Pa) of domain d > 0: the slope s =
+/// max(1e-10, -dPc/dS); a flat curve (s = 1e-10) leaves the right-hand side 0.
+struct CapillaryTerms {
+    double diag = 0.0;
+    double rhs = 0.0;
+};
+CapillaryTerms capillary_terms(const State& st, const PropertyTables& pt, double pg, int d,
+                               double Sw);
 
 /// Capillary rows 2 NCELL + m of the two-phase models: p_g - p_l + s S =
 /// Pc(Sw) + s Sw, the capillary relation linearised at the current saturation

@@ -112,9 +112,9 @@ struct STEUERCOM {
     double EPSW3 = 0.0;       ///< further tolerance of the coupled step (eps block, word 3)
     double EPSW4 = 0.0;       ///< further tolerance of the coupled step (eps block, word 4)
     int SUPPRESS = 1;         ///< 1 suppression of dry and water-filled cells, -1 none
-    int NSATMULTI = 0;        ///< multiply suppressed saturations (saturation suppression)
-    int NACTLIQ = 0;          ///< active liquid cells counted by the saturation suppression
-    int NACTGAS = 0;          ///< active gas cells counted by the saturation suppression
+    int NSUPCHG = 0;  ///< suppression changes of the saturation suppression (> 0: renumber)
+    int NLIQACT = 0;  ///< active liquid cells counted by the saturation suppression
+    int NGASACT = 0;  ///< active gas cells counted by the saturation suppression
     double SWLIM = 1.0;       ///< saturation limit of the transport phase rules and phase change
     // Solver choices and counts of the initial-state preparation.
     int SUPPRESS0 = 0;        ///< SUPPRESS as the initial state left it
@@ -372,6 +372,7 @@ struct STEUERZUS {
     int EVAPSWITCH = 0;  ///< minimum-gas-pressure and per-cell evaporation steps switch
     int EWSBREAK = 0;    ///< -1 interrupt after a temperature fault, 1 do not
     int NSATSUPP = 0;  ///< two-phase cells without a saturation row (negative IROCK), last numbering
+    int NOWATWARN = 0;  ///< 1 once the missing vapour-pressure table has been reported
 };
 
 /// Component-by-phase lists: entry [i - 1] is i when quantity i belongs to the

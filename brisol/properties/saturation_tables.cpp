@@ -117,8 +117,13 @@ double krg(const State& st, const PropertyTables& pt, int d, double S) {
     return lookup(t, t.TABKRG, d, Ss, true);
 }
 
+double table_pc(const SATTAB& t, int d, double S) {
+    return lookup(t, t.TABPC, d, S, false);
+}
+
 double pcapsw(const State& st, const PropertyTables& pt, int limit, double P, int d, double S) {
     double pc = 0.0;
+    d = std::abs(d);  // a suppressed saturation keeps its domain's curve
     if (st.STEUERCOM.NPhase >= 2 && d >= 1) {
         pc = lookup(pt.SATTAB, pt.SATTAB.TABPC, d, S, false);
         if (scaled(st)) pc *= pt.SATTAB.PCSCALE[std::size_t(d - 1)];

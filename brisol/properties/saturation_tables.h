@@ -16,9 +16,12 @@ double krl(const State& st, const PropertyTables& pt, int d, double S);
 /// Gas (or oil) relative permeability (0 to 1) of domain |d| at liquid saturation S.
 double krg(const State& st, const PropertyTables& pt, int d, double S);
 
-/// Capillary pressure (Pa) of domain d at liquid saturation S; with the limit
-/// flag set it stays at least 1 Pa below the pressure P (Pa).
+/// Capillary pressure (Pa) of domain |d| at liquid saturation S; with the
+/// limit flag set it stays at least 1 Pa below the pressure P (Pa).
 double pcapsw(const State& st, const PropertyTables& pt, int limit, double P, int d, double S);
+
+/// Capillary pressure (bar) of domain d at S as the table gives it (no scaling).
+double table_pc(const SATTAB& t, int d, double S);
 
 /// dPc/dS (Pa per unit saturation) of domain d at S; 0 outside [SWRES, SWGAS].
 double dpcapds(const State& st, const PropertyTables& pt, int d, double S);

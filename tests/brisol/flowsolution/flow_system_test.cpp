@@ -572,22 +572,6 @@ TEST_F(FlowSystemTest, CapillaryRows) {
     EXPECT_EQ(ia[12], 108);
 }
 
-TEST_F(FlowSystemTest, OtherPhaseModelsStopAtTheirMissingRows) {
-    model(1, 2);
-    for (int nphase : {1, 2}) {
-        st->STEUERCOM.NPhase = nphase;
-        a = arrays();
-        try {
-            FLOWSYSTEM(*st, *pt, 1.0, a);
-            ADD_FAILURE() << "no stop";
-        } catch (const common::Stop& s) {
-            EXPECT_EQ(s.status, 1);
-            EXPECT_EQ(s.message, nphase == 1 ? "FLOWROWGAS is not available yet"
-                                             : "FLOWROWLIQ is not available yet");
-        }
-    }
-}
-
 TEST_F(FlowSystemTest, AnotherSolverNameLeavesTheSystemUncompacted) {
     model(1, 3);
     st->SCHALTER.SOLVER = "pcg ";

@@ -4,8 +4,10 @@
 // a routine stops the run.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
+#include "brisol/model/property_records.h"
 #include "common/stop.h"
 #include "tests/brisol/properties/property_fixture.h"
 
@@ -32,6 +34,28 @@ class FlowSolutionTest : public PropertyTest {
     void grid(int nrow, int ncol, int nlay, int nphase = 0) {
         PropertyTest::grid(nrow, ncol, nlay, 1, false);
         st->STEUERCOM.NPhase = nphase;
+    }
+
+    struct Row {
+        double sw, krg, krl, pc;  // pc in bar
+    };
+    /// Domain 1 of the saturation tables (capillary pressure in bar).
+    void domain(std::initializer_list<Row> rows, double swres, double swgas) {
+        SATTAB& t = pt->SATTAB;
+        t.NDATASET = 1;
+        int r = 1;
+        for (const Row& row : rows) {
+            t.TABSW[std::size_t(r - 1)] = row.sw;
+            t.TABKRG[std::size_t(r - 1)] = row.krg;
+            t.TABKRL[std::size_t(r - 1)] = row.krl;
+            t.TABPC[std::size_t(r - 1)] = row.pc;
+            ++r;
+        }
+        t.TABFIRST[0] = 1;
+        t.TABLAST[0] = r - 1;
+        t.SWRES[0] = swres;
+        t.SWGAS[0] = t.SWGAS0[0] = swgas;
+        t.PCSCALE[0] = 1.0;
     }
 
     /// Runs `body`, which must stop the run with status 1; returns the console text.

@@ -87,7 +87,8 @@ TEST_F(PropsSaturationTest, CapillaryPressureAndItsLimit) {
     EXPECT_NEAR(pcapsw(*st, *pt, 0, 50.0, 1, 0.95), 100.0, 1e-9);
     EXPECT_NEAR(pcapsw(*st, *pt, 1, 50.0, 1, 0.95), 49.0, 1e-9);
     EXPECT_EQ(pcapsw(*st, *pt, 0, 50.0, 0, 0.95), 0.0);   // switched off
-    EXPECT_EQ(pcapsw(*st, *pt, 1, 0.5, -1, 0.95), -0.5);  // the limit applies to 0 as well
+    EXPECT_EQ(pcapsw(*st, *pt, 1, 0.5, 0, 0.95), -0.5);  // the limit applies to 0 as well
+    EXPECT_NEAR(pcapsw(*st, *pt, 0, 50.0, -1, 0.95), 100.0, 1e-9);  // the sign is not used
     st->STEUERCOM.NTENSID = 1;
     pt->SATTAB.PCSCALE[0] = 2.0;
     EXPECT_NEAR(pcapsw(*st, *pt, 0, 1.0E5, 1, 0.45), 0.30E5, 1e-9);
