@@ -60,14 +60,20 @@ constexpr double kLeastConductivity = 1e-30;
 
 bool valid(int n) { return n >= 1 && n <= RING_MATERIALS; }
 
+// A name as its 15-character field (a shorter text would be right-aligned).
+std::string name15(const std::string& name) { return common::fixed_length(name, 15); }
+
 std::size_t at(int n) { return static_cast<std::size_t>(n - 1); }
 
 std::vector<std::string> choice_table(const EWSCOMR& r, const std::array<int, 3>& M) {
     std::vector<common::FVal> values;
+    std::vector<std::string> names;
+    names.reserve(3);
     for (int n : M) {
         const auto& d = r.MATDATR[at(n)];
         values.insert(values.end(), {n, d[0], d[1], d[2], d[3]});
-        values.emplace_back(std::string_view(r.MATNAMR[at(n)]));
+        names.push_back(name15(r.MATNAMR[at(n)]));
+        values.emplace_back(std::string_view(names.back()));
     }
     return common::format_records(kChoiceFormat, values);
 }
@@ -132,7 +138,7 @@ void rewrite_job_file(State& state, const std::array<int, 3>& M) {
     for (std::size_t u = 0; u < 3; ++u) {
         const auto& d = r.MATDATR[at(M[u])];
         records.push_back(common::format_line(
-            kBlockRows[u], {M[u], d[0], d[1], d[2], d[3], std::string_view(r.MATNAMR[at(M[u])])}));
+            kBlockRows[u], {M[u], d[0], d[1], d[2], d[3], name15(r.MATNAMR[at(M[u])])}));
     }
     std::filesystem::path temporary = path;
     temporary += ".neu";
@@ -166,7 +172,7 @@ void MATDIAR(State& state, int& central, int& ring, int& backfill) {
         for (int n = 1; n <= RING_MATERIALS; ++n) {
             const auto& d = r.MATDATR[at(n)];
             console::write_formatted(kListRow,
-                                     {n, d[0], d[1], d[2], d[3], std::string_view(r.MATNAMR[at(n)])});
+                                     {n, d[0], d[1], d[2], d[3], name15(r.MATNAMR[at(n)])});
         }
         if (letter == 'm') {
             ask_numbers(M);

@@ -180,17 +180,19 @@ struct Walk {
     }
 };
 
-// The bracket of x in v(first..last) (1-based positions of a column or row);
-// at or beyond the ends both fall on the end.
+// The bracket of x in v (0-based): at or beyond the ends of an ascending
+// list both fall on the end; otherwise the first pair whose upper value is
+// not below x (a list that does not ascend gives a descending pair).
 void bracket(const std::vector<double>& v, double x, int& lo, int& hi) {
     const int n = static_cast<int>(v.size());
-    if (x <= v.front()) {
+    const bool ascending = v.front() <= v.back();
+    if (n == 1 || (ascending && x <= v.front())) {
         lo = hi = 0;
-    } else if (x >= v.back()) {
+    } else if (ascending && x >= v.back()) {
         lo = hi = n - 1;
     } else {
         lo = 0;
-        while (lo < n - 2 && v[static_cast<std::size_t>(lo + 1)] < x) ++lo;
+        while (lo < n - 2 && x > v[static_cast<std::size_t>(lo + 1)]) ++lo;
         hi = lo + 1;
     }
 }
