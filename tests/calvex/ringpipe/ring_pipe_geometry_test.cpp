@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "calvex/ringpipe/ring_pipe_materials.h"
-#include "calvex_test_support.h"
+#include "ring_pipe_test_support.h"
 
 namespace calvex::ringpipe {
 namespace {
@@ -21,43 +21,8 @@ class GeometryTest : public test::JobFolderTest {
   protected:
     void SetUp() override {
         JobFolderTest::SetUp();
-        test::set_job(state, "ring");
-        preset_ring_pipe(state, 1, state.ewscom.LJOB);
+        test::example_grid(state, run);
         test::write_file("ring.dia", kJobFile);
-        r.ima = 20;
-        r.kma = 14;
-        r.kmab = 10;
-        r.JMA = 8;
-        r.NROHR = 4;
-        r.njrohr = 2;
-        r.nstress = 2;
-        r.NZSMAX = 1200;
-        r.ZIRKRATE = 0.5;
-        r.TINJMIN = -3;
-        r.TKLIMAX2 = 16;
-        derive_sizes(r);
-        allocate_ring_pipe_arrays(r, run.a);
-        r.MATDATR[1] = {940, 2000, 0.38, 7e-6};
-        r.MATDATR[8] = {2000, 900, 2.0, 0};
-        RingPipeJob& j = run.job;
-        j.ANLTYP = "HZ";
-        j.RBOHR = 0.076;
-        j.RZENTI = 0.0257;
-        j.DWZENT = 0.0058;
-        j.DAEINZ = 0.032;
-        j.DWEINZ = 0.0029;
-        j.DRING = 0.11;
-        j.SONDL = 100;
-        j.TOBER = 10;
-        j.TSOHLE = 13;
-        j.PORG = 0.18;
-        j.ROGU = j.ROGF = 2450;
-        j.CGU = j.CGF = 900;
-        j.WLGU = 2.4;
-        j.WLGF = 3.12;
-        j.MONKG = {5, 9, 0, 0, 0, 0};
-        run.a.TPEREND = {31 * 86400.0, 61 * 86400.0};
-        run.a.MONPER = {2015, 2015, 10, 11};
     }
     std::optional<common::Stop> geometry(const std::string& answers = "A\n\n") {
         ConsoleScript console(answers);
