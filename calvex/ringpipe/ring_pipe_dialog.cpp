@@ -15,6 +15,7 @@
 #include "calvex/jobinput/job_dialog.h"
 #include "calvex/jobinput/job_error_file.h"
 #include "calvex/jobinput/job_file_layout.h"
+#include "calvex/ringpipe/ring_pipe_job_texts.h"
 #include "common/console.h"
 #include "common/lower_case.h"
 #include "common/paths.h"
@@ -24,6 +25,7 @@ namespace calvex::ringpipe {
 
 namespace console = common::console;
 using namespace dialog_texts;
+using namespace job_texts;
 
 namespace {
 
@@ -61,7 +63,6 @@ const Lines kPowerLines = {
     " Heizungsvorlauf MAX (default:45°C), Heizungsvorlauf bei Kältegewinnung(default:35°C) ?",
     " (bei Kältegewinnung muss Kälteleistung < 0. sein)",
 };
-constexpr const char* kPowerFormat = "(2(1PE9.2,2X))";
 constexpr std::string_view kStartLine =
     " Betriebsbeginn bei Tag(1...31), Monat(1...12), Jahr (2005...)  ? ";
 const Lines kModeLines = {
@@ -70,33 +71,9 @@ const Lines kModeLines = {
     "  ITSY (=1 für Systemtemp., =0 für Systemdruck",
     "  ANTSTEU=L (Steuerung nach Leistung, ANTSTEU=T (nach Kopftemp.), Betriebsstunden/Tag",
 };
-constexpr const char* kModeFormat = "(A1,2X,I3,2X,I6)";
-constexpr const char* kControlFormat = "(A1,2X,1PE12.5)";
-constexpr std::string_view kPeriodCountText = "Anzahl Stressperioden, Zeitende, typprint innstp";
-constexpr const char* kPeriodCountFormat = "(I4,2X,1PE12.5,2X,A1,2X,I6)";
-const Lines kPeriodLines = {
-    "",
-    "Daten je vorgegebene Stressperiode ",
-    " Endzeit (Tage), WÄRME/KÄLTEleistung (kW,>0:Wärme, <0:Kälte), Kopftemperatur (°C)",
-    "  Max.Temp.der Klimaanlage(°C), Zirkulationsrate Wasser (l/s) ?",
-};
-constexpr const char* kValuesFormat = "(5(1PE12.5,2X))";
 const Lines kMonthLines = {
     "", " dominante Kälte von-bis, nächtliche Wärme von-bis, immer Wärme von-bis ?"};
 constexpr const char* kMonthFormat = "(6(I3,','))";
-const Lines kDepthLines = {
-    "",
-    kInputValues,
-    "   Sondenlänge (Tiefe) (m) ? ",
-    "   Erdtemperatur in ca. 2 m Tiefe = Erdoberfläche, °C (default=10)",
-    "   Erdtemperatur auf Sondensohle, °C (default=10+0.03*Tiefe) ?",
-};
-constexpr std::string_view kGridText = " Gitterdimension: ima, kmab, kma";
-const Lines kBoreholeLines = {
-    "",
-    kInputValues,
-    "   Bohrlochdurchmesser (mm), Aussendurchmesser Zentralrohr (mm), Wanddicke (mm) ? ",
-};
 const Lines kRingPipeLines = {
     "",
     kInputValues,
@@ -106,7 +83,6 @@ const Lines kRingPipeLines = {
 };
 constexpr std::string_view kRingPipeDefault =
     " (Gesamtwinkelzellen = (1,2,3...) x NROHR, (default = 2 x NROHR) )";
-constexpr const char* kRingPipeFormat = "(3(1PE12.5,2X),2I4)";
 const Lines kRockLines = {
     "",
     kInputValues,
@@ -218,22 +194,6 @@ bool is_blank(std::string_view text) { return common::trim(text).empty(); }
 
 void write_list_line(std::string_view text) { console::write_list({text}); }
 
-// Asks until `accept` takes the words of the answer; a blank answer is
-// replaced by `blank_answer` when one is given.
-void ask_words(Lines prompt, bool lower, const std::function<bool(const Words&)>& accept,
-               std::string_view blank_answer = {}) {
-    for (;;) {
-        write_lines(prompt);
-        std::string line = read_answer80();
-        if (!blank_answer.empty() && is_blank(line)) line = common::fixed_length(blank_answer, 80);
-        if (lower) common::LOWER80(line);
-        Words words;
-        LESWORT80(line, words);
-        if (accept(words)) return;
-        before_asking_again();
-    }
-}
-
 char lower_letter(char c) {
     std::string s(1, c);
     common::LOWER1(s);
@@ -339,7 +299,7 @@ void Dialog::probe_number() {
 // Step 7: plant type and full-load hours.
 void Dialog::plant_type() {
     char plant = 'h';
-    ask_words(kPlantLines, true,
+    ask_words(false, kPlantLines, true,
               [&](const Words& w) { return read_word(w[0], plant) && read_word(w[1], hours); });
     if (plant != 'k' && plant != 'o') plant = 'h';
     job.ANLTYP[0] = plant;
@@ -368,7 +328,7 @@ void Dialog::load_mode() {
     r.ITSY = 1;
     r.BETRSTD = -1.0;
     r.innstp = 0;
-    ask_words(kModePrompt, true, [&](const Words& w) {
+    ask_words(false, kModePrompt, true, [&](const Words& w) {
         char mode = 'm';
         read_word(w[0], mode);
         job.MODBUCH = mode;
@@ -424,7 +384,7 @@ void Dialog::powers() {
         return true;
     };
     if (job.ANLTYP[0] == 'o') {
-        ask_words(kPowerPromptO, false, [&](const Words& w) {
+        ask_words(false, kPowerPromptO, false, [&](const Words& w) {
             return read_word(w[0], r.QHEIZ) && read_word(w[1], r.TINJMIN) &&
                    flow(w[2], r.TVORLMAX, 45.0) && flow(w[3], r.TVORLKG, 35.0);
         });
@@ -434,7 +394,7 @@ void Dialog::powers() {
         r.TMAXR = std::max(r.TMAXR, r.TINJMIN);
         return;
     }
-    ask_words(kPowerLines, false, [&](const Words& w) {
+    ask_words(false, kPowerLines, false, [&](const Words& w) {
         return read_word(w[0], r.QHEIZ) && read_word(w[1], r.TINJMIN) &&
                read_word(w[2], r.QKUEHL) && read_word(w[3], r.TKLIMAX) &&
                read_word(w[4], r.QABW) && read_word(w[5], r.ZIRKRATE) &&
@@ -448,7 +408,7 @@ void Dialog::powers() {
 // Step 12: start of operation (monthly periods only).
 void Dialog::start_date() {
     if (job.MODBUCH == 'v') return;
-    ask_words({"", kStartLine}, false, [&](const Words& w) {
+    ask_words(true, {kStartLine}, false, [&](const Words& w) {
         return read_word(w[0], job.ITAG0) && read_word(w[1], job.IMON0) &&
                read_word(w[2], job.IJAHR0);
     });
@@ -461,7 +421,7 @@ void Dialog::start_date() {
 void Dialog::periods() {
     job.typprint = 'n';
     if (job.MODBUCH != 'v') {
-        ask_words({kRunTimePrompt}, false, [&](const Words& w) { return read_word(w[0], job.TLAUF); });
+        ask_words(false, {kRunTimePrompt}, false, [&](const Words& w) { return read_word(w[0], job.TLAUF); });
         r.IALLEW = 0;
         return;
     }
@@ -542,10 +502,12 @@ void Dialog::cooling_months() {
 
 // Step 16: probe length and ground temperatures.
 void Dialog::probe_length() {
-    ask_words(kDepthLines, false, [&](const Words& w) {
-        return read_word(w[0], job.SONDL) && job.SONDL > 0.0 && read_word(w[1], job.TOBER) &&
-               read_word(w[2], job.TSOHLE);
-    });
+    ask_words(
+        true, kDepthPrompt, false,
+        [&](const Words& w) {
+            return read_word(w[0], job.SONDL) && job.SONDL > 0.0 && read_word(w[1], job.TOBER) &&
+                   read_word(w[2], job.TSOHLE);
+        });
     if (job.TOBER <= 0.0) job.TOBER = 10.0;
     if (job.TSOHLE <= 0.0) job.TSOHLE = 10.0 + kBottomGradient * job.SONDL;
     console::write_formatted(kDepthEcho, {job.SONDL, job.TOBER, job.TSOHLE});
@@ -554,10 +516,12 @@ void Dialog::probe_length() {
 // Step 17: borehole and central pipe (mm).
 void Dialog::borehole() {
     double D = 0.0, Dz = 0.0, s = 0.0;
-    ask_words(kBoreholeLines, false, [&](const Words& w) {
-        return read_word(w[0], D) && read_word(w[1], Dz) && read_word(w[2], s) && D > 0.0 &&
-               Dz > 0.0 && s > 0.0;
-    });
+    ask_words(
+        true, kBoreholePrompt, false,
+        [&](const Words& w) {
+            return read_word(w[0], D) && read_word(w[1], Dz) && read_word(w[2], s) && D > 0.0 &&
+                   Dz > 0.0 && s > 0.0;
+        });
     console::write_formatted(kBoreholeEcho, {D, Dz, s});
     job.RBOHR = D / 2000.0;
     job.RZENTI = (Dz / 2.0 - s) / 1000.0;
@@ -634,7 +598,7 @@ void Dialog::grid() {
 void Dialog::rock() {
     double porosity = 0.0;
     ask_words(
-        kRockLines, false,
+        false, kRockLines, false,
         [&](const Words& w) {
             return read_word(w[0], porosity) && read_word(w[1], job.ROGU) &&
                    read_word(w[2], job.CGU) && read_word(w[3], job.WLGU);
@@ -671,7 +635,7 @@ void Dialog::rock() {
 void Dialog::observation_points() {
     for (;;) {
         ask_words(
-            {"", kObservationCountPrompt}, false,
+            true, {kObservationCountPrompt}, false,
             [&](const Words& w) { return read_word(w[0], r.NOBS); }, "0");
         r.NOBS = std::min(r.NOBS, RING_OBSERVATION_POINTS);
         bool restart = false;
@@ -775,44 +739,47 @@ void write_ring_job_records(State& state, const RingPipeJob& job, int unit, char
     lines(kInstallationLines);
     units.write_record(unit, free_format_record({letter(job.ANLTYP[1])}));
     lines(kPowerLines);
-    units.write(unit, kPowerFormat, {r.QHEIZ, r.TINJMIN});
-    units.write(unit, kPowerFormat, {r.QKUEHL, r.TKLIMAX});
-    units.write(unit, kPowerFormat, {r.QABW, r.ZIRKRATE});
-    units.write(unit, kPowerFormat, {r.TVORLMAX, r.TVORLKG});
+    units.write(unit, kPowerValues, {r.QHEIZ, r.TINJMIN});
+    units.write(unit, kPowerValues, {r.QKUEHL, r.TKLIMAX});
+    units.write(unit, kPowerValues, {r.QABW, r.ZIRKRATE});
+    units.write(unit, kPowerValues, {r.TVORLMAX, r.TVORLKG});
     lines({"", kStartLine});
     units.write_record(unit, free_format_record({job.ITAG0, job.IMON0, job.IJAHR0}));
     lines(kModeLines);
-    units.write(unit, kModeFormat, {letter(job.MODBUCH), r.ITSY});
-    units.write(unit, kControlFormat, {letter(antsteu), r.BETRSTD});
+    units.write(unit, kModeValues, {letter(job.MODBUCH), r.ITSY});
+    units.write(unit, kControlValues, {letter(antsteu), r.BETRSTD});
     units.write_record(unit, free_format_record({}));
-    units.write_record(unit, free_format_record({kPeriodCountText}));
-    units.write(unit, kPeriodCountFormat, {r.nstress, job.TLAUF, letter(job.typprint), r.innstp});
+    units.write_record(unit, free_format_record({kPeriodCount}));
+    units.write(unit, kPeriodCountValues, {r.nstress, job.TLAUF, letter(job.typprint), r.innstp});
     if (job.MODBUCH == 'v') {
-        lines(kPeriodLines);
+        units.write_record(unit, "");
+        lines(kPeriodHeader);
         for (int i = 1; i <= r.nstress; ++i)
-            units.write(unit, kValuesFormat,
+            units.write(unit, kValues,
                         {job.spdatr(1, i), job.spdatr(2, i), job.spdatr(3, i), job.spdatr(4, i),
                          job.spdatr(5, i)});
     }
     lines(kMonthLines);
     const auto& M = job.MONKG;
     units.write(unit, kMonthFormat, {M[0], M[1], M[2], M[3], M[4], M[5]});
-    lines(kDepthLines);
-    units.write(unit, kValuesFormat, {job.SONDL, job.TOBER, job.TSOHLE});
+    units.write_record(unit, "");
+    lines(kDepthPrompt);
+    units.write(unit, kValues, {job.SONDL, job.TOBER, job.TSOHLE});
     units.write_record(unit, free_format_record({}));
-    units.write_record(unit, free_format_record({kGridText}));
+    units.write_record(unit, free_format_record({kGrid}));
     units.write_record(unit, free_format_record({r.ima, r.kmab, r.kma}));
-    lines(kBoreholeLines);
-    units.write(unit, kValuesFormat,
+    units.write_record(unit, "");
+    lines(kBoreholePrompt);
+    units.write(unit, kValues,
                 {2000.0 * job.RBOHR, 2000.0 * (job.RZENTI + job.DWZENT), 1000.0 * job.DWZENT});
     lines(kRingPipeLines);
-    units.write(unit, kRingPipeFormat,
+    units.write(unit, kRingPipeValues,
                 {1000.0 * job.DAEINZ, 1000.0 * job.DWEINZ, 1000.0 * job.DRING, r.NROHR, r.JMA});
     lines(kRockLines);
-    units.write(unit, kValuesFormat, {100.0 * job.PORG, job.ROGU, job.CGU, job.WLGU});
+    units.write(unit, kValues, {100.0 * job.PORG, job.ROGU, job.CGU, job.WLGU});
     units.write_record(unit, "");
     lines(kFrozenRockPrompt);
-    units.write(unit, kValuesFormat, {job.ROGF, job.CGF, job.WLGF});
+    units.write(unit, kValues, {job.ROGF, job.CGF, job.WLGF});
     units.write_record(unit, free_format_record({}));
     units.write(unit, kObservationCountFormat, {r.NOBS});
     for (int i = 1; i <= r.NOBS; ++i) {
