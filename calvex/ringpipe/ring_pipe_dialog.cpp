@@ -15,6 +15,7 @@
 #include "calvex/jobinput/job_dialog.h"
 #include "calvex/jobinput/job_error_file.h"
 #include "calvex/jobinput/job_file_layout.h"
+#include "calvex/ringpipe/ring_pipe_job_file.h"
 #include "calvex/ringpipe/ring_pipe_job_texts.h"
 #include "common/console.h"
 #include "common/lower_case.h"
@@ -225,7 +226,6 @@ struct Dialog {
     void observation_points();
     void angular_cells();
     void write_job_file();
-    void convert();
 };
 
 // Steps 4 and 5: the plant name and the drive line, both kept as typed.
@@ -706,15 +706,6 @@ void Dialog::write_job_file() {
     units.close(temporary);
 }
 
-// Step 27: W, m3/s and the diameter of the circle through the pipe centres.
-void Dialog::convert() {
-    r.ZIRKRATE /= 1000.0;
-    r.QHEIZ *= 1000.0;
-    r.QKUEHL *= 1000.0;
-    r.QABW *= 1000.0;
-    job.DRING = 2.0 * (job.RBOHR - job.DAEINZ / 2.0 - job.DRING);
-}
-
 }  // namespace
 
 void write_ring_job_records(State& state, const RingPipeJob& job, int unit, char antsteu) {
@@ -826,7 +817,7 @@ void EWinputdiaR(State& state, RingPipeRun& run) {
     d.observation_points();
     d.angular_cells();
     d.write_job_file();
-    d.convert();
+    convert_job_units(r, job);
 }
 
 }  // namespace calvex::ringpipe

@@ -146,7 +146,6 @@ struct Reader {
     void observation_points();
     void material_block();
     void echo();
-    void convert();
 };
 
 // Steps 4 and 5: plant name (its first word), probe values, plant letter and
@@ -473,17 +472,15 @@ void Reader::echo() {
     }
 }
 
-// Step 21: powers to W, the circulation rate to m3/s, and the ring-pipe
-// distance to the diameter of the circle through the pipe centres.
-void Reader::convert() {
+}  // namespace
+
+void convert_job_units(EWSCOMR& r, RingPipeJob& job) {
     r.ZIRKRATE /= 1000.0;
     r.QHEIZ *= 1000.0;
     r.QKUEHL *= 1000.0;
     r.QABW *= 1000.0;
     job.DRING = 2.0 * (job.RBOHR - job.DAEINZ / 2.0 - job.DRING);
 }
-
-}  // namespace
 
 void LESDIAR(State& state, RingPipeJob& job) {
     EWSCOMR& r = state.ewscomr;
@@ -525,7 +522,7 @@ void LESDIAR(State& state, RingPipeJob& job) {
     reader.geometry();
     reader.observation_points();
     reader.echo();
-    reader.convert();
+    convert_job_units(r, job);
 }
 
 }  // namespace calvex::ringpipe
