@@ -323,8 +323,17 @@ TEST_F(RestartTest, FileOfAnotherGridIsRefused) {
     EXPECT_EQ(stop->status, common::EXIT_ERROR);
     EXPECT_TRUE(contains(console.output(), "    ERROR beim Lesen der Datei: \nring_h2o.sav"));
     EXPECT_EQ(run.a.TAUS, before) << "nothing loaded";
-    mode = 'n';
+    // A save that cannot replace the file is a warning; the run goes on.
     std::filesystem::remove("ring_h2o.sav");
+    std::filesystem::create_directories("ring_h2o.sav/inside");
+    mode = 's';
+    ConsoleScript quiet("");
+    SAVTEMPR(state, run, 2, mode, ice);
+    EXPECT_EQ(r.NWARNR, 1);
+    EXPECT_TRUE(contains(quiet.output(), " WARNUNG: Datei mit geretteten Temperaturen nicht geschrieben: "));
+    EXPECT_FALSE(std::filesystem::exists("ring_h2o.sav.neu"));
+    std::filesystem::remove_all("ring_h2o.sav");
+    mode = 'n';
     SAVTEMPR(state, run, 1, mode, ice);
     EXPECT_FALSE(std::filesystem::exists("ring_h2o.sav")) << "any other letter opens nothing";
 }
