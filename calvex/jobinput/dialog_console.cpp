@@ -3,6 +3,9 @@
 
 #include <optional>
 
+#include "calvex/jobinput/answer_words.h"
+#include "common/lower_case.h"
+
 #include "common/console.h"
 #include "common/list_input.h"
 #include "common/paths.h"
@@ -23,6 +26,22 @@ char read_letter() {
 
 void before_asking_again() {
     if (console::input_ended()) common::stop_input_ended();
+}
+
+void ask_words(bool empty_line_first, std::initializer_list<std::string_view> prompt, bool lower,
+               const std::function<bool(const Words&)>& accept, std::string_view blank_answer) {
+    for (;;) {
+        if (empty_line_first) console::write_line();
+        for (std::string_view line : prompt) console::write_line(line);
+        std::string line = read_answer80();
+        if (!blank_answer.empty() && common::trim(line).empty())
+            line = common::fixed_length(blank_answer, 80);
+        if (lower) common::LOWER80(line);
+        Words words;
+        LESWORT80(line, words);
+        if (accept(words)) return;
+        before_asking_again();
+    }
 }
 
 int read_free(std::initializer_list<common::ReadTarget> targets) {

@@ -3,10 +3,12 @@
 // keeps a question from being asked again once console input has ended.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
+#include "calvex/jobinput/answer_words.h"
 #include "common/edit_format.h"
 
 namespace calvex {
@@ -22,6 +24,14 @@ char read_letter();
 /// Called where a question is about to be asked again: once console input
 /// has ended the run stops ("console input ended", status 2) instead.
 void before_asking_again();
+
+/// Prints the prompt (after an empty line when asked) and reads answers as
+/// 80-character lines, lower-cased when `lower`, split into ten words, until
+/// `accept` takes them; a blank answer stands for `blank_answer` when one is
+/// given.
+void ask_words(bool empty_line_first, std::initializer_list<std::string_view> prompt, bool lower,
+               const std::function<bool(const Words&)>& accept,
+               std::string_view blank_answer = {});
 
 /// Free-format read of typed lines into the targets (a line with too few
 /// values continues on the next one): IO_OK, IO_ERROR for a value that does

@@ -176,25 +176,6 @@ std::string lower_letter(char c) {
     return s;
 }
 
-// Asks the prompt until `accept` takes the words of the answer. A blank
-// answer is replaced by `blank_answer` when one is given; `lower` lower-cases
-// the answer before it is split.
-void ask_words(bool empty_line_first, Lines prompt, bool lower,
-               const std::function<bool(const Words&)>& accept,
-               std::string_view blank_answer = {}) {
-    for (;;) {
-        if (empty_line_first) console::write_line();
-        write_lines(prompt);
-        std::string line = read_answer80();
-        if (!blank_answer.empty() && is_blank(line)) line = common::fixed_length(blank_answer, 80);
-        if (lower) common::LOWER80(line);
-        Words words;
-        LESWORT80(line, words);
-        if (accept(words)) return;
-        before_asking_again();
-    }
-}
-
 // A word that reads `fallback` when it is blank (or, with `zero_too`, "0").
 bool read_with_default(std::string_view word, double& value, double fallback,
                        bool zero_too = false) {

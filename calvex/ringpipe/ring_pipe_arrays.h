@@ -62,6 +62,39 @@ struct RingPipeArrays {
     FlrecView flrec(int kma) { return FlrecView{FLREC, kma}; }
 };
 
+/// 0-based positions in the arrays of the grid: cell (i, k) of the outer
+/// grid, i fastest; angular cell (j, i, k) of the ring region behind the
+/// ima x kma outer cells, j fastest; slice s (1, 2) of the latent-heat
+/// stores QLATA (outer slices first) and QLATR (behind both outer slices).
+struct GridIndex {
+    int ima = 0, kma = 0, JMA = 0, IRING = 0;
+
+    explicit GridIndex(const EWSCOMR& r) : ima(r.ima), kma(r.kma), JMA(r.JMA), IRING(r.IRING) {}
+    std::size_t cells() const { return static_cast<std::size_t>(ima) * static_cast<std::size_t>(kma); }
+    std::size_t ring_cells() const {
+        return static_cast<std::size_t>(JMA) * static_cast<std::size_t>(IRING) *
+               static_cast<std::size_t>(kma);
+    }
+    std::size_t cell(int i, int k) const {
+        return static_cast<std::size_t>(i - 1) +
+               static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(ima);
+    }
+    /// ZMITTE holds kma + 1 depths per ring.
+    std::size_t depth(int i, int k) const { return cell(i, k); }
+    std::size_t ring(int j, int i, int k) const {
+        return cells() + static_cast<std::size_t>(j - 1) +
+               static_cast<std::size_t>(JMA) *
+                   (static_cast<std::size_t>(i - 1) +
+                    static_cast<std::size_t>(IRING) * static_cast<std::size_t>(k - 1));
+    }
+    std::size_t latent_outer(int i, int k, int s) const {
+        return cell(i, k) + static_cast<std::size_t>(s - 1) * cells();
+    }
+    std::size_t latent_ring(int j, int i, int k, int s) const {
+        return 2 * cells() + (ring(j, i, k) - cells()) + static_cast<std::size_t>(s - 1) * ring_cells();
+    }
+};
+
 /// IRING, NZELL, NCELLK, NVEKR, NMAXR and NNBR from the grid; iringmax is
 /// raised to IRING.
 void derive_sizes(EWSCOMR& r);

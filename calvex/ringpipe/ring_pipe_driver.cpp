@@ -12,7 +12,13 @@
 #include "calvex/jobinput/job_error_file.h"
 #include "calvex/jobinput/load_profile.h"
 #include "calvex/ringpipe/ring_pipe_job_file.h"
+#include "calvex/ringpipe/ring_pipe_dialog.h"
+#include "calvex/ringpipe/ring_pipe_geometry.h"
 #include "calvex/ringpipe/ring_pipe_pending.h"
+#include "calvex/ringpipe/ring_pipe_preparation.h"
+#include "calvex/ringpipe/ring_pipe_properties.h"
+#include "calvex/ringpipe/ring_pipe_restart.h"
+#include "calvex/ringpipe/ring_pipe_time_regime.h"
 #include "calvex/utube/materials.h"
 #include "calvex/utube/time_regime.h"
 #include "calvex/utube/utube_driver.h"
@@ -33,7 +39,7 @@ constexpr int UNIT_DAT = 150;
 constexpr int UNIT_KUM = 151;
 constexpr int UNIT_WIN = 160;
 constexpr int UNIT_PROBE_CLOSED = 130;
-constexpr int FLAG_LAW = 28, FLAG_LAK = 29, FLAG_MAT = 34, FLAG_ABW = 36;
+constexpr int FLAG_LAW = 28, FLAG_LAK = 29;
 
 constexpr std::string_view kSourceQuestion =
     " Input der Default = Standard-Eingabedaten im Dialog (D) oder";
@@ -219,7 +225,8 @@ void SIMULR(State& state, int LPFAD, int LJOB, int count, std::span<const std::s
 
     run.a.refrigerant_table.assign(REFRIGERANT_TABLE_SIZE, 0.0);
     run.a.STOFFR.assign(LIQUID_TABLE_SIZE, 0.0);
-    LESSTFR(state, run);
+    LESSTFR(state, run.property_records, run.property_lines, run.a.STOFFR, r.MATDATR, r.MATNAMR,
+            r.MATNRR[0], r.MATNRR[1], r.MATNRR[2]);
     console::write_line(std::string(51, '-'));
     console::write_line();
     console::write_line(kFluid);
@@ -271,7 +278,7 @@ void SIMULR(State& state, int LPFAD, int LJOB, int count, std::span<const std::s
     WAERMEKAP(run.a.SPWU, run.a.SPWF, run.a.PORR, run.a.DICHTU, run.a.DICHTF);
 
     open_result_files(state, run);
-    run.restart_file = state.job_name;
+    run.restart_file = run.result_name;
     run.restart_file = put_extension(run.restart_file, r.LJOBR, ".sav");
     run.restart = restart_question(run.restart_file);
     IVORR(state, run);
@@ -506,7 +513,8 @@ void field_output(State& state, RingPipeRun& run) {
 void end_period(State& state, RingPipeRun& run) {
     const EWSCOMR& r = state.ewscomr;
     heat_pump_warning(state, run);
-    if (run.restart == 's') SAVTEMPR(state, run);
+    if (run.restart == 's')
+        SAVTEMPR(state, run, run.loop.KPER, run.restart, run.loop.QEISSUM);
     EWSAUSGABER(state, run);
     if (run.loop.KPER == run.loop.print_stop || run.loop.KPER == r.nstress)
         field_output(state, run);

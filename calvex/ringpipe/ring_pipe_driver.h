@@ -51,6 +51,7 @@ struct RingPipeRun {
     int property_lines = 0;          ///< property records before the marker
     std::span<const std::string> property_records;
     double memory = 0;               ///< memory demand, MBytes
+    int total_steps = 0;             ///< time steps of the run, as the time regime laid them out
 };
 
 /// Runs a technology-r job; LPFAD and LJOB locate the bare job name and its

@@ -5,6 +5,8 @@
 // count the model cannot run, stops the run naming the file and the line.
 #include "calvex/ringpipe/ring_pipe_job_file.h"
 
+#include "calvex/ringpipe/ring_pipe_job_texts.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -82,41 +84,18 @@ const Lines kEchoPowers = {
     " Heizungsvorlauf MAX (default:45°C), Heizungsvorlauf bei Kältegewinnung(default:35°C) ?",
     " (bei Kältegewinnung muss Kälteleistung < 0. sein)",
 };
-constexpr const char* kEchoPowerValues = "(2(1PE9.2,2X))";
 const Lines kEchoMode = {
     " Monatliche Stressperioden nach Belastungsdiagramm (M) oder Vorgabe aller Werte (v)",
     "  ITSY (=1 für Systemtemp., =0 für Systemdruck), für(v): innstp=Anzahl Zeitschritte/stress)",
     "  ANTSTEU=L (Steuerung nach Leistung, ANTSTEU=T (nach Kopftemp.), Betriebsstunden/Tag",
 };
-constexpr const char* kEchoModeValues = "(A1,2X,I3,2X,I6)";
-constexpr const char* kEchoControlValues = "(A1,2X,1PE12.5)";
-constexpr std::string_view kEchoPeriodCount = "Anzahl Stressperioden, Zeitende, typprint innstp";
-constexpr const char* kEchoPeriodValues = "(I4,2X,1PE12.5,2X,A1,2X,I6)";
-const Lines kEchoPeriodHeader = {
-    "Daten je vorgegebene Stressperiode ",
-    " Endzeit (Tage), WÄRME/KÄLTEleistung (kW,>0:Wärme, <0:Kälte), Kopftemperatur (°C)",
-    "  Max.Temp.der Klimaanlage(°C), Zirkulationsrate Wasser (l/s) ?",
-};
-constexpr const char* kEchoPeriodRow = "(5(1PE12.5,2X))";
 constexpr const char* kEchoMonths = "(6(I3,1X))";
-const Lines kEchoDepth = {
-    kInputValues,
-    "   Sondenlänge (Tiefe) (m) ? ",
-    "   Erdtemperatur in ca. 2 m Tiefe = Erdoberfläche, °C (default=10)",
-    "   Erdtemperatur auf Sondensohle, °C (default=10+0.03*Tiefe) ?",
-};
-constexpr std::string_view kEchoGrid = " Gitterdimension: ima, kmab, kma";
-const Lines kEchoBorehole = {
-    kInputValues,
-    "   Bohrlochdurchmesser (mm), Aussendurchmesser Zentralrohr (mm), Wanddicke (mm) ? ",
-};
 const Lines kEchoRingPipes = {
     kInputValues,
     " Aussendurchmesser der Einzelrohre im Ring und Wanddicke (mm) ",
     " Abstand Bohrloch-Ringrohr aussen (mm),Anzahl der Einzelrohre im Ring und "
     "Gesamtwinkelzellen ?",
 };
-constexpr const char* kEchoRingPipeValues = "(3(1PE12.5,2X),2I4)";
 const Lines kEchoRock = {
     kInputValues,
     "   Wassergesättigte (totale) Porosität des Gesteins, % (default=20)  ",
@@ -167,7 +146,6 @@ struct Reader {
     void observation_points();
     void material_block();
     void echo();
-    void convert();
 };
 
 // Steps 4 and 5: plant name (its first word), probe values, plant letter and
@@ -427,10 +405,10 @@ void Reader::echo() {
 
     console::write_line();
     write_lines(kEchoPowers);
-    console::write_formatted(kEchoPowerValues, {r.QHEIZ, r.TINJMIN});
-    console::write_formatted(kEchoPowerValues, {r.QKUEHL, r.TKLIMAX});
-    console::write_formatted(kEchoPowerValues, {r.QABW, r.ZIRKRATE});
-    console::write_formatted(kEchoPowerValues, {r.TVORLMAX, r.TVORLKG});
+    console::write_formatted(job_texts::kPowerValues, {r.QHEIZ, r.TINJMIN});
+    console::write_formatted(job_texts::kPowerValues, {r.QKUEHL, r.TKLIMAX});
+    console::write_formatted(job_texts::kPowerValues, {r.QABW, r.ZIRKRATE});
+    console::write_formatted(job_texts::kPowerValues, {r.TVORLMAX, r.TVORLKG});
     console::write_line();
     console::pause(kPause);
 
@@ -439,18 +417,18 @@ void Reader::echo() {
     console::write_list({job.ITAG0, job.IMON0, job.IJAHR0});
     console::write_line();
     write_lines(kEchoMode);
-    console::write_formatted(kEchoModeValues,
+    console::write_formatted(job_texts::kModeValues,
                              {std::string_view(&job.MODBUCH, 1), r.ITSY, r.innstp});
-    console::write_formatted(kEchoControlValues, {std::string_view(&antsteu, 1), r.BETRSTD});
+    console::write_formatted(job_texts::kControlValues, {std::string_view(&antsteu, 1), r.BETRSTD});
     console::write_line();
-    console::write_line(kEchoPeriodCount);
-    console::write_formatted(kEchoPeriodValues,
+    console::write_line(job_texts::kPeriodCount);
+    console::write_formatted(job_texts::kPeriodCountValues,
                              {r.nstress, job.TLAUF, std::string_view(&job.typprint, 1), r.innstp});
     if (job.MODBUCH == 'v') {
         console::write_line();
-        write_lines(kEchoPeriodHeader);
+        write_lines(job_texts::kPeriodHeader);
         for (int i = 1; i <= r.nstress; ++i) {
-            console::write_formatted(kEchoPeriodRow,
+            console::write_formatted(job_texts::kValues,
                                      {job.spdatr(1, i), job.spdatr(2, i), job.spdatr(3, i),
                                       job.spdatr(4, i), job.spdatr(5, i)});
         }
@@ -463,18 +441,18 @@ void Reader::echo() {
     }
 
     console::write_line();
-    write_lines(kEchoDepth);
+    write_lines(job_texts::kDepthPrompt);
     console::write_list({job.SONDL, job.TOBER, job.TSOHLE});
     console::write_line();
-    console::write_line(kEchoGrid);
+    console::write_line(job_texts::kGrid);
     console::write_list({r.ima, r.kmab, r.kma});
     console::write_line();
-    write_lines(kEchoBorehole);
+    write_lines(job_texts::kBoreholePrompt);
     console::write_list(
         {2000.0 * job.RBOHR, 2000.0 * (job.RZENTI + job.DWZENT), 1000.0 * job.DWZENT});
     console::write_line();
     write_lines(kEchoRingPipes);
-    console::write_formatted(kEchoRingPipeValues, {1000.0 * job.DAEINZ, 1000.0 * job.DWEINZ,
+    console::write_formatted(job_texts::kRingPipeValues, {1000.0 * job.DAEINZ, 1000.0 * job.DWEINZ,
                                                    1000.0 * job.DRING, r.NROHR, r.JMA});
     console::write_line();
     console::pause(kPause);
@@ -494,17 +472,15 @@ void Reader::echo() {
     }
 }
 
-// Step 21: powers to W, the circulation rate to m3/s, and the ring-pipe
-// distance to the diameter of the circle through the pipe centres.
-void Reader::convert() {
+}  // namespace
+
+void convert_job_units(EWSCOMR& r, RingPipeJob& job) {
     r.ZIRKRATE /= 1000.0;
     r.QHEIZ *= 1000.0;
     r.QKUEHL *= 1000.0;
     r.QABW *= 1000.0;
     job.DRING = 2.0 * (job.RBOHR - job.DAEINZ / 2.0 - job.DRING);
 }
-
-}  // namespace
 
 void LESDIAR(State& state, RingPipeJob& job) {
     EWSCOMR& r = state.ewscomr;
@@ -546,7 +522,7 @@ void LESDIAR(State& state, RingPipeJob& job) {
     reader.geometry();
     reader.observation_points();
     reader.echo();
-    reader.convert();
+    convert_job_units(r, job);
 }
 
 }  // namespace calvex::ringpipe

@@ -15,4 +15,9 @@ namespace calvex::ringpipe {
 /// ring-pipe model cannot run stop the run with a message (status 1).
 void LESDIAR(State& state, RingPipeJob& job);
 
+/// The units of the simulation for a job as entered: powers kW to W, the
+/// circulation rate l/s to m3/s, and DRING from the distance borehole wall to
+/// the ring pipes to the diameter of the circle through the pipe centres.
+void convert_job_units(EWSCOMR& r, RingPipeJob& job);
+
 }  // namespace calvex::ringpipe

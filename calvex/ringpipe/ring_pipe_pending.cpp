@@ -13,12 +13,6 @@ namespace {
 
 }  // namespace
 
-void EWinputdiaR(State&, RingPipeRun&) { not_available("EWinputdiaR"); }
-void LESSTFR(State&, RingPipeRun&) { not_available("LESSTFR"); }
-void ZEITREGIMER(State&, RingPipeRun&) { not_available("ZEITREGIMER"); }
-void BOHRGEOMR(State&, RingPipeRun&) { not_available("BOHRGEOMR"); }
-void IVORR(State&, RingPipeRun&) { not_available("IVORR"); }
-void SAVTEMPR(State&, RingPipeRun&) { not_available("SAVTEMPR"); }
 void FeldoutR(State&, RingPipeRun&) { not_available("FeldoutR"); }
 void OBSAUSR(State&, RingPipeRun&, int) { not_available("OBSAUSR"); }
 void OUTPUT1R(State&, RingPipeRun&) { not_available("OUTPUT1R"); }

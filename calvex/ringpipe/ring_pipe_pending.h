@@ -7,12 +7,6 @@
 
 namespace calvex::ringpipe {
 
-void EWinputdiaR(State& state, RingPipeRun& run);  ///< the input dialog
-void LESSTFR(State& state, RingPipeRun& run);      ///< the property data reader
-void ZEITREGIMER(State& state, RingPipeRun& run);  ///< the time regime
-void BOHRGEOMR(State& state, RingPipeRun& run);    ///< the borehole geometry
-void IVORR(State& state, RingPipeRun& run);        ///< geometry control and probe-file header
-void SAVTEMPR(State& state, RingPipeRun& run);     ///< the restart file
 void FeldoutR(State& state, RingPipeRun& run);     ///< the time step
 void OBSAUSR(State& state, RingPipeRun& run, int mode);  ///< the observation file
 void OUTPUT1R(State& state, RingPipeRun& run);     ///< the per-step results

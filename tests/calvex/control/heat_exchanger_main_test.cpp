@@ -199,7 +199,7 @@ TEST_F(MainProgramTest, HandsTechnologyRToItsDriver) {
     ConsoleScript console(test::lines({"R"}));
     const auto stop = run_to_stop([&] { EWSMAIN(state); });
     ASSERT_TRUE(stop);
-    EXPECT_EQ(stop->message, "EWinputdiaR is not available yet") << "the driver asks D or f";
+    EXPECT_EQ(stop->status, common::EXIT_INPUT_ENDED) << "the dialog asks until input ends";
     const std::string out = console.output();
     EXPECT_TRUE(contains(out, " von File (f):   ring.dia ?\n"));
     EXPECT_TRUE(contains(

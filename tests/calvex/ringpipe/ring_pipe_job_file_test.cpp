@@ -68,14 +68,15 @@ TEST_F(LesdiarTest, ExampleJobWithEchoAndConversions) {
     EXPECT_TRUE(state.units.is_open(UNIT_ERROR_FILE));
     EXPECT_TRUE(state.units.is_open(0)) << "the job file stays open on IUDIAR";
     // Echo lines of fixed format, as text.
-    EXPECT_TRUE(contains(output, "            0           1          0         0.00E+00"
+    EXPECT_EQ(r.NSONDE3D, 1);
+    EXPECT_TRUE(contains(output, "            0           1          1         0.00E+00"
                                  "                 0.00E+00\n"));
     EXPECT_TRUE(contains(output, " 6.00E+00  -3.00E+00\n 0.00E+00   1.60E+01\n"));
     EXPECT_TRUE(contains(output, "m    1       0\nt  -1.00000E+00\n"));
     EXPECT_TRUE(contains(output, "   2   6.10000E+01  n       0\n"));
     EXPECT_TRUE(contains(output, " 3.20000E+01   2.90000E+00   5.00000E+00     4   8\n"));
     EXPECT_TRUE(contains(output, "  0 = Anzahl Observationspunkte\n"));
-    EXPECT_TRUE(contains(output, "***** Keine Speicherung für 3D !\n"));
+    EXPECT_FALSE(contains(output, "***** Keine Speicherung für 3D !\n"));
 }
 
 TEST_F(LesdiarTest, TitleCheck) {
