@@ -11,6 +11,7 @@
 #include "brisol/model/array_allocation.h"
 #include "brisol/control/batch_control.h"
 #include "brisol/control/name_file.h"
+#include "brisol/control/time_step_driver.h"
 #include "brisol/flowpackages/bas1.h"
 #include "brisol/flowpackages/bcf2.h"
 #include "brisol/flowpackages/cal1.h"
@@ -505,7 +506,8 @@ void INITJOB(State& state) {
 void SIMMAIN(State& state) {
     common::enable_flush_to_zero();
     INITJOB(state);
-    while (state.NAMENCOM.STEPNO >= 0) NEXT(state);
+    TimeStepDriver driver(state);
+    while (state.NAMENCOM.STEPNO >= 0) NEXT(state, driver);
 }
 
 }  // namespace brisol
