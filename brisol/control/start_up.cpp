@@ -309,7 +309,7 @@ void flow_package_allocation(State& state) {
     int nlay13 = 0, nlay23 = 0;
     if (iu[0] > 0)
         BCF2ALLOC(state, iu[0], sc.ISS, pk.IOUT, pk.IBCFCB, pk.IWDFLG, sc.NLAY, nlay13, nlay23,
-                  zc.HDRY, state.SCHALTER.STEPMODE, sc.SHELLMODE, sc.LAYCON);
+                  zc.HDRY, state.SCHALTER.FLOWALL, sc.SHELLMODE, sc.LAYCON);
     sc.NDRAIN = 0;
     if (iu[2] > 0) DRN1ALLOC(state, sc.NDRAIN, sc.MXDRN, iu[2], pk.IOUT, pk.IDRNCB);
     if (iu[7] > 0) RCH1ALLOC(state, pk.NRCHOP, iu[7], pk.IOUT, pk.IRCHCB);
