@@ -417,8 +417,8 @@ TimeStepDriver::TimeStepDriver(State& state) {
     obs_row.assign(n + 1, 0.0);
     conduction.assign(3 * n, 0.0);
     tec_work.assign(12 * n, 0.0);
-    tec_x.assign(std::size_t(std::max(1, sc.NCOL)), 0.0);
-    tec_y.assign(std::size_t(std::max(1, sc.NROW)), 0.0);
+    tec_x.assign(std::size_t(std::max(1, sc.NROW)), 0.0);
+    tec_y.assign(std::size_t(std::max(1, sc.NCOL)), 0.0);
     tec_counts.assign(n, 0.0);
     stress.ssm1rp = ssm1rp_adapter;
     stress.ipins4 = ipins4_adapter;
