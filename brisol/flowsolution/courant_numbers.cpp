@@ -250,7 +250,7 @@ void COURANTNUM(State& st, PropertyTables& pt, double DT, StepControlValues& v, 
             W(6, m) = ratio(std::fabs(W(6, m)) * DT, dg);
         }
     }
-    if (two && sc.ITERSCHEME == 1) v.DTFLOWLIM = lim.CSTEP;
+    if (two && sc.ITERSCHEME <= 1) v.DTFLOWLIM = lim.CSTEP;
 
     // 5. Courant suppression.
     int NZ = 0;

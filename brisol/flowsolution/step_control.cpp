@@ -182,7 +182,7 @@ void STEPCONTROL(State& st, PropertyTables& pt, StepControlValues& v, const Cour
         if (v.DTPART <= 0.0 || lim.C <= 0.0) v.DTPART = DT;
         const double M = std::max(1.0E-25, std::min({v.DTLIM, lim.C, v.DTPART}));
         const double NR = DT / M;
-        if (v.NLOWER <= 0 && sc.ITERSCHEME == 1 && NR > 1.0E9) {
+        if (v.NLOWER <= 0 && sc.ITERSCHEME <= 1 && NR > 1.0E9) {
             const auto& c = v.ICRITCELL;
             const auto records =
                 c[3] == 0 ? common::format_records(FMT_TOO_MANY0, {NR, c[2], c[0], c[1], v.QMAXFLOW})
