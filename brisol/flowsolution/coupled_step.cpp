@@ -151,7 +151,7 @@ struct Step {
           sc(s.STEUERCOM), zc(s.ZEITCOM), n(std::size_t(s.STEUERCOM.NCELL)),
           np(s.STEUERCOM.NPhase) {}
 
-    int& NPCIT() { return st.pending_fields.ISTEPCNT; }
+    int& NPCIT() { return st.STEUERCOM.NPCIT; }
     int& ISTEP() { return zc.STEPCOUNT; }
     int max_parts() const { return sc.MAXSUBSTEP > 0 ? sc.MAXSUBSTEP : 50; }
     int flow_unknowns() const { return zc.NUNKL + zc.NUNKG + zc.NUNKS; }

@@ -134,7 +134,7 @@ void STEPCONTROL(State& st, PropertyTables& pt, StepControlValues& v, const Cour
     const auto& sc = st.STEUERCOM;
     const double COURSUP = sc.TSTEPCTL;
     const double CRALLOW = st.STOFFDAT.COURANT;
-    const int NPCIT = st.pending_fields.ISTEPCNT;
+    const int NPCIT = st.STEUERCOM.NPCIT;
     for (;;) {
         // 1. The interval.
         const double DT = v.TEND - v.TSTART;

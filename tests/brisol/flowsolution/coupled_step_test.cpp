@@ -44,7 +44,7 @@ class CoupledStepTest : public FlowSolutionTest {
         st->STOFFDAT.COURANT = 0.7;
         st->STOFFDAT.eps_P = 1.0;  // 1e-5 bar
         st->STOFFDAT.EPSTHR[0] = 0.09;
-        st->pending_fields.ISTEPCNT = -10000;
+        st->STEUERCOM.NPCIT = -10000;
         allocate_component_names(*st);
         allocate_common_arrays(*st);
         allocate_well_arrays(*st, 1);

@@ -22,7 +22,7 @@ class StepControlTest : public FlowSolutionTest {
         st->STOFFDAT.COURANT = 0.7;
         st->STEUERCOM.TSTEPCTL = 0.0;
         st->STEUERCOM.ITERSCHEME = 1;
-        st->pending_fields.ISTEPCNT = -10000;
+        st->STEUERCOM.NPCIT = -10000;
         st->NAMENCOM.ITERLETTERS = "no restrict";
         poro.assign(3, 0.2);
         sorb.assign(3, 0.0);
