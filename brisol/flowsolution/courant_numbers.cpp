@@ -193,7 +193,8 @@ void COURANTNUM(State& st, PropertyTables& pt, double DT, StepControlValues& v, 
         if (st.SCHALTER.TRANS != 'n' && (icode(m, 1) > 0 || icode(m, 2) > 0)) {
             const double Sx = gas_run ? 0.0 : (liquid_run ? 1.0 : a.SW[std::size_t(m - 1)]);
             for (int c = 1; c <= T; ++c) {
-                const double K = a.SORB[std::size_t(c - 1) * N + m - 1];
+                const std::size_t at = std::size_t(c - 1) * std::size_t(N) + std::size_t(m - 1);
+                const double K = at < a.SORB.size() ? a.SORB[at] : 0.0;
                 if (carried_liquid(st, c) && K > 0.0 && Sx > 0.0) {
                     RL = std::max(RL, ratio(K, Sx * poro));
                 } else if (props::in_gas_list(st, c) && K > 0.0 && ngascomp > 1) {
@@ -463,7 +464,8 @@ void COURANTNUM(State& st, PropertyTables& pt, double DT, StepControlValues& v, 
                 if (DTR <= 0.001) {
                     L = std::min(L, DT / 100.0);
                 } else {
-                    const double H = a.SORB[std::size_t(T - 1) * N + m - 1] *
+                    const std::size_t at = std::size_t(T - 1) * std::size_t(N) + std::size_t(m - 1);
+                    const double H = (at < a.SORB.size() ? a.SORB[at] : 0.0) *
                                      a.DELR[std::size_t(m - 1)] * a.DELC[std::size_t(m - 1)] *
                                      a.BOT[std::size_t(m - 1)] * CRALLOW * DTR;
                     if (H < L * std::fabs(QH)) L = H / std::fabs(QH);

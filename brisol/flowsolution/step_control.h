@@ -17,7 +17,7 @@ namespace brisol {
 /// Cell arrays that STEPCONTROL hands on to COURANTNUM (one value per cell unless said).
 struct CourantArrays {
     std::span<const double> PORO;  ///< transport porosity
-    std::span<const double> SORB;  ///< storage term of each quantity (N_comptot slices)
+    std::span<const double> SORB;  ///< storage term of each quantity (N_comptot slices; empty: 0)
     std::span<const double> DELR, DELC, BOT;  ///< per-cell extents and thickness (m)
     std::span<const double> QLROW, QLCOL, QLLAY;  ///< liquid face flows (kg per time unit)
     std::span<const double> QGROW, QGCOL, QGLAY;  ///< gas face flows (empty: none)
