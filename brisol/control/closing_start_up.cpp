@@ -336,13 +336,7 @@ void number_unknowns(State& s) {
     if (sc.NPhase >= 2) {
         sc.NLIQACT = 0;
         sc.NGASACT = 0;
-        if (sc.SUPPRESS > 0) {
-            const std::span<int> codes(f.IBOUND);
-            SATSUPPRESS(s, *s.properties, sc.SUPPRESS, codes.subspan(0, n),
-                        std::span<int>(f.FELD128).subspan(0, n), f.SWAT, codes.subspan(n, n),
-                        f.VYL, f.VXL, f.VZL, f.VYG, f.VXG, f.VZG, f.RPDOM, f.IRCH, f.WELLLIST,
-                        f.RIVLIST, f.GHBLIST);
-        }
+        if (sc.SUPPRESS > 0) SATSUPPRESS(s, *s.properties);
         NUMUNK(s, count, f.IBOUND, f.IFACE6, f.ICELLWK, 1, {}, nggg, nggs,
                std::span<int>(f.ICELL12).subspan(0, 6 * n),
                std::span<int>(f.ICELL12).subspan(6 * n), f.RPDOM, 0);

@@ -15,9 +15,13 @@ namespace {
 
 }  // namespace
 
-void NEXT(State& /*state*/) {
-    pending("NEXT");
-}
+void BCF2BUDGET(State& /*state*/, int /*initial*/, char /*phase*/) { pending("BCF2BUDGET"); }
+void SSMPHASE(State& /*state*/, int /*ic*/, char /*phase*/, int /*offset*/) { pending("SSMPHASE"); }
+void MASSINVENT(State& /*state*/, int /*initial*/, int /*step*/) { pending("MASSINVENT"); }
+void MASSBUDGET(State& /*state*/) { pending("MASSBUDGET"); }
+void SUPPFILL(State& /*state*/) { pending("SUPPFILL"); }
+void transport_pass(State& /*state*/) { pending("The transport pass"); }
+void reaction_step(State& /*state*/) { pending("The reaction step"); }
 
 void PHRTEMPLATE(State& /*state*/, int /*unit*/, int /*nlines*/, std::span<std::string> /*lines*/,
                  std::string_view /*jobdir*/, int /*njobdir*/, int /*programflag*/,

@@ -23,8 +23,28 @@ namespace brisol {
 /// times, restart dialog, initial state, numbering, result files, questions.
 void initjob_closing_steps(State& state);
 
-/// The time-step driver: one time step per call, STEPNO -1 after the last.
-void NEXT(State& state);
+// ---- budgets, transport and reactions of a time step ----------------------------
+
+/// Storage, constant-head and face budget of phase 'l' or 'g' (initial 1: the inventory only).
+void BCF2BUDGET(State& state, int initial, char phase);
+
+/// Source and sink budget of quantity ic in phase 'l' or 'g'.
+void SSMPHASE(State& state, int ic, char phase, int offset);
+
+/// Mass inventory of the cells (initial 1 before the first step).
+void MASSINVENT(State& state, int initial, int step);
+
+/// Mass and heat budget files of the step.
+void MASSBUDGET(State& state);
+
+/// Fills the cells excluded from transport in an output copy.
+void SUPPFILL(State& state);
+
+/// Transport of the components and the temperature over a part step.
+void transport_pass(State& state);
+
+/// Reaction step after the part steps.
+void reaction_step(State& state);
 
 // ---- transport input ----------------------------------------------------------
 

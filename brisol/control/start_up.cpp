@@ -11,6 +11,7 @@
 #include "brisol/model/array_allocation.h"
 #include "brisol/control/batch_control.h"
 #include "brisol/control/name_file.h"
+#include "brisol/control/time_step_driver.h"
 #include "brisol/flowpackages/bas1.h"
 #include "brisol/flowpackages/bcf2.h"
 #include "brisol/flowpackages/cal1.h"
@@ -308,7 +309,7 @@ void flow_package_allocation(State& state) {
     int nlay13 = 0, nlay23 = 0;
     if (iu[0] > 0)
         BCF2ALLOC(state, iu[0], sc.ISS, pk.IOUT, pk.IBCFCB, pk.IWDFLG, sc.NLAY, nlay13, nlay23,
-                  zc.HDRY, state.SCHALTER.STEPMODE, sc.SHELLMODE, sc.LAYCON);
+                  zc.HDRY, state.SCHALTER.FLOWALL, sc.SHELLMODE, sc.LAYCON);
     sc.NDRAIN = 0;
     if (iu[2] > 0) DRN1ALLOC(state, sc.NDRAIN, sc.MXDRN, iu[2], pk.IOUT, pk.IDRNCB);
     if (iu[7] > 0) RCH1ALLOC(state, pk.NRCHOP, iu[7], pk.IOUT, pk.IRCHCB);
@@ -505,7 +506,8 @@ void INITJOB(State& state) {
 void SIMMAIN(State& state) {
     common::enable_flush_to_zero();
     INITJOB(state);
-    while (state.NAMENCOM.STEPNO >= 0) NEXT(state);
+    TimeStepDriver driver(state);
+    while (state.NAMENCOM.STEPNO >= 0) NEXT(state, driver);
 }
 
 }  // namespace brisol

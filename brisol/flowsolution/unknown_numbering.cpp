@@ -300,7 +300,8 @@ void VERDIL(State& st, std::span<double> SA, std::span<int> IA, std::span<const 
     last = w - 1;
     sc.EXPENSEP += unknown_block_size(sc);
 
-    const bool correction = !flow || sc.ITERSCHEME == 1;
+    // A negative scheme is the Picard start of a Newton job (first part step of a run).
+    const bool correction = !flow || sc.ITERSCHEME <= 1;
     for (int i = 1; i <= rows; ++i) {
         double res =
             rhs[std::size_t(i - 1)] - SA[std::size_t(i - 1)] * unknowns[std::size_t(i - 1)];

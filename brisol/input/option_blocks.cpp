@@ -90,7 +90,7 @@ void report_scan_error(State& state, std::string_view rhoname, int row) {
     wait_for_line();
 }
 
-Block read_eps(State& state, PendingRecordFields& pending, int unit, int& row,
+Block read_eps(State& state, int unit, int& row,
                std::string_view rhoname) {
     auto& sc = state.STEUERCOM;
     auto& sd = state.STOFFDAT;
@@ -116,7 +116,7 @@ Block read_eps(State& state, PendingRecordFields& pending, int unit, int& row,
     d = letter[0];
     if (d == 'N' || d == 'I') {
         d = static_cast<char>(d - 'A' + 'a');
-        if (state.SCHALTER.TRANS == 'y') pending.ISTEPCNT = 0;
+        if (state.SCHALTER.TRANS == 'y') state.STEUERCOM.NPCIT = 0;
     } else if (d != 'n' && d != 'i') {
         d = 'i';
     }
@@ -340,7 +340,7 @@ void IPINS2(State& state, PendingRecordFields& pending, double& /*a1*/, double& 
             b = read_ite(state, unit, at);
         } else if (key == "eps") {
             eps = true;
-            b = read_eps(state, p, unit, at, rhoname);
+            b = read_eps(state, unit, at, rhoname);
         } else if (key == "rho") {
             rho = true;
             b = read_rho(state, unit, at);

@@ -13,10 +13,6 @@ namespace brisol {
 
 /// Values of the option blocks and of the stress section that have no place
 /// in the control records yet (see the header comment).
-struct PendingRecordFields {
-    /// Step counter of the coupled step; counts only while not negative
-    /// (preset -10000 by the start-up; 0 after a capital eps letter with transport).
-    int ISTEPCNT = -10000;
-};
+struct PendingRecordFields {};
 
 }  // namespace brisol

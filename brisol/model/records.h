@@ -122,6 +122,9 @@ struct STEUERCOM {
     int UPWIND2PH = 0;        ///< -1 upwind weighting in two-phase flow, 0 flux limiter
     int ITERSCHEME = 1;       ///< 1 Picard, 2 Newton all unknowns, 3 pressures only, 4 saturations only
     int ITERSCHEME0 = 1;      ///< the iteration scheme chosen at start-up
+    /// Outer P/C iteration counter of the coupled step; counts only while not
+    /// negative (preset -10000; 0 after a capital eps letter with transport).
+    int NPCIT = -10000;
     int NVCZERO = 0;          ///< active cell pairs with vertical leakance 0 (0 when not replaced)
     int NVCNEG = 0;           ///< active cell pairs with negative vertical leakance
     int NTEMPONLY = 0;        ///< cells made temperature-only (passive for flow and transport)

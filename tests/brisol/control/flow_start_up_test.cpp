@@ -223,18 +223,18 @@ TEST_F(FlowStartUp, GasBlockTakesTheCodesAfterEliminationAndThicknessCheck) {
 }
 
 // liquid_column.rho: one tracer, no heat, one region, liquid, letter c.
-// Its block-centred flow file is steady state: the flow-mode letter becomes
-// 's', no storage is read or formed, and without a barrier package the
+// Its block-centred flow file is steady state: the flow-at-all-steps letter
+// becomes 's' (the flow-mode letter stays 'c'), no storage is read or formed, and without a barrier package the
 // geometry still runs.
-TEST_F(FlowStartUp, SteadyStateSetsTheFlowModeLetter) {
+TEST_F(FlowStartUp, SteadyStateSetsTheFlowAtAllStepsLetter) {
     copy_example("liquid_column");
     set_answers("\n\n\n\n");
     ASSERT_EQ(run([&] { start_up(aquifer_job_control); }), -1) << stop_message_;
     const auto& s = state();
     const auto& f = s.FELDDESK;
     EXPECT_EQ(s.STEUERCOM.ISS, 1);
-    EXPECT_EQ(s.SCHALTER.STEPMODE, 's');
-    EXPECT_EQ(s.SCHALTER.FLOWALL, 't');
+    EXPECT_EQ(s.SCHALTER.STEPMODE, 'c');
+    EXPECT_EQ(s.SCHALTER.FLOWALL, 's');
     EXPECT_EQ(s.STEUERCOM.NBARRIER, 0);
     EXPECT_EQ(f.BARRIERS.size(), 1u);
     EXPECT_EQ(f.SC1, std::vector<double>(5, 0.0));

@@ -43,7 +43,7 @@ TEST_F(ControlTest, PresetsBeforeAnyInput) {
     for (int zero : {sc.STEPZERO1, sc.STEPZERO2, sc.OBSOUTZERO, sc.PERREADZERO, sc.SSMREADZERO,
                      sc.PHRCOUPLZERO})
         EXPECT_EQ(zero, 0);
-    EXPECT_EQ(s.pending_fields.ISTEPCNT, -10000);
+    EXPECT_EQ(s.STEUERCOM.NPCIT, -10000);
     EXPECT_EQ(sc.COUPLTOL, 0.0);
     EXPECT_EQ(sc.EPSW3, 0.0);
     EXPECT_EQ(sc.EPSW4, 0.0);
@@ -179,7 +179,7 @@ TEST_F(ControlTest, ExampleJobStartsUpToTheTransportInput) {
     EXPECT_EQ(s.SCHALTER.TRANS, 'y');
     EXPECT_EQ(common::trim(s.FELDDESK.COMPNAMES.at(0)), "tracer");
     EXPECT_EQ(s.STEUERCOM.NCELL, 5);
-    EXPECT_EQ(s.pending_fields.ISTEPCNT, -10000);
+    EXPECT_EQ(s.STEUERCOM.NPCIT, -10000);
     state().units.close_all();
     EXPECT_EQ(lines_of(read_file("batch.con")).at(0), std::string(brisol::BATCH_INACTIVE_RECORD));
     const std::string listing = read_file("column.lst");

@@ -74,7 +74,7 @@ TEST_F(OptionBlocks, FixtureReadsEveryBlockUpToTheEndHeader) {
     EXPECT_EQ(sc.EPSW3, 1e-4);
     EXPECT_EQ(sc.EPSW4, 2e-4);
     EXPECT_EQ(state().SCHALTER.DISPLETTER, 'n');
-    EXPECT_EQ(pending.ISTEPCNT, 0);
+    EXPECT_EQ(state().STEUERCOM.NPCIT, 0);
     EXPECT_EQ(sd.EPS[0], 1e-3);
     EXPECT_EQ(sd.EPS[2], 0.01);  // continued on the next line
     const double cf = sc.CONCFACT;
@@ -201,7 +201,7 @@ TEST_F(OptionBlocks, CorrectionsOfTheValuesRead) {
              EXPECT_EQ(sc.COUPLTOL, 100.0);
              EXPECT_EQ(state().STOFFDAT.eps_P, double(0.01f));
              EXPECT_EQ(state().SCHALTER.DISPLETTER, 'i');
-             EXPECT_EQ(pending.ISTEPCNT, -10000);
+             EXPECT_EQ(state().STEUERCOM.NPCIT, -10000);
              EXPECT_EQ(state().STOFFDAT.EPS[0], 1.0);
              EXPECT_EQ(state().STOFFDAT.EPS[1], 5.0);
          },
@@ -210,7 +210,7 @@ TEST_F(OptionBlocks, CorrectionsOfTheValuesRead) {
          "#ite\n30 1 0.5 0.1 1\n#eps\n0.1 1 0 0\nI 1 1 1\n", 0, 'n',
          [&] {
              EXPECT_EQ(state().SCHALTER.DISPLETTER, 'i');
-             EXPECT_EQ(pending.ISTEPCNT, -10000);
+             EXPECT_EQ(state().STEUERCOM.NPCIT, -10000);
          },
          ""},
         {"rht with heat off is passed over up to the next header",

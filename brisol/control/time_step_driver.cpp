@@ -1,0 +1,687 @@
+// The time-step driver: one call per time step, with the period opening, the
+// start-time dialog of the first call, the coupled step, the head fields, the
+// budgets in their order, the restart save, the print stop and the level copies.
+#include "brisol/control/time_step_driver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "brisol/control/cell_property_update.h"
+#include "brisol/control/pending_routines.h"
+#include "brisol/control/step_output_control.h"
+#include "brisol/control/surface_heat_limiter.h"
+#include "brisol/flowpackages/chd1.h"
+#include "brisol/flowpackages/fluid_budget.h"
+#include "brisol/flowpackages/rch1.h"
+#include "brisol/flowpackages/stress_input.h"
+#include "brisol/flowsolution/well_terms.h"
+#include "brisol/model/batch_answers.h"
+#include "brisol/model/listing.h"
+#include "brisol/model/restart_file.h"
+#include "brisol/output/minmaxout.h"
+#include "brisol/output/obsout.h"
+#include "brisol/output/tecplot_dialog.h"
+#include "brisol/output/zonebudget.h"
+#include "brisol/properties/gas_properties.h"
+#include "brisol/properties/liquid_properties.h"
+#include "brisol/transport/ssm1.h"
+#include "brisol/transport/stress_blocks.h"
+#include "brisol/transport/value_ranges.h"
+#include "common/console.h"
+#include "common/edit_format.h"
+#include "common/list_input.h"
+#include "common/lower_case.h"
+#include "common/stop.h"
+
+namespace brisol {
+namespace {
+
+namespace console = common::console;
+using common::FVal;
+
+constexpr const char* FMT_FLOW_ONLY =
+    "(/,' **** ATTENTION: ONLY flow simulation due to START TIME greater than actual time !')";
+constexpr const char* FMT_CONTINUING =
+    "(/,' **** ATTENTION: Continuing job with saved data, start time = ',1P,E12.5,'!',/,"
+    "' Change of start time (y,N) ?  (if \"y\": input new start time !')";
+constexpr const char* FMT_NEW_START = "(' New start time = ',1P,E10.3)";
+constexpr const char* FMT_NO_TRANSPORT_START =
+    "(/,' WARNING: You have started without a \"start time for transport simulation\" !',/,"
+    "'          The velocity distribution can be \"not smooth\" and can lead to a large error in',"
+    "' concentrations/temperature',/,' If necessary, include a short time without transport "
+    "simulation for smoothing the velocity !',/,'   Go on with RETURN, wait for next information !')";
+constexpr const char* FMT_TOTALWELL = "(1P,E13.6,2X,600(1P,E10.3,2X))";
+constexpr const char* FMT_PHREEQC_FAILS =
+    "(' ***** WARNING: PHREEQC failed in ',I4,' of total ',I5,' calls !  *******')";
+constexpr const char* FMT_FORGOT =
+    "(/,3X,'Stress =',I4,',  Did you forget any output (y/N) ?   - if YES, then try again !')";
+constexpr const char* FMT_LAST_FORGOT =
+    "(/,3X,'Last stress:  Did you forget any output (y/N) ?   - if YES, then try again !')";
+constexpr const char* FMT_NEXT_STOP =
+    "(1X,'Now.STRESS period = ',I4,', max.stress period = ',I4,/,"
+    "' INTERRUPT after stress period-no. ? (no < ',I4,' == STOP at last stress period) ')";
+constexpr const char* TXT_STARTED = "  Simulation started, wait for next information !";
+constexpr const char* TXT_GOING_ON = "  Simulation is going on, wait for next information !";
+constexpr const char* TXT_GO_ON = "     Go on with RETURN !";
+constexpr const char* TXT_TIME_ERROR = "ERROR in time-management (NEXT) !";
+constexpr const char* ET_LABEL = "_             ET";
+constexpr double G = double(9.81f);
+
+void to_console(const char* format, std::initializer_list<FVal> values) {
+    for (const auto& r : common::format_records(format, values)) console::write_line(r);
+}
+
+void to_listing(State& st, const char* format, std::initializer_list<FVal> values) {
+    for (const auto& r : common::format_records(format, values))
+        write_listing(st, st.STEUERCOM.LSTUNIT, r);
+}
+
+std::size_t cells(const State& st) { return std::size_t(st.STEUERCOM.NCELL); }
+
+std::span<double> slice(std::vector<double>& v, std::size_t n, std::size_t b) {
+    return std::span<double>(v).subspan(b * n, n);
+}
+
+char lower_letter(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+// One character typed at the keyboard (A1), lower-cased; blank at end of input.
+char typed_letter() {
+    const std::string a = console::read_answer();
+    return a.empty() ? ' ' : lower_letter(a[0]);
+}
+
+BudgetTable budget_table(State& st) {
+    return BudgetTable{st.ZEITCOM.BILNAM, st.ZEITCOM.BILVAL, st.ZEITCOM.NBIL};
+}
+
+// ---- adapters of the stress-period services to the transport routines -------
+
+void ssm1rp_adapter(State& s, int unit, int iout, int kper) {
+    FELDDESK& f = s.FELDDESK;
+    SSM1RP(s, unit, iout, kper, f.CRCH, f.FELD116, f.WELLLIST, f.GHBLIST, f.DRNLIST, f.RIVLIST, {},
+           f.CELLCODES, f.CONC, f.FELD065, {}, {}, {}, {}, {});
+}
+
+void ipins4_adapter(State& s, int kper, int nper) {
+    FELDDESK& f = s.FELDDESK;
+    const std::size_t n = cells(s);
+    IPINS4(s, kper, nper, f.WELLLIST, f.GHBLIST, f.DRNLIST, f.RIVLIST, f.CRCH, f.FELD116, {},
+           s.ZEITCOM.rhoname, f.BUFF, std::span<int>(f.CELLCODES).subspan(2 * n, n), f.DXCELL,
+           f.DYCELL, f.CONC, f.ICELLWK);
+}
+
+// Computed flows of the boundary and river records (field 6 and 7 of the lists).
+void srccmean_adapter(State& s) {
+    FELDDESK& f = s.FELDDESK;
+    const auto& sc = s.STEUERCOM;
+    const std::size_t w = std::size_t(7 + sc.N_comptot);
+    std::vector<double> bnd(std::size_t(std::max(1, sc.NBOUND)), 0.0);
+    std::vector<double> riv(std::size_t(std::max(1, sc.NRIVER)), 0.0);
+    for (int r = 0; r < sc.NBOUND; ++r) bnd[std::size_t(r)] = f.GHBLIST[std::size_t(r) * w + 5];
+    for (int r = 0; r < sc.NRIVER; ++r) riv[std::size_t(r)] = f.RIVLIST[std::size_t(r) * w + 6];
+    const std::size_t na = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
+    SRCCMEAN(s, f.CONC, std::span<const double>(f.RECH).first(na),
+             std::span<const int>(f.IRCH).first(na), f.CRCH, f.FELD110, f.IAREA2, f.FELD116,
+             f.IBOUND, f.CELLCODES, f.WELLLIST, f.GHBLIST, bnd, f.RIVLIST, riv);
+}
+
+// ---- services of the coupled step ------------------------------------------------
+
+// Time-variant constant heads and cyclic recharge for the part step ending at `tend`.
+void package_updates(State& s, double tend, double dtpart) {
+    FELDDESK& f = s.FELDDESK;
+    const auto& sc = s.STEUERCOM;
+    const auto& pk = s.PAKETCOM;
+    if (pk.IUNIT[19] > 0 && sc.NCHDS > 0 && sc.MXCHD > 0) {
+        FieldLevels liquid{f.HNEW, f.FELD049, f.FELD048, f.FELD050, f.HOLD};
+        FieldLevels gas{f.PGAS, f.FELD032, f.FELD031, f.FELD030, f.FELD029};
+        FieldLevels sat{f.SWAT, f.FELD027, f.FELD026, f.FELD025, f.FELD024};
+        CHD1HEAD(s, sc.NCHDS, std::span<const double>(f.CHDLIST).first(7 * std::size_t(sc.MXCHD)),
+                 f.IBOUND, liquid, s.ZEITCOM.PERLENGTH, s.ZEITCOM.PERTIM + dtpart, sc.NCOL,
+                 sc.NROW, sc.NLAY, f.CONC, f.CELLCODES, f.ZCENTRE, sc.NPhase, sat, sc.NCELL, gas,
+                 sc.DOMLETTER, f.RPDOM, f.CONC2, sc.HNOFLO);
+    }
+    if (pk.RCHON && (s.ZEITCOM.INRECH == 99 || s.ZEITCOM.INRECH == -99)) {
+        const std::size_t na = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
+        const std::span<double> rech(f.RECH);
+        RCH1CYCLIC(rech.first(na), sc.NROW, sc.NCOL, rech.subspan(na, na), s.ZEITCOM.YEARPOS,
+                   sc.SECPERUNIT, dtpart, tend);
+    }
+}
+
+void observation(State& s, TimeStepDriver& d, double time) {
+    FELDDESK& f = s.FELDDESK;
+    const std::size_t n = cells(s);
+    if (s.SCHALTER.TRANS == 'y') SUPPFILL(s);
+    const bool phr = s.STEUERCOM.n_phreeq > 0;
+    OBSOUT(s, *s.properties, time, f.HNEW, f.CONC, f.VXL, f.VYL, f.VZL, f.ZCENTRE,
+           slice(f.COND2, n, 1), slice(f.COND1, n, 1), slice(f.COND3, n, 1), d.obs_work, f.SWAT,
+           f.VXG, f.VYG, f.VZG, f.PGAS, f.IBOUND, f.RPDOM, f.CIMM,
+           phr ? std::span<const double>(f.PHRVALUES) : std::span<const double>(),
+           phr ? std::span<const int>(f.PHRCELLS) : std::span<const int>(), f.DRNLIST, f.RIVLIST,
+           f.GHBLIST, f.WELLLIST, f.COMPNAMES,
+           phr ? std::span<const std::string>(f.SELNAME) : std::span<const std::string>(), f.CONC,
+           std::span<const int>(f.CELLCODES).first(n), s.ZEITCOM.CINACT, f.THICK, d.obs_row);
+}
+
+// Minimum files after the part steps of a transport step.
+void minmax_files(State& s, double time, double dt) {
+    FELDDESK& f = s.FELDDESK;
+    const std::size_t n = cells(s);
+    const std::size_t na = std::size_t(s.STEUERCOM.NROW) * std::size_t(s.STEUERCOM.NCOL);
+    MINMAXOUT(s, *s.properties, time, dt, f.CONC, f.HNEW, f.VXL, f.VYL, f.VZL, f.DXCELL, f.DYCELL,
+              f.HINPUT, f.FELD039, f.CELLCODES, std::span<const int>(f.FELD128).first(n),
+              std::span<const double>(f.RECH).first(na), std::span<const int>(f.IRCH).first(na),
+              f.WELLLIST, f.DRNLIST, f.RIVLIST, f.GHBLIST, s.ZEITCOM.NUNKL, s.ZEITCOM.NUNKH,
+              s.ZEITCOM.PERIODNO, s.NAMENCOM.STEPNO);
+}
+
+void coupled_step(State& s, TimeStepDriver& d) {
+    CoupledStepServices sv;
+    sv.package_updates = [&s](double tend, double dt) { package_updates(s, tend, dt); };
+    sv.transport = [&s](double, double) -> bool {
+        transport_pass(s);
+        return false;
+    };
+    sv.observation = [&s, &d](double time) { observation(s, d, time); };
+    sv.minmax = [&s](double time, double dt) { minmax_files(s, time, dt); };
+    sv.reaction = [&s]() { reaction_step(s); };
+    IPS3DM(s, *s.properties, d.work, sv, d.period_indicator, d.solver_retries);
+}
+
+// ---- the steps of NEXT ------------------------------------------------------------
+
+void open_period(State& s, TimeStepDriver& d) {
+    ZEITCOM& zc = s.ZEITCOM;
+    FELDDESK& f = s.FELDDESK;
+    zc.PERIODNO += 1;
+    d.stress_input(s);
+    d.period_indicator = zc.PERIODNO == 1 ? -2 : 0;
+    if (s.SCHALTER.TRANS == 'y') {
+        const std::size_t na = std::size_t(s.STEUERCOM.NROW) * std::size_t(s.STEUERCOM.NCOL);
+        INJCMAX(s, zc.PERIODNO, f.CONC, std::span<const double>(f.RECH).first(na),
+                std::span<const int>(f.IRCH).first(na), f.CRCH, f.CELLCODES, f.WELLLIST);
+    }
+    if (s.STEUERCOM.NTOTWELL > 0 && s.STEUERCOM.NWELLS > 0)
+        WELLPMEAN(s, *s.properties, 0, f.WELLWORK, f.WELLLIST, f.SWAT, f.RPDOM, f.THICK, f.HNEW,
+                  f.PGAS, f.CONC, f.IBOUND, f.CELLCODES, f.ZCENTRE, f.DIFFUS, f.PERM, 0.0);
+    well_terms_of_state(s, *s.properties, d.work, 0);
+}
+
+void start_time_dialog(State& s, TimeStepDriver& d) {
+    ZEITCOM& zc = s.ZEITCOM;
+    STOFFDAT& sd = s.STOFFDAT;
+    const int lst = s.STEUERCOM.LSTUNIT;
+    if (zc.RESTARTTIME <= 0.0) {
+        if (sd.TRANSSTART > 0.0 && sd.TRANSSTART > zc.SIMTIME) {
+            to_console(FMT_FLOW_ONLY, {});
+            to_listing(s, FMT_FLOW_ONLY, {});
+            d.inventory_step = 0;
+        }
+    } else {
+        to_listing(s, FMT_CONTINUING, {zc.RESTARTTIME});
+        for (;;) {
+            to_console(FMT_CONTINUING, {zc.RESTARTTIME});
+            const char a = typed_letter();
+            if (a != 'y') break;
+            double t = 0.0;
+            if (common::read_answer_list(console::read_required(), {common::ReadTarget(t)}) != 0)
+                continue;
+            zc.RESTARTTIME = t;
+            to_console(FMT_NEW_START, {t});
+            to_listing(s, FMT_NEW_START, {t});
+            console::write_line(common::list_directed_line({TXT_GO_ON}));
+            wait_for_line();
+            break;
+        }
+        if (sd.TRANSSTART > 0.0 && zc.RESTARTTIME > sd.TRANSSTART) sd.TRANSSTART = 0.0;
+        zc.SIMTIME += zc.RESTARTTIME;
+        d.inventory_step = 0;
+    }
+    if (zc.STEPCOUNT != 0 || s.PAKETCOM.IUNIT[0] <= 0) return;
+    const bool warn = s.SCHALTER.TRANS != 'n' &&
+                      ((sd.TRANSSTART <= 0.0 && zc.RESTARTTIME <= 0.0) ||
+                       (zc.RESTARTTIME > 0.0 && zc.RESTARTTIME < sd.TRANSSTART));
+    if (warn) {
+        to_console(FMT_NO_TRANSPORT_START, {});
+        to_listing(s, FMT_NO_TRANSPORT_START, {});
+        wait_for_line();
+    } else {
+        console::write_line(common::list_directed_line({TXT_STARTED}));
+    }
+    (void)lst;
+    // Initial budgets: the inventories at the start of the first step.
+    std::fill(s.FELDDESK.FELD013.begin(), s.FELDDESK.FELD013.end(), 0.0);
+    std::fill(d.well_row.begin(), d.well_row.end(), 0.0);
+    std::fill(s.FELDDESK.BUDTAB.begin(), s.FELDDESK.BUDTAB.end(), 0.0);
+    const int np = s.STEUERCOM.NPhase;
+    if (np != 1) d.face_budget(s, 1, 'l');
+    if (np >= 1) d.face_budget(s, 1, 'g');
+    if (s.SCHALTER.TRANS == 'y') MASSINVENT(s, 1, d.inventory_step);
+    const FELDDESK& f = s.FELDDESK;
+    (void)f;
+    // The zone budget of the start (ZONEBUDGET's own first call writes its headings).
+    // it runs at SIMTIME - STEPLEN, the start of the first step.
+    // (called through the same arrays as the step's zone budget)
+    for (auto& v : s.ZEITCOM.BILVAL) v = {0.0, 0.0, 0.0, 0.0};
+    for (auto& r : s.BILANZCOM.TRANSBIL) r.fill(0.0);
+}
+
+void zone_budget(State& s, TimeStepDriver& d, double time) {
+    FELDDESK& f = s.FELDDESK;
+    const auto& sc = s.STEUERCOM;
+    const std::size_t n = cells(s);
+    const bool heat = sc.IHEAT > 0 && sc.N_comptot > sc.N_ncomp;
+    const std::size_t tslice = std::size_t(std::max(0, sc.N_comptot - 1));
+    const std::span<const double> T1 = heat ? slice(f.CONC, n, tslice) : std::span<double>(f.CONC).first(n);
+    const std::span<const double> T2 = heat ? slice(f.FELD065, n, tslice) : std::span<double>(f.CONC).first(n);
+    double swmean = 1.0;
+    if (sc.NPhase >= 2) {
+        double a = 0.0, b = 0.0;
+        for (std::size_t c = 0; c < n; ++c)
+            if (f.IBOUND[c] > 0) a += f.THICK[c] * f.SWAT[c], b += f.THICK[c];
+        swmean = b > 0.0 ? a / b : 0.0;
+    }
+    ZONEBUDGET(s, time, f.BUDTAB, sc.LSTUNIT, s.STOFFDAT.ICO2, s.EINHEITCOM.BUDZONEUNIT0,
+               std::span<const int>(f.FELD128).subspan(n, n), f.BUDZONEIDX, f.COMPNAMES, T1, T2,
+               d.conduction, std::span<const int>(f.CELLCODES).subspan(n, n), swmean);
+}
+
+void flow_budgets(State& s, TimeStepDriver& d) {
+    FELDDESK& f = s.FELDDESK;
+    const auto& sc = s.STEUERCOM;
+    const auto& pk = s.PAKETCOM;
+    const auto& iu = pk.IUNIT;
+    PropertyTables& pt = *s.properties;
+    const double dt = s.ZEITCOM.STEPLEN;
+    std::fill(f.FELD013.begin(), f.FELD013.end(), 0.0);
+    std::fill(d.well_row.begin(), d.well_row.end(), 0.0);
+    s.ZEITCOM.NBIL = 1;
+    if (iu[0] > 0) {
+        if (sc.NPhase != 1) d.face_budget(s, 0, 'l');
+        if (sc.NPhase >= 1) d.face_budget(s, 0, 'g');
+    }
+    if (iu[1] > 0 && pk.WELLON)
+        WEL1BUDGET(s, pt, sc.NWELLS, f.WELLLIST, f.IBOUND, dt, budget_table(s), f.HNEW, f.PGAS, f.CONC);
+    if (iu[2] > 0 && pk.DRAINON)
+        DRN1BUDGET(s, pt, sc.NDRAIN, f.DRNLIST, f.IBOUND, dt, budget_table(s), f.HNEW, f.FELD049);
+    if (iu[7] > 0 && pk.RCHON)
+        RCH1BUDGET(s, pt, pk.NRCHOP, f.RECH, f.IRCH, f.IBOUND, dt, budget_table(s), f.HNEW, f.CONC,
+                   f.CRCH);
+    if (iu[4] > 0 && pk.EVTON) et_budget(s, budget_table(s));
+    if ((iu[3] > 0 || pk.LAKEUNIT > 0) && pk.RIVERON)
+        RIV1BUDGET(s, pt, sc.NRIVER, f.RIVLIST, f.IBOUND, dt, budget_table(s), f.HNEW, f.FELD049,
+                   f.CONC);
+    if (iu[6] > 0 && pk.GHBON)
+        GHB1BUDGET(s, pt, sc.NBOUND, f.GHBLIST, f.IBOUND, dt, budget_table(s), f.HNEW, f.CONC);
+}
+
+void fluid_budget_and_summary(State& s) {
+    ZEITCOM& zc = s.ZEITCOM;
+    const int iout = s.PAKETCOM.IOUT;
+    const int kstp = s.NAMENCOM.STEPNO;
+    if (s.BILANZCOM.BUDFLAG == 1) {
+        FLUIDBUDGET(s, iout, zc.NBIL, zc.BILNAM, zc.BILVAL, kstp, zc.PERIODNO, zc.STEPCOUNT,
+                    zc.SIMTIME, s.BILANZCOM.MASSBUDSTATE);
+        TIMESUMMARY(s, kstp, zc.PERIODNO, zc.STEPLEN, zc.PERTIM, zc.SIMTIME, s.STEUERCOM.ITMUNI,
+                    iout, s.STEUERCOM.EXPENSEP, s.STEUERCOM.EXPENSEC);
+        write_listing(s, iout, "1");
+    }
+}
+
+void totalwell_row(State& s, TimeStepDriver& d) {
+    const int groups = s.STEUERZUS.MAXWELLNO;
+    if (groups <= 0) return;
+    const auto& rec = s.FELDDESK.WELLWORK;
+    std::fill(d.well_row.begin(), d.well_row.end(), 0.0);
+    d.well_row[0] = s.ZEITCOM.SIMTIME;
+    std::vector<FVal> values{d.well_row[0]};
+    for (int g = 0; g < groups && std::size_t(g + 1) * 9 <= rec.size(); ++g) {
+        const double* r = &rec[std::size_t(g) * 9];
+        const double v[6] = {r[5], r[6], r[7], r[8], r[3] / 100000.0, std::fabs(r[4])};
+        for (int i = 0; i < 6; ++i) d.well_row[std::size_t(1 + 6 * g + i)] = v[i];
+    }
+    for (std::size_t i = 1; i < d.well_row.size(); ++i) values.emplace_back(d.well_row[i]);
+    s.units.write(s.EINHEITCOM.TOTALWELLUNIT, FMT_TOTALWELL, values);
+}
+
+void transport_budgets(State& s, TimeStepDriver& d) {
+    std::fill(s.FELDDESK.BUFF.begin(), s.FELDDESK.BUFF.begin() + std::ptrdiff_t(cells(s)), 0.0);
+    for (auto& r : s.BILANZCOM.TRANSBIL) r.fill(0.0);
+    const auto& sc = s.STEUERCOM;
+    for (int ic = 1; ic <= sc.N_comptot; ++ic) {
+        if (ic == s.STOFFDAT.ICO2) continue;
+        const bool liquid = (ic <= sc.N_ncomp && s.KOMPLIST.LIQLIST[std::size_t(ic - 1)] == ic) ||
+                            s.KOMPLIST.SOLIDLIST[std::size_t(ic - 1)] == ic || ic > sc.N_ncomp;
+        int offset = 1;
+        if (liquid) {
+            SSMPHASE(s, ic, 'l', offset);
+            if (ic > sc.N_ncomp && sc.NPhase > 0) offset = sc.NCELL + 1;
+        }
+        const bool gas = ic <= sc.N_ncomp && s.KOMPLIST.GASLIST[std::size_t(ic - 1)] == ic;
+        if (gas || offset > 1) SSMPHASE(s, ic, 'g', offset);
+    }
+    MASSINVENT(s, 0, d.inventory_step);
+    MASSBUDGET(s);
+}
+
+void restart_save(State& s) {
+    const std::string& sw = s.NAMENCOM.RESTARTSW;
+    if (sw.empty() || sw[0] != 'w') return;
+    const int u = s.EINHEITCOM.RESTARTUNIT;
+    int unit = s.NAMENCOM.STEPNO >= s.ZEITCOM.NSTEPS ? u : -u - 1;
+    double time = s.ZEITCOM.SIMTIME;
+    SAVFILE(s, unit, s.ZEITCOM.PERIODNO, time, s.NAMENCOM.STEPNO);
+}
+
+void level_copies(State& s) {
+    FELDDESK& f = s.FELDDESK;
+    const auto& sc = s.STEUERCOM;
+    std::copy(f.HNEW.begin(), f.HNEW.end(), f.FELD049.begin());
+    std::copy(f.HNEW.begin(), f.HNEW.end(), f.FELD050.begin());
+    if (sc.NPhase > 0) {
+        std::copy(f.PGAS.begin(), f.PGAS.end(), f.FELD029.begin());
+        std::copy(f.PGAS.begin(), f.PGAS.end(), f.FELD031.begin());
+    }
+    if (sc.NPhase >= 2) {
+        std::copy(f.SWAT.begin(), f.SWAT.end(), f.FELD024.begin());
+        std::copy(f.SWAT.begin(), f.SWAT.end(), f.FELD026.begin());
+    }
+    if (s.SCHALTER.TRANS == 'y') {
+        std::copy_n(f.FELD062.begin(), std::min(f.FELD062.size(), f.FELD045.size()), f.FELD045.begin());
+        std::copy_n(f.CONC.begin(), std::min(f.CONC.size(), f.FELD065.size()), f.FELD065.begin());
+        if (sc.IDUAL == 1) {
+            std::copy_n(f.CIMM.begin(), std::min(f.CIMM.size(), f.FELD018.size()), f.FELD018.begin());
+            std::copy_n(f.CIMM.begin(), std::min(f.CIMM.size(), f.FELD017.size()), f.FELD017.begin());
+        }
+    }
+}
+
+void time_check(State& s) {
+    const int step = s.NAMENCOM.STEPNO;
+    if (step > s.ZEITCOM.NSTEPS || step <= 0) {
+        console::write_line(common::list_directed_line({TXT_TIME_ERROR}));
+        wait_for_line();
+    }
+}
+
+}  // namespace
+
+TimeStepDriver::TimeStepDriver(State& state) {
+    const auto& sc = state.STEUERCOM;
+    const std::size_t n = std::size_t(std::max(1, sc.NCELL));
+    size_coupled_step_work(state, work);
+    well_row.assign(std::size_t(6 * std::max(0, state.STEUERZUS.MAXWELLNO) + 1), 0.0);
+    obs_work.assign(std::size_t(std::max(1, sc.NCELLCOMP)) + n, 0.0);
+    obs_row.assign(n + 1, 0.0);
+    conduction.assign(3 * n, 0.0);
+    tec_work.assign(12 * n, 0.0);
+    tec_x.assign(std::size_t(std::max(1, sc.NROW)), 0.0);
+    tec_y.assign(std::size_t(std::max(1, sc.NCOL)), 0.0);
+    tec_counts.assign(n, 0.0);
+    stress.ssm1rp = ssm1rp_adapter;
+    stress.ipins4 = ipins4_adapter;
+    stress.srccmean = srccmean_adapter;
+    stress_input = [this](State& s) { STRESSINPUT(s, stress); };
+    coupled_step = ::brisol::coupled_step;
+    face_budget = [](State& s, int initial, char phase) { BCF2BUDGET(s, initial, phase); };
+}
+
+void head_fields(State& s) {
+    FELDDESK& f = s.FELDDESK;
+    const auto& sc = s.STEUERCOM;
+    PropertyTables& pt = *s.properties;
+    const std::size_t n = cells(s);
+    const double hno = sc.HNOFLO;
+    const std::span<double> head(f.FELD049), prev(f.BUFF), fresh(f.SYSVEC8);
+    std::fill_n(head.begin(), n, hno);
+    std::fill_n(prev.begin(), n, hno);
+    std::fill_n(fresh.begin(), n, hno);
+    if (sc.NPhase == 1) return;
+    const double rw = s.STOFFDAT.DENS[0];
+    const std::size_t layer = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
+    for (std::size_t c = 0; c < n; ++c) {
+        const int code = f.IBOUND[c];
+        if (code == 0) continue;
+        const int m = int(c) + 1;
+        const double z = f.ZCENTRE[c];
+        if (sc.NPhase == 0) {
+            double rho = rw, rho0 = rw;
+            if (f.CELLCODES[c] != 0) {
+                rho = rhol(s, pt, f.HNEW, m, f.CONC);
+                rho0 = rhol(s, pt, f.HNEW, m, f.FELD045);
+            }
+            head[c] = (f.HNEW[c] - 100000.0) / (rho * G) + z;
+            prev[c] = (f.FELD050[c] - 100000.0) / (rho0 * G) + z;
+            fresh[c] = (f.HNEW[c] - 100000.0) / 9810.0 + z;
+            continue;
+        }
+        auto swgas = [&](std::size_t cc) {
+            const int d = std::max(1, std::abs(f.RPDOM[cc]));
+            return pt.SATTAB.SWGAS[std::size_t(d - 1)];
+        };
+        if (code < 0) {
+            if (f.SWAT[c] >= swgas(c))
+                head[c] = (f.HNEW[c] - 100000.0) / (G * rhol(s, pt, f.HNEW, m, f.CONC)) + z;
+            continue;
+        }
+        for (std::size_t cc = c % layer; cc < n; cc += layer) {
+            if (f.IBOUND[cc] > 0 && f.SWAT[cc] >= swgas(cc)) {
+                const int mm = int(cc) + 1;
+                head[c] = (f.HNEW[cc] - 100000.0) / (G * rhol(s, pt, f.HNEW, mm, f.CONC)) +
+                          f.ZCENTRE[cc];
+                fresh[c] = (f.HNEW[cc] - 100000.0) / 9810.0 + f.ZCENTRE[cc];
+                break;
+            }
+        }
+    }
+}
+
+void et_budget(State& s, BudgetTable table) {
+    const FELDDESK& f = s.FELDDESK;
+    const auto& sc = s.STEUERCOM;
+    const std::size_t layer = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
+    const double rho1 = s.STOFFDAT.DENS[0];
+    const int option = s.PAKETCOM.NEVTOP;
+    double out = 0.0;
+    for (std::size_t a = 0; a < layer; ++a) {
+        const int k = option == 2 || option == 3 ? f.IAREA2[a] : 1;
+        if (k < 1 || k > sc.NLAY) continue;
+        const std::size_t c = std::size_t(k - 1) * layer + a;
+        if (f.IBOUND[c] <= 0) continue;
+        const double h = f.FELD049[c], S = f.FELD091[a], X = f.FELD109[a], R = f.FELD110[a];
+        double q = 0.0;
+        if (h >= S) q = -rho1 * R;
+        else if (S - h >= X) q = 0.0;
+        else q = -rho1 * R * (1.0 - (S - h) / X);
+        out -= q;
+    }
+    add_budget_term(table, ET_LABEL, 0.0, out, s.ZEITCOM.STEPLEN);
+}
+
+void next_print_stop(State& s) {
+    auto& sc = s.STEUERCOM;
+    const int kper = s.ZEITCOM.PERIODNO, nper = s.ZEITCOM.NPERmod;
+    int value = 0;
+    for (;;) {
+        console::write_line();
+        to_console(FMT_NEXT_STOP, {kper, nper, kper + 1});
+        if (sc.IBATCH != 0) {
+            int type = 1, iv = 0;
+            double rv = 0.0;
+            char cv = ' ';
+            BATCHREAD(s, type, iv, rv, cv);
+            if (type == -1) continue;
+            value = iv;
+            break;
+        }
+        std::string answer = console::read_answer();
+        if (answer.size() > 10) answer.resize(10);
+        if (answer.find_first_not_of(' ') == std::string::npos) answer = "0";
+        answer = common::lower_copy(answer);
+        if (common::read_answer_list(answer, {common::ReadTarget(value)}) != 0) {
+            if (console::input_ended()) common::stop_run(common::EXIT_INPUT_ENDED, "console input ended");
+            continue;
+        }
+        break;
+    }
+    if (value > nper || value <= kper) value = nper;
+    sc.PRINTSTOP = value;
+    if (sc.IBATCH == 0) batch_record(s, {value, "          ! next PRINT-STOP (stress period)"});
+}
+
+void print_stop_dialog(State& s, TimeStepDriver& d) {
+    FELDDESK& f = s.FELDDESK;
+    auto& sc = s.STEUERCOM;
+    PropertyTables& pt = *s.properties;
+    const std::size_t n = cells(s);
+    console::write_line();
+    for (;;) {
+        TecplotDialogInputs in;
+        in.unit = s.EINHEITCOM.TECUNIT;
+        in.period = s.ZEITCOM.PERIODNO;
+        in.row_centre = f.DELC;
+        in.col_centre = f.DELR;
+        in.zcentre = f.ZCENTRE;
+        TecplotFields& tf = in.fields;
+        tf.NROW = sc.NROW, tf.NCOL = sc.NCOL, tf.NLAY = sc.NLAY;
+        tf.codes = f.IBOUND;
+        tf.area_row = slice(f.COND1, n, 1), tf.area_col = slice(f.COND2, n, 1),
+        tf.area_lay = slice(f.COND3, n, 1);
+        tf.pl = f.HNEW, tf.pg = f.PGAS, tf.Sw = f.SWAT, tf.h = f.FELD049, tf.hfresh = f.SYSVEC8;
+        tf.ql_row = f.VYL, tf.ql_col = f.VXL, tf.ql_lay = f.VZL;
+        tf.qg_row = f.VYG, tf.qg_col = f.VXG, tf.qg_lay = f.VZG;
+        tf.start = f.STRT;
+        if (sc.IHEAT > 0 && sc.N_comptot > sc.N_ncomp)
+            tf.T = slice(f.CONC, n, std::size_t(sc.N_comptot - 1));
+        tf.perm_h = std::span<const double>(f.PERM).first(n);
+        tf.leak_v = std::span<const double>(f.VCONT).first(n);
+        tf.dz = f.THICK;
+        tf.porosity = std::span<const double>(f.FELD106).first(n);
+        tf.tu = sc.SECPERUNIT;
+        tf.rho_l = [&s, &pt, &f](int m) { return rhol(s, pt, f.HNEW, m, f.CONC); };
+        tf.rho_g = [&s, &pt, &f](int m) { return rhog(s, pt, f.PGAS, m, f.CONC); };
+        in.columns.ncomp = sc.N_ncomp;
+        in.columns.Ncomptot = sc.N_comptot;
+        in.columns.immobile = sc.IDUAL;
+        in.columns.lists = &s.KOMPLIST;
+        in.columns.COMPNAMES = f.COMPNAMES;
+        in.columns.C = f.FELD062;
+        in.columns.Cim = f.CIMM;
+        in.work = d.tec_work;
+        in.x = d.tec_x, in.y = d.tec_y, in.counts = d.tec_counts;
+        in.axis_code = sc.ORDERCODE;
+        char answer = ' ';
+        std::string name;
+        auto run = [&](int kind) {
+            in.kind = kind;
+            TECPLOTOUT(s, in, answer, name);
+            return answer != 'e';
+        };
+        bool go = true;
+        if (sc.NPhase == 0) go = run(1);
+        else if (sc.NPhase == 1) go = run(11);
+        else {
+            std::copy_n(f.SWAT.begin(), n, f.BUFF.begin());
+            SUPPFILL(s);
+            go = run(2);
+        }
+        if (go && s.SCHALTER.TRANS == 'y') {
+            std::fill(f.BUFF.begin(), f.BUFF.end(), 0.0);
+            std::copy_n(f.CONC.begin(), std::min(f.CONC.size(), f.FELD062.size()), f.FELD062.begin());
+            SUPPFILL(s);
+            go = run(3);
+            if (go && sc.N_comptot > sc.N_ncomp) go = run(4);
+        }
+        if (go) run(5);
+        // The forgotten-output question (shown in the last period too).
+        char reply = 'n';
+        for (;;) {
+            if (s.SCHALTER.TRANS == 'y' && s.SCHALTER.PHREEQCSW == 'y' && sc.PHRFAILS > 0) {
+                to_console(FMT_PHREEQC_FAILS, {sc.PHRFAILS, s.PHRQZAHL.PHRCALLS});
+                to_listing(s, FMT_PHREEQC_FAILS, {sc.PHRFAILS, s.PHRQZAHL.PHRCALLS});
+            }
+            to_console(FMT_FORGOT, {s.ZEITCOM.PERIODNO});
+            if (sc.IBATCH != 0) {
+                int type = 3, iv = 0;
+                double rv = 0.0;
+                char cv = ' ';
+                BATCHREAD(s, type, iv, rv, cv);
+                if (type == -1) continue;
+                reply = lower_letter(cv) == 'y' ? 'y' : 'n';
+            } else {
+                reply = typed_letter() == 'y' ? 'y' : 'n';
+                batch_record(s, {std::string(1, reply), "                     Forget Output ?"});
+            }
+            break;
+        }
+        if (reply == 'n' && s.ZEITCOM.PERIODNO >= s.ZEITCOM.NPERmod) {
+            to_console(FMT_LAST_FORGOT, {});
+            reply = typed_letter() == 'y' ? 'y' : 'n';
+        }
+        if (reply != 'y') break;
+    }
+}
+
+void NEXT(State& s, TimeStepDriver& d) {
+    ZEITCOM& zc = s.ZEITCOM;
+    NAMENCOM& nc = s.NAMENCOM;
+    STEUERCOM& sc = s.STEUERCOM;
+    // 1. Entry.
+    s.STEUERZUS.SWITCHCOUNT = 0;
+    // 2. A new stress period.
+    if (nc.STEPNO == 0 && zc.PERIODNO < zc.NPERmod) open_period(s, d);
+    // 3. Per-cell property update.
+    if (sc.JOBCTL == 99) cell_property_update(s);
+    // 4. Advance the step.
+    nc.STEPNO += 1;
+    if (nc.STEPNO > 1) zc.STEPLEN *= zc.STEPMULT;
+    s.TEMPKON.STEPLENT = zc.STEPLEN;
+    zc.SIMTIME += zc.STEPLEN;
+    d.inventory_step = nc.STEPNO;
+    // 5. The first call of the run.
+    if (zc.STEPCOUNT <= 0) start_time_dialog(s, d);
+    if (zc.STEPCOUNT == 0 && s.PAKETCOM.IUNIT[0] > 0) zone_budget(s, d, zc.SIMTIME - zc.STEPLEN);
+    // 6. Ground-surface heat-flux limiter.
+    if (sc.IHEAT > 0 && zc.GROUNDHEAT == 'y') surface_heat_limiter(s);
+    // 7. Progress note.
+    if (zc.STEPCOUNT > 0) console::write_line(common::list_directed_line({TXT_GOING_ON}));
+    // 8. The coupled step.
+    zc.RESTARTTIME = 0.0;
+    nc.ITERLETTERS = "no restrict";
+    d.coupled_step(s, d);
+    // 9. Output control.
+    int ocunit = s.PAKETCOM.IUNIT[11], iout = s.PAKETCOM.IOUT, nlay = sc.NLAY;
+    int step = nc.STEPNO;
+    OCDEFAULT(zc.NSTEPS, step, zc.CONVFLAG, s.FELDDESK.LAYINFO, nlay, s.BILANZCOM.BUDFLAG,
+              s.BILANZCOM.CBCFLAG, s.BILANZCOM.HDFLAG, ocunit, iout);
+    s.PAKETCOM.IUNIT[11] = ocunit;
+    // 10 - 16. Head fields and budgets.
+    head_fields(s);
+    flow_budgets(s, d);
+    fluid_budget_and_summary(s);
+    totalwell_row(s, d);
+    if (s.SCHALTER.TRANS == 'y') transport_budgets(s, d);
+    zone_budget(s, d, zc.SIMTIME);
+    // 17, 18. Restart save and print stop.
+    restart_save(s);
+    if (zc.PERIODNO == sc.PRINTSTOP && nc.STEPNO >= zc.NSTEPS) print_stop_dialog(s, d);
+    // 19 - 22. Level copies, the time check and the next print stop.
+    level_copies(s);
+    time_check(s);
+    if (zc.PERIODNO == sc.PRINTSTOP && nc.STEPNO == zc.NSTEPS && zc.PERIODNO < zc.NPERmod)
+        next_print_stop(s);
+    time_check(s);
+    // 23. End of the period or the run.
+    if (nc.STEPNO >= zc.NSTEPS) {
+        if (zc.PERIODNO < zc.NPERmod) {
+            nc.STEPNO = 0;
+            nc.HEATTIME2 = 1.0;
+        } else {
+            nc.STEPNO = -1;
+        }
+    }
+}
+
+}  // namespace brisol

@@ -1,0 +1,55 @@
+// The time-step driver NEXT: opens the stress periods, advances the step,
+// runs the coupled step, the head fields, the step budgets, the restart save,
+// the print-stop dialog, the level copies and the next print-stop question.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "brisol/flowpackages/package_budgets.h"
+#include "brisol/flowpackages/stress_placeholders.h"
+#include "brisol/flowsolution/coupled_step.h"
+#include "brisol/model/records.h"
+
+namespace brisol {
+
+/// What NEXT keeps from one call to the next and the routines it calls in
+/// other subsystems (a test replaces them); created once after the start-up.
+struct TimeStepDriver {
+    explicit TimeStepDriver(State& state);
+
+    CoupledStepWork work;          ///< work vectors of the coupled step
+    int period_indicator = 0;      ///< tolerance-relaxation counter of the coupled step
+    int solver_retries = 0;        ///< solver retries of the last coupled step
+    int inventory_step = 0;        ///< step number handed to the mass inventory
+    std::vector<double> well_row;  ///< totalwell.dat row (6 MAXWELLNO + 1 values)
+    std::vector<double> obs_work, obs_row, conduction, tec_work, tec_x, tec_y, tec_counts;
+    std::vector<double> bnd_flow, riv_flow;  ///< computed boundary and river flows per record
+    StressServices stress;                   ///< routines of the stress-period input
+    /// Stress-period input (STRESSINPUT with `stress`).
+    std::function<void(State&)> stress_input;
+    /// The coupled step of one time step.
+    std::function<void(State&, TimeStepDriver&)> coupled_step;
+    /// Storage, constant-head and face budget of one phase ('l' or 'g'),
+    /// `initial` 1 at the inventory call before the first step.
+    std::function<void(State&, int initial, char phase)> face_budget;
+};
+
+/// One time step; STEPNO 0 after the last step of a period, -1 after the last.
+void NEXT(State& state, TimeStepDriver& driver);
+
+/// Head fields of step 10: liquid head into FELD049, previous-step head into
+/// BUFF, fresh-water head into SYSVEC8 (no-flow value where not computed).
+void head_fields(State& state);
+
+/// The evapotranspiration budget term "_             ET" from the liquid head
+/// field (FELD049) and the ET rate, surface and extinction depth per column.
+void et_budget(State& state, BudgetTable table);
+
+/// The next print-stop question (PRINTSTOP in PERIODNO + 1 .. NPERmod after it).
+void next_print_stop(State& state);
+
+/// The print-stop dialog with its Tecplot outputs and the forgotten-output question.
+void print_stop_dialog(State& state, TimeStepDriver& driver);
+
+}  // namespace brisol

@@ -1,0 +1,834 @@
+// The coupled time step: the part-time-step loop with its length rules, the
+// P/C iteration of flow and transport, and the flow iteration with the
+// damping stages of the liquid model and the step reductions of the gas and
+// two-phase models.
+#include "brisol/flowsolution/coupled_step.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "brisol/flowsolution/face_sections.h"
+#include "brisol/flowsolution/flow_system.h"
+#include "brisol/flowsolution/pending_flow_routines.h"
+#include "brisol/flowsolution/phase_fluxes.h"
+#include "brisol/flowsolution/saturation_suppression.h"
+#include "brisol/flowsolution/sparse_solver.h"
+#include "brisol/flowsolution/unknown_numbering.h"
+#include "brisol/flowsolution/well_terms.h"
+#include "brisol/flowsolution/write_back.h"
+#include "brisol/model/listing.h"
+#include "common/clock.h"
+#include "common/console.h"
+#include "common/edit_format.h"
+
+namespace brisol {
+namespace {
+
+namespace console = common::console;
+using common::FVal;
+
+constexpr const char* FMT_SOLVER_ERROR =
+    "(/,' WARNING: Solver error > iteration error, nak/dt =,',I6,'/',1P,E10.3,',itolpno =',I2,/,"
+    "' errp/eps=',E10.3,'/',E10.3,', tolp=',E10.3,', xmax/tolmax=',E10.3,'/',E10.3,/)";
+constexpr const char* FMT_ACCURACY =
+    "(' WARNING: Accuracy decreasing IN PRESSURE SOLVER,','ite= ',I1,',  TOLp= ',1P,E10.3,' Pa')";
+constexpr const char* FMT_MAXIT =
+    "(' WARNING: Maximum iteration number reached,','error = ',1P,E10.3,'Pa')";
+constexpr const char* FMT_MEDIUM =
+    "(' WARNING: No convergence without damping',' in pressure iteration !',/,10X,"
+    "'>> medium damping !')";
+constexpr const char* FMT_STRONG =
+    "(' WARNING: No convergence with medium',' damping in pressure iteration !',/,10X,"
+    "'>> strong damping !')";
+constexpr const char* FMT_STRONG_FAILS =
+    "(' WARNING: No convergence with strong',' damping in pressure iteration !',/,10X,"
+    "'>> go on but WARNING !')";
+constexpr const char* FMT_REDUCTION =
+    "(/,' *** Time step reduction=',1P,E10.3,', time step= ',E10.3,', substeps= ',I4,"
+    "', iteration type=',I2,', drysup=',I6,/,' Last Solver: It=',I7,', err=',E10.3,"
+    "', max.nonlinearity error:',E10.3)";
+constexpr const char* FMT_FIRST_FAILS =
+    "(' WARNING: NO CONVERGENCE IN PRESSURE ITERATION, starting time step reduced ! (',1P,E10.3,"
+    "'), drysup=',I6)";
+constexpr const char* FMT_LATER_FAILS =
+    "(' WARNING: NO CONVERGENCE IN PRESSURE ITERATION, time step =',1P,E10.3,', drysup=',I6)";
+constexpr const char* FMT_CONTINUE_CHANGED =
+    "(' WARNING: Continued, but NO CONVERGENCE IN PRESSURE ITERATION, time = ',1P,E10.3,"
+    "', time step =',E10.3,/,' drysup=',I6,', Continue with changed drysup !')";
+constexpr const char* FMT_CONTINUE =
+    "(' WARNING: Continued, but NO CONVERGENCE IN PRESSURE ITERATION, time = ',1P,E10.3,"
+    "', time step =',E10.3,', drysup=',I6)";
+constexpr const char* FMT_LOW_GAS =
+    "(/,1X,' WARNING: Gas pressure lower than 10 Pa in ',I8,' cells !',/,1X,"
+    "'first cell:  k, i, j, m, ma =',5I8)";
+constexpr const char* FMT_REPORT_HEAD =
+    "(' ----- Pressure (flow) equation, itolp = ',I2,', Tolp=',1P,E9.2,"
+    "' (f\xfcr itolp=1 in Pa) --------')";
+constexpr const char* FMT_REPORT_ONE =
+    "(' Solver-P: IT-p=',I3,' It-s=',I7,' dP-max=',1P,E12.5,' err-p=',E12.5,' Pa',', err-w=',"
+    "E10.3)";
+constexpr const char* FMT_REPORT_TWO =
+    "(' Solver-P: IT-p=',I3,', It-s=',I7,', dP-max=',1P,E10.3,', error l/g=',E10.3,1X,E10.3,1X,"
+    "' Pa, Sw=',E10.3,', wl/wg=',E10.3,'/',E10.3)";
+constexpr const char* FMT_PC_CONVERGED =
+    "(/,' CONVERGENT P/C-IT =',I3,', str/step =',I4,1X,I5,', time/step =',1P,2(E10.3,1X),"
+    "', eps-P/Sw/C/T =',4(E10.3,1X))";
+constexpr const char* FMT_PC_ITERATION =
+    "(/,' P/C-IT =',I3,', str/step =',I4,1X,I5,', time/step =',1P,2(E10.3,1X),"
+    "', eps-P/Sw/C/T =',4(E10.3,1X))";
+constexpr const char* FMT_PC_FAILED =
+    "(/,'WARNING: NO CONVERGENCE IN PRESSURE/CONCENTRATION-ITERATION, IT =',I3,',stress =',I4,"
+    "', step =',I5,/,' time/step =',1P,2(E10.3,1X),',  eps-P/Sw/C/T =',4(E10.3,1X))";
+constexpr const char* FMT_END_OF_STEP =
+    "('--- End of step ',I6,', Total expense (unknowns*solveriterations+coeff.), P= ',1P,D14.7,"
+    "', C= ',D14.7)";
+constexpr const char* TXT_STOP_OR_CONTINUE =
+    "     STOP it or Continue and check the next time step results !";
+constexpr const char* TXT_PART_ZERO = "part time step <= 0.,   E R R O R  ?";
+constexpr const char* TXT_GOING_ON = " Simulation is going on without output for next steps !";
+
+constexpr double SQRT10_SINGLE = double(3.1622777f);
+constexpr double SQRT10 = 3.1622776601683795;
+constexpr int SOLVER_ITMAX = 2000;
+
+void both(State& st, const std::vector<std::string>& records) {
+    for (const auto& r : records) console::write_line(r);
+    for (const auto& r : records) write_listing(st, st.STEUERCOM.LSTUNIT, r);
+}
+
+void both(State& st, const char* format, std::initializer_list<FVal> values) {
+    both(st, common::format_records(format, values));
+}
+
+void on_console(const char* format, std::initializer_list<FVal> values) {
+    for (const auto& r : common::format_records(format, values)) console::write_line(r);
+}
+
+std::span<double> block(std::vector<double>& v, std::size_t n, std::size_t b) {
+    return std::span<double>(v).subspan(b * n, n);
+}
+
+double largest_change(std::span<const double> a, std::span<const double> b,
+                      std::span<const int> codes, std::size_t n) {
+    double d = 0.0;
+    for (std::size_t c = 0; c < n; ++c)
+        if (codes[c] > 0) d = std::max(d, std::fabs(a[c] - b[c]));
+    return d;
+}
+
+// Outcome of the flow iteration of one P/C pass.
+enum class Flow { ACCEPTED, NEW_PASS };
+
+// One call of the coupled step: the values kept within the call.
+struct Step {
+    State& st;
+    PropertyTables& pt;
+    CoupledStepWork& w;
+    const CoupledStepServices& sv;
+    int& relax;
+    int& retries;
+    FELDDESK& f;
+    STEUERCOM& sc;
+    ZEITCOM& zc;
+    std::size_t n;
+    int np;
+    double TEND = 0.0, t = 0.0;
+    double dtpart = 0.0;   // length of the current part step
+    double rowdt = 0.0;    // length the flow rows receive (model time units)
+    int NLOWER = 0, NKEEP = 0, NHOLD = 0, IREPORT = -1, substeps = 1;
+    int nsubmax = 0, controls = 0, k = 0;
+    bool continued = false;
+    double epsP = 0.0, epsSw = 0.0;
+    double dP = 0.0, dSw = 0.0, nonlin = 0.0;
+    int last_iterations = 0;
+    double last_error = 0.0, soltol = 0.0;
+    int inner = 0;
+
+    Step(State& s, PropertyTables& p, CoupledStepWork& wk, const CoupledStepServices& services,
+         int& rel, int& ret)
+        : st(s), pt(p), w(wk), sv(services), relax(rel), retries(ret), f(s.FELDDESK),
+          sc(s.STEUERCOM), zc(s.ZEITCOM), n(std::size_t(s.STEUERCOM.NCELL)),
+          np(s.STEUERCOM.NPhase) {}
+
+    int& NPCIT() { return st.STEUERCOM.NPCIT; }
+    int& ISTEP() { return zc.STEPCOUNT; }
+    int max_parts() const { return sc.MAXSUBSTEP > 0 ? sc.MAXSUBSTEP : 50; }
+    int flow_unknowns() const { return zc.NUNKL + zc.NUNKG + zc.NUNKS; }
+    bool linear_mode() const {
+        return np == 0 && st.SCHALTER.STEPMODE == 'c' && !st.PAKETCOM.SOURCE7ON &&
+               !st.PAKETCOM.SOURCE8ON;
+    }
+
+    std::span<double> gas() { return np >= 1 ? std::span<double>(f.PGAS) : std::span<double>(); }
+    std::span<double> sat() { return np >= 2 ? std::span<double>(f.SWAT) : std::span<double>(); }
+
+    FlowSystemArrays system_arrays() {
+        FlowSystemArrays a;
+        a.geometry = {f.DXCELL, f.DYCELL, f.THICK, f.ZCENTRE, std::span<const double>(f.PERM).first(n)};
+        const std::span<const double> empty;
+        a.levels = {f.HOLD, f.HNEW, np >= 1 ? std::span<double>(f.FELD032) : std::span<double>(),
+                    np >= 1 ? std::span<const double>(f.PGAS) : empty,
+                    np >= 2 ? std::span<const double>(f.FELD027) : empty,
+                    np >= 2 ? std::span<const double>(f.SWAT) : empty, f.CONC,
+                    std::span<const double>(f.FELD064).subspan(2 * std::size_t(sc.NCELLCOMP),
+                                                               std::size_t(sc.NCELLCOMP))};
+        a.faces = {std::span<const double>(f.FELD090).first(n), f.FELD089,
+                   std::span<const double>(f.VCONT).first(n), block(f.COND1, n, 1),
+                   block(f.COND2, n, 1), block(f.COND3, n, 1), f.HINPUT};
+        const std::size_t na = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
+        a.area = {std::span<const double>(f.RECH).first(na), std::span<const int>(f.IRCH).first(na),
+                  f.CRCH, f.IAREA2, f.FELD110, f.FELD091, f.FELD109,
+                  std::span<const int>(f.CELLCODES).first(n)};
+        a.S1 = f.SC1;
+        a.S2 = std::span<const double>(f.SC2).first(n);
+        a.lists = {f.WELLLIST, f.DRNLIST, f.RIVLIST, f.GHBLIST};
+        a.IBOUND = f.IBOUND;
+        a.IROCK = f.RPDOM;
+        a.neighbours = np >= 2 ? std::span<int>(f.ICELL12) : std::span<int>(f.IFACE6);
+        a.nL = zc.NUNKL, a.nG = zc.NUNKG, a.nS = zc.NUNKS;
+        a.SA = f.SVALUES;
+        a.IA = f.ICOLIDX;
+        a.rhs = w.rhs, a.x0 = w.x0, a.rhsout = w.rhsout, a.residual = w.residual;
+        a.CF = f.FACE1;
+        a.GF = f.FACE2;
+        return a;
+    }
+
+    void renumber() {
+        int count = 0, nggg = 0, nggs = 0;
+        if (np >= 2) {
+            NUMUNK(st, count, f.IBOUND, f.IFACE6, f.ICELLWK, 1, {}, nggg, nggs,
+                   std::span<int>(f.ICELL12).subspan(0, 6 * n),
+                   std::span<int>(f.ICELL12).subspan(6 * n), f.RPDOM, 0);
+        } else {
+            NUMUNK(st, count, f.IBOUND, f.IFACE6, f.ICELLWK, 1, {}, nggg, nggs, {}, {}, {}, 0);
+        }
+        zc.NUNKL = count, zc.NUNKG = nggg, zc.NUNKS = nggs;
+    }
+
+    void iteration_base_from_old() {
+        if (np != 1) std::copy_n(f.HOLD.begin(), n, w.plit.begin());
+        if (np >= 1 && NPCIT() <= 0) std::copy_n(f.FELD032.begin(), n, w.pgit.begin());
+        if (np >= 2) std::copy_n(f.FELD027.begin(), n, w.swit.begin());
+    }
+
+    void iteration_base_from_current() {
+        if (np != 1) std::copy_n(f.HNEW.begin(), n, w.plit.begin());
+        if (np >= 1) std::copy_n(f.PGAS.begin(), n, w.pgit.begin());
+        if (np >= 2) std::copy_n(f.SWAT.begin(), n, w.swit.begin());
+    }
+
+    // Liquid dry-cell check: cells whose saturated thickness fell to 1 % of
+    // the cell are switched off for transport, recorded ones switched on again.
+    void dry_cell_check() {
+        const std::span<int> code = std::span<int>(f.CELLCODES).first(n);
+        const std::span<int> mark = std::span<int>(f.FELD128).first(n);
+        w.dry_cells = 0;
+        for (std::size_t c = 0; c < n; ++c) {
+            if (f.IBOUND[c] == 0 || code[c] == 0) continue;
+            const int m = int(c) + 1;
+            if (code[c] < 0 && mark[c] == -2) {
+                code[c] = m;
+                ++w.dry_cells;
+            }
+            if (code[c] > 0 && f.HINPUT[c] <= double(0.01f) * f.THICK[c]) {
+                code[c] = -m;
+                mark[c] = -2;
+                ++w.dry_cells;
+            } else if (mark[c] == -2 && code[c] > 0) {
+                mark[c] = 0;
+            }
+        }
+    }
+
+    void report_lines(int solver_iterations, bool header) {
+        if (header)
+            on_console(FMT_REPORT_HEAD, {1, soltol});
+        if (np >= 2)
+            on_console(FMT_REPORT_TWO, {inner, solver_iterations, dP, nonlin, nonlin, dSw,
+                                        sc.EPSW3, sc.EPSW4});
+        else
+            on_console(FMT_REPORT_ONE, {inner, solver_iterations, dP, last_error, nonlin});
+    }
+
+    // Reduction of the part step by f after a failed flow iteration.
+    void reduce(double factor) {
+        dtpart /= factor;
+        rowdt = dtpart;
+        const double s = std::floor(double(substeps) * std::pow(factor, NLOWER));
+        substeps = int(std::clamp(s, 1.0, double(max_parts())));
+        STATECOPY(st, w.plit, np >= 1 ? std::span<double>(w.pgit) : std::span<double>(),
+                  np >= 2 ? std::span<double>(w.swit) : std::span<double>(), f.HOLD,
+                  np >= 1 ? std::span<const double>(f.FELD032) : std::span<const double>(),
+                  np >= 2 ? std::span<const double>(f.FELD027) : std::span<const double>(), w.x,
+                  w.acc, f.CONC2,
+                  std::span<const double>(f.FELD064).subspan(2 * std::size_t(sc.NCELLCOMP),
+                                                             std::size_t(sc.NCELLCOMP)),
+                  f.HNEW, gas(), sat(), f.CONC);
+        NKEEP = std::min(max_parts(), substeps);
+        console::write_line();
+        on_console(FMT_REDUCTION, {1.0 / factor, dtpart, NKEEP, sc.ITERSCHEME, sc.SUPPRESS,
+                                   last_iterations, last_error, dP});
+    }
+
+    // Solves the assembled flow system with the retries of the solver error.
+    // Returns false when the solve failed.
+    bool solve(const FlowSystemArrays& a, int& iterations) {
+        const double target = epsP / 10.0;
+        const SolverWork work{w.p, w.pt, w.r, w.rt, w.z, w.zt};
+        if (retries == 0) soltol = st.STOFFDAT.EPSTHR[0];
+        for (int t = 1;; ++t) {
+            const double conv =
+                retries > 0 ? st.STOFFDAT.eps_P : st.STOFFDAT.eps_P * double(std::pow(10.0f, float(t - 1)));
+            std::fill(w.x.begin(), w.x.end(), 0.0);
+            int code = 0;
+            double xMax = 0.0, dxMax = 0.0;
+            LBCGSOLVE(st, a.ngg, w.rhsout, w.x, f.SVALUES, f.ICOLIDX, code, work, soltol, xMax,
+                      dxMax, conv, a.last, int(f.SVALUES.size()), SOLVER_ITMAX, 0, w.x0, 1);
+            sc.EXPENSEP += double(std::abs(code)) * double(a.ngg);
+            iterations = code;
+            last_iterations = code;
+            last_error = dxMax;
+            if (code <= 0) {
+                st.NAMENCOM.ITERLETTERS = code == -88888 ? "solverP-NaN" : "solverP-red";
+                if (code == -88888) return false;
+                const bool allowed = np == 0 ? (NLOWER > 10 && sc.TWFACTOR == 0.0) : NLOWER > 11;
+                if (allowed && t <= 2) {
+                    const int e = w.solver_events >= 10 ? t : t - 1;
+                    soltol = std::pow(10.0, e) * st.STOFFDAT.EPSTHR[0];
+                    both(st, FMT_ACCURACY, {t, soltol});
+                    ++w.solver_events;
+                    continue;
+                }
+                return false;
+            }
+            if (code >= SOLVER_ITMAX || retries >= 5) return true;
+            if (dxMax > target) {
+                both(st, FMT_SOLVER_ERROR, {ISTEP(), dtpart, retries, dxMax, target, soltol, xMax, conv});
+                ++retries;
+                soltol = target / 10.0;
+                continue;
+            }
+            return true;
+        }
+    }
+
+    // Write-back and face flows after a solve.
+    void write_back(const FlowSystemArrays& a) {
+        FlowChanges ch;
+        LowPressureRecord low;
+        feldoutps(st, 0, a.nL, a.nG, a.nS, w.x, f.HNEW, gas(), sat(), f.IBOUND, w.plit, w.pgit,
+                  w.swit, w.x0, f.RPDOM, w.acc, ch, low);
+        w.lowp_cells = low.count;
+        if (low.count > 0) lowp = low;
+        const std::span<double> old(f.FELD035);
+        double qmax = 0.0, change = 0.0;
+        nonlin = 0.0;
+        if (np != 1) {
+            QFLUXPHASE(st, std::span<const int>(f.IBOUND).first(n), f.HNEW, f.VYL, f.VXL, f.VZL,
+                       block(f.COND1, n, 1), block(f.COND2, n, 1), block(f.COND3, n, 1), f.FACE1,
+                       f.FACE2, old.subspan(0, n), old.subspan(n, n), old.subspan(2 * n, n), qmax,
+                       sc.EPSW3, change);
+            qmax_liquid = qmax;
+            nonlin = change;
+        }
+        if (np >= 1) {
+            const std::size_t o = np >= 2 ? 3 * n : 0;
+            const std::span<const int> codes =
+                np >= 2 ? std::span<const int>(f.IBOUND).subspan(n, n)
+                        : std::span<const int>(f.IBOUND).first(n);
+            const std::span<const double> cf = np >= 2 ? std::span<const double>(f.FACE1).subspan(3 * n)
+                                                       : std::span<const double>(f.FACE1);
+            const std::span<const double> gf = np >= 2 ? std::span<const double>(f.FACE2).subspan(3 * n)
+                                                       : std::span<const double>(f.FACE2);
+            QFLUXPHASE(st, codes, f.PGAS, f.VYG, f.VXG, f.VZG, block(f.COND1, n, 1),
+                       block(f.COND2, n, 1), block(f.COND3, n, 1), cf, gf, old.subspan(o, n),
+                       old.subspan(o + n, n), old.subspan(o + 2 * n, n), qmax, sc.EPSW4, change);
+            qmax_gas = qmax;
+            nonlin = std::max(nonlin, change);
+        }
+        dP = std::max(ch.dPL, ch.dPG);
+        dSw = ch.dS;
+    }
+
+    LowPressureRecord lowp;
+    double qmax_liquid = 0.0, qmax_gas = 0.0;
+
+    // The flow iteration of one P/C pass (set-up, inner iteration, ladder).
+    Flow flow_iteration() {
+        int stage = 1;
+        // Set-up of the pass.
+        epsP = st.STOFFDAT.eps_P * (relax < 0 ? std::pow(10.0, -relax) : 1.0);
+        if (np == 0) {
+            if (linear_mode()) epsP = double(1.0E20f);
+            const char tw = st.SCHALTER.TWEIGHT;
+            stage = tw == 'm' ? 2 : tw == 's' ? 3 : (ISTEP() == 0 ? 3 : 1);
+            sc.TWFACTOR = stage == 1 ? 1.0 : stage == 2 ? double(0.3f) : 0.0;
+        } else {
+            sc.TWFACTOR = 1.0;
+        }
+        if (np >= 2 && (NPCIT() < 2 || st.STEUERZUS.SWITCHCOUNT > 0)) {
+            iteration_base_from_old();
+            if (sc.SUPPRESS0 > 0) SATSUPPRESS(st, pt);
+            renumber();
+        } else if (np == 0 && st.STEUERZUS.SWITCHCOUNT > 0) {
+            renumber();
+        }
+        if (NPCIT() < 2) iteration_base_from_old();
+        int limit = std::max(1, sc.STEPCONTROL);
+        if (np >= 2 && sc.ITERSCHEME > 1) limit = std::max(1, limit / 2);
+        inner = 0;
+        for (;;) {
+            ++inner;
+            well_terms_of_state(st, pt, w, 0);
+            if (np == 0 && ISTEP() > 0) dry_cell_check();
+            FlowSystemArrays a = system_arrays();
+            const double dt_seconds = rowdt * sc.SECPERUNIT;
+            do {
+                FLOWSYSTEM(st, pt, dt_seconds, a);
+            } while (sc.IRETRYFLOW > 0);
+            if (np >= 2 && sc.ITERSCHEME > 1) {
+                jacobi(st);
+            } else if (np >= 2) {
+                std::fill(w.x.begin() + std::ptrdiff_t(std::min(w.x.size(), std::size_t(sc.NUNK))),
+                          w.x.end(), 0.0);
+            }
+            int iterations = 0;
+            const bool solved = a.ngg > 0 ? solve(a, iterations) : true;
+            if (solved) {
+                if (a.ngg > 0) write_back(a);
+                else dP = dSw = nonlin = 0.0;
+            } else {
+                inner = 10000000;
+            }
+            if (ISTEP() == 0) report_lines(iterations, inner == 1);
+            if (np >= 2 && ISTEP() > 0) {
+                epsP = st.STOFFDAT.eps_P;
+                epsSw = st.STOFFDAT.eps_P * st.STOFFDAT.eps_Sw;
+            }
+            if (solved) iteration_base_from_current();
+            bool converged = solved && dP <= epsP && nonlin <= sc.COUPLTOL;
+            if (np >= 2) converged = converged && dSw <= epsSw;
+            if (converged) break;
+            if (inner < limit) continue;
+            // The ladder.
+            if (np == 0) {
+                IREPORT = 0;
+                on_console(FMT_MAXIT, {dP});
+                if (stage == 1) {
+                    both(st, FMT_MEDIUM, {});
+                    sc.TWFACTOR = double(0.3f);
+                    stage = 2;
+                } else if (stage == 2) {
+                    both(st, FMT_STRONG, {});
+                    sc.TWFACTOR = 0.0;
+                    stage = 3;
+                } else {
+                    both(st, FMT_STRONG_FAILS, {});
+                    both(st, FMT_MAXIT, {dP});
+                    WARNNOCONV(st, sc.LSTUNIT);
+                    break;
+                }
+                iteration_base_from_old();
+                inner = 0;
+                continue;
+            }
+            ++NLOWER;
+            IREPORT = np >= 2 ? -1 : 0;
+            const double factor = NLOWER <= 4 ? SQRT10 : 10.0;
+            if (NLOWER == 1) substeps = 1;
+            if (np >= 2 && dP <= epsP && dSw <= epsSw && soltol > last_error && NLOWER > 5) {
+                soltol /= factor;
+                ++retries;
+            }
+            if (np == 1) {
+                if (NLOWER <= 12 && ISTEP() > 0) {
+                    reduce(factor);
+                    if (NPCIT() < 2) iteration_base_from_old();
+                    inner = 0;
+                    continue;
+                }
+                break;  // accepted (the low-pressure warning follows)
+            }
+            // Two-phase models.
+            if (ISTEP() == 0 || (ISTEP() == 1 && NLOWER > 12)) {
+                on_console(FMT_FIRST_FAILS, {dtpart, sc.SUPPRESS});
+                if (ISTEP() == 0 && relax <= 0) {
+                    // Once the tolerance has been loosened ten times the typed
+                    // answer is waited for and the part step goes on as it is.
+                    if (relax > -10) {
+                        --relax;
+                        if (relax > -10) return Flow::NEW_PASS;
+                    }
+                    console::write_line(common::list_directed_line({TXT_STOP_OR_CONTINUE}));
+                    wait_for_line();
+                }
+            } else if (NLOWER <= 12) {
+                reduce(factor);
+                if (NPCIT() < 2) iteration_base_from_old();
+                inner = 0;
+                continue;
+            } else {
+                on_console(FMT_LATER_FAILS, {dtpart, sc.SUPPRESS});
+            }
+            if (!continued && sc.SUPPRESS > 0) {
+                both(st, FMT_CONTINUE_CHANGED, {t, dtpart, sc.SUPPRESS});
+                sc.SUPPRESS = -sc.SUPPRESS;
+                epsP = st.STOFFDAT.eps_P;
+                continued = true;
+                iteration_base_from_old();
+                inner = 0;
+                continue;
+            }
+            both(st, FMT_CONTINUE, {t, dtpart, sc.SUPPRESS});
+            WARNNOCONV(st, sc.LSTUNIT);
+            break;
+        }
+        accepted();
+        return Flow::ACCEPTED;
+    }
+
+    void accepted() {
+        if (w.lowp_cells > 0)
+            both(st, FMT_LOW_GAS, {lowp.count, lowp.layer, lowp.row, lowp.column, lowp.cell,
+                                   lowp.unknown});
+        if (relax <= 0) {
+            sc.ITERSCHEME = sc.ITERSCHEME0;
+            IREPORT = -1;
+            relax = 10;
+        }
+        iteration_base_from_current();
+        const std::span<double> old(f.FELD035);
+        if (np != 1) {
+            VECMIX(f.VYL, f.VYL, 1.0, old.subspan(0, n), int(n));
+            VECMIX(f.VXL, f.VXL, 1.0, old.subspan(n, n), int(n));
+            VECMIX(f.VZL, f.VZL, 1.0, old.subspan(2 * n, n), int(n));
+        }
+        if (np >= 1) {
+            const std::size_t o = np >= 2 ? 3 * n : 0;
+            VECMIX(f.VYG, f.VYG, 1.0, old.subspan(o, n), int(n));
+            VECMIX(f.VXG, f.VXG, 1.0, old.subspan(o + n, n), int(n));
+            VECMIX(f.VZG, f.VZG, 1.0, old.subspan(o + 2 * n, n), int(n));
+        }
+        st.TEMPKON.STEPLENT = dtpart;
+        if (np != 1 && sc.EPSW3 >= 0.0) sc.EPSW3 = qmax_liquid / 1000.0;
+        if (np >= 1 && sc.EPSW4 >= 0.0) sc.EPSW4 = qmax_gas / 1000.0;
+        if (sc.NTOTWELL > 0 && sc.NWELLS > 0)
+            WELLPMEAN(st, pt, -1, f.WELLWORK, f.WELLLIST, f.SWAT, f.RPDOM, f.THICK, f.HNEW, f.PGAS,
+                      f.CONC, f.IBOUND, f.CELLCODES, f.ZCENTRE, heat_conductivity(), f.PERM, dtpart);
+    }
+
+    std::span<const double> heat_conductivity() {
+        const std::size_t nc = std::size_t(sc.NCELLCOMP);
+        if (sc.IHEAT > 0 && f.DIFFUS.size() >= nc) return std::span<const double>(f.DIFFUS).subspan(nc - n, n);
+        return std::span<const double>(f.DIFFUS).first(std::min(n, f.DIFFUS.size()));
+    }
+
+    CourantArrays courant_arrays() {
+        CourantArrays a;
+        a.PORO = std::span<const double>(f.FELD106).first(n);
+        a.DELR = f.DYCELL, a.DELC = f.DXCELL, a.BOT = f.THICK;
+        a.QLROW = f.VYL, a.QLCOL = f.VXL, a.QLLAY = f.VZL;
+        if (np >= 1) a.QGROW = f.VYG, a.QGCOL = f.VXG, a.QGLAY = f.VZG;
+        a.IBOUND = f.IBOUND;
+        a.ICODE = f.CELLCODES;
+        a.SW = f.SWAT;
+        a.PVF = std::span<const double>(f.SC2).first(n);
+        a.IROCK = f.RPDOM;
+        a.PL = f.HNEW, a.PG = f.PGAS;
+        a.CONC = f.CONC;
+        const std::size_t na = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
+        a.RECH = std::span<const double>(f.RECH).first(na);
+        a.IRCH = std::span<const int>(f.IRCH).first(na);
+        a.CRCH = f.CRCH;
+        a.WELL = f.WELLLIST, a.DRAI = f.DRNLIST, a.RIVR = f.RIVLIST, a.BNDS = f.GHBLIST;
+        a.PROBEHEAT = f.PROBEDATA;
+        a.ICOUR = w.ICOUR, a.ZMARK = w.zmark, a.WORK = w.courant_work;
+        return a;
+    }
+
+    void pass_copies() {
+        if (np != 1) std::copy_n(f.HNEW.begin(), n, w.plpass.begin());
+        if (np >= 1) std::copy_n(f.PGAS.begin(), n, w.pgpass.begin());
+        if (np >= 2) std::copy_n(f.FELD025.begin(), n, f.FELD025.begin() + std::ptrdiff_t(n));
+        std::copy_n(f.CONC.begin(), std::size_t(sc.NCELLCOMP), f.FELD064.begin());
+    }
+
+    void run();
+};
+
+void Step::run() {
+    auto& sch = st.SCHALTER;
+    auto& v = w.control;
+    // 1. Entry.
+    retries = 0;
+    NHOLD = 0;
+    IREPORT = -1;
+    if (linear_mode()) sc.COUPLTOL = double(1.0E20f);
+    sc.ITERSCHEME = sc.ITERSCHEME0;
+    sc.SUPPRESS = sc.SUPPRESS0;
+    sc.TWFACTOR = 1.0;
+    TEND = zc.SIMTIME;
+    t = TEND - zc.STEPLEN;
+    v.DTLIM = zc.STEPLEN;
+    v.DTFLOWLIM = double(1.0E-20f);
+    int outcount = 0, cadence = 1;
+    bool restart_rule = false;
+    double proposal = 0.0;
+    k = 0;
+    for (;;) {  // 2. Part-time-step loop.
+        ++k;
+        if (k == 1) {
+            proposal = st.TEMPKON.STEPLENT;
+        } else if (NKEEP > 0) {
+            proposal = st.TEMPKON.STEPLENT;
+            --NKEEP;
+        } else {
+            const double r = TEND - t, prev = st.TEMPKON.STEPLENT;
+            proposal = r;
+            if (NLOWER > 0 && r >= 4.0 * prev) proposal = SQRT10_SINGLE * prev;
+            else if (NLOWER == 0 && prev > 0.0 && np >= 2 && r > 10.0 * prev) proposal = 10.0 * prev;
+            NLOWER = 0;
+            NKEEP = 0;
+            sc.SUPPRESS = sc.SUPPRESS0;
+            sc.ITERSCHEME = sc.ITERSCHEME0;
+            continued = false;
+        }
+        if (k > 1) {
+            if (np >= 2 || nsubmax < 4 || controls < 3) {
+                NHOLD = 0;
+            } else if (NHOLD < 0 && NKEEP < 0) {
+                NHOLD = nsubmax <= 10 ? 0 : nsubmax <= 50 ? 2 : nsubmax <= 100 ? 5 : 9;
+            }
+        }
+        restart_rule = false;
+        bool skip_solution = false;
+    part_start:
+        // 3. Start of a part time step.
+        epsSw = st.STOFFDAT.eps_P * st.STOFFDAT.eps_Sw;
+        if (np != 1) std::copy_n(f.HNEW.begin(), n, w.plpass.begin());
+        v.IFIXSTEP = 0;
+        if (ISTEP() <= 0 && relax <= 0 && !restart_rule) {
+            dtpart = flow_unknowns() > 0 ? proposal * std::pow(10.0, relax) : proposal;
+            rowdt = dtpart;
+            sc.ITERSCHEME = -std::abs(sc.ITERSCHEME0);
+        } else if (sch.FLOWALL == 's') {
+            // The rows of a steady state take a long step; the bookkeeping keeps the proposal.
+            dtpart = proposal;
+            rowdt = 1000000.0 * proposal;
+            v.IFIXSTEP = 1;
+        } else if (sch.FLOWALL == 'g' && np < 2) {
+            dtpart = rowdt = TEND - t;
+            if (k > 1) {
+                v.IFIXSTEP = 1;
+                skip_solution = true;
+            }
+        } else {
+            dtpart = rowdt = proposal;
+        }
+        pass_copies();
+        if (sv.package_updates) sv.package_updates(t + dtpart, dtpart);
+        if (np >= 2) PCAPFACE(st);
+        if (np > 0)
+            TRANSPART(st, pt, f.DXCELL, f.DYCELL, f.THICK, f.CONC, f.HNEW, block(f.COND1, n, 1),
+                      block(f.COND2, n, 1), block(f.COND3, n, 1),
+                      std::span<const int>(f.CELLCODES).first(n), f.IBOUND, f.HINPUT, f.HOLD,
+                      f.CONC, 0, f.SWAT, f.RPDOM, f.PERM, sc.NINCREMENT);
+        NPCIT() = std::min(NPCIT(), 0);
+        double tnew = t + dtpart;
+        bool first_pass = true;
+        double dC = 0.0, dT = 0.0;
+        // 4. The P/C iteration.
+        for (; !skip_solution;) {
+            if (NPCIT() >= 0) ++NPCIT();
+            if (flow_iteration() == Flow::NEW_PASS) {
+                k = 0;
+                goto next_pass;
+            }
+            // 5. Part-time-step control.
+            if (restart_rule && NPCIT() <= 0) {
+                v.NSUB = int(std::ceil((TEND - t) / dtpart));
+                proposal = dtpart;
+            } else {
+                ISTEP() = std::max(ISTEP(), 1);
+                v.TSTART = t, v.TEND = TEND;
+                v.DTPART = dtpart;
+                v.NKEEP = NKEEP, v.ISTEP = ISTEP(), v.IREPORT = IREPORT, v.NLOWER = NLOWER;
+                v.NHOLD = NHOLD, v.IPASS = k, v.IDRYSUP = sc.SUPPRESS;
+                v.KPER = zc.PERIODNO, v.KSTP = st.NAMENCOM.STEPNO;
+                v.NUNKNOWN = flow_unknowns();
+                v.CPUNOW = common::cpu_time_seconds();
+                v.CPUSTEP = v.CPUNOW - zc.CPUSTEP;
+                zc.CPUSTEP = v.CPUNOW;
+                STEPCONTROL(st, pt, v, courant_arrays());
+                NKEEP = v.NKEEP, IREPORT = v.IREPORT;
+                if (v.IPASS != k) k = v.IPASS;
+                proposal = v.DTPART;
+            }
+            nsubmax = std::max(nsubmax, v.NSUB);
+            ++controls;
+            w.dry_cells = 0;
+            if (sc.TSTEPCTL != 0.0) --NHOLD;
+            if (proposal <= 0.0) {
+                console::write_line(common::list_directed_line({TXT_PART_ZERO}));
+                write_listing(st, sc.LSTUNIT, common::list_directed_line({TXT_PART_ZERO}));
+                wait_for_line();
+                proposal = zc.STEPLEN / 1000.0;
+                v.NSUB = 1;
+            }
+            const double L = st.TEMPKON.STEPLENT;
+            if (std::fabs(proposal - L) > double(0.1f) * L) {
+                if (proposal < L) {
+                    int m = std::max(NKEEP, int(L / proposal));
+                    if (L > proposal * double(float(m))) ++m;
+                    NKEEP = std::min(max_parts(), m);
+                    st.TEMPKON.STEPLENT = L / double(m);
+                    proposal = st.TEMPKON.STEPLENT;
+                    IREPORT = -1;
+                    restart_rule = true;
+                    // The pressures go back to the old level before the shorter part step.
+                    std::copy_n(f.HOLD.begin(), n, f.HNEW.begin());
+                    goto part_start;
+                }
+                ++relax;
+            }
+            if (first_pass) {
+                tnew = t + dtpart;
+                zc.PERTIM += dtpart;
+                cadence = std::max(1, (v.NSUB + k) / 10);
+                if (sch.TRANS == 'n' && np <= 1) cadence = 1;
+            }
+            if (v.NSUB == 1 || IREPORT >= 9) IREPORT = -1;
+            ++IREPORT;
+            ++ISTEP();
+            // 6. Transport switch by time.
+            if (st.STOFFDAT.TRANSSTART > 0.0)
+                sch.TRANS = (st.STOFFDAT.TRANSSTART < TEND && st.STOFFDAT.TRANSSTART <= t) ? 'y' : 'n';
+            if (IREPORT == 0 && flow_unknowns() > 0 && ISTEP() > 1) report_lines(last_iterations, true);
+            if (np == 2) PGASMIN(st);
+            if (sch.TRANS == 'y' && sv.transport && sv.transport(t, dtpart)) {
+                first_pass = false;
+                continue;
+            }
+            if (NPCIT() < 1) {
+                std::copy_n(f.CONC.begin(), std::size_t(sc.NCELLCOMP), f.FELD064.begin());
+                break;
+            }
+            // Changes of the pass against the pass copies.
+            const std::span<const int> codes = std::span<const int>(f.IBOUND).first(n);
+            double dPp = 0.0, dSp = 0.0;
+            if (np != 1) dPp = largest_change(f.HNEW, w.plpass, codes, n);
+            if (np >= 1) dPp = std::max(dPp, largest_change(f.PGAS, w.pgpass, codes, n));
+            if (np >= 2)
+                dSp = largest_change(f.SWAT, std::span<const double>(f.FELD025).subspan(n, n), codes, n);
+            dC = dT = 0.0;
+            if (sch.TRANS == 'y') {
+                const std::span<const int> tc = std::span<const int>(f.CELLCODES).first(n);
+                for (int c = 1; c <= sc.N_ncomp; ++c)
+                    dC = std::max(dC, largest_change(block(f.CONC, n, std::size_t(c - 1)),
+                                                     block(f.FELD064, n, std::size_t(c - 1)), tc, n));
+                if (sc.IHEAT > 0 && sc.N_comptot > sc.N_ncomp)
+                    dT = largest_change(block(f.CONC, n, std::size_t(sc.N_comptot - 1)),
+                                        block(f.FELD064, n, std::size_t(sc.N_comptot - 1)),
+                                        std::span<const int>(f.CELLCODES).subspan(n, n), n);
+            }
+            pass_copies();
+            iteration_base_from_current();
+            int sum = 0;
+            if (dPp > 10.0 * st.STOFFDAT.eps_P) sum += 1;
+            if (np >= 2 && dSp > 10.0 * epsSw) sum += 10;
+            if (dC > 10.0 * st.STOFFDAT.EPSMIN) sum += 100;
+            if (sc.IHEAT > 0 && dT > 5.0 * st.STOFFDAT.EPS[std::size_t(std::max(0, sc.N_comptot - 1))])
+                sum += 1000;
+            const int kper = zc.PERIODNO, kstp = st.NAMENCOM.STEPNO;
+            if (sum == 0) {
+                if (IREPORT == 0)
+                    on_console(FMT_PC_CONVERGED, {NPCIT(), kper, kstp, t, dtpart, dPp, dSp, dC, dT});
+                break;
+            }
+            if (NPCIT() < sc.STEPCONTROL) {
+                if (IREPORT == 0)
+                    on_console(FMT_PC_ITERATION, {NPCIT(), kper, kstp, t, dtpart, dPp, dSp, dC, dT});
+                first_pass = false;
+                continue;
+            }
+            both(st, FMT_PC_FAILED, {NPCIT(), kper, kstp, t, dtpart, dPp, dSp, dC, dT});
+            wait_for_line();
+            break;
+        }
+        if (skip_solution) {
+            tnew = t + dtpart;
+            zc.PERTIM += dtpart;
+        }
+        // 8. End of the part time step.
+        if (++outcount >= cadence || sc.OBSALLSTEPS == 1) {
+            if (sv.observation) sv.observation(tnew);
+            outcount = 0;
+        }
+        if (np != 1) std::copy_n(f.HNEW.begin(), n, f.HOLD.begin());
+        if (np >= 1) std::copy_n(f.PGAS.begin(), n, f.FELD032.begin());
+        if (np >= 2) std::copy_n(f.SWAT.begin(), n, f.FELD027.begin());
+        std::copy_n(f.CONC.begin(), std::size_t(sc.NCELLCOMP),
+                    f.FELD064.begin() + 2 * std::ptrdiff_t(sc.NCELLCOMP));
+        if (IREPORT == 0)
+            on_console(FMT_END_OF_STEP, {ISTEP() - 1, sc.EXPENSEP, sc.EXPENSEC});
+        w.DTPARTCUR = dtpart;
+        if (np <= 1 || st.STOFFDAT.IGASPART <= 0)
+            std::copy_n(f.CONC.begin(), std::size_t(sc.NCELLCOMP),
+                        f.FELD064.begin() + std::ptrdiff_t(sc.NCELLCOMP));
+        if (tnew < TEND - dtpart / 100.0) {
+            t = tnew;
+            if (IREPORT == 0) console::write_line(TXT_GOING_ON);
+            continue;
+        }
+        t = TEND;
+        break;
+    next_pass:;
+    }
+    // 9. After the part steps.
+    if (sch.TRANS == 'y') {
+        if (sv.minmax) sv.minmax(t, dtpart);
+        if (sv.reaction) sv.reaction();
+    }
+}
+
+}  // namespace
+
+void size_coupled_step_work(const State& st, CoupledStepWork& w) {
+    const auto& sc = st.STEUERCOM;
+    const std::size_t n = std::size_t(sc.NCELL);
+    const std::size_t nunk = std::size_t(std::max(sc.NUNK, sc.NCELL));
+    for (auto* v : {&w.rhs, &w.x0, &w.rhsout, &w.residual, &w.x, &w.acc, &w.p, &w.pt, &w.r, &w.rt,
+                    &w.z, &w.zt})
+        v->assign(nunk, 0.0);
+    for (auto* v : {&w.plpass, &w.pgpass, &w.plit, &w.pgit, &w.swit}) v->assign(n, 0.0);
+    w.courant_work.assign(8 * n, 0.0);
+    w.zmark.assign(n, 0);
+    w.ICOUR.assign(n, 0);
+    w.doublet.assign(std::size_t(std::max(1, sc.MXWELL)), 0.0);
+    w.errperiod.assign(std::size_t(std::max(1, sc.MXWELL)), 0);
+}
+
+void well_terms_of_state(State& st, PropertyTables& pt, CoupledStepWork& w, int refresh) {
+    FELDDESK& f = st.FELDDESK;
+    const std::size_t n = std::size_t(st.STEUERCOM.NCELL);
+    const std::size_t nc = std::size_t(st.STEUERCOM.NCELLCOMP);
+    const std::span<const double> heat =
+        st.STEUERCOM.IHEAT > 0 && f.DIFFUS.size() >= nc
+            ? std::span<const double>(f.DIFFUS).subspan(nc - n, n)
+            : std::span<const double>(f.DIFFUS);
+    WELLTERMS(st, pt, f.ZCENTRE, f.HNEW, f.IBOUND, f.CONC, f.DRNLIST, f.RIVLIST, f.GHBLIST,
+              f.CELLCODES, f.WELLLIST, f.FELD062, f.FELD065, f.DXCELL, f.DYCELL, f.THICK, f.HINPUT,
+              f.RPDOM, f.SWAT, f.PGAS, f.FELD032, f.PERM, f.FELD027, f.GHBLIST2, f.FELD064,
+              std::span<const int>(f.FELD128).first(n), heat, refresh, f.WELLWORK, f.VCONT,
+              w.doublet, w.errperiod);
+}
+
+void IPS3DM(State& st, PropertyTables& pt, CoupledStepWork& w, const CoupledStepServices& sv,
+            int& relax, int& retries) {
+    Step step(st, pt, w, sv, relax, retries);
+    step.run();
+}
+
+}  // namespace brisol

@@ -1,0 +1,60 @@
+// The coupled time step (IPS3DM): part time steps, the P/C iteration of flow
+// and transport, the flow iteration with its failure ladder, and the well
+// and boundary terms of the flow system evaluated from the array table.
+//
+// The flow rows receive the part-step length times SECPERUNIT (seconds);
+// every other time here is in the model time unit.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "brisol/flowsolution/step_control.h"
+#include "brisol/model/property_records.h"
+#include "brisol/model/records.h"
+
+namespace brisol {
+
+/// Work vectors and kept values of the coupled step, sized once for the run by
+/// size_coupled_step_work (nothing is allocated inside a time step).
+struct CoupledStepWork {
+    std::vector<double> rhs, x0, rhsout, residual, x, acc;  ///< flow system vectors
+    std::vector<double> p, pt, r, rt, z, zt;                ///< solver work vectors
+    std::vector<double> plpass, pgpass;                     ///< pass copies of the pressures
+    std::vector<double> plit, pgit, swit;                   ///< iteration bases
+    std::vector<double> courant_work;                       ///< 8 x NCELL Courant slices
+    std::vector<int> zmark;                                 ///< Courant work marks
+    std::vector<int> ICOUR;                                 ///< Courant suppression codes
+    std::vector<double> doublet;                            ///< doublet marks of the wells
+    std::vector<int> errperiod;                             ///< period of a reported well factor
+    StepControlValues control;  ///< values of the time-step control, kept cell included
+    double DTPARTCUR = 0.0;     ///< current part-step length (negative: a cell lost its gas)
+    int solver_events = 0;      ///< solver-accuracy events of the run
+    int dry_cells = 0;          ///< dry-cell switches of the liquid model in this pass
+    int lowp_cells = 0;         ///< cells with gas pressure below 10 Pa, last write-back
+};
+
+/// Sizes the work vectors for the grid, the phase model and the lists.
+void size_coupled_step_work(const State& st, CoupledStepWork& w);
+
+/// What the coupled step calls in other subsystems; the time-step driver fills
+/// the table. `transport` returns true when it shortened the part step and the
+/// P/C pass must start again.
+struct CoupledStepServices {
+    std::function<void(double tend, double dtpart)> package_updates;  ///< constant heads, cyclic recharge
+    std::function<bool(double time, double dtpart)> transport;  ///< components and temperature
+    std::function<void(double time)> observation;               ///< fill and observation rows
+    std::function<void(double time, double dtpart)> minmax;     ///< minimum files
+    std::function<void()> reaction;                             ///< reaction step
+};
+
+/// Well and boundary terms of the current state (WELLTERMS over the array table).
+void well_terms_of_state(State& st, PropertyTables& pt, CoupledStepWork& w, int refresh);
+
+/// One time step of the coupled model from SIMTIME - STEPLEN to SIMTIME.
+/// `relax` is the tolerance-relaxation counter of the time-step driver,
+/// `retries` the solver-retry counter (set to 0 on entry).
+void IPS3DM(State& st, PropertyTables& pt, CoupledStepWork& w, const CoupledStepServices& sv,
+            int& relax, int& retries);
+
+}  // namespace brisol

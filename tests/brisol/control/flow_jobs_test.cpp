@@ -1,0 +1,174 @@
+// Flow-only jobs end to end in the test process: the start-up from the job
+// files, then the time-step driver until the run ends, with the storage and
+// face budget of the block-centred flow package (not built yet) left out.
+// The heads of observation.dat and the package budgets of the listing are
+// compared with closed forms worked out by hand.
+#include <cmath>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "brisol/control/start_up.h"
+#include "brisol/control/time_step_driver.h"
+#include "control_test_support.h"
+
+namespace brisol_test {
+namespace {
+
+class FlowJob : public ControlTest {
+  protected:
+    void copy_job(const fs::path& folder) {
+        for (const auto& entry : fs::directory_iterator(folder))
+            fs::copy_file(entry.path(), dir_ / entry.path().filename());
+    }
+    void copy_example(const std::string& name) {
+        copy_job(fs::path(SUITE_SOURCE_DIR) / "examples/brisol" / name);
+    }
+    void copy_case(const std::string& name) {
+        copy_job(fs::path(SUITE_SOURCE_DIR) / "tests/jobs/brisol" / name / "input");
+    }
+    // Runs the job with its answers file; returns the exit status (-1: ended normally).
+    int run_job() {
+        set_answers(read_file(dir_ / "answers.txt"));
+        return run([&] {
+            brisol::INITJOB(state());
+            brisol::TimeStepDriver driver(state());
+            driver.face_budget = [](brisol::State&, int, char) {};
+            while (state().NAMENCOM.STEPNO >= 0) brisol::NEXT(state(), driver);
+            state().units.close_all();
+        });
+    }
+    // The numbers of every record of a result file that starts with a number.
+    std::vector<std::vector<double>> rows(const std::string& file) {
+        std::vector<std::vector<double>> out;
+        for (const auto& line : lines_of(read_file(dir_ / file))) {
+            std::istringstream in(line);
+            std::vector<double> v;
+            for (double x; in >> x;) v.push_back(x);
+            if (!v.empty()) out.push_back(v);
+        }
+        return out;
+    }
+    std::vector<double> last_observation() {
+        const auto r = rows("observation.dat");
+        return r.empty() ? std::vector<double>{} : r.back();
+    }
+    // True when the last flowrate.dat row holds a rate within `tol` of `rate`.
+    bool has_rate(double rate, double tol) {
+        const auto r = rows("flowrate.dat");
+        if (r.empty()) return false;
+        for (double v : r.back())
+            if (std::fabs(v - rate) <= tol) return true;
+        return false;
+    }
+    void expect_heads(const std::function<double(int)>& h, double tol) {
+        const std::vector<double> row = last_observation();
+        ASSERT_EQ(row.size(), 12u) << read_file(dir_ / "observation.dat");
+        for (int j = 1; j <= 11; ++j) EXPECT_NEAR(row[std::size_t(j)], h(j), tol) << j;
+    }
+};
+
+// 0.002 m3/s from column 6 of a row between heads of 20 m: 1 m per cell
+// towards the well, already in the first row at 1/100 of the step.
+TEST_F(FlowJob, PumpingWellExample) {
+    copy_example("pumping_well");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+    const auto obs = rows("observation.dat");
+    ASSERT_EQ(obs.size(), 2u);
+    EXPECT_NEAR(obs[0][0], 100.0, 1.0E-9);
+    EXPECT_NEAR(obs[1][0], 1.0E4, 1.0E-6);
+    auto h = [](int j) { return 20.0 - (5 - std::abs(j - 6)); };
+    for (int j = 1; j <= 11; ++j) EXPECT_NEAR(obs[0][std::size_t(j)], h(j), 1.0E-4) << j;
+    expect_heads(h, 1.0E-4);
+    EXPECT_TRUE(has_rate(2.0, 1.0E-6)) << read_file(dir_ / "flowrate.dat");
+}
+
+// The same job in days (rate and period converted, K in m/s): the same heads,
+// rates 86400 times.
+TEST_F(FlowJob, PumpingWellInDays) {
+    copy_case("pumping_well_days");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+    expect_heads([](int j) { return 20.0 - (5 - std::abs(j - 6)); }, 1.0E-4);
+    EXPECT_TRUE(has_rate(172800.0, 1.0E-2)) << read_file(dir_ / "flowrate.dat");
+}
+
+TEST_F(FlowJob, SteadyRowBetweenFixedHeads) {
+    copy_case("constant_heads");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+    expect_heads([](int j) { return 21.0 - j; }, 1.0E-4);
+}
+
+// 1e-8 m/s on 100 m columns between heads of 20 m: h = 20 + 0.05 (j - 1)(11 - j);
+// nine active columns take 0.9 kg/s.
+TEST_F(FlowJob, RechargeParabola) {
+    copy_case("recharge");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+    expect_heads([](int j) { return 20.0 + 0.05 * (j - 1) * (11 - j); }, 1.0E-4);
+    EXPECT_TRUE(has_rate(0.9, 1.0E-6)) << read_file(dir_ / "flowrate.dat");
+}
+
+// An outlet of conductance 1e-3 m2/s at level 10 m in column 11, 20 m in
+// column 1: ten aquifer faces of 1e-3 m2/s and the outlet in series carry
+// 10 m / 11000 s/m2 = 9.09091e-4 m3/s.
+TEST_F(FlowJob, OutletAsDrainRiverAndBoundary) {
+    for (const char* kind : {"outlet_drain", "outlet_river", "outlet_boundary"}) {
+        SCOPED_TRACE(kind);
+        TearDown();
+        SetUp();
+        copy_case(kind);
+        ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+        expect_heads([](int j) { return 20.0 - 0.909091 * (j - 1); }, 5.0E-4);  // E11.4 rows
+        EXPECT_TRUE(has_rate(0.909091, 1.0E-6)) << read_file(dir_ / "flowrate.dat");
+    }
+}
+
+// 100 s in four steps of factor 2 without storage: a row after the first
+// part step (1/100 of the first step) and after every step, all linear.
+TEST_F(FlowJob, StepsWithoutStorage) {
+    copy_case("steps_no_storage");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+    const auto obs = rows("observation.dat");
+    const std::vector<double> times{0.0666667, 6.66667, 20.0, 46.6667, 100.0};
+    ASSERT_EQ(obs.size(), times.size()) << read_file(dir_ / "observation.dat");
+    for (std::size_t r = 0; r < obs.size(); ++r) {
+        EXPECT_NEAR(obs[r][0], times[r], 1.0E-5 * times[r]) << r;
+        EXPECT_NEAR(obs[r][1], 15.0, 1.0E-4) << r;
+    }
+}
+
+// 41 x 41 cells of 10 m, 20 m on the outer ring, 0.01 m3/s from the centre:
+// the centre lies Q/(4C) = 2.5 m below its neighbours, and between 50 m and
+// 100 m the heads follow Thiem, Q ln 2 / (2 pi T) = 1.1032 m.
+TEST_F(FlowJob, WellInASquareFollowsThiem) {
+    copy_case("thiem");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+    const std::vector<double> row = last_observation();
+    ASSERT_EQ(row.size(), 12u);
+    EXPECT_NEAR(row[2] - row[1], 2.5, 2.5E-3);
+    EXPECT_NEAR(row[11] - row[6], 1.1032, 0.02 * 1.1032);
+}
+
+}  // namespace
+}  // namespace brisol_test
+
+namespace brisol_test {
+namespace {
+
+// 151 x 151 cells of 20 m, storage coefficient 1e-4 (SF1 of the confined
+// layer, which the start-up reads per layer thickness), SF2 1, T = 1e-3 m2/s, 0.01
+// m3/s from the centre over 1e4 s in 100 steps of factor 1.05: drawdowns at
+// 60, 100 and 200 m within 1 % of Theis, s = Q W(u) / (4 pi T).
+TEST_F(FlowJob, TransientWellFollowsTheis) {
+    copy_case("theis");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+    const std::vector<double> row = last_observation();
+    ASSERT_EQ(row.size(), 4u);
+    EXPECT_NEAR(row[0], 1.0E4, 1.0E-6);
+    const double theis[3] = {3.2963, 2.4960, 1.4506};
+    for (int p = 0; p < 3; ++p)
+        EXPECT_NEAR(20.0 - row[std::size_t(p + 1)], theis[p], 0.01 * theis[p]) << p;
+}
+
+}  // namespace
+}  // namespace brisol_test

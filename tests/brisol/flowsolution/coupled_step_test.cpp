@@ -1,0 +1,236 @@
+// The coupled step on single-phase liquid grids of the array table: steady
+// rows between fixed heads, a pumping well, recharge and a radial well field
+// against Thiem, the part steps of the first step of a run and their
+// observation times, and the damping stages of a liquid job that does not
+// converge.
+#include "brisol/flowsolution/coupled_step.h"
+
+#include <cmath>
+#include <vector>
+
+#include "brisol/flowsolution/unknown_numbering.h"
+#include "brisol/model/array_allocation.h"
+#include "brisol/model/well_record.h"
+#include "flowsolution_fixture.h"
+
+namespace brisol::testing {
+namespace {
+
+constexpr double G = 9.8100004196167;
+constexpr double RHO = 1000.0;
+constexpr double ETA = 1.0E-3;
+constexpr double K = 1.0E-4;  // conductivity, m/s
+
+class CoupledStepTest : public FlowSolutionTest {
+  public:
+    // One layer of nrow x ncol cells of dx metres, 10 m thick, confined
+    // (flow-mode letter 'c'), centres at z = 0, heads `h0` everywhere.
+    void model(int nrow, int ncol, double dx, double h0) {
+        grid(nrow, ncol, 1);
+        auto& sc = st->STEUERCOM;
+        sc.IHEAT = 0;
+        sc.MAXBUDGET = 0;
+        sc.SECPERUNIT = 1.0;
+        sc.MAXSUBSTEP = 50;
+        sc.MXWELL = 1;
+        st->PAKETCOM.IUNIT[1] = 1;
+        sc.STEPCONTROL = 1;
+        sc.ITERSCHEME = sc.ITERSCHEME0 = 1;
+        sc.SUPPRESS = sc.SUPPRESS0 = -1;
+        st->ZEITCOM.NPERmod = 1;
+        st->SCHALTER.STEPMODE = 'c';
+        st->SCHALTER.TRANS = 'n';
+        st->SCHALTER.FLOWALL = ' ';
+        st->STOFFDAT.COURANT = 0.7;
+        st->STOFFDAT.eps_P = 1.0;  // 1e-5 bar
+        st->STOFFDAT.EPSTHR[0] = 0.09;
+        st->STEUERCOM.NPCIT = -10000;
+        allocate_component_names(*st);
+        allocate_common_arrays(*st);
+        allocate_well_arrays(*st, 1);
+        allocate_boundary_lists(*st);
+        allocate_phase_arrays(*st);
+        auto& f = st->FELDDESK;
+        const auto n = std::size_t(sc.NCELL);
+        f.DXCELL.assign(n, dx);
+        f.DYCELL.assign(n, dx);
+        f.THICK.assign(n, 10.0);
+        f.ZCENTRE.assign(n, 0.0);
+        std::fill(f.PERM.begin(), f.PERM.begin() + std::ptrdiff_t(n), K * ETA / (RHO * G));
+        std::fill(f.FELD090.begin(), f.FELD090.begin() + std::ptrdiff_t(n), 1.0);
+        f.FELD089.assign(n, 1.0);
+        std::fill(f.IBOUND.begin(), f.IBOUND.end(), 1);
+        std::fill(f.RPDOM.begin(), f.RPDOM.end(), 1);
+        for (std::size_t c = 0; c < n; ++c) f.HNEW[c] = pressure(h0);
+        f.HOLD = f.HNEW;
+        f.HINPUT.assign(n, 10.0);  // the start-up's face sections at full thickness
+        work = CoupledStepWork{};
+        times.clear();
+        relax = -2;
+        st->ZEITCOM.STEPCOUNT = 0;
+    }
+    static double pressure(double h) { return 1.0E5 + RHO * G * h; }
+    double head(int i, int j) const {
+        const auto& sc = st->STEUERCOM;
+        return (st->FELDDESK.HNEW[std::size_t((i - 1) * sc.NCOL + j - 1)] - 1.0E5) / (RHO * G);
+    }
+    void fix(int i, int j, double h) {
+        const auto c = std::size_t((i - 1) * st->STEUERCOM.NCOL + j - 1);
+        st->FELDDESK.IBOUND[c] = -1;
+        st->FELDDESK.HNEW[c] = st->FELDDESK.HOLD[c] = pressure(h);
+    }
+    void well(int i, int j, double q) {
+        auto& sc = st->STEUERCOM;
+        st->PAKETCOM.WELLON = true;
+        sc.NWELLS = 1;
+        auto& w = st->FELDDESK.WELLLIST;
+        const WellFields wf{sc.N_comptot};
+        w[0] = 1, w[1] = i, w[2] = j, w[3] = q * sc.SECPERUNIT;  // the rate as read
+        w[std::size_t(wf.WLIMIT() - 1)] = -1.0E30;              // no limit of the well bottom
+    }
+    // Numbers the unknowns and runs the time step ending at `end` of length `len`.
+    void step(double end, double len) {
+        auto& f = st->FELDDESK;
+        int count = 0, nggg = 0, nggs = 0;
+        NUMUNK(*st, count, f.IBOUND, f.IFACE6, f.ICELLWK, 1, {}, nggg, nggs, {}, {}, {}, 0);
+        st->ZEITCOM.NUNKL = count;
+        if (work.rhs.empty()) size_coupled_step_work(*st, work);
+        st->ZEITCOM.SIMTIME = end;
+        st->ZEITCOM.STEPLEN = len;
+        st->TEMPKON.STEPLENT = len;
+        st->NAMENCOM.ITERLETTERS = "no restrict";
+        services.observation = [this](double t) { times.push_back(t); };
+        IPS3DM(*st, *pt, work, services, relax, retries);
+    }
+
+    CoupledStepWork work;
+    CoupledStepServices services;
+    std::vector<double> times;
+    int relax = -2, retries = 0;
+};
+
+TEST_F(CoupledStepTest, SteadyRowBetweenFixedHeadsIsLinear) {
+    model(1, 11, 100.0, 15.0);
+    fix(1, 1, 20.0);
+    fix(1, 11, 10.0);
+    step(1.0E4, 1.0E4);
+    for (int j = 1; j <= 11; ++j) EXPECT_NEAR(head(1, j), 21.0 - j, 1.0E-4) << j;
+    // The constant-head flow: K A dh/dx = 1e-4 x 1000 m2 x 0.01 = 1e-3 m3/s, 1 kg/s.
+    const auto& qcol = st->FELDDESK.VXL;
+    for (std::size_t c = 0; c < 10; ++c) EXPECT_NEAR(qcol[c] * 1.0, 1.0, 1.0E-5) << c;
+    EXPECT_EQ(st->ZEITCOM.STEPCOUNT, 3);  // the first part step at 1/100, then the rest
+    EXPECT_EQ(relax, 11);
+}
+
+TEST_F(CoupledStepTest, PumpingWellBetweenEqualHeadsAndTheJobInDays) {
+    auto job = [&](double spu) {
+        model(1, 11, 100.0, 20.0);
+        st->STEUERCOM.SECPERUNIT = spu;
+        fix(1, 1, 20.0);
+        fix(1, 11, 20.0);
+        well(1, 6, -0.002);
+        step(1.0E4 / spu, 1.0E4 / spu);
+        std::vector<double> h;
+        for (int j = 1; j <= 11; ++j) h.push_back(head(1, j));
+        return h;
+    };
+    const std::vector<double> seconds = job(1.0);
+    for (int j = 1; j <= 11; ++j)
+        EXPECT_NEAR(seconds[std::size_t(j - 1)], 20.0 - (5 - std::abs(j - 6)), 1.0E-4) << j;
+    const std::vector<double> days = job(86400.0);
+    for (std::size_t j = 0; j < 11; ++j) EXPECT_NEAR(days[j], seconds[j], 1.0E-6) << j;
+    // Face flows per model time unit: 86400 times those of the job in seconds.
+    EXPECT_NEAR(st->FELDDESK.VXL[0], 86400.0, 0.5);
+}
+
+TEST_F(CoupledStepTest, RechargeBetweenEqualHeadsIsAParabola) {
+    model(1, 11, 100.0, 20.0);
+    fix(1, 1, 20.0);
+    fix(1, 11, 20.0);
+    st->PAKETCOM.RCHON = true;
+    // 1e-8 m/s on 100 m x 100 m columns, per model time unit.
+    std::fill(st->FELDDESK.RECH.begin(), st->FELDDESK.RECH.begin() + 11, 1.0E-8 * 1.0E4);
+    step(1.0E4, 1.0E4);
+    for (int j = 1; j <= 11; ++j)
+        EXPECT_NEAR(head(1, j), 20.0 + 0.05 * (j - 1) * (11 - j), 1.0E-4) << j;
+}
+
+// 41 x 41 cells of 10 m with 20 m on the outer ring and a well of 0.01 m3/s
+// in the centre: the centre lies Q/(4C) below its neighbours, and the heads
+// between 50 m and 100 m follow Thiem, Q ln(r2/r1)/(2 pi T).
+TEST_F(CoupledStepTest, WellFieldFollowsThiem) {
+    model(41, 41, 10.0, 20.0);
+    for (int i = 1; i <= 41; ++i)
+        for (int j = 1; j <= 41; ++j)
+            if (i == 1 || j == 1 || i == 41 || j == 41) fix(i, j, 20.0);
+    well(21, 21, -0.01);
+    step(1.0E4, 1.0E4);
+    const double C = K * 10.0;  // conductance of a face between 10 m cells
+    EXPECT_NEAR(head(21, 20) - head(21, 21), 0.01 / (4.0 * C), 1.0E-3);
+    const double thiem = 0.01 * std::log(2.0) / (2.0 * M_PI * K * 10.0);
+    EXPECT_NEAR(thiem, 1.1032, 1.0E-4);
+    const double d = head(21, 31) - head(21, 26);
+    EXPECT_NEAR(d, thiem, 0.02 * thiem);
+}
+
+// Four steps of 100 s in factor 2: the first part step of the run covers
+// 1/100 of the first step, the rest of it follows in one part step, and every
+// later step is one part step; an observation row after each.
+TEST_F(CoupledStepTest, FirstStepOfTheRunAndObservationTimes) {
+    model(1, 11, 100.0, 15.0);
+    fix(1, 1, 20.0);
+    fix(1, 11, 10.0);
+    double end = 0.0, len = 100.0 / 15.0;
+    for (int s = 1; s <= 4; ++s, len *= 2.0) {
+        end += len;
+        step(end, len);
+        if (s == 1) EXPECT_NEAR(st->TEMPKON.STEPLENT, len * 0.99, 1.0E-9);
+    }
+    const std::vector<double> expected{100.0 / 1500.0, 100.0 / 15.0, 20.0, 700.0 / 15.0, 100.0};
+    ASSERT_EQ(times.size(), expected.size());
+    for (std::size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(times[i], expected[i], 1.0E-9) << i;
+    for (int j = 1; j <= 11; ++j) EXPECT_NEAR(head(1, j), 21.0 - j, 1.0E-4) << j;
+}
+
+// The flow-at-all-steps letter 's' of a steady state: the rows take a step a
+// million times the proposal, the time bookkeeping the proposal itself.
+TEST_F(CoupledStepTest, SteadyStateLetterKeepsTheTimeOfTheProposal) {
+    model(1, 11, 100.0, 15.0);
+    fix(1, 1, 20.0);
+    fix(1, 11, 10.0);
+    // Storage b SF1 SF2 = 1e-4: one second alone would leave the heads near 15 m.
+    st->FELDDESK.SC1.assign(st->FELDDESK.SC1.size(), 1.0E-5 * 1.0E4);
+    st->FELDDESK.SC2.assign(st->FELDDESK.SC2.size(), 1.0);
+    st->SCHALTER.FLOWALL = 's';
+    relax = 10;
+    st->ZEITCOM.STEPCOUNT = 5;
+    step(1.0, 1.0);
+    ASSERT_EQ(times.size(), 1u);
+    EXPECT_DOUBLE_EQ(times[0], 1.0);
+    EXPECT_DOUBLE_EQ(st->ZEITCOM.PERTIM, 1.0);
+    for (int j = 1; j <= 11; ++j) EXPECT_NEAR(head(1, j), 21.0 - j, 1.0E-3) << j;
+}
+
+// A liquid job in the mode 'u' that cannot converge in one inner iteration:
+// medium, then strong damping, then it goes on with the warning; the part
+// step is never reduced.
+TEST_F(CoupledStepTest, LiquidDampingStagesNeverReduceThePartStep) {
+    model(1, 11, 100.0, 15.0);
+    fix(1, 1, 20.0);
+    fix(1, 11, 10.0);
+    st->SCHALTER.STEPMODE = 'u';
+    st->STEUERCOM.COUPLTOL = 1.0E20;
+    st->STOFFDAT.eps_P = 1.0E-30;  // never met
+    relax = 10;
+    st->ZEITCOM.STEPCOUNT = 3;
+    step(100.0, 100.0);
+    const std::string out = console();
+    EXPECT_EQ(count_of(out, ">> medium damping !"), 1);
+    EXPECT_EQ(count_of(out, ">> strong damping !"), 1);
+    EXPECT_EQ(count_of(out, ">> go on but WARNING !"), 1);
+    EXPECT_EQ(count_of(out, "Time step reduction"), 0);
+    EXPECT_EQ(times.size(), 1u);
+}
+
+}  // namespace
+}  // namespace brisol::testing
