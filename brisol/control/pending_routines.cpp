@@ -19,10 +19,4 @@ void NEXT(State& /*state*/) {
     pending("NEXT");
 }
 
-void PHRTEMPLATE(State& /*state*/, int /*unit*/, int /*nlines*/, std::span<std::string> /*lines*/,
-                 std::string_view /*jobdir*/, int /*njobdir*/, int /*programflag*/,
-                 std::string& /*selname*/, std::string& /*inputname*/) {
-    pending("PHRTEMPLATE");
-}
-
 }  // namespace brisol

@@ -26,10 +26,4 @@ void initjob_closing_steps(State& state);
 /// The time-step driver: one time step per call, STEPNO -1 after the last.
 void NEXT(State& state);
 
-// ---- transport input ----------------------------------------------------------
-
-void PHRTEMPLATE(State& state, int unit, int nlines, std::span<std::string> lines,
-                 std::string_view jobdir, int njobdir, int programflag, std::string& selname,
-                 std::string& inputname);
-
 }  // namespace brisol
