@@ -91,10 +91,12 @@ void PHRSTATE(State& state, int mode, const PhreeqcStateFields& a, int gasswitch
                 const double conc = at(a.C, c, m);
                 double w = 0.0;
                 if (gas) {
-                    const double rho = a.pgold.size() >= NC && a.Cold.size() >= NC
-                                           ? rhog(state, pt, a.pgold, c, a.Cold)
-                                           : 1.0;
-                    w = conc > 0.0 && M(m) > 0.0 ? std::max(0.0, 0.001 * conc * rho / M(m)) : 0.0;
+                    if (conc > 0.0 && M(m) > 0.0) {
+                        const double rho = a.pgold.size() >= NC && a.Cold.size() >= NC
+                                               ? rhog(state, pt, a.pgold, c, a.Cold)
+                                               : 1.0;
+                        w = std::max(0.0, 0.001 * conc * rho / M(m));
+                    }
                 } else {
                     w = molality(conc, liquid_sum(a.C, c), m);
                 }

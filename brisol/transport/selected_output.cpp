@@ -27,7 +27,6 @@ constexpr std::string_view FMT_COUNTING =
 constexpr std::string_view FMT_EARLY_END =
     "(/,1X,'*** ERROR in \"Austauschsel\", sim =',I5,', state = ',A10,', soln =',I5,"
     "', early End of \"temp.sel\" !')";
-constexpr std::size_t HEADER_LENGTH = 2000;
 constexpr int MAXROWS = 1000;
 
 void console_formatted(std::string_view format, std::initializer_list<common::FVal> values) {
@@ -38,7 +37,7 @@ void console_formatted(std::string_view format, std::initializer_list<common::FV
 std::string six(std::string_view name) { return padded(name, 6); }
 
 void missing(const std::string& name, std::string_view tail) {
-    console::write_list({"Komponente ", phreeqc_text::trimmed(name), tail});
+    console::write_list({"Komponente ", name, tail});
     console::write_list({"Überprüfe Schreibweise in *.rho und *.phr (SELECT OUTPUT)"});
     wait_for_line();
 }
@@ -160,7 +159,9 @@ void Austauschsel(State& state, double& value, int code, SelReadState& rs, SelGa
             return;
         }
         z.SELHEADER = -1;
-        if (rs.mode == 1) parse_selected_header(state, record.substr(0, HEADER_LENGTH));
+        // The whole header line: PHREEQC's 13-character fields would lose every
+        // column after the 153rd to a cut at 2000 characters.
+        if (rs.mode == 1) parse_selected_header(state, record);
     }
     if (rs.keep == 0) {
         for (;;) {

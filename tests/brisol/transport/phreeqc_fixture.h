@@ -92,7 +92,10 @@ struct PhreeqcJob {
         f.PHRPP.assign(NP, 0.0);
         f.PHRVP.assign(NP, 0.0);
         f.PHRCELLS.assign(2 * NP, 0);
-        for (std::size_t n = 0; n < NP; ++n) f.PHRCELLS[NP + n] = 1;
+        for (std::size_t n = 0; n < NP; ++n) {
+            f.PHRCELLS[n] = int(n + 1);  // as the start-up's list would hold them
+            f.PHRCELLS[NP + n] = 1;
+        }
         f.PHRVALUES.assign(std::max<std::size_t>(1, 2 * NQ * NP), 0.0);
         f.SELVALUE.assign(1000, 0.0);
         f.SELNAME.assign(1000, std::string(20, ' '));
