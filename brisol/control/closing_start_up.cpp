@@ -24,6 +24,7 @@
 #include "brisol/model/property_records.h"
 #include "brisol/properties/saturation_tables.h"
 #include "brisol/transport/phreeqc_coupling.h"
+#include "brisol/transport/phreeqc_template.h"
 #include "common/clock.h"
 #include "common/console.h"
 #include "common/edit_format.h"
@@ -427,6 +428,7 @@ void initial_phreeqc(State& s) {
                 if (kept[c]) values[to++] = f.PHRVALUES[slice * np_old + c];
         f.PHRVALUES = std::move(values);
     }
+    make_exchange_folder(s);  // made with the template; here also for an empty one
     // The initial run's temp.sel is marked empty, so that a run that leaves
     // none is read as an empty result.
     const std::string sel = (std::filesystem::path(s.PHRQZAHL.PHRDIR) / "temp.sel").string();

@@ -180,5 +180,34 @@ TEST(PhreeqcRun, BadPlaceholdersStop) {
     }
 }
 
+TEST(PhreeqcRun, ImmobileRegionSolutionsOneToTwoN) {
+    PhreeqcJob job("immobile", 2, {"Na", "Cl"}, {0.02299, 0.03545});
+    job.state.STEUERCOM.IDUAL = 1;
+    job.set_template({"SELECTED_OUTPUT", "-file               temp.sel", "  -high_precision true",
+                      "  -totals Na Cl", "SOLUTION 1" + std::string(40, ' ') + "IMMOBIL", "  Na xxxx1", "  Cl xxxx2", "END",
+                      "SOLUTION 2" + std::string(40, ' ') + "MOBIL", "  Na xxxx1", "  Cl xxxx2", "END"});
+    auto& f = job.state.FELDDESK;
+    auto CPI = [&](int n, int m) -> double& { return f.PHRCIMM[std::size_t(2 * (m - 1) + n - 1)]; };
+    for (int n = 1; n <= 2; ++n)
+        for (int m = 1; m <= 2; ++m) {
+            job.CP(n, m) = 0.001 * (n + 2 * m);
+            CPI(n, m) = 0.0001 * (n + 2 * m);
+        }
+    // No reactants: each solution comes back as handed, so a mix-up shows.
+    int c = 9;
+    double e = 0.0;
+    PHRQRUN(job.state, 1.0, c, e);
+    ASSERT_EQ(c, 0) << job.out.str();
+    const std::string phrq = read_file(job.exchange("temp.phrq"));
+    EXPECT_NE(phrq.find("SOLUTION     3  Zelle        1" + std::string(20, ' ') + "MOBIL\n  Na 0.300000E+01"), std::string::npos) << phrq;
+    EXPECT_NE(phrq.find("SOLUTION     2  Zelle        2" + std::string(20, ' ') + "IMMOBIL\n  Na 0.400000E+00"), std::string::npos);
+    // IMMOBIL solutions 1..N back into CPI, MOBIL solutions N + 1..2N into CP.
+    for (int n = 1; n <= 2; ++n)
+        for (int m = 1; m <= 2; ++m) {
+            EXPECT_NEAR(CPI(n, m), 0.0001 * (n + 2 * m), 1e-15) << n << m;
+            EXPECT_NEAR(job.CP(n, m), 0.001 * (n + 2 * m), 1e-15) << n << m;
+        }
+}
+
 }  // namespace
 }  // namespace brisol_test
