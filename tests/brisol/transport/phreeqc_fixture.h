@@ -44,6 +44,7 @@ struct PhreeqcJob {
         sc.N_ncomp = int(names.size());
         sc.IHEAT = 0;
         sc.N_comptot = sc.N_ncomp;
+        sc.NCELLCOMP = cells * sc.N_comptot;
         sc.IDUAL = 0;
         sc.NPhase = 0;
         sc.n_phreeq = cells;
@@ -79,6 +80,7 @@ struct PhreeqcJob {
     void size_arrays() {
         auto& sc = state.STEUERCOM;
         auto& f = state.FELDDESK;
+        sc.NCELLCOMP = sc.NCELL * sc.N_comptot;
         const std::size_t N = std::size_t(sc.NCELL), T = std::size_t(sc.N_comptot),
                           NP = std::size_t(sc.n_phreeq), NQ = std::size_t(state.PHRQZAHL.NPHREEQ);
         for (auto* v : {&f.CONC, &f.FELD062, &f.CIMM, &f.FELD019, &f.FELD045, &f.FELD018})

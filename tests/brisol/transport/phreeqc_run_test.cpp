@@ -209,5 +209,45 @@ TEST(PhreeqcRun, ImmobileRegionSolutionsOneToTwoN) {
         }
 }
 
+TEST(PhreeqcRun, GasPlaceholders) {
+    for (const bool heat : {false, true}) {
+        SCOPED_TRACE(heat);
+        PhreeqcJob job("gas", 1, {"Na", "Cl", "CO2(g)"}, {0.02299, 0.03545, 0.044});
+        auto& sc = job.state.STEUERCOM;
+        sc.NPhase = 1;  // gas model: every cell has a gas phase
+        sc.IHEAT = heat ? 1 : 0;
+        sc.N_comptot = heat ? 4 : 3;
+        job.size_arrays();
+        job.state.FELDDESK.PHRCELLS[1] = -1;
+        job.set_template({"SELECTED_OUTPUT", "-file               temp.sel", "SOLUTION 1",
+                          "  Na xxxx1", "GAS_PHASE 1", "  -fixed_volume", "  -volume yyyy0 vol",
+                          "  -pressure yyyy0 # press", "  -temperature yyyy0 temp",
+                          "  CO2(g) yyyy2", "END"});
+        for (int m = 1; m <= 3; ++m) job.CP(1, m) = 0.1 * m;
+        if (heat) job.CP(1, 4) = 25.0;
+        job.state.FELDDESK.PHRVP[0] = 2.0;
+        job.state.FELDDESK.PHRPP[0] = 3.0;
+        int c = 9;
+        double e = 0.0;
+        PHRQRUN(job.state, 1.0, c, e);
+        EXPECT_EQ(c, 0) << job.out.str();
+        EXPECT_EQ(job.state.PHRQZAHL.GASMODE, 2);
+        const std::string phrq = read_file(job.exchange("temp.phrq"));
+        const std::string expected = std::string("GAS_PHASE    1\n  -fixed_volume\n") +
+                                     "  -volume 0.200000E+01 vol\n  -pressure 0.300000E+01 # press\n" +
+                                     "  -temperature " + (heat ? "0.250000E+02" : "0.100000E+02") +
+                                     " temp\n  CO2(g) " + (heat ? "0.300000E+00" : "0.200000E+00") + "\n";
+        EXPECT_NE(phrq.find(expected), std::string::npos) << phrq;
+    }
+}
+
+TEST(PhreeqcRun, AnExtraColumnChangesNothing) {
+    TwoCells job("column");
+    ScopedEnv column("STANDIN_COLUMN", "extra");
+    EXPECT_EQ(job.run(), 0);
+    EXPECT_DOUBLE_EQ(job.CP(2, 2), 0.004);
+    EXPECT_DOUBLE_EQ(job.QP(2, 1), 0.25);
+}
+
 }  // namespace
 }  // namespace brisol_test
