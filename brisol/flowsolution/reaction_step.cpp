@@ -46,7 +46,7 @@ void reaction_step(State& state, double dt) {
     auto& f = state.FELDDESK;
     auto& z = state.PHRQZAHL;
     if (state.SCHALTER.PHREEQCSW == 'n' || sc.n_phreeq <= 0) return;
-    const PhreeqcStateFields fields{f.CONC, f.CIMM, f.HNEW, f.PGAS, f.SWAT,
+    const PhreeqcStateFields fields{f.CONC,    f.CIMM,    f.HNEW, f.PGAS,   f.SWAT,
                                     f.FELD062, f.FELD019, f.HOLD, f.FELD032};
     PHRSTATE(state, 1, fields, 2);
     z.PHRMODE = sc.PHRRESULT == 2 ? 2 : 1;

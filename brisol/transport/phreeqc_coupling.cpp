@@ -57,7 +57,9 @@ bool in_list(const std::array<int, MAXCOMP>& list, int m) {
 }
 
 // The name of an entry: its text up to the first blank.
-std::string name_of(const std::string& entry) { return trimmed(entry.substr(0, entry.find(' '))); }
+std::string name_of(const std::string& entry) {
+    return trimmed(entry.substr(0, entry.find(' ')));
+}
 
 // Position and code of a placeholder in the working line; the character after
 // it must be a digit (a second digit makes a two-digit code).
@@ -91,8 +93,12 @@ void replace_placeholder(std::string& line, const Placeholder& p, std::string_vi
     line.replace(p.pos, p.length, common::format_line(format, {value}));
 }
 
-std::string i5(int v) { return common::format_line("(I5)", {v}); }
-std::string i7(int v) { return common::format_line("(I7)", {v}); }
+std::string i5(int v) {
+    return common::format_line("(I5)", {v});
+}
+std::string i7(int v) {
+    return common::format_line("(I7)", {v});
+}
 
 // The SOLUTION line of PHREEQC solution `number` for cell text `label`.
 void solution_line(std::string& work, std::size_t offset, int number, int label) {
@@ -104,14 +110,43 @@ void solution_line(std::string& work, std::size_t offset, int number, int label)
 
 // PHREEQC keywords that end a KINETICS block.
 bool ends_kinetics(const std::string& word) {
-    static const char* const keywords[] = {
-        "end", "solution", "rates", "equilibrium_phases", "exchange", "gas_phase",
-        "selected_output", "user_punch", "surface", "reaction", "reaction_temperature",
-        "reaction_pressure", "mix", "use", "save", "incremental_reactions", "knobs", "title",
-        "print", "solid_solutions", "phases", "solution_species", "solution_master_species",
-        "exchange_species", "exchange_master_species", "surface_species",
-        "surface_master_species", "user_print", "database", "transport", "advection", "copy",
-        "delete", "run_cells", "solution_spread", "inverse_modeling", "user_graph"};
+    static const char* const keywords[] = {"end",
+                                           "solution",
+                                           "rates",
+                                           "equilibrium_phases",
+                                           "exchange",
+                                           "gas_phase",
+                                           "selected_output",
+                                           "user_punch",
+                                           "surface",
+                                           "reaction",
+                                           "reaction_temperature",
+                                           "reaction_pressure",
+                                           "mix",
+                                           "use",
+                                           "save",
+                                           "incremental_reactions",
+                                           "knobs",
+                                           "title",
+                                           "print",
+                                           "solid_solutions",
+                                           "phases",
+                                           "solution_species",
+                                           "solution_master_species",
+                                           "exchange_species",
+                                           "exchange_master_species",
+                                           "surface_species",
+                                           "surface_master_species",
+                                           "user_print",
+                                           "database",
+                                           "transport",
+                                           "advection",
+                                           "copy",
+                                           "delete",
+                                           "run_cells",
+                                           "solution_spread",
+                                           "inverse_modeling",
+                                           "user_graph"};
     for (const char* k : keywords)
         if (word == k) return true;
     return false;
@@ -126,8 +161,7 @@ std::string steps_line(std::string_view line, long long tau) {
         words.emplace_back(line.substr(pos, end == std::string_view::npos ? end : end - pos));
         pos = end;
     }
-    if (words.size() < 2 || words[1][0] == '#')
-        return common::list_directed_line({"   -steps"});
+    if (words.size() < 2 || words[1][0] == '#') return common::list_directed_line({"   -steps"});
     double time = 0.0;
     auto fail = [] {
         console::write_list({"ERROR during READ in line \"-steps\" !"});
@@ -142,7 +176,9 @@ std::string steps_line(std::string_view line, long long tau) {
     return common::format_line(FMT_STEPS_IN, {int(tau), count});
 }
 
-bool readable(const fs::path& p) { return ::access(p.c_str(), R_OK) == 0; }
+bool readable(const fs::path& p) {
+    return ::access(p.c_str(), R_OK) == 0;
+}
 
 // The failure of a PHREEQC start: its message and no read-back.
 void run_failed(int number, const std::string& reason) {
@@ -157,12 +193,13 @@ void rebuild_phreeqc_cells(State& state) {
     auto& sc = state.STEUERCOM;
     auto& f = state.FELDDESK;
     const std::size_t capacity = f.PHRCELLS.size() / 2;
-    std::vector<int> cells;
-    for (int m = 1; m <= sc.NCELL && std::size_t(m) <= f.lmphreeq.size(); ++m)
-        if (f.lmphreeq[std::size_t(m - 1)] > 0) cells.push_back(m);
-    VERIFY(cells.size() <= capacity, "more PHREEQC cells than the PHREEQC arrays hold");
-    sc.n_phreeq = int(cells.size());
-    std::copy(cells.begin(), cells.end(), f.PHRCELLS.begin());
+    std::size_t count = 0;
+    for (int m = 1; m <= sc.NCELL && std::size_t(m) <= f.lmphreeq.size(); ++m) {
+        if (f.lmphreeq[std::size_t(m - 1)] <= 0) continue;
+        VERIFY(count < capacity, "more PHREEQC cells than the PHREEQC arrays hold");
+        f.PHRCELLS[count++] = m;
+    }
+    sc.n_phreeq = int(count);
 }
 
 double PHRPARCHECK(State& state, std::string_view line, int c, int n,
@@ -192,9 +229,11 @@ double PHRCODECHECK(State& state, std::string_view line, int b, int n) {
         // The line's first word names the keyword in the message.
         std::size_t end = line.find(' ');
         if (end == std::string_view::npos || end >= 50) end = std::min(line.find('\t'), end);
-        const std::string word(line.substr(0, std::min<std::size_t>(std::min(end, line.size()), 10)));
+        const std::string word(
+            line.substr(0, std::min<std::size_t>(std::min(end, line.size()), 10)));
         console::write_list({"Die Zahl im Parameter-Code in der Phreeqc-Eingabedatei (*.phr) "});
-        console::write_list({"muss >0 sein und mit der entsprechenden Zahl des Parameters !", word});
+        console::write_list(
+            {"muss >0 sein und mit der entsprechenden Zahl des Parameters !", word});
         console::write_list({"(Keyword # ?\?\?) übereinstimmen)"});
         console::write_list({CHECK_STOP});
         pause_and_stop();
@@ -202,8 +241,8 @@ double PHRCODECHECK(State& state, std::string_view line, int b, int n) {
     if (b > nq) parameter_mismatch(b);
     const std::string name = name_of(f.namephreeq[std::size_t(b - 1)]);
     if (name.empty() || line.find(name) == std::string_view::npos) parameter_mismatch(b);
-    return f.PHRVALUES[std::size_t(b - 1) * std::size_t(state.STEUERCOM.n_phreeq) +
-                       std::size_t(n - 1)];
+    return f
+        .PHRVALUES[std::size_t(b - 1) * std::size_t(state.STEUERCOM.n_phreeq) + std::size_t(n - 1)];
 }
 
 void PHRQRUN(State& state, double dt, int& c, double& e) {
@@ -236,9 +275,15 @@ void PHRQRUN(State& state, double dt, int& c, double& e) {
     const bool immobile = sc.IDUAL == 1, heat = sc.IHEAT > 0;
     std::span<const std::string> tmpl(f.PHRLINES.data(), std::size_t(L));
     std::span<std::string> work(f.PHRLINES.data() + L, std::size_t(L));
-    auto CP = [&](int n, int m) -> double& { return f.PHRCMOB[std::size_t(m - 1) * NS + std::size_t(n - 1)]; };
-    auto CPI = [&](int n, int m) -> double& { return f.PHRCIMM[std::size_t(m - 1) * NS + std::size_t(n - 1)]; };
-    auto QP = [&](int n, int w) -> double& { return f.PHRVALUES[std::size_t(w - 1) * NS + std::size_t(n - 1)]; };
+    auto CP = [&](int n, int m) -> double& {
+        return f.PHRCMOB[std::size_t(m - 1) * NS + std::size_t(n - 1)];
+    };
+    auto CPI = [&](int n, int m) -> double& {
+        return f.PHRCIMM[std::size_t(m - 1) * NS + std::size_t(n - 1)];
+    };
+    auto QP = [&](int n, int w) -> double& {
+        return f.PHRVALUES[std::size_t(w - 1) * NS + std::size_t(n - 1)];
+    };
     auto cell = [&](int n) { return f.PHRCELLS[std::size_t(n - 1)]; };
     auto gflag = [&](int n) { return f.PHRCELLS[NS + std::size_t(n - 1)]; };
     const int nq = std::min<int>(z.NPHREEQ, int(f.namephreeq.size()));
@@ -262,16 +307,21 @@ void PHRQRUN(State& state, double dt, int& c, double& e) {
         }
         if (w.word.rfind("-fixed_press", 0) == 0 && sc.NPhase >= 2) z.GASMODE = 1;
         if (w.word.rfind("-fixed_vol", 0) == 0 && sc.NPhase >= 1) z.GASMODE = 2;
-        if (w.word == "gas_phase" && sc.NPhase >= 1) gasline = j;
-        else if (gasline > 0 && gasend == 0 && (w.word == "end" || (!w.word.empty() && w.word[0] == '#')))
+        if (w.word == "gas_phase" && sc.NPhase >= 1)
+            gasline = j;
+        else if (gasline > 0 && gasend == 0 &&
+                 (w.word == "end" || (!w.word.empty() && w.word[0] == '#')))
             gasend = j - 1;
-        if (w.word == "kinetics") kin = true;
-        else if (ends_kinetics(w.word)) kin = false;
+        if (w.word == "kinetics")
+            kin = true;
+        else if (ends_kinetics(w.word))
+            kin = false;
         in_kinetics[std::size_t(j)] = kin && w.word.rfind("-step", 0) == 0;
     }
     if (immobile && mob <= imm) {
         const std::string a = " ******** ERROR in file \"name.PHR\", keyword SOLUTION: ";
-        const std::string b = "  SOLTUION  IMMOBIL must be the first keyword, SOLUTION  MOBIL the second !";
+        const std::string b =
+            "  SOLTUION  IMMOBIL must be the first keyword, SOLUTION  MOBIL the second !";
         for (const auto& t : {a, b}) {
             console::write_line(t);
             write_listing(state, sc.LSTUNIT, t);
@@ -305,7 +355,8 @@ void PHRQRUN(State& state, double dt, int& c, double& e) {
         if (sc.NPhase >= 2) {
             sg = std::max(0.0, 1.0 - f.SWAT[std::size_t(m - 1)]);
             const int dom = std::abs(f.RPDOM[std::size_t(m - 1)]);
-            const double slr = dom >= 1 ? state.properties->SATTAB.SWRES[std::size_t(dom - 1)] : 0.0;
+            const double slr =
+                dom >= 1 ? state.properties->SATTAB.SWRES[std::size_t(dom - 1)] : 0.0;
             theta = 1.0 - slr + 2.0 * smin;
         }
         bool looked_up = false;
@@ -318,8 +369,9 @@ void PHRQRUN(State& state, double dt, int& c, double& e) {
                 const Placeholder p = find_placeholder(w, "xxxx");
                 // The temperature (code 0) is held with the mobile values only.
                 const bool from_immobile = immobile && p.code > 0;
-                replace_placeholder(w, p, FMT_VALUE,
-                                    PHRPARCHECK(state, t, p.code, n, from_immobile ? f.PHRCIMM : f.PHRCMOB));
+                replace_placeholder(
+                    w, p, FMT_VALUE,
+                    PHRPARCHECK(state, t, p.code, n, from_immobile ? f.PHRCIMM : f.PHRCMOB));
             }
             if (t.find("zzzz") != std::string::npos) {
                 const Placeholder p = find_placeholder(w, "zzzz");
@@ -350,7 +402,8 @@ void PHRQRUN(State& state, double dt, int& c, double& e) {
                 } else {
                     if (t.find("vol") != std::string::npos || t.find("VOL") != std::string::npos)
                         v = f.PHRVP[std::size_t(n - 1)];
-                    if (t.find("press") != std::string::npos || t.find("PRESS") != std::string::npos)
+                    if (t.find("press") != std::string::npos ||
+                        t.find("PRESS") != std::string::npos)
                         v = f.PHRPP[std::size_t(n - 1)];
                     if (t.find("temp") != std::string::npos || t.find("TEMP") != std::string::npos)
                         v = temp;
@@ -391,7 +444,8 @@ void PHRQRUN(State& state, double dt, int& c, double& e) {
                 if (fw.word == "solution") solution_line(w, fw.offset, n + N, n);
                 if (t.find("xxxx") != std::string::npos) {
                     const Placeholder p = find_placeholder(w, "xxxx");
-                    replace_placeholder(w, p, FMT_VALUE, PHRPARCHECK(state, t, p.code, n, f.PHRCMOB));
+                    replace_placeholder(w, p, FMT_VALUE,
+                                        PHRPARCHECK(state, t, p.code, n, f.PHRCMOB));
                 }
                 if (t.find("zzzz") != std::string::npos) {
                     const Placeholder p = find_placeholder(w, "zzzz");
@@ -424,7 +478,8 @@ void PHRQRUN(State& state, double dt, int& c, double& e) {
     if (database.empty()) database = fs::absolute("phreeqc.dat", ec).string();
     if (program.empty() || !readable(phrq) || !readable(database)) {
         const int error = errno;
-        run_failed(error, program.empty() ? "no PHREEQC program" : "temp.phrq or " + database + " not readable");
+        run_failed(error, program.empty() ? "no PHREEQC program"
+                                          : "temp.phrq or " + database + " not readable");
         c = failed;
         return;
     }

@@ -37,10 +37,18 @@ void PHRSTATE(State& state, int mode, const PhreeqcStateFields& a, int gasswitch
     const double smin = double(0.01f);
     auto cell = [&](int n) { return f.PHRCELLS[std::size_t(n - 1)]; };
     auto g = [&](int n) -> int& { return f.PHRCELLS[NS + std::size_t(n - 1)]; };
-    auto CP = [&](int n, int m) -> double& { return f.PHRCMOB[std::size_t(m - 1) * NS + std::size_t(n - 1)]; };
-    auto CP0 = [&](int n, int m) -> double& { return f.PHRCMOB2[std::size_t(m - 1) * NS + std::size_t(n - 1)]; };
-    auto CPI = [&](int n, int m) -> double& { return f.PHRCIMM[std::size_t(m - 1) * NS + std::size_t(n - 1)]; };
-    auto CPI0 = [&](int n, int m) -> double& { return f.PHRCIMM2[std::size_t(m - 1) * NS + std::size_t(n - 1)]; };
+    auto CP = [&](int n, int m) -> double& {
+        return f.PHRCMOB[std::size_t(m - 1) * NS + std::size_t(n - 1)];
+    };
+    auto CP0 = [&](int n, int m) -> double& {
+        return f.PHRCMOB2[std::size_t(m - 1) * NS + std::size_t(n - 1)];
+    };
+    auto CPI = [&](int n, int m) -> double& {
+        return f.PHRCIMM[std::size_t(m - 1) * NS + std::size_t(n - 1)];
+    };
+    auto CPI0 = [&](int n, int m) -> double& {
+        return f.PHRCIMM2[std::size_t(m - 1) * NS + std::size_t(n - 1)];
+    };
     auto at = [&](std::span<double> x, int c, int m) -> double& {
         return x[std::size_t(m - 1) * NC + std::size_t(c - 1)];
     };
@@ -77,7 +85,8 @@ void PHRSTATE(State& state, int mode, const PhreeqcStateFields& a, int gasswitch
                     q = sw > 0.0 && r <= 100000.0 ? r : 100000.0;
                 }
                 if (immobile) {
-                    const double pa = porosity(f.FELD106, cell(n)), pb = porosity(f.PORIMM, cell(n));
+                    const double pa = porosity(f.FELD106, cell(n)),
+                                 pb = porosity(f.PORIMM, cell(n));
                     q = pa > 0.0 ? (pa + pb) * q / pa : q;
                 }
                 f.PHRVP[std::size_t(n - 1)] = q;
@@ -142,7 +151,8 @@ void PHRSTATE(State& state, int mode, const PhreeqcStateFields& a, int gasswitch
                 const double pa = porosity(f.FELD106, c), pb = porosity(f.PORIMM, c);
                 if (pa + pb > 0.0) vp *= pa / (pb + pa);
             }
-            if (a.Sw[std::size_t(c - 1)] < slr(c) - smin) h[std::size_t(c - 1)] = vp > 0.0 ? 1.0 / (vp + 1.0) : 1.0;
+            if (a.Sw[std::size_t(c - 1)] < slr(c) - smin)
+                h[std::size_t(c - 1)] = vp > 0.0 ? 1.0 / (vp + 1.0) : 1.0;
         }
     }
     for (int n = 1; n <= N; ++n) {
@@ -165,20 +175,23 @@ void PHRSTATE(State& state, int mode, const PhreeqcStateFields& a, int gasswitch
                 }
             } else if (in_list(kl.GASLIST, m) && g(n) < 1) {
                 CP(n, m) = M(m) * CP(n, m);
-                if (gsum > 0.0 && f.PHRVP[std::size_t(n - 1)] > 1e-5) at(a.C, c, m) = CP(n, m) / gsum;
+                if (gsum > 0.0 && f.PHRVP[std::size_t(n - 1)] > 1e-5)
+                    at(a.C, c, m) = CP(n, m) / gsum;
             }
         }
     }
     if (mode == -1) {
-        if (fixed_pressure) std::copy_n(h.begin(), NC, a.Sw.begin());
-        else if (z.GASMODE == 2) std::copy_n(h.begin(), NC, a.pg.begin());
+        if (fixed_pressure)
+            std::copy_n(h.begin(), NC, a.Sw.begin());
+        else if (z.GASMODE == 2)
+            std::copy_n(h.begin(), NC, a.pg.begin());
     }
 }
 
 void PHRSTATEINI(State& state, int mode) {
     auto& f = state.FELDDESK;
     PhreeqcStateFields a{f.FELD045, f.FELD018, f.FELD050, f.FELD029, f.FELD024,
-                         f.FELD062, f.FELD019, f.HOLD, f.FELD032};
+                         f.FELD062, f.FELD019, f.HOLD,    f.FELD032};
     PHRSTATE(state, mode, a, 1);
 }
 

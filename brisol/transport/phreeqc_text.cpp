@@ -20,7 +20,8 @@ FirstWord first_word(std::string_view line) {
 
 bool first_word_is(std::string_view line, std::string_view keyword, bool prefix) {
     const FirstWord w = first_word(line);
-    if (prefix) return w.word.size() >= keyword.size() && w.word.compare(0, keyword.size(), keyword) == 0;
+    if (prefix)
+        return w.word.size() >= keyword.size() && w.word.compare(0, keyword.size(), keyword) == 0;
     return w.word == keyword;
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "brisol/transport/phreeqc_text.h"
 #include "brisol/model/listing.h"
+#include "brisol/transport/phreeqc_text.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/list_input.h"
@@ -34,7 +34,9 @@ void console_formatted(std::string_view format, std::initializer_list<common::FV
 }
 
 // The first six characters of a name, blank-padded.
-std::string six(std::string_view name) { return padded(name, 6); }
+std::string six(std::string_view name) {
+    return padded(name, 6);
+}
 
 void missing(const std::string& name, std::string_view tail) {
     console::write_list({"Komponente ", name, tail});
@@ -49,9 +51,9 @@ struct ShortRow {
 
 bool read_short(std::string_view record, ShortRow& row) {
     row = ShortRow{};
-    return common::read_list(record, {common::ReadTarget(row.sim),
-                                      common::ReadTarget(row.state, 10),
-                                      common::ReadTarget(row.soln)}) == common::IO_OK;
+    return common::read_list(record,
+                             {common::ReadTarget(row.sim), common::ReadTarget(row.state, 10),
+                              common::ReadTarget(row.soln)}) == common::IO_OK;
 }
 
 // The full row into SELVALUE (all columns, so a lookup sees every value).
@@ -59,10 +61,10 @@ bool read_full(State& state, std::string_view record, ShortRow& row) {
     auto& f = state.FELDDESK;
     const int ncol = state.PHRQZAHL.SELNCOL;
     double dist = 0, time = 0, step = 0;
-    std::vector<common::ReadTarget> targets{common::ReadTarget(row.sim),
-                                            common::ReadTarget(row.state, 10),
-                                            common::ReadTarget(row.soln), common::ReadTarget(dist),
-                                            common::ReadTarget(time), common::ReadTarget(step)};
+    std::vector<common::ReadTarget> targets{
+        common::ReadTarget(row.sim),  common::ReadTarget(row.state, 10),
+        common::ReadTarget(row.soln), common::ReadTarget(dist),
+        common::ReadTarget(time),     common::ReadTarget(step)};
     for (int k = 7; k <= ncol; ++k) targets.emplace_back(f.SELVALUE[std::size_t(k - 1)]);
     if (common::read_list(record, targets) != common::IO_OK) return false;
     if (ncol >= 4) f.SELVALUE[3] = dist;

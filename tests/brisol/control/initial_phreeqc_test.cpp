@@ -15,8 +15,8 @@ TEST(InitialPhreeqc, EquilibrationTakesResultsIntoEveryLevel) {
     PhreeqcJob job("initial", 3, {"Na", "Cl"}, {0.02299, 0.03545}, {"Halite"}, "2\n");
     auto& f = job.state.FELDDESK;
     job.set_template({"SELECTED_OUTPUT", "-file               temp.sel", "  -high_precision true",
-                      "  -totals Na Cl", "  -equilibrium_phases Halite", "SOLUTION 1",
-                      "  Na xxxx1", "  Cl xxxx2", "EQUILIBRIUM_PHASES 1", "  Halite 0 zzzz1", "END"});
+                      "  -totals Na Cl", "  -equilibrium_phases Halite", "SOLUTION 1", "  Na xxxx1",
+                      "  Cl xxxx2", "EQUILIBRIUM_PHASES 1", "  Halite 0 zzzz1", "END"});
     f.CELLCODES = {1, 0, 1};  // cell 2 takes no part in the transport
     f.FELD045 = {0.01, 0.02, 0.03, 0.015, 0.025, 0.035};
     f.CONC = f.FELD065 = f.FELD064 = std::vector<double>(6, 0.0);
@@ -37,7 +37,7 @@ TEST(InitialPhreeqc, EquilibrationTakesResultsIntoEveryLevel) {
     const double expected = 2 * 0.01 / (1 - s) / (1 + 2 * s / (1 - s));
     for (const auto* level : {&f.CONC, &f.FELD062, &f.FELD065, &f.FELD064})
         EXPECT_NEAR((*level)[0], expected, 2e-6 * expected);
-    EXPECT_DOUBLE_EQ(f.CONC[1], 0.02);  // cell 2 untouched
+    EXPECT_DOUBLE_EQ(f.CONC[1], 0.02);          // cell 2 untouched
     EXPECT_EQ(job.state.PHRQZAHL.PHRBREAK, 2);  // asked after the first run
     EXPECT_EQ(job.state.PHRQZAHL.PHRCALLS, 1);
 }

@@ -109,15 +109,17 @@ TEST(ReactionStep, PauseAnswers) {
         const char* answers;
         int next;
     };
-    for (const Case& k : {Case{"\n", 1000000}, Case{"1\n", 1}, Case{"abc\n", 1000000}, Case{"", 1000000}}) {
+    for (const Case& k :
+         {Case{"\n", 1000000}, Case{"1\n", 1}, Case{"abc\n", 1000000}, Case{"", 1000000}}) {
         SCOPED_TRACE(k.answers);
         Step job("pause", k.answers);
         job.state.PHRQZAHL.PHRBREAK = 1;  // pauses after this run
         reaction_step(job.state, 1.0);
         EXPECT_EQ(job.state.PHRQZAHL.PHRBREAK, k.next);
-        EXPECT_NE(job.out.str().find(" ATTENTION: break for PHREQQC-result file storing (to change "
-                                     "the file names) !\n Total number of PHREEQC-calls =            1"),
-                  std::string::npos)
+        EXPECT_NE(
+            job.out.str().find(" ATTENTION: break for PHREQQC-result file storing (to change "
+                               "the file names) !\n Total number of PHREEQC-calls =            1"),
+            std::string::npos)
             << job.out.str();
     }
 }

@@ -30,7 +30,8 @@ struct PhreeqcJob {
     /// `names`/`molar` (kg/mol) of the components, `quantities` the PHREEQC names.
     PhreeqcJob(const std::string& test, int cells, std::vector<std::string> names,
                std::vector<double> molar, std::vector<std::string> quantities = {},
-               const std::string& answers = "") : in(answers) {
+               const std::string& answers = "")
+        : in(answers) {
         using namespace brisol;
         preset_records(state);
         dir = fs::path(TEST_BINARY_DIR) / ("phreeqc_" + test + "_" + std::to_string(::getpid()));
@@ -116,12 +117,16 @@ struct PhreeqcJob {
     }
 
     double& CP(int n, int m) {
-        return state.FELDDESK.PHRCMOB[std::size_t(m - 1) * std::size_t(state.STEUERCOM.n_phreeq) + std::size_t(n - 1)];
+        return state.FELDDESK.PHRCMOB[std::size_t(m - 1) * std::size_t(state.STEUERCOM.n_phreeq) +
+                                      std::size_t(n - 1)];
     }
     double& QP(int n, int w) {
-        return state.FELDDESK.PHRVALUES[std::size_t(w - 1) * std::size_t(state.STEUERCOM.n_phreeq) + std::size_t(n - 1)];
+        return state.FELDDESK.PHRVALUES[std::size_t(w - 1) * std::size_t(state.STEUERCOM.n_phreeq) +
+                                        std::size_t(n - 1)];
     }
-    fs::path exchange(const std::string& name) const { return fs::path(state.PHRQZAHL.PHRDIR) / name; }
+    fs::path exchange(const std::string& name) const {
+        return fs::path(state.PHRQZAHL.PHRDIR) / name;
+    }
 
     /// Runs `body`, returning the stop status (-1 when it did not stop).
     template <class F>

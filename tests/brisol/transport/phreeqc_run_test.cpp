@@ -119,9 +119,12 @@ TEST(PhreeqcRun, FailedRunsAreFailedSteps) {
     };
     const std::vector<Case> cases = {
         {"non-zero exit", "STANDIN_EXIT", "3", nullptr, -1, false},
-        {"program exits 1", nullptr, nullptr, [](TwoCells& j) { j.state.ZEITCOM.PHREEQCPATH = "/bin/false"; }, -1, false},
-        {"database removed", nullptr, nullptr, [](TwoCells& j) { fs::remove(j.state.ZEITCOM.PHREEQCDB); }, -1, false},
-        {"no program", nullptr, nullptr, [](TwoCells& j) { j.state.ZEITCOM.PHREEQCPATH = (j.dir / "none").string(); }, -1, false},
+        {"program exits 1", nullptr, nullptr,
+         [](TwoCells& j) { j.state.ZEITCOM.PHREEQCPATH = "/bin/false"; }, -1, false},
+        {"database removed", nullptr, nullptr,
+         [](TwoCells& j) { fs::remove(j.state.ZEITCOM.PHREEQCDB); }, -1, false},
+        {"no program", nullptr, nullptr,
+         [](TwoCells& j) { j.state.ZEITCOM.PHREEQCPATH = (j.dir / "none").string(); }, -1, false},
         {"no output: temp.sel missing", "STANDIN_NOTHING", "1", nullptr, 0, true},
         {"early end", "STANDIN_EARLY", "1", nullptr, -1, false},
     };
@@ -137,9 +140,11 @@ TEST(PhreeqcRun, FailedRunsAreFailedSteps) {
         if (std::string(k.env ? k.env : "") == "STANDIN_EARLY")
             EXPECT_NE(job.out.str().find("early End of \"temp.sel\" !"), std::string::npos);
         if (k.stops)
-            EXPECT_NE(job.out.str().find("Keine Datei temp.sel vorhanden"), std::string::npos) << k.what;
+            EXPECT_NE(job.out.str().find("Keine Datei temp.sel vorhanden"), std::string::npos)
+                << k.what;
         if (k.status == -1 && std::string(k.env ? k.env : "") != "STANDIN_EARLY") {
-            EXPECT_NE(job.out.str().find("ERROR in PHREEQC-call, err-no.= "), std::string::npos) << k.what;
+            EXPECT_NE(job.out.str().find("ERROR in PHREEQC-call, err-no.= "), std::string::npos)
+                << k.what;
             EXPECT_DOUBLE_EQ(job.CP(1, 1), 0.001) << k.what;  // no read-back
         }
     }
@@ -184,8 +189,10 @@ TEST(PhreeqcRun, ImmobileRegionSolutionsOneToTwoN) {
     PhreeqcJob job("immobile", 2, {"Na", "Cl"}, {0.02299, 0.03545});
     job.state.STEUERCOM.IDUAL = 1;
     job.set_template({"SELECTED_OUTPUT", "-file               temp.sel", "  -high_precision true",
-                      "  -totals Na Cl", "SOLUTION 1" + std::string(40, ' ') + "IMMOBIL", "  Na xxxx1", "  Cl xxxx2", "END",
-                      "SOLUTION 2" + std::string(40, ' ') + "MOBIL", "  Na xxxx1", "  Cl xxxx2", "END"});
+                      "  -totals Na Cl", "SOLUTION 1" + std::string(40, ' ') + "IMMOBIL",
+                      "  Na xxxx1", "  Cl xxxx2", "END",
+                      "SOLUTION 2" + std::string(40, ' ') + "MOBIL", "  Na xxxx1", "  Cl xxxx2",
+                      "END"});
     auto& f = job.state.FELDDESK;
     auto CPI = [&](int n, int m) -> double& { return f.PHRCIMM[std::size_t(2 * (m - 1) + n - 1)]; };
     for (int n = 1; n <= 2; ++n)
@@ -199,8 +206,13 @@ TEST(PhreeqcRun, ImmobileRegionSolutionsOneToTwoN) {
     PHRQRUN(job.state, 1.0, c, e);
     ASSERT_EQ(c, 0) << job.out.str();
     const std::string phrq = read_file(job.exchange("temp.phrq"));
-    EXPECT_NE(phrq.find("SOLUTION     3  Zelle        1" + std::string(20, ' ') + "MOBIL\n  Na 0.300000E+01"), std::string::npos) << phrq;
-    EXPECT_NE(phrq.find("SOLUTION     2  Zelle        2" + std::string(20, ' ') + "IMMOBIL\n  Na 0.400000E+00"), std::string::npos);
+    EXPECT_NE(phrq.find("SOLUTION     3  Zelle        1" + std::string(20, ' ') +
+                        "MOBIL\n  Na 0.300000E+01"),
+              std::string::npos)
+        << phrq;
+    EXPECT_NE(phrq.find("SOLUTION     2  Zelle        2" + std::string(20, ' ') +
+                        "IMMOBIL\n  Na 0.400000E+00"),
+              std::string::npos);
     // IMMOBIL solutions 1..N back into CPI, MOBIL solutions N + 1..2N into CP.
     for (int n = 1; n <= 2; ++n)
         for (int m = 1; m <= 2; ++m) {
@@ -233,10 +245,11 @@ TEST(PhreeqcRun, GasPlaceholders) {
         EXPECT_EQ(c, 0) << job.out.str();
         EXPECT_EQ(job.state.PHRQZAHL.GASMODE, 2);
         const std::string phrq = read_file(job.exchange("temp.phrq"));
-        const std::string expected = std::string("GAS_PHASE    1\n  -fixed_volume\n") +
-                                     "  -volume 0.200000E+01 vol\n  -pressure 0.300000E+01 # press\n" +
-                                     "  -temperature " + (heat ? "0.250000E+02" : "0.100000E+02") +
-                                     " temp\n  CO2(g) " + (heat ? "0.300000E+00" : "0.200000E+00") + "\n";
+        const std::string expected =
+            std::string("GAS_PHASE    1\n  -fixed_volume\n") +
+            "  -volume 0.200000E+01 vol\n  -pressure 0.300000E+01 # press\n" + "  -temperature " +
+            (heat ? "0.250000E+02" : "0.100000E+02") + " temp\n  CO2(g) " +
+            (heat ? "0.300000E+00" : "0.200000E+00") + "\n";
         EXPECT_NE(phrq.find(expected), std::string::npos) << phrq;
     }
 }

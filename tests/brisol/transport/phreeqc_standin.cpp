@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
         for (int i = 0; i < argc; ++i) log << "arg " << i << " [" << argv[i] << "]\n";
         char dir[4096];
         log << "cwd [" << (::getcwd(dir, sizeof dir) ? dir : "?") << "]\n";
-        std::string in((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+        std::string in((std::istreambuf_iterator<char>(std::cin)),
+                       std::istreambuf_iterator<char>());
         log << "stdin [" << in << "]\n";
     }
     if (const char* code = env("STANDIN_EXIT")) return std::atoi(code);
@@ -112,7 +113,8 @@ int main(int argc, char** argv) {
         sel.close();
         sel.open(out.file, std::ios::trunc);
         std::string h;
-        for (const char* c : {"sim", "state", "soln", "dist_x", "time", "step", "pH", "pe"}) h += cell(c);
+        for (const char* c : {"sim", "state", "soln", "dist_x", "time", "step", "pH", "pe"})
+            h += cell(c);
         if (out.percent) h += cell("pct_err");
         for (const auto& t : out.totals) h += cell(t);
         for (const auto& p : out.phases) h += cell(p) + cell("d_" + p);
@@ -130,12 +132,14 @@ int main(int argc, char** argv) {
         r += cell("-99") + cell(react ? "0" : "-99") + cell(react ? "1" : "-99");
         r += cell(s.ph.count(soln) ? s.ph.at(soln) : 7.0, false, true) + cell(4.0, false, true);
         if (out.percent) r += cell(pct, false, true);
-        for (const auto& t : out.totals) r += cell(totals.count(t) ? totals.at(t) * f : 0.0, out.high);
+        for (const auto& t : out.totals)
+            r += cell(totals.count(t) ? totals.at(t) * f : 0.0, out.high);
         for (const auto& p : out.phases) {
             double amount = 0.0;
             for (const auto& [name, a] : s.phases)
                 if (name == p) amount = a;
-            r += cell(react ? amount * f : 0.0, out.high) + cell(react ? amount * (f - 1) : 0.0, out.high);
+            r += cell(react ? amount * f : 0.0, out.high) +
+                 cell(react ? amount * (f - 1) : 0.0, out.high);
         }
         if (!out.gases.empty()) {
             double moles = 0.0;
@@ -143,7 +147,8 @@ int main(int argc, char** argv) {
             r += cell(react ? s.pressure : 0.0, out.high) + cell(react ? moles : 0.0, out.high) +
                  cell(react ? s.volume : 0.0, out.high);
             for (const auto& g : out.gases)
-                r += cell(react && s.gases.count(g) ? s.gases.at(g) * s.volume / (0.082057 * 298.15) : 0.0,
+                r += cell(react && s.gases.count(g) ? s.gases.at(g) * s.volume / (0.082057 * 298.15)
+                                                    : 0.0,
                           out.high);
         }
         for (std::size_t u = 0; u < out.headings.size(); ++u) r += cell(double(u + 1), out.high);
@@ -154,7 +159,8 @@ int main(int argc, char** argv) {
         if (s.solutions.empty() && !s.reactants) return false;
         ++simno;
         for (const auto& [n, t] : s.solutions) row(s, "i_soln", n, t, 1.0);
-        if (s.reactants && !s.solutions.empty()) row(s, "react", s.solutions.front().first, s.solutions.front().second, factor);
+        if (s.reactants && !s.solutions.empty())
+            row(s, "react", s.solutions.front().first, s.solutions.front().second, factor);
         s = Simulation{};
         return early >= 0 && simno >= early;
     };
@@ -180,9 +186,9 @@ int main(int argc, char** argv) {
             block = key;  // a block the stand-in does not read
             continue;
         }
-        if (key[0] != '-' && (key == "solution" || key == "equilibrium_phases" || key == "gas_phase" ||
-                              key == "kinetics" || key == "exchange" || key == "selected_output" ||
-                              key == "user_punch" || key == "rates")) {
+        if (key[0] != '-' && (key == "solution" || key == "equilibrium_phases" ||
+                              key == "gas_phase" || key == "kinetics" || key == "exchange" ||
+                              key == "selected_output" || key == "user_punch" || key == "rates")) {
             block = key;
             if (key == "solution") {
                 solno = w.size() > 1 ? int(number(w[1])) : 1;
@@ -214,7 +220,8 @@ int main(int argc, char** argv) {
         } else if (block == "solution" && key[0] != '-') {
             if (w.size() < 2 || key == "units" || key == "redox" || key == "density") continue;
             const double v = number(w[1]);
-            if (key == "ph") sim.ph[solno] = v;
+            if (key == "ph")
+                sim.ph[solno] = v;
             else if (key != "temp" && key != "temperature" && key != "pe")
                 (*solution)[w[0]] = v / 1000.0;
         } else if (block == "equilibrium_phases" && key[0] != '-') {
@@ -222,10 +229,14 @@ int main(int argc, char** argv) {
             (void)si;
             sim.phases.push_back({w[0], w.size() > 2 ? number(w[2]) : 10.0});
         } else if (block == "gas_phase") {
-            if (key == "-pressure" && w.size() > 1) sim.pressure = number(w[1]);
-            else if (key == "-volume" && w.size() > 1) sim.volume = number(w[1]);
-            else if (key == "-temperature" && w.size() > 1) number(w[1]);
-            else if (key[0] != '-' && w.size() > 1) sim.gases[w[0]] = number(w[1]);
+            if (key == "-pressure" && w.size() > 1)
+                sim.pressure = number(w[1]);
+            else if (key == "-volume" && w.size() > 1)
+                sim.volume = number(w[1]);
+            else if (key == "-temperature" && w.size() > 1)
+                number(w[1]);
+            else if (key[0] != '-' && w.size() > 1)
+                sim.gases[w[0]] = number(w[1]);
         } else if (block == "kinetics") {
             if ((key == "-m" || key == "-m0") && w.size() > 1) number(w[1]);
         }

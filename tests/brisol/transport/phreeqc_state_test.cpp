@@ -30,7 +30,8 @@ TEST(PhreeqcState, BrineGoesOutAsMolalityAndComesBackExactly) {
     EXPECT_NEAR(job.CP(2, 1), 1.0e-6 / M_NA / (1 - 3.0e-6), 1e-15);
     f.CONC.assign(4, 0.0);
     PHRSTATE(job.state, -1, fields(f), 2);
-    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(f.CONC[i], start[i], 1e-15 * (1 + start[i])) << i;
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(f.CONC[i], start[i], 1e-15 * (1 + start[i])) << i;
 }
 
 TEST(PhreeqcState, EdgeCases) {
@@ -41,8 +42,12 @@ TEST(PhreeqcState, EdgeCases) {
         std::function<void(PhreeqcJob&)> check;
     };
     const std::vector<Case> cases = {
-        {"dry cell ratio 100000, saturated 0, half 1", [](PhreeqcJob& j) { j.state.FELDDESK.SWAT = {0.0, 1.0, 0.5}; },
-         0, [](PhreeqcJob& j) {
+        {"dry cell ratio 100000, saturated 0, half 1",
+         [](PhreeqcJob& j) {
+             j.state.FELDDESK.SWAT = {0.0, 1.0, 0.5};
+         },
+         0,
+         [](PhreeqcJob& j) {
              EXPECT_EQ(j.state.FELDDESK.PHRVP, (std::vector<double>{100000.0, 0.0, 1.0}));
              EXPECT_EQ(j.state.PHRQZAHL.GASMODE, -1);
          }},
@@ -52,7 +57,8 @@ TEST(PhreeqcState, EdgeCases) {
              j.state.KOMPLIST.GASLIST[1] = 2;
              j.state.KOMPLIST.LIQLIST[1] = 0;
          },
-         0, [](PhreeqcJob& j) {
+         0,
+         [](PhreeqcJob& j) {
              EXPECT_DOUBLE_EQ(j.state.FELDDESK.PHRPP[1], 2.0e5 * 9.869e-6);
              EXPECT_EQ(j.CP(2, 2), 0.0);
          }},
@@ -61,7 +67,8 @@ TEST(PhreeqcState, EdgeCases) {
              j.state.FELDDESK.SWAT = {0.1, 0.5, 0.295};
              j.state.properties->SATTAB.SWRES[0] = 0.3;
          },
-         -1, [](PhreeqcJob& j) {
+         -1,
+         [](PhreeqcJob& j) {
              EXPECT_DOUBLE_EQ(j.state.FELDDESK.SWAT[0], 1.0 / (9.0 + 1.0));
              EXPECT_DOUBLE_EQ(j.state.FELDDESK.SWAT[1], 0.5);
              EXPECT_DOUBLE_EQ(j.state.FELDDESK.SWAT[2], 0.295);  // within Smin of Slr
@@ -73,8 +80,10 @@ TEST(PhreeqcState, EdgeCases) {
          },
          0 + 100, [](PhreeqcJob& j) { EXPECT_DOUBLE_EQ(j.state.FELDDESK.SWAT[0], 0.1); }},
         {"fixed volume: the gas pressure comes from PP",
-         [](PhreeqcJob& j) { j.state.FELDDESK.PGAS = {1.0e5, 1.0e5, 1.0e5}; }, -2,
-         [](PhreeqcJob& j) { EXPECT_NEAR(j.state.FELDDESK.PGAS[1], 2.0e5, 1e-6); }},
+         [](PhreeqcJob& j) {
+             j.state.FELDDESK.PGAS = {1.0e5, 1.0e5, 1.0e5};
+         },
+         -2, [](PhreeqcJob& j) { EXPECT_NEAR(j.state.FELDDESK.PGAS[1], 2.0e5, 1e-6); }},
         {"liquid components of a gas-model cell are not written back",
          [](PhreeqcJob& j) { j.state.FELDDESK.CONC = {0.01, 0.01, 0.01, 0.0, 0.0, 0.0}; }, -3,
          [](PhreeqcJob& j) { EXPECT_EQ(j.state.FELDDESK.CONC[1], 0.0); }},

@@ -12,7 +12,8 @@ namespace {
 using namespace brisol;
 
 struct TemplateJob : PhreeqcJob {
-    explicit TemplateJob(const std::string& name) : PhreeqcJob(name, 1, {"Ca", "C"}, {0.04008, 0.01201}) {}
+    explicit TemplateJob(const std::string& name)
+        : PhreeqcJob(name, 1, {"Ca", "C"}, {0.04008, 0.01201}) {}
     int open(const std::string& text) {
         test_files::write_file(dir / "job.phr", text);
         return state.units.open(580, (dir / "job.phr").string(), common::OpenStatus::old_file);
@@ -66,7 +67,9 @@ TEST(PhreeqcTemplate, FileLineAndReactantTags) {
         "  -parms 1 2\n"
         "kinetics 2\n"
         "Dolomite\n"
-        "  -M0 zzzz2" + std::string(50, ' ') + "old text in the tag columns\n"
+        "  -M0 zzzz2" +
+        std::string(50, ' ') +
+        "old text in the tag columns\n"
         "  -m 1.0\n"
         "END\n";
     ASSERT_EQ(job.open(text), 0);
@@ -94,7 +97,8 @@ TEST(PhreeqcTemplate, FileLineAndReactantTags) {
     EXPECT_EQ(trimmed(lines[10]), "  -M0 zzzz2" + std::string(37, ' ') + "! Dolomite");
     EXPECT_EQ(trimmed(lines[11]), "  -m 1.0");  // no placeholder: no tag
     EXPECT_EQ(trimmed(lines[7]), "  -parms 1 2");
-    for (std::size_t i = std::size_t(L); i < lines.size(); ++i) EXPECT_EQ(lines[i], std::string(100, ' '));
+    for (std::size_t i = std::size_t(L); i < lines.size(); ++i)
+        EXPECT_EQ(lines[i], std::string(100, ' '));
 }
 
 }  // namespace

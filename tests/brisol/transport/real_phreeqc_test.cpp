@@ -1,8 +1,8 @@
 // Against the real PHREEQC 3 (named by PHREEQC, which ctest sets when the
-// suite built or found it; database by PHREEQC_DATABASE or the one found with it): calcite in equilibrium with
-// CO2(g) at log P -3.5 and 25 °C gives pH 8.289 and Ca 0.503 mmol/kgw; a
-// template repeating SELECTED_OUTPUT per cell is caught; a small coupled job.
-// Without the program the tests are skipped, with CI set they fail.
+// suite built or found it; database by PHREEQC_DATABASE or the one found with it): calcite in
+// equilibrium with CO2(g) at log P -3.5 and 25 °C gives pH 8.289 and Ca 0.503 mmol/kgw; a template
+// repeating SELECTED_OUTPUT per cell is caught; a small coupled job. Without the program the tests
+// are skipped, with CI set they fail.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -30,17 +30,17 @@ struct Real : PhreeqcJob {
     }
 };
 
-#define REQUIRE_PHREEQC(job)                                                          \
-    if (!(job).found) {                                                               \
+#define REQUIRE_PHREEQC(job)                                                                \
+    if (!(job).found) {                                                                     \
         if (std::getenv("CI")) FAIL() << "PHREEQC 3 not found (PHREEQC, PHREEQC_DATABASE)"; \
-        GTEST_SKIP() << "PHREEQC 3 not found: set PHREEQC and PHREEQC_DATABASE";     \
+        GTEST_SKIP() << "PHREEQC 3 not found: set PHREEQC and PHREEQC_DATABASE";            \
     }
 
 const std::vector<std::string> kHead = {"SELECTED_OUTPUT", "-file               temp.sel",
                                         "  -high_precision true", "  -totals Ca C"};
-const std::vector<std::string> kCell = {"SOLUTION 1", "  temp 25", "  pH 7 charge", "  Ca xxxx1", "  C xxxx2",
-                                        "EQUILIBRIUM_PHASES 1", "  Calcite 0 10",
-                                        "  CO2(g) -3.5 10", "END"};
+const std::vector<std::string> kCell = {
+    "SOLUTION 1",           "  temp 25",      "  pH 7 charge",    "  Ca xxxx1", "  C xxxx2",
+    "EQUILIBRIUM_PHASES 1", "  Calcite 0 10", "  CO2(g) -3.5 10", "END"};
 
 std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -55,8 +55,8 @@ TEST(RealPhreeqc, CalciteAndCarbonDioxide) {
     double e = 0.0;
     PHRQRUN(job.state, 1.0, c, e);
     ASSERT_EQ(c, 0) << job.out.str();
-    EXPECT_NEAR(job.QP(1, 1), 8.289, 0.03);               // pH
-    EXPECT_NEAR(1000.0 * job.CP(1, 1), 0.503, 0.025);     // Ca, mmol/kgw
+    EXPECT_NEAR(job.QP(1, 1), 8.289, 0.03);            // pH
+    EXPECT_NEAR(1000.0 * job.CP(1, 1), 0.503, 0.025);  // Ca, mmol/kgw
 }
 
 TEST(RealPhreeqc, SelectedOutputRepeatedPerCellIsCaught) {
@@ -80,7 +80,7 @@ TEST(RealPhreeqc, TwoCellsOverThreeReactionSteps) {
     job.set_template(joined(kHead, kCell));
     auto& f = job.state.FELDDESK;
     f.CONC = {0.0, 1.0e-5, 0.0, 0.0};  // Ca, C mass fractions of two cells
-    PHRSTATEINI(job.state, 1);          // the start-up's cell list and gas flags
+    PHRSTATEINI(job.state, 1);         // the start-up's cell list and gas flags
     job.state.STEUERCOM.PHRRESULT = 1;
     job.state.PHRQZAHL.PHRBREAK = 100;
     for (int step = 1; step <= 3; ++step) {

@@ -43,9 +43,10 @@ struct SelJob : PhreeqcJob {
     }
 };
 
-const std::vector<std::string> kHead = {"sim", "state", "soln", "dist_x", "time", "step", "pH",
-                                        "pe", "pct_err", "Ca", "Calcite", "d_Calcite", "pressure",
-                                        "total", "mol", "volume", "g_CO2(g)", "k_Dolomite", "m_Gyp"};
+const std::vector<std::string> kHead = {"sim",     "state",     "soln",       "dist_x",  "time",
+                                        "step",    "pH",        "pe",         "pct_err", "Ca",
+                                        "Calcite", "d_Calcite", "pressure",   "total",   "mol",
+                                        "volume",  "g_CO2(g)",  "k_Dolomite", "m_Gyp"};
 
 std::vector<std::string> values(const std::string& state, int soln, double base) {
     std::vector<std::string> v = {"1", state, std::to_string(soln), "-99", "0", "1"};
@@ -101,8 +102,9 @@ TEST(SelectedOutput, FailuresOfTheRowWalk) {
          "soln =    1, early End of \"temp.sel\" !"},
         {"solution out of range", head + row(values("react", 3, 0)), 2, 2, 0, 1, 1,
          "soln =    3, error in counting rows !"},
-        {"group of the wrong solution", head + row(values("react", 2, 0)) + row(values("react", 1, 0)),
-         2, 2, 1, 1, 1, "soln =    2, error in counting rows !"},
+        {"group of the wrong solution",
+         head + row(values("react", 2, 0)) + row(values("react", 1, 0)), 2, 2, 1, 1, 1,
+         "soln =    2, error in counting rows !"},
         {"a value that does not read", head + row({"1", "react", "1", "-99", "0", "1", "x"}), 1, 1,
          0, 1, 1, ""},
     };
