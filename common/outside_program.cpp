@@ -40,7 +40,8 @@ struct SpawnSetup {
 // the child changes to `workdir` before it starts the program.
 ProgramResult run_outside_program(const std::vector<std::string>& argv,
                                   const std::filesystem::path& workdir,
-                                  const std::filesystem::path& output_file) {
+                                  const std::filesystem::path& output_file,
+                                  bool null_input) {
     ProgramResult result;
     if (argv.empty() || argv[0].empty()) {
         result.error = "no program given";
@@ -64,6 +65,8 @@ ProgramResult run_outside_program(const std::vector<std::string>& argv,
         posix_spawn_file_actions_adddup2(&setup.actions, setup.output_fd, STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&setup.actions, setup.output_fd, STDERR_FILENO);
     }
+    if (null_input)
+        posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (!workdir.empty()) posix_spawn_file_actions_addchdir_np(&setup.actions, workdir.c_str());
 
     std::vector<char*> args;

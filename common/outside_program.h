@@ -18,9 +18,12 @@ struct ProgramResult {
 
 /// Runs argv[0] (looked up in PATH when it has no '/') with the arguments
 /// argv[1..] in `workdir` (the current directory when empty) and waits for it.
-/// Standard output and error go to `output_file` when one is given.
+/// Standard output and error go to `output_file` when one is given; with
+/// `null_input` standard input is the null device (a program asking for a
+/// typed line then reads its end instead of waiting).
 ProgramResult run_outside_program(const std::vector<std::string>& argv,
                                   const std::filesystem::path& workdir = {},
-                                  const std::filesystem::path& output_file = {});
+                                  const std::filesystem::path& output_file = {},
+                                  bool null_input = false);
 
 }  // namespace common

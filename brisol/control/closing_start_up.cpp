@@ -25,6 +25,7 @@
 #include "brisol/properties/saturation_tables.h"
 #include "brisol/transport/phreeqc_coupling.h"
 #include "brisol/transport/storage_coefficient.h"
+#include "brisol/transport/phreeqc_template.h"
 #include "common/clock.h"
 #include "common/console.h"
 #include "common/edit_format.h"
@@ -418,9 +419,30 @@ void initial_phreeqc(State& s) {
     s.PHRQZAHL.PHRCALLS = 0;
     s.PHRQZAHL.IONLIMIT = 5.0;
     const std::size_t n = std::size_t(sc.NCELL);
-    for (std::size_t m = 0; m < n && m < f.lmphreeq.size() && m < f.CELLCODES.size(); ++m)
-        if (f.CELLCODES[m] == 0) f.lmphreeq[m] = 0;
-    const std::string sel = "temp.sel";
+    // Cells without transport leave the PHREEQC cells; their start values
+    // leave the PHREEQC values, which hold one slice of n_phreeq per name.
+    const std::size_t np_old = std::size_t(std::max(0, sc.n_phreeq));
+    std::vector<char> kept;
+    for (std::size_t m = 0; m < n && m < f.lmphreeq.size(); ++m) {
+        if (f.lmphreeq[m] <= 0) continue;
+        const bool keep = !(m < f.CELLCODES.size() && f.CELLCODES[m] == 0);
+        if (!keep) f.lmphreeq[m] = 0;
+        kept.push_back(keep);
+    }
+    const std::size_t np_new = std::size_t(std::count(kept.begin(), kept.end(), 1));
+    if (kept.size() == np_old && np_new < np_old && s.PHRQZAHL.NPHREEQ > 0 &&
+        f.PHRVALUES.size() >= 2 * np_old * std::size_t(s.PHRQZAHL.NPHREEQ)) {
+        std::vector<double> values(f.PHRVALUES.size(), 0.0);
+        std::size_t to = 0;
+        for (std::size_t slice = 0; slice < 2 * std::size_t(s.PHRQZAHL.NPHREEQ); ++slice)
+            for (std::size_t c = 0; c < np_old; ++c)
+                if (kept[c]) values[to++] = f.PHRVALUES[slice * np_old + c];
+        f.PHRVALUES = std::move(values);
+    }
+    make_exchange_folder(s);  // made with the template; here also for an empty one
+    // The initial run's temp.sel is marked empty, so that a run that leaves
+    // none is read as an empty result.
+    const std::string sel = (std::filesystem::path(s.PHRQZAHL.PHRDIR) / "temp.sel").string();
     std::error_code ec;
     const auto st = std::filesystem::symlink_status(sel, ec);
     if (!ec && std::filesystem::exists(st)) {
@@ -433,6 +455,7 @@ void initial_phreeqc(State& s) {
         s.units.rewind(unit);
         s.units.close(unit);
     }
+    rebuild_phreeqc_cells(s);
     // A copy whose source or target holds only its placeholder element is skipped.
     auto copy = [](const std::vector<double>& from, std::vector<double>& to) {
         if (from.size() <= 1 || to.size() <= 1) return;
@@ -449,6 +472,7 @@ void initial_phreeqc(State& s) {
     s.STEUERCOM.PHRFAILS = 0;
     int status = 0;
     double maxerror = 0.0;
+    s.PHRQZAHL.PHRMODE = 1;
     PHRQRUN(s, 1.0 / s.STEUERCOM.SECPERUNIT, status, maxerror);
     auto halves = [&](bool to_first) {
         if (p == 0 || f.PHRVALUES.size() < 2 * p) return;
@@ -500,27 +524,7 @@ void initial_phreeqc(State& s) {
         if (sc.NPhase >= 2) spread(f.FELD024, n, {&f.SWAT, &f.FELD027, &f.FELD026, &f.FELD025});
         if (sc.IDUAL == 1) spread(f.FELD018, nc, {&f.CIMM, &f.FELD019, &f.FELD017, &f.FELD016});
     }
-    auto& z = s.PHRQZAHL;
-    ++z.PHRCALLS;
-    if (z.PHRBREAK != 0) return;
-    for (;;) {
-        console::write_list({"                   *****************"});
-        console::write_list(
-            {"ATTENTION: break for PHREQQC-result file storing (to change the file names) !"});
-        console::write_list({"Total number of PHREEQC-calls = ", z.PHRCALLS});
-        console::write_list(
-            {"INPUT: Next break after how many PHREEQC-calls (RETURN=without break) ?"});
-        const auto line = console::read_line();
-        if (!line) {
-            console::read_required();  // the end of input stops the run
-            continue;
-        }
-        std::string answer = line->substr(0, std::min<std::size_t>(10, line->size()));
-        if (blank(answer)) answer = "1000000";
-        if (common::read_answer_list(answer, {common::ReadTarget(z.PHRBREAK)}) != 0)
-            z.PHRBREAK = 1000000;
-        break;
-    }
+    phreeqc_pause(s);
 }
 
 // Step 11: one file per observation point, a repeated name opening none.

@@ -23,10 +23,4 @@ void SUPPFILL(State& /*state*/) { pending("SUPPFILL"); }
 void transport_pass(State& /*state*/) { pending("The transport pass"); }
 void reaction_step(State& /*state*/) { pending("The reaction step"); }
 
-void PHRTEMPLATE(State& /*state*/, int /*unit*/, int /*nlines*/, std::span<std::string> /*lines*/,
-                 std::string_view /*jobdir*/, int /*njobdir*/, int /*programflag*/,
-                 std::string& /*selname*/, std::string& /*inputname*/) {
-    pending("PHRTEMPLATE");
-}
-
 }  // namespace brisol

@@ -46,10 +46,4 @@ void transport_pass(State& state);
 /// Reaction step after the part steps.
 void reaction_step(State& state);
 
-// ---- transport input ----------------------------------------------------------
-
-void PHRTEMPLATE(State& state, int unit, int nlines, std::span<std::string> lines,
-                 std::string_view jobdir, int njobdir, int programflag, std::string& selname,
-                 std::string& inputname);
-
 }  // namespace brisol

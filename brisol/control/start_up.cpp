@@ -34,6 +34,7 @@
 #include "brisol/properties/thermo_tables.h"
 #include "brisol/transport/btn.h"
 #include "brisol/transport/package_files.h"
+#include "brisol/transport/phreeqc_template.h"
 #include "brisol/transport/transport_packages.h"
 #include "common/clock.h"
 #include "common/console.h"
@@ -48,7 +49,6 @@ namespace console = common::console;
 
 namespace {
 
-constexpr int kMaxTemplateRecords = 100000;
 constexpr int kTemplateUnit = 580;
 
 // Messages of the start-up steps.
@@ -65,32 +65,6 @@ std::string three_positions(int value) {
     std::string text = std::to_string(value);
     if (text.size() > 3) return "***";
     return std::string(3 - text.size(), ' ') + text;
-}
-
-// Counts the records of the PHREEQC template (at most 100000) and rewinds it.
-int count_template_records(State& state) {
-    auto& units = state.units;
-    const int unit = state.PAKETCOM.PHRUNIT;
-    int count = 0;
-    std::string record;
-    for (;;) {
-        if (count == kMaxTemplateRecords) {
-            console::write_line(" ERROR: File \"name.phr\" has not reached the end !");
-            wait_for_line();
-            common::stop_run(common::EXIT_ERROR);
-        }
-        const int status = units.read_record(unit, record);
-        if (status == common::IO_END) break;
-        if (status != common::IO_OK) {
-            console::write_line(common::list_directed_line(
-                {" ERROR during READ file \"name.phr\" !, row = ", count + 1}));
-            wait_for_line();
-            break;
-        }
-        ++count;
-    }
-    units.rewind(unit);
-    return count;
 }
 
 // Number of components 1..N_ncomp carried in the gas phase.
@@ -189,13 +163,12 @@ void phreeqc_block_and_template(State& state) {
     if (state.SCHALTER.PHREEQCSW == 'y' && sc.N_ncomp > 1) {
         IPINS3_0(state, state.pending_fields, state.ZEITCOM.rhoname, f.lmphreeq, f.namephreeq);
         if (sc.n_phreeq > 0 && state.PAKETCOM.PHRUNIT > 0) {
-            sc.NPHRLINE = count_template_records(state);
+            PHRLINES(state, state.PAKETCOM.PHRUNIT, sc.NPHRLINE);
             allocate_phreeqc_arrays(state);
             if (sc.NPHRLINE > 0) {
                 std::string selname, inputname;
-                PHRTEMPLATE(state, state.PAKETCOM.PHRUNIT, sc.NPHRLINE, f.PHRLINES,
-                            state.NAMENCOM.INPATH, sc.NINPATH, state.ZEITCOM.PHREEQCEXE ? 1 : 0,
-                            selname, inputname);
+                PHRTEMPLATE(state, state.PAKETCOM.PHRUNIT, sc.NPHRLINE, f.PHRLINES, selname,
+                            inputname);
             }
             return;
         }

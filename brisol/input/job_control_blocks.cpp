@@ -98,6 +98,8 @@ void check_phreeqc(State& state) {
     if (!database) to_console_then_listing(state, PHREEQC_DAT_MISSING);
     if (program && database) {
         state.ZEITCOM.PHREEQCEXE = true;
+        state.ZEITCOM.PHREEQCPATH = program->string();
+        state.ZEITCOM.PHREEQCDB = std::filesystem::absolute("phreeqc.dat").string();
         to_console_then_listing(state, " PHREEQC is starting from path \"" + program->string() + "\" !");
         to_console_then_listing(state, "");
         return;

@@ -338,6 +338,8 @@ void allocate_phreeqc_arrays(State& state) {
     allocate(f.SELVALUE, full ? MXSEL : 1);
     allocate_text(f.SELNAME, full ? MXSEL : 1, 20);
     allocate(f.PHRCELLS, full ? 2 * NP : 1);
+    allocate(f.PHRPP, full ? NP : 1);
+    allocate(f.PHRVP, full ? NP : 1);
     allocate(f.SELINDEX, full ? MXSEL : 1);
     if (full && NPHREEQ > 0) allocate(f.PHRVALUES, 2 * NPHREEQ * NP);
     allocate(f.PHRCIMM, immobile ? T * NP : 1);

@@ -325,6 +325,10 @@ struct FELDDESK {
     std::vector<int> PHRCELLS;
     /// Entry 122: selected-output column index list; length MXSELCOL.
     std::vector<int> SELINDEX;
+    /// Gas pressure of each PHREEQC cell (atm); length n_phreeq.
+    std::vector<double> PHRPP;
+    /// Gas volume of each PHREEQC cell; length n_phreeq.
+    std::vector<double> PHRVP;
     /// Entry 8: immobile PHREEQC concentrations; length T x n_phreeq.
     std::vector<double> PHRCIMM;
     /// Entry 6: second immobile PHREEQC concentration array; length T x n_phreeq.

@@ -191,6 +191,8 @@ struct ZEITCOM {
     bool SSMON = false;        ///< transport option: source/sink mixing
     bool RCTON = false;        ///< transport option: reactions
     bool PHREEQCEXE = false;   ///< phreeqc.exe and phreeqc.dat exist
+    std::string PHREEQCPATH;   ///< the PHREEQC program announced at input (absolute path)
+    std::string PHREEQCDB;     ///< absolute path of phreeqc.dat in the working directory
     std::string jobfile;       ///< job file (path and name) from the name file, lower-cased
     std::string outpath;       ///< output path as returned by LESNAM (copy of NAMENCOM::OUTPATH)
     std::string rhoname;       ///< name of name.rho: INPATH + JOBNAME + ".rho"
@@ -398,6 +400,13 @@ struct PHRQZAHL {
     int PHRBREAK = 0;       ///< PHREEQC calls left until the next pause
     int PHRCALLS = 0;       ///< PHREEQC calls so far
     double IONLIMIT = 5.0;  ///< ion-balance limit of the PHREEQC results
+    int PHRMODE = 1;        ///< mode of the next PHREEQC run: 1 rebuild and check, 2 ordinary
+    int GASMODE = -1;       ///< PHREEQC gas phase: 1 fixed pressure, 2 fixed volume, -1 none
+    int PCTERCOL = 0;       ///< column of pct_err in temp.sel; 0 until found
+    int PRESSCOL = 0;       ///< column of the gas pressure in temp.sel; 0 none
+    int SELHEADER = 0;      ///< 0: the selected-output reader reads the header line first
+    int SELNCOL = 0;        ///< columns found in the header of temp.sel
+    std::string PHRDIR;     ///< exchange folder of temp.phrq, temp.sel and temp.out
 };
 
 /// Pressure and temperature correction ranges of the liquid and the second

@@ -1,17 +1,583 @@
-// PHRSTATEINI and PHRQRUN: reached only by PHREEQC jobs; until they are built
-// each stops the run with a message naming it.
+// One PHREEQC run over the PHREEQC cells: temp.phrq from the template with
+// each cell's values, PHREEQC started with an argument vector in the exchange
+// folder (standard input the null device), and the read-back of temp.sel.
+// A run that cannot start, ends by a signal or exits non-zero fails the step
+// without a read-back; stale results are removed before every start.
 #include "brisol/transport/phreeqc_coupling.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "brisol/input/job_control_blocks.h"
+#include "brisol/model/listing.h"
+#include "brisol/model/property_records.h"
+#include "brisol/transport/phreeqc_text.h"
+#include "brisol/transport/selected_output.h"
+#include "common/console.h"
+#include "common/edit_format.h"
+#include "common/list_input.h"
+#include "common/outside_program.h"
 #include "common/stop.h"
 
 namespace brisol {
 
-void PHRSTATEINI(State& /*state*/, int /*mode*/) {
-    common::stop_run(common::EXIT_ERROR, "PHRSTATEINI is not available yet");
+namespace console = common::console;
+namespace fs = std::filesystem;
+using namespace phreeqc_text;
+
+namespace {
+
+constexpr std::string_view FMT_VALUE = "(E12.6)";
+constexpr std::string_view FMT_LOOKUP = "(E15.9)";
+constexpr std::string_view FMT_STEPS = "(1X,'   -steps ',I10,'  #seconds')";
+constexpr std::string_view FMT_STEPS_IN = "(1X,'   -steps ',I10,' in ',I4,' steps  #seconds')";
+constexpr std::string_view NO_SEL = "Keine Datei temp.sel vorhanden - Prüfe PHREEQC-Rechnung ! ";
+constexpr std::string_view CHECK_STOP = "Bitte überprüfen - Abbruch und Neustart !";
+
+[[noreturn]] void pause_and_stop() {
+    wait_for_line();
+    common::stop_run(common::EXIT_ERROR);
 }
 
-void PHRQRUN(State& /*state*/, double /*dt*/, int& /*status*/, double& /*maxerror*/) {
-    common::stop_run(common::EXIT_ERROR, "PHRQRUN is not available yet");
+[[noreturn]] void parameter_mismatch(int code) {
+    console::write_list({"Der in der Datei *.phr verschlüsselte Parameter ", code});
+    console::write_list(
+        {"stimmt nicht mit dem entsprechenden Parameter(nummer) in *.rho überein !"});
+    console::write_list({CHECK_STOP});
+    pause_and_stop();
+}
+
+bool in_list(const std::array<int, MAXCOMP>& list, int m) {
+    return m >= 1 && m <= MAXCOMP && list[std::size_t(m - 1)] == m;
+}
+
+// The name of an entry: its text up to the first blank.
+std::string name_of(const std::string& entry) {
+    return trimmed(entry.substr(0, entry.find(' ')));
+}
+
+// Position and code of a placeholder in the working line; the character after
+// it must be a digit (a second digit makes a two-digit code).
+struct Placeholder {
+    std::size_t pos = std::string::npos;
+    std::size_t length = 0;
+    int code = 0;
+};
+
+Placeholder find_placeholder(const std::string& line, std::string_view tag) {
+    Placeholder p;
+    p.pos = line.find(tag);
+    if (p.pos == std::string::npos) return p;
+    const std::size_t d = p.pos + tag.size();
+    auto digit = [&](std::size_t i) { return i < line.size() && line[i] >= '0' && line[i] <= '9'; };
+    if (!digit(d)) {
+        console::write_list({"Falsche Kodierung - überprüfe PHREEQC-Inputfile "});
+        pause_and_stop();
+    }
+    p.code = line[d] - '0';
+    p.length = tag.size() + 1;
+    if (digit(d + 1)) {
+        p.code = 10 * p.code + (line[d + 1] - '0');
+        ++p.length;
+    }
+    return p;
+}
+
+void replace_placeholder(std::string& line, const Placeholder& p, std::string_view format,
+                         double value) {
+    line.replace(p.pos, p.length, common::format_line(format, {value}));
+}
+
+std::string i5(int v) {
+    return common::format_line("(I5)", {v});
+}
+std::string i7(int v) {
+    return common::format_line("(I7)", {v});
+}
+
+// The SOLUTION line of PHREEQC solution `number` for cell text `label`.
+void solution_line(std::string& work, std::size_t offset, int number, int label) {
+    put_at(work, offset, 10, i5(number));
+    put_at(work, offset, 17, "Zelle  ");
+    put_at(work, offset, 24, i7(label));
+    put_at(work, offset, 31, std::string(20, ' '));
+}
+
+// PHREEQC keywords that end a KINETICS block.
+bool ends_kinetics(const std::string& word) {
+    static const char* const keywords[] = {"end",
+                                           "solution",
+                                           "rates",
+                                           "equilibrium_phases",
+                                           "exchange",
+                                           "gas_phase",
+                                           "selected_output",
+                                           "user_punch",
+                                           "surface",
+                                           "reaction",
+                                           "reaction_temperature",
+                                           "reaction_pressure",
+                                           "mix",
+                                           "use",
+                                           "save",
+                                           "incremental_reactions",
+                                           "knobs",
+                                           "title",
+                                           "print",
+                                           "solid_solutions",
+                                           "phases",
+                                           "solution_species",
+                                           "solution_master_species",
+                                           "exchange_species",
+                                           "exchange_master_species",
+                                           "surface_species",
+                                           "surface_master_species",
+                                           "user_print",
+                                           "database",
+                                           "transport",
+                                           "advection",
+                                           "copy",
+                                           "delete",
+                                           "run_cells",
+                                           "solution_spread",
+                                           "inverse_modeling",
+                                           "user_graph"};
+    for (const char* k : keywords)
+        if (word == k) return true;
+    return false;
+}
+
+// The -steps line of a KINETICS block for a reaction step of tau seconds.
+std::string steps_line(std::string_view line, long long tau) {
+    std::vector<std::string> words;
+    std::size_t pos = 0;
+    while ((pos = line.find_first_not_of(" \t", pos)) != std::string_view::npos) {
+        const std::size_t end = line.find_first_of(" \t", pos);
+        words.emplace_back(line.substr(pos, end == std::string_view::npos ? end : end - pos));
+        pos = end;
+    }
+    if (words.size() < 2 || words[1][0] == '#') return common::list_directed_line({"   -steps"});
+    double time = 0.0;
+    auto fail = [] {
+        console::write_list({"ERROR during READ in line \"-steps\" !"});
+        pause_and_stop();
+    };
+    if (common::read_list(words[1], {common::ReadTarget(time)}) != common::IO_OK) fail();
+    const bool in = words.size() >= 3 && (words[2] == "in" || words[2] == "IN");
+    if (!in || words.size() < 4 || words[3][0] == '#')
+        return common::format_line(FMT_STEPS, {int(tau)});
+    int count = 0;
+    if (common::read_list(words[3], {common::ReadTarget(count)}) != common::IO_OK) fail();
+    return common::format_line(FMT_STEPS_IN, {int(tau), count});
+}
+
+bool readable(const fs::path& p) {
+    return ::access(p.c_str(), R_OK) == 0;
+}
+
+// The failure of a PHREEQC start: its message and no read-back.
+void run_failed(int number, const std::string& reason) {
+    console::write_list({"ERROR in PHREEQC-call, err-no.= ", number});
+    if (!reason.empty()) console::write_list({reason});
+    wait_for_line();
+}
+
+}  // namespace
+
+void rebuild_phreeqc_cells(State& state) {
+    auto& sc = state.STEUERCOM;
+    auto& f = state.FELDDESK;
+    const std::size_t capacity = f.PHRCELLS.size() / 2;
+    std::size_t count = 0;
+    for (int m = 1; m <= sc.NCELL && std::size_t(m) <= f.lmphreeq.size(); ++m) {
+        if (f.lmphreeq[std::size_t(m - 1)] <= 0) continue;
+        VERIFY(count < capacity, "more PHREEQC cells than the PHREEQC arrays hold");
+        f.PHRCELLS[count++] = m;
+    }
+    sc.n_phreeq = int(count);
+}
+
+double PHRPARCHECK(State& state, std::string_view line, int c, int n,
+                   std::span<const double> values) {
+    const auto& sc = state.STEUERCOM;
+    const std::size_t N = std::size_t(sc.n_phreeq);
+    if (c > 0) {
+        if (c > sc.N_ncomp) parameter_mismatch(c);
+        const std::string name = name_of(state.FELDDESK.COMPNAMES[std::size_t(c - 1)]);
+        if (name.empty() || line.find(name) == std::string_view::npos) parameter_mismatch(c);
+        const double v = values[std::size_t(c - 1) * N + std::size_t(n - 1)];
+        return in_list(state.KOMPLIST.LIQLIST, c) ? 1000.0 * v : v;
+    }
+    if (sc.IHEAT <= 0) {
+        console::write_list({"Transportvorgabe (*.rho) und Phreeqc-Eingabedatei (*.phr) haben"});
+        console::write_list({"unterschiedliche Vorgaben bezüglich der Temperatur !"});
+        console::write_list({CHECK_STOP});
+        pause_and_stop();
+    }
+    return values[std::size_t(sc.N_comptot - 1) * N + std::size_t(n - 1)];
+}
+
+double PHRCODECHECK(State& state, std::string_view line, int b, int n) {
+    const auto& f = state.FELDDESK;
+    const int nq = std::min<int>(state.PHRQZAHL.NPHREEQ, int(f.namephreeq.size()));
+    if (b == 0) {
+        // The line's first word names the keyword in the message.
+        std::size_t end = line.find(' ');
+        if (end == std::string_view::npos || end >= 50) end = std::min(line.find('\t'), end);
+        const std::string word(
+            line.substr(0, std::min<std::size_t>(std::min(end, line.size()), 10)));
+        console::write_list({"Die Zahl im Parameter-Code in der Phreeqc-Eingabedatei (*.phr) "});
+        console::write_list(
+            {"muss >0 sein und mit der entsprechenden Zahl des Parameters !", word});
+        console::write_list({"(Keyword # ?\?\?) übereinstimmen)"});
+        console::write_list({CHECK_STOP});
+        pause_and_stop();
+    }
+    if (b > nq) parameter_mismatch(b);
+    const std::string name = name_of(f.namephreeq[std::size_t(b - 1)]);
+    if (name.empty() || line.find(name) == std::string_view::npos) parameter_mismatch(b);
+    return f
+        .PHRVALUES[std::size_t(b - 1) * std::size_t(state.STEUERCOM.n_phreeq) + std::size_t(n - 1)];
+}
+
+void PHRQRUN(State& state, double dt, int& c, double& e) {
+    auto& sc = state.STEUERCOM;
+    auto& z = state.PHRQZAHL;
+    auto& f = state.FELDDESK;
+    auto& units = state.units;
+    const int selunit = state.EINHEITCOM.PHRSELUNIT, inunit = state.EINHEITCOM.PHRINUNIT;
+    c = 0;
+    e = 0.0;
+    VERIFY(!z.PHRDIR.empty(), "PHREEQC run without an exchange folder");
+    const fs::path dir = z.PHRDIR;
+    const fs::path sel = dir / "temp.sel", phrq = dir / "temp.phrq", out = dir / "temp.out";
+    const int mode = z.PHRMODE;
+    SelReadState lookup;
+    lookup.mode = 2;
+    if (mode == 2) {
+        if (!fs::exists(sel)) {
+            console::write_list({NO_SEL});
+            pause_and_stop();
+        }
+        units.open_or_stop(selunit, sel.string(), common::OpenStatus::old_file);
+        z.SELHEADER = 0;
+    }
+    units.open_or_stop(inunit, phrq.string(), common::OpenStatus::replace);
+    if (mode == 1) rebuild_phreeqc_cells(state);
+    const int N = sc.n_phreeq;
+    const std::size_t NS = std::size_t(N);
+    const int L = sc.NPHRLINE;
+    const bool immobile = sc.IDUAL == 1, heat = sc.IHEAT > 0;
+    std::span<const std::string> tmpl(f.PHRLINES.data(), std::size_t(L));
+    std::span<std::string> work(f.PHRLINES.data() + L, std::size_t(L));
+    auto CP = [&](int n, int m) -> double& {
+        return f.PHRCMOB[std::size_t(m - 1) * NS + std::size_t(n - 1)];
+    };
+    auto CPI = [&](int n, int m) -> double& {
+        return f.PHRCIMM[std::size_t(m - 1) * NS + std::size_t(n - 1)];
+    };
+    auto QP = [&](int n, int w) -> double& {
+        return f.PHRVALUES[std::size_t(w - 1) * NS + std::size_t(n - 1)];
+    };
+    auto cell = [&](int n) { return f.PHRCELLS[std::size_t(n - 1)]; };
+    auto gflag = [&](int n) { return f.PHRCELLS[NS + std::size_t(n - 1)]; };
+    const int nq = std::min<int>(z.NPHREEQ, int(f.namephreeq.size()));
+
+    // B. Template scan.
+    int imm = 1, mob = L + 1, gasline = 0, gasend = 0;
+    std::vector<char> in_kinetics(std::size_t(L) + 1, 0);
+    bool kin = false;
+    for (int j = 1; j <= L; ++j) {
+        const std::string& t = tmpl[std::size_t(j - 1)];
+        const FirstWord w = first_word(t);
+        if (w.word == "solution") {
+            if (!immobile) {
+                imm = j;
+                mob = L + 1;
+            } else if (t.find("IMMOBIL") == std::string::npos) {
+                mob = j;
+            } else {
+                imm = j;
+            }
+        }
+        if (w.word.rfind("-fixed_press", 0) == 0 && sc.NPhase >= 2) z.GASMODE = 1;
+        if (w.word.rfind("-fixed_vol", 0) == 0 && sc.NPhase >= 1) z.GASMODE = 2;
+        if (w.word == "gas_phase" && sc.NPhase >= 1)
+            gasline = j;
+        else if (gasline > 0 && gasend == 0 &&
+                 (w.word == "end" || (!w.word.empty() && w.word[0] == '#')))
+            gasend = j - 1;
+        if (w.word == "kinetics")
+            kin = true;
+        else if (ends_kinetics(w.word))
+            kin = false;
+        in_kinetics[std::size_t(j)] = kin && w.word.rfind("-step", 0) == 0;
+    }
+    if (immobile && mob <= imm) {
+        const std::string a = " ******** ERROR in file \"name.PHR\", keyword SOLUTION: ";
+        const std::string b =
+            "  SOLTUION  IMMOBIL must be the first keyword, SOLUTION  MOBIL the second !";
+        for (const auto& t : {a, b}) {
+            console::write_line(t);
+            write_listing(state, sc.LSTUNIT, t);
+        }
+    }
+    const long long tau = (long long)(dt * sc.SECPERUNIT);
+    auto write = [&](const std::string& line) { units.write_record(inunit, trimmed(line)); };
+    auto refresh = [&] { std::copy(tmpl.begin(), tmpl.end(), work.begin()); };
+    const int nsol = immobile ? 2 * N : N;
+    auto lookup_value = [&](int n, int b, int expected, bool first) {
+        if (b < 1 || b > nq) parameter_mismatch(b);
+        double value = QP(n, b);
+        lookup.keep = first ? 0 : 1;
+        SelGasValues gas;
+        int rc = 0;
+        Austauschsel(state, value, -b, lookup, gas, rc, nsol, expected, true);
+        if (rc != 0) {
+            console::write_list({NO_SEL});
+            pause_and_stop();
+        }
+        return value;
+    };
+
+    // C. First pass: the solution block (or the IMMOBIL block) of every cell.
+    int gasrec = 0, lastyyyy = 0;
+    const double smin = double(0.01f);
+    for (int n = 1; n <= N; ++n) {
+        refresh();
+        double sg = 0.0, theta = 0.0;
+        const int m = cell(n);
+        if (sc.NPhase >= 2) {
+            sg = std::max(0.0, 1.0 - f.SWAT[std::size_t(m - 1)]);
+            const int dom = std::abs(f.RPDOM[std::size_t(m - 1)]);
+            const double slr =
+                dom >= 1 ? state.properties->SATTAB.SWRES[std::size_t(dom - 1)] : 0.0;
+            theta = 1.0 - slr + 2.0 * smin;
+        }
+        bool looked_up = false;
+        for (int k = imm; k <= mob - 1; ++k) {
+            const std::string& t = tmpl[std::size_t(k - 1)];
+            std::string& w = work[std::size_t(k - 1)];
+            const FirstWord fw = first_word(t);
+            if (fw.word == "solution") solution_line(w, fw.offset, n, m);
+            if (t.find("xxxx") != std::string::npos) {
+                const Placeholder p = find_placeholder(w, "xxxx");
+                // The temperature (code 0) is held with the mobile values only.
+                const bool from_immobile = immobile && p.code > 0;
+                replace_placeholder(
+                    w, p, FMT_VALUE,
+                    PHRPARCHECK(state, t, p.code, n, from_immobile ? f.PHRCIMM : f.PHRCMOB));
+            }
+            if (t.find("zzzz") != std::string::npos) {
+                const Placeholder p = find_placeholder(w, "zzzz");
+                if (mode == 1) {
+                    replace_placeholder(w, p, FMT_VALUE, PHRCODECHECK(state, t, p.code, n));
+                } else {
+                    replace_placeholder(w, p, FMT_LOOKUP, lookup_value(n, p.code, n, !looked_up));
+                    looked_up = true;
+                }
+            }
+            if (fw.word == "rates") put_at(w, fw.offset, 7, i5(n) + " ");
+            if (fw.word == "kinetics") put_at(w, fw.offset, 10, i5(n) + " ");
+            if (in_kinetics[std::size_t(k)]) w = steps_line(t, tau);
+            if (fw.word == "equilibrium_phases") put_at(w, fw.offset, 20, i5(n) + " ");
+            if (fw.word == "exchange") put_at(w, fw.offset, 10, i5(n) + " ");
+            if (fw.word == "gas_phase" && gflag(n) < 1) {
+                put_at(w, fw.offset, 10, i5(n) + "  ");
+                gasrec = k;
+            }
+            if (t.find("yyyy") != std::string::npos && gflag(n) < 1) {
+                const Placeholder p = find_placeholder(w, "yyyy");
+                const int i = p.code;
+                const double temp = heat ? CP(n, sc.N_comptot) : 10.0;
+                double v = 0.0;
+                if (i > 0) {
+                    if (i + (heat ? 1 : 0) > sc.N_ncomp) parameter_mismatch(i);
+                    v = CP(n, heat ? i + 1 : i);
+                } else {
+                    if (t.find("vol") != std::string::npos || t.find("VOL") != std::string::npos)
+                        v = f.PHRVP[std::size_t(n - 1)];
+                    if (t.find("press") != std::string::npos ||
+                        t.find("PRESS") != std::string::npos)
+                        v = f.PHRPP[std::size_t(n - 1)];
+                    if (t.find("temp") != std::string::npos || t.find("TEMP") != std::string::npos)
+                        v = temp;
+                }
+                replace_placeholder(w, p, FMT_VALUE, v);
+                lastyyyy = k;
+            }
+        }
+        auto filtered = [&](int k) {
+            return sc.NPhase >= 2 && k >= gasline && k <= gasend && !(sg > theta);
+        };
+        int s = mob - 1;
+        for (int k = 1; k <= mob - 1; ++k)
+            if (first_word_is(tmpl[std::size_t(k - 1)], "solution")) {
+                s = k;
+                break;
+            }
+        if (n == 1 || gflag(n) <= 0) {
+            for (int k = n == 1 ? 1 : s; k <= mob - 1; ++k)
+                if (!filtered(k)) write(work[std::size_t(k - 1)]);
+            units.write_list(inunit, {"#" + std::string(59, '-')});
+        } else {
+            if (lastyyyy == 0) lastyyyy = s - 1;
+            for (int k = s; k <= gasrec - 1; ++k) write(work[std::size_t(k - 1)]);
+            for (int k = lastyyyy + 1; k <= mob - 1; ++k) write(work[std::size_t(k - 1)]);
+        }
+    }
+
+    // D. Second pass: the MOBIL block of every cell, solutions N + 1 .. 2N.
+    if (immobile) {
+        for (int n = 1; n <= N; ++n) {
+            refresh();
+            bool looked_up = false;
+            for (int k = mob; k <= L; ++k) {
+                const std::string& t = tmpl[std::size_t(k - 1)];
+                std::string& w = work[std::size_t(k - 1)];
+                const FirstWord fw = first_word(t);
+                if (fw.word == "solution") solution_line(w, fw.offset, n + N, n);
+                if (t.find("xxxx") != std::string::npos) {
+                    const Placeholder p = find_placeholder(w, "xxxx");
+                    replace_placeholder(w, p, FMT_VALUE,
+                                        PHRPARCHECK(state, t, p.code, n, f.PHRCMOB));
+                }
+                if (t.find("zzzz") != std::string::npos) {
+                    const Placeholder p = find_placeholder(w, "zzzz");
+                    if (mode == 1) {
+                        replace_placeholder(w, p, FMT_VALUE, PHRCODECHECK(state, t, p.code, n));
+                    } else {
+                        replace_placeholder(w, p, FMT_LOOKUP,
+                                            lookup_value(n, p.code, N + n, !looked_up));
+                        looked_up = true;
+                    }
+                }
+            }
+            for (int k = mob; k <= L; ++k) write(work[std::size_t(k - 1)]);
+            units.write_list(inunit, {"#" + std::string(66, '-')});
+        }
+    }
+
+    // G. Running PHREEQC on fresh exchange files.
+    if (units.is_open(selunit)) units.close(selunit);
+    units.close(inunit);
+    --z.PHRBREAK;
+    std::error_code ec;
+    fs::remove(sel, ec);
+    fs::remove(out, ec);
+    const int failed = N > 0 ? -cell(1) : -1;
+    std::string program = state.ZEITCOM.PHREEQCPATH;
+    if (program.empty())
+        if (const auto found = find_phreeqc()) program = found->string();
+    std::string database = state.ZEITCOM.PHREEQCDB;
+    if (database.empty()) database = fs::absolute("phreeqc.dat", ec).string();
+    if (program.empty() || !readable(phrq) || !readable(database)) {
+        const int error = errno;
+        run_failed(error, program.empty() ? "no PHREEQC program"
+                                          : "temp.phrq or " + database + " not readable");
+        c = failed;
+        return;
+    }
+    const auto result = common::run_outside_program({program, "temp.phrq", "temp.out", database},
+                                                    dir, dir / "temp.scr", true);
+    if (!result.started || result.exit_status != 0) {
+        run_failed(result.started ? result.exit_status : -1, result.error);
+        c = failed;
+        return;
+    }
+
+    // H. Read-back.
+    if (!fs::exists(sel)) {
+        console::write_list({NO_SEL});
+        pause_and_stop();
+    }
+    units.open_or_stop(selunit, sel.string(), common::OpenStatus::old_file);
+    SelReadState rs;
+    z.SELHEADER = 0;
+    SelGasValues gas;
+    auto fail = [&](int rc, int n) {
+        c = rc > 0 ? cell(n) : -cell(n);
+        units.close(selunit);
+    };
+    int rc = 0;
+    if (immobile) {
+        for (int n = 1; n <= N; ++n) {
+            rs.keep = 0;
+            for (int m = 1; m <= sc.N_ncomp; ++m) {
+                if (!in_list(state.KOMPLIST.LIQLIST, m)) continue;
+                double value = CPI(n, m);
+                Austauschsel(state, value, m, rs, gas, rc, nsol, n);
+                if (rc != 0) return fail(rc, n);
+                CPI(n, m) = value;
+                rs.mode = 2;
+                rs.keep = 1;
+            }
+        }
+    }
+    for (int n = 1; n <= N; ++n) {
+        for (int m = 1; m <= sc.N_ncomp; ++m) {
+            rs.keep = m == 1 ? 0 : 1;
+            double value = CP(n, m);
+            Austauschsel(state, value, m, rs, gas, rc, nsol, immobile ? N + n : n);
+            if (rc != 0) return fail(rc, n);
+            if (m == 1 && z.PCTERCOL > 0) {
+                const double pct = f.SELVALUE[std::size_t(z.PCTERCOL - 1)];
+                if (std::abs(pct) > std::abs(e)) e = pct;
+            }
+            if (in_list(state.KOMPLIST.GASLIST, m)) {
+                if (gflag(n) > 0) {
+                    value = 0.0;
+                } else if (gas.moles > 0.0) {
+                    f.PHRPP[std::size_t(n - 1)] = gas.pressure;
+                    f.PHRVP[std::size_t(n - 1)] = gas.volume;
+                } else {
+                    value = 0.0;
+                }
+            }
+            CP(n, m) = value;
+            rs.mode = 2;
+        }
+    }
+    units.rewind(selunit);
+    rs = SelReadState{};
+    z.SELHEADER = 0;
+    for (int n = 1; n <= N; ++n) {
+        for (int w = 1; w <= nq; ++w) {
+            rs.keep = w == 1 ? 0 : 1;
+            double value = QP(n, w);
+            Austauschsel(state, value, -w, rs, gas, rc, nsol, n);
+            if (rc != 0) return fail(rc, n);
+            QP(n, w) = value;
+            rs.mode = 2;
+        }
+    }
+    z.PHRMODE = 2;
+    if (std::abs(e) > z.IONLIMIT) c = PHR_ION_BALANCE;
+    units.close(selunit);
+}
+
+void phreeqc_pause(State& state) {
+    auto& z = state.PHRQZAHL;
+    ++z.PHRCALLS;
+    if (z.PHRBREAK != 0) return;
+    {
+        console::write_list({"                   *****************"});
+        console::write_list(
+            {"ATTENTION: break for PHREQQC-result file storing (to change the file names) !"});
+        console::write_list({"Total number of PHREEQC-calls = ", z.PHRCALLS});
+        console::write_list(
+            {"INPUT: Next break after how many PHREEQC-calls (RETURN=without break) ?"});
+        const auto line = console::read_line();
+        std::string answer = line ? line->substr(0, std::min<std::size_t>(10, line->size())) : "";
+        if (answer.find_first_not_of(' ') == std::string::npos) answer = "1000000";
+        if (common::read_answer_list(answer, {common::ReadTarget(z.PHRBREAK)}) != 0)
+            z.PHRBREAK = 1000000;
+    }
 }
 
 }  // namespace brisol

@@ -288,9 +288,12 @@ TEST_F(ClosingTest, SelectedOutputResetBeforeTheInitialPhreeqcRun) {
     s.STEUERCOM.n_phreeq = 2;
     s.FELDDESK.CELLCODES = {1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     s.FELDDESK.lmphreeq = {1, 2, 3};
+    s.PHRQZAHL.PHRDIR = fs::current_path().string();  // the exchange folder
     write_file("temp.sel", "old results\n");
+    // Without PHREEQC arrays the run stops when the cell list is built.
     EXPECT_EQ(run([&] { brisol::initial_phreeqc(s); }), 1);
-    EXPECT_EQ(stop_message_, "PHRSTATEINI is not available yet");
+    EXPECT_NE(stop_message_.find("more PHREEQC cells than the PHREEQC arrays hold"),
+              std::string::npos);
     EXPECT_EQ(read_file("temp.sel"), " empty\n");
     EXPECT_EQ(s.FELDDESK.lmphreeq, (std::vector<int>{1, 0, 3}));
     EXPECT_EQ(s.PHRQZAHL.PHRBREAK, 1);
@@ -299,7 +302,8 @@ TEST_F(ClosingTest, SelectedOutputResetBeforeTheInitialPhreeqcRun) {
     write_file("elsewhere.sel", "kept\n");
     fs::create_symlink("elsewhere.sel", "temp.sel");
     EXPECT_EQ(run([&] { brisol::initial_phreeqc(s); }), 1);
-    EXPECT_EQ(stop_message_, " ERROR: temp.sel is not a regular file, STOP !");
+    EXPECT_EQ(stop_message_, " ERROR: " + (fs::current_path() / "temp.sel").string() +
+                                 " is not a regular file, STOP !");
     EXPECT_EQ(read_file("elsewhere.sel"), "kept\n");
 }
 
