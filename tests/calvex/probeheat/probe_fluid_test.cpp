@@ -150,48 +150,5 @@ TEST_F(RefrigerantColumnTest, HistoryBeyondItsArrayStops) {
     EXPECT_EQ(stop->status, common::EXIT_ERROR);
 }
 
-TEST_F(RefrigerantColumnTest, RoutinesNotBuiltYetStopNamingThemselves) {
-    struct Case {
-        double q;
-        int ifmin;
-        std::vector<int> roles;
-        int mode;
-        const char* letters;
-        const char* message;
-    };
-    const Case cases[] = {
-        {2000.0, 0, {0, 0, 0, 3, 2, 0, 1}, FLUID_FULL, "h ", "KMSAEULE is not available yet"},
-        {2000.0, 1, {0, 0, 0, 3, 2, 0, 1}, FLUID_FULL, "h ", "film is not available yet"},
-        {-2000.0, 0, {0, 0, 0, 3, 2, 0, 1}, FLUID_SINGLE_PASS, "h ", "WUEKM is not available yet"},
-        {-2000.0,
-         0,
-         {0, 0, 0, 0, 0, 0, 0},
-         FLUID_FULL,
-         "h ",
-         "update_bisection is not available yet"},
-        {-2000.0,
-         1,
-         {0, 0, 0, 0, 0, 0, 0},
-         FLUID_FULL,
-         "h ",
-         "update_mass_flow is not available yet"},
-        {-2000.0,
-         1,
-         {0, 0, 0, 0, 0, 0, 0},
-         FLUID_FULL,
-         "hd",
-         "update_direct_condensation is not available yet"},
-    };
-    for (const Case& c : cases) {
-        state.ewscom.QSOND = c.q;
-        state.ewscom.IFMIN = c.ifmin;
-        g.ROLLE = c.roles;
-        const auto stop = run(c.mode, c.letters);
-        ASSERT_TRUE(stop) << c.message;
-        EXPECT_EQ(stop->status, common::EXIT_ERROR);
-        EXPECT_EQ(stop->message, c.message);
-    }
-}
-
 }  // namespace
 }  // namespace calvex
