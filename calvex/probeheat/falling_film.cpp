@@ -356,7 +356,10 @@ void film(State& state, int i, std::span<const double> STOFFTAB, std::span<int> 
         e.LFILMREQ = (e.MREST / std::max(1e-10, m0) + 1.0) * e.LFILM;
         e.KFILMEND = kb;
     }
-    if (e.KFILM <= e.kma) S(21, e.KFILM, c1) = -S(21, e.KFILM, c2);
+    // The vapour that reaches the bottom of the film zone in the middle
+    // column turns into the inner column there (its bottom face), so that
+    // all evaporated vapour rises to the head.
+    if (e.KFILM >= 2) S(21, e.KFILM - 1, c1) = -S(21, e.KFILM - 1, c2);
     int counted = 0;
     for (int k = e.KFILM - 1; k >= 1; --k) {
         const double d = S(12, k, c1) + S(13, k, c1);
