@@ -21,13 +21,7 @@ class FallingFilmTest : public ::testing::Test {
     void SetUp() override {
         test::evaporator_probe(state, g);
         EWSCOM& e = state.ewscom;
-        e.KFILM0 = 0;
-        e.KFILMPOT = 11;
-        e.LFILMPOT = 100.0;
-        e.ZKOPF = 0.0;
-        e.FILMEFF = 1.0;
-        e.FKERN = 0.5;
-        e.TVERDMIN = -20.0;
+        test::film_settings(e);
         e.FUELLMASSE = 0.0;
         test::co2_property(state, g.STOFFTAB, 8, 1e-4);  // liquid viscosity
         for (int k = 1; k <= 10; ++k) {

@@ -158,13 +158,7 @@ class EvaporatorRunTest : public RefrigerantColumnTest {
     void SetUp() override {
         RefrigerantColumnTest::SetUp();
         EWSCOM& e = state.ewscom;
-        e.KFILM0 = 0;
-        e.KFILMPOT = 11;
-        e.LFILMPOT = 100.0;
-        e.ZKOPF = 0.0;
-        e.FILMEFF = 1.0;
-        e.FKERN = 0.5;
-        e.TVERDMIN = -20.0;
+        test::film_settings(e);
         e.TVERDMAX = 20.0;
         e.ITMAX = 20;
         e.NFLUT = -1;

@@ -174,4 +174,17 @@ inline void evaporator_probe(State& state, ProbeGrid& g) {
     g.ROLLE = {0, 0, 0, 3, 2, 0, 1};
 }
 
+/// Film data of the evaporator: film from the head (KFILM0 0), no pool
+/// level (KFILMPOT 11), 100 m potential length from the head at 0 m, full
+/// film efficiency, half the vapour passed on to the inner column, TVMIN -20 °C.
+inline void film_settings(EWSCOM& e) {
+    e.KFILM0 = 0;
+    e.KFILMPOT = 11;
+    e.LFILMPOT = 100.0;
+    e.ZKOPF = 0.0;
+    e.FILMEFF = 1.0;
+    e.FKERN = 0.5;
+    e.TVERDMIN = -20.0;
+}
+
 }  // namespace calvex::test
