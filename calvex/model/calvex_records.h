@@ -155,8 +155,12 @@ struct EWSCOM {
     double TVLAST = 0;   ///< evaporation temperature of the last pass below ITMAX, °C
     double MVERD = 0;    ///< refrigerant mass flow of the evaporation iteration, kg/s
     double MFLUT = 0;    ///< flood-point limit of the injected refrigerant flow, kg/s
+    double QFLUT = 0;    ///< heat flow at the flooding limit of the inner vapour column, W
+    double MFUELL = 0;   ///< refrigerant inventory of the three refrigerant columns, kg
+    double QUEBERH = 0;  ///< superheat heat flow of the vapour leaving the probe head, W
     int KSPIEGEL = 0;    ///< layer of the liquid level in the outer refrigerant column
     int KFILM0 = 0;      ///< film start: the film begins in layer KFILM0 + 1
+    int KFILMPOT = 0;    ///< refrigerant-level layer: the film zone reaches down to KFILMPOT - 1
     int KFILM = 0;       ///< first layer of the liquid pool (film zone 1 .. KFILM - 1)
     int KFILMEND = 0;    ///< layer in which the film ends (0: none)
     double ZFILMEND = 0;  ///< elevation of the film end, m (-1e10: none)

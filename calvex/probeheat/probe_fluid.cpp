@@ -14,7 +14,7 @@
 #include "calvex/jobinput/job_error_file.h"
 #include "calvex/jobinput/refrigerant_properties.h"
 #include "calvex/probeheat/probe_grid.h"
-#include "calvex/probeheat/refrigerant_pending.h"
+#include "calvex/probeheat/refrigerant_side.h"
 #include "common/stop.h"
 
 namespace calvex {

@@ -150,47 +150,84 @@ TEST_F(RefrigerantColumnTest, HistoryBeyondItsArrayStops) {
     EXPECT_EQ(stop->status, common::EXIT_ERROR);
 }
 
-TEST_F(RefrigerantColumnTest, RoutinesNotBuiltYetStopNamingThemselves) {
-    struct Case {
-        double q;
-        int ifmin;
-        std::vector<int> roles;
-        int mode;
-        const char* letters;
-        const char* message;
-    };
-    const Case cases[] = {
-        {2000.0, 0, {0, 0, 0, 3, 2, 0, 1}, FLUID_FULL, "h ", "KMSAEULE is not available yet"},
-        {2000.0, 1, {0, 0, 0, 3, 2, 0, 1}, FLUID_FULL, "h ", "film is not available yet"},
-        {-2000.0, 0, {0, 0, 0, 3, 2, 0, 1}, FLUID_SINGLE_PASS, "h ", "WUEKM is not available yet"},
-        {-2000.0,
-         0,
-         {0, 0, 0, 0, 0, 0, 0},
-         FLUID_FULL,
-         "h ",
-         "update_bisection is not available yet"},
-        {-2000.0,
-         1,
-         {0, 0, 0, 0, 0, 0, 0},
-         FLUID_FULL,
-         "h ",
-         "update_mass_flow is not available yet"},
-        {-2000.0,
-         1,
-         {0, 0, 0, 0, 0, 0, 0},
-         FLUID_FULL,
-         "hd",
-         "update_direct_condensation is not available yet"},
-    };
-    for (const Case& c : cases) {
-        state.ewscom.QSOND = c.q;
-        state.ewscom.IFMIN = c.ifmin;
-        g.ROLLE = c.roles;
-        const auto stop = run(c.mode, c.letters);
-        ASSERT_TRUE(stop) << c.message;
-        EXPECT_EQ(stop->status, common::EXIT_ERROR);
-        EXPECT_EQ(stop->message, c.message);
+// A CO2 evaporator of 100 m with the ground at +5 or -5 °C behind a
+// resistance of 0.01 K/W per layer, run to the end of the evaporation
+// iteration: the film must just fit the potential length.
+class EvaporatorRunTest : public RefrigerantColumnTest {
+  protected:
+    void SetUp() override {
+        RefrigerantColumnTest::SetUp();
+        EWSCOM& e = state.ewscom;
+        test::film_settings(e);
+        e.TVERDMAX = 20.0;
+        e.ITMAX = 20;
+        e.NFLUT = -1;
+        g.QPER.assign(static_cast<std::size_t>(e.nstress + 4 * (e.ITMAX + 1)), 0.0);
+        g.EWSSUMTAB.assign(11 * 7, 0.0);
+        ground(-5.0);
     }
+    void ground(double T) {
+        for (int k = 1; k <= 10; ++k) {
+            g.leitw(3, k, 1) = 0.01;
+            g.at(g.TRELAX, 4, k) = g.at(g.TALT, 4, k) = T;
+            for (int c = 1; c <= 3; ++c) g.at(g.TALT, c, k) = g.at(g.TITER, c, k) = T;
+        }
+    }
+    double last_pass_Tv() const {
+        return g.QPER[static_cast<std::size_t>(state.ewscom.nstress + 4 * (state.ewscom.ITERV - 1) + 2)];
+    }
+    double film_heat() const {
+        double q = 0.0;
+        for (int k = 1; k <= 10; ++k) q += g.EWSSUMTAB[static_cast<std::size_t>(11 + k - 1)];
+        return q;
+    }
+};
+
+TEST_F(EvaporatorRunTest, EvaporationTemperatureSettlesWhereTheFilmFits) {
+    EWSCOM& e = state.ewscom;
+    e.QSOND = 5000.0;
+    ASSERT_FALSE(run(FLUID_FULL));
+    EXPECT_EQ(e.IFMIN, 0);
+    EXPECT_GT(e.ITERV, 1);
+    EXPECT_LT(e.ITERV, e.ITMAX);
+    // Fits within half the lowest cell, nothing left over, at the demand.
+    EXPECT_GE(e.LFILMREQ, 95.0);
+    EXPECT_LE(e.LFILMREQ, 100.0);
+    EXPECT_EQ(e.MREST, 0.0);
+    // At -10 °C each layer would take 500 W; the rising pressure down the
+    // column needs a colder head.
+    EXPECT_GT(last_pass_Tv(), -12.0);
+    EXPECT_LT(last_pass_Tv(), -10.0);
+    EXPECT_NEAR(e.QIST, e.QSOND, 0.02 * e.QSOND);
+    EXPECT_NEAR(film_heat(), e.QIST, 1e-9 * e.QIST);
+    // The heat through the wall at saturation differs from the film's only
+    // by the dry part of the last wetted layer, at most a tenth of the ten.
+    EXPECT_GE(e.QWAND, e.QIST);
+    EXPECT_LE(e.QWAND - e.QIST, e.QWAND / 10.0);
+    for (double v : g.SAEULE) ASSERT_FALSE(std::isnan(v));
+    // All evaporated vapour leaves at the head through the inner column.
+    EXPECT_NEAR(-g.s(18, 1, 1), e.MVERD, 1e-12);
+}
+
+TEST_F(EvaporatorRunTest, BelowTvminTheMassFlowIsIteratedInstead) {
+    EWSCOM& e = state.ewscom;
+    e.TVERDMIN = -5.0;  // above the bracket limit of -10 °C
+    ground(5.0);
+    e.QSOND = 20000.0;  // the ground gives about 9.3 kW at -5 °C
+    ASSERT_FALSE(run(FLUID_FULL));
+    EXPECT_EQ(e.IFMIN, 1);
+    EXPECT_EQ(IAKT, 1);
+    EXPECT_EQ(e.IKONV, 1);
+    EXPECT_EQ(last_pass_Tv(), -5.0);
+    EXPECT_GT(e.LFILMREQ, 95.0 - 1e-9);
+    EXPECT_LT(e.LFILMREQ, 105.0);
+    // The ground's heat at the saturation temperatures down the column: the
+    // vapour head raises layer k by 90 kg/m3 g/2 10 m (2k - 1) at 1.6e-5 K/Pa.
+    double wall = 0.0;
+    for (int k = 1; k <= 10; ++k)
+        wall += (5.0 - (-5.0 + 1.6e-5 * 90.0 * double(4.905f) * 10.0 * (2 * k - 1))) / 0.01;
+    EXPECT_NEAR(e.QIST, wall, 0.05 * wall);  // the film may leave half a layer dry
+    EXPECT_NEAR(film_heat(), e.QIST, 1e-9 * e.QIST);
 }
 
 }  // namespace

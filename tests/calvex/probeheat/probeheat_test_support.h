@@ -140,6 +140,16 @@ inline void co2_tables(State& state, std::vector<double>& STOFFTAB, double rho_l
     place_table(state, STOFFTAB, 6, 1001, rows, 11, blocks);
 }
 
+/// Sets column `column` of the CO2 block table (slot 6) to v in every row:
+/// 3/4 density, 6/7 specific heat, 8/9 viscosity, 10/11 conductivity of
+/// liquid/vapour.
+inline void co2_property(State& state, std::vector<double>& STOFFTAB, int column, double v) {
+    const int rows = state.stoffdir.NZEIL[5];
+    const auto start = static_cast<std::size_t>(slot_start(state.stoffdir, 6) - 1);
+    for (int r = 0; r < rows; ++r)
+        STOFFTAB[start + static_cast<std::size_t>((column - 1) * rows + r)] = v;
+}
+
 /// A CO2 evaporator of type 3 on the same grid: columns 1 to 3 the
 /// refrigerant columns (codes 2, 3, 1; column 3 holds the film), column 4 the
 /// first ground column.
@@ -162,6 +172,19 @@ inline void evaporator_probe(State& state, ProbeGrid& g) {
         }
     }
     g.ROLLE = {0, 0, 0, 3, 2, 0, 1};
+}
+
+/// Film data of the evaporator: film from the head (KFILM0 0), no pool
+/// level (KFILMPOT 11), 100 m potential length from the head at 0 m, full
+/// film efficiency, half the vapour passed on to the inner column, TVMIN -20 °C.
+inline void film_settings(EWSCOM& e) {
+    e.KFILM0 = 0;
+    e.KFILMPOT = 11;
+    e.LFILMPOT = 100.0;
+    e.ZKOPF = 0.0;
+    e.FILMEFF = 1.0;
+    e.FKERN = 0.5;
+    e.TVERDMIN = -20.0;
 }
 
 }  // namespace calvex::test

@@ -1,0 +1,98 @@
+// A propane evaporator whose property tables come from Calvex.stf records
+// (the boiling line "pst" and the liquid block "eta" after the marker), run
+// through the fluid column to the end of its evaporation iteration.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "calvex/jobinput/property_data_file.h"
+#include "calvex/probeheat/probe_fluid.h"
+#include "common/edit_format.h"
+#include "common/paths.h"
+#include "fluid_test_support.h"
+#include "probeheat_test_support.h"
+
+namespace calvex {
+namespace {
+
+// Boiling line of 40 rows: reduced temperature 0.55 + 0.01 (r - 1) and
+// pressure 0.03 + 0.01 (r - 1), two density blocks at 0 and 40 °C (liquid
+// 530 - 8 T + 2e-6 p, vapour 5 + 1e-5 p - 0.05 T), r = 420 - 2 (r - 1) kJ/kg.
+std::vector<std::string> propane_records() {
+    std::vector<std::string> lines =
+        test::property_lines({"#dat", "21 10 2014", "--", "#pst Propan", "40 7"});
+    for (int r = 1; r <= 40; ++r) {
+        const double T = r <= 20 ? 0.0 : 40.0;
+        const double P = 1e5 * ((r - 1) % 20 + 1);
+        const std::vector<common::FVal> row{0.55 + 0.01 * (r - 1), 0.03 + 0.01 * (r - 1), T, P,
+                                            530.0 - 8.0 * T + 2e-6 * P, 5.0 + 1e-5 * P - 0.05 * T,
+                                            420.0 - 2.0 * (r - 1)};
+        lines.push_back(common::fixed_length(common::list_directed_line(row), PROPERTY_RECORD_LENGTH));
+    }
+    lines.push_back(common::fixed_length("--", PROPERTY_RECORD_LENGTH));
+    for (const std::string& line : test::liquid_block()) lines.push_back(line);
+    lines.push_back(common::fixed_length("#eof", PROPERTY_RECORD_LENGTH));
+    return lines;
+}
+
+class PropaneEvaporatorTest : public test::FluidJobTest {
+  protected:
+    void SetUp() override {
+        FluidJobTest::SetUp();
+        test::ConsoleScript console("");
+        ASSERT_FALSE(load(MEDIUM_PROPANE, propane_records()));
+        const STOFFDIR loaded = state.stoffdir;
+        test::evaporator_probe(state, g);  // the CO2 fixture's grid and columns
+        state.stoffdir = loaded;
+        g.STOFFTAB = arrays.STOFFTAB;
+        EWSCOM& e = state.ewscom;
+        e.IMEDIUM = MEDIUM_PROPANE;
+        test::film_settings(e);
+        e.MKM = 0.01;
+        e.nstress = 2;
+        e.TVERDMAX = 20.0;
+        e.ITMAX = 20;
+        e.NFLUT = -1;
+        e.QSOND = 6000.0;  // more than the 5 kW the ground gives at the -10 °C bracket limit
+        g.QPER.assign(static_cast<std::size_t>(e.nstress + 4 * (e.ITMAX + 1)), 0.0);
+        g.EWSSUMTAB.assign(11 * 7, 0.0);
+        for (int k = 1; k <= 10; ++k) {
+            g.leitw(3, k, 1) = 0.01;
+            g.at(g.TRELAX, 4, k) = -5.0;
+            for (int c = 1; c <= 4; ++c)
+                g.at(g.TALT, c, k) = g.at(g.TITER, c, k) = g.at(g.TLETZT, c, k) = -5.0;
+        }
+    }
+    test::ProbeGrid g;
+    int IAKT = 0;
+};
+
+TEST_F(PropaneEvaporatorTest, FilmTakesTheDemandedHeatThroughTheWall) {
+    test::ConsoleScript console("");
+    SONDFLUID(state, 3600.0, g.TITER, g.STOFFTAB, g.FLUESSTAB, g.SAEULE, g.DZ, g.ZELLTYP, g.R,
+              g.DR, g.RA, g.ZKO, g.LEITW, g.ROLLE, g.TALT, g.QPER, 1, 86400.0, g.TEMP, g.TLETZT,
+              g.WINKEL, 1, g.FAKFILM, IAKT, FLUID_FULL, "h ", g.TRELAX, g.EWSSUMTAB);
+    const EWSCOM& e = state.ewscom;
+    for (double v : g.SAEULE) ASSERT_FALSE(std::isnan(v));
+    EXPECT_GE(e.LFILMREQ, 95.0);
+    EXPECT_LT(e.ITERV, e.ITMAX);
+    EXPECT_EQ(console.output(), "");  // converged: no warning
+    EXPECT_LE(e.LFILMREQ, 100.0);
+    EXPECT_EQ(e.MREST, 0.0);
+    EXPECT_NEAR(e.QIST, e.QSOND, 0.03 * e.QSOND);
+    double layers = 0.0;
+    for (int k = 1; k <= 10; ++k) layers += g.EWSSUMTAB[static_cast<std::size_t>(11 + k - 1)];
+    EXPECT_NEAR(layers, e.QIST, 1e-9 * e.QIST);
+    EXPECT_NEAR(g.EWSSUMTAB[11 + 10], e.QIST, 1e-9 * e.QIST);
+    EXPECT_GE(e.QWAND, e.QIST);
+    EXPECT_LE(e.QWAND - e.QIST, e.QWAND / 10.0);
+    // About 600 W per layer: the head near -11 °C.
+    const double Tv = g.QPER[static_cast<std::size_t>(e.nstress + 4 * (e.ITERV - 1) + 2)];
+    EXPECT_LT(Tv, -10.0);
+    EXPECT_GT(Tv, -12.5);
+    EXPECT_NEAR(-g.s(18, 1, 1), e.MVERD, 1e-12);
+}
+
+}  // namespace
+}  // namespace calvex
