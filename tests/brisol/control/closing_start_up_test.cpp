@@ -2,6 +2,8 @@
 // and the result and observation files it opens.
 #include "brisol/control/closing_start_up.h"
 
+#include "brisol/model/property_records.h"
+
 #include "control_test_support.h"
 
 namespace {
@@ -406,6 +408,54 @@ TEST_F(InitialPhreeqc, PauseAnswers) {
         EXPECT_EQ(state().PHRQZAHL.PHRBREAK, next) << typed;
         EXPECT_TRUE(output_has(" Total number of PHREEQC-calls =            1")) << output();
         EXPECT_TRUE(output_has("INPUT: Next break after how many PHREEQC-calls"));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A column of three liquid-filled cells of the two-phase model, the lowest
+// inactive: the suppression marks the two gas codes, only the two liquid
+// unknowns stay, and the warning names the counts; the run goes on.
+TEST_F(ClosingGridTest, SuppressionWarningsOfTheTwoPhaseNumbering) {
+    struct Case { std::vector<int> liquid; int status; int nunkl; };
+    for (const Case& c : {Case{{1, 1, 0}, -1, 2}}) {
+        grid({});
+        auto& s = state();
+        auto& sc = s.STEUERCOM;
+        sc.NROW = sc.NCOL = 1;
+        sc.NLAY = 3;
+        sc.NPhase = 2;
+        sc.SUPPRESS = 1;
+        s.properties->SATTAB.NDATASET = 1;
+        s.properties->SATTAB.SWGAS[0] = 0.95;
+        s.properties->SATTAB.SATMARGIN = 0.01;
+        auto& f = s.FELDDESK;
+        f.IBOUND = c.liquid;
+        f.IBOUND.insert(f.IBOUND.end(), {1, 1, 0});
+        f.SWAT.assign(3, 1.0);
+        for (auto* v : {&f.VYL, &f.VXL, &f.VZL, &f.VYG, &f.VXG, &f.VZG}) v->assign(3, 0.0);
+        f.RPDOM.assign(6, 1);
+        f.IRCH.assign(1, 1);
+        f.WELLLIST.assign(30, 0.0);
+        f.RIVLIST.assign(10, 0.0);
+        f.GHBLIST.assign(10, 0.0);
+        f.ICELL12.assign(18 * 3, 0);
+        f.ICELLWK.assign(9, 0);
+        out_.str("");
+        set_answers("\n");
+        EXPECT_EQ(run([&] { brisol::number_unknowns(s); }), c.status) << stop_message_;
+        EXPECT_TRUE(output_has(" WARNING: Multiple suppression of saturation due to initial "
+                               "saturation + dominating phase !\n cell numbers: total, liquid, "
+                               "gas, saturation=    3     " + std::to_string(c.nunkl) +
+                               "     0     0")) << output();
+        EXPECT_EQ(output_has(" ERROR: all cells suppressed, initial saturation and dominating "
+                             "phase are incompatible !\tSTOP !!"), c.status == 1);
+        EXPECT_EQ(std::vector<int>(f.IBOUND.begin() + 3, f.IBOUND.end()),
+                  (std::vector<int>{-999, -999, 0}));
+        EXPECT_EQ(sc.NSUPCHG, 0);
+        EXPECT_EQ(s.ZEITCOM.NUNKL, c.nunkl);
     }
 }
 
