@@ -412,7 +412,7 @@ void print_stop(State& s) {
 
 // Step 10, up to the PHREEQC run itself: presets, inactive PHREEQC cells,
 // the reset of temp.sel and the copies for the reaction step.
-void initial_phreeqc(State& s) {
+void initial_phreeqc(State& s, const PhreeqcRoutines& routines) {
     FELDDESK& f = s.FELDDESK;
     const STEUERCOM& sc = s.STEUERCOM;
     s.PHRQZAHL.PHRBREAK = 1;
@@ -468,12 +468,12 @@ void initial_phreeqc(State& s) {
     if (p > 0 && f.PHRVALUES.size() >= 2 * p)
         std::copy_n(f.PHRVALUES.begin(), p, f.PHRVALUES.begin() + std::ptrdiff_t(p));
     if (sc.NPhase >= 2) copy(f.SWAT, f.PHRCELLWK);
-    PHRSTATEINI(s, 1);
+    routines.stateini(s, 1);
     s.STEUERCOM.PHRFAILS = 0;
     int status = 0;
     double maxerror = 0.0;
     s.PHRQZAHL.PHRMODE = 1;
-    PHRQRUN(s, 1.0 / s.STEUERCOM.SECPERUNIT, status, maxerror);
+    routines.run(s, 1.0 / s.STEUERCOM.SECPERUNIT, status, maxerror);
     auto halves = [&](bool to_first) {
         if (p == 0 || f.PHRVALUES.size() < 2 * p) return;
         const auto first = f.PHRVALUES.begin(), second = first + std::ptrdiff_t(p);
@@ -503,7 +503,7 @@ void initial_phreeqc(State& s) {
         halves(true);
     } else {
         s.STEUERCOM.PHRRESULT = 2;
-        PHRSTATEINI(s, 0);
+        routines.stateini(s, 0);
         const double limit = 10.0 * s.PHRQZAHL.IONLIMIT;
         if (std::abs(maxerror) <= limit) halves(false);
         if (status < -sc.NCELL) {

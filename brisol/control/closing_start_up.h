@@ -2,9 +2,11 @@
 // routine each, in the order initjob_closing_steps runs them.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "brisol/model/records.h"
+#include "brisol/transport/phreeqc_coupling.h"
 
 namespace brisol {
 
@@ -13,7 +15,13 @@ void transport_start_time(State& s, const std::string& word);   ///< TRANSSTART 
 void restart_dialog(State& s);                                   ///< RESTARTSW and its records
 void initial_face_sections(State& s);  ///< TRANSPART at full thickness
 void number_unknowns(State& s);  ///< NUNKL, NUNKG, NUNKS, NUNKH; FLOWALL
-void initial_phreeqc(State& s);  ///< the initial PHREEQC equilibration and its pause question
+/// The PHREEQC routines the initial equilibration calls (tests put stand-ins here).
+struct PhreeqcRoutines {
+    std::function<void(State&, int)> stateini = PHRSTATEINI;
+    std::function<void(State&, double, int&, double&)> run = PHRQRUN;
+};
+/// The initial PHREEQC equilibration and its pause question.
+void initial_phreeqc(State& s, const PhreeqcRoutines& routines = {});
 void print_stop(State& s);                                       ///< PRINTSTOP and its record
 void observation_files(State& s);  ///< one file per point, a repeated name none
 void result_files(State& s);       ///< flowrate.dat, observation.dat, budget_N.dat, ...

@@ -208,14 +208,12 @@ struct EWSCOM {
 
     // Preparation before the time loop (IVOR).
     double zkopf_start = 0;  ///< copy of ZKOPF made by the preparation, m
-    int KFILMPOT = 0;      ///< layer of the refrigerant level (potential film length in layers)
     int circulation_mode = 0;     ///< 1 to 4: kind of circulation of the layout
     double evaporation_volume = 0;  ///< volume of the evaporation space, m3
     double energy_last_monthly_row = 0;  ///< ENERGSUM at the last monthly result row, J
 
     // State of the probe-and-ground time step (Feldout and its parts).
     double QNENN = 0;     ///< heat power of the plant in the period before the heat pump, W
-    double QFLUT = 0;     ///< heat flow at the flood point, W
     double QMOTOR = 0;    ///< engine waste heat of the step, W
     double QLUFT = 0;     ///< heat of the air heat exchanger (-1e-20 in a rest step)
     double MNOM = 0;      ///< nominal circulation mass flow of the period, kg/s

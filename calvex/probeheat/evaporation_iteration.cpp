@@ -33,7 +33,7 @@ double half_bottom_cell(const EWSCOM& e, std::span<const double> DZ_) {
 
 // Steps 2.1 to 2.4: ends the call (true) or moves Tv by bisection.
 bool bisect(EWSCOM& e, EvaporationPass& pass, double h) {
-    const double TVMIN = e.TVERDMIN;
+    const double TVMIN = e.TVMIN;
     if (std::abs(e.MVERD) < 1e-10) return true;
     if (e.LFILMREQ >= e.LFILMPOT - h && e.MREST <= 0.0 &&
         (std::abs(e.MVERD - pass.mreq) < e.MVERD / 100.0 ||
@@ -65,7 +65,7 @@ PassUpdate update_direct_condensation(State& state, EvaporationPass& pass,
     double Tm = 0.0;
     for (int k = 1; k <= n; ++k) Tm += TALT(e.IKM3, k);
     if (n > 0) Tm /= n;
-    const double TVMAX = e.TVERDMAX;
+    const double TVMAX = e.TVMAX;
     if (e.MREST > 0.0) {
         if (pass.Tv >= TVMAX) {
             pass.Tv = TVMAX;
@@ -83,7 +83,7 @@ PassUpdate update_direct_condensation(State& state, EvaporationPass& pass,
             const double y = std::min(1.0, pass.mreq / e.MVERD * e.LFILM / e.LFILMPOT);
             pass.Tv = y < 0.97 ? Tm - (Tm - pass.Tv) * y : TVMAX;
         } else if (pass.mreq == e.MVERD) {
-            pass.Tv = std::max(e.TVERDMIN, Tm - (Tm - pass.Tv) * e.LFILM / e.LFILMPOT);
+            pass.Tv = std::max(e.TVMIN, Tm - (Tm - pass.Tv) * e.LFILM / e.LFILMPOT);
         }
         pass.code = 0;
     } else if (std::abs(pass.Tv - pass.Tlo) < 0.1) {
@@ -162,14 +162,14 @@ PassUpdate history_step(State& state, EvaporationPass& pass, std::span<const dou
             if (mass_mode) {
                 e.MVERD = std::max(result, mmax);
             } else {
-                pass.Tv = std::max(result, e.TVERDMIN);
+                pass.Tv = std::max(result, e.TVMIN);
             }
         };
         if (list.empty()) {
             if (mass_mode) {
                 e.MVERD = std::max(0.0, mmax);
             } else {
-                pass.Tv = e.TVERDMIN;
+                pass.Tv = e.TVMIN;
             }
         } else {
             std::size_t pair = list.size();
@@ -188,7 +188,7 @@ PassUpdate history_step(State& state, EvaporationPass& pass, std::span<const dou
                     apply(f(a));
                 } else if (!mass_mode) {
                     pass.Tv =
-                        std::max(e.TVERDMIN, f(a) + (f(b) - f(a)) * (pot - a.L) / (b.L - a.L));
+                        std::max(e.TVMIN, f(a) + (f(b) - f(a)) * (pot - a.L) / (b.L - a.L));
                 } else {
                     e.MVERD = f(b) > f(a) ? std::max(mmax, f(a)) : std::max(mmax, f(a) * pot / a.L);
                 }

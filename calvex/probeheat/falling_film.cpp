@@ -113,7 +113,7 @@ void film(State& state, int i, std::span<const double> STOFFTAB, std::span<int> 
     e.ZFILMEND = kNoFilmEnd;
     e.LFILM = e.LFILMREQ = e.MREST = e.QIST = e.QFILM = e.QWAND = 0.0;
     double mrest = MGESAMT;
-    double Tref = e.TVERDMIN;
+    double Tref = e.TVMIN;
     double m0 = S(18, e.KFILM0 + 1, i);
     double ml = m0;
     double r = 0.0;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "brisol/model/property_records.h"
 #include "brisol/model/well_record.h"
 
 #include "control_test_support.h"
@@ -175,6 +176,47 @@ TEST_F(CellUpdate, SpreadingAroundVerticalAndHorizontalWells) {
             EXPECT_NEAR(f().PERM[13], half, 1e-9 * half);  // d = 1 below
             EXPECT_EQ(f().PERM[3], 1e-12);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The freezing switch of the two-phase model: a cell with mobile water loses
+// its liquid code (kept in SAVEDCODE); with immobile gas (Sw >= SWGAS) also its
+// gas code, saved negative. Thawing, and a code of 0 later, restore both.
+TEST_F(CellUpdate, FreezingSwitchOfTheTwoPhaseModel) {
+    for (double sw : {0.5, 0.97}) {
+        SCOPED_TRACE(sw);
+        fill();
+        auto& s = state();
+        s.STEUERCOM.NPhase = 2;
+        s.STEUERZUS.SWITCHCOUNT = 0;
+        s.properties->SATTAB.SWRES[0] = 0.2;
+        s.properties->SATTAB.SWGAS[0] = 0.95;
+        f().IBOUND.assign(2 * n, 1);
+        f().SWAT.assign(n, sw);
+        f().PGAS.assign(n, 2e5);
+        f().CELLCODES[2 * n + 13] = 10000;
+        f().CELLCODES[n + 13] = 1;
+        f().CONC[13] = -5.0;
+        const bool immobile = sw >= 0.95;
+        brisol::cell_property_update(s);
+        EXPECT_EQ(f().IBOUND[13], 0);
+        EXPECT_EQ(f().IBOUND[n + 13], immobile ? 0 : 1);
+        EXPECT_EQ(f().CELLCODES[3 * n + 13], immobile ? -1 : 1);
+        if (immobile) {
+            // A code of 0 releases the cell: both codes back from SAVEDCODE.
+            f().CELLCODES[2 * n + 13] = 0;
+        } else {
+            f().CONC[13] = 5.0;
+        }
+        brisol::cell_property_update(s);
+        EXPECT_EQ(f().IBOUND[13], 1);
+        EXPECT_EQ(f().IBOUND[n + 13], 1);
+        EXPECT_EQ(f().CELLCODES[3 * n + 13], 0);
+        EXPECT_EQ(s.STEUERZUS.SWITCHCOUNT, 2);
     }
 }
 

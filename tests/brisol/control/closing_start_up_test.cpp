@@ -2,6 +2,8 @@
 // and the result and observation files it opens.
 #include "brisol/control/closing_start_up.h"
 
+#include "brisol/model/property_records.h"
+
 #include "control_test_support.h"
 
 namespace {
@@ -305,6 +307,163 @@ TEST_F(ClosingTest, SelectedOutputResetBeforeTheInitialPhreeqcRun) {
     EXPECT_EQ(stop_message_, " ERROR: " + (fs::current_path() / "temp.sel").string() +
                                  " is not a regular file, STOP !");
     EXPECT_EQ(read_file("elsewhere.sel"), "kept\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The initial PHREEQC equilibration with stand-ins for PHRSTATEINI and
+// PHRQRUN on a 3 x 3 x 1 grid, one PHREEQC value pair (P = 2): the run
+// writes 7, 8 into the first half of PHRVALUES and its results 5.0 into the
+// mobile concentrations; the values before the run are 1, 2.
+class InitialPhreeqc : public ClosingTest {
+  protected:
+    void SetUp() override {
+        ClosingTest::SetUp();
+        grid();
+    }
+    // A fresh state with the grid and the values before the run.
+    void grid() {
+        state_->units.close_all();
+        state_ = std::make_unique<brisol::State>();
+        brisol::preset_records(*state_);
+        modes.clear();
+        out_.str("");
+        auto& s = state();
+        auto& sc = s.STEUERCOM;
+        sc.NLAY = 1, sc.NROW = sc.NCOL = 3, sc.NCELL = sc.NCELLCOMP = 9;
+        sc.NPhase = 0, sc.IDUAL = 0, sc.n_phreeq = 1;
+        s.PHRQZAHL.NPHREEQ = 2;
+        auto& f = s.FELDDESK;
+        f.CELLCODES.assign(18, 1);
+        f.lmphreeq.assign(9, 0);
+        f.lmphreeq[0] = 1;  // the one PHREEQC cell (n_phreeq 1)
+        f.PHRCELLS.assign(2, 0);
+        for (auto* v : {&f.FELD045, &f.FELD062, &f.CONC, &f.FELD065, &f.FELD064}) v->assign(9, 0.0);
+        f.FELD045.assign(9, 1.0);
+        f.PHRVALUES = {1.0, 2.0, 0.0, 0.0};
+        s.PHRQZAHL.PHRDIR = fs::current_path().string();  // the exchange folder
+    }
+    // Runs the equilibration with PHRQRUN returning `status` and `maxerror`.
+    void equilibrate(int status, double maxerror) {
+        brisol::PhreeqcRoutines r;
+        r.stateini = [this](brisol::State& s, int mode) {
+            modes.push_back(mode);
+            if (mode == 0) s.FELDDESK.FELD045.assign(9, 5.0);
+        };
+        r.run = [status, maxerror](brisol::State& s, double, int& st, double& e) {
+            s.PHRQZAHL.PHRBREAK -= 1;  // PHRQRUN counts the calls to the next pause
+            s.FELDDESK.PHRVALUES[0] = 7.0, s.FELDDESK.PHRVALUES[1] = 8.0;
+            st = status;
+            e = maxerror;
+        };
+        brisol::initial_phreeqc(state(), r);
+    }
+    std::vector<int> modes;
+};
+
+TEST_F(InitialPhreeqc, RunStatuses) {
+    struct Case {
+        int status;
+        double maxerror;
+        int result, fails;
+        std::vector<double> values;
+        double conc;
+        std::string message;
+    };
+    const std::string read = " (ERROR during READ Selected Output of PHREEQC !)";
+    const std::string end = " (ERROR: END/Error of Selected Output of PHREEQC )";
+    const std::vector<Case> cases{
+        {0, 1.0, 2, 0, {7, 8, 7, 8}, 5.0, ""},
+        {5, 0.0, 1, 1, {1, 2, 1, 2}, 0.0, " in cell k,i,j,m =   1    2    2      5"},
+        {-5, 0.0, 1, 1, {1, 2, 1, 2}, 0.0, " in cell k,i,j,m =   1    2    2      5"},
+        {-10, 60.0, 1, 0, {1, 2, 1, 2}, 5.0,
+         " WARNING: PHREEQC has large ion balance error during initialization (INIT) "
+         " max. error =  6.000E+01"},
+        {-10, 40.0, 1, 0, {7, 8, 7, 8}, 5.0, " max. error =  4.000E+01"},
+        {12, 0.0, 1, 1, {1, 2, 1, 2}, 0.0, " in cell k,i,j,m =   0    0    0     12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        grid();
+        set_answers("\n\n");
+        equilibrate(c.status, c.maxerror);
+        auto& s = state();
+        EXPECT_EQ(s.STEUERCOM.PHRRESULT, c.result);
+        EXPECT_EQ(s.STEUERCOM.PHRFAILS, c.fails);
+        EXPECT_EQ(s.FELDDESK.PHRVALUES, c.values);
+        EXPECT_EQ(s.FELDDESK.CONC[8], c.conc);
+        EXPECT_EQ(s.FELDDESK.FELD064[0], c.conc);
+        EXPECT_EQ(modes, (c.fails ? std::vector<int>{1} : std::vector<int>{1, 0}));
+        EXPECT_TRUE(output_has(c.message)) << output();
+        const bool failed = c.fails > 0;
+        EXPECT_EQ(output_has("Go on without PHREEQC - calculation or STOP !"), failed);
+        if (failed) {
+            EXPECT_TRUE(output_has(c.status > 0 ? read : end));
+        }
+        EXPECT_EQ(s.PHRQZAHL.PHRCALLS, 1);
+    }
+}
+
+TEST_F(InitialPhreeqc, PauseAnswers) {
+    for (const auto& [typed, next] : std::vector<std::pair<std::string, int>>{
+             {"\n", 1000000}, {"x\n", 1000000}, {"3\n", 3}}) {
+        grid();
+        set_answers(typed);
+        equilibrate(0, 0.0);
+        EXPECT_EQ(state().PHRQZAHL.PHRBREAK, next) << typed;
+        EXPECT_TRUE(output_has(" Total number of PHREEQC-calls =            1")) << output();
+        EXPECT_TRUE(output_has("INPUT: Next break after how many PHREEQC-calls"));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A column of three liquid-filled cells of the two-phase model, the lowest
+// inactive: the suppression marks the two gas codes, only the two liquid
+// unknowns stay, and the warning names the counts; the run goes on.
+TEST_F(ClosingGridTest, SuppressionWarningsOfTheTwoPhaseNumbering) {
+    struct Case { std::vector<int> liquid; int status; int nunkl; };
+    for (const Case& c : {Case{{1, 1, 0}, -1, 2}}) {
+        grid({});
+        auto& s = state();
+        auto& sc = s.STEUERCOM;
+        sc.NROW = sc.NCOL = 1;
+        sc.NLAY = 3;
+        sc.NPhase = 2;
+        sc.SUPPRESS = 1;
+        s.properties->SATTAB.NDATASET = 1;
+        s.properties->SATTAB.SWGAS[0] = 0.95;
+        s.properties->SATTAB.SATMARGIN = 0.01;
+        auto& f = s.FELDDESK;
+        f.IBOUND = c.liquid;
+        f.IBOUND.insert(f.IBOUND.end(), {1, 1, 0});
+        f.SWAT.assign(3, 1.0);
+        for (auto* v : {&f.VYL, &f.VXL, &f.VZL, &f.VYG, &f.VXG, &f.VZG}) v->assign(3, 0.0);
+        f.RPDOM.assign(6, 1);
+        f.IRCH.assign(1, 1);
+        f.WELLLIST.assign(30, 0.0);
+        f.RIVLIST.assign(10, 0.0);
+        f.GHBLIST.assign(10, 0.0);
+        f.ICELL12.assign(18 * 3, 0);
+        f.ICELLWK.assign(9, 0);
+        out_.str("");
+        set_answers("\n");
+        EXPECT_EQ(run([&] { brisol::number_unknowns(s); }), c.status) << stop_message_;
+        EXPECT_TRUE(output_has(" WARNING: Multiple suppression of saturation due to initial "
+                               "saturation + dominating phase !\n cell numbers: total, liquid, "
+                               "gas, saturation=    3     " + std::to_string(c.nunkl) +
+                               "     0     0")) << output();
+        EXPECT_EQ(output_has(" ERROR: all cells suppressed, initial saturation and dominating "
+                             "phase are incompatible !\tSTOP !!"), c.status == 1);
+        EXPECT_EQ(std::vector<int>(f.IBOUND.begin() + 3, f.IBOUND.end()),
+                  (std::vector<int>{-999, -999, 0}));
+        EXPECT_EQ(sc.NSUPCHG, 0);
+        EXPECT_EQ(s.ZEITCOM.NUNKL, c.nunkl);
+    }
 }
 
 }  // namespace

@@ -165,3 +165,42 @@ TEST(CrossDispersion, NeighbourWithoutTransportAndFixedNeighbours) {
 
 }  // namespace
 }  // namespace brisol_test
+
+namespace brisol_test {
+namespace {
+
+using namespace brisol;
+
+// c = 1 + i^2 + 2 i j + 3 j^2 under flows of 1 across every face: the pure
+// quadratic parts have no mixed difference and carry nothing; the diagonal
+// ends of the centre give the row net 1000 Cd (c12 - c11 - c32 + c31)/2 and
+// the column net 1000 Cd (c21 - c11 - c23 + c13)/2, each -4 x 1000 Cd / 2,
+// with Cd = 0.9 x 0.001 / sqrt 2: N = -3.6 / sqrt 2 (the continuous value
+// 2 rho Dxy d2c/dxdy with d2c/dxdy = 2).
+TEST(CrossDispersion, QuadraticFieldAgainstAHandValue) {
+    Grid g;
+    g.field([](int i, int j) { return 1.0 + i * i + 2.0 * i * j + 3.0 * j * j; });
+    g.run();
+    const double N = -3.6 / std::sqrt(2.0);
+    EXPECT_NEAR(g.centre(), 0.5 * N, 1e-12);
+    EXPECT_NEAR(g.rhs[4], 0.5 * N, 1e-12);
+}
+
+// Cell (2, 1) of the first column, c = 1 + i j, row flow 3 stored at (1, 1),
+// all other flows 1. At its row faces the transverse column velocity is
+// 0.5 x (the one flow of the cell) / (area 0 + 1) / 1000 = 0.0005, half the
+// 0.001 of the four-flow mean inside: Cd = 0.9 vn vt / |v| gives 1.35/sqrt 9.25
+// (lower face, vn 0.003) and 0.45/sqrt 1.25 (upper face) times the gradient 1;
+// the column face towards (2, 2) sees vt = 0.5 x 6 / 2 / 1000 = 0.0015 and the
+// gradient 1.5: 2.025/sqrt 3.25 leaves the cell.
+TEST(CrossDispersion, FirstColumnTakesHalfTheTransverseVelocity) {
+    Grid g;
+    g.field([](int i, int j) { return 1.0 + i * j; });
+    g.qrow[0] = 3.0;
+    g.run();
+    const double N = 1.35 / std::sqrt(9.25) - 0.45 / std::sqrt(1.25) - 2.025 / std::sqrt(3.25);
+    EXPECT_NEAR(g.impl[3], 0.5 * N, 1e-12);
+}
+
+}  // namespace
+}  // namespace brisol_test

@@ -16,8 +16,8 @@ namespace {
 void prepare(State& state, test::ProbeGrid& g, EvaporationPass& pass) {
     test::evaporator_probe(state, g);
     EWSCOM& e = state.ewscom;
-    e.TVERDMIN = -20.0;
-    e.TVERDMAX = 30.0;
+    e.TVMIN = -20.0;
+    e.TVMAX = 30.0;
     e.LFILMPOT = 100.0;
     e.ITMAX = 10;
     e.ITERV = 1;
@@ -74,13 +74,13 @@ TEST(EvaporationIteration, UpdatesBetweenPasses) {
          PassUpdate::limit_check, (-20.0 - 15.0) / 2.0, 0.01, 0, 1, 0},
         {"below TVMIN in the first pass: held at TVMIN", Update::bisection,
          [](EWSCOM& e, EvaporationPass& p) {
-             e.TVERDMIN = -5.0;
+             e.TVMIN = -5.0;
              p.Tv = p.Tal = p.Thi = -5.0;
          },
          PassUpdate::limit_check, -5.0, 0.01, 0, 1, 0},
         {"below TVMIN - 0.1 later: mass-flow mode", Update::bisection,
          [](EWSCOM& e, EvaporationPass& p) {
-             e.TVERDMIN = -5.0;
+             e.TVMIN = -5.0;
              e.ITERV = 2;
              p.Tv = p.Tal = p.Thi = -5.0;
          },

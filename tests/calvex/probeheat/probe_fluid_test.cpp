@@ -159,7 +159,7 @@ class EvaporatorRunTest : public RefrigerantColumnTest {
         RefrigerantColumnTest::SetUp();
         EWSCOM& e = state.ewscom;
         test::film_settings(e);
-        e.TVERDMAX = 20.0;
+        e.TVMAX = 20.0;
         e.ITMAX = 20;
         e.NFLUT = -1;
         g.QPER.assign(static_cast<std::size_t>(e.nstress + 4 * (e.ITMAX + 1)), 0.0);
@@ -211,7 +211,7 @@ TEST_F(EvaporatorRunTest, EvaporationTemperatureSettlesWhereTheFilmFits) {
 
 TEST_F(EvaporatorRunTest, BelowTvminTheMassFlowIsIteratedInstead) {
     EWSCOM& e = state.ewscom;
-    e.TVERDMIN = -5.0;  // above the bracket limit of -10 °C
+    e.TVMIN = -5.0;  // above the bracket limit of -10 °C
     ground(5.0);
     e.QSOND = 20000.0;  // the ground gives about 9.3 kW at -5 °C
     ASSERT_FALSE(run(FLUID_FULL));

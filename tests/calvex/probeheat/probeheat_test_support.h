@@ -184,7 +184,7 @@ inline void film_settings(EWSCOM& e) {
     e.ZKOPF = 0.0;
     e.FILMEFF = 1.0;
     e.FKERN = 0.5;
-    e.TVERDMIN = -20.0;
+    e.TVMIN = -20.0;
 }
 
 }  // namespace calvex::test

@@ -51,7 +51,7 @@ class PropaneEvaporatorTest : public test::FluidJobTest {
         test::film_settings(e);
         e.MKM = 0.01;
         e.nstress = 2;
-        e.TVERDMAX = 20.0;
+        e.TVMAX = 20.0;
         e.ITMAX = 20;
         e.NFLUT = -1;
         e.QSOND = 6000.0;  // more than the 5 kW the ground gives at the -10 °C bracket limit
