@@ -13,72 +13,17 @@
 #include <vector>
 
 #include "calvex_test_support.h"
+#include "tests/calvex/sparse_test_support.h"
 #include "common/stop.h"
 
 namespace calvex::ringpipe {
 namespace {
 
-using Dense = std::vector<std::vector<double>>;
-
-struct Sparse {
-    std::vector<double> A;
-    std::vector<int> IA;
-};
-
-// Row-indexed storage of `a` with step factor `factor`; `gap` unused
-// positions before the first off-diagonal entry make IA(1) = n + 2 + gap.
-Sparse to_sparse(const Dense& a, double factor = 1.0, int gap = 0) {
-    const int n = static_cast<int>(a.size());
-    Sparse s;
-    s.A.assign(static_cast<std::size_t>(n + 1 + gap), 0.0);
-    s.IA.assign(static_cast<std::size_t>(n + 1 + gap), 0);
-    for (int i = 0; i < n; ++i) s.A[i] = a[i][i];
-    s.A[n] = factor;
-    for (int i = 0; i < n; ++i) {
-        s.IA[i] = static_cast<int>(s.A.size()) + 1;
-        for (int j = n - 1; j >= 0; --j) {
-            if (j == i || a[i][j] == 0.0) continue;
-            s.A.push_back(a[i][j]);
-            s.IA.push_back(j + 1);
-        }
-    }
-    s.IA[n] = static_cast<int>(s.A.size()) + 1;
-    return s;
-}
-
-std::vector<double> dense_product(const Dense& a, const std::vector<double>& x, bool transpose) {
-    const std::size_t n = a.size();
-    std::vector<double> y(n, 0.0);
-    for (std::size_t i = 0; i < n; ++i) {
-        for (std::size_t j = 0; j < n; ++j) y[i] += (transpose ? a[j][i] : a[i][j]) * x[j];
-    }
-    return y;
-}
-
-// Gaussian elimination with partial pivoting.
-std::vector<double> direct_solve(Dense a, std::vector<double> b) {
-    const std::size_t n = a.size();
-    for (std::size_t c = 0; c < n; ++c) {
-        std::size_t piv = c;
-        for (std::size_t r = c + 1; r < n; ++r) {
-            if (std::abs(a[r][c]) > std::abs(a[piv][c])) piv = r;
-        }
-        std::swap(a[c], a[piv]);
-        std::swap(b[c], b[piv]);
-        for (std::size_t r = c + 1; r < n; ++r) {
-            const double f = a[r][c] / a[c][c];
-            for (std::size_t k = c; k < n; ++k) a[r][k] -= f * a[c][k];
-            b[r] -= f * b[c];
-        }
-    }
-    std::vector<double> x(n);
-    for (std::size_t i = n; i-- > 0;) {
-        double s = b[i];
-        for (std::size_t k = i + 1; k < n; ++k) s -= a[i][k] * x[k];
-        x[i] = s / a[i][i];
-    }
-    return x;
-}
+using test::Dense;
+using test::dense_product;
+using test::direct_solve;
+using test::Sparse;
+using test::to_sparse;
 
 // A random sparse non-symmetric matrix whose diagonal outweighs its row.
 Dense random_system(int n, std::mt19937& gen) {
@@ -109,7 +54,7 @@ Solve solve(const Sparse& s, const std::vector<double>& b, std::vector<double> x
     const auto v = [&](int k) { return std::span<double>(w).subspan(k * n, n); };
     Solve out;
     out.x = std::move(x0);
-    LINBCGU(n, b, out.x, itol, s.A, s.IA, out.iter, v(0), v(1), v(2), v(3), v(4), v(5), tol,
+    LINBCGU(n, b, out.x, itol, s.SA, s.IA, out.iter, v(0), v(1), v(2), v(3), v(4), v(5), tol,
             out.xmax, out.err);
     return out;
 }
@@ -207,11 +152,11 @@ TEST(RingPipeSolverParts, ProductsAndDiagonalSolve) {
     std::vector<double> x(9), y(9);
     for (int i = 0; i < 9; ++i) x[i] = std::sin(1.0 + i);
     for (int transpose : {0, 1, -3}) {
-        DSPRSMV(9, x, y, transpose, s.IA, s.A);
+        DSPRSMV(9, x, y, transpose, s.IA, s.SA);
         const std::vector<double> want = dense_product(a, x, transpose != 0);
         for (int i = 0; i < 9; ++i) EXPECT_NEAR(y[i], want[i], 1e-14) << transpose << " " << i;
     }
-    DIAGSOL(9, x, y, s.A);
+    DIAGSOL(9, x, y, s.SA);
     for (int i = 0; i < 9; ++i) EXPECT_DOUBLE_EQ(y[i], x[i] / a[i][i]);
 }
 
