@@ -448,6 +448,7 @@ struct STOFFDAT {
     std::array<double, MAXCOMP + 1> VISC{};     ///< saturation viscosity (Pa s); [0] water
     double CSATX = 0.0;                         ///< second value of the sat.conc. record
     double RHOGAS0 = 0.0;                       ///< gas density of the rho-sat. record (kg/m3)
+    double CPGASBOUND = 0.0;  ///< heat capacity of the boundary gas (J per m3 and K)
     double ETASATX = 0.0;                       ///< second value of the eta-sat. record
     std::array<double, 3> STOFFVAL{};  ///< values 0.001, 1e-6, 1e-6 set at the end of start-up
     DensityLaws LAWS;       ///< pressure and temperature correction ranges (rhp, rht blocks)
