@@ -14,6 +14,7 @@
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/properties/thermo_tables.h"
 #include "brisol/transport/advective_faces.h"
+#include "brisol/transport/row_coupling.h"
 
 namespace brisol {
 namespace {
@@ -21,9 +22,6 @@ namespace {
 constexpr double G = double(9.81f);
 constexpr double TENTH = double(0.1f);
 
-constexpr int SLOT_DIR[6] = {2, 0, 1, 1, 0, 2};
-constexpr bool SLOT_BACK[6] = {true, true, true, false, false, false};
-constexpr int SLOT_NBR[6] = {4, 0, 2, 3, 1, 5};
 
 // Liquid saturations (new, old) as the heat balance uses them.
 void saturations(const State& st, const HeateqArgs& a, std::size_t m, double& S, double& So) {
@@ -295,18 +293,8 @@ void HEATEQ(State& st, PropertyTables& pt, const HeateqArgs& a) {
                         const double qg = gas_on ? gflow[dir][fm] : 0.0;
                         if (back ? (ql < 0.0 || qg < 0.0) : (ql > 0.0 || qg > 0.0)) continue;
                     }
-                    const double K = cond(dir, fm);
-                    const double d = a.told[nb] - a.told[m];
-                    if (a.icbund[nb] > 0) {
-                        const std::size_t p = std::size_t(base - 1 + slot);
-                        a.SA[p] += K * cno;
-                        a.IA[p] = a.nbr[std::size_t(SLOT_NBR[slot]) * n + m];
-                        diag(m) -= K * cno;
-                        a.rhs[m] -= d * K * (1.0 - cno);
-                    } else if (a.icbund[nb] < 0) {
-                        diag(m) -= K * cno;
-                        a.rhs[m] += K * (-a.told[nb] * cno - d * (1.0 - cno));
-                    }
+                    couple_face(a.SA, a.IA, a.rhs, a.nbr, n, m, nb, a.icbund[nb], base, slot,
+                                cond(dir, fm), cno, a.told);
                 }
             }
 
