@@ -359,6 +359,7 @@ struct STEUERZUS {
     int NFACE2 = 0;     ///< length of the face array FACE2
     int NWELLCNT = 0;   ///< well count handed to the well package
     int NLAYCOPY = 0;   ///< copy of NLAY
+    int PROBECONFIRMED = 0;  ///< highest probe number whose repetition was confirmed
     /// Parameters of the permeability change: P1..P6, T1..T4, K1, K2, P7 (ptf lines).
     std::array<double, 13> PTFVALUE{};
     std::string PTFOPTIONS = "     ";  ///< active option letters of the stress blocks (5)
