@@ -364,6 +364,7 @@ struct STEUERZUS {
     int NFACE2 = 0;     ///< length of the face array FACE2
     int NWELLCNT = 0;   ///< well count handed to the well package
     int NLAYCOPY = 0;   ///< copy of NLAY
+    int PROBECONFIRMED = 0;  ///< highest probe number whose repetition was confirmed
     /// Parameters of the permeability change: P1..P6, T1..T4, K1, K2, P7 (ptf lines).
     std::array<double, 13> PTFVALUE{};
     std::string PTFOPTIONS = "     ";  ///< active option letters of the stress blocks (5)
@@ -460,6 +461,7 @@ struct STOFFDAT {
     std::array<double, MAXCOMP + 1> VISC{};     ///< saturation viscosity (Pa s); [0] water
     double CSATX = 0.0;                         ///< second value of the sat.conc. record
     double RHOGAS0 = 0.0;                       ///< gas density of the rho-sat. record (kg/m3)
+    double CPGASBOUND = 0.0;  ///< heat capacity of the boundary gas (J per m3 and K)
     double ETASATX = 0.0;                       ///< second value of the eta-sat. record
     std::array<double, 3> STOFFVAL{};  ///< values 0.001, 1e-6, 1e-6 set at the end of start-up
     DensityLaws LAWS;       ///< pressure and temperature correction ranges (rhp, rht blocks)

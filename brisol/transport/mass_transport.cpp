@@ -16,6 +16,7 @@
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/properties/property_access.h"
 #include "brisol/transport/advective_faces.h"
+#include "brisol/transport/row_coupling.h"
 #include "brisol/transport/storage_coefficient.h"
 
 namespace brisol {
@@ -25,9 +26,6 @@ constexpr double G = double(9.81f);
 
 // Slot s: its direction (0 rows, 1 columns, 2 layers), whether the neighbour
 // lies behind the cell, and its block of the neighbour lists.
-constexpr int SLOT_DIR[6] = {2, 0, 1, 1, 0, 2};
-constexpr bool SLOT_BACK[6] = {true, true, true, false, false, false};
-constexpr int SLOT_NBR[6] = {4, 0, 2, 3, 1, 5};
 // Conductance block of a direction: block 1 columns, block 2 rows, block 3 layers.
 constexpr int COND_BLOCK[3] = {1, 0, 2};
 
@@ -354,18 +352,8 @@ void MASSEQ(const State& st, PropertyTables& pt, const MasseqArgs& a) {
                     if (skip[dir]) continue;
                     const std::size_t nb = back ? m - stride[dir] : m + stride[dir];
                     if (a.supp[nb] < 0) continue;
-                    const double C = cond(dir, back ? nb : m);
-                    const double dc = a.cold[nb] - a.cold[m];
-                    if (a.icbund[nb] > 0) {
-                        const std::size_t p = std::size_t(base - 1 + slot);
-                        a.SA[p] += C * cno;
-                        a.IA[p] = a.nbr[std::size_t(SLOT_NBR[slot]) * n + m];
-                        diag(m) -= C * cno;
-                        a.rhs[m] -= dc * C * (1.0 - cno);
-                    } else if (a.icbund[nb] < 0) {
-                        diag(m) -= C * cno;
-                        a.rhs[m] += C * (-a.cold[nb] * cno - dc * (1.0 - cno));
-                    }
+                    couple_face(a.SA, a.IA, a.rhs, a.nbr, n, m, nb, a.icbund[nb], base, slot,
+                                cond(dir, back ? nb : m), cno, a.cold);
                 }
                 if (dual) {
                     const std::size_t p = std::size_t(base - 1 + 6);
