@@ -97,8 +97,9 @@ BudgetTable budget_table(State& st) {
 }
 
 // Storage, constant-head and zone budget of one phase from the model arrays:
-// liquid levels HNEW/HOLD and faces VYL/VXL/VZL, gas levels PGAS/FELD032 and
-// faces VYG/VXG/VZG (gas codes in block 2 of IBOUND in two-phase models).
+// current levels against the start-of-step copies the level copies leave
+// (FELD050 liquid, FELD031 gas, FELD026 saturation, FELD065 concentrations);
+// faces VYL/VXL/VZL and VYG/VXG/VZG, gas codes in block 2 of IBOUND (two-phase).
 void bcf2_budget_adapter(State& s, TimeStepDriver& d, int mode, char phase) {
     FELDDESK& f = s.FELDDESK;
     const auto& sc = s.STEUERCOM;
@@ -110,8 +111,8 @@ void bcf2_budget_adapter(State& s, TimeStepDriver& d, int mode, char phase) {
     a.IBOUND = gas && np >= 2 ? ib.subspan(n, n) : ib.first(n);
     if (np >= 2) a.IBOUNDOTHER = gas ? ib.first(n) : ib.subspan(n, n);
     a.P = gas ? std::span<const double>(f.PGAS) : std::span<const double>(f.HNEW);
-    a.Pold = gas ? std::span<double>(f.FELD032) : std::span<double>(f.HOLD);
-    if (np >= 2) a.SW = f.SWAT, a.SWold = f.FELD027, a.SWINV = f.SWAT;
+    a.Pold = gas ? std::span<double>(f.FELD031) : std::span<double>(f.FELD050);
+    if (np >= 2) a.SW = f.SWAT, a.SWold = f.FELD026, a.SWINV = f.SWAT;
     a.DELR = f.DYCELL, a.DELC = f.DXCELL, a.THICK = f.THICK;
     a.SC1 = f.SC1;
     a.SC2 = std::span<const double>(f.SC2).first(n);
