@@ -15,7 +15,6 @@ namespace {
 
 }  // namespace
 
-void BCF2BUDGET(State& /*state*/, int /*initial*/, char /*phase*/) { pending("BCF2BUDGET"); }
 void SSMPHASE(State& /*state*/, int /*ic*/, char /*phase*/, int /*offset*/) { pending("SSMPHASE"); }
 void MASSINVENT(State& /*state*/, int /*initial*/, int /*step*/) { pending("MASSINVENT"); }
 void MASSBUDGET(State& /*state*/) { pending("MASSBUDGET"); }

@@ -26,7 +26,6 @@ void initjob_closing_steps(State& state);
 // ---- budgets, transport and reactions of a time step ----------------------------
 
 /// Storage, constant-head and face budget of phase 'l' or 'g' (initial 1: the inventory only).
-void BCF2BUDGET(State& state, int initial, char phase);
 
 /// Source and sink budget of quantity ic in phase 'l' or 'g'.
 void SSMPHASE(State& state, int ic, char phase, int offset);

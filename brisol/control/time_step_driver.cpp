@@ -11,6 +11,7 @@
 #include "brisol/control/pending_routines.h"
 #include "brisol/control/step_output_control.h"
 #include "brisol/control/surface_heat_limiter.h"
+#include "brisol/flowpackages/bcf2_budget.h"
 #include "brisol/flowpackages/chd1.h"
 #include "brisol/flowpackages/fluid_budget.h"
 #include "brisol/flowpackages/rch1.h"
@@ -93,6 +94,42 @@ char typed_letter() {
 
 BudgetTable budget_table(State& st) {
     return BudgetTable{st.ZEITCOM.BILNAM, st.ZEITCOM.BILVAL, st.ZEITCOM.NBIL};
+}
+
+// Storage, constant-head and zone budget of one phase from the model arrays:
+// current levels against the start-of-step copies the level copies leave
+// (FELD050 liquid, FELD031 gas, FELD026 saturation, FELD065 concentrations);
+// faces VYL/VXL/VZL and VYG/VXG/VZG, gas codes in block 2 of IBOUND (two-phase).
+void bcf2_budget_adapter(State& s, TimeStepDriver& d, int mode, char phase) {
+    FELDDESK& f = s.FELDDESK;
+    const auto& sc = s.STEUERCOM;
+    const std::size_t n = cells(s);
+    const int np = sc.NPhase;
+    const bool gas = phase == 'g';
+    const std::span<const int> ib(f.IBOUND);
+    BCF2BudgetArrays a;
+    a.IBOUND = gas && np >= 2 ? ib.subspan(n, n) : ib.first(n);
+    if (np >= 2) a.IBOUNDOTHER = gas ? ib.first(n) : ib.subspan(n, n);
+    a.P = gas ? std::span<const double>(f.PGAS) : std::span<const double>(f.HNEW);
+    a.Pold = gas ? std::span<double>(f.FELD031) : std::span<double>(f.FELD050);
+    if (np >= 2) a.SW = f.SWAT, a.SWold = f.FELD026, a.SWINV = f.SWAT;
+    a.DELR = f.DYCELL, a.DELC = f.DXCELL, a.THICK = f.THICK;
+    a.SC1 = f.SC1;
+    a.SC2 = std::span<const double>(f.SC2).first(n);
+    a.HSAT = f.HINPUT;
+    a.densflag = std::span<const int>(f.CELLCODES).first(n);
+    a.C = f.CONC, a.Cold = f.FELD065, a.CIM = f.CIMM, a.IMFRAC = f.PORIMM;
+    a.IROCK = f.RPDOM;
+    if (gas) a.QROW = f.VYG, a.QCOL = f.VXG, a.QLAY = f.VZG;
+    else a.QROW = f.VYL, a.QCOL = f.VXL, a.QLAY = f.VZL;
+    a.CROW = f.PHASECONC1, a.CCOL = f.PHASECONC2, a.CLAY = f.PHASECONC3;
+    a.ZONECODE = std::span<const int>(f.FELD128).subspan(n, n);
+    a.ZONEFLAG = f.BUDZONEIDX;
+    a.BUDTAB = f.BUDTAB;
+    a.BSUM = f.FELD013;
+    a.CSUM = d.zone_csum;
+    BCF2BUDGET(s, *s.properties, mode, phase, budget_table(s), a, s.ZEITCOM.STEPLEN,
+               s.NAMENCOM.STEPNO, s.ZEITCOM.PERIODNO);
 }
 
 // ---- adapters of the stress-period services to the transport routines -------
@@ -425,7 +462,12 @@ TimeStepDriver::TimeStepDriver(State& state) {
     stress.srccmean = srccmean_adapter;
     stress_input = [this](State& s) { STRESSINPUT(s, stress); };
     coupled_step = ::brisol::coupled_step;
-    face_budget = [](State& s, int initial, char phase) { BCF2BUDGET(s, initial, phase); };
+    zone_csum.assign(std::size_t(9 * std::max(0, std::min(sc.MAXBUDGET, 9)) *
+                                 std::max(0, sc.N_comptot)),
+                     0.0);
+    face_budget = [this](State& s, int initial, char phase) {
+        bcf2_budget_adapter(s, *this, initial, phase);
+    };
 }
 
 void head_fields(State& s) {

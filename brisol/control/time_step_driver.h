@@ -25,6 +25,7 @@ struct TimeStepDriver {
     std::vector<double> well_row;  ///< totalwell.dat row (6 MAXWELLNO + 1 values)
     std::vector<double> obs_work, obs_row, conduction, tec_work, tec_x, tec_y, tec_counts;
     std::vector<double> bnd_flow, riv_flow;  ///< computed boundary and river flows per record
+    std::vector<double> zone_csum;  ///< concentration-times-flow sums of the boundary-budget zones
     StressServices stress;                   ///< routines of the stress-period input
     /// Stress-period input (STRESSINPUT with `stress`).
     std::function<void(State&)> stress_input;

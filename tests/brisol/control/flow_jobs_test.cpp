@@ -34,7 +34,6 @@ class FlowJob : public ControlTest {
         return run([&] {
             brisol::INITJOB(state());
             brisol::TimeStepDriver driver(state());
-            driver.face_budget = [](brisol::State&, int, char) {};
             while (state().NAMENCOM.STEPNO >= 0) brisol::NEXT(state(), driver);
             state().units.close_all();
         });
@@ -62,6 +61,20 @@ class FlowJob : public ControlTest {
             if (std::fabs(v - rate) <= tol) return true;
         return false;
     }
+    // Last flowrate.dat row: constant-head rate in and out (the second term,
+    // after storage) and the rate discrepancy, sum in minus sum out.
+    void expect_constant_heads(double in, double out, double tol) {
+        const auto r = rows("flowrate.dat");
+        ASSERT_FALSE(r.empty());
+        const std::vector<double>& v = r.back();
+        ASSERT_GE(v.size(), 5u);
+        const std::size_t terms = (v.size() - 1) / 4;
+        EXPECT_NEAR(v[3], in, tol);
+        EXPECT_NEAR(v[4], out, tol);
+        double sum = 0.0;
+        for (std::size_t t = 0; t < terms; ++t) sum += v[1 + 2 * t] - v[2 + 2 * t];
+        EXPECT_NEAR(sum, 0.0, tol) << read_file(dir_ / "flowrate.dat");
+    }
     void expect_heads(const std::function<double(int)>& h, double tol) {
         const std::vector<double> row = last_observation();
         ASSERT_EQ(row.size(), 12u) << read_file(dir_ / "observation.dat");
@@ -82,6 +95,7 @@ TEST_F(FlowJob, PumpingWellExample) {
     for (int j = 1; j <= 11; ++j) EXPECT_NEAR(obs[0][std::size_t(j)], h(j), 1.0E-4) << j;
     expect_heads(h, 1.0E-4);
     EXPECT_TRUE(has_rate(2.0, 1.0E-6)) << read_file(dir_ / "flowrate.dat");
+    expect_constant_heads(2.0, 0.0, 1.0E-6);
 }
 
 // The same job in days (rate and period converted, K in m/s): the same heads,
@@ -97,6 +111,7 @@ TEST_F(FlowJob, SteadyRowBetweenFixedHeads) {
     copy_case("constant_heads");
     ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
     expect_heads([](int j) { return 21.0 - j; }, 1.0E-4);
+    expect_constant_heads(1.0, 1.0, 1.0E-6);
 }
 
 // 1e-8 m/s on 100 m columns between heads of 20 m: h = 20 + 0.05 (j - 1)(11 - j);
@@ -106,6 +121,7 @@ TEST_F(FlowJob, RechargeParabola) {
     ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
     expect_heads([](int j) { return 20.0 + 0.05 * (j - 1) * (11 - j); }, 1.0E-4);
     EXPECT_TRUE(has_rate(0.9, 1.0E-6)) << read_file(dir_ / "flowrate.dat");
+    expect_constant_heads(0.0, 0.9, 1.0E-6);
 }
 
 // An outlet of conductance 1e-3 m2/s at level 10 m in column 11, 20 m in
@@ -168,6 +184,18 @@ TEST_F(FlowJob, TransientWellFollowsTheis) {
     const double theis[3] = {3.2963, 2.4960, 1.4506};
     for (int p = 0; p < 3; ++p)
         EXPECT_NEAR(20.0 - row[std::size_t(p + 1)], theis[p], 0.01 * theis[p]) << p;
+    // Cumulative masses: what the well took came from storage (and the ring),
+    // discrepancy below 0.1 %.
+    const auto r = rows("flowrate.dat");
+    ASSERT_FALSE(r.empty());
+    const std::vector<double>& v = r.back();
+    const std::size_t terms = (v.size() - 1) / 4;
+    ASSERT_GE(terms, 3u);
+    double in = 0.0, out = 0.0;
+    for (std::size_t t = 0; t < terms; ++t)
+        in += v[1 + 2 * terms + 2 * t], out += v[2 + 2 * terms + 2 * t];
+    EXPECT_NEAR(out, 0.01 * 1000.0 * 1.0E4, 100.0);
+    EXPECT_LT(std::fabs(in - out), 1.0E-3 * out) << read_file(dir_ / "flowrate.dat");
 }
 
 }  // namespace
