@@ -26,6 +26,7 @@
 #include "brisol/output/zonebudget.h"
 #include "brisol/properties/gas_properties.h"
 #include "brisol/properties/liquid_properties.h"
+#include "brisol/transport/probe_files.h"
 #include "brisol/transport/ssm1.h"
 #include "brisol/transport/stress_blocks.h"
 #include "brisol/transport/value_ranges.h"
@@ -460,6 +461,7 @@ TimeStepDriver::TimeStepDriver(State& state) {
     stress.ssm1rp = ssm1rp_adapter;
     stress.ipins4 = ipins4_adapter;
     stress.srccmean = srccmean_adapter;
+    stress.q3d_lesen = probes::q3d_lesen;
     stress_input = [this](State& s) { STRESSINPUT(s, stress); };
     coupled_step = ::brisol::coupled_step;
     zone_csum.assign(std::size_t(9 * std::max(0, std::min(sc.MAXBUDGET, 9)) *

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "brisol/flowpackages/package_budgets.h"
-#include "brisol/flowpackages/stress_placeholders.h"
+#include "brisol/flowpackages/stress_services.h"
 #include "brisol/flowsolution/coupled_step.h"
 #include "brisol/model/records.h"
 

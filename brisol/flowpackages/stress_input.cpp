@@ -86,11 +86,10 @@ void period_record(State& state) {
     zc.PERTIM = 0.0;
 }
 
-void STRESSINPUT(State& state) {
-    STRESSINPUT(state, StressServices{});
-}
-
 void STRESSINPUT(State& state, const StressServices& services) {
+    VERIFY(services.savfile && services.ssm1rp && services.ipins4 && services.srccmean &&
+               services.q3d_lesen,
+           "stress-period services not bound");
     auto& sc = state.STEUERCOM;
     auto& zc = state.ZEITCOM;
     auto& pk = state.PAKETCOM;

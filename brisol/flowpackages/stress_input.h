@@ -5,15 +5,13 @@
 // read their blocks and reads the period record with the first step length.
 #pragma once
 
-#include "brisol/flowpackages/stress_placeholders.h"
+#include "brisol/flowpackages/stress_services.h"
 #include "brisol/model/records.h"
 
 namespace brisol {
 
-/// One stress period (ZEITCOM::PERIODNO, advanced by the time-step driver).
-void STRESSINPUT(State& state);
-
-/// STRESSINPUT with the restart, transport and probe-file routines taken from `services`.
+/// One stress period (ZEITCOM::PERIODNO, advanced by the time-step driver),
+/// with the restart, transport and probe-file routines taken from `services`.
 void STRESSINPUT(State& state, const StressServices& services);
 
 /// Plane 1 of ALDISP = plane 2 x min(L, r) / L, r the distance of the cell

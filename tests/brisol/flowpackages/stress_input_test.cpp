@@ -247,13 +247,4 @@ TEST_P(TransportCalls, CalledUnderTheirConditions) {
 INSTANTIATE_TEST_SUITE_P(STRESSINPUT, TransportCalls, ::testing::ValuesIn(kCalls),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(StressSteps, RoutinesNotBuiltYetStopNamingThemselves) {
-    grid(1, 1, 1);
-    state.STEUERCOM.IHEAT = 0;
-    state.ZEITCOM.PERIODNO = 1;
-    const common::Stop stop = expect_stop([&] { brisol::STRESSINPUT(state); });
-    EXPECT_EQ(stop.status, common::EXIT_ERROR);
-    EXPECT_EQ(stop.message, "SRCCMEAN is not available yet");
-}
-
 }  // namespace
