@@ -20,6 +20,5 @@ void MASSINVENT(State& /*state*/, int /*initial*/, int /*step*/) { pending("MASS
 void MASSBUDGET(State& /*state*/) { pending("MASSBUDGET"); }
 void SUPPFILL(State& /*state*/) { pending("SUPPFILL"); }
 void transport_pass(State& /*state*/) { pending("The transport pass"); }
-void reaction_step(State& /*state*/) { pending("The reaction step"); }
 
 }  // namespace brisol

@@ -42,7 +42,5 @@ void SUPPFILL(State& state);
 /// Transport of the components and the temperature over a part step.
 void transport_pass(State& state);
 
-/// Reaction step after the part steps.
-void reaction_step(State& state);
 
 }  // namespace brisol

@@ -16,6 +16,7 @@
 #include "brisol/flowpackages/fluid_budget.h"
 #include "brisol/flowpackages/rch1.h"
 #include "brisol/flowpackages/stress_input.h"
+#include "brisol/flowsolution/reaction_step.h"
 #include "brisol/flowsolution/well_terms.h"
 #include "brisol/model/batch_answers.h"
 #include "brisol/model/listing.h"
@@ -224,7 +225,7 @@ void coupled_step(State& s, TimeStepDriver& d) {
     };
     sv.observation = [&s, &d](double time) { observation(s, d, time); };
     sv.minmax = [&s](double time, double dt) { minmax_files(s, time, dt); };
-    sv.reaction = [&s]() { reaction_step(s); };
+    sv.reaction = [&s]() { reaction_step(s, s.ZEITCOM.STEPLEN); };
     IPS3DM(s, *s.properties, d.work, sv, d.period_indicator, d.solver_retries);
 }
 
