@@ -226,6 +226,16 @@ struct EWSCOM {
     int NKLEINDT = 0;     ///< small-step message given in this period
     int NFLUTMELD = 0;    ///< flood-point message counter
     int IPHPOS = 0;       ///< position in the phase-pattern list
+
+    // Operating point of the period and per-step results (BETRIEBSPKT, OUTPUT1).
+    double QSOND0 = 0;    ///< heat demanded from the probe before the air cap, W
+    double COPBETR = 0;   ///< COP of the running operation (with the engine heat)
+    double COPWP = 0;     ///< COP of the heat pump alone
+    double DTHUB = 0;     ///< temperature lift of the step, K
+    double QUEBERH = 0;   ///< superheat heat flow of the vapour leaving the head, W (kW after OUTPUT1)
+    double TLUFTSTART = -1e10;  ///< start temperature of the air heat exchanger (-1e10: inactive), °C
+    double PSATPER = 0;   ///< saturation pressure of the period's evaporation temperature, Pa
+    double MFUELL = 0;    ///< refrigerant inventory in circulation of the last step, kg
 };
 
 /// Directory of the property tables of technology u (fields in declared order).

@@ -3,6 +3,7 @@
 // stress-period ends with the same number format).
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "calvex/model/calvex_records.h"
@@ -20,5 +21,24 @@ std::string coupling_file_name(int n);
 /// radius, dz of the first ground column and the limits; the node depths of
 /// the first ground column; the temperatures of column ima (layers 1..kmab).
 void write_coupling_header(State& state, const UTubeArrays& a);
+
+/// The coupling sums table EWSSUMTAB: rows max(kmab + 1, 10) by 7 columns,
+/// stored column by column; entry (row, column), both 1-based.
+double& sums_entry(std::span<double> EWSSUMTAB, int kmab, int row, int column);
+
+/// Adds the step to the coupling sums. Mode 0 divides the probe's exchange
+/// of the step over the layers (columns 2, 4 and 6); mode 1 scales the shares
+/// to QIST (kW) and the cooling power (kW) and adds them, weighted with DT,
+/// with the layer temperatures and the ten period totals. `drive` is the
+/// drive power with the pump (W), `P` the total heat output (kW).
+void EWSSUMME(State& state, int mode, std::span<const int> ZELLTYP, std::span<const double> LEITW,
+              std::span<const double> TEMP, std::span<double> EWSSUMTAB, double cooling,
+              double DT, double drive, double P, double total_factor,
+              std::span<const double> RPAAR);
+
+/// Writes the block of period KPER (end time TVOR, s) from the sums and
+/// clears them; TPERVOR becomes TVOR. Below 10 layers only a notice.
+void EWSAUSGABE(State& state, double TVOR, double& TPERVOR, std::span<double> EWSSUMTAB,
+                std::span<const int> JAHRMONAT, int KPER);
 
 }  // namespace calvex

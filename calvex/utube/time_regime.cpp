@@ -221,8 +221,8 @@ void ZEITREGIME(State& state, JobValues& job, int d, int e, TimeRegimeLists& lis
         w.AuslastungKaelte.fill(1.0);
         double previous = 0.0;
         for (int p = 1; p <= nstress; ++p) {
-            lists.JAHRMONAT[at(2 * p - 1)] = 1;
-            lists.JAHRMONAT[at(2 * p)] = 1;
+            lists.JAHRMONAT[at(p)] = 1;
+            lists.JAHRMONAT[at(nstress + p)] = 1;
             if (p > rows) continue;
             period(lists.TPEND, p) = job.stress(p, 1);
             period(lists.QPER, p) = job.stress(p, 2);
@@ -356,8 +356,8 @@ void ZEITREGIME(State& state, JobValues& job, int d, int e, TimeRegimeLists& lis
             const double end = std::min(previous + length_of_month, end_time);
             const bool last = previous + length_of_month >= end_time;
             if (p <= nstress) {
-                lists.JAHRMONAT[at(2 * p - 1)] = year;
-                lists.JAHRMONAT[at(2 * p)] = month;
+                lists.JAHRMONAT[at(p)] = year;
+                lists.JAHRMONAT[at(nstress + p)] = month;
                 const double days = end - previous;
                 const int steps = e * d * static_cast<int>(std::trunc(days));
                 lists.NSTEP[at(p)] = steps;
@@ -466,7 +466,7 @@ void ZEITREGIME(State& state, JobValues& job, int d, int e, TimeRegimeLists& lis
         w.Tmaxx = std::max(w.Tmaxx, lists.TKOPF[at(p)]);
 
         const double L = lists.QPER[at(p)];
-        const int month = lists.JAHRMONAT[at(2 * p)];
+        const int month = lists.JAHRMONAT[at(nstress + p)];
         const bool cooling_load =
             monthly && L > 0.0 && month >= 1 && month <= 12 && w.AuslastungKaelte[at(month)] > 2e-5;
         int code = 0;

@@ -288,10 +288,6 @@ void end_utube_run(State& state) {
     }
 }
 
-void run_stress_periods(State&, UTubeRun&, UTubeArrays&) {
-    common::stop_run(common::EXIT_ERROR, "The stress-period loop is not available yet");
-}
-
 void SIMULU(State& state, int count, std::span<const std::string> records) {
     EWSCOM& e = state.ewscom;
     UTubeRun run;

@@ -82,7 +82,7 @@ struct UTubeArrays;
 /// The preparation before the time loop (calvex/utube/preparation.cpp).
 void IVOR(State& state, UTubeRun& run, UTubeArrays& a);
 
-/// The stress periods with their time steps (not built yet: stops the run).
+/// The stress periods with their time steps (calvex/utube/stress_period_loop.cpp).
 void run_stress_periods(State& state, UTubeRun& run, UTubeArrays& a);
 
 }  // namespace calvex

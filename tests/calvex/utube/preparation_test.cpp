@@ -381,8 +381,8 @@ TEST_F(PreparationTest, CouplingFileHeaderByteForByte) {
     EXPECT_EQ(test::read_file("ews.7"),
               "    4,   2, 2.50000D+00,  2.00000D+00,  4.00000D+00,  1.60000D+01,     nstress, "
               "kmab, Einzgsradius(m), dz1(m), Tminn, Tmaxx,  Zyk*** ?\n"
-              "  Zeit/z      -1.50000D+00  -4.50000D+00\n"
-              "  T-E/\xB0" "C       1.02500D+01  -1.15000D+01\n");
+              "  Zeit/z      -1.50000D+00  -4.50000D+00  \n"
+              "  T-E/\xB0" "C       1.02500D+01  -1.15000D+01  \n");
 }
 
 TEST_F(PreparationTest, WholePreparationOfTheCoaxialProbe) {

@@ -214,7 +214,7 @@ TEST_F(TimeRegimeTest, CalendarWalkOverTheYearEnd) {
     ASSERT_EQ(state.ewscom.nstress, 3);
     EXPECT_EQ(NSTEP, (std::vector<int>{240, 620, 140}));
     EXPECT_EQ(TPEND, (std::vector<double>{12 * kDay, 43 * kDay, 50 * kDay}));
-    EXPECT_EQ(JAHRMONAT, (std::vector<int>{2014, 12, 2015, 1, 2015, 2}));
+    EXPECT_EQ(JAHRMONAT, (std::vector<int>{2014, 2015, 2015, 12, 1, 2}));
     EXPECT_EQ(lists.time_values, 1000);
     EXPECT_NEAR(TSTEP[999], 4320000.0, 1e-5);
     for (int p = 0; p < 3; ++p) {

@@ -1,0 +1,561 @@
+// OUTPUT1.
+#include "calvex/utube/step_results.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "calvex/jobinput/dialog_console.h"
+#include "calvex/jobinput/fluid_properties.h"
+#include "calvex/jobinput/refrigerant_properties.h"
+#include "calvex/utube/plant_curves.h"
+#include "calvex/utube/probe_coupling_file.h"
+#include "common/console.h"
+
+namespace calvex {
+
+namespace {
+
+constexpr std::string_view kNoUpperBoundary =
+    " ERROR: in OUTPUT1, keine obere Randtemperatur bei Ammoniak-Injektion gegeben !";
+constexpr std::string_view kDatFormat = "(1P,E12.5,2X,5(1P,E11.4,2X))";
+constexpr double kCopOffset = 1.0;
+constexpr double kMWh = 1e6 * 3600.0;
+
+std::size_t at(int p) { return static_cast<std::size_t>(p - 1); }
+
+class Results {
+  public:
+    Results(State& state, UTubeRun& run, UTubeArrays& a, ResultState& r, const StepPlace& s)
+        : state_(state), e(state.ewscom), run_(run), a_(a), r_(r), s_(s) {}
+
+    void run() {
+        start();
+        radii();
+        head_values();
+        air_exchanger();
+        upper_boundary();
+        if (r_.days > 365.0) r_.days = r_.year_drive = r_.year_heat = r_.year_cooling = 0.0;
+        cooling();
+        load();
+        heat_pump();
+        circulation_pump();
+        factors_and_demand();
+        interval_sums();
+        interval_end();
+        after_step();
+        ground_heat();
+        if (std::abs(Qzirk_) < 1e-10) pressure_ = 0.0;
+        fill_rows();
+        const int type = std::abs(e.KREISTYP);
+        if (type == 2 || type > 20) {
+            ERGWASSER(state_, run_, a_, r_, s_);
+        } else {
+            ERGDIREKT(state_, run_, a_, r_, s_);
+        }
+        if (e.NSONDE3D >= 1) {
+            if (e.IMEDIUM < 0 || type == 6 || type == 7 || type == 8)
+                sums(0);
+            sums(1);
+        }
+    }
+
+  private:
+    State& state_;
+    EWSCOM& e;
+    UTubeRun& run_;
+    UTubeArrays& a_;
+    ResultState& r_;
+    const StepPlace& s_;
+
+    double head_flow_ = 0, pressure_ = 0, m_ = 0, Th_ = 0, Tf_ = 0, load_ = 0, factor_ = 1;
+    double S_ = 0, Top_ = 0, Ts_ = 0, Tv_out_ = 0, drive_ = 0, drive_hp_ = 0, P_ = 0;
+    double cooling_ = 0, TW_ = 0, Qzirk_ = 0, cooling_W_ = 0;
+
+    bool loop() const { return e.IEIN > 0 && e.IAUS > 0; }
+    double T(int i, int k) const { return a_.TEMP[a_.cell(i, k)]; }
+    double& S(int f, int k, int c) { return a_.saeule(f, k, c); }
+    int turn() const { return std::max(1, e.ITURN); }
+    bool turned() const { return e.KREISTYP == 2 && e.ITURN > 1; }
+    double inflow() { return S(19, turn(), e.IEIN); }
+    double liquid(int property, double t) { return STOFFE(state_, property, t, run_.FLUESSTAB); }
+
+    void start() {
+        cooling_ = 0.0;
+        head_flow_ = 0.0;
+        if (e.IKM3 > 0) head_flow_ = S(18, std::clamp(e.KFILM0 + 1, 1, e.kma), e.IKM3);
+        if (e.IKMZ > 0) head_flow_ = S(18, 1, e.IKMZ);
+    }
+
+    // Largest radius at which the layer passes the temperature `t(k)`.
+    template <class F>
+    double radius_of(int k, F t) const {
+        const double tol = e.GENAU / 10.0;
+        double best = 0.0;
+        for (int i = e.NSAEUL + 1; i <= e.ima - 1; ++i) {
+            const double T1 = T(i, k), T2 = T(i + 1, k), Tx = t(k);
+            double c = 0.0;
+            if (std::abs(T1 - Tx) < tol) {
+                c = a_.R[a_.cell(i, k)];
+            } else if ((T1 < Tx && Tx < T2) || (T2 < Tx && Tx < T1)) {
+                c = LOGINTPOL(a_.R[a_.cell(i, k)], a_.R[a_.cell(i + 1, k)], T1, T2, Tx);
+            }
+            best = std::max(best, c);
+        }
+        return best;
+    }
+
+    void radii() {
+        r_.FRO_max = 0.0;
+        r_.FRO_GOK = 0.0;
+        for (int k = e.kma; k >= 1; --k) {
+            const double frost = radius_of(k, [&](int l) { return a_.TGEFR[at(l)]; });
+            const double kenn = radius_of(k, [&](int) { return e.Tkenn; });
+            if (e.NSAEUL >= 1) S(26, k, 1) = std::max(0.0, frost);
+            if (e.NSAEUL >= 2) S(26, k, 2) = std::max(0.0, kenn);
+            r_.FRO_max = std::max(r_.FRO_max, frost);
+            if (k == 1) r_.FRO_GOK = frost;
+        }
+        r_.RW_1K = 0.0;
+        for (int i = e.ima; i >= e.NSAEUL + 1; --i) {
+            double sum = 0.0;
+            for (int k = 1; k <= e.kmab; ++k) sum += std::abs(a_.TEMP0[a_.cell(i, k)] - T(i, k));
+            if (e.kmab > 0 && sum / e.kmab >= 1.0) {
+                r_.RW_1K = a_.R[a_.cell(i, 1)];
+                break;
+            }
+        }
+    }
+
+    void head_values() {
+        pressure_ = e.IKM1 > 0 ? S(20, 1, e.IKM1) / 1e5 : 0.0;
+        if (e.IMEDIUM >= 0) {
+            m_ = e.IKM1 > 0 ? std::max(0.0, -S(18, 1, e.IKM1)) : 0.0;
+            Th_ = m_ > 0.0 && e.IKM1 > 0 ? T(e.IKM1, 1) : T(std::min(e.IKM3 + 1, e.ima), 1);
+            Tf_ = e.IKM3 > 0 ? T(e.IKM3, 1) : 0.0;
+            if (e.QIST != 0.0 && Th_ > Tf_ && e.IKM1 > 0) {
+                double t = 0.5 * (Th_ + Tf_), p = S(20, 1, e.IKM1);
+                e.QIST += STOFFA(state_, 5, t, p, run_.STOFFTAB, 0) * m_ * (Th_ - Tf_);
+            }
+        } else {
+            m_ = 0.0;
+            Th_ = e.IAUS > 0 ? T(e.IAUS, 1) : T(e.NSAEUL + 1, 1);
+            Tf_ = 0.0;
+            if (loop()) {
+                if (static_cast<int>(S(1, 1, e.IAUS)) == -2) {
+                    const double Tin = inflow();
+                    const double T1 = std::clamp(Th_, e.TVMIN, 1000.0);
+                    const double T2 = std::clamp(Tin, e.TVMIN, 1000.0);
+                    e.QIST = (liquid(3, T1) + liquid(3, T2)) / 2.0 * e.MKREIS * (Th_ - Tin);
+                    if (std::abs(e.QSOND) < 1.0) e.QIST = 0.0;
+                    if (e.QSOND > 10.0) e.QIST = std::max(0.0, e.QIST);
+                    if (e.ZSTEUER != -99) {
+                        const double spread = Th_ - Tin;
+                        e.ZSTEUER = 0;
+                        if (e.IMODUS == 0 && e.QIST > 0.0)
+                            e.ZSTEUER = spread < 2.0 ? 2 : spread > 12.0 ? 12 : 0;
+                    }
+                    potential_ground_power();
+                }
+                pressure_ = std::abs(S(20, 1, e.IEIN) - S(20, 1, e.IAUS)) / 1e5;
+                if (turned()) pressure_ = std::abs(S(4, turn(), e.IEIN) - S(20, 1, e.IAUS)) / 1e5;
+            }
+            load_ = 100.0;
+        }
+        if (e.IMEDIUM >= 0 && head_flow_ == 0.0) {
+            e.QIST = 0.0;
+            e.QUEBERH = 0.0;
+        }
+    }
+
+    // Ground power at TVMIN into the column beside the loop: the backfill of
+    // a U-tube (both legs), else the first column outside the loop columns.
+    void potential_ground_power() {
+        e.QFILM = 0.0;
+        if (e.QIST == 0.0) return;
+        const int type = std::abs(e.KREISTYP);
+        const int b = type == 25 || type == 28 ? 3 : std::max(e.IEIN, e.IAUS) + 1;
+        if (b > e.ima) return;
+        const int rows = std::min(e.kmab, e.kma);
+        for (int k = 1; k <= rows; ++k) {
+            double C = 0.0;
+            if (type == 25) {
+                const std::size_t base = static_cast<std::size_t>(2 * e.NZELLEN) + 2 * at(k);
+                C = a_.LEITW[base] + a_.LEITW[base + 1];
+            } else {
+                C = a_.LEITW[a_.cell(b - 1, k)];
+            }
+            e.QFILM += (T(b, k) - e.TVMIN) * C;
+        }
+    }
+
+    void air_exchanger() {
+        factor_ = 1.0;
+        Top_ = r_.floor;
+        if (!(e.TLUFTSTART > -1e9)) return;
+        if (e.QLUFT < 0.0) {
+            e.QLUFT = -1e-20;
+            S_ = e.QIST + e.QLUFT;
+            return;
+        }
+        const bool water = e.IMEDIUM < 0;
+        const double Te = water ? (e.IEIN > 0 ? inflow() : e.TVMIN) : Th_;
+        const double Tg = 0.5 * (T(e.ima, 1) + T(e.ima, std::max(1, e.kmab)));
+        const double F = r_.floor;
+        Top_ = e.QIST > 0.0 ? std::max(Te, F) : F;
+        const double A = e.QIST > 0.0 ? e.WTLKAP * (e.TLUFT - Top_) : 0.0;
+        const double B = e.WTLKAP * (e.TLUFT - F);
+        const double D = e.QSOND0;
+        if (A >= D || (e.QIST == 0.0 && B >= D)) {
+            e.QLUFT = D - e.QIST;
+            if (!water) Th_ = Top_;
+            else if (e.QIST == 0.0 && e.WTLKAP != 0.0) Th_ = e.TLUFT - e.QLUFT / e.WTLKAP;
+        } else if (e.QIST + A >= D || e.QIST + B >= D) {
+            const double dTg = Tg - Te;
+            if (dTg > 0.0) {
+                const double Kg = e.QIST / dTg;
+                Top_ = (e.WTLKAP * e.TLUFT - D + Kg * Tg) / (Kg + e.WTLKAP);
+                factor_ = (Tg - Top_) / dTg;
+            }
+            e.QIST *= factor_;
+            e.QLUFT = std::min(e.WTLKAP * (e.TLUFT - Top_), D - e.QIST);
+            Th_ = water ? Th_ - e.TVMIN + Top_ : Top_;
+        } else if (Te > F) {
+            e.QLUFT = std::max(0.0, std::min(B, D - e.QIST));
+            Th_ = e.QLUFT > 0.0 && e.WTLKAP != 0.0 ? e.TLUFT - e.QLUFT / e.WTLKAP : F;
+        } else if (F > Te) {
+            factor_ = Tg > Te ? (Tg - F) / (Tg - Te) : 1.0;
+            if (e.QIST * factor_ + B > e.QIST) {
+                e.QLUFT = B;
+                e.QIST *= factor_;
+                Th_ = F;
+            } else {
+                e.QLUFT = 0.0;
+            }
+        }
+    }
+
+    void upper_boundary() {
+        S_ = e.QIST + e.QLUFT;
+        if (e.IKM1 > 0 && static_cast<int>(S(1, 1, e.IKM1)) == 4 && e.IKMZ == 0) {
+            common::console::write_line(kNoUpperBoundary);
+            wait_for_enter();
+        }
+    }
+
+    void cooling() {
+        const int code = a_.IPERART[at(s_.KPER)];
+        double power = 0.0;
+        double difference = 0.0;
+        if (loop() && e.MKREIS > 0.0 && (code == -4 || code == -2)) {
+            const double Tout = T(e.IAUS, 1);
+            difference = e.TKLIMAX - Tout;
+            double potential =
+                liquid(3, Tout) * std::max(0.0, difference) * std::abs(S(6, 1, e.IAUS));
+            const double limit = e.QKAELTE * 1000.0;
+            if (e.IMODUS == 0) {
+                const int month = period_month();
+                if (month >= 1) {
+                    const std::size_t m = static_cast<std::size_t>(month - 1);
+                    const double cool = e.AuslastungKaelte[m], heat = e.AuslastungWaerme[m];
+                    if (e.QSOND > 0.0 && cool > 0.0001 && heat > 0.0)
+                        potential *= std::min(1.0, cool / heat);
+                    power = std::max(0.0, std::min({potential, e.KUEHLMON[m], limit}));
+                }
+            } else {
+                power = std::min(potential, limit);
+            }
+        }
+        if (e.ZSTEUER != -99) {
+            e.ZSTEUER = 0;
+            if (power > 1.0 && difference < 5.0) e.ZSTEUER = -6;
+        }
+        cooling_W_ = power;
+        cooling_ = -power / 1000.0;
+        r_.W_kaelte += cooling_ * s_.DT / 1000.0 / 3600.0;
+        r_.year_cooling += cooling_ * s_.DT / 1000.0 / 3600.0;
+    }
+
+    int period_month() const {
+        const std::size_t i = static_cast<std::size_t>(e.nstress) + at(s_.KPER);
+        const int m = i < a_.JAHRMONAT.size() ? a_.JAHRMONAT[i] : 0;
+        return m >= 1 && m <= 12 ? m : 0;
+    }
+
+    void load() {
+        if (e.IMEDIUM >= 0) {
+            load_ = e.LFILMPOT > 0.0 ? e.LFILM / e.LFILMPOT * 100.0 : 0.0;
+            if (e.IKM1 > 0 && S(18, 1, e.IKM1) >= 0.0 &&
+                (e.QABWAERME == 0.0 || S(18, 1, e.IKM1) == 0.0))
+                load_ = 0.0;
+        }
+        TW_ = loop() ? T(e.IAUS, 1) : 0.0;
+        r_.Ausl = e.IMEDIUM >= 0 ? load_ : 100.0;
+        if (e.NSAEUL >= 1 && e.NSAEUL < e.ima) {
+            const int c = e.NSAEUL;
+            for (int k = 1; k <= e.kmai[at(c)]; ++k) S(25, k, c) = T(c + 1, k);
+        }
+        double l = r_.Ausl;
+        if (l <= 0.0 || l > 100.0) l = 100.0;
+        if (e.IMEDIUM >= 0) load_ = l;
+        if (l > 0.05) {
+            e.LASTSUMME += l / 100.0;
+            ++e.LASTZAHL;
+            e.FKERN = std::max(e.THETA0, std::min(0.99, e.LASTSUMME / e.LASTZAHL));
+        }
+    }
+
+    void heat_pump() {
+        const double Tv = a_.TVORLAUF[at(s_.KPER)];
+        e.QMOTOR = 0.0;
+        drive_hp_ = 0.0;
+        if (S_ > 1.0) {
+            if (e.IMEDIUM >= 0) {
+                Ts_ = Tf_ - e.DTKOPF;
+            } else {
+                Ts_ = (e.IEIN > 0 ? inflow() : e.TVMIN) - e.DTKOPF;
+            }
+            if (e.QLUFT > 0.0) Ts_ = std::min(Th_, Top_) - e.DTKOPF;
+            e.DTHUB = std::max(0.0, Tv - Ts_);
+            const double cop = COPKENN(e.KENNWP, e.DTHUB);
+            if (e.DTHUB > 0.0) drive_hp_ = S_ / (cop - kCopOffset);
+        } else {
+            e.DTHUB = 0.0;
+            Ts_ = 0.0;
+        }
+        if (turned()) drive_hp_ = 0.0;
+        P_ = S_ + kCopOffset * drive_hp_;
+        r_.days += s_.DT / e.SEKTAG;
+        Tv_out_ = Tv;
+        if (e.QIST > 0.0 || e.QLUFT > 0.0) {
+            const double energy = drive_hp_ * s_.DT / kMWh;
+            if (e.IANTRIEB != 0 && P_ != 0.0) engine(Tv);
+            r_.W_wp += energy;
+            r_.year_drive += energy;
+            if (e.NSTARTVERT <= 0) {
+                r_.W_total += P_ * s_.DT / kMWh;
+                r_.year_heat += P_ * s_.DT / kMWh;
+            }
+        } else {
+            P_ = 0.0;
+        }
+        drive_ = drive_hp_;
+    }
+
+    // The engine heat raises the flow temperature at most to 90 °C: the used
+    // share x falls by 0.1 until it does (x = 0 ends the loop).
+    void engine(double Tv) {
+        const double W = (1.0 / e.ETAGAS - 1.0) * 0.85 * drive_hp_;
+        const double a = 0.33 * std::clamp((395.0 - Tv) / 400.0, 0.0, 1.0);
+        const double b = std::clamp((90.0 - Tv) / 30.0, 0.0, 1.0);
+        const double c = 0.333 * (395.0 - Tv) / 400.0;
+        const double k = (Tv - Ts_) / P_;
+        const double d = 0.022 * k;
+        double x = 0.67, Q = 0.0, dT = 0.0;
+        for (;;) {
+            Q = W * (x * b + a);
+            dT = ((90.0 - Tv) * x / 30.0 + c) * k * Q / (d * Q + 1.0);
+            if (Tv + dT <= 90.0 || x <= 0.0) break;
+            x = std::max(0.0, x - 0.1);
+        }
+        e.QMOTOR = Q;
+        Tv_out_ = dT > 0.0 && x > 0.0 ? Tv + dT : Tv;
+    }
+
+    void circulation_pump() {
+        Qzirk_ = 0.0;
+        const double rho = liquid(2, e.TVMIN);
+        if (e.IMEDIUM < 0 && rho > 0.0) Qzirk_ = 1000.0 * e.MKREIS / rho;
+        if (!loop() || e.MKREIS <= 0.0 || rho <= 0.0) return;
+        const double q = e.MKREIS / rho / 0.9;
+        const double head = turned() ? S(4, turn(), e.IEIN) : S(20, 1, e.IEIN);
+        const double pump = std::abs(head - S(20, 1, e.IAUS)) * q;
+        const double energy = pump * s_.DT / kMWh;
+        r_.W_wp += energy;
+        r_.year_drive += energy;
+        if (P_ != 0.0) {
+            P_ += pump;
+            if (e.NSTARTVERT <= 0) {
+                r_.W_total += energy;
+                r_.year_heat += energy;
+            }
+        }
+        drive_ += pump;
+    }
+
+    void factors_and_demand() {
+        const double Tv = a_.TVORLAUF[at(s_.KPER)];
+        if (r_.year_drive > 1e-10) {
+            const double H = r_.year_heat, E = r_.year_drive, K = r_.year_cooling;
+            r_.JAZ_heat = H / E;
+            r_.JAZ_total = (H - K) / E;
+            r_.JAZ_primary = (H - K) / (E / (e.IANTRIEB == 0 ? e.ETAEL : e.ETAGAS));
+        }
+        if (e.QIST > 0.0 && drive_hp_ > 0.0) {
+            e.COPBETR = P_ / drive_hp_;
+            e.COPWP = (P_ - e.QMOTOR) / drive_hp_;
+            if (e.COPWP > 0.0) {
+                const double d =
+                    e.IANTRIEB == 0 ? 0.0 : (1.0 / e.ETAGAS - 1.0) * (395.0 - Tv) / 400.0;
+                double demand = (1.0 - (d + 1.0) / (d + e.COPWP)) * e.QNENN - e.QLUFT;
+                if (P_ > 0.0 && e.QNENN > P_) demand *= 1.0 + 0.5 * (e.QNENN / P_ - 1.0);
+                e.QSOND = demand;
+                e.QSOND0 = demand;
+            } else if (e.QNENN != 0.0) {
+                e.QSOND = (e.QSOND + e.QSOND0) / 2.0;
+            }
+        } else {
+            e.COPBETR = r_.JAZ_heat;
+            e.COPWP = r_.JAZ_total;
+        }
+        drive_W_ = drive_;
+        P_ /= 1000.0;
+        drive_ /= 1000.0;
+        e.QFILM /= 1000.0;
+        e.QIST /= 1000.0;
+        e.QLUFT /= 1000.0;
+    }
+    double drive_W_ = 0;
+
+    void interval_sums() {
+        if (e.IMODUS != 0) return;
+        const std::array<double, 5> v{e.QIST, Th_, drive_, P_, e.QFILM};
+        for (std::size_t i = 0; i < 5; ++i) r_.sum1[i] += v[i];
+        ++r_.n1;
+        const double gate = a_.TKOPF.size() > static_cast<std::size_t>(e.nstress) + at(s_.KPER)
+                                ? a_.TKOPF[static_cast<std::size_t>(e.nstress) + at(s_.KPER)]
+                                : 0.0;
+        bool second = gate <= 0.0;
+        if (!second) {
+            const int q = s_.phases, sp = s_.steps_per_period, j = s_.NTAGSCHRITT;
+            second = j > (q - 3) * sp && j <= (q - 2) * sp;
+        }
+        if (!second) return;
+        r_.sum2[0] += Tv_out_;
+        r_.sum2[1] += cooling_;
+        r_.sum2[2] += TW_;
+        ++r_.n2;
+        if (Qzirk_ > 0.0) {
+            r_.sum3 += Qzirk_;
+            ++r_.n3;
+        }
+    }
+
+    void interval_end() {
+        if (s_.NREST > 0) return;
+        ResultRow& m = r_.interval;
+        if (e.IMODUS != 0) {
+            m.Pgeoth = e.QIST;
+            m.Tkopf = Th_;
+            m.Pwp = drive_;
+            m.Ptotal = P_;
+            m.Pgeopot = e.QFILM;
+            m.Tvorlauf = Tv_out_;
+            m.Pkaelte = cooling_;
+            m.TWkopf = TW_;
+            m.Qzirk = Qzirk_;
+        } else {
+            auto mean = [](double sum, int n) { return n > 0 ? sum / n : sum; };
+            m.Pgeoth = mean(r_.sum1[0], r_.n1);
+            m.Tkopf = mean(r_.sum1[1], r_.n1);
+            m.Pwp = mean(r_.sum1[2], r_.n1);
+            m.Ptotal = mean(r_.sum1[3], r_.n1);
+            m.Pgeopot = mean(r_.sum1[4], r_.n1);
+            m.Tvorlauf = mean(r_.sum2[0], r_.n2);
+            m.Pkaelte = mean(r_.sum2[1], r_.n2);
+            m.TWkopf = mean(r_.sum2[2], r_.n2);
+            m.Qzirk = mean(r_.sum3, r_.n3);
+            r_.sum1.fill(0.0);
+            r_.sum2.fill(0.0);
+            r_.sum3 = 0.0;
+            r_.n1 = r_.n2 = r_.n3 = 0;
+        }
+        if (s_.ISTEP > 1)
+            state_.units.write(UNIT_RESULTS_DAT, kDatFormat,
+                               {s_.time / e.SEKTAG, m.Pgeoth, m.Tkopf, load_, m_, e.MFLUT});
+        const std::size_t n = static_cast<std::size_t>(r_.history);
+        if (n < a_.SCHRITTERG.size() && 3 * n + 2 < a_.SCHRITTERG3.size()) {
+            ++r_.history;
+            a_.SCHRITTERG[n] = s_.time / e.SEKTAG;
+            a_.SCHRITTERG3[3 * n] = std::max(1e-20, m.Pgeoth);
+            a_.SCHRITTERG3[3 * n + 1] = m.Tkopf;
+            const bool k_plant = !s_.plant.empty() && s_.plant[0] == 'k' && loop();
+            const double third =
+                e.IMEDIUM < 0 || k_plant ? std::min(-1e-20, m.Pkaelte) : load_;
+            a_.SCHRITTERG3[3 * n + 2] = third;
+            if (third != 0.0) r_.history_last = s_.NTAGSCHRITT;
+        }
+    }
+
+    void after_step() {
+        e.QUEBERH /= 1000.0;
+        e.QWAND /= 1000.0;
+        r_.Ausl *= e.FILMEFF;
+        if (e.IMODUS < 0) return;
+        auto head_water = [&]() {
+            if (loop()) {
+                Th_ = TW_;
+                r_.interval.Tkopf = r_.interval.TWkopf;
+                r_.interval.Qzirk = Qzirk_;
+            } else if (e.IKM3 > 0) {
+                Th_ = T(e.IKM3, 1);
+                r_.interval.Tkopf = Th_;
+            }
+        };
+        if (e.IMEDIUM < 0) {
+            head_water();
+        } else if (e.QIST + e.QLUFT <= 0.001) {
+            e.QIST = 0.0;
+            r_.interval.Pgeoth = 0.0;
+            m_ = 0.0;
+            P_ = 0.0;
+            r_.interval.Ptotal = 0.0;
+            if (e.IKM1 > 0) pressure_ = S(20, 1, e.IKM1) / 1e5;
+            head_water();
+        }
+    }
+
+    void ground_heat() {
+        const int type = std::abs(e.KREISTYP);
+        int ca = e.NSAEUL, cb = e.NSAEUL + 1;
+        if (type == 7 || type == 8) ca = 4, cb = 6;
+        else if (type == 25) ca = 3, cb = 4;
+        else if (type == 28) ca = 1, cb = 3;
+        if (ca < 1 || cb > e.ima) return;
+        for (int l = 1; l <= std::min(e.kmab, e.kma); ++l) {
+            if (a_.ZELLTYP[a_.cell(ca, l)] == 0 || a_.ZELLTYP[a_.cell(cb, l)] == 0) continue;
+            r_.W_erdreich -= a_.LEITW[a_.cell(ca, l)] * s_.DT * (T(cb, l) - T(ca, l)) / 3.6e9 *
+                             factor_;
+        }
+    }
+
+    void fill_rows() {
+        ResultRow& w = r_.step;
+        w.pressure = pressure_;
+        w.Qdampf = m_;
+        w.Pgeoth = e.QIST;
+        w.Pwp = drive_;
+        w.Ptotal = P_;
+        w.Tkopf = Th_;
+        w.Tvorlauf = Tv_out_;
+        w.Pgeopot = e.QFILM;
+        w.Pkaelte = cooling_;
+        w.TWkopf = TW_;
+        w.Qzirk = Qzirk_;
+    }
+
+    void sums(int mode) {
+        const std::size_t nz = static_cast<std::size_t>(e.NZELLEN);
+        std::span<const double> leitw(a_.LEITW);
+        EWSSUMME(state_, mode, a_.ZELLTYP, leitw.subspan(0, nz), a_.TEMP, a_.EWSSUMTAB, cooling_,
+                 s_.DT, drive_W_, P_, r_.JAZ_total, leitw.subspan(2 * nz));
+    }
+};
+
+}  // namespace
+
+void OUTPUT1(State& state, UTubeRun& run, UTubeArrays& a, ResultState& r, const StepPlace& s) {
+    Results results(state, run, a, r, s);
+    results.run();
+}
+
+}  // namespace calvex
