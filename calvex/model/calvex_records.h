@@ -157,7 +157,7 @@ struct EWSCOM {
     double MFLUT = 0;    ///< flood-point limit of the injected refrigerant flow, kg/s
     double QFLUT = 0;    ///< heat flow at the flooding limit of the inner vapour column, W
     double MFUELL = 0;   ///< refrigerant inventory of the three refrigerant columns, kg
-    double QUEBERH = 0;  ///< superheat heat flow of the vapour leaving the probe head, W
+    double QUEBERH = 0;  ///< superheat heat flow of the vapour leaving the probe head, W (kW after OUTPUT1)
     int KSPIEGEL = 0;    ///< layer of the liquid level in the outer refrigerant column
     int KFILM0 = 0;      ///< film start: the film begins in layer KFILM0 + 1
     int KFILMPOT = 0;    ///< refrigerant-level layer: the film zone reaches down to KFILMPOT - 1
@@ -232,10 +232,8 @@ struct EWSCOM {
     double COPBETR = 0;   ///< COP of the running operation (with the engine heat)
     double COPWP = 0;     ///< COP of the heat pump alone
     double DTHUB = 0;     ///< temperature lift of the step, K
-    double QUEBERH = 0;   ///< superheat heat flow of the vapour leaving the head, W (kW after OUTPUT1)
     double TLUFTSTART = -1e10;  ///< start temperature of the air heat exchanger (-1e10: inactive), °C
     double PSATPER = 0;   ///< saturation pressure of the period's evaporation temperature, Pa
-    double MFUELL = 0;    ///< refrigerant inventory in circulation of the last step, kg
 };
 
 /// Directory of the property tables of technology u (fields in declared order).

@@ -20,6 +20,7 @@
 #include "calvex/ringpipe/ring_pipe_restart.h"
 #include "calvex/ringpipe/ring_pipe_time_regime.h"
 #include "calvex/utube/materials.h"
+#include "calvex/utube/plant_curves.h"
 #include "calvex/utube/time_regime.h"
 #include "calvex/utube/utube_driver.h"
 #include "common/console.h"
@@ -65,10 +66,6 @@ constexpr const char* kFieldOutputFormat =
 constexpr std::string_view kCheckErrorFile =
     "**** Informationen / Fehler in Datei \"name.err\", bitte prüfen !";
 
-constexpr double kCopLimit = double(56.67f);
-constexpr double kCopA = 3.7163e-5;
-constexpr double kCopB = double(0.06596f);
-constexpr double kCopC = double(6.6186f);
 constexpr double kFullDayShare = double(0.999f);
 
 // Writes `extension` at `position` (1-based) of the name and returns the
@@ -304,13 +301,6 @@ void before_first_period(State& state, RingPipeRun& run) {
     r.QGEOVOR = -1e20;
 }
 
-double cop_of_lift(const std::array<double, 3>& c, double dT) {
-    if (dT <= 0.0) return 1.0;
-    const double cop = dT <= kCopLimit ? (c[2] * dT + c[1]) * dT + c[0]
-                                       : (kCopA * dT - kCopB) * dT + kCopC;
-    return std::max(1.01, cop);
-}
-
 void start_period(State& state, RingPipeRun& run) {
     EWSCOMR& r = state.ewscomr;
     RingPipeArrays& a = run.a;
@@ -340,13 +330,13 @@ void start_period(State& state, RingPipeRun& run) {
     // lift of 0 or below (COP equal to FWP) leaves it as it is.
     if (r.QSTRESS > 0.0) {
         const double dT = r.TVORLP - 0.5 * (r.TKLIMAX + L.TKOPF);
-        const double cop = cop_of_lift(r.KENNWPR, dT);
+        const double cop = COPKENN(r.KENNWPR, dT);
         if (dT > 0.0 && cop != r.FWP) {
             const double P = std::max(r.QSTRESS, std::abs(r.QVERD * cop / (cop - r.FWP)));
             r.QVERD = -(cop - r.FWP) * P / cop;
         }
     }
-    const double cop2 = cop_of_lift(r.KENNWPR, r.TVORLP - r.TINJMIN - r.TVERLUST);
+    const double cop2 = COPKENN(r.KENNWPR, r.TVORLP - r.TINJMIN - r.TVERLUST);
     if (r.QSTRESS > 0.0) {
         if (r.IANTRIEB == 0) {
             r.QSTRESS = (cop2 - r.FWP) * r.QSTRESS / cop2 - r.QLUFT;

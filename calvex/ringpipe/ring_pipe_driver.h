@@ -82,10 +82,6 @@ void start_period(State& state, RingPipeRun& run);
 /// The stress periods with their time steps and the end of the run.
 void run_periods(State& state, RingPipeRun& run);
 
-/// COP of the heat-pump curve for a lift dT: 1 for dT <= 0, the polynomial
-/// of KENNWPR up to 56.67 K, the fixed curve above, at least 1.01.
-double cop_of_lift(const std::array<double, 3>& c, double dT);
-
 /// Step bookkeeping before the time step (day counter, NSCHRZ, NZSCHR).
 void begin_step(State& state, RingPipeRun& run);
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "calvex/ringpipe/ring_pipe_driver.h"
+#include "calvex/utube/plant_curves.h"
 
 namespace calvex::ringpipe {
 
@@ -24,7 +25,7 @@ void LASTCOP(const EWSCOMR& r, double& PANTR, double QB, double TV, double TS, d
     const double factor = r.IANTRIEB == 0 ? r.FWP : 1.0;
     double previous = 0.0;
     for (int n = 1;; ++n) {
-        const double cop = cop_of_lift(r.KENNWPR, dT);
+        const double cop = COPKENN(r.KENNWPR, dT);
         // A COP not above the drive factor gives no drive power (and no
         // division by zero).
         PANTR = cop - factor > 0.0 ? QERD / (factor - cop) : 0.0;

@@ -2,6 +2,7 @@
 // worked out by hand, the console questions, the period start as a table of
 // operating points, the step and period bookkeeping and the end of the run.
 #include "calvex/ringpipe/ring_pipe_driver.h"
+#include "calvex/utube/plant_curves.h"
 
 #include "calvex_test_support.h"
 
@@ -111,13 +112,13 @@ class RingPipeLoopTest : public test::JobFolderTest {
 
 TEST_F(RingPipeLoopTest, CopBranches) {
     const std::array<double, 3> c = {4.0, 0.01, 0.0};
-    EXPECT_EQ(cop_of_lift(c, 0.0), 1.0);
-    EXPECT_EQ(cop_of_lift(c, -5.0), 1.0);
-    EXPECT_DOUBLE_EQ(cop_of_lift(c, 30.0), 4.3);
+    EXPECT_EQ(COPKENN(c, 0.0), 1.0);
+    EXPECT_EQ(COPKENN(c, -5.0), 1.0);
+    EXPECT_DOUBLE_EQ(COPKENN(c, 30.0), 4.3);
     // Above 56.67 K the fixed curve: (3.7163e-5 * 60 - 0.06596) * 60 + 6.6186.
-    EXPECT_NEAR(cop_of_lift(c, 60.0), 2.7947868, 1e-6);
-    EXPECT_DOUBLE_EQ(cop_of_lift(c, 56.0), 4.56);
-    EXPECT_EQ(cop_of_lift({-5.0, 0.0, 0.0}, 10.0), 1.01);
+    EXPECT_NEAR(COPKENN(c, 60.0), 2.7947868, 1e-6);
+    EXPECT_DOUBLE_EQ(COPKENN(c, 56.0), 4.56);
+    EXPECT_EQ(COPKENN({-5.0, 0.0, 0.0}, 10.0), 1.01);
 }
 
 // Period start by hand: TVORLP 45, TKLIMAX 0, TKOPF 10, so the lift is 40 K

@@ -48,7 +48,7 @@ TEST_F(DriverTest, PropaneJobFromItsJobFile) {
     const auto lines = test::propane_lines();
     const auto stop = run("direktverdampfer_propan", lines, answers("F", 20, ""));
     ASSERT_TRUE(stop);
-    EXPECT_EQ(stop->message, "KMSAEULE is not available yet") << output;
+    EXPECT_EQ(stop->message, "console input ended") << output;  // the answers end in the run
     EXPECT_TRUE(contains(output,
                          "\n Input der Default = Standard-Eingabedaten im Dialog (D) oder\n"
                          " von File (f):    direktverdampfer_propan.dia ?\n"));
@@ -93,7 +93,7 @@ TEST_F(DriverTest, AdditionalInputAndTheSecondLayout) {
     const auto lines = test::propane_lines();
     const auto stop = run("direktverdampfer_propan", lines, answers("f", 30, "f"));
     ASSERT_TRUE(stop);
-    EXPECT_EQ(stop->message, "KMSAEULE is not available yet") << output;
+    EXPECT_EQ(stop->message, "console input ended") << output;  // the answers end in the run
     EXPECT_EQ(test::occurrences(output, " Materialarten/Daten akzeptiert (A) oder\n"), 2);
     EXPECT_EQ(state.ewscom.AuslastungWaerme[6], 0.25);
     EXPECT_EQ(state.ewscom.mattab.rows[8], (std::array<double, 3>{1800, 950, 2.2}));
