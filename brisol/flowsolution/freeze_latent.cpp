@@ -36,8 +36,8 @@ void FREEZELATENT(State& st, PropertyTables& pt, const FreezeArgs& a) {
     const std::span<const double> face[3] = {a.fr, a.fc, a.fl};
     const WellFields wf{NT};
     const std::size_t WL = std::size_t(wf.length());
-    const int lmax = std::max(st.STEUERZUS.NLAYCOPY, sc.NLAY);
-    const std::size_t block = std::size_t(6 * (lmax + 1));
+    const std::size_t block =
+        std::size_t(probe_block_length(sc.NLAY, st.STEUERZUS.NLAYCOPY));
     auto wfield = [&](int w, int field) { return a.well[std::size_t(w) * WL + std::size_t(field - 1)]; };
     auto is_probe = [&](int w) {
         return wfield(w, 3) < 0 && wfield(w, 2) > 0 && wfield(w, 1) > 0 && wfield(w, wf.WLINK()) > 0;

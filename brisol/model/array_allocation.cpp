@@ -211,13 +211,14 @@ void allocate_well_arrays(State& state, int probeperiods) {
     const long long T = sc.N_comptot;
     // The probe tables hold every layer and period a probe file may bring.
     const long long PLAY = std::max(sc.NLAY, sz.NLAYCOPY);
+    const long long PBLOCK = probe_block_length(sc.NLAY, sz.NLAYCOPY);  // at least five layers
     const long long PPER = std::max(state.ZEITCOM.NPERmod, probeperiods);
     const bool wells = state.PAKETCOM.IUNIT[1] > 0 && sc.MXWELL > 0;
 
     if (sz.MAXWELLNO > 0) allocate(f.WELLWORK, 9LL * sz.MAXWELLNO);
     allocate(f.WELLLIST, wells ? (T + 23) * sc.MXWELL : 1);
     if (wells && sc.IHEAT == 1 && sz.NPROBE > 0) {
-        allocate(f.PROBEDATA, (6 * PLAY + 6) * sz.NPROBE);
+        allocate(f.PROBEDATA, PBLOCK * sz.NPROBE);
         allocate(f.PROBEPER, 20 * PPER * (sz.NPROBE + 1));
         state.BILANZCOM.PROBEUNIT = 3001;
     } else {

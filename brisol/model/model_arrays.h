@@ -15,11 +15,20 @@
 // are fields of the control records (brisol/model/records.h).
 #pragma once
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace brisol {
+
+/// Values of one probe block of PROBEDATA: six per layer and six after the
+/// last one, for the larger of the model's and the probe files' layer counts,
+/// but never fewer than five layers: positions 0, 6, 12, 18 and 24 carry the
+/// probe file's period, layer count, radius and temperature range.
+inline int probe_block_length(int nlay, int nlaycopy) {
+    return 6 * (std::max(std::max(nlay, nlaycopy), 4) + 1);
+}
 
 struct FELDDESK {
     /// Entry 4: component names; CHARACTER*70 entries (blank-padded), length 100.

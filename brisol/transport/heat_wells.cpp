@@ -79,8 +79,7 @@ void heat_well_step(State& st, PropertyTables& pt, const HeateqArgs& a) {
     const double tmin = st.NAMENCOM.TBOUNDHI, tmax = st.NAMENCOM.TBOUNDLO;
     const WellFields wf{NT};
     const std::size_t WL = std::size_t(wf.length());
-    const int lmax = std::max(st.STEUERZUS.NLAYCOPY, nlay);
-    const std::size_t block = std::size_t(6 * (lmax + 1));
+    const std::size_t block = std::size_t(probe_block_length(nlay, st.STEUERZUS.NLAYCOPY));
     auto index = [&](int lay, int row, int col) {
         return (std::size_t(lay - 1) * nrow + std::size_t(row - 1)) * ncol + std::size_t(col - 1);
     };

@@ -50,8 +50,8 @@ void q3d_lesen(State& st, int IOUT, int NPERmod, int KPER, double PERLEN) {
     const int NT = sc.N_comptot;
     const WellFields wf{NT};
     const int W = st.STEUERZUS.NPROBE;
-    const int lmax = std::max(st.STEUERZUS.NLAYCOPY, sc.NLAY);
-    const std::size_t block = std::size_t(6 * (lmax + 1));
+    const std::size_t block =
+        std::size_t(probe_block_length(sc.NLAY, st.STEUERZUS.NLAYCOPY));
     const double su = sc.SECPERUNIT;
     std::fill(fd.PROBEDATA.begin(), fd.PROBEDATA.end(), 0.0);
     auto per = [&](int slot, int entry) -> double& {

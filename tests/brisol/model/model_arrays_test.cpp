@@ -236,7 +236,7 @@ TEST_F(ControlTest, WellListsProbeTablesAndWellWork) {
     const auto& f = s.FELDDESK;
     EXPECT_EQ(f.WELLWORK.size(), 27u);
     EXPECT_EQ(f.WELLLIST.size(), (3u + 23u) * 4u);
-    EXPECT_EQ(f.PROBEDATA.size(), (6u * 1u + 6u) * 2u);
+    EXPECT_EQ(f.PROBEDATA.size(), (6u * 4u + 6u) * 2u) << "one layer: still room for positions 0 to 24";
     EXPECT_EQ(f.PROBEPER.size(), 20u * 2u * 3u);
     EXPECT_EQ(s.BILANZCOM.PROBEUNIT, 3001);
     EXPECT_EQ(f.GHBLIST.size(), 20u);

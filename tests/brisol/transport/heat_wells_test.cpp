@@ -54,7 +54,7 @@ struct WellBox : HeatBox {
         well.assign(std::size_t(nwells * wf.length()), 0.0);
         for (int w = 1; w <= nwells; ++w) wf.at(well, w, wf.WLIMIT()) = -1.0e30;
         st.STEUERZUS.NLAYCOPY = nlay_;
-        probe.assign(std::size_t(6 * (nlay_ + 1)), 0.0);
+        probe.assign(std::size_t(brisol::probe_block_length(nlay_, nlay_)), 0.0);
     }
     double& field(int w, int f) { return wf.at(well, w, f); }
 };
