@@ -77,7 +77,7 @@ struct Step {
     int& iteration;
     int IAKT = 0;
     int pass = 0;
-    int check = 1;  // s of the specification
+    int check = 1;  // convergence check counter s: 1 before the first check
     double w = 1.0;
     double delta = 0.0;
     int idelta = 0, kdelta = 0;

@@ -147,7 +147,7 @@ std::vector<std::string> species_lines(const std::string& dir, const std::string
     // 24 comment lines, so that the general part keeps its line numbers.
     std::vector<std::string> out = {
         "* ChemischeSpezies.dat: species and gas data of the Brisol simulator, written by",
-        "*   tools/property_data/make_property_data: its general part (species_general_part.dat)",
+        "*   tools/property_data/make_property_data: its general block (substance_general_block.dat)",
         "*   and the tables it computes from the reference equations of state.",
         "* Lines beginning with '*' are comments. Units: molar mass g/mol, pressure Pa (gas",
         "*   lines) or bar (tables), temperature K (gas lines) or C (tables, T(K) = t + 273.16),",
