@@ -11,11 +11,15 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/result_compare.h"
 
 extern char** environ;
 
@@ -99,5 +103,49 @@ TEST_P(BrisolJob, RunsAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(Jobs, BrisolJob, ::testing::Values("drained_aquifer", "tracer_column", "shell_transport",
                                                             "shell_without_btn"));
+
+
+// The pumping-well example answers its print stop from its batch.con: run from
+// the keyboard (answers.txt, no batch.con) the dialog records that batch.con,
+// and the shipped one replayed with no keyboard writes the same Tecplot files.
+// The line along the row holds the heads of the closed form: 1 m per cell
+// towards the well, Darcy velocity K dh/dx = 1e-6 m/s on every face.
+TEST(BrisolExampleJob, PumpingWellTecplotFilesReplayFromBatchCon) {
+    const fs::path example = fs::path(SUITE_SOURCE_DIR) / "examples/brisol/pumping_well";
+    const fs::path root = fs::path(TEST_BINARY_DIR) / "jobs" / "pumping_well_tecplot";
+    const fs::path typed = root / "keyboard", replay = root / "replay";
+    fs::remove_all(root);
+    for (const fs::path& dir : {typed, replay}) {
+        fs::create_directories(dir);
+        fs::copy(example, dir, fs::copy_options::recursive);
+    }
+    fs::remove(typed / "batch.con");
+    ASSERT_EQ(run_program(BRISOL_PROGRAM, typed, typed / "answers.txt", typed / "console.txt"), 0)
+        << file_text(typed / "console.txt");
+    std::string recorded = file_text(typed / "batch.con");
+    ASSERT_EQ(recorded.rfind("INACTIVE", 0), 0u);
+    EXPECT_EQ(recorded.substr(2), file_text(example / "batch.con")) << "batch.con is not the recorded dialog";
+    ASSERT_EQ(run_program(BRISOL_PROGRAM, replay, "/dev/null", replay / "console.txt"), 0)
+        << file_text(replay / "console.txt");
+    for (const char* name : {"heads_xy.dat", "heads_y.dat", "heads_3d.dat", "perm_xy.dat", "perm_y", "perm_3d.dat"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fs::exists(typed / name));
+        EXPECT_EQ(file_text(replay / name), file_text(typed / name));
+    }
+    std::string rows;
+    char row[160];
+    for (int j = 1; j <= 11; ++j) {
+        const double h = 20.0 - (5 - std::abs(j - 6));
+        const double w = j < 6 ? 1.0E-6 : j < 11 ? -1.0E-6 : 0.0;
+        std::snprintf(row, sizeof row, "%g %g %g %g %g 0 0\n", 100.0 * j - 50.0, h, 20.0 - h, h, w);
+        rows += row;
+    }
+    const std::vector<std::string> line = records_of(typed / "heads_y.dat");
+    ASSERT_EQ(line.size(), 13u);
+    EXPECT_EQ(line[1], " ZONE T = \"   1/2\"  I =   11 F = Point");
+    std::string written;
+    for (std::size_t l = 2; l < line.size(); ++l) written += line[l] + "\n";
+    EXPECT_EQ(result_compare::compare(rows, written), "");
+}
 
 }  // namespace

@@ -145,5 +145,25 @@ TEST(TecplotDialogTest, AKindNotOfferedReturnsABlank) {
     EXPECT_EQ(answer, ' ');
 }
 
+
+// A "." in the output directory is never taken for the name's extension: the
+// typed name is cut three characters after its own first ".", a name without
+// one is used as typed and its layer files append "_lay<k>.dat".
+TEST(TecplotDialogTest, ADotInTheOutputDirectoryIsLeftAlone) {
+    DialogFixture f("2\nres.data\nxy\n1\nt\nblk\n\nn\n");
+    const fs::path out = f.dir / "out.v1";
+    fs::create_directories(out);
+    f.state.NAMENCOM.OUTPATH = out.string() + "/";
+    char answer = '?';
+    std::string path;
+    TECPLOTOUT(f.state, f.in, answer, path);
+    EXPECT_EQ(answer, 'n');
+    EXPECT_EQ(path, (out / "blk").string());
+    for (const char* name : {"res.dat", "blk", "blk_lay1.dat", "blk_lay2.dat"})
+        EXPECT_TRUE(fs::exists(out / name)) << name;
+    EXPECT_FALSE(fs::exists(f.dir / "out.dat"));
+    EXPECT_FALSE(fs::exists(f.dir / "out_lay1.dat"));
+}
+
 }  // namespace
 }  // namespace brisol

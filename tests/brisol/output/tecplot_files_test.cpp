@@ -3,6 +3,8 @@
 #include "brisol/output/tecplot_files.h"
 
 #include "common/console.h"
+#include "common/outside_program.h"
+#include "tests/support/result_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -412,6 +415,205 @@ TEST(TeclayconcTest, BlockAndLayerFilesNameEachColumnAndCloseTheirQuotes) {
     // The counts are those of the last file: layer 2.
     EXPECT_EQ(work[0], 0.0);
     EXPECT_EQ(work[11], 5.0);
+}
+
+
+// Reader test: every file kind the fixture writes, opened by VTK's Tecplot
+// reader (python3-vtk9). Zones of one row of points, which that reader skips,
+// are checked by its variable names and their rows by the suite's comparator.
+struct ReaderFile {
+    std::string path;
+    int I = 0, J = 1, K = 1;
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> rows;
+};
+
+// The names VTK 9.1 reports: "/" as "_", the first n left out for n names X, Y or Z.
+std::vector<std::string> reader_names(const std::vector<std::string>& written) {
+    std::size_t coords = 0;
+    for (const std::string& n : written) coords += n == "X" || n == "Y" || n == "Z";
+    std::vector<std::string> out;
+    for (std::size_t c = coords; c < written.size(); ++c) {
+        std::string n = written[c];
+        for (char& ch : n) if (ch == '/') ch = '_';
+        out.push_back(n);
+    }
+    return out;
+}
+
+std::string number_rows(const std::vector<std::vector<double>>& rows) {
+    std::string text;
+    char b[40];
+    for (const auto& row : rows) {
+        for (double v : row) {
+            std::snprintf(b, sizeof b, " %.8E", v);
+            text += b;
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+TEST(TecplotReaderTest, EveryFileKindOpensWithItsPointsWhereTheCellsAre) {
+    if (!std::filesystem::exists("/usr/bin/python3") ||
+        !std::filesystem::exists("/usr/lib/python3/dist-packages/vtkmodules"))
+        GTEST_SKIP() << "python3-vtk9 is not installed";
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("tecplot_reader_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::vector<ReaderFile> files;
+    const std::vector<std::string> temps{"Temperature,\xB0" "C", "Temperature drop,K"};
+    const std::vector<std::string> conc{"Na", "Calcit", "Temperature", "Na", "pH"};
+    auto coord_names = [](std::string s) {
+        std::vector<std::string> n;
+        for (char c : s) n.push_back(std::string(1, c));
+        return n;
+    };
+    auto add = [&](const std::string& path, int I, int J, int K, std::vector<std::string> names,
+                   const std::vector<int>& cells, const std::string& coords,
+                   const std::function<std::vector<double>(int)>& values) {
+        ReaderFile r{path, I, J, K, std::move(names), {}};
+        const Fixture f;
+        for (int m : cells) {
+            std::vector<double> row;
+            for (char c : coords) row.push_back(f.coord(c, m));
+            for (double v : values(m)) row.push_back(v);
+            r.rows.push_back(row);
+        }
+        files.push_back(std::move(r));
+    };
+    auto with = [](std::vector<std::string> a, const std::vector<std::string>& b, const std::string& first = "") {
+        for (std::size_t n = 0; n < b.size(); ++n) a.push_back(n == 0 && !first.empty() ? first + b[n] : b[n]);
+        return a;
+    };
+    const auto flow = [](int m) { return std::vector<double>{double(m), 100.0 + m}; };
+    const ConcFixture cf;
+    const auto concv = [&cf](int m) { return cf.expected(m); };
+    const std::vector<double> w = flow_values();
+    int n = 0;
+    auto next_path = [&] { return (dir / ("file" + std::to_string(++n) + ".dat")).string(); };
+
+    // Planes and lines of both writers, then their capital-mode point lists.
+    for (const CutCase& c : cut_cases()) {
+        const std::string coords = c.J > 0 ? std::string{c.first, c.second} : std::string{c.first};
+        for (int writer = 0; writer < 2; ++writer) {
+            const std::string path = next_path();
+            common::UnitTable units;
+            ASSERT_EQ(units.open(2810, path, common::OpenStatus::replace), 0);
+            std::vector<double> work(CELLS);
+            if (writer == 0) {
+                TECFLOW(cf.codes, 0, 2, cf.grid, w, c.cut, units, 2810, 3, 1, 4);
+                add(path, c.I, std::max(c.J, 1), 1, with(coord_names(coords), temps), c.cells, coords, flow);
+            } else {
+                TECCONC(cf.codes, 0, cf.grid, work, c.cut, units, 2810, 7, 2, cf.cols);
+                add(path, c.I, std::max(c.J, 1), 1, with(coord_names(coords), conc, "MOBIL/IM/PH: "), c.cells,
+                    coords, concv);
+            }
+        }
+    }
+    {
+        Fixture f;
+        f.codes[4] = 0;
+        std::vector<double> wc = w;
+        wc[CELLS + 1] = 1e-120;
+        const std::string path = next_path();
+        common::UnitTable units;
+        ASSERT_EQ(units.open(2810, path, common::OpenStatus::replace), 0);
+        TECFLOW(f.codes, 1, 2, f.grid, wc, {"xy", 1, 2, 1, 3, 1, 1}, units, 2810, 12, 10, 4);
+        add(path, 5, 1, 1, with({"R", "H"}, temps), {1, 2, 3, 4, 6}, "RH",
+            [](int m) { return std::vector<double>{double(m), m == 2 ? 0.0 : 100.0 + m}; });
+        ConcFixture c;
+        c.codes[0] = 0;
+        std::vector<double> work(CELLS);
+        const std::string cpath = next_path();
+        ASSERT_EQ(units.open(2810, cpath, common::OpenStatus::replace), 0);
+        TECCONC(c.codes, 1, c.grid, work, {"xz", 1, 2, 2, 2, 1, 2}, units, 2810, 1, 1, c.cols);
+        add(cpath, 4, 1, 1, with({"H", "Z"}, conc, "MOBIL/IM/PH: "), {2, 5, 8, 11}, "HZ", concv);
+    }
+    // Block files of every axis order and the layer files of both layered writers.
+    struct Block { int code; std::string names; int I, J, K; std::vector<int> cells; };
+    const std::vector<Block> blocks = {
+        {123, "RHZ", 3, 2, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {132, "HRZ", 2, 3, 2, {1, 4, 2, 5, 3, 6, 7, 10, 8, 11, 9, 12}},
+        {213, "RZH", 3, 2, 2, {1, 2, 3, 7, 8, 9, 4, 5, 6, 10, 11, 12}},
+        {231, "HZR", 2, 2, 3, {1, 4, 7, 10, 2, 5, 8, 11, 3, 6, 9, 12}},
+        {312, "ZRH", 2, 3, 2, {1, 7, 2, 8, 3, 9, 4, 10, 5, 11, 6, 12}},
+        {321, "ZHR", 2, 2, 3, {1, 7, 4, 10, 2, 8, 5, 11, 3, 9, 6, 12}},
+    };
+    const std::vector<int> layer_cells[2] = {{1, 4, 2, 5, 3, 6}, {7, 10, 8, 11, 9, 12}};
+    for (const Block& b : blocks) {
+        for (int writer = 0; writer < 2; ++writer) {
+            LayeredFixture lf(b.code == 123 ? "\n" : "-1 2\n");
+            int flag = 0;
+            const std::string path = next_path();
+            std::vector<double> work(CELLS);
+            const bool layers = b.code == 123;
+            if (writer == 0) {
+                TECLAYFLOW(lf.state, 2810, cf.grid, path, 3, flag, w, 2, kLabels, b.code);
+                add(path, b.I, b.J, b.K, with(coord_names(b.names), temps), b.cells, b.names, flow);
+            } else {
+                TECLAYCONC(lf.state, 2810, cf.grid, cf.cols, path, 5, flag, work, b.code);
+                add(path, b.I, b.J, b.K, with(coord_names(b.names), conc, "MOBILE/IM/PHREEQC:"), b.cells,
+                    b.names, concv);
+            }
+            for (int k = 1; layers && k <= 2; ++k) {
+                if (writer == 0)
+                    add(layer_file_name(path, k), 2, 3, 1, with({"R", "H"}, temps), layer_cells[k - 1], "RH", flow);
+                else
+                    add(layer_file_name(path, k), 2, 3, 1, with({"R", "H"}, conc, "MOBILE/IM/PHREEQC:"),
+                        layer_cells[k - 1], "RH", concv);
+            }
+        }
+    }
+
+    // The manifest, the reader, then names and rows of every file.
+    std::string manifest;
+    for (const ReaderFile& r : files) {
+        manifest += "file\t" + r.path + "\t" + std::to_string(r.I) + "\t" + std::to_string(r.J) + "\t" +
+                    std::to_string(r.K) + "\nnames";
+        for (const std::string& name : r.names) manifest += "\t" + name;
+        manifest += "\n";
+        char b[40];
+        for (const auto& row : r.rows) {
+            manifest += "row";
+            for (double v : row) {
+                std::snprintf(b, sizeof b, "\t%.17g", v);
+                manifest += b;
+            }
+            manifest += "\n";
+        }
+    }
+    { std::ofstream(dir / "manifest.txt", std::ios::binary) << manifest; }
+    const common::ProgramResult run = common::run_outside_program(
+        {"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/tecplot_reader_check.py",
+         (dir / "manifest.txt").string(), (dir / "names.txt").string()},
+        {}, dir / "reader.log", true);
+    ASSERT_TRUE(run.started) << run.error;
+    EXPECT_EQ(run.exit_status, 0) << slurp((dir / "reader.log").string());
+    std::istringstream names_in(slurp((dir / "names.txt").string()));
+    for (const ReaderFile& r : files) {
+        SCOPED_TRACE(r.path);
+        std::string line;
+        ASSERT_TRUE(std::getline(names_in, line));
+        std::vector<std::string> got;
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, '\t');) got.push_back(field);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got[0], r.path);
+        EXPECT_EQ(std::vector<std::string>(got.begin() + 1, got.end()), reader_names(r.names));
+        const std::vector<std::string> lines = [&] {
+            std::vector<std::string> l;
+            std::istringstream in(slurp(r.path));
+            for (std::string s; std::getline(in, s);) l.push_back(s);
+            return l;
+        }();
+        ASSERT_GE(lines.size(), 2u);
+        std::string rows;
+        for (std::size_t l = 2; l < lines.size(); ++l) rows += lines[l] + "\n";
+        EXPECT_EQ(result_compare::compare(number_rows(r.rows), rows), "");
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
