@@ -77,6 +77,12 @@ struct DialogFixture {
         state.units.close_all();
         common::console::redirect_for_tests(nullptr, nullptr);
     }
+    // Replays `answers` as an active batch.con.
+    void replay(const std::string& answers) {
+        { std::ofstream(dir / "replay.con", std::ios::binary) << answers; }
+        state.units.open(state.EINHEITCOM.batchunit, (dir / "replay.con").string());
+        state.STEUERCOM.IBATCH = 1;
+    }
     std::string batch() {
         state.units.flush(state.EINHEITCOM.batchunit);
         return slurp(dir / "batch.con");
@@ -113,9 +119,7 @@ TEST(TecplotDialogTest, TypedAnswersAreRecordedAndTheirReplayWritesTheSameBytes)
     {
         DialogFixture f("");
         fs::create_directories(f.dir / "sub.v");
-        { std::ofstream(f.dir / "replay.con", std::ios::binary) << recorded; }
-        f.state.units.open(f.state.EINHEITCOM.batchunit, (f.dir / "replay.con").string());
-        f.state.STEUERCOM.IBATCH = 1;
+        f.replay(recorded);
         char answer = '?';
         std::string path;
         TECPLOTOUT(f.state, f.in, answer, path);
@@ -163,6 +167,31 @@ TEST(TecplotDialogTest, ADotInTheOutputDirectoryIsLeftAlone) {
         EXPECT_TRUE(fs::exists(out / name)) << name;
     EXPECT_FALSE(fs::exists(f.dir / "out.dat"));
     EXPECT_FALSE(fs::exists(f.dir / "out_lay1.dat"));
+}
+
+
+// A position outside the grid in batch.con, and the end of batch.con at the
+// name, are batch read errors: the message, batch answering off, the same
+// question at the keyboard.
+TEST(TecplotDialogTest, BatchReadErrorsAndTheEndOfBatchConGoOnAtTheKeyboard) {
+    struct Case { std::string batch, typed, what, file; };
+    const std::vector<Case> cases = {
+        {" 2\n t3\n xy\n 7\n", "1\nn\n", "\"k\"", "t3"},
+        {" 2\n", "t4\nxy\n1\nn\n", "\"name of file\"", "t4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogFixture f(c.typed);
+        f.replay(c.batch);
+        char answer = '?';
+        std::string path;
+        TECPLOTOUT(f.state, f.in, answer, path);
+        EXPECT_EQ(answer, 'n');
+        EXPECT_EQ(f.state.STEUERCOM.IBATCH, 0);
+        EXPECT_NE(f.console.str().find("ERROR in BATCH-file at " + c.what), std::string::npos) << f.console.str();
+        EXPECT_NE(slurp(f.dir / c.file).find(" ZONE T = \"   2/1\"  I =    3 J =    2 F = Point"),
+                  std::string::npos);
+    }
 }
 
 }  // namespace

@@ -290,9 +290,10 @@ std::string block_row(const std::vector<double>& coords, const std::vector<doubl
 
 const std::string kLabels = std::string(56, ' ') + "\"Temperature,\xB0" "C\" \"Temperature drop,K\"";
 
-TEST(TeclayflowTest, EveryAxisOrderWalksTheBlockInItsDeclaredOrder) {
-    struct Case { int code; std::string names; int I, J, K; std::vector<int> cells; };
-    const std::vector<Case> cases = {
+// Block files: axis-order code, coordinate names, declared extents, cells in row order.
+struct BlockCase { int code; std::string names; int I, J, K; std::vector<int> cells; };
+const std::vector<BlockCase>& block_cases() {
+    static const std::vector<BlockCase> cases = {
         {123, "RHZ", 3, 2, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
         {132, "HRZ", 2, 3, 2, {1, 4, 2, 5, 3, 6, 7, 10, 8, 11, 9, 12}},
         {213, "RZH", 3, 2, 2, {1, 2, 3, 7, 8, 9, 4, 5, 6, 10, 11, 12}},
@@ -300,8 +301,13 @@ TEST(TeclayflowTest, EveryAxisOrderWalksTheBlockInItsDeclaredOrder) {
         {312, "ZRH", 2, 3, 2, {1, 7, 2, 8, 3, 9, 4, 10, 5, 11, 6, 12}},
         {321, "ZHR", 2, 2, 3, {1, 7, 4, 10, 2, 8, 5, 11, 3, 9, 6, 12}},
     };
+    return cases;
+}
+
+TEST(TeclayflowTest, EveryAxisOrderWalksTheBlockInItsDeclaredOrder) {
+    const std::vector<BlockCase>& cases = block_cases();
     const std::vector<double> w = flow_values();
-    for (const Case& c : cases) {
+    for (const BlockCase& c : cases) {
         SCOPED_TRACE(c.code);
         LayeredFixture f("-1 2\n");
         int flag = 0;
@@ -532,17 +538,8 @@ TEST(TecplotReaderTest, EveryFileKindOpensWithItsPointsWhereTheCellsAre) {
         add(cpath, 4, 1, 1, with({"H", "Z"}, conc, "MOBIL/IM/PH: "), {2, 5, 8, 11}, "HZ", concv);
     }
     // Block files of every axis order and the layer files of both layered writers.
-    struct Block { int code; std::string names; int I, J, K; std::vector<int> cells; };
-    const std::vector<Block> blocks = {
-        {123, "RHZ", 3, 2, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
-        {132, "HRZ", 2, 3, 2, {1, 4, 2, 5, 3, 6, 7, 10, 8, 11, 9, 12}},
-        {213, "RZH", 3, 2, 2, {1, 2, 3, 7, 8, 9, 4, 5, 6, 10, 11, 12}},
-        {231, "HZR", 2, 2, 3, {1, 4, 7, 10, 2, 5, 8, 11, 3, 6, 9, 12}},
-        {312, "ZRH", 2, 3, 2, {1, 7, 2, 8, 3, 9, 4, 10, 5, 11, 6, 12}},
-        {321, "ZHR", 2, 2, 3, {1, 7, 4, 10, 2, 8, 5, 11, 3, 9, 6, 12}},
-    };
     const std::vector<int> layer_cells[2] = {{1, 4, 2, 5, 3, 6}, {7, 10, 8, 11, 9, 12}};
-    for (const Block& b : blocks) {
+    for (const BlockCase& b : block_cases()) {
         for (int writer = 0; writer < 2; ++writer) {
             LayeredFixture lf(b.code == 123 ? "\n" : "-1 2\n");
             int flag = 0;
