@@ -285,6 +285,20 @@ class LiquidWellTest : public FlowSolutionTest {
                   DELC, DELR, BOT, HSAT, IROCK, SW, PG, PGREF, HY, SWREF, BNDSB, CONC3, ISUPP,
                   HEATCOND, 0, WORK, Vcont, DOUBLET, ERR);
     }
+    // One row (conductance 2) in the drain (0), river (1) or boundary (2)
+    // list alone, evaluated; returns that list.
+    std::vector<double>& boundary_row(int list, double layer, double level, double bottom) {
+        std::vector<double> row{layer, 1, 1, level, 2.0, 777.0, 777.0, 777.0};
+        if (list == 1) row[5] = bottom;
+        DRAI = RIVR = BNDS = BNDSB = std::vector<double>(8, 0.0);
+        std::vector<double>& L = list == 0 ? DRAI : list == 1 ? RIVR : BNDS;
+        L = row;
+        st->STEUERCOM.NDRAIN = list == 0;
+        st->STEUERCOM.NRIVER = list == 1;
+        st->STEUERCOM.NBOUND = list == 2;
+        run();
+        return L;
+    }
     // Conductance per second of the cell: WI / eta * rho.
     static double conductance() {
         return 1.0E-12 * double(6.2832f) * 10.0 / (std::log(100.0) - 0.5) / 1.0E-3 * 1000.0;
@@ -370,7 +384,6 @@ TEST_F(LiquidWellTest, BadWellFactorIsReportedOncePerRowAndPeriodAndRunsWithoutI
 TEST_F(LiquidWellTest, BoundaryTermsTable) {
     st->PAKETCOM.WELLON = false;
     st->PAKETCOM.DRAINON = st->PAKETCOM.RIVERON = st->PAKETCOM.GHBON = true;
-    const std::size_t len = 8;  // 7 + N_comptot
     struct {
         const char* name;
         int list;  // 0 drain, 1 river, 2 boundary
@@ -392,15 +405,7 @@ TEST_F(LiquidWellTest, BoundaryTermsTable) {
         ICODE[0] = code;
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (code ? "" : ", ICODE 0"));
-            std::vector<double> row{c.layer, 1, 1, c.level, 2.0, 777.0, 777.0, 777.0};
-            if (c.list == 1) row[5] = c.bottom;
-            DRAI = RIVR = BNDS = BNDSB = std::vector<double>(len, 0.0);
-            std::vector<double>& L = c.list == 0 ? DRAI : c.list == 1 ? RIVR : BNDS;
-            L = row;
-            st->STEUERCOM.NDRAIN = c.list == 0;
-            st->STEUERCOM.NRIVER = c.list == 1;
-            st->STEUERCOM.NBOUND = c.list == 2;
-            run();
+            const std::vector<double>& L = boundary_row(c.list, c.layer, c.level, c.bottom);
             const std::size_t flow = c.list == 1 ? 6 : 5;
             EXPECT_NEAR(L[flow], c.flow, 1e-9);
             // Outflow carries the cell's concentration, only from a transport cell.
@@ -611,7 +616,6 @@ TEST_F(GasWellTest, TwoPhaseBoundaryTermsTable) {
     st->PAKETCOM.WELLON = false;
     st->PAKETCOM.DRAINON = st->PAKETCOM.RIVERON = st->PAKETCOM.GHBON = true;
     const double hc = 0.5E5 / 1000.0 / G;
-    const std::size_t len = 8;
     struct {
         const char* name;
         int list;
@@ -627,15 +631,7 @@ TEST_F(GasWellTest, TwoPhaseBoundaryTermsTable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<double> row{1, 1, 1, c.level, 2.0, 777.0, 777.0, 777.0};
-        if (c.list == 1) row[5] = c.bottom;
-        DRAI = RIVR = BNDS = BNDSB = std::vector<double>(len, 0.0);
-        std::vector<double>& L = c.list == 0 ? DRAI : c.list == 1 ? RIVR : BNDS;
-        L = row;
-        st->STEUERCOM.NDRAIN = c.list == 0;
-        st->STEUERCOM.NRIVER = c.list == 1;
-        st->STEUERCOM.NBOUND = c.list == 2;
-        run();
+        const std::vector<double>& L = boundary_row(c.list, 1, c.level, c.bottom);
         EXPECT_NEAR(L[c.list == 1 ? 6 : 5], c.flow, 1e-9);
     }
 }
