@@ -656,8 +656,10 @@ void WELLTERMS(State& st, PropertyTables& pt, std::span<const double> TOP,
                     const double rgnp = rhognp(st, pt, comp);
                     double pM = (p + pLim) / 2.0;
                     etaS = etagp(st, pt, pM, comp) * rgnp / rhogp(st, pt, pM, comp);
+                    // C0 = WI / etaS is already a standard-volume conductance, so the
+                    // rates compare with the pressure difference times C directly.
                     const double C0 = keep ? F(n, wf.WCONDG()) : WI / etaS;
-                    const double qPot = (pLim - p) * C0 / rgnp;
+                    const double qPot = (pLim - p) * C0;
                     if (qPot > Q) {
                         F(n, wf.WQGAS()) = Q;
                         double pA = pLim, pW = pLim, C = C0;
@@ -666,7 +668,7 @@ void WELLTERMS(State& st, PropertyTables& pt, std::span<const double> TOP,
                             pM = (pA + p) / 2.0;
                             etaS = rgnp / rhogp(st, pt, pM, comp) * etagp(st, pt, pM, comp);
                             C = X / etaS;
-                            pW = p + Q / C * etaS;
+                            pW = p + Q / C;
                             if (std::abs(pW - pA) < double(0.01f) * pW) break;
                             pA = (pA + pW) / 2.0;
                         }
@@ -688,7 +690,7 @@ void WELLTERMS(State& st, PropertyTables& pt, std::span<const double> TOP,
                     const double densB = st.STOFFDAT.DENS[std::size_t(ivg)];
                     if (Tsat > T) {
                         if (F(n, wf.WCONDG()) > 0.0)
-                            F(n, wf.WBOTTOM()) = p + F(n, wf.WQGAS()) / F(n, wf.WCONDG()) * etaS;
+                            F(n, wf.WBOTTOM()) = p + F(n, wf.WQGAS()) / F(n, wf.WCONDG());
                         const double y = std::clamp(comp[std::size_t(ivg - 1)], 0.0, 1.0);
                         F(n, WellFields::WQLIQ) = F(n, wf.WQGAS()) * densB / densA * y;
                         if (F(n, WellFields::WQLIQ) > 0.0) {

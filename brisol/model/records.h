@@ -462,6 +462,8 @@ struct STOFFDAT {
     double CSATX = 0.0;                         ///< second value of the sat.conc. record
     double RHOGAS0 = 0.0;                       ///< gas density of the rho-sat. record (kg/m3)
     double CPGASBOUND = 0.0;  ///< heat capacity of the boundary gas (J per m3 and K)
+    std::array<double, MAXCOMP> STORIN{};   ///< storage change of each quantity in the step, in
+    std::array<double, MAXCOMP> STOROUT{};  ///< storage change of each quantity in the step, out
     double ETASATX = 0.0;                       ///< second value of the eta-sat. record
     std::array<double, 3> STOFFVAL{};  ///< values 0.001, 1e-6, 1e-6 set at the end of start-up
     DensityLaws LAWS;       ///< pressure and temperature correction ranges (rhp, rht blocks)
@@ -507,6 +509,7 @@ struct BILANZCOM {
     double HPE = 0.0;     ///< heat-pump output, cumulative (MWh)
     double HPEEL = 0.0;   ///< heat-pump electrical energy, cumulative (MWh)
     double HPCOPT = 0.0;  ///< heat-pump COP over the run
+    int NHPWELL = 0;      ///< heat-pump wells counted in the step
     std::array<double, MAXCOMP> CLOW{};     ///< smallest value seen per quantity
     std::array<double, MAXCOMP> CHIGH{};    ///< largest value seen per quantity
 };

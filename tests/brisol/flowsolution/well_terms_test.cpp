@@ -4,7 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "brisol/properties/gas_properties.h"
 #include "brisol/properties/liquid_properties.h"
+#include "brisol/properties/saturation_tables.h"
 #include "tests/brisol/flowsolution/flowsolution_fixture.h"
 
 namespace brisol::testing {
@@ -283,6 +285,20 @@ class LiquidWellTest : public FlowSolutionTest {
                   DELC, DELR, BOT, HSAT, IROCK, SW, PG, PGREF, HY, SWREF, BNDSB, CONC3, ISUPP,
                   HEATCOND, 0, WORK, Vcont, DOUBLET, ERR);
     }
+    // One row (conductance 2) in the drain (0), river (1) or boundary (2)
+    // list alone, evaluated; returns that list.
+    std::vector<double>& boundary_row(int list, double layer, double level, double bottom) {
+        std::vector<double> row{layer, 1, 1, level, 2.0, 777.0, 777.0, 777.0};
+        if (list == 1) row[5] = bottom;
+        DRAI = RIVR = BNDS = BNDSB = std::vector<double>(8, 0.0);
+        std::vector<double>& L = list == 0 ? DRAI : list == 1 ? RIVR : BNDS;
+        L = row;
+        st->STEUERCOM.NDRAIN = list == 0;
+        st->STEUERCOM.NRIVER = list == 1;
+        st->STEUERCOM.NBOUND = list == 2;
+        run();
+        return L;
+    }
     // Conductance per second of the cell: WI / eta * rho.
     static double conductance() {
         return 1.0E-12 * double(6.2832f) * 10.0 / (std::log(100.0) - 0.5) / 1.0E-3 * 1000.0;
@@ -368,7 +384,6 @@ TEST_F(LiquidWellTest, BadWellFactorIsReportedOncePerRowAndPeriodAndRunsWithoutI
 TEST_F(LiquidWellTest, BoundaryTermsTable) {
     st->PAKETCOM.WELLON = false;
     st->PAKETCOM.DRAINON = st->PAKETCOM.RIVERON = st->PAKETCOM.GHBON = true;
-    const std::size_t len = 8;  // 7 + N_comptot
     struct {
         const char* name;
         int list;  // 0 drain, 1 river, 2 boundary
@@ -390,15 +405,7 @@ TEST_F(LiquidWellTest, BoundaryTermsTable) {
         ICODE[0] = code;
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (code ? "" : ", ICODE 0"));
-            std::vector<double> row{c.layer, 1, 1, c.level, 2.0, 777.0, 777.0, 777.0};
-            if (c.list == 1) row[5] = c.bottom;
-            DRAI = RIVR = BNDS = BNDSB = std::vector<double>(len, 0.0);
-            std::vector<double>& L = c.list == 0 ? DRAI : c.list == 1 ? RIVR : BNDS;
-            L = row;
-            st->STEUERCOM.NDRAIN = c.list == 0;
-            st->STEUERCOM.NRIVER = c.list == 1;
-            st->STEUERCOM.NBOUND = c.list == 2;
-            run();
+            const std::vector<double>& L = boundary_row(c.list, c.layer, c.level, c.bottom);
             const std::size_t flow = c.list == 1 ? 6 : 5;
             EXPECT_NEAR(L[flow], c.flow, 1e-9);
             // Outflow carries the cell's concentration, only from a transport cell.
@@ -408,6 +415,358 @@ TEST_F(LiquidWellTest, BoundaryTermsTable) {
     }
 }
 
+
+// The cell with an ideal gas of 1.25 kg/m3 at 1 bar and 0 °C (density
+// 1.25e-5 p, standard density 1.25, viscosity 1.8e-5 Pa s) at 5 bar, water at
+// head 20 m, and the saturation table of domain 1: krg 1, 0.4, 0 and krl 0,
+// 0.2, 1 at SW 0.1, 0.5, 1; capillary pressure 1, 0.5, 0.1 bar.
+class GasWellTest : public LiquidWellTest {
+  public:
+    void SetUp() override {
+        LiquidWellTest::SetUp();
+        st->TEMPKON.TCONST = 0.0;
+        st->STOFFDAT.RHOGAS0 = 1.25;
+        st->STOFFDAT.ETASATX = 1.8E-5;
+        st->STEUERZUS.ZCONST = 1.0;
+        domain({{0.1, 1.0, 0.0, 1.0}, {0.5, 0.4, 0.2, 0.5}, {1.0, 0.0, 1.0, 0.1}}, 0.1, 0.95);
+        PG = {5.0E5};
+        PGREF = PG;
+        SW = {0.5};
+        SWREF = SW;
+    }
+    void phases(int nph) { st->STEUERCOM.NPhase = nph; }
+    // Geometric index per second (rE 10 m, rw 0.1 m, 10 m thick, K 1e-12 m2).
+    static double WI() { return 1.0E-12 * double(6.2832f) * 10.0 / (std::log(100.0) - 0.5); }
+    static double rho_gas(double p) { return 1.25E-5 * p; }
+    static constexpr double ETAG = 1.8E-5;
+    static constexpr double P = 5.0E5;
+    static constexpr double PL = 1.0E5 + 1000.0 * G * 20.0;  // liquid pressure
+};
+
+TEST_F(GasWellTest, FixtureHasTheHandValues) {
+    phases(2);
+    EXPECT_DOUBLE_EQ(rhog(*st, *pt, PG, 1, CONC), 6.25);
+    EXPECT_DOUBLE_EQ(rhogn(*st, *pt, 1, CONC), 1.25);
+    EXPECT_DOUBLE_EQ(etag(*st, *pt, PG, 1, CONC), ETAG);
+    EXPECT_DOUBLE_EQ(krg(*st, *pt, 1, 0.5), 0.4);
+    EXPECT_DOUBLE_EQ(krl(*st, *pt, 1, 0.5), 0.2);
+    EXPECT_DOUBLE_EQ(pcapsw(*st, *pt, 1, 5.0E5, 1, 0.5), 0.5E5);
+}
+
+TEST_F(GasWellTest, ProductionCases) {
+    f(WellFields::WLAY) = -1;  // gas well
+    // Limit 1 bar: gas conductance at the mean pressure 3 bar.
+    const double CG1 = WI() / ETAG * rho_gas(3.0E5);
+    const double qPot1 = (1.0E5 - P) * CG1 / 1.25;
+    struct {
+        const char* name;
+        int nph;
+        double spu, Q, limit;
+        double qgas, bottom, condg, qliq, condl;
+    } cases[] = {
+        {"no limit, gas only", 1, 1.0, -0.1, -1.0E30, -0.1, -1.0E30, 0.0, 0.0, 0.0},
+        {"no limit, two-phase takes krg", 2, 1.0, -0.1, -1.0E30, -0.04, -1.0E30, 0.0, 0.0, 0.0},
+        {"limit at the cell pressure", 1, 1.0, -0.1, P, 0.0, P, WI() / ETAG * rho_gas(P), 0.0,
+         0.0},
+        {"given rate below the potential", 1, 1.0, -0.1, 1.0E5, -0.1, P - 0.1 * 1.25 / CG1, CG1,
+         0.0, 0.0},
+        {"potential below the given rate", 1, 1.0, -10.0, 1.0E5, qPot1, 1.0E5, CG1, 0.0, 0.0},
+        {"the same in days", 1, 86400.0, -10.0 * 86400.0, 1.0E5, qPot1 * 86400.0, 1.0E5,
+         CG1 * 86400.0, 0.0, 0.0},
+        // Two-phase: krg 0.4 on the gas, and the liquid drawn to the well-bottom
+        // pressure with WI / etal * rhol * krl.
+        {"two-phase at the potential", 2, 1.0, -10.0, 1.0E5, 0.4 * qPot1, 1.0E5, 0.4 * CG1,
+         (1.0E5 - PL) * WI() / 1.0E-3 * 1000.0 * 0.2 / 1000.0, WI() / 1.0E-3 * 1000.0 * 0.2},
+        {"two-phase, well bottom above the liquid pressure", 2, 1.0, -0.1, P, 0.0, P,
+         0.4 * WI() / ETAG * rho_gas(P), 0.0, WI() / 1.0E-3 * 1000.0 * 0.2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        phases(c.nph);
+        st->STEUERCOM.SECPERUNIT = c.spu;
+        f(WellFields::WQIN) = c.Q;
+        f(wf.WLIMIT()) = c.limit;
+        f(wf.WCONDL()) = f(wf.WCONDG()) = 0.0;
+        run();
+        EXPECT_NEAR(f(wf.WQGAS()), c.qgas, std::abs(c.qgas) * 1e-9);
+        EXPECT_NEAR(f(wf.WBOTTOM()), c.bottom, std::abs(c.bottom) * 1e-9);
+        EXPECT_NEAR(f(wf.WCONDG()), c.condg, c.condg * 1e-9);
+        EXPECT_NEAR(f(WellFields::WQLIQ), c.qliq, std::abs(c.qliq) * 1e-9);
+        EXPECT_NEAR(f(wf.WCONDL()), c.condl * c.spu, c.condl * c.spu * 1e-9);
+    }
+}
+
+TEST_F(GasWellTest, InjectionCases) {
+    f(WellFields::WLAY) = -1;
+    phases(1);
+    // Standard-volume conductance WI / etaS, etaS = etag rhogn / rhog(pM).
+    auto C = [](double pM) { return WI() * rho_gas(pM) / (ETAG * 1.25); };
+    for (double spu : {1.0, 86400.0}) {
+        SCOPED_TRACE(spu);
+        st->STEUERCOM.SECPERUNIT = spu;
+        f(wf.WCONDG()) = 0.0;
+        // Without a limit: the given rate at the limit value.
+        f(WellFields::WQIN) = 0.5 * spu;
+        f(wf.WLIMIT()) = -1.0E30;
+        run();
+        EXPECT_EQ(f(wf.WQGAS()), 0.5 * spu);
+        EXPECT_EQ(f(wf.WBOTTOM()), -1.0E30);
+        EXPECT_EQ(f(wf.WCONDG()), 0.0);
+        // A limit below the cell pressure injects nothing.
+        f(wf.WLIMIT()) = 4.0E5;
+        run();
+        EXPECT_EQ(f(wf.WQGAS()), 0.0);
+        EXPECT_EQ(f(wf.WBOTTOM()), P);
+        EXPECT_NEAR(f(wf.WCONDG()), C(4.5E5) * spu, C(4.5E5) * spu * 1e-9);
+        // At the limit: qPot = (pLim - p) C0.
+        f(wf.WLIMIT()) = 6.0E5;
+        f(WellFields::WQIN) = 10.0 * spu;
+        run();
+        EXPECT_NEAR(f(wf.WQGAS()), 1.0E5 * C(5.5E5) * spu, 1.0E5 * C(5.5E5) * spu * 1e-9);
+        EXPECT_EQ(f(wf.WBOTTOM()), 6.0E5);
+        EXPECT_NEAR(f(wf.WCONDG()), C(5.5E5) * spu, C(5.5E5) * spu * 1e-9);
+        // Below the limit: the iterated well pressure drives the given rate
+        // with the stored conductance, near the root of
+        // (pW - p) WI (pW + p) / 2 / (etag 1e5) = Q.
+        f(wf.WLIMIT()) = 1.0E6;
+        f(WellFields::WQIN) = 0.5 * spu;
+        run();
+        const double pW = f(wf.WBOTTOM());
+        EXPECT_EQ(f(wf.WQGAS()), 0.5 * spu);
+        EXPECT_NEAR((pW - P) * f(wf.WCONDG()), 0.5 * spu, 0.5 * spu * 1e-12);
+        const double exact = std::sqrt(P * P + 2.0 * ETAG * 1.0E5 * 0.5 / WI());
+        EXPECT_NEAR(pW, exact, 0.01 * exact);
+        EXPECT_GT(pW, P);
+        EXPECT_LT(pW, 1.0E6);
+    }
+}
+
+TEST_F(GasWellTest, TwoPhaseCoProductionOfALiquidWellWithoutLimit) {
+    phases(2);
+    const double Q = -1.0E-3;
+    struct {
+        double sw, qliq, qgas;
+    } cases[] = {
+        {0.1, 0.0, Q * 5.0 * 1.0},  // at SWRES only gas (rhog / rhogn = 5)
+        {0.5, Q * 0.2, Q * 5.0 * 0.4},
+        {1.0, Q, 0.0},  // at or above SWGAS only liquid
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sw);
+        SW[0] = c.sw;
+        f(WellFields::WQIN) = Q;
+        run();
+        EXPECT_NEAR(f(WellFields::WQLIQ), c.qliq, 1e-15);
+        EXPECT_NEAR(f(wf.WQGAS()), c.qgas, 1e-15);
+        EXPECT_EQ(f(wf.WBOTTOM()), -1.0E30);
+    }
+}
+
+TEST_F(GasWellTest, TwoPhaseLiquidWellAtItsLimitCoProducesGas) {
+    phases(2);
+    f(WellFields::WQIN) = -10.0;
+    f(wf.WLIMIT()) = 10.0;  // 10 m: 198100 Pa at the well bottom
+    run();
+    const double C = WI() / 1.0E-3 * 1000.0 * 0.2;
+    const double pLim = 1000.0 * G * 10.0 + 1.0E5;
+    EXPECT_NEAR(f(WellFields::WQLIQ), (pLim - PL) * C / 1000.0, 1e-15);
+    EXPECT_NEAR(f(wf.WBOTTOM()), pLim, 1e-6);
+    const double CG = WI() * 0.4 * rho_gas((pLim + P) / 2.0) / ETAG;
+    EXPECT_NEAR(f(wf.WCONDG()), CG, CG * 1e-9);
+    EXPECT_NEAR(f(wf.WQGAS()), (pLim - P) * CG / 1.25, 1e-12);
+}
+
+TEST_F(GasWellTest, SuppressedCellsTakeTheWellOfTheSuppressedPhaseOnly) {
+    const double Q = -1.0E-3;
+    struct {
+        const char* name;
+        int nph, layer, slice, supp;
+        bool acts;
+    } cases[] = {
+        {"liquid well, liquid suppressed", 2, 1, 0, -1, true},
+        {"liquid well, gas suppressed", 2, 1, 0, 1, false},
+        {"gas well, gas suppressed", 2, -1, 1, 1, true},
+        {"gas well, liquid suppressed", 2, -1, 1, -1, false},
+        {"liquid-only model", 0, 1, 0, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        phases(c.nph);
+        IBOUND = {1, 1};
+        IBOUND[std::size_t(c.slice)] = -999;
+        ISUPP[0] = c.supp;
+        f(WellFields::WLAY) = c.layer;
+        f(WellFields::WQIN) = Q;
+        run();
+        const double q = c.layer > 0 ? f(WellFields::WQLIQ) : f(wf.WQGAS());
+        if (c.acts)
+            EXPECT_LT(q, 0.0);
+        else
+            EXPECT_EQ(q, 0.0);
+        // A liquid well without a limit also takes the gas by krg; a gas well only gas.
+        EXPECT_EQ(f(wf.WQGAS()) != 0.0, c.acts);
+        if (c.layer < 0) EXPECT_EQ(f(WellFields::WQLIQ), 0.0);
+    }
+}
+
+// Capillary lowering and krl of the two-phase boundary terms: the cell head
+// is 20 m, the capillary head 0.5 bar / (1000 g) and krl 0.2.
+TEST_F(GasWellTest, TwoPhaseBoundaryTermsTable) {
+    phases(2);
+    st->PAKETCOM.WELLON = false;
+    st->PAKETCOM.DRAINON = st->PAKETCOM.RIVERON = st->PAKETCOM.GHBON = true;
+    const double hc = 0.5E5 / 1000.0 / G;
+    struct {
+        const char* name;
+        int list;
+        double level, bottom, flow;
+    } cases[] = {
+        {"drain above the lowered elevation", 0, 22.0, 0.0, -2.0 * (20.0 - (22.0 - hc)) * 0.2},
+        {"drain below the lowered elevation", 0, 26.0, 0.0, 0.0},
+        {"river above the lowered stage", 1, 22.0, 10.0, 2.0 * (22.0 - hc - 20.0) * 0.2},
+        {"river between the lowered stage and bottom", 1, 30.0, 22.0, 2.0 * (30.0 - hc - 20.0)},
+        {"river below the lowered bottom", 1, 30.0, 26.0, 2.0 * (30.0 - 26.0)},
+        {"boundary outflow", 2, 22.0, 0.0, 2.0 * (22.0 - hc - 20.0) * 0.2},
+        {"boundary inflow takes the head as given", 2, 30.0, 0.0, 2.0 * (30.0 - 20.0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<double>& L = boundary_row(c.list, 1, c.level, c.bottom);
+        EXPECT_NEAR(L[c.list == 1 ? 6 : 5], c.flow, 1e-9);
+    }
+}
+
+TEST_F(GasWellTest, GasBoundaryScalesItsConductance) {
+    phases(2);
+    st->PAKETCOM.WELLON = false;
+    st->PAKETCOM.GHBON = true;
+    st->STEUERCOM.NBOUND = 1;
+    BNDS = {-1, 1, 1, 0.0, 3.0, 777.0, 777.0, 777.0};
+    BNDSB = BNDS;
+    // Head 0 bar against 1 bar in the cell: no flow, the conductance unchanged.
+    PG[0] = PGREF[0] = 1.0E5;
+    run();
+    EXPECT_EQ(BNDS[5], 0.0);
+    EXPECT_NEAR(BNDS[4], 3.0, 1e-12);
+    // 4 bar over 1 bar at a cell of 3 bar against a reference cell of 1 bar
+    // and SW 1 (krg 0, taken as 1): C = 3 rho(4 bar) / rho(3 bar) krg(0.5),
+    // flow = (4 + 1 - 3) C.
+    BNDS[3] = 4.0;
+    BNDSB = BNDS;
+    PG[0] = 3.0E5;
+    SWREF[0] = 1.0;
+    run();
+    const double Cnew = 3.0 * 4.0 / 3.0 * 0.4;
+    EXPECT_NEAR(BNDS[4], Cnew, 1e-12);
+    EXPECT_NEAR(BNDSB[4], Cnew, 1e-12);
+    EXPECT_NEAR(BNDS[5], 2.0 * Cnew, 1e-12);
+    EXPECT_EQ(PG[0], 3.0E5);  // the cell values are put back
+    EXPECT_EQ(PGREF[0], 1.0E5);
+}
+
+// Phase change at injection wells: component 1 the vaporable liquid (1000
+// kg/m3), component 2 its gas (2 kg/m3), temperature third; the saturation
+// temperature is 50 °C at every pressure. The well injects composition
+// (0.3, 0.8) at 20 °C.
+class PhaseChangeWellTest : public GasWellTest {
+  public:
+    void SetUp() override {
+        GasWellTest::SetUp();
+        phases(2);
+        st->STEUERCOM.IHEAT = 1;
+        st->STEUERCOM.N_comptot = 3;
+        st->STEUERCOM.NCELLCOMP = 3;
+        wf.nc = 3;
+        st->STOFFDAT.ICONTROL = 1;
+        st->STOFFDAT.IGASPART = 2;
+        st->STOFFDAT.DENS[1] = 1000.0;
+        st->STOFFDAT.DENS[2] = 2.0;
+        auto& th = pt->THERMO90;
+        th.SATN[1] = 2, th.SATFIRST[1] = 1;
+        th.SATTHERM[0] = th.SATTHERM[1] = 50.0;
+        th.SATTHERM[2] = 1.0E3, th.SATTHERM[3] = 1.0E8;
+        ICODE = {1, 1, 1, 1};
+        WELL.assign(std::size_t(wf.length()), 0.0);
+        f(WellFields::WLAY) = 1;
+        f(WellFields::WROW) = 1;
+        f(WellFields::WCOL) = 1;
+        f(wf.WRADIUS()) = 0.1;
+        f(wf.WCOMP(1)) = 0.3;
+        f(wf.WCOMP(2)) = 0.8;
+        f(wf.WCOMP(3)) = 20.0;
+    }
+    void cell(double T) {
+        CONC = {0.0, 0.0, T};
+        CONC1 = CONC2 = CONC3 = CONC;
+    }
+    void expect_slice(int q, double v) {
+        for (const auto* A : {&CONC, &CONC1, &CONC2, &CONC3})
+            EXPECT_EQ((*A)[std::size_t(q - 1)], v);
+    }
+};
+
+TEST_F(PhaseChangeWellTest, InjectedGasCondensesInACoolerCell) {
+    cell(30.0);
+    f(WellFields::WLAY) = -1;
+    f(WellFields::WQIN) = 0.5;
+    f(wf.WLIMIT()) = 1.0E6;
+    run();
+    // The well bottom drives the whole rate; 80 % of it condenses.
+    EXPECT_NEAR((f(wf.WBOTTOM()) - P) * f(wf.WCONDG()), 0.5, 1e-12);
+    EXPECT_NEAR(f(WellFields::WQLIQ), 0.5 * 2.0 / 1000.0 * 0.8, 1e-15);
+    EXPECT_NEAR(f(wf.WQGAS()), 0.5 * 0.2, 1e-15);
+    EXPECT_EQ(f(wf.WPHASECHG()), -1.0);
+    expect_slice(1, 0.3);
+    expect_slice(3, 30.0);
+    run();
+    EXPECT_EQ(f(wf.WPHASECHG()), -2.0);
+}
+
+TEST_F(PhaseChangeWellTest, GasInAWarmerCellOfOneGasComponent) {
+    st->KOMPLIST.GASLIST[1] = 2;
+    cell(50.5);
+    f(WellFields::WLAY) = -1;
+    f(WellFields::WQIN) = 0.5;
+    f(wf.WLIMIT()) = -1.0E30;
+    f(wf.WPHASECHG()) = -1.0;
+    run();
+    EXPECT_EQ(f(wf.WQGAS()), 0.5);
+    EXPECT_EQ(f(WellFields::WQLIQ), 0.0);
+    expect_slice(2, 0.8);
+    expect_slice(3, 51.0);  // held 1 K above the saturation temperature
+    EXPECT_EQ(f(wf.WPHASECHG()), -1.0);
+}
+
+TEST_F(PhaseChangeWellTest, InjectedLiquidFlashesInAHotterCell) {
+    cell(60.0);
+    f(WellFields::WQIN) = 1.0E-6;
+    f(wf.WLIMIT()) = 30.0;
+    run();
+    EXPECT_NEAR((f(wf.WBOTTOM()) - PL) * f(wf.WCONDL()) / 1000.0, 1.0E-6, 1e-18);
+    EXPECT_NEAR(f(wf.WQGAS()), 1.0E-6 * 1000.0 / 2.0 * 0.3, 1e-18);
+    EXPECT_NEAR(f(WellFields::WQLIQ), 0.7E-6, 1e-18);
+    EXPECT_EQ(f(wf.WPHASECHG()), 1.0);
+    expect_slice(2, 0.8);
+}
+
+TEST_F(PhaseChangeWellTest, NoPhaseChangeWithoutHeatOrVaporableComponent) {
+    for (int variant = 0; variant < 3; ++variant) {
+        SCOPED_TRACE(variant);
+        SetUp();
+        if (variant == 0) st->STEUERCOM.IHEAT = 0;  // the constant 0 °C is below 50 °C
+        if (variant == 1) st->STOFFDAT.ICONTROL = 0;
+        if (variant == 2) st->STOFFDAT.IGASPART = 0;
+        cell(30.0);
+        f(WellFields::WLAY) = -1;
+        f(WellFields::WQIN) = 0.5;
+        f(wf.WLIMIT()) = -1.0E30;
+        run();
+        EXPECT_EQ(f(wf.WQGAS()), 0.5);
+        EXPECT_EQ(f(WellFields::WQLIQ), 0.0);
+        EXPECT_EQ(f(wf.WPHASECHG()), 0.0);
+        expect_slice(1, 0.0);
+    }
+}
 
 // The same cell with heat: temperature 30 °C, heat conductivity 2.
 class HeatWellTest : public LiquidWellTest {
