@@ -17,10 +17,12 @@ namespace fs = std::filesystem;
 
 class DriverTest : public test::JobFolderTest {
   protected:
-    // Runs SIMULU on a copy of a job file of the job-input tests.
+    // Runs SIMULU on a copy of a job file of the job-input tests (`source`,
+    // the job's own file when empty).
     std::optional<common::Stop> run(const std::string& job, const std::vector<std::string>& lines,
-                                    const std::string& answers) {
-        fs::copy_file(fs::path(JOBINPUT_TEST_DIR) / "data" / (job + ".dia"), job + ".dia");
+                                    const std::string& answers, const std::string& source = "") {
+        fs::copy_file(fs::path(JOBINPUT_TEST_DIR) / "data" / ((source.empty() ? job : source) + ".dia"),
+                      job + ".dia");
         test::set_job(state, job);
         ConsoleScript console(answers);
         const auto stop =
@@ -105,10 +107,12 @@ TEST_F(DriverTest, AdditionalInputAndTheSecondLayout) {
     EXPECT_EQ(state.ewscom.TLUFT, -1e10) << "no air temperatures given";
 }
 
-// A monthly water job: "_h2o" and the .win table.
+// A monthly water job (the coaxial example shortened to two months): "_h2o"
+// and the .win table.
 TEST_F(DriverTest, WaterJobInTheMonthlyMode) {
     const auto lines = test::jobinput_fixture("water_glycol.lines");
-    const auto stop = run("koaxialsonde_wasser", lines, answers("f", 20, ""));
+    const auto stop = run("koaxialsonde_wasser", lines, answers("f", 20, ""),
+                          "koaxialsonde_wasser_two_months");
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->message, "console input ended") << output;
     EXPECT_TRUE(contains(output,
