@@ -18,18 +18,8 @@ class OperatingPointTest : public test::UTubeJobTest {
     void SetUp() override {
         UTubeJobTest::SetUp();
         EWSCOM& e = state.ewscom;
-        e.ima = 4;
-        e.kma = e.kmab = 10;
-        e.nstress = 1;
-        e.MAXSTEP = 10;
-        e.NROLLE = 7;
-        e.NSAEUL = 2;
-        e.IEIN = 1;
-        e.IAUS = 2;
-        e.KREISTYP = 2;
+        test::coaxial_loop(e);
         e.IMODUS = 0;
-        e.kmai = {10, 10, 0, 0, 0};
-        e.KENNWP = {double(7.935f), double(-0.0845f), 0.0};
         e.XANTRIEB = 1.0;
         e.ETAGAS = 0.9;
         e.ZIRKRATE = 0.5;

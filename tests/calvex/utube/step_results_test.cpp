@@ -23,16 +23,7 @@ class StepResultsTest : public test::UTubeJobTest {
     void SetUp() override {
         UTubeJobTest::SetUp();
         EWSCOM& e = state.ewscom;
-        e.ima = 4;
-        e.kma = e.kmab = 10;
-        e.nstress = 1;
-        e.MAXSTEP = 10;
-        e.NZELLEN = e.ima * e.kma;
-        e.NSAEUL = 2;
-        e.IEIN = 1;
-        e.IAUS = 2;
-        e.KREISTYP = 2;
-        e.IMEDIUM = -1;
+        test::coaxial_loop(e);
         e.IMODUS = 1;
         e.iprint = 1;
         e.NSONDEN = 1;
@@ -44,8 +35,6 @@ class StepResultsTest : public test::UTubeJobTest {
         e.SEKTAG = 86400.0;
         e.GENAU = 0.01;
         e.ETAEL = 1.0;
-        e.KENNWP = {double(7.935f), double(-0.0845f), 0.0};
-        e.kmai = {10, 10, 0, 0, 0};
         allocate_utube_arrays(e, a);
         run.FLUESSTAB = test::liquid_table(state, 1000.0);  // cp 4200 J/(kg K)
         for (int k = 1; k <= 10; ++k) {
