@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <sstream>
 
 #include "fluid_test_support.h"
@@ -174,6 +176,28 @@ TEST_F(DriverTest, WaterJobInTheMonthlyMode) {
         ASSERT_EQ(totals.size(), 10u);
         EXPECT_EQ(totals[7], 0.0);
     }
+}
+
+// Ten monthly periods with the restart save: print stop 3, then the answer 2
+// (not beyond period 3) means the last period; the restart file holds the
+// last period and the probe file a block for each period.
+TEST_F(DriverTest, PrintStopsAndRestartSaveOfTenPeriods) {
+    const auto lines = test::jobinput_fixture("water_glycol.lines");
+    const auto stop = run("koaxialsonde_wasser", lines,
+                          test::lines({"f", "", "", "n", "a", "s", "n", "V", "3", "n", "n", "n",
+                                       "2", "n", "n", "n"}),
+                          "koaxialsonde_wasser_ten_months");
+    EXPECT_FALSE(stop) << (stop ? stop->message : "") << output;
+    EXPECT_EQ(unread, 0);
+    EXPECT_EQ(test::occurrences(output, " Ausgabe nach Stressperiode "), 2);
+    EXPECT_TRUE(contains(output, " Ausgabe nach Stressperiode   3  Zeit=  9.200E+01 Tagen \n"));
+    EXPECT_TRUE(contains(output, " Ausgabe nach Stressperiode  10  Zeit=  3.040E+02 Tagen \n"));
+    EXPECT_EQ(test::occurrences(output, " Print-Stop bei Stress-Periode n (max.=   10) ?\n"), 2);
+    EXPECT_EQ(test::read_records("ews.1").size(), 3u + 4u * 10u);
+    std::ifstream sav("koaxialsonde_wasser_h2o.sav", std::ios::binary);
+    std::int32_t period = 0;
+    sav.read(reinterpret_cast<char*>(&period), sizeof period);
+    EXPECT_EQ(period, 10) << "rewritten at every period end";
 }
 
 // D, an empty line or any other answer runs the dialog (here until the
