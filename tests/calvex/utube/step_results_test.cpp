@@ -281,5 +281,45 @@ TEST_F(StepResultsTest, DirectEvaporatorTablesByteForByte) {
     }
 }
 
+// The thermal response comparison: only the last step of the period adds
+// (three user steps give the summary of the third); outlets of 999.99 add
+// nothing and give the zero summary.
+TEST_F(StepResultsTest, ThermalResponseSummary) {
+    run.job.STRESSW.assign(STRESS_COLUMNS, 0.0);
+    run.job.stress(1, 3) = 5.0;   // inflow, °C
+    run.job.stress(1, 5) = 0.5;   // flow, kg/s
+    struct Case {
+        double Tout;
+        const char* summary;
+    };
+    const Case cases[] = {
+        // |11 - 10| K beside 10 - 5 K; 4200 · 1 · 0.5 W beside 4200 · 5 · 0.5 W.
+        {10.0,
+         " mittl.Temperatur-Fehler=  1.000E+00 °C, treibende T-Diff.=  5.000E+00 °C, proz.Fehler="
+         "  2.000E+01 %\n mittl. Leistungs-Fehler=  2.100E+00 kW, gemessene Leist. =  1.050E+01 kW,"
+         " proz.Fehler=  2.000E+01 %\n"},
+        {999.99,
+         " mittl.Temperatur-Fehler=  0.000E+00 °C, treibende T-Diff.=  1.000E-12 °C, proz.Fehler="
+         "  0.000E+00 %\n mittl. Leistungs-Fehler=  0.000E+00 kW, gemessene Leist. =  1.000E-12 kW,"
+         " proz.Fehler=  0.000E+00 %\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Tout);
+        run.job.stress(1, 4) = c.Tout;
+        r = ResultState{};
+        place.period_steps = 3;
+        std::string shown;
+        for (int j = 1; j <= 3; ++j) {
+            place.JSTEP = j;
+            r.step.Tkopf = j < 3 ? 20.0 : 11.0;
+            test::ConsoleScript console("");
+            TRTSUMME(state, run, r, place);
+            shown += console.output();
+        }
+        EXPECT_EQ(test::occurrences(shown, "mittl.Temperatur-Fehler"), 1);
+        EXPECT_TRUE(contains(shown, c.summary)) << shown;
+    }
+}
+
 }  // namespace
 }  // namespace calvex
