@@ -514,6 +514,8 @@ class Results {
         }
     }
 
+    // Heat drawn from the ground through the borehole wall since the start,
+    // booked with the sign of W-total: positive while the ground gives heat.
     void ground_heat() {
         const int type = std::abs(e.KREISTYP);
         int ca = e.NSAEUL, cb = e.NSAEUL + 1;
@@ -523,7 +525,7 @@ class Results {
         if (ca < 1 || cb > e.ima) return;
         for (int l = 1; l <= std::min(e.kmab, e.kma); ++l) {
             if (a_.ZELLTYP[a_.cell(ca, l)] == 0 || a_.ZELLTYP[a_.cell(cb, l)] == 0) continue;
-            r_.W_erdreich -= a_.LEITW[a_.cell(ca, l)] * s_.DT * (T(cb, l) - T(ca, l)) / 3.6e9 *
+            r_.W_erdreich += a_.LEITW[a_.cell(ca, l)] * s_.DT * (T(cb, l) - T(ca, l)) / 3.6e9 *
                              factor_;
         }
     }
@@ -541,6 +543,9 @@ class Results {
         w.Pkaelte = cooling_;
         w.TWkopf = TW_;
         w.Qzirk = Qzirk_;
+        // The interval row carries the current pressure and vapour flow.
+        r_.interval.pressure = pressure_;
+        r_.interval.Qdampf = m_;
     }
 
     void sums(int mode) {

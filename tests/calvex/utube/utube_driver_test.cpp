@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+
 #include "fluid_test_support.h"
 #include "utube_test_support.h"
 
@@ -17,10 +21,12 @@ namespace fs = std::filesystem;
 
 class DriverTest : public test::JobFolderTest {
   protected:
-    // Runs SIMULU on a copy of a job file of the job-input tests.
+    // Runs SIMULU on a copy of a job file of the job-input tests (`source`,
+    // the job's own file when empty).
     std::optional<common::Stop> run(const std::string& job, const std::vector<std::string>& lines,
-                                    const std::string& answers) {
-        fs::copy_file(fs::path(JOBINPUT_TEST_DIR) / "data" / (job + ".dia"), job + ".dia");
+                                    const std::string& answers, const std::string& source = "") {
+        fs::copy_file(fs::path(JOBINPUT_TEST_DIR) / "data" / ((source.empty() ? job : source) + ".dia"),
+                      job + ".dia");
         test::set_job(state, job);
         ConsoleScript console(answers);
         const auto stop =
@@ -34,6 +40,17 @@ class DriverTest : public test::JobFolderTest {
     std::string output;
     int unread = 0;
 };
+
+// The numbers of a table line (D exponents read as E).
+std::vector<double> numbers(std::string line) {
+    for (char& c : line) {
+        if (c == 'D') c = 'E';
+    }
+    std::vector<double> v;
+    std::istringstream in(line);
+    for (double x; in >> x;) v.push_back(x);
+    return v;
+}
 
 std::string answers(const std::string& first, int count, const std::string& rest) {
     std::string text = first + "\n";
@@ -105,10 +122,12 @@ TEST_F(DriverTest, AdditionalInputAndTheSecondLayout) {
     EXPECT_EQ(state.ewscom.TLUFT, -1e10) << "no air temperatures given";
 }
 
-// A monthly water job: "_h2o" and the .win table.
+// A monthly water job (the coaxial example shortened to two months): "_h2o"
+// and the .win table.
 TEST_F(DriverTest, WaterJobInTheMonthlyMode) {
     const auto lines = test::jobinput_fixture("water_glycol.lines");
-    const auto stop = run("koaxialsonde_wasser", lines, answers("f", 20, ""));
+    const auto stop = run("koaxialsonde_wasser", lines, answers("f", 20, ""),
+                          "koaxialsonde_wasser_two_months");
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->message, "console input ended") << output;
     EXPECT_TRUE(contains(output,
@@ -118,6 +137,67 @@ TEST_F(DriverTest, WaterJobInTheMonthlyMode) {
         EXPECT_TRUE(fs::exists(std::string("koaxialsonde_wasser_h2o") + ext)) << ext;
     EXPECT_EQ(state.ewscom.IURES, 160);
     EXPECT_TRUE(contains(output, "Jahresbetriebsstunden = "));
+    // Every operating step row: P-total = Pgeoth + P-wp within the rounding
+    // of E9.2 (in a pause the circulation pump runs without heat: P-total 0);
+    // the ground has given heat by the end (W-erdreich with W-total's sign).
+    const auto rows = test::read_records("koaxialsonde_wasser_h2o_alle.res");
+    ASSERT_GT(rows.size(), 10u);
+    std::vector<double> last;
+    int operating = 0;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const std::vector<double> v = numbers(rows[i]);
+        ASSERT_EQ(v.size(), 19u) << rows[i];
+        if (v[2] > 0.0) {
+            EXPECT_NEAR(v[4], v[2] + v[3], 0.006 * std::abs(v[4])) << rows[i];
+            ++operating;
+        } else {
+            EXPECT_EQ(v[4], 0.0) << rows[i];
+        }
+        last = v;
+    }
+    EXPECT_GT(operating, 10);
+    EXPECT_GT(last[9], 0.0) << "W-total";
+    EXPECT_GT(last[10], 0.0) << "W-erdreich";
+    // ews.1: two blocks of 30 layers; line a sums to its last value, line b
+    // ends with 0, the eighth total is 0.
+    const auto ews = test::read_records("ews.1");
+    ASSERT_EQ(ews.size(), 3u + 4u * 2u);
+    for (std::size_t b = 3; b < ews.size(); b += 4) {
+        const std::vector<double> a = numbers(ews[b]);
+        ASSERT_EQ(a.size(), 32u) << ews[b];
+        double layers = 0.0;
+        for (std::size_t k = 1; k <= 30; ++k) layers += a[k];
+        if (b == 3) EXPECT_GT(a[31], 0.0) << "the first month heats";
+        EXPECT_NEAR(layers, a[31], 1e-5 * a[31]) << "block " << b;
+        const std::vector<double> t = numbers(ews[b + 1].substr(14));
+        ASSERT_EQ(t.size(), 31u);
+        EXPECT_EQ(t.back(), 0.0);
+        const std::vector<double> totals = numbers(ews[b + 3].substr(14));
+        ASSERT_EQ(totals.size(), 10u);
+        EXPECT_EQ(totals[7], 0.0);
+    }
+}
+
+// Ten monthly periods with the restart save: print stop 3, then the answer 2
+// (not beyond period 3) means the last period; the restart file holds the
+// last period and the probe file a block for each period.
+TEST_F(DriverTest, PrintStopsAndRestartSaveOfTenPeriods) {
+    const auto lines = test::jobinput_fixture("water_glycol.lines");
+    const auto stop = run("koaxialsonde_wasser", lines,
+                          test::lines({"f", "", "", "n", "a", "s", "n", "V", "3", "n", "n", "n",
+                                       "2", "n", "n", "n"}),
+                          "koaxialsonde_wasser_ten_months");
+    EXPECT_FALSE(stop) << (stop ? stop->message : "") << output;
+    EXPECT_EQ(unread, 0);
+    EXPECT_EQ(test::occurrences(output, " Ausgabe nach Stressperiode "), 2);
+    EXPECT_TRUE(contains(output, " Ausgabe nach Stressperiode   3  Zeit=  9.200E+01 Tagen \n"));
+    EXPECT_TRUE(contains(output, " Ausgabe nach Stressperiode  10  Zeit=  3.040E+02 Tagen \n"));
+    EXPECT_EQ(test::occurrences(output, " Print-Stop bei Stress-Periode n (max.=   10) ?\n"), 2);
+    EXPECT_EQ(test::read_records("ews.1").size(), 3u + 4u * 10u);
+    std::ifstream sav("koaxialsonde_wasser_h2o.sav", std::ios::binary);
+    std::int32_t period = 0;
+    sav.read(reinterpret_cast<char*>(&period), sizeof period);
+    EXPECT_EQ(period, 10) << "rewritten at every period end";
 }
 
 // D, an empty line or any other answer runs the dialog (here until the

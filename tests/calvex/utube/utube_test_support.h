@@ -126,6 +126,24 @@ inline void coaxial_water_job(EWSCOM& e, JobValues& job) {
     job.GLAMBDAF = 2.7;
 }
 
+/// A coaxial water loop of one period on a small grid: column 1 the inflow
+/// pipe, column 2 the annulus (outlet), columns 3 and 4 ground; ten layers.
+inline void coaxial_loop(EWSCOM& e) {
+    e.ima = 4;
+    e.kma = e.kmab = 10;
+    e.nstress = 1;
+    e.MAXSTEP = 10;
+    e.NROLLE = 7;
+    e.NZELLEN = e.ima * e.kma;
+    e.NSAEUL = 2;
+    e.IEIN = 1;
+    e.IAUS = 2;
+    e.KREISTYP = 2;
+    e.IMEDIUM = -1;
+    e.kmai = {10, 10, 0, 0, 0};
+    e.KENNWP = {double(7.935f), double(-0.0845f), 0.0};
+}
+
 inline bool any_line_is(const std::vector<std::string>& lines, const std::string& line) {
     for (const std::string& l : lines) {
         if (l == line) return true;
