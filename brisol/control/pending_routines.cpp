@@ -16,9 +16,5 @@ namespace {
 }  // namespace
 
 void SSMPHASE(State& /*state*/, int /*ic*/, char /*phase*/, int /*offset*/) { pending("SSMPHASE"); }
-void MASSINVENT(State& /*state*/, int /*initial*/, int /*step*/) { pending("MASSINVENT"); }
-void MASSBUDGET(State& /*state*/) { pending("MASSBUDGET"); }
-void SUPPFILL(State& /*state*/) { pending("SUPPFILL"); }
-void transport_pass(State& /*state*/) { pending("The transport pass"); }
 
 }  // namespace brisol

@@ -30,17 +30,6 @@ void initjob_closing_steps(State& state);
 /// Source and sink budget of quantity ic in phase 'l' or 'g'.
 void SSMPHASE(State& state, int ic, char phase, int offset);
 
-/// Mass inventory of the cells (initial 1 before the first step).
-void MASSINVENT(State& state, int initial, int step);
-
-/// Mass and heat budget files of the step.
-void MASSBUDGET(State& state);
-
-/// Fills the cells excluded from transport in an output copy.
-void SUPPFILL(State& state);
-
-/// Transport of the components and the temperature over a part step.
-void transport_pass(State& state);
 
 
 }  // namespace brisol

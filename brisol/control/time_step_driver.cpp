@@ -16,17 +16,21 @@
 #include "brisol/flowpackages/fluid_budget.h"
 #include "brisol/flowpackages/rch1.h"
 #include "brisol/flowpackages/stress_input.h"
+#include "brisol/flowsolution/face_sections.h"
 #include "brisol/flowsolution/reaction_step.h"
 #include "brisol/flowsolution/well_terms.h"
 #include "brisol/model/batch_answers.h"
 #include "brisol/model/listing.h"
 #include "brisol/model/restart_file.h"
+#include "brisol/output/mass_budget.h"
+#include "brisol/output/mass_inventory.h"
 #include "brisol/output/minmaxout.h"
 #include "brisol/output/obsout.h"
 #include "brisol/output/tecplot_dialog.h"
 #include "brisol/output/zonebudget.h"
 #include "brisol/properties/gas_properties.h"
 #include "brisol/properties/liquid_properties.h"
+#include "brisol/transport/excluded_cells.h"
 #include "brisol/transport/probe_files.h"
 #include "brisol/transport/ssm1.h"
 #include "brisol/transport/stress_blocks.h"
@@ -119,6 +123,7 @@ void bcf2_budget_adapter(State& s, TimeStepDriver& d, int mode, char phase) {
     a.SC1 = f.SC1;
     a.SC2 = std::span<const double>(f.SC2).first(n);
     a.HSAT = f.HINPUT;
+    a.PORO = std::span<const double>(f.FELD106).first(n);
     a.densflag = std::span<const int>(f.CELLCODES).first(n);
     a.C = f.CONC, a.Cold = f.FELD065, a.CIM = f.CIMM, a.IMFRAC = f.PORIMM;
     a.IROCK = f.RPDOM;
@@ -189,10 +194,75 @@ void package_updates(State& s, double tend, double dtpart) {
     }
 }
 
+// The cell inventory of the transported masses: initial 1 takes the current
+// state as both levels, otherwise the start-of-step copies the level copies
+// leave (FELD050 liquid, FELD031 gas, FELD026 saturation, FELD065 and FELD017
+// concentrations) are the old level of the step.
+void mass_inventory(State& s, TimeStepDriver& d, int initial) {
+    FELDDESK& f = s.FELDDESK;
+    const auto& sc = s.STEUERCOM;
+    const std::size_t n = cells(s);
+    const bool first = initial == 1;
+    MassInventArrays a;
+    a.DX = f.DXCELL, a.DY = f.DYCELL, a.DZ = f.THICK;
+    a.PORO = std::span<const double>(f.FELD106).first(n);
+    a.PORIM = f.PORIMM;
+    if (sc.NPhase >= 2) a.S = f.SWAT, a.So = first ? f.SWAT : f.FELD026, a.St = f.SWAT;
+    a.PL = f.HNEW, a.PLold = first ? f.HNEW : f.FELD050;
+    if (sc.NPhase >= 1) a.PG = f.PGAS, a.PGold = first ? f.PGAS : f.FELD031;
+    a.Cn = f.CONC, a.Co = first ? f.CONC : f.FELD065;
+    a.CIMn = f.CIMM, a.CIMo = first ? f.CIMM : f.FELD017;
+    a.R = f.CONC2;
+    a.EXCH = f.DIMTRANS;
+    a.BULKDENS = f.BULKDENS;
+    a.CPM = f.SORP2, a.CPW = f.SORP1;
+    a.CODES = f.CELLCODES;
+    a.ZONECODE = std::span<const int>(f.FELD128).subspan(n, n);
+    a.ZONEFLAG = f.BUDZONEIDX;
+    a.BUDTAB = f.BUDTAB;
+    MASSINVENT(s, *s.properties, initial, a, s.STOFFDAT.ICO2, s.STOFFDAT.ICONTROL,
+               d.inventory_step, s.ZEITCOM.STEPLEN, d.mass_totals);
+}
+
+// Fills the cells excluded from transport in one cell field of quantity q
+// (0: a field of its own, taken with the liquid codes): mode 0 from the
+// advective face values of q (PHASECONC1..3), mode 1 from the neighbours'
+// values of the field itself.
+void fill_field(State& s, std::span<double> field, int q, int mode) {
+    FELDDESK& f = s.FELDDESK;
+    const auto& sc = s.STEUERCOM;
+    const std::size_t n = cells(s);
+    const bool two = sc.NPhase >= 2;
+    const bool temperature = q > sc.N_ncomp;
+    const std::size_t b = std::size_t(std::max(0, q - 1)) * n;
+    const std::span<const int> code = std::span<const int>(f.CELLCODES).subspan(temperature ? n : 0, n);
+    std::span<const double> fr, fc, fl;
+    if (mode == 0 && q > 0)
+        fr = std::span<const double>(f.PHASECONC1).subspan(b, n),
+        fc = std::span<const double>(f.PHASECONC2).subspan(b, n),
+        fl = std::span<const double>(f.PHASECONC3).subspan(b, n);
+    SUPPFILL(s, field, fr, fc, fl, f.VYL, f.VXL, f.VZL, std::span<const int>(f.IBOUND).first(n), q,
+             mode, code, two ? std::span<const double>(f.VYG) : std::span<const double>(),
+             two ? std::span<const double>(f.VXG) : std::span<const double>(),
+             two ? std::span<const double>(f.VZG) : std::span<const double>());
+}
+
+// Every component and the temperature slice of a concentration field.
+void fill_excluded(State& s, std::vector<double>& conc, int mode) {
+    const std::size_t n = cells(s);
+    for (int q = 1; q <= s.STEUERCOM.N_comptot; ++q)
+        fill_field(s, slice(conc, n, std::size_t(q - 1)), q, mode);
+}
+
 void observation(State& s, TimeStepDriver& d, double time) {
     FELDDESK& f = s.FELDDESK;
     const std::size_t n = cells(s);
-    if (s.SCHALTER.TRANS == 'y') SUPPFILL(s);
+    // The fill is for the output only: the concentrations are kept and restored.
+    const bool trans = s.SCHALTER.TRANS == 'y';
+    if (trans) {
+        std::copy_n(f.CONC.begin(), d.conc_saved.size(), d.conc_saved.begin());
+        fill_excluded(s, f.CONC, 0);
+    }
     const bool phr = s.STEUERCOM.n_phreeq > 0;
     OBSOUT(s, *s.properties, time, f.HNEW, f.CONC, f.VXL, f.VYL, f.VZL, f.ZCENTRE,
            slice(f.COND2, n, 1), slice(f.COND1, n, 1), slice(f.COND3, n, 1), d.obs_work, f.SWAT,
@@ -202,6 +272,7 @@ void observation(State& s, TimeStepDriver& d, double time) {
            f.GHBLIST, f.WELLLIST, f.COMPNAMES,
            phr ? std::span<const std::string>(f.SELNAME) : std::span<const std::string>(), f.CONC,
            std::span<const int>(f.CELLCODES).first(n), s.ZEITCOM.CINACT, f.THICK, d.obs_row);
+    if (trans) std::copy(d.conc_saved.begin(), d.conc_saved.end(), f.CONC.begin());
 }
 
 // Minimum files after the part steps of a transport step.
@@ -219,10 +290,7 @@ void minmax_files(State& s, double time, double dt) {
 void coupled_step(State& s, TimeStepDriver& d) {
     CoupledStepServices sv;
     sv.package_updates = [&s](double tend, double dt) { package_updates(s, tend, dt); };
-    sv.transport = [&s](double, double) -> bool {
-        transport_pass(s);
-        return false;
-    };
+    sv.transport = [&s, &d](CoupledStepState& cs) { return run_transport(s, d.transport, cs); };
     sv.observation = [&s, &d](double time) { observation(s, d, time); };
     sv.minmax = [&s](double time, double dt) { minmax_files(s, time, dt); };
     sv.reaction = [&s]() { reaction_step(s, s.ZEITCOM.STEPLEN); };
@@ -295,9 +363,18 @@ void start_time_dialog(State& s, TimeStepDriver& d) {
     std::fill(d.well_row.begin(), d.well_row.end(), 0.0);
     std::fill(s.FELDDESK.BUDTAB.begin(), s.FELDDESK.BUDTAB.end(), 0.0);
     const int np = s.STEUERCOM.NPhase;
+    if (np == 0 && s.SCHALTER.TRANS != 'y') {
+        // The saturated thickness of the start state (the start-up computes it for transport).
+        FELDDESK& fd = s.FELDDESK;
+        const std::size_t n = cells(s);
+        TRANSPART(s, *s.properties, fd.DXCELL, fd.DYCELL, fd.THICK, fd.CONC, fd.HNEW,
+                  slice(fd.COND1, n, 1), slice(fd.COND2, n, 1), slice(fd.COND3, n, 1),
+                  std::span<const int>(fd.CELLCODES).first(n), fd.IBOUND, fd.HINPUT, fd.HOLD,
+                  fd.CONC, 0, fd.SWAT, fd.RPDOM, fd.PERM, s.STEUERCOM.NINCREMENT);
+    }
     if (np != 1) d.face_budget(s, 1, 'l');
     if (np >= 1) d.face_budget(s, 1, 'g');
-    if (s.SCHALTER.TRANS == 'y') MASSINVENT(s, 1, d.inventory_step);
+    if (s.SCHALTER.TRANS == 'y') mass_inventory(s, d, 1);
     const FELDDESK& f = s.FELDDESK;
     (void)f;
     // The zone budget of the start (ZONEBUDGET's own first call writes its headings).
@@ -401,8 +478,9 @@ void transport_budgets(State& s, TimeStepDriver& d) {
         const bool gas = ic <= sc.N_ncomp && s.KOMPLIST.GASLIST[std::size_t(ic - 1)] == ic;
         if (gas || offset > 1) SSMPHASE(s, ic, 'g', offset);
     }
-    MASSINVENT(s, 0, d.inventory_step);
-    MASSBUDGET(s);
+    mass_inventory(s, d, 0);
+    MASSBUDGET(s, s.ZEITCOM.PERIODNO, s.NAMENCOM.STEPNO, s.ZEITCOM.STEPCOUNT, s.PAKETCOM.IOUT,
+               s.EINHEITCOM.MASUNIT, s.ZEITCOM.SIMTIME, d.mass_totals, s.FELDDESK.COMPNAMES);
 }
 
 void restart_save(State& s) {
@@ -451,6 +529,7 @@ TimeStepDriver::TimeStepDriver(State& state) {
     const auto& sc = state.STEUERCOM;
     const std::size_t n = std::size_t(std::max(1, sc.NCELL));
     size_coupled_step_work(state, work);
+    bind_transport(state, work, transport);
     well_row.assign(std::size_t(6 * std::max(0, state.STEUERZUS.MAXWELLNO) + 1), 0.0);
     obs_work.assign(std::size_t(std::max(1, sc.NCELLCOMP)) + n, 0.0);
     obs_row.assign(n + 1, 0.0);
@@ -459,6 +538,7 @@ TimeStepDriver::TimeStepDriver(State& state) {
     tec_x.assign(std::size_t(std::max(1, sc.NROW)), 0.0);
     tec_y.assign(std::size_t(std::max(1, sc.NCOL)), 0.0);
     tec_counts.assign(n, 0.0);
+    conc_saved.assign(std::size_t(std::max(0, sc.NCELLCOMP)), 0.0);
     stress.ssm1rp = ssm1rp_adapter;
     stress.ipins4 = ipins4_adapter;
     stress.srccmean = srccmean_adapter;
@@ -629,13 +709,13 @@ void print_stop_dialog(State& s, TimeStepDriver& d) {
         else if (sc.NPhase == 1) go = run(11);
         else {
             std::copy_n(f.SWAT.begin(), n, f.BUFF.begin());
-            SUPPFILL(s);
+            fill_field(s, std::span<double>(f.BUFF).first(n), 0, 1);
             go = run(2);
         }
         if (go && s.SCHALTER.TRANS == 'y') {
             std::fill(f.BUFF.begin(), f.BUFF.end(), 0.0);
             std::copy_n(f.CONC.begin(), std::min(f.CONC.size(), f.FELD062.size()), f.FELD062.begin());
-            SUPPFILL(s);
+            fill_excluded(s, f.FELD062, 1);
             go = run(3);
             if (go && sc.N_comptot > sc.N_ncomp) go = run(4);
         }

@@ -8,8 +8,10 @@
 
 #include "brisol/flowpackages/package_budgets.h"
 #include "brisol/flowpackages/stress_services.h"
+#include "brisol/control/transport_binding.h"
 #include "brisol/flowsolution/coupled_step.h"
 #include "brisol/model/records.h"
+#include "brisol/output/mass_inventory.h"
 
 namespace brisol {
 
@@ -19,12 +21,15 @@ struct TimeStepDriver {
     explicit TimeStepDriver(State& state);
 
     CoupledStepWork work;          ///< work vectors of the coupled step
+    TransportWork transport;       ///< work arrays and services of the transport pass
     int period_indicator = 0;      ///< tolerance-relaxation counter of the coupled step
     int solver_retries = 0;        ///< solver retries of the last coupled step
     int inventory_step = 0;        ///< step number handed to the mass inventory
     std::vector<double> well_row;  ///< totalwell.dat row (6 MAXWELLNO + 1 values)
     std::vector<double> obs_work, obs_row, conduction, tec_work, tec_x, tec_y, tec_counts;
     std::vector<double> bnd_flow, riv_flow;  ///< computed boundary and river flows per record
+    std::vector<double> conc_saved;  ///< concentrations kept while the output fills excluded cells
+    MassTotals mass_totals;          ///< totals of the transport budget (MASSINVENT to MASSBUDGET)
     std::vector<double> zone_csum;  ///< concentration-times-flow sums of the boundary-budget zones
     StressServices stress;                   ///< routines of the stress-period input
     /// Stress-period input (STRESSINPUT with `stress`).

@@ -96,7 +96,9 @@ void cell_masses(State& st, PropertyTables& pt, char phase, BCF2BudgetArrays& a,
     if (phase == 'l') {
         const double rn = dens ? rhol(st, pt, a.P, m, a.C) : st.STOFFDAT.DENS[0];
         if (sc.NPhase == 0) {
-            M[0] = rn * S2 * at(a.HSAT, m);
+            const double pore =
+                a.PORO.empty() ? S2 : at(a.PORO, m) * at(a.DELR, m) * at(a.DELC, m);
+            M[0] = rn * pore * at(a.HSAT, m);
         } else if (sc.NPhase >= 2) {
             M[0] = dz * S2 * at(a.SWINV, m) * rn;
             if (sc.IDUAL == 1) {
@@ -134,10 +136,12 @@ void BCF2BUDGET(State& st, PropertyTables& pt, int mode, char phase, BudgetTable
     const STEUERCOM& sc = st.STEUERCOM;
     const int ncol = sc.NCOL, nrow = sc.NROW, nlay = sc.NLAY, n = sc.NCELL;
     double STIN = 0.0, STOUT = 0.0;
-    if (sc.ISS == 0) {
+    // The fluid held in the cells goes to the zone inventories also in a
+    // steady state; only the storage change is a transient term.
+    {
         for (int m = 1; m <= n; ++m) {
             if (at(a.IBOUND, m) <= 0) continue;
-            if (mode == 0) {
+            if (mode == 0 && sc.ISS == 0) {
                 const double dM = -stored_mass(st, pt, phase, a, m);
                 if (dM >= 0.0)
                     STIN += dM;

@@ -50,6 +50,10 @@ struct BCF2BudgetArrays {
     /// (1 row, 2 column, 3 layer) at [((z - 1) NQ + c - 1) x 3 + d - 1]; its
     /// length ZCAP sets NQ.
     std::span<double> CSUM;
+    /// Porosity of the transport model (read in flow-only runs too); when
+    /// given, the liquid model's fluid mass is rn x porosity x cell area x
+    /// saturated thickness, also where SC2 holds a storage other than the pore area.
+    std::span<const double> PORO;
 };
 
 /// Budget of phase "l" or "g" (any other letter books zeros). mode 0: storage

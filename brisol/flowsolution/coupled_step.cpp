@@ -707,9 +707,16 @@ void Step::run() {
                 sch.TRANS = (st.STOFFDAT.TRANSSTART < TEND && st.STOFFDAT.TRANSSTART <= t) ? 'y' : 'n';
             if (IREPORT == 0 && flow_unknowns() > 0 && ISTEP() > 1) report_lines(last_iterations, true);
             if (np == 2) PGASMIN(st);
-            if (sch.TRANS == 'y' && sv.transport && sv.transport(t, dtpart)) {
-                first_pass = false;
-                continue;
+            if (sch.TRANS == 'y' && sv.transport) {
+                CoupledStepState cs{dtpart, NKEEP, NLOWER, st.NAMENCOM.ITERLETTERS};
+                cs.IREPORT = IREPORT, cs.NPCIT = NPCIT(), cs.time = t;
+                if (sv.transport(cs)) {
+                    // The shortened part step starts its P/C pass again with the flow iteration.
+                    zc.PERTIM -= tnew - t;
+                    rowdt = dtpart;
+                    first_pass = true;
+                    continue;
+                }
             }
             if (NPCIT() < 1) {
                 std::copy_n(f.CONC.begin(), std::size_t(sc.NCELLCOMP), f.FELD064.begin());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "brisol/flowsolution/step_control.h"
+#include "brisol/flowsolution/transport_pass.h"
 #include "brisol/model/property_records.h"
 #include "brisol/model/records.h"
 
@@ -42,7 +43,7 @@ void size_coupled_step_work(const State& st, CoupledStepWork& w);
 /// P/C pass must start again.
 struct CoupledStepServices {
     std::function<void(double tend, double dtpart)> package_updates;  ///< constant heads, cyclic recharge
-    std::function<bool(double time, double dtpart)> transport;  ///< components and temperature
+    std::function<bool(CoupledStepState& cs)> transport;  ///< components and temperature
     std::function<void(double time)> observation;               ///< fill and observation rows
     std::function<void(double time, double dtpart)> minmax;     ///< minimum files
     std::function<void()> reaction;                             ///< reaction step

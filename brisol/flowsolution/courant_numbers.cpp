@@ -220,7 +220,8 @@ void COURANTNUM(State& st, PropertyTables& pt, double DT, StepControlValues& v, 
                 v.SAVEDPROC = name;
             }
         };
-        if (!gas_run && QL > QMIN) {
+        // A cell without a storage factor (confined, no secondary storage) sets no flow limit.
+        if (!gas_run && QL > QMIN && pv > 0.0) {
             DTL = std::min(DT, CRALLOW * pv / QL) * (two ? SLF : 1.0);
             take(DTL, "flow-liquid");
         }

@@ -96,6 +96,14 @@ TEST_F(FlowJob, PumpingWellExample) {
     expect_heads(h, 1.0E-4);
     EXPECT_TRUE(has_rate(2.0, 1.0E-6)) << read_file(dir_ / "flowrate.dat");
     expect_constant_heads(2.0, 0.0, 1.0E-6);
+    // The whole-model inventory at the start and after the step: nine active
+    // cells of 100 x 100 x 10 m, porosity 0.3, water of 1000 kg/m3 (the two
+    // fixed-head cells are no part of it), also in this steady state.
+    const auto budget = rows("budget_0.dat");
+    ASSERT_EQ(budget.size(), 2u) << read_file(dir_ / "budget_0.dat");
+    EXPECT_EQ(budget[0][0], 0.0);
+    EXPECT_NEAR(budget[1][0], 1.0E4, 1.0E-6);
+    for (const auto& row : budget) EXPECT_NEAR(row[1], 9 * 1.0E5 * 0.3 * 1000.0, 1.0);
 }
 
 // The same job in days (rate and period converted, K in m/s): the same heads,

@@ -140,9 +140,9 @@ TEST_F(TimeStepDriverTest, ContinuedBeforeTheTransportStartWarns) {
         s.SCHALTER.TRANS = 'n';  // the coupled step switches transport off by time
     };
     set_answers("n\n\n");
-    // The inventory of the transported masses follows the warning (not built yet).
-    ASSERT_EQ(run([&] { run_all(); }), 1);
-    EXPECT_EQ(stop_message_, "MASSINVENT is not available yet");
+    // The inventory of the transported masses follows the warning; with the
+    // transport switched off by time the step books no transport budget.
+    ASSERT_EQ(run([&] { run_all(); }), -1) << stop_message_;
     EXPECT_EQ(state().STOFFDAT.TRANSSTART, 300.0);
     EXPECT_TRUE(output_has("start time for transport simulation"));
 }

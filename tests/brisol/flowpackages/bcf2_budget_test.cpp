@@ -140,21 +140,26 @@ TEST_F(BCF2BudgetTest, LiquidStorageIsTheMassChangeOfTheCell) {
     }
 }
 
-TEST_F(BCF2BudgetTest, SteadyStateBooksZerosAndNoInventory) {
+// A steady state books no storage change, but its cells hold fluid: the
+// inventory of zone 1 and of the whole model is rho x SC2 x h per cell.
+TEST_F(BCF2BudgetTest, SteadyStateBooksZeroStorageAndItsInventory) {
     state.STEUERCOM.ISS = 1;
     state.STEUERCOM.MAXBUDGET = 1;
     ZONEFLAG[0] = 1;
     ZONECODE = {1, 1, 1};
     P[0] = 1.0E5;
+    const std::size_t record = 12 + 3;  // 12 leading values and 3 per quantity
     run(1, 'l');
     EXPECT_EQ(state.ZEITCOM.NBIL, 1);
-    for (double v : BUDTAB) EXPECT_EQ(v, 0.0);
+    EXPECT_DOUBLE_EQ(BUDTAB[0], 3 * 1000.0 * 2500.0 * 10.0);
+    EXPECT_DOUBLE_EQ(BUDTAB[record], 3 * 1000.0 * 2500.0 * 10.0);
+    std::fill(BUDTAB.begin(), BUDTAB.end(), 0.0);
     run(0, 'l');
     EXPECT_EQ(state.ZEITCOM.NBIL, 3);  // storage and constant head, both zeros
     for (int t = 1; t <= 2; ++t)
         for (double v : term(t)) EXPECT_EQ(v, 0.0);
     EXPECT_EQ(state.ZEITCOM.BILNAM[1], "L:_CONSTANT HEAD");
-    for (double v : BUDTAB) EXPECT_EQ(v, 0.0);
+    EXPECT_DOUBLE_EQ(BUDTAB[0], 3 * 1000.0 * 2500.0 * 10.0);
 }
 
 TEST_F(BCF2BudgetTest, ConstantHeadFlowsInAndOut) {

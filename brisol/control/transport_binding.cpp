@@ -1,0 +1,323 @@
+// The transport services over the model arrays. Levels: CONC the current
+// values, FELD064 slice 1 the pass copy, slice 2 the iteration copy, slice 3
+// the old level of the part step; FELD065 the level before it; CONC2 the
+// storage coefficients; PHASECONC1..3 the advective face values towards the
+// next row, column and layer, which the budgets read.
+#include "brisol/control/transport_binding.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "brisol/flowsolution/sparse_solver.h"
+#include "brisol/flowsolution/transport_write_back.h"
+#include "brisol/flowsolution/unknown_numbering.h"
+#include "brisol/flowsolution/write_back.h"
+#include "brisol/properties/gas_properties.h"
+#include "brisol/properties/liquid_properties.h"
+#include "brisol/transport/concentration_range.h"
+#include "brisol/transport/cross_dispersion.h"
+#include "brisol/transport/mass_transport.h"
+#include "brisol/transport/storage_coefficient.h"
+#include "common/stop.h"
+
+namespace brisol {
+namespace {
+
+constexpr int SOLVER_ITMAX = 2000;
+
+[[noreturn]] void pending(const char* name) {
+    common::stop_run(common::EXIT_ERROR, std::string(name) + " is not available yet");
+}
+
+std::size_t cells(const State& st) { return std::size_t(st.STEUERCOM.NCELL); }
+
+template <class T>
+std::span<T> part(std::vector<T>& v, std::size_t n, std::size_t b) {
+    return std::span<T>(v).subspan(b * n, n);
+}
+
+struct Binding {
+    State& st;
+    CoupledStepWork& w;
+    TransportWork& t;
+
+    FELDDESK& f() { return st.FELDDESK; }
+    std::size_t n() const { return cells(st); }
+    std::size_t nc() const { return std::size_t(st.STEUERCOM.NCELLCOMP); }
+    std::size_t slot(int q) const { return std::size_t(q - 1); }
+    bool temperature(int q) const { return q > st.STEUERCOM.N_ncomp; }
+    std::span<const int> codes(int q) {
+        return std::span<const int>(f().CELLCODES).subspan(temperature(q) ? n() : 0, n());
+    }
+    std::span<const int> excl() { return std::span<const int>(f().FELD128).first(n()); }
+    std::span<double> copy_slice(int level, int q) {
+        return std::span<double>(f().FELD064).subspan(std::size_t(level) * nc() + slot(q) * n(), n());
+    }
+    std::span<double> old_all() { return std::span<double>(f().FELD064).subspan(2 * nc(), nc()); }
+
+    void storage(int q) {
+        FELDDESK& a = f();
+        COMPMASS(st, *st.properties, q, std::span<const double>(a.FELD106).first(n()), a.CONC,
+                 codes(q), st.ZEITCOM.ISOTHM, a.SORP1, a.SORP2, a.SWAT, a.PORIMM, a.HNEW, a.PGAS,
+                 a.BULKDENS, a.DIMTRANS, a.RPDOM, a.CONC2);
+    }
+
+    int number(int q, int keep) {
+        int count = 0, g2 = 0, s2 = 0;
+        const std::size_t b = temperature(q) ? 6 * n() : 0;
+        NUMUNK(st, count, codes(q), std::span<int>(t.lists).subspan(b, 6 * n()), t.offsets, 0,
+               excl(), g2, s2, {}, {}, {}, keep);
+        return count;
+    }
+
+    void take_old_level() {
+        FELDDESK& a = f();
+        std::copy_n(a.CONC.begin(), nc(), old_all().begin());
+        if (st.STEUERCOM.IDUAL == 1) std::copy_n(a.CIMM.begin(), nc(), a.FELD017.begin());
+    }
+
+    void assemble(int q, int phase) {
+        if (temperature(q)) pending("The temperature transport pass");
+        FELDDESK& a = f();
+        const std::size_t N = n(), b = slot(q) * N;
+        const STEUERCOM& sc = st.STEUERCOM;
+        const std::size_t na = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
+        const bool gas = phase == 2;
+        MasseqArgs m;
+        m.dt = t.current->DTPART;
+        m.diffus = part(a.DIFFUS, N, slot(q));
+        m.altrans = std::span<const double>(a.ALDISP).first(N);
+        m.allong = std::span<const double>(a.ALDISP).first(N);
+        m.trpt = a.TRPT, m.trpv = a.TRPV;
+        m.theta = std::span<const double>(a.FELD106).first(N);
+        m.delr = a.DYCELL, m.delc = a.DXCELL, m.thick = a.THICK;
+        m.retard = a.CONC2;
+        m.cold_all = old_all();
+        m.cold = old_all().subspan(b, N);
+        m.rhs = w.rhs, m.SA = a.SVALUES, m.IA = a.ICOLIDX, m.x0 = w.x0;
+        if (gas) m.qr = a.VYG, m.qc = a.VXG, m.ql = a.VZG;
+        else m.qr = a.VYL, m.qc = a.VXL, m.ql = a.VZL;
+        m.icbund = std::span<const int>(a.CELLCODES).subspan(gas && sc.NPhase >= 2 ? N : 0, N);
+        m.fr = part(a.PHASECONC1, N, slot(q));
+        m.fc = part(a.PHASECONC2, N, slot(q));
+        m.fl = part(a.PHASECONC3, N, slot(q));
+        m.supp = excl();
+        m.ibound = std::span<const int>(a.IBOUND).subspan(gas && sc.NPhase >= 2 ? N : 0, N);
+        m.pnew = gas ? std::span<double>(a.PGAS) : std::span<double>(a.HNEW);
+        m.pold = gas ? std::span<const double>(a.FELD032) : std::span<const double>(a.HOLD);
+        m.ccur = part(a.CONC, N, slot(q));
+        m.ccur_all = a.CONC;
+        m.cnew_all = a.CONC;
+        m.cprev_all = a.FELD065;
+        m.imoffset = number_count;
+        m.rech = std::span<const double>(a.RECH).first(na);
+        m.irch = std::span<const int>(a.IRCH).first(na);
+        m.crch = std::span<const double>(a.CRCH).subspan(slot(q) * na, na);
+        m.crch_all = a.CRCH;
+        m.evtr = a.FELD110;
+        m.evtc = std::span<const double>(a.FELD116).subspan(slot(q) * na, na);
+        m.ievt = a.IAREA2;
+        m.surf = a.FELD091, m.exdp = a.FELD109;
+        m.riv = a.RIVLIST, m.well = a.WELLLIST, m.ghb = a.GHBLIST, m.drn = a.DRNLIST;
+        m.isotherm = st.ZEITCOM.ISOTHM;
+        m.rhob = a.BULKDENS, m.sp1 = a.SORP1, m.sp2 = a.SORP2, m.rate = a.RATE1;
+        m.decay = st.ZEITCOM.IREACT > 0 ? 1 : 0;
+        m.zcentre = a.ZCENTRE;
+        m.far = part(a.COND1, N, 1), m.fac = part(a.COND2, N, 1), m.fal = part(a.COND3, N, 1);
+        m.fcell = a.HINPUT;
+        m.cond = t.cond;
+        m.nbr = std::span<const int>(t.lists).first(6 * N);
+        m.k = q;
+        m.density = gas ? rhog : rhol;
+        m.compdensity = gas ? rhogk : rholk;
+        m.heatflag = 0;
+        m.sw = a.SWAT, m.swold = sc.NPhase >= 2 ? a.FELD027 : a.SWAT;
+        m.thetaim = a.PORIMM;
+        m.transfer = part(a.DIMTRANS, N, slot(q));
+        m.cimold_all = a.FELD017;
+        m.rpdom = a.RPDOM;
+        m.cimdens_all = a.CIMM;
+        m.cimcur = part(a.CIMM, N, slot(q));
+        m.iteration = t.current->NPCIT;
+        m.stepmarker = t.current->DTPART;
+        MASSEQ(st, *st.properties, m);
+    }
+
+    void cross(int q, int g, double weight, int level, bool call) {
+        const std::size_t rows = w.rhs.size();
+        std::fill(t.impl.begin(), t.impl.end(), 0.0);
+        if (g == 1) std::fill(t.explicit_x.begin(), t.explicit_x.end(), 0.0);
+        if (level > 3) return;
+        if (call) {
+            FELDDESK& a = f();
+            const std::size_t N = n();
+            const bool gas = !temperature(q) && st.KOMPLIST.LIQLIST[slot(q)] != q;
+            CrossDispersionFields x;
+            x.ALT = std::span<const double>(a.ALDISP).first(N);
+            x.ALL = x.ALT;
+            x.TRPT = a.TRPT, x.TRPV = a.TRPV;
+            x.DI = a.DYCELL, x.DJ = a.DXCELL, x.DK = a.THICK;
+            x.C = part(a.CONC, N, slot(q));
+            if (gas) x.QROW = a.VYG, x.QCOL = a.VXG, x.QLAY = a.VZG;
+            else x.QROW = a.VYL, x.QCOL = a.VXL, x.QLAY = a.VZL;
+            x.ICB = codes(q);
+            x.SUP = excl();
+            x.CALL = a.CONC;
+            x.P = gas ? std::span<const double>(a.PGAS) : std::span<const double>(a.HNEW);
+            PropertyTables& pt = *st.properties;
+            State& s = st;
+            const DensityFunction density = [&s, &pt, gas](std::span<const double> P, int cell,
+                                                           std::span<const double> C) {
+                return gas ? rhog(s, pt, P, cell, C) : rhol(s, pt, P, cell, C);
+            };
+            t.fixin = t.fixout = t.runmax = 0.0;
+            DISPTENSOR(st, x, t.impl, t.explicit_x, t.fixin, t.fixout, g, weight, t.runmax, false,
+                       q, level, density);
+        }
+        const std::size_t m = std::min({rows, t.impl.size(), t.explicit_x.size()});
+        for (std::size_t r = 0; r < m; ++r) w.rhs[r] += t.impl[r] + t.explicit_x[r];
+    }
+
+    int compact(int q, int& ngg) {
+        FELDDESK& a = f();
+        int nggl = 0, nggg = 0, nggs = 0;
+        VERDIL(st, a.SVALUES, a.ICOLIDX, std::span<const int>(a.CELLCODES).first(2 * n()), ngg,
+               w.rhs, excl(), 0, w.x0, 1, t.last, 0, nggl, nggg, nggs, a.RPDOM, q, w.rhsout,
+               a.IFACE6, t.lists, a.IBOUND, w.residual);
+        return st.STEUERCOM.IRETRYTRANS;
+    }
+
+    TransportSolve solve(int ngg, double tol, double soltol) {
+        FELDDESK& a = f();
+        const SolverWork work{w.p, w.pt, w.r, w.rt, w.z, w.zt};
+        std::fill(w.x.begin(), w.x.end(), 0.0);
+        TransportSolve out;
+        double xMax = 0.0, dxMax = 0.0;
+        LBCGSOLVE(st, ngg, w.rhsout, w.x, a.SVALUES, a.ICOLIDX, out.code, work, soltol, xMax,
+                  dxMax, tol, t.last, int(a.SVALUES.size()), SOLVER_ITMAX, 0, w.x0, 1);
+        out.error = dxMax;
+        return out;
+    }
+
+    double write_back(int q, int ngg) {
+        FELDDESK& a = f();
+        double dmax = 0.0, dsigned = 0.0;
+        feldout(st, 0, ngg, w.x, part(a.CONC, n(), slot(q)), codes(q), copy_slice(1, q), excl(),
+                w.x0, dmax, dsigned, q, a.SWAT, 0);
+        return dmax;
+    }
+
+    RangeResult range(int q, int mode) {
+        FELDDESK& a = f();
+        const STEUERCOM& sc = st.STEUERCOM;
+        const std::size_t N = n(), na = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
+        RangeSources src;
+        src.IBOUND = a.IBOUND;
+        src.ICBUND = std::span<const int>(a.CELLCODES).first(2 * N);
+        src.SUP = std::span<int>(a.FELD128).first(N);
+        src.WELLS = a.WELLLIST, src.RIVR = a.RIVLIST, src.BNDS = a.GHBLIST;
+        src.RECH = std::span<const double>(a.RECH).first(na);
+        src.CRCH = std::span<const double>(a.CRCH).subspan(slot(q) * na, na);
+        src.EVTR = a.FELD110;
+        src.CEVT = std::span<const double>(a.FELD116).subspan(slot(q) * na, na);
+        src.IRCH = std::span<const int>(a.IRCH).first(na);
+        src.IEVT = a.IAREA2;
+        src.QROWL = a.VYL, src.QCOLL = a.VXL, src.QLAYL = a.VZL;
+        if (sc.NPhase >= 1) src.QROWG = a.VYG, src.QCOLG = a.VXG, src.QLAYG = a.VZG;
+        src.RATE = part(a.RATE1, N, slot(q));
+        src.DT = t.current->DTPART;
+        RangeResult res;
+        CNMINMAX(st, q, mode, 0, old_all().subspan(slot(q) * N, N), part(a.CONC, N, slot(q)), src,
+                 part(t.cnmin, N, slot(q)), part(t.cnmax, N, slot(q)), res);
+        return res;
+    }
+
+    void clip(int q) {
+        CNCLIP(st, part(f().CONC, n(), slot(q)), copy_slice(1, q), codes(q), q,
+               part(t.cnmin, n(), slot(q)), part(t.cnmax, n(), slot(q)));
+    }
+
+    void renew_copy(int q) {
+        const auto c = part(f().CONC, n(), slot(q));
+        std::copy(c.begin(), c.end(), copy_slice(1, q).begin());
+    }
+
+    void restore() {
+        FELDDESK& a = f();
+        const int np = st.STEUERCOM.NPhase;
+        STATECOPY(st, w.plit, np >= 1 ? std::span<double>(w.pgit) : std::span<double>(),
+                  np >= 2 ? std::span<double>(w.swit) : std::span<double>(), a.HOLD,
+                  np >= 1 ? std::span<const double>(a.FELD032) : std::span<const double>(),
+                  np >= 2 ? std::span<const double>(a.FELD027) : std::span<const double>(), w.x,
+                  w.acc, a.FELD064, old_all(), a.HNEW,
+                  np >= 1 ? std::span<double>(a.PGAS) : std::span<double>(),
+                  np >= 2 ? std::span<double>(a.SWAT) : std::span<double>(), a.CONC);
+    }
+
+    int number_count = 0;
+};
+
+}  // namespace
+
+void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
+    const STEUERCOM& sc = st.STEUERCOM;
+    const std::size_t n = cells(st), nc = std::size_t(std::max(0, sc.NCELLCOMP));
+    const std::size_t rows = std::max(w.rhs.size(), (1 + std::size_t(sc.IDUAL)) * n);
+    t.lists.assign(12 * n, 0);
+    t.offsets.assign(n, 0);
+    t.impl.assign(rows, 0.0);
+    t.explicit_x.assign(rows, 0.0);
+    t.cond.assign(3 * n, 0.0);
+    t.cnmin.assign(nc, 0.0);
+    t.cnmax.assign(nc, 0.0);
+    t.soltol.assign(std::size_t(std::max(1, sc.N_comptot)), 0.0);
+    auto b = std::make_shared<Binding>(Binding{st, w, t});
+    TransportServices& sv = t.services;
+    sv.storage = [b](int q) { b->storage(q); };
+    sv.number_components = [b]() { return b->number_count = b->number(1, 0); };
+    sv.number_temperature = [b](int& flag) { return b->number(b->st.STEUERCOM.N_comptot, flag); };
+    sv.take_old_level = [b]() { b->take_old_level(); };
+    sv.phase_change = []() { pending("The phase change of the transport pass"); };
+    sv.single_gas = [b](int q) {
+        FELDDESK& a = b->f();
+        single_gas_values(b->st, q, a.CONC, a.SWAT, std::span<const int>(a.CELLCODES).first(b->n()));
+    };
+    sv.third_list = [b](int q) {
+        FELDDESK& a = b->f();
+        third_list_values(b->st, *b->st.properties, q, b->st.ZEITCOM.ISOTHM, 0,
+                          b->t.current->DTPART, a.CONC, a.CIMM, a.SORP1, a.SORP2, a.RATE1, a.HNEW,
+                          std::span<const int>(a.CELLCODES).first(b->n()), {});
+    };
+    sv.assemble = [b](int q, int phase) { b->assemble(q, phase); };
+    sv.cross = [b](int q, int g, double weight, int level, bool call) {
+        b->cross(q, g, weight, level, call);
+    };
+    sv.compact = [b](int q, int& ngg) { return b->compact(q, ngg); };
+    sv.solve = [b](int, int ngg, double tol, double soltol) { return b->solve(ngg, tol, soltol); };
+    sv.write_back = [b](int q, int ngg) { return b->write_back(q, ngg); };
+    sv.complement = []() {};
+    sv.range = [b](int q, int mode) { return b->range(q, mode); };
+    sv.clip = [b](int q) { b->clip(q); };
+    sv.renew_copy = [b](int q) { b->renew_copy(q); };
+    sv.freeze = []() { pending("The temperature transport pass"); };
+    sv.normalise_gas = [b]() {
+        FELDDESK& a = b->f();
+        normalise_gas_values(b->st, a.CONC, {}, a.SWAT,
+                             std::span<const int>(a.CELLCODES).first(b->n()), b->t.current->DTPART);
+    };
+    sv.restore = [b]() { b->restore(); };
+}
+
+bool run_transport(State& st, TransportWork& t, CoupledStepState& cs) {
+    for (int q = 1; q <= st.STEUERCOM.N_comptot; ++q)
+        if (t.soltol[std::size_t(q - 1)] <= 0.0)
+            t.soltol[std::size_t(q - 1)] = st.STOFFDAT.EPSTHR[std::size_t(q)];
+    cs.soltol = t.soltol;
+    t.current = &cs;
+    const TransportOutcome out = transport_pass(st, cs, t.services);
+    t.current = nullptr;
+    return out == TransportOutcome::reduced;
+}
+
+}  // namespace brisol

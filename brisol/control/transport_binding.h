@@ -1,0 +1,36 @@
+// The services of the transport pass bound to the model arrays: storage
+// coefficients, numbering, the old level, assembly of a liquid or gas
+// component, cross dispersion, compaction, solve, write-back, range check,
+// clipping and the restore of a reduction. The temperature and the phase
+// change of two-phase runs are not bound yet and stop the run naming them.
+#pragma once
+
+#include <vector>
+
+#include "brisol/flowsolution/coupled_step.h"
+#include "brisol/flowsolution/transport_pass.h"
+#include "brisol/model/records.h"
+
+namespace brisol {
+
+/// Work arrays of the transport pass, sized once for the run.
+struct TransportWork {
+    std::vector<int> lists, offsets;       ///< neighbour lists (2 x 6 NCELL) and offsets
+    std::vector<double> impl, explicit_x;  ///< implicit and explicit cross dispersion
+    std::vector<double> cond;              ///< dispersion conductances (3 NCELL)
+    std::vector<double> cnmin, cnmax;      ///< admissible ranges (N_comptot slices)
+    std::vector<double> soltol;            ///< running solver tolerance per quantity
+    TransportServices services;            ///< the services bound to the arrays
+    CoupledStepState* current = nullptr;   ///< values of the running coupled step
+    double fixin = 0.0, fixout = 0.0, runmax = 0.0;  ///< cross-dispersion totals
+    int last = 0;                          ///< last used matrix position of VERDIL
+};
+
+/// Sizes the work arrays and binds the services to the arrays of `st` and
+/// the work vectors of the coupled step.
+void bind_transport(State& st, CoupledStepWork& w, TransportWork& t);
+
+/// One transport pass of the coupled step: true when it shortened the part step.
+bool run_transport(State& st, TransportWork& t, CoupledStepState& cs);
+
+}  // namespace brisol
