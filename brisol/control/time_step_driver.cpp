@@ -520,6 +520,13 @@ void time_check(State& s) {
     if (step > s.ZEITCOM.NSTEPS || step <= 0) {
         console::write_line(common::list_directed_line({TXT_TIME_ERROR}));
         wait_for_line();
+        // Going on would repeat the error at every step (a period length
+        // that overflows its field reads as a huge step count).
+        common::stop_run(common::EXIT_ERROR,
+                         "time step " + std::to_string(step) + " outside 1.." +
+                             std::to_string(s.ZEITCOM.NSTEPS) + " of stress period " +
+                             std::to_string(s.ZEITCOM.PERIODNO) +
+                             ": check PERLEN, NSTP and TSMULT of the period record (F10.0,I10,F10.0)");
     }
 }
 

@@ -10,7 +10,9 @@
 
 #include "brisol/flowsolution/face_sections.h"
 #include "brisol/flowsolution/flow_system.h"
-#include "brisol/flowsolution/pending_flow_routines.h"
+#include "brisol/flowsolution/inactive_phase_pressure.h"
+#include "brisol/flowsolution/minimum_gas_pressure.h"
+#include "brisol/flowsolution/newton_rows.h"
 #include "brisol/flowsolution/phase_fluxes.h"
 #include "brisol/flowsolution/saturation_suppression.h"
 #include "brisol/flowsolution/sparse_solver.h"
@@ -18,6 +20,8 @@
 #include "brisol/flowsolution/well_terms.h"
 #include "brisol/flowsolution/write_back.h"
 #include "brisol/model/listing.h"
+#include "brisol/model/well_record.h"
+#include "brisol/properties/gas_properties.h"
 #include "common/clock.h"
 #include "common/console.h"
 #include "common/edit_format.h"
@@ -83,6 +87,9 @@ constexpr const char* FMT_PC_FAILED =
 constexpr const char* FMT_END_OF_STEP =
     "('--- End of step ',I6,', Total expense (unknowns*solveriterations+coeff.), P= ',1P,D14.7,"
     "', C= ',D14.7)";
+constexpr const char* FMT_GAS_CONTENT =
+    "(/,'**** WARNING: in Gas-functions \"rhog\", \"etag\" total gas content <= 0. in ',I7,"
+    "' cells !')";
 constexpr const char* TXT_STOP_OR_CONTINUE =
     "     STOP it or Continue and check the next time step results !";
 constexpr const char* TXT_PART_ZERO = "part time step <= 0.,   E R R O R  ?";
@@ -138,6 +145,7 @@ struct Step {
     double rowdt = 0.0;    // length the flow rows receive (model time units)
     int NLOWER = 0, NKEEP = 0, NHOLD = 0, IREPORT = -1, substeps = 1;
     int nsubmax = 0, controls = 0, k = 0;
+    int probe_starts = 0;  // probe-well starts of the period's first step taken
     bool continued = false;
     double epsP = 0.0, epsSw = 0.0;
     double dP = 0.0, dSw = 0.0, nonlin = 0.0;
@@ -284,7 +292,8 @@ struct Step {
             std::fill(w.x.begin(), w.x.end(), 0.0);
             int code = 0;
             double xMax = 0.0, dxMax = 0.0;
-            LBCGSOLVE(st, a.ngg, w.rhsout, w.x, f.SVALUES, f.ICOLIDX, code, work, soltol, xMax,
+            const bool newton = np >= 2 && sc.ITERSCHEME > 1;
+            LBCGSOLVE(st, a.ngg, newton ? w.jresidual : w.rhsout, w.x, f.SVALUES, f.ICOLIDX, code, work, soltol, xMax,
                       dxMax, conv, a.last, int(f.SVALUES.size()), SOLVER_ITMAX, 0, w.x0, 1);
             sc.EXPENSEP += double(std::abs(code)) * double(a.ngg);
             iterations = code;
@@ -389,7 +398,12 @@ struct Step {
                 FLOWSYSTEM(st, pt, dt_seconds, a);
             } while (sc.IRETRYFLOW > 0);
             if (np >= 2 && sc.ITERSCHEME > 1) {
-                jacobi(st);
+                // The accumulated increment is the jacobi correction; a later
+                // P/C pass goes on from the iterate it left.
+                JacobiArrays jw{w.jperturb, w.jresidual, w.acc,   w.jwork1, w.jwork2,
+                                w.jwork3,   w.jrecord,   f.HNEW,  f.PGAS,   f.SWAT,
+                                f.RPDOM};
+                jacobi(st, pt, dt_seconds, NPCIT() < 2 ? inner : inner + 1, a, jw);
             } else if (np >= 2) {
                 std::fill(w.x.begin() + std::ptrdiff_t(std::min(w.x.size(), std::size_t(sc.NUNK))),
                           w.x.end(), 0.0);
@@ -511,12 +525,50 @@ struct Step {
             VECMIX(f.VXG, f.VXG, 1.0, old.subspan(o + n, n), int(n));
             VECMIX(f.VZG, f.VZG, 1.0, old.subspan(o + 2 * n, n), int(n));
         }
+        phreeqc_gas_state_from_current();
         st.TEMPKON.STEPLENT = dtpart;
         if (np != 1 && sc.EPSW3 >= 0.0) sc.EPSW3 = qmax_liquid / 1000.0;
         if (np >= 1 && sc.EPSW4 >= 0.0) sc.EPSW4 = qmax_gas / 1000.0;
+        if (const int kept = kept_wells(); kept > 0) well_terms_of_state(st, pt, w, kept);
         if (sc.NTOTWELL > 0 && sc.NWELLS > 0)
             WELLPMEAN(st, pt, -1, f.WELLWORK, f.WELLLIST, f.SWAT, f.RPDOM, f.THICK, f.HNEW, f.PGAS,
                       f.CONC, f.IBOUND, f.CELLCODES, f.ZCENTRE, heat_conductivity(), f.PERM, dtpart);
+        if (np >= 2) st.BILANZCOM.SWMEAN = mean_saturation();
+    }
+
+    // Wells whose conductances the flow rows kept frozen: their terms are renewed.
+    int kept_wells() {
+        const WellFields wf{sc.N_comptot};
+        int kept = 0;
+        for (int r = 1; r <= sc.NWELLS; ++r)
+            if (std::size_t(r) * std::size_t(wf.length()) <= f.WELLLIST.size() &&
+                wf.at(f.WELLLIST, r, wf.WKEEP()) > 0.0)
+                ++kept;
+        return kept;
+    }
+
+    // Mean water saturation of the active cells, weighted by thickness x SC2.
+    double mean_saturation() const {
+        double sw = 0.0, sum = 0.0;
+        for (std::size_t c = 0; c < n; ++c) {
+            if (f.IBOUND[c] <= 0) continue;
+            const double g = f.THICK[c] * f.SC2[c];
+            sw += g * f.SWAT[c];
+            sum += g;
+        }
+        return sum != 0.0 ? sw / sum : 0.0;
+    }
+
+    // PHREEQC gas state (one value per cell): the accepted gas pressure of a
+    // fixed-volume gas phase, the accepted saturation of a fixed-pressure one.
+    bool phreeqc_gas_cells() const {
+        return st.SCHALTER.PHREEQCSW != 'n' && sc.n_phreeq > 0 && f.PHRCELLWK.size() >= n;
+    }
+    void phreeqc_gas_state_from_current() {
+        if (!phreeqc_gas_cells()) return;
+        const int mode = st.PHRQZAHL.GASMODE;
+        if (mode == 2 && np >= 1) std::copy_n(f.PGAS.begin(), n, f.PHRCELLWK.begin());
+        if (mode == 1 && np >= 2) std::copy_n(f.SWAT.begin(), n, f.PHRCELLWK.begin());
     }
 
     std::span<const double> heat_conductivity() {
@@ -553,6 +605,67 @@ struct Step {
         if (np >= 1) std::copy_n(f.PGAS.begin(), n, w.pgpass.begin());
         if (np >= 2) std::copy_n(f.FELD025.begin(), n, f.FELD025.begin() + std::ptrdiff_t(n));
         std::copy_n(f.CONC.begin(), std::size_t(sc.NCELLCOMP), f.FELD064.begin());
+    }
+
+    // Inactive-phase pressures of the part step, into the current level, the
+    // old level, the iteration base and the pass copy of each pressure.
+    void inactive_phase_pressures() {
+        const std::span<const int> ib(f.IBOUND);
+        PCAPFACE(st, pt, f.HNEW, f.HOLD, w.plit, w.plpass, ib.first(n), {}, f.PGAS, f.FELD032,
+                 w.pgit, w.pgpass, f.SWAT, ib.subspan(n, n), f.RPDOM, {}, f.CONC);
+    }
+
+    // Two-phase post-processing by the evaporation switch of the job: the
+    // minimum gas pressure (-1, 2) and the evaporation by leaving gas (1, 2);
+    // then the first saturation block takes the processed saturations.
+    void two_phase_post_processing() {
+        const int ev = st.STEUERZUS.EVAPSWITCH;
+        if (ev < 0 || ev == 2) {
+            const std::span<const int> codes(f.CELLCODES);
+            const std::span<const int> tflag =
+                codes.size() >= 2 * n ? codes.subspan(n, n) : std::span<const int>();
+            PGASMIN(st, pt, f.HNEW, f.PGAS, f.SWAT, f.CONC, f.RPDOM, w.plit, w.pgit, w.swit,
+                    std::span<const int>(f.IBOUND).first(n), tflag);
+        }
+        if (ev > 0) evaporation();
+        std::copy_n(f.SWAT.begin(), n, f.FELD025.begin());
+    }
+
+    // Pore water taken up by the gas that leaves the second-lowest layer
+    // upward (face gas mass flow over the gas density, per model time unit):
+    // the mean saturation falls by the water held at saturation humidity.
+    void evaporation() {
+        const std::size_t layer = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
+        const std::span<const double> poro = std::span<const double>(f.FELD106).first(n);
+        const std::span<const int> tcode = std::span<const int>(f.CELLCODES).first(n);
+        double V = 0.0, VS = 0.0, G = 0.0;
+        double T = st.TEMPKON.TCONST;
+        const bool heat = sc.IHEAT > 0 && sc.N_comptot > sc.N_ncomp && st.SCHALTER.TRANS == 'y';
+        for (std::size_t c = 0; c < n; ++c) {
+            if (f.IBOUND[c] <= 0) continue;
+            const double v = f.DYCELL[c] * f.DXCELL[c] * f.THICK[c] * poro[c];
+            V += v;
+            VS += v * f.SWAT[c];
+            if (sc.NLAY > 1 && c / layer == std::size_t(sc.NLAY - 2)) {
+                const double rho = rhog(st, pt, f.PGAS, int(c) + 1, f.CONC);
+                if (rho > 0.0) G += std::max(0.0, -dtpart * f.VZG[c] / rho);
+            }
+            if (heat && tcode[c] > 0)
+                T = f.CONC[std::size_t(sc.N_comptot - 1) * n + c];
+        }
+        const double rho1 = st.STOFFDAT.DENS[1] > 0.0 ? st.STOFFDAT.DENS[1] : st.STOFFDAT.DENS[0];
+        if (V <= 0.0 || rho1 <= 0.0) return;
+        const double dT = T - 10.0;
+        const double W = (9.5 + double(0.47f) * dT + double(0.0275f) * dT * dT) *
+                         double(0.001f) / rho1 * G;
+        const double S0 = std::clamp(VS / V, 0.0, 1.0);
+        const double S1 = std::clamp((VS - W) / V, 0.0, 1.0);
+        if (S0 <= 0.0) return;
+        for (std::size_t c = 0; c < n; ++c) {
+            if (f.IBOUND[c] <= 0) continue;
+            f.SWAT[c] *= S1 / S0;
+            w.swit[c] *= S1 / S0;
+        }
     }
 
     void run();
@@ -629,7 +742,7 @@ void Step::run() {
         }
         pass_copies();
         if (sv.package_updates) sv.package_updates(t + dtpart, dtpart);
-        if (np >= 2) PCAPFACE(st);
+        if (np >= 2) inactive_phase_pressures();
         if (np > 0)
             TRANSPART(st, pt, f.DXCELL, f.DYCELL, f.THICK, f.CONC, f.HNEW, block(f.COND1, n, 1),
                       block(f.COND2, n, 1), block(f.COND3, n, 1),
@@ -665,6 +778,13 @@ void Step::run() {
                 NKEEP = v.NKEEP, IREPORT = v.IREPORT;
                 if (v.IPASS != k) k = v.IPASS;
                 proposal = v.DTPART;
+                // The first step of a period with probe wells starts from the
+                // last length (twice at most), under 't' at 1/100 of the rest.
+                if (st.STEUERZUS.NPROBE > 0 && st.NAMENCOM.STEPNO == 1 && probe_starts < 2) {
+                    ++probe_starts;
+                    proposal = st.TEMPKON.STEPLENT;
+                    if (sch.FLOWALL == 't') proposal = std::min(proposal, (TEND - t) / 100.0);
+                }
             }
             nsubmax = std::max(nsubmax, v.NSUB);
             ++controls;
@@ -706,7 +826,7 @@ void Step::run() {
             if (st.STOFFDAT.TRANSSTART > 0.0)
                 sch.TRANS = (st.STOFFDAT.TRANSSTART < TEND && st.STOFFDAT.TRANSSTART <= t) ? 'y' : 'n';
             if (IREPORT == 0 && flow_unknowns() > 0 && ISTEP() > 1) report_lines(last_iterations, true);
-            if (np == 2) PGASMIN(st);
+            if (np == 2) two_phase_post_processing();
             if (sch.TRANS == 'y' && sv.transport) {
                 CoupledStepState cs{dtpart, NKEEP, NLOWER, st.NAMENCOM.ITERLETTERS};
                 cs.IREPORT = IREPORT, cs.NPCIT = NPCIT(), cs.time = t;
@@ -769,12 +889,20 @@ void Step::run() {
             zc.PERTIM += dtpart;
         }
         // 8. End of the part time step.
+        if (pt.NGASEMPTY > 0) {
+            both(st, FMT_GAS_CONTENT, {pt.NGASEMPTY});
+            pt.NGASEMPTY = 0;
+        }
         if (++outcount >= cadence || sc.OBSALLSTEPS == 1) {
             if (sv.observation) sv.observation(tnew);
             outcount = 0;
         }
         if (np != 1) std::copy_n(f.HNEW.begin(), n, f.HOLD.begin());
+        if (phreeqc_gas_cells() && st.PHRQZAHL.GASMODE == 2 && np >= 1)
+            std::copy_n(f.PHRCELLWK.begin(), n, f.PGAS.begin());
         if (np >= 1) std::copy_n(f.PGAS.begin(), n, f.FELD032.begin());
+        if (phreeqc_gas_cells() && st.PHRQZAHL.GASMODE == 1 && np >= 2)
+            std::copy_n(f.PHRCELLWK.begin(), n, f.SWAT.begin());
         if (np >= 2) std::copy_n(f.SWAT.begin(), n, f.FELD027.begin());
         std::copy_n(f.CONC.begin(), std::size_t(sc.NCELLCOMP),
                     f.FELD064.begin() + 2 * std::ptrdiff_t(sc.NCELLCOMP));
@@ -810,6 +938,9 @@ void size_coupled_step_work(const State& st, CoupledStepWork& w) {
                     &w.z, &w.zt})
         v->assign(nunk, 0.0);
     for (auto* v : {&w.plpass, &w.pgpass, &w.plit, &w.pgit, &w.swit}) v->assign(n, 0.0);
+    for (auto* v : {&w.jperturb, &w.jresidual}) v->assign(nunk, 0.0);
+    for (auto* v : {&w.jwork1, &w.jwork2, &w.jwork3}) v->assign(24, 0.0);
+    w.jrecord.assign(14, 0.0);
     w.courant_work.assign(8 * n, 0.0);
     w.zmark.assign(n, 0);
     w.ICOUR.assign(n, 0);

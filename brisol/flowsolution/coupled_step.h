@@ -23,6 +23,8 @@ struct CoupledStepWork {
     std::vector<double> p, pt, r, rt, z, zt;                ///< solver work vectors
     std::vector<double> plpass, pgpass;                     ///< pass copies of the pressures
     std::vector<double> plit, pgit, swit;                   ///< iteration bases
+    std::vector<double> jperturb, jresidual;                ///< Newton perturbation and residual
+    std::vector<double> jwork1, jwork2, jwork3, jrecord;    ///< Newton row work and row buffer
     std::vector<double> courant_work;                       ///< 8 x NCELL Courant slices
     std::vector<int> zmark;                                 ///< Courant work marks
     std::vector<int> ICOUR;                                 ///< Courant suppression codes

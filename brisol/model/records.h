@@ -484,6 +484,7 @@ struct BILANZCOM {
     int CBCFLAG = 0;       ///< save cell-by-cell budget terms
     int MASSBUDSTATE = 0;  ///< state flag of the transport budget output
     int ZONEBUDSTATE = 0;  ///< state flag of the zone budget output
+    double SWMEAN = 0.0;   ///< mean water saturation after the last accepted two-phase solution
     int IHEDFM = 0;        ///< head print format code (output control record)
     int IDDNFM = 0;        ///< drawdown print format code (output control record)
     /// Transport budget records, 22 terms each, by kind: [0] component in,

@@ -113,6 +113,22 @@ TEST_F(TimeStepDriverTest, OnePeriodOfOneStepWithItsPrintStop) {
     EXPECT_FALSE(output_has("ERROR in time-management"));
 }
 
+// A step counter outside the period's steps is reported once, with its wait,
+// and the run stops instead of repeating the error at every step.
+TEST_F(TimeStepDriverTest, TimeManagementErrorStopsTheRun) {
+    periods(3, 1.0, 30.0);
+    state().STEUERCOM.PRINTSTOP = 5;
+    driver->coupled_step = [](brisol::State& s, TimeStepDriver&) {
+        s.ZEITCOM.STEPCOUNT += 1;
+        s.ZEITCOM.NSTEPS = 0;  // a broken period record
+    };
+    set_answers("\n");
+    EXPECT_EQ(run([&] { run_all(); }), 1);
+    EXPECT_TRUE(output_has("ERROR in time-management (NEXT) !"));
+    EXPECT_NE(stop_message_.find("time step 1 outside 1..0 of stress period 1"), std::string::npos)
+        << stop_message_;
+}
+
 // A continued job: RESTARTTIME 500 and "n" adds the restart time; a transport
 // start of 300 before it is cleared.
 TEST_F(TimeStepDriverTest, ContinuedJobKeepsItsStartTime) {

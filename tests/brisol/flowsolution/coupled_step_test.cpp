@@ -232,5 +232,23 @@ TEST_F(CoupledStepTest, LiquidDampingStagesNeverReduceThePartStep) {
     EXPECT_EQ(times.size(), 1u);
 }
 
+// Gas-density evaluations without gas content are reported once at the end
+// of the part step that counted them, and the counter starts again at 0.
+TEST_F(CoupledStepTest, GasContentWarningAtTheEndOfAPartStep) {
+    model(1, 11, 100.0, 15.0);
+    fix(1, 1, 20.0);
+    fix(1, 11, 10.0);
+    relax = 10;
+    st->ZEITCOM.STEPCOUNT = 3;
+    pt->NGASEMPTY = 3;
+    step(100.0, 100.0);
+    const std::string out = console();
+    EXPECT_EQ(count_of(out, "**** WARNING: in Gas-functions \"rhog\", \"etag\" total gas content "
+                            "<= 0. in       3 cells !"),
+              1)
+        << out;
+    EXPECT_EQ(pt->NGASEMPTY, 0);
+}
+
 }  // namespace
 }  // namespace brisol::testing
