@@ -10,18 +10,8 @@
 # table TAG_FILE): the loaded run starts where the first run ended, not where
 # the first run started.
 cmake_minimum_required(VERSION 3.25)
-foreach(var PROGRAM INPUT_DIR WORK_DIR MODE RESTART_FILE ERROR_FILE TAG_FILE FILE_SIZE)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "run_restart_job.cmake: ${var} is not set")
-  endif()
-endforeach()
-
-file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${WORK_DIR})
-file(COPY ${INPUT_DIR}/ DESTINATION ${WORK_DIR})
-if(DEFINED EXTRA_FILES)
-  file(COPY ${EXTRA_FILES} DESTINATION ${WORK_DIR})
-endif()
+set(REQUIRED PROGRAM INPUT_DIR WORK_DIR MODE RESTART_FILE ERROR_FILE TAG_FILE FILE_SIZE)
+include(${CMAKE_CURRENT_LIST_DIR}/job_work_folder.cmake)
 
 set(failures "")
 function(run_job answers console expected_status)
