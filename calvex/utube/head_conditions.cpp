@@ -116,6 +116,16 @@ void circulation_control(State& state, UTubeArrays& a, std::span<const double> F
     if (controlled) e.MWASSER = e.MKREIS;
 }
 
+void clear_interval_sums(ResultState& r, bool gated) {
+    r.sum1.fill(0.0);
+    r.n1 = 0;
+    if (!gated) return;
+    r.sum2.fill(0.0);
+    r.n2 = 0;
+    r.sum3 = 0.0;
+    r.n3 = 0;
+}
+
 int head_conditions(State& state, UTubeArrays& a, const HeadStep& s, int& NPHSCHRITT) {
     EWSCOM& e = state.ewscom;
     const bool water = e.IMEDIUM < 0;
@@ -148,6 +158,8 @@ int head_conditions(State& state, UTubeArrays& a, const HeadStep& s, int& NPHSCH
         std::clamp(a.JAHRMONAT[static_cast<std::size_t>(e.nstress + s.KPER - 1)], 1, 12) - 1);
     if (NPHSCHRITT == 0) {
         const double g = a.TKOPF[static_cast<std::size_t>(e.nstress + s.KPER - 1)];
+        if (s.results != nullptr)
+            clear_interval_sums(*s.results, g <= 0.0 || s.NTAGSCHRITT <= (s.phases - 3) * d);
         const int sw = e.IPHLISTE;
         const double v = e.IPHPOS >= 1 && e.IPHPOS <= static_cast<int>(a.PHASENLISTE.size())
                              ? a.PHASENLISTE[static_cast<std::size_t>(e.IPHPOS - 1)]

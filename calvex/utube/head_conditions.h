@@ -8,6 +8,7 @@
 #include <string>
 
 #include "calvex/model/calvex_records.h"
+#include "calvex/utube/step_results.h"
 #include "calvex/utube/utube_arrays.h"
 
 namespace calvex {
@@ -22,11 +23,16 @@ struct HeadStep {
     double time = 0.0;         ///< end of the step, s (reports in days)
     std::string plant = "  ";  ///< plant letters
     std::span<const double> FLUESSTAB;  ///< liquid property table (densities of the reports)
+    ResultState* results = nullptr;     ///< interval sums of the per-step results (none: nothing to clear)
 };
 
 /// Sets the head records of the step and returns its head code c.
 /// NPHSCHRITT counts the steps of the current phase (monthly mode).
 int head_conditions(State& state, UTubeArrays& a, const HeadStep& s, int& NPHSCHRITT);
+
+/// The interval sums at a phase start of the monthly mode: the sums of every
+/// step always, the gated sums with the circulation rate when `gated` holds.
+void clear_interval_sums(ResultState& r, bool gated);
 
 /// The refrigerant head records with the flow MKM; the columns of a water
 /// circuit (|KREISTYP| >= 5) get `code` on IAUS (with `copy_head_code` the

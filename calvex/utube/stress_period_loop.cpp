@@ -129,6 +129,7 @@ class Loop {
             s.phases = run_.phases;
             s.steps_per_phase = run_.d;
             s.plant = plant();
+            s.results = &r_;
             int iteration = 1;
             Feldout(state_, run_, a_, s, iteration, NPHSCHRITT_);
             if (e.NSAEUL > 0 && output_step(s.DT, fraction)) {

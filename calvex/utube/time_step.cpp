@@ -426,7 +426,8 @@ struct Step {
         if (e.NFLUT > 0) e.NFLUT = 0;
         e.IKONV = 0;
         HeadStep head{s.KPER, s.period_flow, s.NTAGSCHRITT, s.phases, s.steps_per_phase,
-                      a.TSTEP[static_cast<std::size_t>(s.ISTEP - 1)], s.plant, run.FLUESSTAB};
+                      a.TSTEP[static_cast<std::size_t>(s.ISTEP - 1)], s.plant, run.FLUESSTAB,
+                      s.results};
         head_conditions(state, a, head, NPHSCHRITT);
         for (;;) {
             start_pass();

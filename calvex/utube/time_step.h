@@ -10,6 +10,7 @@
 #include <string>
 
 #include "calvex/model/calvex_records.h"
+#include "calvex/utube/step_results.h"
 #include "calvex/utube/utube_arrays.h"
 #include "calvex/utube/utube_driver.h"
 
@@ -26,6 +27,7 @@ struct TimeStep {
     int phases = 1;            ///< e: phases per day
     int steps_per_phase = 1;   ///< d: time steps per phase
     std::string plant = "  ";  ///< plant letters
+    ResultState* results = nullptr;  ///< interval sums cleared at a phase start
 };
 
 /// Computes one time step; `iteration` shows the outer iteration reached,

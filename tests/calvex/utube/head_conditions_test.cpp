@@ -147,5 +147,52 @@ TEST_F(HeadTest, RestAndOperatingPhasesAlternate) {
     }
 }
 
+// A phase start clears the sums of every step; the gated sums and the rate
+// only without gating (g <= 0) or early in the day, NTAGSCHRITT <= (e - 3) d.
+// A step inside a phase clears nothing.
+TEST_F(HeadTest, PhaseStartClearsTheIntervalSums) {
+    EWSCOM& e = state.ewscom;
+    e.IMODUS = 0;
+    e.KOPFCODE = -2;
+    e.ZSTEUER = -99;
+    a.JAHRMONAT[1] = 1;
+    step.phases = 5;
+    step.steps_per_phase = 2;  // (e - 3) d = 4
+    struct Case {
+        double gate;
+        int NTAGSCHRITT, NPHSCHRITT;
+        bool first, gated;  // cleared
+    };
+    const Case cases[] = {
+        {0.0, 9, 0, true, true},     {-1.0, 9, 0, true, true}, {1.0, 4, 0, true, true},
+        {1.0, 5, 0, true, false},    {1.0, 9, 0, true, false}, {0.0, 3, 2, false, false},
+    };
+    for (const Case& c : cases) {
+        ResultState r;
+        r.sum1.fill(1.0);
+        r.sum2.fill(2.0);
+        r.sum3 = 3.0;
+        r.n1 = r.n2 = r.n3 = 4;
+        a.TKOPF[1] = c.gate;
+        step.NTAGSCHRITT = c.NTAGSCHRITT;
+        step.results = &r;
+        int nph = c.NPHSCHRITT;
+        head_conditions(state, a, step, nph);
+        const std::string where = "g " + std::to_string(c.gate) + ", step " +
+                                  std::to_string(c.NTAGSCHRITT) + ", nph " + std::to_string(c.NPHSCHRITT);
+        EXPECT_EQ(r.sum1[0] + r.sum1[4] + r.n1, c.first ? 0.0 : 6.0) << where;
+        EXPECT_EQ(r.sum2[0] + r.sum2[2] + r.n2, c.gated ? 0.0 : 8.0) << where;
+        EXPECT_EQ(r.sum3 + r.n3, c.gated ? 0.0 : 7.0) << where;
+    }
+    // The value-by-value mode has no interval sums to clear.
+    e.IMODUS = 1;
+    ResultState r;
+    r.n1 = 4;
+    step.results = &r;
+    int nph = 0;
+    head_conditions(state, a, step, nph);
+    EXPECT_EQ(r.n1, 4);
+}
+
 }  // namespace
 }  // namespace calvex
