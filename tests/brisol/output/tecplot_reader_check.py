@@ -33,19 +33,19 @@ def read_manifest(path):
     return files
 
 
-def check_block(spec, reader, fail):
+def check_block(entry, reader, fail):
     out = reader.GetOutput()
     if out.GetNumberOfBlocks() != 1 or out.GetBlock(0) is None:
         return fail("not one block")
     block = out.GetBlock(0)
     if block.GetClassName() != "vtkStructuredGrid":
         return fail("block is a " + block.GetClassName())
-    if tuple(block.GetDimensions()) != spec["dims"]:
-        return fail("dimensions %s, declared %s" % (block.GetDimensions(), spec["dims"]))
-    rows = spec["rows"]
+    if tuple(block.GetDimensions()) != entry["dims"]:
+        return fail("dimensions %s, declared %s" % (block.GetDimensions(), entry["dims"]))
+    rows = entry["rows"]
     if block.GetNumberOfPoints() != len(rows):
         return fail("%d points for %d rows" % (block.GetNumberOfPoints(), len(rows)))
-    names = [n.replace("/", "_") for n in spec["names"]]
+    names = [n.replace("/", "_") for n in entry["names"]]
     coords = [n for n in names if n in ("X", "Y", "Z")]
     # The reader leaves the first len(coords) variables out of its arrays.
     arrays = [(c, n) for c, n in enumerate(names) if c >= len(coords) and n not in ("X", "Y", "Z")]
@@ -68,18 +68,18 @@ def main():
     manifest, names_out = sys.argv[1], sys.argv[2]
     failures = 0
     lines = []
-    for spec in read_manifest(manifest):
-        def fail(message, path=spec["path"]):
+    for entry in read_manifest(manifest):
+        def fail(message, path=entry["path"]):
             nonlocal failures
             failures += 1
             print("%s: %s" % (path, message), file=sys.stderr)
         reader = vtkTecplotReader()
-        reader.SetFileName(spec["path"])
+        reader.SetFileName(entry["path"])
         reader.Update()
         names = [text(reader.GetDataArrayName(i)).strip() for i in range(reader.GetNumberOfDataArrays())]
-        lines.append("\t".join([spec["path"]] + names))
-        if spec["dims"][1] > 1 or spec["dims"][2] > 1:
-            check_block(spec, reader, fail)
+        lines.append("\t".join([entry["path"]] + names))
+        if entry["dims"][1] > 1 or entry["dims"][2] > 1:
+            check_block(entry, reader, fail)
     with open(names_out, "wb") as f:
         f.write(("\n".join(lines) + "\n").encode("cp1252"))
     print("%d file(s) read, %d failure(s)" % (len(lines), failures))
