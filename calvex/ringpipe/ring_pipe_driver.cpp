@@ -16,6 +16,8 @@
 #include "calvex/ringpipe/ring_pipe_geometry.h"
 #include "calvex/ringpipe/ring_pipe_pending.h"
 #include "calvex/ringpipe/ring_pipe_preparation.h"
+#include "calvex/ringpipe/ring_pipe_observation.h"
+#include "calvex/ringpipe/ring_pipe_probe_sums.h"
 #include "calvex/ringpipe/ring_pipe_properties.h"
 #include "calvex/ringpipe/ring_pipe_restart.h"
 #include "calvex/ringpipe/ring_pipe_time_regime.h"

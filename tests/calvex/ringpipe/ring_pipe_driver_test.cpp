@@ -298,7 +298,7 @@ TEST_F(RingPipeLoopTest, PeriodWithoutStepsEnds) {
     ConsoleScript console("");
     const auto stop = test::run_to_stop([&] { run_periods(state, run); });
     ASSERT_TRUE(stop);
-    EXPECT_EQ(stop->message, "EWSAUSGABER is not available yet");
+    EXPECT_EQ(stop->message, "AUSGDIAR is not available yet");
     EXPECT_FALSE(contains(console.output(), "Print-Stop"));
 }
 
