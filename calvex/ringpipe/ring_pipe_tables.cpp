@@ -9,6 +9,7 @@
 #include "calvex/utube/result_formats.h"
 #include "common/console.h"
 #include "common/edit_format.h"
+#include "common/paths.h"
 #include "common/stop.h"
 
 namespace calvex::ringpipe {
@@ -49,7 +50,7 @@ void ERGWASSERR(State& state, const RingStepPlace& s, const RingStepValues& v,
             if (r.IURESR > 0) units.write(r.IURESR, kHeader, {kLabel});
         }
         const std::string plant = state.TEXTTAB.empty() ? "" : state.TEXTTAB[0];
-        units.write(UNIT_RING_DAT, "(A80)", {plant});
+        units.write(UNIT_RING_DAT, "(A80)", {common::fixed_length(plant, 80)});
         units.write_record(UNIT_RING_DAT, "");
         units.write(UNIT_RING_DAT, kEvaporatorHeader, {kLabel});
         const std::size_t at = static_cast<std::size_t>(std::max(r.LJOBR - 1, 0));
