@@ -13,6 +13,7 @@
 #include "calvex/jobinput/load_profile.h"
 #include "calvex/ringpipe/ring_pipe_job_file.h"
 #include "calvex/ringpipe/ring_pipe_dialog.h"
+#include "calvex/ringpipe/ring_pipe_field_tables.h"
 #include "calvex/ringpipe/ring_pipe_geometry.h"
 #include "calvex/ringpipe/ring_pipe_pending.h"
 #include "calvex/ringpipe/ring_pipe_preparation.h"

@@ -15,6 +15,5 @@ namespace {
 
 void FeldoutR(State&, RingPipeRun&) { not_available("FeldoutR"); }
 void OUTPUT1R(State&, RingPipeRun&) { not_available("OUTPUT1R"); }
-void AUSGDIAR(State&, RingPipeRun&, int) { not_available("AUSGDIAR"); }
 
 }  // namespace calvex::ringpipe

@@ -9,6 +9,5 @@ namespace calvex::ringpipe {
 
 void FeldoutR(State& state, RingPipeRun& run);     ///< the time step
 void OUTPUT1R(State& state, RingPipeRun& run);     ///< the per-step results
-void AUSGDIAR(State& state, RingPipeRun& run, int kind);  ///< the field output dialog
 
 }  // namespace calvex::ringpipe

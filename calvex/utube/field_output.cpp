@@ -192,19 +192,6 @@ void write_layout(const EWSCOM& e, std::span<const double> S) {
     }
 }
 
-// The form of the file: a, t or n (t is a for the probe records).
-char ask_form(int KPER, int kind) {
-    for (;;) {
-        console::write_formatted(kFormQuestion, {KPER});
-        std::string answer(1, read_letter());
-        common::LOWERN(answer, 1);
-        const char c = answer[0];
-        if (c == 'a' || c == 'n') return c;
-        if (c == 't') return kind == FIELD_PROBE_RECORDS ? 'a' : 't';
-        before_asking_again();
-    }
-}
-
 // The file name: the job directory followed by the typed name.
 std::string ask_name(const EWSCOM& e, int KPER, std::string_view job_path) {
     const int directory = std::max(e.LPFAD - 1, 0);
@@ -219,21 +206,6 @@ std::string ask_name(const EWSCOM& e, int KPER, std::string_view job_path) {
         }
         before_asking_again();
     }
-}
-
-// Reads four integers from a typed window line: false when a word is no
-// integer; a blank line leaves the values (the maxima) as they are.
-bool read_window(std::array<int, 4>& window) {
-    std::string line = read_answer80();
-    common::LOWERN(line, 80);
-    if (common::trim(line).empty()) return true;
-    Words words;
-    LESWORT80(line, words);
-    std::array<int, 4> typed{};
-    for (std::size_t w = 0; w < 4; ++w)
-        if (!read_word(words[w], typed[w])) return false;
-    window = typed;
-    return true;
 }
 
 int bottom_layer(const EWSCOM& e) {
@@ -312,6 +284,34 @@ void write_tecplot(State& state, std::string_view name, int unit, int i1, int i2
 }
 
 }  // namespace
+
+// The form of the file: a, t or n (t is a for the probe records).
+char ask_field_form(int KPER, int kind) {
+    for (;;) {
+        console::write_formatted(kFormQuestion, {KPER});
+        std::string answer(1, read_letter());
+        common::LOWERN(answer, 1);
+        const char c = answer[0];
+        if (c == 'a' || c == 'n') return c;
+        if (c == 't') return kind == FIELD_PROBE_RECORDS ? 'a' : 't';
+        before_asking_again();
+    }
+}
+
+// Reads four integers from a typed window line: false when a word is no
+// integer; a blank line leaves the values (the maxima) as they are.
+bool read_field_window(std::array<int, 4>& window) {
+    std::string line = read_answer80();
+    common::LOWERN(line, 80);
+    if (common::trim(line).empty()) return true;
+    Words words;
+    LESWORT80(line, words);
+    std::array<int, 4> typed{};
+    for (std::size_t w = 0; w < 4; ++w)
+        if (!read_word(words[w], typed[w])) return false;
+    window = typed;
+    return true;
+}
 
 void AUSGRZ(State& state, std::span<const int> ZELLTYP, std::span<const double> R,
             std::span<const double> ZKO, std::span<const double> field, int i1, int i2, int k1,
@@ -405,7 +405,7 @@ void AUSGDIA(State& state, int KPER, std::span<double> field, std::span<const in
     for (;;) {
         console::write_line();
         console::write_line(" Nächste Speicherung von " + common::fixed_length(title_of(kind), 30));
-        const char form = ask_form(KPER, kind);
+        const char form = ask_field_form(KPER, kind);
         if (form == 'n') return;
         const std::string name = ask_name(e, KPER, job_path);
         double radial_scale = 1.0, vertical_scale = 1.0;
@@ -418,7 +418,7 @@ void AUSGDIA(State& state, int KPER, std::span<double> field, std::span<const in
                 console::write_list({kWindowQuestion1, kWindowQuestion2});
                 radial_scale = vertical_scale = 1.0;
                 w = {1, e.ima, 1, e.kma};
-                if (!read_window(w)) {
+                if (!read_field_window(w)) {
                     before_asking_again();
                     continue;
                 }
@@ -447,7 +447,7 @@ void AUSGDIA(State& state, int KPER, std::span<double> field, std::span<const in
             console::write_formatted(kRecordQuestion, {});
             radial_scale = vertical_scale = 1.0;
             w = {1, e.NSAEUL, 2, 26};
-            if (!read_window(w)) {
+            if (!read_field_window(w)) {
                 before_asking_again();
                 continue;
             }

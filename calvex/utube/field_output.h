@@ -5,6 +5,7 @@
 // (k - 1) ima + i; SAEULE holds 26 values per layer and probe column.
 #pragma once
 
+#include <array>
 #include <span>
 #include <string_view>
 
@@ -16,6 +17,13 @@ inline constexpr int UNIT_FIELD_OUTPUT = 9999;
 inline constexpr int FIELD_DRAWDOWN = 6;       ///< initial minus current temperature, K
 inline constexpr int FIELD_PROBE_RECORDS = 7;  ///< the probe column records SAEULE
 inline constexpr int FIELD_TEMPERATURE = 9;    ///< temperature, °C
+
+/// The form question after period KPER: a, t or n (t is a for kind 7).
+char ask_field_form(int KPER, int kind);
+
+/// Reads a typed window line of four integers: false when a word is no
+/// integer; a blank line leaves `window` as it is.
+bool read_field_window(std::array<int, 4>& window);
 
 /// The dialog of one kind of field after period KPER: asks for the form of the
 /// file (a text table, t Tecplot, n back), its name in the directory of

@@ -106,5 +106,34 @@ TEST_F(FieldTablesTest, RingSpaceTables) {
     EXPECT_EQ(frost[3], common::format_line("(1P,E10.3)", {101.26}));
 }
 
+// The dialog with scripted answers: an invalid letter, a blank and an
+// over-long name, a window that is no number and one out of range, then an
+// ASCII table, a Tecplot file, and t for the ring-space kind.
+TEST_F(FieldTablesTest, DialogWithScriptedAnswers) {
+    grid(1.0, 1.0);
+    EWSCOMR& r = state.ewscomr;
+    r.IJOBANF = 1;
+    r.NKOL = 3;
+    std::vector<int> flags(static_cast<std::size_t>(15 * 4), 1), ring(4 * 5 * 4, 1);
+    test::ConsoleScript console(
+        "x\na\n\nthis_name_is_much_too_long.dat\nf.dat\nbad line\n0 3 1 2\n1 2 1 2\n"
+        "t\ng.plt\n\nn\n");
+    AUSGDIAR(state, 1, F, RA, R, Z, FL, flags, ring, 9, "job.dia");
+    const std::string shown = console.output();
+    EXPECT_TRUE(test::contains(shown, " Nächste Speicherung von Temperatur, 2D (r,z)"));
+    EXPECT_TRUE(test::contains(shown, "FEHLER: Name des Files länger als  20 Zeichen !"));
+    EXPECT_TRUE(test::contains(shown, " FEHLER in Bereichsdaten, (i= 1...ima, k=1...kma)     !"));
+    const auto table = test::read_records("f.dat");
+    ASSERT_EQ(table.size(), 4u) << "rings 1..2, layers 1..2";
+    EXPECT_EQ(table[0].size(), 67u);
+    const auto plt = test::read_records("g.plt");
+    ASSERT_EQ(plt.size(), 2u + 15 * 4);
+    EXPECT_EQ(plt[1], " ZONE T = \"   1  \" I =   15 K =    4 J =  1 F = Point");
+    test::ConsoleScript records("t\nr.dat\n1 1 25 26\nn\n");
+    AUSGDIAR(state, 1, F, RA, R, Z, FL, flags, ring, 7, "job.dia");
+    EXPECT_EQ(test::read_records("r.dat")[1], "     z,m        Aussenradius,m  Frostradius,m")
+        << "t is an ASCII table for the ring spaces";
+}
+
 }  // namespace
 }  // namespace calvex::ringpipe
