@@ -106,17 +106,7 @@ namespace {
 
 namespace console = common::console;
 
-constexpr int kNameLength = 20;
 constexpr std::string_view kFormTitleRz[] = {"Temperatur-Absenkung", "Temperatur, 2D (r,z)"};
-constexpr std::string_view kNameQuestion =
-    "(1X,'Stress=',I5,',  Name des Files (*.DAT, ','max. ',I3,' Zeichen)  ? ')";
-constexpr std::string_view kNameTooLong =
-    "(1X,'FEHLER: Name des Files länger als ',I3,' Zeichen !')";
-constexpr std::string_view kInfoFormat =
-    "(1X,'*** INFO zu Radien (max=',I4,') und Schichten (max=',I4,') ******')";
-constexpr std::string_view kOuterSpaceFormat =
-    "(8X,'Äusserster Fliessraum der Wärmesonde bei i = ',I3)";
-constexpr std::string_view kBottomFormat = "(8X,'Sohle der Wärmesonde (unteres Ende) bei k = ',I4)";
 constexpr std::string_view kWindowQuestion1 = " Input Radius-Nr.i (von,bis) und Schicht-Nr.k ";
 constexpr std::string_view kWindowQuestion2 = " (von,bis): i1,i2,k1,k2 ? (ENTER = Maximalwerte)";
 constexpr std::string_view kWindowError =
@@ -126,9 +116,6 @@ constexpr std::string_view kRecordQuestion =
     "(ENTER = Maximalwerte) ";
 constexpr std::string_view kRecordError =
     " FEHLER in Ringraumdaten, (i= 1...iringmax, j=2...25)     !";
-constexpr std::string_view kWaterIn = "(8X,'Wasser-Injektion,        Radius-Nr. =',I3)";
-constexpr std::string_view kWaterOut = "(8X,'Wasser-Produktion,       Radius-Nr. =',I3)";
-constexpr std::string_view kWaterClosed = "(8X,'Wasser-geschlossener Kreislauf, Radius-Nr. =',I3)";
 constexpr std::string_view kWaterCooling =
     "(8X,'Wasser-geschlossener Kreislauf ','mit Klimatisierung, Radius-Nr. =',I3,/,8X,"
     "'T-Klima-Vorlauf=',1P,E10.3,', T-Klima-Rücklauf=',1P,E10.3)";
@@ -171,23 +158,6 @@ void write_legend(const EWSCOMR& r) {
     for (const std::string& line : lines) console::write_line(line);
 }
 
-// The typed name in the job directory; a blank name or one longer than the
-// question allows asks again.
-std::string ask_name(const EWSCOMR& r, int KPER, std::string_view job_path) {
-    const int directory = std::max(r.IJOBANF - 1, 0);
-    const int longest = std::min(kNameLength, 149 - r.IJOBANF);
-    for (;;) {
-        console::write_formatted(kNameQuestion, {KPER, longest});
-        const std::string answer(common::trim_right(console::read_answer()));
-        if (static_cast<int>(answer.size()) > longest) {
-            console::write_formatted(kNameTooLong, {longest});
-        } else if (!common::trim(answer).empty()) {
-            return std::string(job_path.substr(0, static_cast<std::size_t>(directory))) + answer;
-        }
-        before_asking_again();
-    }
-}
-
 }  // namespace
 
 void AUSGDIAR(State& state, int KPER, std::span<double> field, std::span<const double> RAUSS,
@@ -208,7 +178,7 @@ void AUSGDIAR(State& state, int KPER, std::span<double> field, std::span<const d
         console::write_line(" Nächste Speicherung von " + common::fixed_length(title, 30));
         const char form = ask_field_form(KPER, kind);
         if (form == 'n') return;
-        const std::string name = ask_name(r, KPER, job_path);
+        const std::string name = ask_field_name(r.IJOBANF, KPER, job_path);
         double c = 1.0, d = 1.0;
         std::array<int, 4> w{};
         if (kind != 7) {
