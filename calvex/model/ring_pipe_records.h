@@ -163,7 +163,7 @@ struct EWSCOMR {
     double TMAXR0 = 0;    ///< TMAXR after the time regime
     double TMINR0 = 0;    ///< TMINR after the time regime
     double TWINR = 0;     ///< time of the next line of the .win table, s
-    std::array<double, 4> WMONVOR{};  ///< cumulative heat, cold, ground and drive energy of the last monthly line
+    std::array<double, 4> WMONVOR{};  ///< cumulative heat, ground, cold and drive energy of the last monthly line
     double TMONVOR = 0;   ///< time of the last monthly line, days
 };
 

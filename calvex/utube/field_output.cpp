@@ -34,15 +34,6 @@ constexpr double kValidBound = -1e20;             // values above it count in th
 constexpr std::string_view kFormQuestion =
     "(1X,'File für ASCII (Excel, Surfer) oder TECPLOT ','nach Stressperiode = ',I5,"
     "' (a/t/n) ? ')";
-constexpr std::string_view kNameQuestion =
-    "(1X,'Stress=',I5,',  Name des Files (*.DAT, ','max. ',I3,' Zeichen)  ? ')";
-constexpr std::string_view kNameTooLong =
-    "(1X,'FEHLER: Name des Files länger als ',I3,' Zeichen !')";
-constexpr std::string_view kInfoFormat =
-    "(1X,'*** INFO zu Radien (max=',I4,') und Schichten (max=',I4,') ******')";
-constexpr std::string_view kOuterSpaceFormat =
-    "(8X,'Äusserster Fliessraum der Wärmesonde bei i = ',I3)";
-constexpr std::string_view kBottomFormat = "(8X,'Sohle der Wärmesonde (unteres Ende) bei k = ',I4)";
 constexpr std::string_view kWindowQuestion1 = " Input Radius-Nr.i (von,bis) und Schicht-Nr.k";
 constexpr std::string_view kWindowQuestion2 = "(von,bis): i1,i2,k1,k2 (ENTER = Maximalwerte ?";
 constexpr std::string_view kWindowError =
@@ -63,9 +54,6 @@ constexpr std::string_view kFilm = "(8X,'Ammoniak-Film,                   Radius
 constexpr std::string_view kFilmLate =
     "(8X,'Ammoniak-Film, keine Verdampf.   Radius-Nr. =',I3,', Verdampfungsbeginn bei "
     "Schicht-Nr. =',I3)";
-constexpr std::string_view kWaterIn = "(8X,'Wasser-Injektion,        Radius-Nr. =',I3)";
-constexpr std::string_view kWaterOut = "(8X,'Wasser-Produktion,       Radius-Nr. =',I3)";
-constexpr std::string_view kWaterClosed = "(8X,'Wasser-geschlossener Kreislauf, Radius-Nr. =',I3)";
 constexpr std::string_view kWaterCooling =
     "(8X,'Wasser-geschlossenere Kreislauf ','mit Klimatisierung, Radius-Nr. =',I3,/,8X,"
     "'T-Klima-Vorlauf=',1P,E10.3,', T-Klima-Rücklauf=',1P,E10.3)";
@@ -192,50 +180,6 @@ void write_layout(const EWSCOM& e, std::span<const double> S) {
     }
 }
 
-// The form of the file: a, t or n (t is a for the probe records).
-char ask_form(int KPER, int kind) {
-    for (;;) {
-        console::write_formatted(kFormQuestion, {KPER});
-        std::string answer(1, read_letter());
-        common::LOWERN(answer, 1);
-        const char c = answer[0];
-        if (c == 'a' || c == 'n') return c;
-        if (c == 't') return kind == FIELD_PROBE_RECORDS ? 'a' : 't';
-        before_asking_again();
-    }
-}
-
-// The file name: the job directory followed by the typed name.
-std::string ask_name(const EWSCOM& e, int KPER, std::string_view job_path) {
-    const int directory = std::max(e.LPFAD - 1, 0);
-    const int longest = std::min(FILE_NAME_LENGTH, 149 - directory);
-    for (;;) {
-        console::write_formatted(kNameQuestion, {KPER, longest});
-        const std::string answer(common::trim_right(console::read_answer()));
-        if (static_cast<int>(answer.size()) > longest) {
-            console::write_formatted(kNameTooLong, {longest});
-        } else if (!common::trim(answer).empty()) {
-            return std::string(job_path.substr(0, static_cast<std::size_t>(directory))) + answer;
-        }
-        before_asking_again();
-    }
-}
-
-// Reads four integers from a typed window line: false when a word is no
-// integer; a blank line leaves the values (the maxima) as they are.
-bool read_window(std::array<int, 4>& window) {
-    std::string line = read_answer80();
-    common::LOWERN(line, 80);
-    if (common::trim(line).empty()) return true;
-    Words words;
-    LESWORT80(line, words);
-    std::array<int, 4> typed{};
-    for (std::size_t w = 0; w < 4; ++w)
-        if (!read_word(words[w], typed[w])) return false;
-    window = typed;
-    return true;
-}
-
 int bottom_layer(const EWSCOM& e) {
     if (e.IKM3 >= 1) return e.kmai[static_cast<std::size_t>(e.IKM3 - 1)];
     return e.IMEDIUM == -1 ? e.kmai[0] : e.kma;
@@ -312,6 +256,50 @@ void write_tecplot(State& state, std::string_view name, int unit, int i1, int i2
 }
 
 }  // namespace
+
+// The file name: the job directory followed by the typed name.
+std::string ask_field_name(int first, int KPER, std::string_view job_path) {
+    const int directory = std::max(first - 1, 0);
+    const int longest = std::min(FILE_NAME_LENGTH, 149 - directory);
+    for (;;) {
+        console::write_formatted(kNameQuestion, {KPER, longest});
+        const std::string answer(common::trim_right(console::read_answer()));
+        if (static_cast<int>(answer.size()) > longest) {
+            console::write_formatted(kNameTooLong, {longest});
+        } else if (!common::trim(answer).empty()) {
+            return std::string(job_path.substr(0, static_cast<std::size_t>(directory))) + answer;
+        }
+        before_asking_again();
+    }
+}
+
+// The form of the file: a, t or n (t is a for the probe records).
+char ask_field_form(int KPER, int kind) {
+    for (;;) {
+        console::write_formatted(kFormQuestion, {KPER});
+        std::string answer(1, read_letter());
+        common::LOWERN(answer, 1);
+        const char c = answer[0];
+        if (c == 'a' || c == 'n') return c;
+        if (c == 't') return kind == FIELD_PROBE_RECORDS ? 'a' : 't';
+        before_asking_again();
+    }
+}
+
+// Reads four integers from a typed window line: false when a word is no
+// integer; a blank line leaves the values (the maxima) as they are.
+bool read_field_window(std::array<int, 4>& window) {
+    std::string line = read_answer80();
+    common::LOWERN(line, 80);
+    if (common::trim(line).empty()) return true;
+    Words words;
+    LESWORT80(line, words);
+    std::array<int, 4> typed{};
+    for (std::size_t w = 0; w < 4; ++w)
+        if (!read_word(words[w], typed[w])) return false;
+    window = typed;
+    return true;
+}
 
 void AUSGRZ(State& state, std::span<const int> ZELLTYP, std::span<const double> R,
             std::span<const double> ZKO, std::span<const double> field, int i1, int i2, int k1,
@@ -405,9 +393,9 @@ void AUSGDIA(State& state, int KPER, std::span<double> field, std::span<const in
     for (;;) {
         console::write_line();
         console::write_line(" Nächste Speicherung von " + common::fixed_length(title_of(kind), 30));
-        const char form = ask_form(KPER, kind);
+        const char form = ask_field_form(KPER, kind);
         if (form == 'n') return;
-        const std::string name = ask_name(e, KPER, job_path);
+        const std::string name = ask_field_name(e.LPFAD, KPER, job_path);
         double radial_scale = 1.0, vertical_scale = 1.0;
         if (kind != FIELD_PROBE_RECORDS) {
             std::array<int, 4> w{};
@@ -418,7 +406,7 @@ void AUSGDIA(State& state, int KPER, std::span<double> field, std::span<const in
                 console::write_list({kWindowQuestion1, kWindowQuestion2});
                 radial_scale = vertical_scale = 1.0;
                 w = {1, e.ima, 1, e.kma};
-                if (!read_window(w)) {
+                if (!read_field_window(w)) {
                     before_asking_again();
                     continue;
                 }
@@ -447,7 +435,7 @@ void AUSGDIA(State& state, int KPER, std::span<double> field, std::span<const in
             console::write_formatted(kRecordQuestion, {});
             radial_scale = vertical_scale = 1.0;
             w = {1, e.NSAEUL, 2, 26};
-            if (!read_window(w)) {
+            if (!read_field_window(w)) {
                 before_asking_again();
                 continue;
             }

@@ -5,7 +5,9 @@
 // (k - 1) ima + i; SAEULE holds 26 values per layer and probe column.
 #pragma once
 
+#include <array>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "calvex/model/calvex_records.h"
@@ -16,6 +18,32 @@ inline constexpr int UNIT_FIELD_OUTPUT = 9999;
 inline constexpr int FIELD_DRAWDOWN = 6;       ///< initial minus current temperature, K
 inline constexpr int FIELD_PROBE_RECORDS = 7;  ///< the probe column records SAEULE
 inline constexpr int FIELD_TEMPERATURE = 9;    ///< temperature, °C
+
+/// Texts of the field dialogs of both technologies.
+inline constexpr std::string_view kNameQuestion =
+    "(1X,'Stress=',I5,',  Name des Files (*.DAT, ','max. ',I3,' Zeichen)  ? ')";
+inline constexpr std::string_view kNameTooLong =
+    "(1X,'FEHLER: Name des Files länger als ',I3,' Zeichen !')";
+inline constexpr std::string_view kInfoFormat =
+    "(1X,'*** INFO zu Radien (max=',I4,') und Schichten (max=',I4,') ******')";
+inline constexpr std::string_view kOuterSpaceFormat =
+    "(8X,'Äusserster Fliessraum der Wärmesonde bei i = ',I3)";
+inline constexpr std::string_view kBottomFormat = "(8X,'Sohle der Wärmesonde (unteres Ende) bei k = ',I4)";
+inline constexpr std::string_view kWaterIn = "(8X,'Wasser-Injektion,        Radius-Nr. =',I3)";
+inline constexpr std::string_view kWaterOut = "(8X,'Wasser-Produktion,       Radius-Nr. =',I3)";
+inline constexpr std::string_view kWaterClosed = "(8X,'Wasser-geschlossener Kreislauf, Radius-Nr. =',I3)";
+
+/// The file name question: the directory part of `job_path` (its first
+/// `first` - 1 characters) followed by the typed name; a blank name, or one
+/// longer than min(20, 149 - directory) characters, asks again.
+std::string ask_field_name(int first, int KPER, std::string_view job_path);
+
+/// The form question after period KPER: a, t or n (t is a for kind 7).
+char ask_field_form(int KPER, int kind);
+
+/// Reads a typed window line of four integers: false when a word is no
+/// integer; a blank line leaves `window` as it is.
+bool read_field_window(std::array<int, 4>& window);
 
 /// The dialog of one kind of field after period KPER: asks for the form of the
 /// file (a text table, t Tecplot, n back), its name in the directory of

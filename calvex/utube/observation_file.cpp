@@ -3,6 +3,7 @@
 // heat flow in kW, the surface area and the temperatures of the points.
 #include "calvex/utube/observation_file.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -55,20 +56,33 @@ void OBSAUS(State& state, int mode, std::span<const double> TEMP, double time,
         }
         units.write_record(UNIT_OBSERVATION_FILE,
                            common::format_line(kCellsFormat, values) + std::string(kTrailingCells));
-        values.clear();
+        std::array<double, 2 * MAX_OBSERVATION_POINTS> positions{};
         for (int p = 1; p <= m; ++p) {
             const std::size_t c = point_cell(e, p);
-            values.emplace_back(R[c]);
-            values.emplace_back(ZKO[c]);
+            positions[2 * static_cast<std::size_t>(p - 1)] = R[c];
+            positions[2 * static_cast<std::size_t>(p - 1) + 1] = ZKO[c];
         }
-        units.write(UNIT_OBSERVATION_FILE, kPositionsFormat, values);
-        units.write_record(UNIT_OBSERVATION_FILE, std::string(81, '-') + std::string(84, '-'));
+        write_observation_positions(units, std::span<const double>(positions).first(2 * m));
         return;
     }
-    values = {time, e.QOBERFL / 1000.0, e.AOBERFL};
-    for (int p = 1; p <= m; ++p) values.emplace_back(TEMP[point_cell(e, p)]);
-    std::string line = common::format_line(kStepFormat, values);
-    if (m > 1) line += kTrailingStep;
+    std::array<double, MAX_OBSERVATION_POINTS> point_values{};
+    for (int p = 1; p <= m; ++p) point_values[static_cast<std::size_t>(p - 1)] = TEMP[point_cell(e, p)];
+    write_observation_step(units, time, e.QOBERFL / 1000.0, e.AOBERFL,
+                           std::span<const double>(point_values).first(m));
+}
+
+void write_observation_positions(common::UnitTable& units, std::span<const double> positions) {
+    std::vector<common::FVal> values(positions.begin(), positions.end());
+    units.write(UNIT_OBSERVATION_FILE, kPositionsFormat, values);
+    units.write_record(UNIT_OBSERVATION_FILE, std::string(165, '-'));
+}
+
+void write_observation_step(common::UnitTable& units, double time, double heat_flow, double area,
+                            std::span<const double> values) {
+    std::vector<common::FVal> v{time, heat_flow, area};
+    for (double x : values) v.emplace_back(x);
+    std::string line = common::format_line(kStepFormat, v);
+    if (values.size() > 1) line += kTrailingStep;
     units.write_record(UNIT_OBSERVATION_FILE, line);
 }
 

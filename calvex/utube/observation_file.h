@@ -19,4 +19,13 @@ inline constexpr int UNIT_OBSERVATION_FILE = 9601;
 void OBSAUS(State& state, int mode, std::span<const double> TEMP, double time,
             std::string_view restart_file, std::span<const double> R, std::span<const double> ZKO);
 
+/// The last two header lines of an observation file on unit 9601: radius
+/// and depth of each point (pairs in `positions`) and the line of dashes.
+void write_observation_positions(common::UnitTable& units, std::span<const double> positions);
+
+/// One step line: time (days), surface heat flow (kW), its area (m2) and
+/// the value of each point.
+void write_observation_step(common::UnitTable& units, double time, double heat_flow, double area,
+                            std::span<const double> values);
+
 }  // namespace calvex

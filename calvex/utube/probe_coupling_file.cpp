@@ -79,6 +79,34 @@ constexpr std::string_view kFewLayersSumming[] = {
 
 }  // namespace
 
+void warn_few_layers(common::UnitTable& units) {
+    for (std::string_view line : kFewLayersSumming) write_console_and_error_file(units, line);
+}
+
+void refuse_period_block(common::UnitTable& units, double time) {
+    for (const std::string& r : common::format_records(kFewLayersFormat, {time / 86400.0}))
+        write_console_and_error_file(units, r);
+}
+
+void write_period_block(common::UnitTable& units, int unit, double time,
+                        std::span<const double> sums, int kmab) {
+    auto S = [&](int row, int column) {
+        const std::size_t rows = static_cast<std::size_t>(std::max(kmab + 1, 10));
+        return sums[static_cast<std::size_t>(column - 1) * rows + static_cast<std::size_t>(row - 1)];
+    };
+    std::vector<common::FVal> a{time}, b, c, d;
+    for (int k = 1; k <= kmab + 1; ++k) {
+        a.emplace_back(S(k, 1));
+        b.emplace_back(k <= kmab ? S(k, 4) : 0.0);
+        c.emplace_back(S(k, 5));
+    }
+    for (int r = 1; r <= 10; ++r) d.emplace_back(S(r, 7));
+    write_line(units, unit, kLineAFormat, a);
+    write_line(units, unit, kLineBFormat, b);
+    write_line(units, unit, kLineCFormat, c);
+    write_line(units, unit, kLineDFormat, d);
+}
+
 double& sums_entry(std::span<double> EWSSUMTAB, int kmab, int row, int column) {
     const std::size_t rows = static_cast<std::size_t>(std::max(kmab + 1, 10));
     return EWSSUMTAB[static_cast<std::size_t>(column - 1) * rows + static_cast<std::size_t>(row - 1)];
@@ -91,8 +119,7 @@ void EWSSUMME(State& state, int mode, std::span<const int> ZELLTYP, std::span<co
     EWSCOM& e = state.ewscom;
     const int n = e.kmab;
     if (n < 9) {
-        for (std::string_view line : kFewLayersSumming)
-            write_console_and_error_file(state.units, line);
+        warn_few_layers(state.units);
         ++e.NWARN;
         wait_for_enter();
     }
@@ -164,8 +191,7 @@ void EWSAUSGABE(State& state, double TVOR, double& TPERVOR, std::span<double> EW
     EWSCOM& e = state.ewscom;
     const int n = e.kmab;
     if (n < 10) {
-        for (const std::string& r : common::format_records(kFewLayersFormat, {TVOR / 86400.0}))
-            write_console_and_error_file(state.units, r);
+        refuse_period_block(state.units, TVOR);
         ++e.NWARN;
         return;
     }
@@ -203,17 +229,7 @@ void EWSAUSGABE(State& state, double TVOR, double& TPERVOR, std::span<double> EW
         if (S(1, 7) != 0.0) S(9, 7) = 1.0;
         if (S(2, 7) != 0.0) S(10, 7) = 1.0;
     }
-    std::vector<common::FVal> a{TVOR}, b, c, d;
-    for (int k = 1; k <= n + 1; ++k) {
-        a.emplace_back(S(k, 1));
-        b.emplace_back(k <= n ? S(k, 4) : 0.0);
-        c.emplace_back(S(k, 5));
-    }
-    for (int r = 1; r <= 10; ++r) d.emplace_back(S(r, 7));
-    write_line(state.units, e.IUEWS, kLineAFormat, a);
-    write_line(state.units, e.IUEWS, kLineBFormat, b);
-    write_line(state.units, e.IUEWS, kLineCFormat, c);
-    write_line(state.units, e.IUEWS, kLineDFormat, d);
+    write_period_block(state.units, e.IUEWS, TVOR, EWSSUMTAB, n);
     std::fill(EWSSUMTAB.begin(), EWSSUMTAB.end(), 0.0);
 }
 

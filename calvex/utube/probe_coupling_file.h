@@ -26,6 +26,17 @@ void write_coupling_header(State& state, const UTubeArrays& a);
 /// stored column by column; entry (row, column), both 1-based.
 double& sums_entry(std::span<double> EWSSUMTAB, int kmab, int row, int column);
 
+/// The four lines of a period block at `time` (s) from the sums table of
+/// `kmab` layers: layer heating means, mean temperatures (the last 0),
+/// layer cooling means (each with the total last) and the ten totals.
+void write_period_block(common::UnitTable& units, int unit, double time,
+                        std::span<const double> sums, int kmab);
+
+/// The warning of a sums call below 9 layers, and the refusal of a block
+/// below 10 layers at `time` (s), both on the console and in <job>.err.
+void warn_few_layers(common::UnitTable& units);
+void refuse_period_block(common::UnitTable& units, double time);
+
 /// Adds the step to the coupling sums. Mode 0 divides the probe's exchange
 /// of the step over the layers (columns 2, 4 and 6); mode 1 scales the shares
 /// to QIST (kW) and the cooling power (kW) and adds them, weighted with DT,

@@ -7,6 +7,7 @@
 
 #include "calvex/jobinput/dialog_console.h"
 #include "calvex/jobinput/fluid_properties.h"
+#include "calvex/utube/result_formats.h"
 #include "calvex/utube/step_results.h"
 #include "common/console.h"
 #include "common/edit_format.h"
@@ -22,8 +23,6 @@ constexpr std::string_view kWaterHeader =
     "(3X,A6,2X,'  Druck,bar  Pgeoth    P-wp     P-total,kW T-kopf  T-Vorlauf,°C',"
     "' P-kaelte,kW Qzirk,l/s  W-total W-erdreich W-Kaelte,MWh FRO-max   RW-1K,m',"
     "'    W-wp,MWh  Arbzahl-tot Arbz-Wae  FRO-GOK,m, Prim-JAZ')";
-constexpr std::string_view kWaterRow =
-    "(1P,E12.5,1X,7(E9.2,1X),4X,4(E9.2,1X),3(E11.4,1X),2(E8.2,1X),E11.4,1X,4(E8.2,1X))";
 constexpr std::string_view kDirect1Header =
     "(3X,A6,2X,'  Pdampf,bar Qdampf,kg/s Pgeoth','    P-wp   P-total,kW T-kopf  T-Vorlauf,°C',"
     "' Pgeo-pot,kW Ausl,% ','  W-total   W-erdreich W-Kaelte,MWh FRO-max RW-1K,m',"
@@ -52,14 +51,6 @@ constexpr std::string_view kResponseSummary =
     "(/,/,' mittl.Temperatur-Fehler= ',1P,E10.3,' °C, treibende T-Diff.= ',E10.3,"
     "' °C, proz.Fehler= ',E10.3,' %',/,' mittl. Leistungs-Fehler= ',E10.3,"
     "' kW, gemessene Leist. = ',E10.3,' kW, proz.Fehler= ',E10.3,' %',/)";
-constexpr std::string_view kEvaporatorHeader =
-    "(3X,A6,3X,'  Leistung,kW Dampf-Temp.,°C  Belastung,% q-dampf,kg/s  q-grenz,kg/s')";
-constexpr std::string_view kMonthlyHeader =
-    "(3X,A6,4X,'Monat',' Waerme,MWh ',' Erdwaerme ',' Kaelte,MWh ',' W-Pumpe,MWh',"
-    "'  T-Ansaug',' Tk-Vorlauf,°C')";
-constexpr std::string_view kMonthlyRow = "(1P,E12.5,2X,I2,2X,4(E11.4,1X),1X,2(E9.2,2X))";
-constexpr std::string_view kIprintError = " ERROR: \"iprint\" falsch (1,2 oder 3)  !";
-constexpr std::array<int, 12> kMonthDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 constexpr double kYear = 31536000.0;
 constexpr int UNIT_WIN = 160;
 
@@ -158,11 +149,7 @@ struct Table {
         const std::size_t i = static_cast<std::size_t>(e.nstress + s.KPER - 1);
         const int month = i < a.JAHRMONAT.size() ? a.JAHRMONAT[i] : 0;
         if (month < 1 || month > 12) return;
-        const float length = float(kMonthDays[static_cast<std::size_t>(month - 1)]);
-        const float elapsed = float((s.time - r.month_time) / 86400.0);
-        float f = 1.0f;
-        if (elapsed > 0.0f && elapsed < length - 0.1f) f = length / elapsed;
-        const double F = double(f) * n();
+        const double F = month_scale(month, (s.time - r.month_time) / 86400.0) * n();
         const std::array<double, 4> now{r.W_total, r.W_erdreich, r.W_kaelte, r.W_wp};
         units.write(UNIT_RESULTS_KUM, kMonthlyRow,
                     {time(), month, (now[0] - r.month_energy[0]) * F,

@@ -295,10 +295,10 @@ TEST_F(RingPipeLoopTest, PeriodWithoutStepsEnds) {
     run.a.MONPER[1] = 1;
     run.a.NSCHRP[0] = 0;
     run.loop.print_stop = 1;
-    ConsoleScript console("");
+    ConsoleScript console("n\nn\nn\n");
     const auto stop = test::run_to_stop([&] { run_periods(state, run); });
-    ASSERT_TRUE(stop);
-    EXPECT_EQ(stop->message, "EWSAUSGABER is not available yet");
+    EXPECT_FALSE(stop) << stop->message;
+    EXPECT_TRUE(contains(console.output(), "Nächste Speicherung von Ringraum"));
     EXPECT_FALSE(contains(console.output(), "Print-Stop"));
 }
 
