@@ -15,6 +15,7 @@
 #include "calvex/ringpipe/ring_pipe_dialog.h"
 #include "calvex/ringpipe/ring_pipe_geometry.h"
 #include "calvex/ringpipe/ring_pipe_pending.h"
+#include "calvex/ringpipe/ring_pipe_time_step.h"
 #include "calvex/ringpipe/ring_pipe_preparation.h"
 #include "calvex/ringpipe/ring_pipe_properties.h"
 #include "calvex/ringpipe/ring_pipe_restart.h"

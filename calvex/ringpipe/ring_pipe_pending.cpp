@@ -13,7 +13,6 @@ namespace {
 
 }  // namespace
 
-void FeldoutR(State&, RingPipeRun&) { not_available("FeldoutR"); }
 void OBSAUSR(State&, RingPipeRun&, int) { not_available("OBSAUSR"); }
 void OUTPUT1R(State&, RingPipeRun&) { not_available("OUTPUT1R"); }
 void EWSAUSGABER(State&, RingPipeRun&) { not_available("EWSAUSGABER"); }

@@ -7,7 +7,6 @@
 
 namespace calvex::ringpipe {
 
-void FeldoutR(State& state, RingPipeRun& run);     ///< the time step
 void OBSAUSR(State& state, RingPipeRun& run, int mode);  ///< the observation file
 void OUTPUT1R(State& state, RingPipeRun& run);     ///< the per-step results
 void EWSAUSGABER(State& state, RingPipeRun& run);  ///< the period block of the probe file
