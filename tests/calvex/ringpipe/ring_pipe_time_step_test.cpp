@@ -118,5 +118,28 @@ TEST(RingPipeTimeStep, ShortStepOfANearlyFullDayReturnsAtOnce) {
     EXPECT_EQ(h.run.a.TAUSALT[h.grid.cell(8, 3)], 5.0) << "no end copies";
 }
 
+TEST(RingPipeTimeStep, HeatingControlMeetsTheLoadOrHoldsTheMinimum) {
+    for (double load : {300.0, 50000.0}) {
+        Harness h;
+        h.r.QSTRESS = h.r.QSTRESS0 = load;
+        h.r.MZIRK0 = 0.2;
+        h.r.TINJ = h.r.TINJ0 = 3.0;
+        h.r.TINJMIN = -3.0;
+        h.r.GENAU = 1e-4;
+        test::ConsoleScript console(std::string(10, '\n'));
+        h.step();
+        const GridIndex g(h.r);
+        const double Cw = 0.2 * 4000;
+        const double Ti = h.run.a.flrec(h.r.kma)(19, 1, h.r.IKOLP);
+        const double Qc = (h.run.a.TAUS[g.ring(1, h.r.IKOLM, 1)] - Ti) * Cw;
+        EXPECT_GE(h.r.TINJ, h.r.TINJMIN) << load;
+        if (load < 1000) {
+            EXPECT_NEAR(Qc, load, 0.01 * load) << "the ground heat met within 1 %";
+        } else {
+            EXPECT_EQ(h.r.TINJ, h.r.TINJMIN) << "an unreachable load holds the minimum";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace calvex::ringpipe
