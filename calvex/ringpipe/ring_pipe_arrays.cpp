@@ -85,6 +85,7 @@ void allocate_ring_pipe_arrays(const EWSCOMR& r, RingPipeArrays& a) {
     allocate(a.MONPER, 2 * ns);
     allocate(a.EWSSUM, 7LL * ewssum_rows(r));
     allocate(a.NTEMP, r.kmab);
+    allocate(a.TEISMAX, r.ima);
 }
 
 void free_ring_pipe_arrays(RingPipeArrays& a) { a = RingPipeArrays{}; }

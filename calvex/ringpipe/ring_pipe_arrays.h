@@ -58,6 +58,7 @@ struct RingPipeArrays {
     std::vector<int> MONPER;                ///< per period: 2 x nstress, month in column 2
     std::vector<double> EWSSUM;             ///< probe-file period sums, 7 columns
     std::vector<int> NTEMP;                 ///< probe-file sample counts per layer
+    std::vector<double> TEISMAX;            ///< per ring: temperature that ends surface ice state 8888, °C
 
     FlrecView flrec(int kma) { return FlrecView{FLREC, kma}; }
 };

@@ -16,6 +16,7 @@
 #include "calvex/ringpipe/ring_pipe_field_tables.h"
 #include "calvex/ringpipe/ring_pipe_geometry.h"
 #include "calvex/ringpipe/ring_pipe_pending.h"
+#include "calvex/ringpipe/ring_pipe_time_step.h"
 #include "calvex/ringpipe/ring_pipe_preparation.h"
 #include "calvex/ringpipe/ring_pipe_observation.h"
 #include "calvex/ringpipe/ring_pipe_probe_sums.h"

@@ -35,6 +35,8 @@ struct RingPipeLoop {
     int day_series_count = 2;    ///< count of the day series of the per-step results
     std::array<double, 7> accumulators{};  ///< sums of the per-step results
     int month_index = -1;        ///< month of the current air temperature (-1: none)
+    int IT = 0;                  ///< iterations of the last time step
+    int ISTATUS = 0;             ///< state of the last time step (-3: circulation paused)
 };
 
 /// Everything the driver owns for one run besides EWSCOMR.

@@ -19,8 +19,12 @@ void number_ring_cells(EWSCOMR& r, RingPipeArrays& a, common::UnitTable& units) 
     const GridIndex g(r);
     const NeighbourIndex nb(r);
     const int IRING = r.IRING, JMA = r.JMA, ima = r.ima, kma = r.kma, NCELLK = r.NCELLK;
-    const auto outer_active = [&](int i, int k) { return a.IFAUS[g.cell(i, k)] != 0; };
-    const auto ring_active = [&](int j, int i, int k) { return a.IFAUS[g.ring(j, i, k)] != 0; };
+    // A cell takes part in the system when its flag is positive; ring 1 is
+    // one full-circle cell, entry j = 1.
+    const auto outer_active = [&](int i, int k) { return a.IFAUS[g.cell(i, k)] > 0; };
+    const auto ring_active = [&](int j, int i, int k) {
+        return (i > 1 || j == 1) && a.IFAUS[g.ring(j, i, k)] > 0;
+    };
     // A cell of ring i <= IRING at angle j, or of an outer ring (j ignored).
     const auto active = [&](int j, int i, int k) {
         return i <= IRING ? ring_active(j, i, k) : outer_active(i, k);
@@ -39,7 +43,7 @@ void number_ring_cells(EWSCOMR& r, RingPipeArrays& a, common::UnitTable& units) 
                     ++inactive;
                 }
                 a.IA[K - 1] = inactive;
-                if (i == 1 && j > 1 && k <= r.kmab && active(j, i, k)) {
+                if (i == 1 && j > 1 && k >= 2 && k <= r.kmab && a.IFAUS[g.ring(j, 1, k)] > 0) {
                     write_console_and_error_file(units,
                                                  common::format_line(kCentreColumnError, {1}));
                     (void)common::console::read_line();

@@ -28,9 +28,10 @@ struct NeighbourIndex {
 };
 
 /// Numbers the active cells (r.N), writes the neighbour numbers into a.NBAUS
-/// and uses a.IA as scratch for the inactive count of every raw number. An
-/// active ring-1 cell with j > 1 above the probe bottom is reported
-/// (" ERROR in TOPOW: ...") on the console and in <job>.err, with a pause.
+/// and uses a.IA as scratch for the inactive count of every raw number. Only
+/// entry j = 1 of ring 1 is a cell; a positive flag at j > 1 of ring 1 in
+/// layers 2..kmab is reported (" ERROR in TOPOW: ...") on the console and in
+/// <job>.err, with a pause.
 void number_ring_cells(EWSCOMR& r, RingPipeArrays& a, common::UnitTable& units);
 
 }  // namespace calvex::ringpipe

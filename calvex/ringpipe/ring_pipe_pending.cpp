@@ -13,7 +13,6 @@ namespace {
 
 }  // namespace
 
-void FeldoutR(State&, RingPipeRun&) { not_available("FeldoutR"); }
 void OUTPUT1R(State&, RingPipeRun&) { not_available("OUTPUT1R"); }
 
 }  // namespace calvex::ringpipe

@@ -7,7 +7,6 @@
 
 namespace calvex::ringpipe {
 
-void FeldoutR(State& state, RingPipeRun& run);     ///< the time step
 void OUTPUT1R(State& state, RingPipeRun& run);     ///< the per-step results
 
 }  // namespace calvex::ringpipe

@@ -40,6 +40,9 @@ struct Grid {
         const int in_layer = i <= r.IRING ? (i - 1) * r.JMA + j : r.IRING * r.JMA + (i - r.IRING);
         return (k - 1) * r.NCELLK + in_layer;
     }
+    // Equation number of cell (j, i, k): the three idle centre angles of
+    // every layer started are no cells.
+    int eq(int j, int i, int k) const { return raw(j, i, k) - 3 * (k - 1) - (i > 1 || j > 1 ? 3 : 0); }
     int outer(int i, int k, int s) const { return a.NBAUS[NeighbourIndex(r).outer(i, k, s)]; }
     int ring(int j, int i, int k, int s) const { return a.NBAUS[NeighbourIndex(r).ring(j, i, k, s)]; }
     void number() {
@@ -53,53 +56,55 @@ TEST(RingPipeNumbering, AllActiveKeepsRawNumbers) {
     ASSERT_EQ(t.r.IRING, 5);
     ASSERT_EQ(t.r.NCELLK, 30);
     t.number();
-    EXPECT_EQ(t.r.N, 3 * 30 - 3 * 3);  // the three idle centre angles of each layer
-    // Rebuild with the centre angles active below the probe only: raw = equation.
+    EXPECT_EQ(t.r.N, 3 * 30 - 3 * 3);  // ring 1 is one cell per layer
+    // Positive flags at the idle centre angles make no cells; in the probe
+    // layers below the top they are reported.
     Grid all(25);
     const GridIndex g(all.r);
-    for (int j = 2; j <= 4; ++j) all.a.IFAUS[g.ring(j, 1, 3)] = 1;
-    for (int k = 1; k <= 2; ++k)
+    for (int k = 1; k <= 3; ++k)
         for (int j = 2; j <= 4; ++j) all.a.IFAUS[g.ring(j, 1, k)] = 1;
     test::ConsoleScript console("");
     all.number();
-    EXPECT_EQ(all.r.N, 90);
-    // Centre-column check: ring 1, j > 1, in the two probe layers.
+    EXPECT_EQ(all.r.N, 81);
     const std::string msg = " ERROR in TOPOW: in column   1 angle j > 1 !";
     std::size_t count = 0;
     for (std::size_t p = console.output().find(msg); p != std::string::npos;
          p = console.output().find(msg, p + 1))
         ++count;
-    EXPECT_EQ(count, 6u);
-    const Grid& u = all;
+    EXPECT_EQ(count, 3u);  // layer 2 only
+    const std::size_t before = console.output().size();
+    t.number();
+    EXPECT_EQ(console.output().size(), before) << "the layout's flags raise no message";
+    const Grid& u = t;
     // An outer cell.
-    EXPECT_EQ(u.outer(8, 2, 1), u.raw(1, 8, 1));
-    EXPECT_EQ(u.outer(8, 2, 2), u.raw(1, 7, 2));
-    EXPECT_EQ(u.outer(8, 2, 3), u.raw(1, 9, 2));
-    EXPECT_EQ(u.outer(8, 2, 4), u.raw(1, 8, 3));
+    EXPECT_EQ(u.outer(8, 2, 1), u.eq(1, 8, 1));
+    EXPECT_EQ(u.outer(8, 2, 2), u.eq(1, 7, 2));
+    EXPECT_EQ(u.outer(8, 2, 3), u.eq(1, 9, 2));
+    EXPECT_EQ(u.outer(8, 2, 4), u.eq(1, 8, 3));
     EXPECT_EQ(u.outer(15, 2, 3), 0);  // the last ring has no outer neighbour
     EXPECT_EQ(u.outer(8, 1, 1), 0);
     EXPECT_EQ(u.outer(8, 3, 4), 0);
     // The first outer ring with its fan into ring 5.
-    EXPECT_EQ(u.ring(1, 6, 2, 1), u.raw(1, 6, 1));
-    EXPECT_EQ(u.ring(1, 6, 2, 5), u.raw(1, 7, 2));
-    EXPECT_EQ(u.ring(1, 6, 2, 6), u.raw(1, 6, 3));
-    for (int j = 1; j <= 4; ++j) EXPECT_EQ(u.ring(1, 6, 2, 6 + j), u.raw(j, 5, 2)) << j;
+    EXPECT_EQ(u.ring(1, 6, 2, 1), u.eq(1, 6, 1));
+    EXPECT_EQ(u.ring(1, 6, 2, 5), u.eq(1, 7, 2));
+    EXPECT_EQ(u.ring(1, 6, 2, 6), u.eq(1, 6, 3));
+    for (int j = 1; j <= 4; ++j) EXPECT_EQ(u.ring(1, 6, 2, 6 + j), u.eq(j, 5, 2)) << j;
     // The centre cell with its fan into ring 2.
-    EXPECT_EQ(u.ring(1, 1, 2, 1), u.raw(1, 1, 1));
-    EXPECT_EQ(u.ring(1, 1, 2, 6), u.raw(1, 1, 3));
-    for (int j = 1; j <= 4; ++j) EXPECT_EQ(u.ring(1, 1, 2, 6 + j), u.raw(j, 2, 2)) << j;
+    EXPECT_EQ(u.ring(1, 1, 2, 1), u.eq(1, 1, 1));
+    EXPECT_EQ(u.ring(1, 1, 2, 6), u.eq(1, 1, 3));
+    for (int j = 1; j <= 4; ++j) EXPECT_EQ(u.ring(1, 1, 2, 6 + j), u.eq(j, 2, 2)) << j;
     // Ring cells: the closed angular direction, the centre as inner neighbour
     // of ring 2, the first outer cell as outer neighbour of ring 5.
-    EXPECT_EQ(u.ring(1, 2, 2, 2), u.raw(1, 1, 2));
-    EXPECT_EQ(u.ring(3, 2, 2, 2), u.raw(1, 1, 2));
-    EXPECT_EQ(u.ring(1, 2, 2, 3), u.raw(4, 2, 2));
-    EXPECT_EQ(u.ring(1, 2, 2, 4), u.raw(2, 2, 2));
-    EXPECT_EQ(u.ring(4, 3, 2, 4), u.raw(1, 3, 2));
-    EXPECT_EQ(u.ring(2, 3, 2, 2), u.raw(2, 2, 2));
-    EXPECT_EQ(u.ring(2, 3, 2, 5), u.raw(2, 4, 2));
-    EXPECT_EQ(u.ring(3, 5, 2, 5), u.raw(1, 6, 2));
-    EXPECT_EQ(u.ring(3, 5, 2, 1), u.raw(3, 5, 1));
-    EXPECT_EQ(u.ring(3, 5, 2, 6), u.raw(3, 5, 3));
+    EXPECT_EQ(u.ring(1, 2, 2, 2), u.eq(1, 1, 2));
+    EXPECT_EQ(u.ring(3, 2, 2, 2), u.eq(1, 1, 2));
+    EXPECT_EQ(u.ring(1, 2, 2, 3), u.eq(4, 2, 2));
+    EXPECT_EQ(u.ring(1, 2, 2, 4), u.eq(2, 2, 2));
+    EXPECT_EQ(u.ring(4, 3, 2, 4), u.eq(1, 3, 2));
+    EXPECT_EQ(u.ring(2, 3, 2, 2), u.eq(2, 2, 2));
+    EXPECT_EQ(u.ring(2, 3, 2, 5), u.eq(2, 4, 2));
+    EXPECT_EQ(u.ring(3, 5, 2, 5), u.eq(1, 6, 2));
+    EXPECT_EQ(u.ring(3, 5, 2, 1), u.eq(3, 5, 1));
+    EXPECT_EQ(u.ring(3, 5, 2, 6), u.eq(3, 5, 3));
 }
 
 TEST(RingPipeNumbering, InactiveCellShiftsTheFollowingNumbers) {
