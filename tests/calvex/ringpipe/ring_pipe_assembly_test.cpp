@@ -1,12 +1,15 @@
 // Tests of the ring-pipe system assembly and the phase-change bookkeeping on
 // the small synthetic grid: row sizes (with the U-turn room of the centre
 // row when every angle is a pipe), heat capacities, a fixed neighbour moving
-// into the right side, and the freeze and thaw paths of a cell.
+// into the right side, the circulation entries of both flow arrangements
+// (open and closed loop), and the freeze and thaw paths of a cell.
 #include "calvex/ringpipe/ring_pipe_assembly.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <vector>
 
 #include "calvex/ringpipe/ring_pipe_links.h"
 #include "calvex/ringpipe/ring_pipe_numbering.h"
@@ -69,6 +72,102 @@ TEST(RingPipeAssembly, HeatCapacitiesAndFixedNeighbours) {
     const double C = cell_heat_capacity(g.state, g.a, 1, 8, 2);
     EXPECT_NEAR(g.a.B[static_cast<std::size_t>(q - 1)], -C / 3600 * 0.0 - G * 7.0, 1e-9);
     EXPECT_EQ(g.a.IA[static_cast<std::size_t>(g.a.IA[static_cast<std::size_t>(q - 1)] - 1)], 0);
+}
+
+// Equation number of an active cell (its row after compaction).
+int equation(const test::RingGrid& g, int j0, int i0, int k0) {
+    int n = 0;
+    for (int k = 1; k <= g.r.kma; ++k)
+        for (int i = 1; i <= g.r.ima; ++i)
+            for (int j = 1; j <= (i <= g.r.IRING ? g.r.JMA : 1); ++j) {
+                if (i == 1 && j > 1) continue;
+                if (g.a.IFAUS[i <= g.r.IRING ? g.ring(j, i, k) : g.cell(i, k)] <= 0) continue;
+                ++n;
+                if (j == j0 && i == i0 && k == k0) return n;
+            }
+    return 0;
+}
+
+TEST(RingPipeAssembly, RingPipeCellSmallerThanItsPipe) {
+    test::RingGrid g;
+    const double dz = 10, Do = 0.07, s = 0.003;
+    for (int k = 1; k <= g.r.kmab; ++k) g.a.flrec(g.r.kma)(7, k, 3) = Do;
+    const double Af = PI * (Do / 2 - s) * (Do / 2 - s), Ap = PI * Do * Do / 4;
+    const double Ac = 2 * PI * g.a.RMITTE[g.cell(3, 1)] * g.a.DRAD[g.cell(3, 1)] * 0.25;
+    ASSERT_GT(Ap, Ac);
+    const double want = (4e6 * Af + 950 * 1900 * (Ap - Af)) / Ap * Ac * dz;  // fluid and wall only
+    EXPECT_NEAR(cell_heat_capacity(g.state, g.a, 2, 3, 1), want, 1e-6 * want);
+}
+
+// The circulation changes exactly the entries of the fluid cells: inflow at
+// the top of the injection column (in the closed loop the return column's
+// top temperature and the waste heat), the flow between layers, and the
+// U-turn feeding the return column's bottom cells.
+TEST(RingPipeAssembly, AdvectionAndUTurnEntriesOfBothArrangements) {
+    for (int istroem : {25, -25}) {
+        for (int istatus : {0, -3}) {
+            test::RingGrid g(istroem);
+            g.r.QABW0 = 100.0;
+            const GridIndex gi(g.r);
+            const int P = g.r.IKOLP, M = g.r.IKOLM, kb = g.r.kmab;
+            const double Tin = 12.0, Treturn = 7.0, m = 0.2, mc = m * 4000;
+            g.a.TAUSIT[gi.ring(M == 1 ? 1 : 2, M, 1)] = Treturn;  // top cell of the return column
+            ring_pipe_links(g.r, g.a);
+            number_ring_cells(g.r, g.a, g.state.units);
+            RROHRZELLE(g.state, g.a, 3600, istatus);
+            const std::vector<double> A0 = g.a.A, B0 = g.a.B;
+            const std::vector<int> IA0 = g.a.IA;
+            FlrecView f = g.a.flrec(g.r.kma);
+            for (int k = 1; k <= kb; ++k) {
+                f(18, k, P) = f(21, k, P) = m;
+                f(18, k, M) = f(21, k, M) = -m;
+                f(19, k, P) = f(22, k, P) = f(19, k, M) = f(22, k, M) = 6.0;
+            }
+            f(19, 1, P) = Tin;
+            RROHRZELLE(g.state, g.a, 3600, istatus);
+
+            std::map<int, double> dA, dB;
+            std::map<int, int> column;
+            const auto cells = [&](int c) { return c == 1 ? std::vector<int>{1} : std::vector<int>{2, 4}; };
+            const auto p0 = [&](int row) { return IA0[static_cast<std::size_t>(row - 1)]; };
+            for (int j : cells(P)) {
+                const double q = mc / static_cast<double>(cells(P).size());
+                const int top = raw(g.r, j, P, 1), bottom = raw(g.r, j, P, kb);
+                dB[top] -= (istatus == -3 ? Treturn : Tin) * q;
+                if (istatus == -3) dB[top] -= g.r.QABW0 / static_cast<double>(cells(P).size());
+                dA[top] -= q;
+                dA[p0(bottom)] += q;  // inflow from the cell above
+                dA[bottom] -= q;
+            }
+            for (int j : cells(M)) {
+                const double q = mc / static_cast<double>(cells(M).size());
+                const int top = raw(g.r, j, M, 1), bottom = raw(g.r, j, M, kb);
+                dA[bottom] -= q;
+                dA[p0(top) + 5] += q;  // inflow from the cell below
+                dA[top] -= q;
+                if (M == 1) {
+                    int p = p0(bottom) + g.r.JMA + 6;
+                    for (int jp : {2, 4}) {
+                        dA[p] += q / 2;
+                        column[p++] = equation(g, jp, 3, kb);
+                    }
+                } else {
+                    dA[p0(bottom) + 6] += q;
+                    column[p0(bottom) + 6] = equation(g, 1, 1, kb);
+                }
+            }
+            const std::string where = std::to_string(istroem) + " " + std::to_string(istatus);
+            for (int p = 1; p < g.a.IA[static_cast<std::size_t>(g.r.NCELLK * g.r.kma)]; ++p) {
+                const std::size_t u = static_cast<std::size_t>(p - 1);
+                EXPECT_NEAR(g.a.A[u] - A0[u], dA.count(p) ? dA[p] : 0.0, 1e-9) << where << " position " << p;
+                EXPECT_EQ(g.a.IA[u], column.count(p) ? column[p] : IA0[u]) << where << " position " << p;
+            }
+            for (int p = 1; p <= g.r.NCELLK * g.r.kma; ++p) {
+                const std::size_t u = static_cast<std::size_t>(p - 1);
+                EXPECT_NEAR(g.a.B[u] - B0[u], dB.count(p) ? dB[p] : 0.0, 1e-9) << where << " row " << p;
+            }
+        }
+    }
 }
 
 TEST(RingPipePhaseChange, FreezeAndThawPaths) {

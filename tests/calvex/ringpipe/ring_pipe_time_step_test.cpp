@@ -1,15 +1,22 @@
 // Tests of the ring-pipe time step on the small synthetic grid, run step
 // after step by a harness: a uniform field stays uniform, a closed grid with
-// the water loop circulating conserves its energy, the very small step and
-// the operating-time return.
+// the water loop circulating conserves its energy (or gains the waste heat),
+// the very small and the empty step, the operating-time return, the cold
+// return, the repeated step without circulation, the range report, the
+// guarded heat-pump and cooling corrections, the solver warning, and steady
+// radial conduction against the logarithmic profile.
 #include "calvex/ringpipe/ring_pipe_time_step.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "calvex/ringpipe/ring_pipe_assembly.h"
+#include "calvex/ringpipe/ring_pipe_links.h"
 #include "calvex_test_support.h"
 #include "ring_pipe_grid_fixture.h"
 
@@ -21,7 +28,7 @@ struct Harness {
     RingPipeRun run;
     State& state = grid.state;
     EWSCOMR& r = grid.r;
-    explicit Harness(bool closed = false) {
+    explicit Harness(bool closed = false, int istroem = 25) : grid(istroem) {
         r.nstress = 1;
         r.IALLEW = 1;
         r.TMINR = -50;
@@ -138,6 +145,255 @@ TEST(RingPipeTimeStep, HeatingControlMeetsTheLoadOrHoldsTheMinimum) {
         } else {
             EXPECT_EQ(h.r.TINJ, h.r.TINJMIN) << "an unreachable load holds the minimum";
         }
+    }
+}
+
+bool all_finite(const std::vector<double>& v) {
+    for (double x : v)
+        if (!std::isfinite(x)) return false;
+    return true;
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+    return n;
+}
+
+TEST(RingPipeTimeStep, ClosedLoopGainsTheWasteHeatInBothArrangements) {
+    for (int istroem : {25, -25}) {
+        Harness h(true, istroem);
+        h.r.MZIRK0 = 0.2;
+        h.r.ISTATR = -3;
+        h.r.QABW0 = 100.0;
+        test::ConsoleScript console("");
+        const double before = h.energy();
+        h.step();
+        EXPECT_NEAR(h.energy() - before, 100.0 * 3600, 0.01 * 100.0 * 3600) << istroem;
+    }
+}
+
+TEST(RingPipeTimeStep, ColdReturnSwitchesTheCirculationOffFromTheFourthStep) {
+    struct Case {
+        int before;
+        double outflow;
+        int after;
+        bool on;
+    };
+    const Case cases[] = {{0, 2.0, 1, true}, {2, 2.0, 3, true}, {3, 2.0, 4, false}, {3, 4.95, 3, true}};
+    for (const Case& t : cases) {
+        Harness h;
+        h.r.QSTRESS = h.r.QSTRESS0 = 300;
+        h.r.MZIRK0 = 0.2;
+        h.r.TINJMIN = -3;
+        h.r.NRUECK = t.before;
+        h.run.a.flrec(h.r.kma)(19, 1, h.r.IKOLM) = t.outflow;
+        test::ConsoleScript console(std::string(10, '\n'));
+        h.step();
+        EXPECT_EQ(h.r.NRUECK, t.after) << t.before << " " << t.outflow;
+        EXPECT_EQ(h.r.MZIRK, t.on ? 0.2 : 0.0) << t.before << " " << t.outflow;
+        const double lowest = *std::min_element(h.run.a.TAUS.begin(), h.run.a.TAUS.end());
+        if (t.on)
+            EXPECT_LT(lowest, 4.9) << "the loop took heat";
+        else
+            EXPECT_NEAR(lowest, 5.0, 1e-9) << "no circulation, no heat taken";
+    }
+}
+
+TEST(RingPipeTimeStep, ReturnNoColderThanTheInjectionRedoesTheStepWithoutCirculation) {
+    Harness redo, still;
+    for (Harness* h : {&redo, &still}) {
+        h->run.a.TAUS[h->grid.cell(8, 3)] = h->run.a.TAUSALT[h->grid.cell(8, 3)] = 9.0;
+        h->r.QSTRESS = h->r.QSTRESS0 = 300;
+        h->r.TINJ = h->r.TINJ0 = h->r.TINJMIN = 8.0;  // warmer than the ground: no heat can be taken
+    }
+    redo.r.MZIRK0 = 0.2;
+    still.r.MZIRK0 = 0.0;
+    test::ConsoleScript console(std::string(20, '\n'));
+    redo.step();
+    still.step();
+    EXPECT_EQ(redo.r.MZIRK, 0.0);
+    double most = 0;
+    for (std::size_t c = 0; c < redo.run.a.TAUS.size(); ++c)
+        most = std::max(most, std::abs(redo.run.a.TAUS[c] - still.run.a.TAUS[c]));
+    EXPECT_LT(most, 1e-5) << "the result is that of the step without circulation";
+    EXPECT_LT(redo.run.a.TAUS[redo.grid.cell(8, 3)], 9.0);
+}
+
+TEST(RingPipeTimeStep, ClampedCellsAreReportedInTheFormOfTheirRegion) {
+    struct Case {
+        int j, i;  // the hot cell (the cold one is outer cell 10 of layer 3)
+        const char* minimum;
+        const char* maximum;
+    };
+    const Case cases[] = {
+        {1, 8, " Minimum: i,k =  10    3,  T = ", " Maximum: i,k =   8    3,  T = "},
+        {2, 5, " Minimum: j,i,k =   1   10    3,  T = ", " Maximum: j,i,k =   2    5    3,  T = "},
+    };
+    for (const Case& t : cases) {
+        Harness h;
+        h.r.ITMAXR = 1;
+        const GridIndex g(h.r);
+        const std::size_t hot = t.i <= h.r.IRING ? g.ring(t.j, t.i, 3) : g.cell(t.i, 3), cold = g.cell(10, 3);
+        h.run.a.TAUS[hot] = h.run.a.TAUSALT[hot] = 300.0;
+        h.run.a.TAUS[cold] = h.run.a.TAUSALT[cold] = -80.0;
+        test::ConsoleScript console("");
+        h.step();
+        const std::string out = console.output();
+        int clamped = 0;  // cells left at a bound
+        for (int k = 1; k <= h.r.kma; ++k)
+            for (int i = 1; i <= h.r.ima; ++i)
+                for (int j = 1; j <= (i <= h.r.IRING ? h.r.JMA : 1); ++j)
+                    if (std::abs(h.run.a.TAUS[i <= h.r.IRING ? g.ring(j, i, k) : g.cell(i, k)]) == 50.0) ++clamped;
+        EXPECT_GE(clamped, 2);
+        const std::string n = std::to_string(clamped);
+        EXPECT_NE(out.find("ERROR in min/max.Temp (subroutine Feldout): Zeit=  4.16667E-02, it=   1, in " +
+                           std::string(6 - n.size(), ' ') + n + " Zellen"),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find(t.minimum), std::string::npos) << out;
+        EXPECT_NE(out.find(t.maximum), std::string::npos) << out;
+        EXPECT_EQ(h.r.NWARNR, 1);
+        EXPECT_EQ(h.run.a.TAUS[hot], 50.0) << "the clamped value stays";
+        EXPECT_EQ(h.run.a.TAUS[cold], -50.0);
+    }
+}
+
+TEST(RingPipeTimeStep, HeatPumpCorrectionWithoutCirculationOrGroundLoad) {
+    struct Case {
+        double mzirk, outflow, v;
+        int nschrz, imodus;
+        double tinj;
+    };
+    const Case cases[] = {
+        {0.0, 5.0, -1.0, 1, -1, 16.0},  // cooling delivery, no circulation
+        {0.0, 5.0, 1.0, 2, 1, 16.0},    // heat pump heating, no circulation: T* = TKLIMAX
+        {0.2, 20.0, 0.0, 1, 0, 16.0},   // the characteristic gives no ground load
+    };
+    for (const Case& t : cases) {
+        Harness h;
+        h.r.IALLEW = 0;
+        h.r.IZYKL = -1;
+        h.r.IZYKPOS = 1;
+        h.run.a.ZYKTAB[0] = 2.0;
+        h.run.a.PERWERT[1] = t.v;
+        h.run.loop.NZYK = 2;
+        h.r.SCHRITTZ = 1;
+        h.run.loop.NSCHRZ = t.nschrz;
+        h.r.QSTRESS = h.r.QSTRESS0 = -500;
+        h.r.MZIRK0 = t.mzirk;
+        h.r.TKLIMAX = 16;
+        h.r.TINJMIN = -3;
+        h.r.TVORLP = 35;
+        h.run.a.flrec(h.r.kma)(19, 1, h.r.IKOLM) = t.outflow;
+        test::ConsoleScript console(std::string(10, '\n'));
+        h.step();
+        EXPECT_EQ(h.r.PANTR, 0.0) << t.mzirk << " " << t.v;
+        EXPECT_EQ(h.r.QERD, 0.0) << t.mzirk << " " << t.v;
+        EXPECT_EQ(h.r.IMODUS, t.imodus) << t.mzirk << " " << t.v;
+        if (t.mzirk == 0.0) EXPECT_EQ(h.r.TINJ, t.tinj) << t.v;
+        EXPECT_TRUE(std::isfinite(h.r.TINJ));
+        EXPECT_TRUE(all_finite(h.run.a.TAUS));
+    }
+}
+
+TEST(RingPipeTimeStep, CoolingDeliveryOfNothingKeepsTheInjectionTemperature) {
+    Harness h;
+    h.r.QSTRESS = h.r.QSTRESS0 = -500;
+    h.r.MZIRK0 = 0.2;
+    h.r.TINJ = h.r.TINJ0 = 5.0;  // the ground's temperature: the loop delivers nothing
+    h.r.TKLIMAX = 20;
+    h.r.TMINR = h.r.TMAXR = 5.0;  // the field stays exactly at TINJ
+    test::ConsoleScript console(std::string(10, '\n'));
+    h.step();
+    EXPECT_EQ(h.r.TINJ, 5.0);
+    EXPECT_EQ(h.run.loop.IT, 1) << "nothing delivered, nothing to correct";
+    EXPECT_TRUE(all_finite(h.run.a.TAUS));
+}
+
+TEST(RingPipeTimeStep, EmptyAndVerySmallStepsIterateOnlyAfterTheFirstMessage) {
+    struct Case {
+        double dt;
+        int iklein;
+        bool message, iterates;
+    };
+    const Case cases[] = {
+        {0.0, 0, true, false}, {0.0, 1, false, false}, {-5.0, 1, false, false},
+        {1e-6, 0, true, false}, {1e-6, 1, false, true},
+    };
+    for (const Case& t : cases) {
+        Harness h;
+        h.run.loop.previous_time = 3600;
+        h.run.a.ZEITV = {3600 + t.dt};
+        h.r.IKLEIN = t.iklein;
+        h.run.a.TAUS[h.grid.cell(8, 3)] = 9.0;
+        test::ConsoleScript console("\n");
+        h.step();
+        EXPECT_EQ(console.output().find("Zeitschritt sehr klein") != std::string::npos, t.message) << t.dt;
+        EXPECT_EQ(h.run.a.TAUS[h.grid.cell(8, 3)] < 9.0, t.iterates) << t.dt;
+        EXPECT_TRUE(all_finite(h.run.a.TAUS)) << t.dt;
+        EXPECT_EQ(h.r.IKLEIN, 1) << t.dt;
+    }
+}
+
+TEST(RingPipeTimeStep, SolverWithoutConvergenceWarnsOncePerStep) {
+    Harness h;
+    h.r.GENAU = 0.0;  // the solver's tolerance cannot be met
+    h.r.ITMAXR = 3;
+    h.run.a.TAUS[h.grid.cell(8, 3)] = h.run.a.TAUSALT[h.grid.cell(8, 3)] = 9.0;
+    test::ConsoleScript console(std::string(10, '\n'));
+    h.step();
+    const std::string out = console.output();
+    EXPECT_EQ(count(out, "WARNUNG in Feldout: Gleichungsl"), 1u) << out;
+    EXPECT_EQ(h.r.NWARNR, 1);
+    EXPECT_TRUE(all_finite(h.run.a.TAUS));
+}
+
+// Steady radial conduction in one layer between two held radii (all other
+// layers held at the logarithmic profile): the free cells lie on the profile
+// and the held inner ring passes (T1 - T2) 2 pi lambda DZ / ln(r2/r1). In a
+// probe layer the ground outside the pipe ring, below the probe everything
+// from ring 2 out conducts as plain ground.
+TEST(RingPipeTimeStep, SteadyRadialConductionFollowsTheLogarithm) {
+    struct Case {
+        int k, inner, outer;
+    };
+    const Case cases[] = {{2, 4, 9}, {4, 2, 9}};
+    for (const Case& t : cases) {
+        Harness h;
+        h.r.GENAU = 1e-10;
+        h.r.ITMAXR = 50;
+        h.run.a.ZEITV = {1e13};
+        RingPipeArrays& a = h.run.a;
+        const GridIndex g(h.r);
+        const double T1 = 11.0, T2 = 1.0;
+        const auto rm = [&](int i) { return a.RMITTE[g.cell(i, t.k)]; };
+        const double span = std::log(rm(t.outer) / rm(t.inner));
+        const auto exact = [&](int i) {
+            if (i <= t.inner) return T1;
+            if (i >= t.outer) return T2;
+            return T1 + (T2 - T1) * std::log(rm(i) / rm(t.inner)) / span;
+        };
+        for (int k = 1; k <= h.r.kma; ++k)
+            for (int i = 1; i <= h.r.ima; ++i)
+                for (int j = 1; j <= (i <= h.r.IRING ? h.r.JMA : 1); ++j) {
+                    const std::size_t q = i <= h.r.IRING ? g.ring(j, i, k) : g.cell(i, k);
+                    a.TAUS[q] = a.TAUSALT[q] = a.TAUSIT[q] = exact(i);
+                    if (a.IFAUS[q] != 0 && !(k == t.k && i > t.inner && i < t.outer)) a.IFAUS[q] = -8888;
+                }
+        test::ConsoleScript console(std::string(10, '\n'));
+        h.step();
+        for (int i = t.inner + 1; i < t.outer; ++i)
+            for (int j = 1; j <= (i <= h.r.IRING ? h.r.JMA : 1); ++j) {
+                const std::size_t q = i <= h.r.IRING ? g.ring(j, i, t.k) : g.cell(i, t.k);
+                EXPECT_NEAR(a.TAUS[q], exact(i), 1e-6) << "layer " << t.k << " ring " << i << " angle " << j;
+            }
+        const LinkIndex L(h.r);
+        double Q = 0;
+        for (int j = 1; j <= h.r.JMA; ++j)
+            Q += a.LKAUS[L.ring(j, t.inner, t.k, 1)] * (T1 - a.TAUS[g.ring(j, t.inner + 1, t.k)]);
+        const double R = (T1 - T2) / Q, dz = a.DZ[g.cell(t.inner, t.k)];
+        EXPECT_NEAR(R, span / (2 * h.r.PI * 2.0 * dz), 1e-6 * R) << "layer " << t.k;
     }
 }
 
