@@ -510,7 +510,9 @@ void ssm_phase(State& s, TimeStepDriver& d, int ic, char phase, int offset) {
 
 void transport_budgets(State& s, TimeStepDriver& d) {
     std::fill(s.FELDDESK.BUFF.begin(), s.FELDDESK.BUFF.begin() + std::ptrdiff_t(cells(s)), 0.0);
-    for (auto& r : s.BILANZCOM.TRANSBIL) r.fill(0.0);
+    // Kinds 1, 2, 5 and 6 only: kinds 3, 4, 7 and 8 keep the previous step's
+    // values for the time weighting of the inventory.
+    for (const std::size_t kind : {0u, 1u, 4u, 5u}) s.BILANZCOM.TRANSBIL[kind].fill(0.0);
     const auto& sc = s.STEUERCOM;
     for (int ic = 1; ic <= sc.N_comptot; ++ic) {
         if (ic == s.STOFFDAT.ICO2) continue;

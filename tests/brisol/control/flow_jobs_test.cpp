@@ -235,6 +235,14 @@ TEST_F(FlowJob, TracerColumnAgainstOgataBanks) {
         }
     }
     EXPECT_GE(compared, 18);
+    // The tracer that entered stays in the row or leaves through the last
+    // cell: the run's mass balance of tracer.MAS (30 steps of 2 days, rates
+    // of each step's end) closes within 5 percent.
+    const auto mas = rows("tracer.MAS");
+    ASSERT_FALSE(mas.empty());
+    EXPECT_NEAR(mas.back()[0], 60.0, 1e-9);
+    EXPECT_GT(mas.back()[1], 100.0);  // kg: 2.66 kg a day over 60 days through a 30 m² face
+    EXPECT_LT(std::fabs(mas.back()[4]), 5.0) << read_file(dir_ / "tracer.MAS");
 }
 
 }  // namespace
