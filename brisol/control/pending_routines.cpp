@@ -9,12 +9,11 @@
 namespace brisol {
 namespace {
 
-[[noreturn]] void pending(const char* name) {
+[[noreturn, maybe_unused]] void pending(const char* name) {
     common::stop_run(common::EXIT_ERROR, std::string(name) + " is not available yet");
 }
 
 }  // namespace
 
-void SSMPHASE(State& /*state*/, int /*ic*/, char /*phase*/, int /*offset*/) { pending("SSMPHASE"); }
 
 }  // namespace brisol

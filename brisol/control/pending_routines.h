@@ -27,9 +27,6 @@ void initjob_closing_steps(State& state);
 
 /// Storage, constant-head and face budget of phase 'l' or 'g' (initial 1: the inventory only).
 
-/// Source and sink budget of quantity ic in phase 'l' or 'g'.
-void SSMPHASE(State& state, int ic, char phase, int offset);
-
 
 
 }  // namespace brisol

@@ -28,6 +28,7 @@
 #include "brisol/output/obsout.h"
 #include "brisol/output/tecplot_dialog.h"
 #include "brisol/output/zonebudget.h"
+#include "brisol/transport/transport_budget.h"
 #include "brisol/properties/gas_properties.h"
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/transport/excluded_cells.h"
@@ -462,9 +463,56 @@ void totalwell_row(State& s, TimeStepDriver& d) {
     s.units.write(s.EINHEITCOM.TOTALWELLUNIT, FMT_TOTALWELL, values);
 }
 
+// The budget entries of quantity ic in one phase from the arrays the transport
+// pass left: face values of PHASECONC1..3 (next row, column, layer), the
+// dispersion conductances of its last assembly, the storage pair of STOFFDAT.
+void ssm_phase(State& s, TimeStepDriver& d, int ic, char phase, int offset) {
+    FELDDESK& f = s.FELDDESK;
+    const auto& sc = s.STEUERCOM;
+    const auto& zc = s.ZEITCOM;
+    const std::size_t n = cells(s), q = std::size_t(ic - 1);
+    const bool gas = phase == 'g';
+    const std::size_t start = std::size_t(offset - 1);
+    auto from_start = [&](const std::vector<int>& v) {
+        return std::span<const int>(v).subspan(v.size() >= start + n ? start : 0, n);
+    };
+    SsmPhaseArgs a;
+    a.c = ic, a.offset = offset, a.phase = phase;
+    a.DELT = zc.STEPLEN, a.time = zc.SIMTIME;
+    a.delr = f.DYCELL, a.delc = f.DXCELL, a.thick = f.THICK, a.zcentre = f.ZCENTRE;
+    a.conc = f.CONC, a.retard = f.CONC2, a.rate = f.RATE1;
+    a.decay = zc.IREACT > 0 ? 1 : 0;
+    if (gas) a.qr = f.VYG, a.qc = f.VXG, a.ql = f.VZG;
+    else a.qr = f.VYL, a.qc = f.VXL, a.ql = f.VZL;
+    a.fr = slice(f.PHASECONC1, n, q), a.fc = slice(f.PHASECONC2, n, q);
+    a.fl = slice(f.PHASECONC3, n, q);
+    a.dc = slice(d.transport.cond, n, 0), a.dr = slice(d.transport.cond, n, 1);
+    a.dl = slice(d.transport.cond, n, 2);
+    a.pressure = gas ? std::span<const double>(f.PGAS) : std::span<const double>(f.HNEW);
+    a.PG = f.PGAS;
+    a.density = gas ? rhog : rhol;
+    a.icbund = from_start(f.CELLCODES), a.ibound = from_start(f.IBOUND);
+    a.icbund_heat = std::span<const int>(f.CELLCODES).subspan(f.CELLCODES.size() >= 2 * n ? n : 0, n);
+    const std::size_t na = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
+    a.rech = std::span<const double>(f.RECH).first(na), a.irch = f.IRCH, a.crch = f.CRCH;
+    a.evtr = f.FELD110, a.surf = f.FELD091, a.exdp = f.FELD109, a.ievt = f.IAREA2;
+    a.cevt = f.FELD116;
+    a.well = f.WELLLIST, a.drain = f.DRNLIST, a.river = f.RIVLIST, a.ghb = f.GHBLIST;
+    a.sp1 = f.SORP1;
+    a.probeunit = s.BILANZCOM.PROBEUNIT > 0 ? s.BILANZCOM.PROBEUNIT : -1;
+    a.ewsper = f.PROBEPER;
+    a.probes = s.STEUERZUS.NPROBE;
+    a.kper = zc.PERIODNO, a.kstp = s.NAMENCOM.STEPNO, a.nstp = zc.NSTEPS;
+    a.perlen = zc.PERLENGTH;
+    a.work = d.probe_work;
+    SSMPHASE(s, *s.properties, a);
+}
+
 void transport_budgets(State& s, TimeStepDriver& d) {
     std::fill(s.FELDDESK.BUFF.begin(), s.FELDDESK.BUFF.begin() + std::ptrdiff_t(cells(s)), 0.0);
-    for (auto& r : s.BILANZCOM.TRANSBIL) r.fill(0.0);
+    // Kinds 1, 2, 5 and 6 only: kinds 3, 4, 7 and 8 keep the previous step's
+    // values for the time weighting of the inventory.
+    for (const std::size_t kind : {0u, 1u, 4u, 5u}) s.BILANZCOM.TRANSBIL[kind].fill(0.0);
     const auto& sc = s.STEUERCOM;
     for (int ic = 1; ic <= sc.N_comptot; ++ic) {
         if (ic == s.STOFFDAT.ICO2) continue;
@@ -472,11 +520,11 @@ void transport_budgets(State& s, TimeStepDriver& d) {
                             s.KOMPLIST.SOLIDLIST[std::size_t(ic - 1)] == ic || ic > sc.N_ncomp;
         int offset = 1;
         if (liquid) {
-            SSMPHASE(s, ic, 'l', offset);
+            ssm_phase(s, d, ic, 'l', offset);
             if (ic > sc.N_ncomp && sc.NPhase > 0) offset = sc.NCELL + 1;
         }
         const bool gas = ic <= sc.N_ncomp && s.KOMPLIST.GASLIST[std::size_t(ic - 1)] == ic;
-        if (gas || offset > 1) SSMPHASE(s, ic, 'g', offset);
+        if (gas || offset > 1) ssm_phase(s, d, ic, 'g', offset);
     }
     mass_inventory(s, d, 0);
     MASSBUDGET(s, s.ZEITCOM.PERIODNO, s.NAMENCOM.STEPNO, s.ZEITCOM.STEPCOUNT, s.PAKETCOM.IOUT,
@@ -546,6 +594,7 @@ TimeStepDriver::TimeStepDriver(State& state) {
     tec_y.assign(std::size_t(std::max(1, sc.NCOL)), 0.0);
     tec_counts.assign(n, 0.0);
     conc_saved.assign(std::size_t(std::max(0, sc.NCELLCOMP)), 0.0);
+    probe_work.assign(std::size_t(5 * std::max(0, state.STEUERZUS.NPROBE)), 0.0);
     stress.ssm1rp = ssm1rp_adapter;
     stress.ipins4 = ipins4_adapter;
     stress.srccmean = srccmean_adapter;

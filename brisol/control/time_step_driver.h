@@ -29,6 +29,7 @@ struct TimeStepDriver {
     std::vector<double> obs_work, obs_row, conduction, tec_work, tec_x, tec_y, tec_counts;
     std::vector<double> bnd_flow, riv_flow;  ///< computed boundary and river flows per record
     std::vector<double> conc_saved;  ///< concentrations kept while the output fills excluded cells
+    std::vector<double> probe_work;  ///< five values per probe well for ews_alle.dat
     MassTotals mass_totals;          ///< totals of the transport budget (MASSINVENT to MASSBUDGET)
     std::vector<double> zone_csum;  ///< concentration-times-flow sums of the boundary-budget zones
     StressServices stress;                   ///< routines of the stress-period input

@@ -69,7 +69,10 @@ void CNMINMAX2(State& state, int c, int mode, std::span<const double> OLD,
                     const double* rec = &src.BNDS[std::size_t(r) * std::size_t(N + 7)];
                     source(rec, rec[5 + c]);
                 }
-        const double cap = 1.0099999904632568 * state.STOFFDAT.MAXFRAC[std::size_t(c)];
+        // A maximum mass fraction of 0 or less (a tracer without one) caps nothing:
+        // a cap of 0 would put every positive value outside the range.
+        const double maxfrac = state.STOFFDAT.MAXFRAC[std::size_t(c)];
+        const double cap = maxfrac > 0.0 ? 1.0099999904632568 * maxfrac : BIG;
         const bool decay = state.ZEITCOM.IREACT == 1;
         const std::size_t area = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
         for (int k = 1; k <= sc.NLAY; ++k)

@@ -387,6 +387,7 @@ void MASSEQ(const State& st, PropertyTables& pt, const MasseqArgs& a) {
                 if (a.icbund[m] <= 0 || a.supp[m] < 0) continue;
                 const std::size_t pos[3] = {i, j, kk};
                 const int base = a.IA[m];
+                double net_out = 0.0;  // phase mass flow leaving through the faces
                 for (int slot = 0; slot < 6; ++slot) {
                     const int dir = SLOT_DIR[slot];
                     const bool back = SLOT_BACK[slot];
@@ -395,6 +396,7 @@ void MASSEQ(const State& st, PropertyTables& pt, const MasseqArgs& a) {
                     if (a.icbund[nb] == 0) continue;
                     const std::size_t fm = back ? nb : m;
                     const double F = flow[dir][fm], cf = face[dir][fm];
+                    net_out += back ? -F : F;
                     const double c = a.ccur[m], cn = a.ccur[nb];
                     double w = 0.5;
                     if (std::abs(c - cn) > 1.0e-10) w = back ? (cf - cn) / (c - cn) : (cf - c) / (cn - c);
@@ -421,6 +423,11 @@ void MASSEQ(const State& st, PropertyTables& pt, const MasseqArgs& a) {
                         a.rhs[m] += (1.0 - cnoad) * F * cf;
                     }
                 }
+                // A fixed-pressure cell that is a transport unknown receives the
+                // phase that its fixed pressure takes out of the model: that water
+                // leaves with the cell's own mass fraction, else the component
+                // would pile up there beyond every inflowing value.
+                if (a.ibound[m] < 0 && net_out < 0.0) diag(m) += net_out;
             }
 
     // Step 8: the stress packages.

@@ -146,6 +146,22 @@ void SSMPHASE(State& st, PropertyTables& pt, const SsmPhaseArgs& a) {
                 else if (h > S - X) q = (h - S + X) * E / X;
                 if (q < 0.0) R.in[7] -= rhoe * q * std::min(C[m], a.cevt[k0 * stride[2] + ij]);
             }
+            // A fixed-pressure cell that is a transport unknown passes the phase
+            // its pressure takes out of the model on with its own value, as the
+            // transport equation removes it: booked as constant head.
+            if (a.ibound[m] < 0) {
+                double net_out = 0.0;
+                for (int ax = 0; ax < 3; ++ax)
+                    for (int dir : {-1, 1}) {
+                        std::size_t o = 0;
+                        if (!neighbour(m, ax, dir, o) || a.icbund[o] == 0) continue;
+                        net_out += dir < 0 ? -flow[ax][o] : flow[ax][m];
+                    }
+                if (net_out < 0.0) {
+                    const double F = -net_out * cp * C[m];
+                    R.out[0] -= F, Sout += F;
+                }
+            }
             // 7. Advective exchange with fixed neighbours.
             if (a.ibound[m] <= 0) continue;
             for (int ax = 0; ax < 3; ++ax) {

@@ -1,8 +1,8 @@
-// Flow-only jobs end to end in the test process: the start-up from the job
-// files, then the time-step driver until the run ends, with the storage and
-// face budget of the block-centred flow package (not built yet) left out.
-// The heads of observation.dat and the package budgets of the listing are
-// compared with closed forms worked out by hand.
+// Jobs end to end in the test process: the start-up from the job files, then
+// the time-step driver until the run ends, with the storage and face budget
+// of the block-centred flow package (not built yet) left out. The heads of
+// observation.dat, the package budgets of the listing and the tracer of the
+// .obs files are compared with closed forms worked out by hand.
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -204,6 +204,45 @@ TEST_F(FlowJob, TransientWellFollowsTheis) {
         in += v[1 + 2 * terms + 2 * t], out += v[2 + 2 * terms + 2 * t];
     EXPECT_NEAR(out, 0.01 * 1000.0 * 1.0E4, 100.0);
     EXPECT_LT(std::fabs(in - out), 1.0E-3 * out) << read_file(dir_ / "flowrate.dat");
+}
+
+TEST_F(FlowJob, TracerColumnAgainstOgataBanks) {
+    // 41 cells of 1 m between fixed heads 10 m and 9.59 m (K 1e-4 m/s, porosity
+    // 0.3, dispersivity 1 m); the first cell holds the tracer at 1 (mt3d.in
+    // units: 1e-3 kg/kg, 1000 mg/kg), the last passes its inflow out. Points
+    // at 5, 10 and 15 m from the first cell's centre against
+    // C/C0 = (erfc((x - vt)/(2 sqrt(Dt))) + exp(vx/D) erfc((x + vt)/(2 sqrt(Dt))))/2.
+    copy_case("tracer_ogata_banks");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+    const double q = 1.0E-4 * 86400.0 * 0.41 / 40.0;  // Darcy flux, m/d
+    const double v = q / 0.3, D = 1.0 * v + 1.0E-9 * 86400.0;
+    auto ogata_banks = [&](double x, double t) {
+        const double s = 2.0 * std::sqrt(D * t);
+        return 0.5 * (std::erfc((x - v * t) / s) + std::exp(v * x / D) * std::erfc((x + v * t) / s));
+    };
+    int compared = 0;
+    for (const int column : {6, 11, 16}) {
+        const std::string file = "  1_  1_" + std::string(column < 10 ? "  " : " ") +
+                                 std::to_string(column) + ".obs";
+        const auto r = rows(file);
+        ASSERT_GE(r.size(), 10u) << file;
+        const double x = column - 1.0;
+        for (const auto& row : r) {
+            if (row[0] < 24.0) continue;  // the front has not reached the far points
+            EXPECT_NEAR(row.back() / 1000.0, ogata_banks(x, row[0]), 0.035)
+                << file << " at t = " << row[0];
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 18);
+    // The tracer that entered stays in the row or leaves through the last
+    // cell: the run's mass balance of tracer.MAS (30 steps of 2 days, rates
+    // of each step's end) closes within 5 percent.
+    const auto mas = rows("tracer.MAS");
+    ASSERT_FALSE(mas.empty());
+    EXPECT_NEAR(mas.back()[0], 60.0, 1e-9);
+    EXPECT_GT(mas.back()[1], 100.0);  // kg: 2.66 kg a day over 60 days through a 30 m² face
+    EXPECT_LT(std::fabs(mas.back()[4]), 5.0) << read_file(dir_ / "tracer.MAS");
 }
 
 }  // namespace

@@ -96,6 +96,12 @@ TEST(ConcentrationRange, RangeCases) {
         {"the cap of the maximum mass fraction", 0,
          [](Row& r) { r.state.STOFFDAT.MAXFRAC[1] = 0.25; },
          {0.4 * f95, 0.2 * f95, 0.1 * f95}, {0.25 * 1.0099999904632568, 0.2, 0.1}},
+        {"no maximum mass fraction: no cap, the maximum never below the minimum", 0,
+         [](Row& r) {
+             r.state.STOFFDAT.MAXFRAC[1] = 0.0;
+             r.qcol = {1.0, 1.0, 0.0};
+         },
+         {0.4 * f95, 0.2 * f95, 0.1 * f95}, {0.4, 0.4, 0.4}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

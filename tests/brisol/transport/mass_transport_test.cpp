@@ -87,6 +87,28 @@ TEST(MassTransport, FixedNeighbourReceivingTheOutflow) {
     }
 }
 
+TEST(MassTransport, FixedPressureCellPassesItsInflowOut) {
+    // A row of three cells between fixed pressures: the tracer enters from a
+    // fixed value 1 and the last cell, a transport unknown, hands the water
+    // it receives to its fixed pressure. It tends to 1 and never exceeds it.
+    for (const double cnoad : {0.0, 0.5, 1.0}) {
+        SCOPED_TRACE(cnoad);
+        Box b(1, 1, 3);
+        b.st.STEUERCOM.cnoad = cnoad;
+        b.al.assign(3, 0.1), b.dm.assign(3, 1.0e-4);
+        b.icbund[0] = -1;
+        b.ibound[0] = b.ibound[2] = -1;
+        b.qc = {50.0, 50.0, 0.0};
+        b.c = {1.0, 0.0, 0.0};
+        for (int step = 0; step < 200; ++step) {
+            b.step();
+            ASSERT_LE(b.c[2], 1.0 + 1e-9) << step;
+        }
+        EXPECT_NEAR(b.c[1], 1.0, 1e-6);
+        EXPECT_NEAR(b.c[2], 1.0, 1e-6);
+    }
+}
+
 TEST(MassTransport, LayerFacesCoupleLikeRowAndColumnFaces) {
     Box up(2, 1, 1), side(1, 1, 2);
     for (Box* b : {&up, &side}) {

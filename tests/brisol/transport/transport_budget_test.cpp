@@ -117,6 +117,21 @@ TEST_F(TransportBudgetTest, ExchangeWithFixedCellsByHand) {
     EXPECT_NEAR(out()[0], -0.6, 1e-12);
 }
 
+TEST_F(TransportBudgetTest, FixedPressureCellOfTheTransportBooksItsOutflow) {
+    // The last cell keeps its fixed pressure but is a transport unknown: the
+    // 3 kg it receives per time unit leave the model with its value 0.1.
+    icbund[2] = 1;
+    run();
+    EXPECT_NEAR(out()[0], -0.3, 1e-12);
+    EXPECT_NEAR(in()[5], 0.6 + 2.0, 1e-12);
+    EXPECT_NEAR(st->BILANZCOM.QFIXOUT[0], 0.3, 1e-12);
+    // A fixed-pressure unknown that feeds the model books nothing.
+    for (auto& r : st->BILANZCOM.TRANSBIL) r.fill(0.0);
+    qc = {0.0, -3.0, 0.0};
+    run();
+    EXPECT_EQ(out()[0], 0.0);
+}
+
 TEST_F(TransportBudgetTest, StorageAndDecayEntries) {
     st->STOFFDAT.STORIN[0] = 3.0;
     st->STOFFDAT.STOROUT[0] = -1.0;
