@@ -13,6 +13,7 @@
 #include "brisol/flowsolution/transport_write_back.h"
 #include "brisol/flowsolution/unknown_numbering.h"
 #include "brisol/flowsolution/write_back.h"
+#include "brisol/model/well_record.h"
 #include "brisol/properties/gas_properties.h"
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/transport/concentration_range.h"
@@ -208,6 +209,16 @@ struct Binding {
         return dmax;
     }
 
+    /// Copies field `field` (1-based) of the first `rows` records of `list`
+    /// (records of `length` values) into `out`, sized for the list's capacity.
+    static void gather(std::span<const double> list, std::size_t length, int field, int rows,
+                       std::vector<double>& out) {
+        const std::size_t r = std::min<std::size_t>(std::size_t(std::max(0, rows)),
+                                                    length > 0 ? list.size() / length : 0);
+        VERIFY(out.size() >= r, "source list longer than its gathered copy");
+        for (std::size_t i = 0; i < r; ++i) out[i] = list[i * length + std::size_t(field - 1)];
+    }
+
     RangeResult range(int q, int mode) {
         FELDDESK& a = f();
         const STEUERCOM& sc = st.STEUERCOM;
@@ -217,6 +228,14 @@ struct Binding {
         src.ICBUND = std::span<const int>(a.CELLCODES).first(2 * N);
         src.SUP = std::span<int>(a.FELD128).first(N);
         src.WELLS = a.WELLLIST, src.RIVR = a.RIVLIST, src.BNDS = a.GHBLIST;
+        // The range reads the gas rate of each well and the flow of each river
+        // and boundary row as arrays of their own: gather them from the records.
+        const std::size_t T = std::size_t(std::max(0, sc.N_comptot));
+        const WellFields wf{sc.N_comptot};
+        gather(a.WELLLIST, wf.length(), wf.WQGAS(), sc.NWELLS, t.wellgas);
+        gather(a.RIVLIST, T + 7, 7, sc.NRIVER, t.rivflow);
+        gather(a.GHBLIST, T + 7, 6, sc.NBOUND, t.bndflow);
+        src.WELLGASRATE = t.wellgas, src.RIVFLOW = t.rivflow, src.BNDFLOW = t.bndflow;
         src.RECH = std::span<const double>(a.RECH).first(na);
         src.CRCH = std::span<const double>(a.CRCH).subspan(slot(q) * na, na);
         src.EVTR = a.FELD110;
@@ -271,6 +290,11 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
     t.cond.assign(3 * n, 0.0);
     t.cnmin.assign(nc, 0.0);
     t.cnmax.assign(nc, 0.0);
+    const FELDDESK& fd = st.FELDDESK;
+    const std::size_t T = std::size_t(std::max(0, sc.N_comptot));
+    t.wellgas.assign(fd.WELLLIST.size() / (T + 23) + 1, 0.0);
+    t.rivflow.assign(fd.RIVLIST.size() / (T + 7) + 1, 0.0);
+    t.bndflow.assign(fd.GHBLIST.size() / (T + 7) + 1, 0.0);
     t.soltol.assign(std::size_t(std::max(1, sc.N_comptot)), 0.0);
     auto b = std::make_shared<Binding>(Binding{st, w, t});
     TransportServices& sv = t.services;

@@ -19,6 +19,9 @@ struct TransportWork {
     std::vector<double> impl, explicit_x;  ///< implicit and explicit cross dispersion
     std::vector<double> cond;              ///< dispersion conductances (3 NCELL)
     std::vector<double> cnmin, cnmax;      ///< admissible ranges (N_comptot slices)
+    /// Gas rate of each well row and flow of each river and head-dependent
+    /// boundary row, gathered from the lists for the admissible range.
+    std::vector<double> wellgas, rivflow, bndflow;
     std::vector<double> soltol;            ///< running solver tolerance per quantity
     TransportServices services;            ///< the services bound to the arrays
     CoupledStepState* current = nullptr;   ///< values of the running coupled step
