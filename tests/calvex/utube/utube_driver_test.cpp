@@ -101,6 +101,54 @@ TEST_F(DriverTest, PropaneJobFromItsJobFile) {
     EXPECT_EQ(state.ewscom.ZSTEUER, -99);
 }
 
+// Property lines of a propane heating job: a boiling line of 40 rows whose
+// saturation pressure is linear in T, p = (T/369.9 K - 0.52) x 42.4 bar
+// (reduced temperature 0.55 + 0.01 (r - 1), reduced pressure 0.03 + 0.01 (r - 1)),
+// density blocks at 0 and 40 C over 1 .. 20 bar, the liquid and the materials.
+std::vector<std::string> propane_heating_lines() {
+    std::vector<std::string> lines =
+        test::property_lines({"#dat", "21 10 2014", "--", "#pst Propan", "40 7"});
+    for (int r = 1; r <= 40; ++r) {
+        const double T = r <= 20 ? 0.0 : 40.0;
+        const double P = 1e5 * ((r - 1) % 20 + 1);
+        char row[160];
+        std::snprintf(row, sizeof row, "%.4f %.4f %.1f %.1f %.4f %.4f %.1f", 0.55 + 0.01 * (r - 1),
+                      0.03 + 0.01 * (r - 1), T, P, 530.0 - 8.0 * T + 2e-6 * P,
+                      5.0 + 1e-5 * P - 0.05 * T, 420.0 - 2.0 * (r - 1));
+        lines.push_back(common::fixed_length(row, PROPERTY_RECORD_LENGTH));
+    }
+    lines.push_back(common::fixed_length("--", PROPERTY_RECORD_LENGTH));
+    for (const std::string& l : test::liquid_block()) lines.push_back(l);
+    const auto water = test::jobinput_fixture("water_glycol.lines");
+    for (std::size_t i = 17; i < water.size(); ++i) lines.push_back(water[i]);  // #mat .. #eof
+    return lines;
+}
+
+// A propane direct evaporator (plant h) of two periods, 10 kW at a head
+// temperature of -2 C for 10 days, then 5 kW at 0 C: the run ends normally,
+// no property lookup leaves its range, the ground gives heat in every step,
+// and the vapour pressure at the head is the saturation pressure of the
+// period's head temperature on the boiling line.
+TEST_F(DriverTest, PropaneEvaporatorJobKeepsTheHeadAtSaturation) {
+    const auto lines = propane_heating_lines();
+    const auto stop = run("direktverdampfer_propan", lines, answers("f", 40, "") + answers("n", 300, "n"),
+                          "direktverdampfer_propan_heizung");
+    EXPECT_FALSE(stop) << (stop ? stop->message : "") << output;
+    for (const std::string& line : test::read_records("direktverdampfer_propan.err"))
+        EXPECT_EQ(line.find("FEHLER"), std::string::npos) << line;
+    const auto rows = test::read_records("direktverdampfer_propan_pro_alle.res");
+    ASSERT_GT(rows.size(), 40u);
+    const auto saturation_bar = [](double T) { return ((T + 273.16) / 369.9 - 0.52) * 42.4; };
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].find_first_of("*N"), std::string::npos) << rows[i];
+        const std::vector<double> v = numbers(rows[i]);
+        ASSERT_GE(v.size(), 7u) << rows[i];
+        const double head = v[0] <= 10.0 + 1e-6 ? -2.0 : 0.0;
+        EXPECT_NEAR(v[1], saturation_bar(head), 0.006 * saturation_bar(head)) << rows[i];
+        EXPECT_GT(v[3], 0.0) << "Pgeoth: " << rows[i];
+    }
+}
+
 // With <job>.inp: the load profile is read first (a counted notice), the
 // additional input after the layout; its material block makes the probe
 // layout run a second time, with its material dialog.
