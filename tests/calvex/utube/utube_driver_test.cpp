@@ -119,8 +119,14 @@ std::vector<std::string> propane_heating_lines() {
     }
     lines.push_back(common::fixed_length("--", PROPERTY_RECORD_LENGTH));
     for (const std::string& l : test::liquid_block()) lines.push_back(l);
-    const auto water = test::jobinput_fixture("water_glycol.lines");
-    for (std::size_t i = 17; i < water.size(); ++i) lines.push_back(water[i]);  // #mat .. #eof
+    // The ten materials; the jobs take PE pipes and backfill 9.
+    for (const std::string& l : test::property_lines(
+             {"#mat", " 1  950  1900  0.42  'PE-HD'", " 2  940  2000  0.38  'PE-Xa'",
+              " 3  1380  900  0.16  'PVC-U'", " 4  7850  480  50  'Stahl'",
+              " 5  7900  500  15  'Edelstahl'", " 6  8930  385  390  'Kupfer'",
+              " 7  1800  1200  0.8  'Bentonit'", " 8  1900  1000  1  'Zement'",
+              " 9  2000  900  2  'Thermozement'", " 10  2000  800  2.35  'Quarzsand'", "#eof"}))
+        lines.push_back(l);
     return lines;
 }
 
@@ -147,6 +153,32 @@ TEST_F(DriverTest, PropaneEvaporatorJobKeepsTheHeadAtSaturation) {
         EXPECT_NEAR(v[1], saturation_bar(head), 0.006 * saturation_bar(head)) << rows[i];
         EXPECT_GT(v[3], 0.0) << "Pgeoth: " << rows[i];
     }
+}
+
+// The direct-condensation plant (kd) of the job-input tests on the same
+// boiling line: in its heating period, in which hardly any vapour condenses,
+// the evaporation temperature stays within the property range (no messages)
+// and the head pressure is the saturation pressure of the -2 C head.
+TEST_F(DriverTest, DirectCondensationJobStaysOnTheBoilingLine) {
+    const auto lines = propane_heating_lines();
+    const auto stop = run("direktverdampfer_propan", lines, answers("f", 40, "") + answers("n", 300, "n"));
+    EXPECT_FALSE(stop) << (stop ? stop->message : "") << output;
+    for (const std::string& line : test::read_records("direktverdampfer_propan.err"))
+        EXPECT_EQ(line.find("FEHLER"), std::string::npos) << line;
+    const auto rows = test::read_records("direktverdampfer_propan_pro_alle.res");
+    ASSERT_GT(rows.size(), 40u);
+    const double p_head = ((-2.0 + 273.16) / 369.9 - 0.52) * 42.4;
+    int heating = 0;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].find_first_of("*N"), std::string::npos) << rows[i];
+        const std::vector<double> v = numbers(rows[i]);
+        ASSERT_GE(v.size(), 7u) << rows[i];
+        if (v[0] > 180.0 + 1e-6) continue;
+        ++heating;
+        EXPECT_NEAR(v[1], p_head, 0.006 * p_head) << rows[i];
+        EXPECT_GT(v[3], 0.0) << "Pgeoth: " << rows[i];
+    }
+    EXPECT_GT(heating, 10);
 }
 
 // With <job>.inp: the load profile is read first (a counted notice), the
