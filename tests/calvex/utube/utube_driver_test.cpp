@@ -119,14 +119,7 @@ std::vector<std::string> propane_heating_lines() {
     }
     lines.push_back(common::fixed_length("--", PROPERTY_RECORD_LENGTH));
     for (const std::string& l : test::liquid_block()) lines.push_back(l);
-    // The ten materials; the jobs take PE pipes and backfill 9.
-    for (const std::string& l : test::property_lines(
-             {"#mat", " 1  950  1900  0.42  'PE-HD'", " 2  940  2000  0.38  'PE-Xa'",
-              " 3  1380  900  0.16  'PVC-U'", " 4  7850  480  50  'Stahl'",
-              " 5  7900  500  15  'Edelstahl'", " 6  8930  385  390  'Kupfer'",
-              " 7  1800  1200  0.8  'Bentonit'", " 8  1900  1000  1  'Zement'",
-              " 9  2000  900  2  'Thermozement'", " 10  2000  800  2.35  'Quarzsand'", "#eof"}))
-        lines.push_back(l);
+    for (const std::string& l : test::refrigerant_materials()) lines.push_back(l);
     return lines;
 }
 
