@@ -101,23 +101,11 @@ TEST_F(DriverTest, PropaneJobFromItsJobFile) {
     EXPECT_EQ(state.ewscom.ZSTEUER, -99);
 }
 
-// Property lines of a propane heating job: a boiling line of 40 rows whose
-// saturation pressure is linear in T, p = (T/369.9 K - 0.52) x 42.4 bar
-// (reduced temperature 0.55 + 0.01 (r - 1), reduced pressure 0.03 + 0.01 (r - 1)),
-// density blocks at 0 and 40 C over 1 .. 20 bar, the liquid and the materials.
+// Property lines of the propane evaporator jobs: the boiling line of the
+// fluid tests, p = (T / 369.9 K - 0.52) x 42.4 bar, the liquid and the materials.
 std::vector<std::string> propane_heating_lines() {
-    std::vector<std::string> lines =
-        test::property_lines({"#dat", "21 10 2014", "--", "#pst Propan", "40 7"});
-    for (int r = 1; r <= 40; ++r) {
-        const double T = r <= 20 ? 0.0 : 40.0;
-        const double P = 1e5 * ((r - 1) % 20 + 1);
-        char row[160];
-        std::snprintf(row, sizeof row, "%.4f %.4f %.1f %.1f %.4f %.4f %.1f", 0.55 + 0.01 * (r - 1),
-                      0.03 + 0.01 * (r - 1), T, P, 530.0 - 8.0 * T + 2e-6 * P,
-                      5.0 + 1e-5 * P - 0.05 * T, 420.0 - 2.0 * (r - 1));
-        lines.push_back(common::fixed_length(row, PROPERTY_RECORD_LENGTH));
-    }
-    lines.push_back(common::fixed_length("--", PROPERTY_RECORD_LENGTH));
+    std::vector<std::string> lines = test::property_lines({"#dat", "21 10 2014", "--"});
+    for (const std::string& l : test::propane_boiling_line()) lines.push_back(l);
     for (const std::string& l : test::liquid_block()) lines.push_back(l);
     for (const std::string& l : test::refrigerant_materials()) lines.push_back(l);
     return lines;
