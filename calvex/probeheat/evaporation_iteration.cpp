@@ -72,8 +72,12 @@ PassUpdate update_direct_condensation(State& state, EvaporationPass& pass,
             e.MVERD = std::max(0.8 * e.MVERD, e.MVERD - e.MREST);
             pass.code = -1;
         } else {
-            pass.Tv = std::min(
-                TVMAX, Tm - (Tm - pass.Tv) * e.MVERD / std::max(0.01 * e.MVERD, e.MVERD - e.MREST));
+            // The step away from Tm grows up to 100-fold when hardly any
+            // liquid condenses; it stops at the lowest evaporation temperature.
+            pass.Tv = std::max(
+                e.TVMIN,
+                std::min(TVMAX, Tm - (Tm - pass.Tv) * e.MVERD /
+                                        std::max(0.01 * e.MVERD, e.MVERD - e.MREST)));
             pass.code = -2;
         }
     } else if (pass.Tv < TVMAX) {

@@ -117,6 +117,13 @@ void SONDFLUID(State& state, double dt, std::span<double> TITER_, std::span<cons
                     }
                 }
             }
+            // The liquid line of direct condensation (role 6) has no pressure
+            // of its own; the storage term of the assembly reads one there.
+            const int liquid_line = e.NROLLE >= 6 && ROLLE.size() >= 6 ? ROLLE[5] : 0;
+            if (liquid_line >= 1 && liquid_line <= e.NSAEUL) {
+                for (int k = 1; k <= kmai(liquid_line); ++k)
+                    S(4, k, liquid_line) = PVAMO(state, TITER(liquid_line, k), STOFFTAB);
+            }
             const auto column_at_rest = [&] {
                 double T = pass.Tv;
                 KMSAEULE(state, STOFFTAB, SAEULE_, RA_, DZ_, TALT_, T, 0);

@@ -44,7 +44,8 @@ class Results {
         interval_end();
         after_step();
         ground_heat();
-        if (std::abs(Qzirk_) < 1e-10) pressure_ = 0.0;
+        // A refrigerant probe keeps its head vapour pressure without a water loop.
+        if (std::abs(Qzirk_) < 1e-10 && e.IKM1 <= 0) pressure_ = 0.0;
         fill_rows();
         const int type = std::abs(e.KREISTYP);
         if (type == 2 || type > 20) {

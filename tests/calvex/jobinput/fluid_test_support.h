@@ -12,6 +12,7 @@
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/jobinput/property_data_file.h"
 #include "calvex_test_support.h"
+#include "common/edit_format.h"
 #include "common/paths.h"
 
 namespace calvex::test {
@@ -42,6 +43,25 @@ inline std::vector<std::string> property_lines(std::initializer_list<std::string
 inline std::vector<std::string> liquid_block() {
     return property_lines({"#eta", "2 5", "-20  1000  4.2  0.56  1.8", " 40   990  4.2  0.62  0.7",
                            "--"});
+}
+
+/// A propane boiling line "pst" of 40 rows whose saturation pressure is
+/// linear in T: reduced temperature 0.55 + 0.01 (r - 1) and pressure
+/// 0.03 + 0.01 (r - 1), so p = (T / 369.9 K - 0.52) x 42.4 bar; two density
+/// blocks at 0 and 40 C over 1 .. 20 bar (liquid 530 - 8 T + 2e-6 p, vapour
+/// 5 + 1e-5 p - 0.05 T) and r = 420 - 2 (r - 1) kJ/kg. Ends with "--".
+inline std::vector<std::string> propane_boiling_line() {
+    std::vector<std::string> lines = property_lines({"#pst Propan", "40 7"});
+    for (int r = 1; r <= 40; ++r) {
+        const double T = r <= 20 ? 0.0 : 40.0;
+        const double P = 1e5 * ((r - 1) % 20 + 1);
+        const std::vector<common::FVal> row{0.55 + 0.01 * (r - 1), 0.03 + 0.01 * (r - 1), T, P,
+                                            530.0 - 8.0 * T + 2e-6 * P, 5.0 + 1e-5 * P - 0.05 * T,
+                                            420.0 - 2.0 * (r - 1)};
+        lines.push_back(common::fixed_length(common::list_directed_line(row), PROPERTY_RECORD_LENGTH));
+    }
+    lines.push_back(common::fixed_length("--", PROPERTY_RECORD_LENGTH));
+    return lines;
 }
 
 /// STOFFTAB and FLUIDTAB as the driver allocates them, with the directory

@@ -16,21 +16,10 @@
 namespace calvex {
 namespace {
 
-// Boiling line of 40 rows: reduced temperature 0.55 + 0.01 (r - 1) and
-// pressure 0.03 + 0.01 (r - 1), two density blocks at 0 and 40 °C (liquid
-// 530 - 8 T + 2e-6 p, vapour 5 + 1e-5 p - 0.05 T), r = 420 - 2 (r - 1) kJ/kg.
+// The boiling line of the fluid tests with the liquid block.
 std::vector<std::string> propane_records() {
-    std::vector<std::string> lines =
-        test::property_lines({"#dat", "21 10 2014", "--", "#pst Propan", "40 7"});
-    for (int r = 1; r <= 40; ++r) {
-        const double T = r <= 20 ? 0.0 : 40.0;
-        const double P = 1e5 * ((r - 1) % 20 + 1);
-        const std::vector<common::FVal> row{0.55 + 0.01 * (r - 1), 0.03 + 0.01 * (r - 1), T, P,
-                                            530.0 - 8.0 * T + 2e-6 * P, 5.0 + 1e-5 * P - 0.05 * T,
-                                            420.0 - 2.0 * (r - 1)};
-        lines.push_back(common::fixed_length(common::list_directed_line(row), PROPERTY_RECORD_LENGTH));
-    }
-    lines.push_back(common::fixed_length("--", PROPERTY_RECORD_LENGTH));
+    std::vector<std::string> lines = test::property_lines({"#dat", "21 10 2014", "--"});
+    for (const std::string& line : test::propane_boiling_line()) lines.push_back(line);
     for (const std::string& line : test::liquid_block()) lines.push_back(line);
     lines.push_back(common::fixed_length("#eof", PROPERTY_RECORD_LENGTH));
     return lines;

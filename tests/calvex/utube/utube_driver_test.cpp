@@ -101,6 +101,67 @@ TEST_F(DriverTest, PropaneJobFromItsJobFile) {
     EXPECT_EQ(state.ewscom.ZSTEUER, -99);
 }
 
+// Property lines of the propane evaporator jobs: the boiling line of the
+// fluid tests, p = (T / 369.9 K - 0.52) x 42.4 bar, the liquid and the materials.
+std::vector<std::string> propane_heating_lines() {
+    std::vector<std::string> lines = test::property_lines({"#dat", "21 10 2014", "--"});
+    for (const std::string& l : test::propane_boiling_line()) lines.push_back(l);
+    for (const std::string& l : test::liquid_block()) lines.push_back(l);
+    for (const std::string& l : test::refrigerant_materials()) lines.push_back(l);
+    return lines;
+}
+
+// A propane direct evaporator (plant h) of two periods, 10 kW at a head
+// temperature of -2 C for 10 days, then 5 kW at 0 C: the run ends normally,
+// no property lookup leaves its range, the ground gives heat in every step,
+// and the vapour pressure at the head is the saturation pressure of the
+// period's head temperature on the boiling line.
+TEST_F(DriverTest, PropaneEvaporatorJobKeepsTheHeadAtSaturation) {
+    const auto lines = propane_heating_lines();
+    const auto stop = run("direktverdampfer_propan", lines, answers("f", 40, "") + answers("n", 300, "n"),
+                          "direktverdampfer_propan_heizung");
+    EXPECT_FALSE(stop) << (stop ? stop->message : "") << output;
+    for (const std::string& line : test::read_records("direktverdampfer_propan.err"))
+        EXPECT_EQ(line.find("FEHLER"), std::string::npos) << line;
+    const auto rows = test::read_records("direktverdampfer_propan_pro_alle.res");
+    ASSERT_GT(rows.size(), 40u);
+    const auto saturation_bar = [](double T) { return ((T + 273.16) / 369.9 - 0.52) * 42.4; };
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].find_first_of("*N"), std::string::npos) << rows[i];
+        const std::vector<double> v = numbers(rows[i]);
+        ASSERT_GE(v.size(), 7u) << rows[i];
+        const double head = v[0] <= 10.0 + 1e-6 ? -2.0 : 0.0;
+        EXPECT_NEAR(v[1], saturation_bar(head), 0.006 * saturation_bar(head)) << rows[i];
+        EXPECT_GT(v[3], 0.0) << "Pgeoth: " << rows[i];
+    }
+}
+
+// The direct-condensation plant (kd) of the job-input tests on the same
+// boiling line: in its heating period, in which hardly any vapour condenses,
+// the evaporation temperature stays within the property range (no messages)
+// and the head pressure is the saturation pressure of the -2 C head.
+TEST_F(DriverTest, DirectCondensationJobStaysOnTheBoilingLine) {
+    const auto lines = propane_heating_lines();
+    const auto stop = run("direktverdampfer_propan", lines, answers("f", 40, "") + answers("n", 300, "n"));
+    EXPECT_FALSE(stop) << (stop ? stop->message : "") << output;
+    for (const std::string& line : test::read_records("direktverdampfer_propan.err"))
+        EXPECT_EQ(line.find("FEHLER"), std::string::npos) << line;
+    const auto rows = test::read_records("direktverdampfer_propan_pro_alle.res");
+    ASSERT_GT(rows.size(), 40u);
+    const double p_head = ((-2.0 + 273.16) / 369.9 - 0.52) * 42.4;
+    int heating = 0;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].find_first_of("*N"), std::string::npos) << rows[i];
+        const std::vector<double> v = numbers(rows[i]);
+        ASSERT_GE(v.size(), 7u) << rows[i];
+        if (v[0] > 180.0 + 1e-6) continue;
+        ++heating;
+        EXPECT_NEAR(v[1], p_head, 0.006 * p_head) << rows[i];
+        EXPECT_GT(v[3], 0.0) << "Pgeoth: " << rows[i];
+    }
+    EXPECT_GT(heating, 10);
+}
+
 // With <job>.inp: the load profile is read first (a counted notice), the
 // additional input after the layout; its material block makes the probe
 // layout run a second time, with its material dialog.

@@ -71,6 +71,16 @@ inline std::vector<std::string> jobinput_fixture(const std::string& name) {
     return lines;
 }
 
+/// The ten materials of the refrigerant jobs (PE pipes, backfill 9) and #eof.
+inline std::vector<std::string> refrigerant_materials() {
+    return property_lines({"#mat", " 1  950  1900  0.42  'PE-HD'", " 2  940  2000  0.38  'PE-Xa'",
+                           " 3  1380  900  0.16  'PVC-U'", " 4  7850  480  50  'Stahl'",
+                           " 5  7900  500  15  'Edelstahl'", " 6  8930  385  390  'Kupfer'",
+                           " 7  1800  1200  0.8  'Bentonit'", " 8  1900  1000  1  'Zement'",
+                           " 9  2000  900  2  'Thermozement'", " 10  2000  800  2.35  'Quarzsand'",
+                           "#eof"});
+}
+
 /// Property lines of a propane job: date, boiling line, liquid and materials.
 inline std::vector<std::string> propane_lines() {
     std::vector<std::string> lines = property_lines({"#dat", "21 10 2014", "--", "#pst", "20 7"});
@@ -81,8 +91,7 @@ inline std::vector<std::string> propane_lines() {
                                              PROPERTY_RECORD_LENGTH));
     lines.push_back(common::fixed_length("--", PROPERTY_RECORD_LENGTH));
     for (const std::string& l : liquid_block()) lines.push_back(l);
-    const auto water = jobinput_fixture("water_glycol.lines");
-    for (std::size_t i = 17; i < water.size(); ++i) lines.push_back(water[i]);  // #mat .. #eof
+    for (const std::string& l : refrigerant_materials()) lines.push_back(l);
     return lines;
 }
 
