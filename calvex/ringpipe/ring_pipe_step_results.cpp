@@ -132,7 +132,6 @@ void plant_balance(State& state, PlantStep& p, FlrecView F, std::span<const doub
         acc[WKAELTE] += W;
         acc[YEAR_COLD] += W;
     }
-    r.QKAELTER = -1000.0 * p.Pk;
 
     // 5. Heat pump.
     double Pwp = 0.0, Ts = Tin;
