@@ -226,10 +226,7 @@ class StepResults {
     void run() {
         r.QKAELTER = 0.0;
         if (r.QGEOVOR < -1e19) r.QGEOVOR = r.QGEOR;
-        angular_means();
-        radii();
-        reach();
-        head_temperature();
+        fields();
         balance();
         for (int k = 1; k <= r.kmai[at(r.iringmax)] && r.iringmax < r.ima; ++k)
             F(25, k, r.iringmax) = T(r.iringmax + 1, k);
@@ -243,6 +240,13 @@ class StepResults {
                 EWSSUMMER(state_, mode, a.IFAUS, a.LKAUS, a.TAUS, a.EWSSUM, p.Pe, p.dt, p.Pd,
                           p.Ptot, L.results.ARBZTOT, a.NTEMP);
         }
+    }
+
+    void fields() {
+        angular_means();
+        radii();
+        reach();
+        head_temperature();
     }
 
   private:
@@ -494,6 +498,11 @@ class StepResults {
 };
 
 }  // namespace
+
+void step_fields(State& state, RingPipeRun& run) {
+    StepResults results(state, run);
+    results.fields();
+}
 
 void OUTPUT1R(State& state, RingPipeRun& run) {
     StepResults results(state, run);

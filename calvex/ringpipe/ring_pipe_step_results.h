@@ -46,6 +46,11 @@ struct PlantStep {
 void plant_balance(State& state, PlantStep& p, FlrecView flrec, std::span<const double> liquid,
                    std::array<double, 7>& acc, RingResults& res);
 
+/// The field part of the step results: angular means of the inner rings
+/// (TAUS, TSUMW), frost and reference radii (value 26 of FLREC, FROMAX,
+/// FROGOK), the reach of 1 K (RW1K) and the head temperature loop.TKOPF.
+void step_fields(State& state, RingPipeRun& run);
+
 /// The results of the step just solved (driver arrays and loop values).
 void OUTPUT1R(State& state, RingPipeRun& run);
 

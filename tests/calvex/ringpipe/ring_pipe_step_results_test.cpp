@@ -1,10 +1,12 @@
 // The plant balance of a ring-pipe step on hand-made column records: water
 // of constant density 1000 kg/m3 and heat capacity 4000 J/(kg K), a COP of
 // 4 at every lift, 0.5 kg/s through the loop and a head pressure difference
-// of 0.5 bar; every expected value is worked out by hand.
+// of 0.5 bar; and the field part (angular means, radii, reach of 1 K, head
+// temperature) on a small grid. Every expected value is worked out by hand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "calvex/ringpipe/ring_pipe_step_results.h"
@@ -184,6 +186,93 @@ TEST_F(PlantBalance, YearlySumsRestartAfter365Days) {
     EXPECT_DOUBLE_EQ(acc[YEAR_COLD], 0.0);
     EXPECT_NEAR(res.year_days, 3600.0 / 86400.0, 1e-15);
     EXPECT_GT(acc[WTOTAL], 1.0);
+}
+
+}  // namespace
+}  // namespace calvex::ringpipe
+
+namespace calvex::ringpipe {
+namespace {
+
+// Eight rings of one layer, three inner rings of four angular cells, two
+// cells per ring pipe; ring centres at 0.1 i m.
+class StepFields : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        EWSCOMR& r = state.ewscomr;
+        r.ima = 8;
+        r.kma = 1;
+        r.kmab = 1;
+        r.JMA = 4;
+        r.IRING = r.iringmax = 3;
+        r.NKOL = 2;
+        r.njrohr = 2;
+        r.GENAU = 0.01;
+        r.Tkenn = 5;
+        r.MZIRK = 0.5;
+        r.kmai[2] = 1;
+        RingPipeArrays& a = run.a;
+        a.TAUS.assign(8 + 12, 10.0);
+        for (int i = 4; i <= 8; ++i) a.TAUS[at(i)] = i == 4 ? 1.0 : -1.0;
+        a.TANF = a.TAUS;
+        a.TSUMW.assign(8, 0.0);
+        a.RMITTE.resize(8);
+        for (int i = 1; i <= 8; ++i) a.RMITTE[at(i)] = 0.1 * i;
+        a.PHIANT = {0.1, 0.4, 0.1, 0.4};
+        a.TGEFR = {0.0};
+        a.FLREC.assign(FLREC_VALUES * 3, 0.0);
+    }
+    static std::size_t at(int i) { return static_cast<std::size_t>(i - 1); }
+    double& TR(int j, int i) { return run.a.TAUS[8 + at(j) + 4 * at(i)]; }
+
+    State state;
+    RingPipeRun run;
+};
+
+TEST_F(StepFields, AngularMeansOverThePipeCellsOrAllCells) {
+    for (int n : {2, 1}) {
+        SetUp();
+        state.ewscomr.njrohr = n;
+        for (int j = 1; j <= 4; ++j) TR(j, 2) = j;
+        step_fields(state, run);
+        // njrohr 2: cells 2 and 4; the sums add the cell before each.
+        const double mean = n == 2 ? (0.4 * 2 + 0.4 * 4) / 0.8 : 2.8;
+        EXPECT_DOUBLE_EQ(run.a.TAUS[1], mean) << n;
+        EXPECT_DOUBLE_EQ(run.a.TSUMW[1], 2.8) << n;
+        EXPECT_DOUBLE_EQ(run.a.TAUS[0], TR(1, 1));
+    }
+}
+
+TEST_F(StepFields, FrostAndReferenceRadiiAndTheReachOf1K) {
+    step_fields(state, run);
+    const RingResults& res = run.loop.results;
+    FlrecView F = run.a.flrec(1);
+    EXPECT_NEAR(res.FROMAX, std::sqrt(0.4 * 0.5), 1e-12);  // 1 °C at 0.4 m, -1 °C at 0.5 m
+    EXPECT_DOUBLE_EQ(res.FROGOK, res.FROMAX);
+    EXPECT_DOUBLE_EQ(F(26, 1, 1), res.FROMAX);
+    EXPECT_NEAR(F(26, 1, 2), 0.3 * std::pow(0.4 / 0.3, 5.0 / 9.0), 1e-12);  // 10 to 1 °C past 5 °C
+    EXPECT_DOUBLE_EQ(res.RW1K, 0.0);  // nothing changed since the start
+    SetUp();
+    run.a.TAUS[5] = 0.0001;  // within GENAU/10 of the freezing point at 0.6 m
+    run.a.TANF[6] = 1.0;     // 2 K away from the start at 0.7 m
+    step_fields(state, run);
+    EXPECT_DOUBLE_EQ(run.loop.results.FROMAX, 0.6);
+    EXPECT_DOUBLE_EQ(run.loop.results.RW1K, 0.7);
+}
+
+TEST_F(StepFields, HeadTemperatureOfBothFlowArrangements) {
+    EWSCOMR& r = state.ewscomr;
+    TR(1, 3) = 12;
+    TR(2, 3) = 14;
+    step_fields(state, run);
+    EXPECT_DOUBLE_EQ(run.loop.TKOPF, run.a.TAUS[2]);  // no return column: ring iringmax
+    r.IKOLM = 3;
+    r.ISTROEM = -25;
+    step_fields(state, run);
+    EXPECT_DOUBLE_EQ(run.loop.TKOPF, 12.0);
+    r.ISTROEM = 25;
+    step_fields(state, run);
+    EXPECT_DOUBLE_EQ(run.loop.TKOPF, 14.0);
 }
 
 }  // namespace
