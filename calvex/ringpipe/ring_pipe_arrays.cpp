@@ -77,6 +77,7 @@ void allocate_ring_pipe_arrays(const EWSCOMR& r, RingPipeArrays& a) {
     allocate(a.day_factor, ns);
     allocate(a.segment_steps, ns);
     allocate(a.TANF, nv);
+    allocate(a.TSUMW, r.NZELL);
     allocate(a.ZEITV, nz);
     allocate(a.day_days, nz);
     allocate(a.day_values, 3 * nz);

@@ -51,6 +51,7 @@ struct RingPipeArrays {
     std::vector<int> day_factor;            ///< day factor of each period
     std::vector<int> segment_steps;         ///< steps per segment of each period
     std::vector<double> TANF;               ///< start temperatures
+    std::vector<double> TSUMW;              ///< angular sums of the inner rings, ima x kma
     std::vector<double> ZEITV;              ///< times of the run, s
     std::vector<double> day_days, day_values;  ///< day series: days; three values per day
     std::vector<double> TAUSIT0;            ///< TAUSIT0/TRINGIT0

@@ -15,7 +15,7 @@
 #include "calvex/ringpipe/ring_pipe_dialog.h"
 #include "calvex/ringpipe/ring_pipe_field_tables.h"
 #include "calvex/ringpipe/ring_pipe_geometry.h"
-#include "calvex/ringpipe/ring_pipe_pending.h"
+#include "calvex/ringpipe/ring_pipe_step_results.h"
 #include "calvex/ringpipe/ring_pipe_time_step.h"
 #include "calvex/ringpipe/ring_pipe_preparation.h"
 #include "calvex/ringpipe/ring_pipe_observation.h"
@@ -295,6 +295,7 @@ void before_first_period(State& state, RingPipeRun& run) {
     L.previous_period_end = 0.0;
     std::fill(run.a.X.begin(), run.a.X.end(), 0.0);
     L.accumulators.fill(0.0);
+    L.results = RingResults{};
     r.IZYKPOS = r.IZYKL != 0 ? 2 : 0;
     r.ISTLEIST0 = r.ISTLEIST;
     L.day_series_count = 2;

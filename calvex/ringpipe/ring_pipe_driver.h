@@ -15,6 +15,16 @@
 
 namespace calvex::ringpipe {
 
+/// Values of the per-step results kept from step to step.
+struct RingResults {
+    double TVORLAUF = 0;            ///< delivered flow temperature, °C
+    double year_days = 0;           ///< days of the current year of operation
+    double ARBZTOT = 0, ARBZWAE = 0, PRIMJAZ = 0;  ///< yearly seasonal factors
+    double FROMAX = 0, FROGOK = 0, RW1K = 0;       ///< frost radii, reach of 1 K, m
+    double Tc = 0;                  ///< source temperature behind the air heat exchanger, °C
+    int day_lock = 0;               ///< set after the cooling sample of the day
+};
+
 /// The driver's values kept across the loops.
 struct RingPipeLoop {
     int KPER = 0;                ///< current stress period
@@ -33,7 +43,8 @@ struct RingPipeLoop {
     double TKOPF = 0;            ///< head temperature of the last reported step, °C
     double inlet_limit = 0;      ///< lowest inlet temperature of the air heat exchanger, °C
     int day_series_count = 2;    ///< count of the day series of the per-step results
-    std::array<double, 7> accumulators{};  ///< sums of the per-step results
+    std::array<double, 7> accumulators{};  ///< WTOTAL, WKAELTE, WWP, WERD and the yearly heat, drive, cold, MWh
+    RingResults results;         ///< the other values of the per-step results
     int month_index = -1;        ///< month of the current air temperature (-1: none)
     int IT = 0;                  ///< iterations of the last time step
     int ISTATUS = 0;             ///< state of the last time step (-3: circulation paused)

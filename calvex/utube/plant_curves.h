@@ -15,4 +15,15 @@ double COPKENN(const std::array<double, 3>& c, double dT);
 /// y2 is not positive (or NaN), y2 when x1 = x2.
 double LOGINTPOL(double y1, double y2, double x1, double x2, double x);
 
+/// Usable engine heat Qm (W) of a gas or diesel drive of efficiency eta and
+/// power `drive` (W), and the flow temperature it reaches from Tv (°C) for a
+/// source at Ts (°C, head loss included) and delivered heat P (W): the used
+/// share falls by 0.1 until the flow stays at or below 90 °C, at the latest
+/// at share 0; P <= 0 adds no temperature.
+struct EngineHeat {
+    double Qm = 0;        ///< usable engine heat, W
+    double Tvorlauf = 0;  ///< flow temperature, °C
+};
+EngineHeat engine_heat(double eta, double drive, double Tv, double Ts, double P);
+
 }  // namespace calvex

@@ -342,24 +342,10 @@ class Results {
         drive_ = drive_hp_;
     }
 
-    // The engine heat raises the flow temperature at most to 90 °C: the used
-    // share x falls by 0.1 until it does (x = 0 ends the loop).
     void engine(double Tv) {
-        const double W = (1.0 / e.ETAGAS - 1.0) * 0.85 * drive_hp_;
-        const double a = 0.33 * std::clamp((395.0 - Tv) / 400.0, 0.0, 1.0);
-        const double b = std::clamp((90.0 - Tv) / 30.0, 0.0, 1.0);
-        const double c = 0.333 * (395.0 - Tv) / 400.0;
-        const double k = (Tv - Ts_) / P_;
-        const double d = 0.022 * k;
-        double x = 0.67, Q = 0.0, dT = 0.0;
-        for (;;) {
-            Q = W * (x * b + a);
-            dT = ((90.0 - Tv) * x / 30.0 + c) * k * Q / (d * Q + 1.0);
-            if (Tv + dT <= 90.0 || x <= 0.0) break;
-            x = std::max(0.0, x - 0.1);
-        }
-        e.QMOTOR = Q;
-        Tv_out_ = dT > 0.0 && x > 0.0 ? Tv + dT : Tv;
+        const EngineHeat h = engine_heat(e.ETAGAS, drive_hp_, Tv, Ts_, P_);
+        e.QMOTOR = h.Qm;
+        Tv_out_ = h.Tvorlauf;
     }
 
     void circulation_pump() {
