@@ -135,11 +135,14 @@ struct Binding {
         m.heatflag = 0;
         m.sw = a.SWAT, m.swold = sc.NPhase >= 2 ? a.FELD027 : a.SWAT;
         m.thetaim = a.PORIMM;
-        m.transfer = part(a.DIMTRANS, N, slot(q));
+        // The immobile arrays hold one value unless the run is dual-domain,
+        // and only then does MASSEQ read them: no slice of them otherwise.
+        const bool dual = sc.IDUAL == 1;
+        m.transfer = dual ? part(a.DIMTRANS, N, slot(q)) : std::span<double>();
         m.cimold_all = a.FELD017;
         m.rpdom = a.RPDOM;
         m.cimdens_all = a.CIMM;
-        m.cimcur = part(a.CIMM, N, slot(q));
+        m.cimcur = dual ? part(a.CIMM, N, slot(q)) : std::span<double>();
         m.iteration = t.current->NPCIT;
         m.stepmarker = t.current->DTPART;
         MASSEQ(st, *st.properties, m);

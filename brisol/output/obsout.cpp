@@ -211,7 +211,8 @@ void OBSOUT(State& state, PropertyTables& pt, double time, std::span<const doubl
         int nc = 0;
         std::vector<std::string> labels;
         if (trans) {
-            const double sw = at(SW, m);
+            // The saturation is one value unless the run has two phases.
+            const double sw = nphase >= 2 ? at(SW, m) : 1.0;
             const auto append = [&](double v) { work[std::size_t(nc++)] = v; };
             for (int c = 1; c <= ncomp; ++c) {
                 const bool liq = in_list(kl.LIQLIST, c), gas = in_list(kl.GASLIST, c);

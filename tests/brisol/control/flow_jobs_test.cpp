@@ -245,5 +245,42 @@ TEST_F(FlowJob, TracerColumnAgainstOgataBanks) {
     EXPECT_LT(std::fabs(mas.back()[4]), 5.0) << read_file(dir_ / "tracer.MAS");
 }
 
+// A tracer of 1000 mg/kg (1e-3 kg/kg) enters a clean row of 11 cells of 10 m
+// through a river in column 1 (stage 20 m) or a head-dependent boundary there
+// (head 20 m) and leaves through the other kind in column 11 (level 10 m): the
+// inlet, ten faces and the outlet, 0.1 m2/s each in series, carry 10/120 m3/s.
+// After four pore volumes (3300 m3 of pores, 1.6e5 s in 64 steps, Courant
+// number 0.69 below the job's 0.75) every cell holds the inlet value within
+// 1 %, no value ever left 0..C0, and the mass that entered is
+// 1000 kg/m3 x Q x 1e-3 x t = 13333 kg within 2 %.
+TEST_F(FlowJob, TracerEntersThroughRiverOrBoundary) {
+    const double Q = 10.0 / 120.0, t_end = 1.6E5, C0 = 1000.0;
+    for (const char* kind : {"river_inflow", "boundary_inflow"}) {
+        SCOPED_TRACE(kind);
+        TearDown();
+        SetUp();
+        copy_case(kind);
+        ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+        EXPECT_TRUE(has_rate(1000.0 * Q, 1.0E-3)) << read_file(dir_ / "flowrate.dat");
+        for (int column = 1; column <= 11; ++column) {
+            const std::string file = "  1_  1_" + std::string(column < 10 ? "  " : " ") +
+                                     std::to_string(column) + ".obs";
+            const auto r = rows(file);
+            ASSERT_GE(r.size(), 10u) << file;
+            EXPECT_NEAR(r.back()[0], t_end, 1.0E-6 * t_end) << file;
+            EXPECT_NEAR(r.back().back(), C0, 0.01 * C0) << file << "\n" << read_file(dir_ / file);
+            for (const auto& row : r) {
+                EXPECT_GE(row.back(), 0.0) << file << " at t = " << row[0];
+                EXPECT_LE(row.back(), C0 * (1.0 + 1.0E-6)) << file << " at t = " << row[0];
+            }
+        }
+        const auto mas = rows("job.MAS");
+        ASSERT_FALSE(mas.empty());
+        EXPECT_NEAR(mas.back()[0], t_end, 1.0E-6 * t_end);
+        const double entered = 1000.0 * Q * 1.0E-3 * t_end;
+        EXPECT_NEAR(mas.back()[1], entered, 0.02 * entered) << read_file(dir_ / "job.MAS");
+    }
+}
+
 }  // namespace
 }  // namespace brisol_test
