@@ -105,14 +105,69 @@ INSTANTIATE_TEST_SUITE_P(Jobs, BrisolJob, ::testing::Values("drained_aquifer", "
                                                             "shell_without_btn"));
 
 
-// The pumping-well example answers its print stop from its batch.con: run from
-// the keyboard (answers.txt, no batch.con) the dialog records that batch.con,
-// and the shipped one replayed with no keyboard writes the same Tecplot files.
-// The line along the row holds the heads of the closed form: 1 m per cell
-// towards the well, Darcy velocity K dh/dx = 1e-6 m/s on every face.
-TEST(BrisolExampleJob, PumpingWellTecplotFilesReplayFromBatchCon) {
-    const fs::path example = fs::path(SUITE_SOURCE_DIR) / "examples/brisol/pumping_well";
-    const fs::path root = fs::path(TEST_BINARY_DIR) / "jobs" / "pumping_well_tecplot";
+// The pumping-well line along the row holds the heads of the closed form:
+// 1 m per cell towards the well, Darcy velocity K dh/dx = 1e-6 m/s on every face.
+void check_pumping_well(const fs::path& dir) {
+    std::string rows;
+    char row[160];
+    for (int j = 1; j <= 11; ++j) {
+        const double h = 20.0 - (5 - std::abs(j - 6));
+        const double w = j < 6 ? 1.0E-6 : j < 11 ? -1.0E-6 : 0.0;
+        std::snprintf(row, sizeof row, "%g %g %g %g %g 0 0\n", 100.0 * j - 50.0, h, 20.0 - h, h, w);
+        rows += row;
+    }
+    const std::vector<std::string> line = records_of(dir / "heads_y.dat");
+    ASSERT_EQ(line.size(), 13u);
+    EXPECT_EQ(line[1], " ZONE T = \"   1/2\"  I =   11 F = Point");
+    std::string written;
+    for (std::size_t l = 2; l < line.size(); ++l) written += line[l] + "\n";
+    EXPECT_EQ(result_compare::compare(rows, written), "");
+}
+
+// Numbers of a record, read as far as they go.
+std::vector<double> numbers_of(const std::string& record) {
+    std::vector<double> v;
+    std::istringstream in(record);
+    for (double x; in >> x;) v.push_back(x);
+    return v;
+}
+
+// The tracer line along the row at the end of the run holds in cells 2 and 4
+// the concentrations of the observation points there (their last record).
+void check_tracer_column(const fs::path& dir) {
+    const std::vector<std::string> line = records_of(dir / "conc_y.dat");
+    ASSERT_EQ(line.size(), 7u);
+    for (const int j : {2, 4}) {
+        SCOPED_TRACE(j);
+        const std::vector<std::string> obs = records_of(dir / ("  1_  1_  " + std::to_string(j) + ".obs"));
+        ASSERT_FALSE(obs.empty());
+        const std::vector<double> observed = numbers_of(obs.back());
+        const std::vector<double> written = numbers_of(line[std::size_t(j) + 1]);
+        ASSERT_EQ(written.size(), 2u);
+        ASSERT_FALSE(observed.empty());
+        EXPECT_NEAR(observed.front(), 100.0, 1e-9);  // the end of the run, day 100
+        EXPECT_NEAR(written[1], observed.back(), 1e-4 * std::fabs(observed.back()));
+        EXPECT_GT(written[1], 1000.0);
+    }
+}
+
+struct ExampleTecplot {
+    const char* name;                       ///< folder under examples/brisol/
+    std::vector<const char*> files;         ///< Tecplot files its batch.con writes
+    void (*check)(const fs::path&) = nullptr;  ///< values of the written files
+};
+
+std::ostream& operator<<(std::ostream& out, const ExampleTecplot& e) { return out << e.name; }
+
+class BrisolExampleJob : public ::testing::TestWithParam<ExampleTecplot> {};
+
+// Each example answers its print stop from its batch.con: run from the
+// keyboard (answers.txt, no batch.con) the dialog records that batch.con, and
+// the shipped one replayed with no keyboard writes the same Tecplot files.
+TEST_P(BrisolExampleJob, TecplotFilesReplayFromBatchCon) {
+    const ExampleTecplot& e = GetParam();
+    const fs::path example = fs::path(SUITE_SOURCE_DIR) / "examples/brisol" / e.name;
+    const fs::path root = fs::path(TEST_BINARY_DIR) / "jobs" / (std::string(e.name) + "_tecplot");
     const fs::path typed = root / "keyboard", replay = root / "replay";
     fs::remove_all(root);
     for (const fs::path& dir : {typed, replay}) {
@@ -127,25 +182,29 @@ TEST(BrisolExampleJob, PumpingWellTecplotFilesReplayFromBatchCon) {
     EXPECT_EQ(recorded.substr(2), file_text(example / "batch.con")) << "batch.con is not the recorded dialog";
     ASSERT_EQ(run_program(BRISOL_PROGRAM, replay, "/dev/null", replay / "console.txt"), 0)
         << file_text(replay / "console.txt");
-    for (const char* name : {"heads_xy.dat", "heads_y.dat", "heads_3d.dat", "perm_xy.dat", "perm_y", "perm_3d.dat"}) {
+    for (const char* name : e.files) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(fs::exists(typed / name));
         EXPECT_EQ(file_text(replay / name), file_text(typed / name));
     }
-    std::string rows;
-    char row[160];
-    for (int j = 1; j <= 11; ++j) {
-        const double h = 20.0 - (5 - std::abs(j - 6));
-        const double w = j < 6 ? 1.0E-6 : j < 11 ? -1.0E-6 : 0.0;
-        std::snprintf(row, sizeof row, "%g %g %g %g %g 0 0\n", 100.0 * j - 50.0, h, 20.0 - h, h, w);
-        rows += row;
-    }
-    const std::vector<std::string> line = records_of(typed / "heads_y.dat");
-    ASSERT_EQ(line.size(), 13u);
-    EXPECT_EQ(line[1], " ZONE T = \"   1/2\"  I =   11 F = Point");
-    std::string written;
-    for (std::size_t l = 2; l < line.size(); ++l) written += line[l] + "\n";
-    EXPECT_EQ(result_compare::compare(rows, written), "");
+    if (e.check) e.check(typed);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, BrisolExampleJob,
+    ::testing::Values(
+        ExampleTecplot{"pumping_well",
+                       {"heads_xy.dat", "heads_y.dat", "heads_3d.dat", "perm_xy.dat", "perm_y", "perm_3d.dat"},
+                       check_pumping_well},
+        ExampleTecplot{"drained_aquifer",
+                       {"heads_xy.dat", "heads_x.dat", "heads_3d.dat", "heads_3d_lay1.dat", "heads_3d_lay2.dat",
+                        "conc_xz.dat", "conc_z.dat", "conc_3d.dat", "conc_3d_lay1.dat", "conc_3d_lay2.dat",
+                        "perm_yz.dat", "perm_3d.dat"}},
+        ExampleTecplot{"liquid_column",
+                       {"heads_xy.dat", "heads_3d.dat", "conc_xy.dat", "conc_3d.dat", "perm_y.dat"}},
+        ExampleTecplot{"tracer_column",
+                       {"heads_y.dat", "heads_3d.dat", "conc_y.dat", "conc_3d.dat", "perm_y.dat", "perm_3d.dat"},
+                       check_tracer_column}),
+    [](const ::testing::TestParamInfo<ExampleTecplot>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -154,8 +154,9 @@ TEST_F(ObservationTest, ThirdAndLaterRepeatsOverwriteColumnFour) {
 // state (the tracer's storage coefficient is the porosity of each cell).
 TEST_F(ControlTest, ExampleJobStartsUpToTheTransportInput) {
     const fs::path example = fs::path(SUITE_SOURCE_DIR) / "examples/brisol/liquid_column";
+    // The answers are typed here: the example's batch.con stays behind.
     for (const auto& entry : fs::directory_iterator(example))
-        fs::copy_file(entry.path(), dir_ / entry.path().filename());
+        if (entry.path().filename() != "batch.con") fs::copy_file(entry.path(), dir_ / entry.path().filename());
     set_answers(std::string(13, '\n'));
     const int status = run([&] { brisol::INITJOB(state()); });
     EXPECT_EQ(status, -1) << stop_message_;
