@@ -160,9 +160,11 @@ TEST_F(ControlTest, ExampleJobStartsUpToTheTransportInput) {
     set_answers(std::string(13, '\n'));
     const int status = run([&] { brisol::INITJOB(state()); });
     EXPECT_EQ(status, -1) << stop_message_;
-    for (std::size_t m = 0; m < 5; ++m)
-        if (state().FELDDESK.CELLCODES.at(m) != 0)
+    for (std::size_t m = 0; m < 5; ++m) {
+        if (state().FELDDESK.CELLCODES.at(m) != 0) {
             EXPECT_EQ(state().FELDDESK.CONC2.at(m), state().FELDDESK.FELD106.at(m)) << m;
+        }
+    }
     // Blank answers: transport from time 0, restart letters written, no save per period.
     EXPECT_EQ(state().STOFFDAT.TRANSSTART, 0.0);
     EXPECT_EQ(state().NAMENCOM.RESTARTSW, "wnnn");

@@ -228,7 +228,9 @@ TEST_F(DriverTest, WaterJobInTheMonthlyMode) {
         ASSERT_EQ(a.size(), 32u) << ews[b];
         double layers = 0.0;
         for (std::size_t k = 1; k <= 30; ++k) layers += a[k];
-        if (b == 3) EXPECT_GT(a[31], 0.0) << "the first month heats";
+        if (b == 3) {
+            EXPECT_GT(a[31], 0.0) << "the first month heats";
+        }
         EXPECT_NEAR(layers, a[31], 1e-5 * a[31]) << "block " << b;
         const std::vector<double> t = numbers(ews[b + 1].substr(14));
         ASSERT_EQ(t.size(), 31u);
