@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "brisol/control/closing_start_up.h"
-#include "brisol/control/pending_routines.h"
 #include "brisol/flowsolution/face_sections.h"
 #include "brisol/flowsolution/saturation_suppression.h"
 #include "brisol/flowsolution/unknown_numbering.h"

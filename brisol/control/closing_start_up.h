@@ -28,4 +28,8 @@ void result_files(State& s);       ///< flowrate.dat, observation.dat, budget_N.
 void ground_heat(State& s);        ///< GROUNDHEAT and its record
 void ews_interruption(State& s);   ///< EWSBREAK and its record
 
+/// The closing steps of the start-up, after the thermodynamic tables: start
+/// times, restart dialog, initial state, numbering, result files, questions.
+void initjob_closing_steps(State& state);
+
 }  // namespace brisol

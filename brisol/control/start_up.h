@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "brisol/control/pending_routines.h"
+#include "brisol/control/closing_start_up.h"
 #include "brisol/model/records.h"
 
 namespace brisol {

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "brisol/control/cell_property_update.h"
-#include "brisol/control/pending_routines.h"
 #include "brisol/control/step_output_control.h"
 #include "brisol/control/surface_heat_limiter.h"
 #include "brisol/flowpackages/bcf2_budget.h"
