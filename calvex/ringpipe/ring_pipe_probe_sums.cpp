@@ -7,19 +7,11 @@
 
 #include "calvex/jobinput/dialog_console.h"
 #include "calvex/ringpipe/ring_pipe_arrays.h"
+#include "calvex/ringpipe/ring_pipe_links.h"
 #include "calvex/utube/probe_coupling_file.h"
 #include "common/stop.h"
 
 namespace calvex::ringpipe {
-
-namespace {
-
-// Radial link of ring cell (j, i, k) towards ring i + 1, behind the outer links.
-std::size_t radial_link(const GridIndex& g, int j, int i, int k) {
-    return 2 * g.cells() + (g.ring(j, i, k) - g.cells());
-}
-
-}  // namespace
 
 void EWSSUMMER(State& state, int mode, std::span<const int> cells, std::span<const double> links,
                std::span<const double> temperatures, std::span<double> EWSSUM, double Pe,
@@ -33,7 +25,8 @@ void EWSSUMMER(State& state, int mode, std::span<const int> cells, std::span<con
     }
     auto S = [&](int row, int column) -> double& { return sums_entry(EWSSUM, n, row, column); };
     if (mode == 0) {
-        const GridIndex g(r);
+        const LinkIndex L(r);
+        const GridIndex& g = L.g;
         VERIFY(r.NKOL + 1 <= r.IRING && n <= r.kma, "probe layers or rings outside the grid");
         const double fh = std::abs(1000.0 * r.QGEOR) >= 1.0 ? 1.0 : 0.0;
         const double fk = std::abs(1000.0 * Pe) >= 1.0 ? 1.0 : 0.0;
@@ -45,7 +38,7 @@ void EWSSUMMER(State& state, int mode, std::span<const int> cells, std::span<con
             for (int j = 1; j <= r.JMA; ++j) {
                 const std::size_t in = g.ring(j, r.NKOL, k), out = g.ring(j, r.NKOL + 1, k);
                 if (cells[in] == 0 || cells[out] == 0) continue;
-                Q += (temperatures[out] - temperatures[in]) * links[radial_link(g, j, r.NKOL, k)];
+                Q += (temperatures[out] - temperatures[in]) * links[L.ring(j, r.NKOL, k, 1)];
                 if (j % group == 0 && (fh > 0.0 || fk > 0.0) && r.IMODUS < 1) {
                     sample += temperatures[in];
                     ++NTEMP[static_cast<std::size_t>(k - 1)];

@@ -8,6 +8,7 @@
 
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/ringpipe/ring_pipe_arrays.h"
+#include "calvex/ringpipe/ring_pipe_links.h"
 #include "calvex/ringpipe/ring_pipe_probe_sums.h"
 #include "calvex/ringpipe/ring_pipe_tables.h"
 #include "calvex/utube/plant_curves.h"
@@ -450,11 +451,12 @@ class StepResults {
     // Heat conducted from ring NKOL + 1 into the outermost flow space, MWh.
     void ground_energy() {
         if (r.NKOL + 1 > r.IRING) return;
+        const LinkIndex links(r);
         for (int k = 1; k <= std::min(r.kmab, r.kma); ++k) {
             for (int j = 1; j <= r.JMA; ++j) {
                 const std::size_t in = g.ring(j, r.NKOL, k), out = g.ring(j, r.NKOL + 1, k);
                 if (a.IFAUS[in] == 0 || a.IFAUS[out] == 0) continue;
-                const double link = a.LKAUS[2 * g.cells() + (in - g.cells())];
+                const double link = a.LKAUS[links.ring(j, r.NKOL, k, 1)];
                 L.accumulators[WERD] +=
                     link * p.dt * (a.TAUS[out] - a.TAUS[in]) / 3.6e9 * p.f;
             }

@@ -3,7 +3,9 @@
 // heat of a heat pump with drive-heat factor 1 and the pump heat), every
 // period block of the probe file has layer values that add up to its total,
 // and every monthly line of <job>_h2o.kum has heat less drive energy close
-// to the ground heat conducted into the borehole.
+// to the ground heat conducted into the borehole, which with one period per
+// month is the probe file's mean power times the period length. The .dat day series has a
+// line at every day end of <job>_h2o_tag.res but none at the run's first step.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -47,23 +49,52 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1], job = argv[2];
     int lines = 0;
+    std::vector<std::vector<double>> steps;
     std::ifstream alle(dir + "/" + job + "_h2o_alle.res");
     for (std::string line; std::getline(alle, line);) {
         const std::vector<double> v = numbers(line);
         if (v.size() != 19) continue;
         ++lines;
+        if (steps.empty()) steps.push_back(v);
         const double sum = v[2] + v[3];
         check(std::abs(v[4] - sum) <= 0.006 * (std::abs(v[2]) + std::abs(v[3])) + 1e-12,
               "step line with P-total != Pgeoth + P-wp: " + line);
     }
     check(lines > 0, "no step lines in " + job + "_h2o_alle.res");
+    // Day lines and the .dat day series: the same day ends, but no .dat line
+    // at the run's first step.
+    std::vector<double> day_times;
+    std::ifstream tag(dir + "/" + job + "_h2o_tag.res");
+    for (std::string line; std::getline(tag, line);) {
+        const std::vector<double> v = numbers(line);
+        if (v.size() == 19) day_times.push_back(v[0]);
+    }
+    check(!day_times.empty(), "no day lines in " + job + "_h2o_tag.res");
+    std::ifstream dat(dir + "/" + job + "_h2o.dat");
+    std::vector<double> dat_times;
+    for (std::string line; std::getline(dat, line);) {
+        const std::vector<double> v = numbers(line);
+        if (v.size() == 6) dat_times.push_back(v[0]);
+    }
+    std::vector<double> expected_dat = day_times;
+    if (!steps.empty() && !expected_dat.empty() &&
+        std::abs(expected_dat.front() - steps.front()[0]) < 1e-9)
+        expected_dat.erase(expected_dat.begin());  // no .dat line at the first step
+    check(dat_times.size() == expected_dat.size(), "the .dat file misses or adds day lines");
+    for (std::size_t i = 0; i < std::min(dat_times.size(), expected_dat.size()); ++i)
+        check(std::abs(dat_times[i] - expected_dat[i]) <= 1e-4 * std::abs(expected_dat[i]),
+              ".dat day line at another time than the day line");
+    std::printf("%zu day lines, %zu .dat lines\n", day_times.size(), dat_times.size());
     int blocks = 0;
+    std::vector<double> block_times, block_totals;
     std::ifstream ews(dir + "/ews." + argv[3]);
     for (std::string line; std::getline(ews, line);) {
         if (line.find(',') != std::string::npos) continue;
         const std::vector<double> v = numbers(line);
         if (v.size() != 12) continue;
         ++blocks;
+        block_times.push_back(v[0]);
+        block_totals.push_back(v[11]);
         double sum = 0;
         for (std::size_t k = 1; k <= 10; ++k) sum += v[k];
         check(std::abs(sum - v[11]) <= 1e-5 * std::abs(v[11]) + 1e-9,
@@ -71,15 +102,29 @@ int main(int argc, char** argv) {
     }
     check(blocks > 0, "no period blocks in ews." + std::string(argv[3]));
     int months = 0;
+    std::vector<double> ground_heat;
     std::ifstream kum(dir + "/" + job + "_h2o.kum");
     for (std::string line; std::getline(kum, line);) {
         const std::vector<double> v = numbers(line);
         if (v.size() != 8) continue;
         ++months;
+        ground_heat.push_back(v[3]);
         check(std::abs(v[2] - v[5] - v[3]) <= 0.02 * std::abs(v[3]),
               "monthly heat less drive far from the ground heat: " + line);
     }
     check(months > 0, "no monthly lines in " + job + "_h2o.kum");
+    // One period per month: the ground heat of the month ("Erdwaerme", MWh)
+    // against the probe file's total 1 (W) times the period length.
+    if (ground_heat.size() == block_totals.size()) {
+        double start = 0.0;
+        for (std::size_t i = 0; i < block_totals.size(); ++i) {
+            const double gain = block_totals[i] * (block_times[i] - start) / 3.6e9;
+            check(std::abs(gain - ground_heat[i]) <= 0.01 * std::abs(ground_heat[i]) + 1e-6,
+                  "probe-file heat of period " + std::to_string(i + 1) + " (" +
+                      std::to_string(gain) + " MWh) far from the month's ground heat");
+            start = block_times[i];
+        }
+    }
     std::printf("%d step lines, %d probe blocks, %d monthly lines checked\n", lines, blocks, months);
     return failures == 0 ? 0 : 1;
 }
