@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "calvex/utube/plant_curves.h"
 #include "calvex/utube/probe_coupling_file.h"
 #include "calvex/utube/utube_driver.h"
 #include "utube_test_support.h"
@@ -319,6 +320,172 @@ TEST_F(StepResultsTest, ThermalResponseSummary) {
         EXPECT_EQ(test::occurrences(shown, "mittl.Temperatur-Fehler"), 1);
         EXPECT_TRUE(contains(shown, c.summary)) << shown;
     }
+}
+
+// The frost radius of a layer whose ground temperature rises with ln r is
+// exact through the log-linear interpolation: T = -1 + ln(r / 0.1) between
+// r = 0.1 and 1 m freezes (0 °C) at r = 0.1·e. A cell within GENAU/10 of the
+// freezing point gives its own radius; a layer that stays warm gives 0.
+TEST_F(StepResultsTest, FrostRadiusOfALogarithmicProfile) {
+    a.TGEFR.assign(10, 0.0);
+    for (int k = 1; k <= 10; ++k) {
+        a.R[a.cell(3, k)] = 0.1;
+        a.R[a.cell(4, k)] = 1.0;
+    }
+    a.TEMP[a.cell(3, 1)] = -1.0;
+    a.TEMP[a.cell(4, 1)] = -1.0 + std::log(10.0);
+    a.TEMP[a.cell(3, 5)] = 0.0005;  // within 0.001 of the freezing point
+    a.TEMP[a.cell(4, 5)] = 3.0;
+    step();
+    const double r1 = 0.1 * std::exp(1.0);
+    EXPECT_NEAR(a.saeule(26, 1, 1), r1, 1e-12);
+    EXPECT_DOUBLE_EQ(a.saeule(26, 5, 1), 0.1);
+    EXPECT_EQ(a.saeule(26, 2, 1), 0.0) << "9 and 10 °C never reach 0 °C";
+    EXPECT_NEAR(r.FRO_GOK, r1, 1e-12);
+    EXPECT_NEAR(r.FRO_max, r1, 1e-12);
+}
+
+// The engine heat of a gas drive: at Tv 60 °C the first share x = 0.67
+// lifts the flow above 90 °C, so x = 0.57 is taken; at 95 °C no share keeps
+// it below 90 °C, the loop ends at x = 0 and passes Tv on with the heat of
+// x = 0. Drive 9 kW, P 10 kW, source -40 °C, efficiency 0.35.
+TEST(EngineHeat, ShareFallsUntilTheFlowStaysAt90) {
+    const double eta = double(0.35f), drive = 9000.0, Ts = -40.0, P = 10000.0;
+    const double W = (1.0 / eta - 1.0) * double(0.85f) * drive;
+    auto lift = [&](double Tv, double x, double Q) {
+        const double k = (Tv - Ts) / P;
+        return ((90.0 - Tv) * x / 30.0 + double(0.333f) * (395.0 - Tv) / 400.0) * k * Q /
+               (double(0.022f) * k * Q + 1.0);
+    };
+    const double x = double(0.67f) - double(0.1f);
+    const double Q60 = W * (x + double(0.33f) * 335.0 / 400.0);
+    const EngineHeat h60 = engine_heat(eta, drive, 60.0, Ts, P);
+    EXPECT_NEAR(h60.Qm, Q60, 1e-6);
+    EXPECT_NEAR(h60.Tvorlauf, 60.0 + lift(60.0, x, Q60), 1e-9);
+    EXPECT_LE(h60.Tvorlauf, 90.0);
+    EXPECT_GT(60.0 + lift(60.0, double(0.67f), W * (double(0.67f) + double(0.33f) * 335.0 / 400.0)),
+              90.0);
+    const EngineHeat h95 = engine_heat(eta, drive, 95.0, Ts, P);
+    EXPECT_NEAR(h95.Qm, W * double(0.33f) * 300.0 / 400.0, 1e-6);
+    EXPECT_EQ(h95.Tvorlauf, 95.0);
+}
+
+// The load factor is the running mean of the film load, bounded to its
+// start value and 0.99; a load of 0.05 % or less is not counted, and a load
+// of 0 counts as 100 %.
+TEST_F(StepResultsTest, LoadFactorBounds) {
+    struct Case {
+        double load;  // LFILM / LFILMPOT
+        double start, sum;
+        int count;
+        double FKERN;
+        int counted;
+    };
+    const Case cases[] = {
+        {0.1, 0.5, 0.5, 1, 0.5, 2},     // mean 0.3 lifted to the start value
+        {0.8, 0.5, 0.5, 1, 0.65, 2},    // mean (0.5 + 0.8) / 2
+        {1.0, 0.5, 10.0, 10, 0.99, 11}, // mean 1 capped
+        {0.0, 0.5, 0.5, 1, 0.75, 2},    // 0 counts as 100 %
+        {0.0004, 0.5, 0.5, 1, 0.7, 1},  // 0.04 % left out
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.load);
+        EWSCOM& e = state.ewscom;
+        e.IMEDIUM = 1;
+        e.LFILMPOT = 1000.0;
+        e.LFILM = c.load * 1000.0;
+        e.THETA0 = c.start;
+        e.LASTSUMME = c.sum;
+        e.LASTZAHL = c.count;
+        e.FKERN = 0.7;
+        step();
+        EXPECT_NEAR(e.FKERN, c.FKERN, 1e-12);
+        EXPECT_EQ(e.LASTZAHL, c.counted);
+    }
+}
+
+// The coupling sums: water clears and recomputes the layer shares before it
+// adds (two calls); a refrigerant of type 5 only adds (one call, the shares
+// of the table stay); type 6 recomputes them too. An idle refrigerant step
+// (no head flow, so no heat) is not counted.
+TEST_F(StepResultsTest, CouplingSumCallsByCircuitType) {
+    struct Case {
+        int IMEDIUM, KREISTYP;
+        double share, counted;
+    };
+    for (const Case& c : {Case{-1, 2, 10.0, 1.0}, Case{1, 5, 3.0, 0.0}, Case{1, 6, 0.0, 0.0}}) {
+        SCOPED_TRACE(c.KREISTYP);
+        state.ewscom.IMEDIUM = c.IMEDIUM;
+        state.ewscom.KREISTYP = c.KREISTYP;
+        std::fill(a.EWSSUMTAB.begin(), a.EWSSUMTAB.end(), 0.0);
+        for (int k = 1; k <= 10; ++k) sum(k, 2) = 3.0;
+        step();
+        for (int k = 1; k <= 10; ++k) EXPECT_DOUBLE_EQ(sum(k, 2), c.share) << k;
+        EXPECT_EQ(sum(11, 3), c.counted);
+    }
+}
+
+// <job>.win takes the interval row only at the peak mark (within 0.01 s),
+// then the mark moves on by 365 days.
+TEST_F(StepResultsTest, YearlyRowsAtThePeakMark) {
+    state.ewscom.IURES = 160;
+    ASSERT_EQ(state.units.open(160, "out160", common::OpenStatus::replace), 0);
+    r.next_year_mark = 7200.0;
+    struct Case {
+        int ISTEP;
+        double time;
+        std::size_t rows;
+        double mark;
+    };
+    for (const Case& c : {Case{1, 3600.0, 1, 7200.0}, Case{2, 7200.0 - 0.005, 2, 7200.0 + 31536000.0},
+                          Case{3, 10800.0, 2, 7200.0 + 31536000.0}}) {
+        SCOPED_TRACE(c.ISTEP);
+        place.ISTEP = c.ISTEP;
+        place.time = c.time;
+        step();
+        const auto win = file(160);
+        ASSERT_EQ(win.size(), c.rows);
+        EXPECT_EQ(win[0], kWaterHeader);
+        EXPECT_DOUBLE_EQ(r.next_year_mark, c.mark);
+    }
+    EXPECT_EQ(file(160)[1].substr(0, 12), " 8.33333E-02");
+}
+
+// The thermal response mode (iprint 4) times its tables in seconds: water
+// writes its own header and row, then the comparison row; a refrigerant
+// writes the comparison header and rows only. Golden lines by gfortran.
+TEST_F(StepResultsTest, ThermalResponseTablesInSeconds) {
+    const std::string water_header =
+        "   t,sec.    Druck,bar  Pgeoth    P-wp     P-total,kW T-kopf  T-Vorlauf,°C"
+        " P-kaelte,kW Qzirk,l/s  W-total W-erdreich W-Kaelte,MWh FRO-max   RW-1K,m"
+        "    W-wp,MWh  Arbzahl-tot Arbz-Wae  FRO-GOK,m, Prim-JAZ";
+    const std::string water_row =
+        " 3.60000E+03  1.00E+00  6.30E+00  1.83E+00  8.13E+00  8.00E+00  4.50E+01 -0.00E+00"
+        "      5.00E-01  8.13E-03  1.00E-04  0.00E+00  0.0000E+00  0.0000E+00  1.8277E-03"
+        " 4.45E+00 4.45E+00  0.0000E+00 4.45E+00";
+    const std::string response_header =
+        "   t,sec.     T-Out-sim   T-Out-mess  T-Input,°C  P-sim.,kW   P-Mess,kW  Spuelrate,kg/s";
+    // Simulated 8 °C against measured 10 °C from 5 °C at 0.5 kg/s.
+    const std::string response_row =
+        " 3.60000E+03  8.000E+00   1.000E+01   5.000E+00  -4.2000E+00  1.0500E+01  5.0000E-01";
+    run.job.STRESSW.assign(STRESS_COLUMNS, 0.0);
+    run.job.stress(1, 3) = 5.0;
+    run.job.stress(1, 4) = 10.0;
+    run.job.stress(1, 5) = 0.5;
+    state.ewscom.iprint = 4;
+    place.period_steps = 2;  // no summary yet
+    step();
+    EXPECT_EQ(file(UNIT_RESULTS_ALL),
+              (std::vector<std::string>{water_header, water_row, response_row}));
+    EXPECT_EQ(output, water_header + "\n" + water_row + "\n" + response_row + "\n");
+    for (int unit : {UNIT_RESULTS_ALL, UNIT_RESULTS_TAG})
+        ASSERT_EQ(state.units.open(unit, "out" + std::to_string(unit), common::OpenStatus::replace),
+                  0);
+    state.ewscom.KREISTYP = 3;
+    r.step.Tkopf = 8.0;
+    test::ConsoleScript console("");
+    ERGDIREKT(state, run, a, r, place);
+    EXPECT_EQ(file(UNIT_RESULTS_ALL), (std::vector<std::string>{response_header, response_row}));
 }
 
 }  // namespace
