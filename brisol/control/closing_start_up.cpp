@@ -367,29 +367,36 @@ void number_unknowns(State& s) {
 }
 
 // Step 9: the period after which the print-stop dialog of the time-step driver runs.
-void print_stop(State& s) {
-    STEUERCOM& sc = s.STEUERCOM;
-    const int nper = s.ZEITCOM.NPERmod;
-    const bool replaying = sc.IBATCH != 0;
+int ask_period_number(State& s, const std::function<void()>& prompt, bool required) {
     int value = 0;
     for (;;) {
         console::write_line();
-        console_formatted(FMT_PRINTSTOP_PROMPT, {nper});
-        if (sc.IBATCH != 0) {
+        prompt();
+        if (s.STEUERCOM.IBATCH != 0) {
             int type = 1, iv = 0;
             double rv = 0.0;
             char cv = ' ';
             BATCHREAD(s, type, iv, rv, cv);
             if (type == -1) continue;
-            value = iv;
-            break;
+            return iv;
         }
-        std::string answer = console::read_required();
+        std::string answer = required ? console::read_required() : console::read_answer();
         if (answer.size() > 10) answer.resize(10);
         if (blank(answer)) answer = "0";
-        if (common::read_answer_list(answer, {common::ReadTarget(value)}) != 0) continue;
-        break;
+        if (common::read_answer_list(answer, {common::ReadTarget(value)}) != 0) {
+            if (console::input_ended()) common::stop_run(common::EXIT_INPUT_ENDED, "console input ended");
+            continue;
+        }
+        return value;
     }
+}
+
+void print_stop(State& s) {
+    STEUERCOM& sc = s.STEUERCOM;
+    const int nper = s.ZEITCOM.NPERmod;
+    const bool replaying = sc.IBATCH != 0;
+    int value = ask_period_number(
+        s, [&] { console_formatted(FMT_PRINTSTOP_PROMPT, {nper}); }, true);
     if (value == 0 || value > nper) value = nper;
     sc.PRINTSTOP = value;
     if (!replaying || sc.IBATCH == 0) {

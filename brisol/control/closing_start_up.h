@@ -23,6 +23,10 @@ struct PhreeqcRoutines {
 /// The initial PHREEQC equilibration and its pause question.
 void initial_phreeqc(State& s, const PhreeqcRoutines& routines = {});
 void print_stop(State& s);                                       ///< PRINTSTOP and its record
+/// Asks a stress-period number after `prompt`: from batch.con while it is
+/// active, else from the keyboard until an integer is typed (blank is 0). At the
+/// end of input the run stops when `required`, otherwise the answer is 0.
+int ask_period_number(State& s, const std::function<void()>& prompt, bool required);
 void observation_files(State& s);  ///< one file per point, a repeated name none
 void result_files(State& s);       ///< flowrate.dat, observation.dat, budget_N.dat, ...
 void ground_heat(State& s);        ///< GROUNDHEAT and its record

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "brisol/control/closing_start_up.h"
 #include "brisol/control/cell_property_update.h"
 #include "brisol/control/step_output_control.h"
 #include "brisol/control/surface_heat_limiter.h"
@@ -683,29 +684,8 @@ void et_budget(State& s, BudgetTable table) {
 void next_print_stop(State& s) {
     auto& sc = s.STEUERCOM;
     const int kper = s.ZEITCOM.PERIODNO, nper = s.ZEITCOM.NPERmod;
-    int value = 0;
-    for (;;) {
-        console::write_line();
-        to_console(FMT_NEXT_STOP, {kper, nper, kper + 1});
-        if (sc.IBATCH != 0) {
-            int type = 1, iv = 0;
-            double rv = 0.0;
-            char cv = ' ';
-            BATCHREAD(s, type, iv, rv, cv);
-            if (type == -1) continue;
-            value = iv;
-            break;
-        }
-        std::string answer = console::read_answer();
-        if (answer.size() > 10) answer.resize(10);
-        if (answer.find_first_not_of(' ') == std::string::npos) answer = "0";
-        answer = common::lower_copy(answer);
-        if (common::read_answer_list(answer, {common::ReadTarget(value)}) != 0) {
-            if (console::input_ended()) common::stop_run(common::EXIT_INPUT_ENDED, "console input ended");
-            continue;
-        }
-        break;
-    }
+    int value = ask_period_number(
+        s, [&] { to_console(FMT_NEXT_STOP, {kper, nper, kper + 1}); }, false);
     if (value > nper || value <= kper) value = nper;
     sc.PRINTSTOP = value;
     if (sc.IBATCH == 0) batch_record(s, {value, "          ! next PRINT-STOP (stress period)"});
