@@ -28,6 +28,21 @@ void before_asking_again() {
     if (console::input_ended()) common::stop_input_ended();
 }
 
+int ask_print_stop(int nstress, int after, const std::function<void()>& before_each) {
+    for (;;) {
+        if (before_each) before_each();
+        console::write_formatted("(1X,'Print-Stop bei Stress-Periode n (max.=',I5,') ?')", {nstress});
+        std::string answer = common::fixed_length(console::read_answer(), 20);
+        if (common::trim(answer).empty()) answer = "0";
+        int period = 0;
+        if (!read_word(answer, period)) {
+            before_asking_again();
+            continue;
+        }
+        return period <= after || period > nstress ? nstress : period;
+    }
+}
+
 void ask_words(bool empty_line_first, std::initializer_list<std::string_view> prompt, bool lower,
                const std::function<bool(const Words&)>& accept, std::string_view blank_answer) {
     for (;;) {

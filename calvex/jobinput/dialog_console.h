@@ -25,6 +25,12 @@ char read_letter();
 /// has ended the run stops ("console input ended", status 2) instead.
 void before_asking_again();
 
+/// The print-stop question " Print-Stop bei Stress-Periode n (max.=...) ?":
+/// `before_each` (when given) runs before every asking. A blank answer counts
+/// as 0, an answer that is no integer asks again, and a period not above
+/// `after` or above nstress gives nstress.
+int ask_print_stop(int nstress, int after, const std::function<void()>& before_each = {});
+
 /// Prints the prompt (after an empty line when asked) and reads answers as
 /// 80-character lines, lower-cased when `lower`, split into ten words, until
 /// `accept` takes them; a blank answer stands for `blank_answer` when one is

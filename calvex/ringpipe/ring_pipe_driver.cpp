@@ -60,8 +60,6 @@ constexpr std::string_view kLoadNotice =
 constexpr std::string_view kInputNotice =
     " Daten aus zusaetzlicher Inputdatei \"name.INP\" werden eingelesen !";
 constexpr const char* kMemoryFormat = "('***** Speicher - Bedarf: ',F8.2,' MBytes')";
-constexpr const char* kPrintStopFormat =
-    "(1X,'Print-Stop bei Stress-Periode n (max.=',I5,') ?')";
 constexpr const char* kHeatPumpFormat =
     "(' **** WARNUNG Wärmepumpe: Heizungsvorlauf ',1PE8.1,' °C nicht erreichbar ',"
     "'in Stressperiode = ',I4)";
@@ -132,19 +130,7 @@ void preset_ring_pipe(State& state, int LPFAD, int LJOB) {
     state.stoffdir.NLIQ = LIQUID_TABLE_SIZE;
 }
 
-int print_stop_question(int nstress, int after) {
-    for (;;) {
-        console::write_formatted(kPrintStopFormat, {nstress});
-        std::string answer = common::fixed_length(console::read_answer(), 20);
-        if (common::trim(answer).empty()) answer = "0";
-        int period = 0;
-        if (!read_word(answer, period)) {
-            before_asking_again();
-            continue;
-        }
-        return period <= after || period > nstress ? nstress : period;
-    }
-}
+int print_stop_question(int nstress, int after) { return ask_print_stop(nstress, after); }
 
 void open_result_files(State& state, RingPipeRun& run) {
     EWSCOMR& r = state.ewscomr;

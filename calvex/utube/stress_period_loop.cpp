@@ -37,8 +37,6 @@ constexpr std::string_view kFillMassFormat =
     "'          so dass lediglich in der Simulation kein Sumpf entstehen kann !',/)";
 constexpr std::string_view kOutputStopFormat =
     "(1X,'Ausgabe nach Stressperiode ',I3,'  Zeit= ',1P,E10.3,' Tagen ')";
-constexpr std::string_view kPrintStopFormat =
-    "(1X,'Print-Stop bei Stress-Periode n (max.=',I5,') ?')";
 
 std::size_t at(int p) { return static_cast<std::size_t>(p - 1); }
 
@@ -215,19 +213,7 @@ class Loop {
         if (KPER_ < e.nstress) run_.print_stop = next_print_stop();
     }
 
-    int next_print_stop() const {
-        for (;;) {
-            console::write_formatted(kPrintStopFormat, {e.nstress});
-            std::string answer = common::fixed_length(console::read_answer(), 20);
-            if (common::trim(answer).empty()) answer = "0";
-            int period = 0;
-            if (!read_word(answer, period)) {
-                before_asking_again();
-                continue;
-            }
-            return period <= KPER_ || period > e.nstress ? e.nstress : period;
-        }
-    }
+    int next_print_stop() const { return ask_print_stop(e.nstress, KPER_); }
 };
 
 }  // namespace

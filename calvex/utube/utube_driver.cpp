@@ -57,8 +57,6 @@ constexpr std::string_view kFloodAllowed =
 constexpr std::string_view kFloodQuestion =
     " Soll eine Leistungsverminderung bei Flutpunktüberschreitung prinzipiell zugelassen "
     "werden (J/n) ?";
-constexpr std::string_view kPrintStopFormat =
-    "(1X,'Print-Stop bei Stress-Periode n (max.=',I5,') ?')";
 constexpr std::string_view kCheckErrorFile =
     "**** Informationen / Fehler in Datei \"name.err\", bitte prüfen !";
 
@@ -261,19 +259,7 @@ void flood_point_question(State& state) {
 }
 
 int print_stop_question(State& state) {
-    const int nstress = state.ewscom.nstress;
-    for (;;) {
-        flood_point_question(state);
-        console::write_formatted(kPrintStopFormat, {nstress});
-        std::string answer = common::fixed_length(console::read_answer(), 20);
-        if (common::trim(answer).empty()) answer = "0";
-        int period = 0;
-        if (!read_word(answer, period)) {
-            before_asking_again();
-            continue;
-        }
-        return period < 1 || period > nstress ? nstress : period;
-    }
+    return ask_print_stop(state.ewscom.nstress, 0, [&] { flood_point_question(state); });
 }
 
 void end_utube_run(State& state) {
