@@ -360,7 +360,10 @@ void number_unknowns(State& s) {
     if (s.SCHALTER.TRANS == 'y' && sc.IHEAT > 0) {
         int heat = 0, g2 = 0, s2 = 0;
         const auto heatcode = std::span<const int>(f.CELLCODES).subspan(n, n);
-        NUMUNK(s, heat, heatcode, f.IFACE6, f.ICELLWK, 0,
+        // Counted on lists of its own: the flow numbering in IFACE6 and
+        // ICELLWK is what the first flow rows of the run take.
+        std::vector<int> lists(6 * n, 0), offsets(n, 0);
+        NUMUNK(s, heat, heatcode, lists, offsets, 0,
                std::span<const int>(f.FELD128).subspan(0, n), g2, s2, {}, {}, {}, 0);
         zc.NUNKH = heat;
     }
