@@ -486,7 +486,10 @@ void ssm_phase(State& s, TimeStepDriver& d, int ic, char phase, int offset) {
     else a.qr = f.VYL, a.qc = f.VXL, a.ql = f.VZL;
     a.fr = slice(f.PHASECONC1, n, q), a.fc = slice(f.PHASECONC2, n, q);
     a.fl = slice(f.PHASECONC3, n, q);
-    a.dc = slice(d.transport.cond, n, 0), a.dr = slice(d.transport.cond, n, 1);
+    // Face conductances of the last assembly: the mass equation keeps the
+    // column faces first, the heat equation the row faces.
+    const bool heat = ic > sc.N_ncomp;
+    a.dc = slice(d.transport.cond, n, heat ? 1 : 0), a.dr = slice(d.transport.cond, n, heat ? 0 : 1);
     a.dl = slice(d.transport.cond, n, 2);
     a.pressure = gas ? std::span<const double>(f.PGAS) : std::span<const double>(f.HNEW);
     a.PG = f.PGAS;
