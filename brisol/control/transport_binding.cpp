@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "brisol/flowsolution/freeze_latent.h"
 #include "brisol/flowsolution/sparse_solver.h"
 #include "brisol/flowsolution/transport_write_back.h"
 #include "brisol/flowsolution/unknown_numbering.h"
@@ -18,6 +19,7 @@
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/transport/concentration_range.h"
 #include "brisol/transport/cross_dispersion.h"
+#include "brisol/transport/heat_transport.h"
 #include "brisol/transport/mass_transport.h"
 #include "brisol/transport/storage_coefficient.h"
 #include "common/stop.h"
@@ -78,8 +80,106 @@ struct Binding {
         if (st.STEUERCOM.IDUAL == 1) std::copy_n(a.CIMM.begin(), nc(), a.FELD017.begin());
     }
 
+    /// The gas face temperatures: the block after the quantities' slices.
+    std::span<double> gas_faces(std::vector<double>& v) {
+        return st.STEUERCOM.NPhase >= 1 ? std::span<double>(v).subspan(nc(), n())
+                                        : std::span<double>();
+    }
+
+    void assemble_heat(int q) {
+        FELDDESK& a = f();
+        const std::size_t N = n(), b = slot(q) * N;
+        const STEUERCOM& sc = st.STEUERCOM;
+        const std::size_t na = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
+        HeateqArgs h;
+        h.dt = t.current->DTPART;
+        h.lambda = part(a.DIFFUS, N, slot(q));
+        h.altrans = h.allong = std::span<const double>(a.ALDISP).first(N);
+        h.trpt = a.TRPT, h.trpv = a.TRPV;
+        h.theta = std::span<const double>(a.FELD106).first(N);
+        h.delr = a.DYCELL, h.delc = a.DXCELL, h.thick = a.THICK;
+        h.retard = a.CONC2;
+        h.told = old_all().subspan(b, N);
+        h.rhs = w.rhs, h.SA = a.SVALUES, h.IA = a.ICOLIDX, h.x0 = w.x0;
+        h.qr = a.VYL, h.qc = a.VXL, h.ql = a.VZL;
+        h.icbund = codes(q);
+        h.fr = part(a.PHASECONC1, N, slot(q));
+        h.fc = part(a.PHASECONC2, N, slot(q));
+        h.fl = part(a.PHASECONC3, N, slot(q));
+        h.supp = excl();
+        h.ibound = a.IBOUND;
+        h.pnew = a.HNEW, h.pold = a.HOLD;
+        h.tcur = part(a.CONC, N, slot(q));
+        h.rech = std::span<const double>(a.RECH).first(na);
+        h.irch = std::span<const int>(a.IRCH).first(na);
+        h.trch = std::span<const double>(a.CRCH).subspan(slot(q) * na, na);
+        h.evtr = a.FELD110;
+        h.evtt = std::span<const double>(a.FELD116).subspan(slot(q) * na, na);
+        h.ievt = a.IAREA2;
+        h.riv = a.RIVLIST, h.well = a.WELLLIST, h.ghb = a.GHBLIST, h.drn = a.DRNLIST;
+        h.rhob = a.BULKDENS;
+        h.cpliq = a.SORP1, h.cprock = a.SORP2;
+        h.surf = a.FELD091, h.exdp = a.FELD109;
+        h.zcentre = a.ZCENTRE;
+        h.far = part(a.COND1, N, 1), h.fac = part(a.COND2, N, 1), h.fal = part(a.COND3, N, 1);
+        h.fcell = a.HINPUT;
+        h.cond = t.cond;
+        h.nbr = std::span<const int>(t.lists).subspan(6 * N, 6 * N);
+        h.cold_all = old_all();
+        h.crch_all = a.CRCH;
+        h.sw = a.SWAT, h.swold = sc.NPhase >= 2 ? a.FELD027 : a.SWAT;
+        h.ccur_all = a.CONC;
+        h.latent = t.qheat;
+        if (sc.NPhase >= 1) {
+            h.gqr = a.VYG, h.gqc = a.VXG, h.gql = a.VZG;
+            h.pgnew = a.PGAS, h.pgold = a.FELD032;
+        }
+        h.gfr = gas_faces(a.PHASECONC1), h.gfc = gas_faces(a.PHASECONC2);
+        h.gfl = gas_faces(a.PHASECONC3);
+        h.probe = a.PROBEDATA;
+        h.tground = t.tground;
+        h.time = t.current->time;
+        h.tfrozen = a.TFREEZE;
+        HEATEQ(st, *st.properties, h);
+    }
+
+    /// The freezing and thawing of the pore water after the temperature
+    /// solve, then in dual-domain runs the immobile temperatures.
+    void freeze() {
+        FELDDESK& a = f();
+        const int q = st.STEUERCOM.N_comptot;
+        const std::size_t N = n(), b = slot(q) * N;
+        FreezeArgs z;
+        z.dt = t.current->DTPART;
+        z.tcur = part(a.CONC, N, slot(q));
+        z.told = old_all().subspan(b, N);
+        z.qr = a.VYL, z.qc = a.VXL, z.ql = a.VZL;
+        z.code = std::span<int>(a.CELLCODES).subspan(N, N);
+        z.fr = part(a.PHASECONC1, N, slot(q));
+        z.fc = part(a.PHASECONC2, N, slot(q));
+        z.fl = part(a.PHASECONC3, N, slot(q));
+        z.well = a.WELLLIST;
+        z.cpliq = a.SORP1;
+        z.cond = t.cond;
+        z.sw = a.SWAT;
+        z.theta = std::span<const double>(a.FELD106).first(N);
+        z.thetaim = a.PORIMM;
+        z.S2 = std::span<const double>(a.SC2).first(N);
+        z.tfreeze = a.TFREEZE;
+        z.pliq = a.HNEW;
+        z.delr = a.DYCELL, z.delc = a.DXCELL, z.thick = a.THICK;
+        z.rhob = a.BULKDENS;
+        z.probe = a.PROBEDATA;
+        z.latent = a.HEATWK;
+        z.cprock = a.SORP2;
+        z.tref = std::span<const double>(a.STRT).subspan(N, N);
+        z.ccur_all = a.CONC;
+        FREEZELATENT(st, *st.properties, z);
+        if (st.STEUERCOM.IDUAL == 1) std::copy_n(z.tcur.begin(), N, a.CIMM.begin() + std::ptrdiff_t(b));
+    }
+
     void assemble(int q, int phase) {
-        if (temperature(q)) pending("The temperature transport pass");
+        if (temperature(q)) return assemble_heat(q);
         FELDDESK& a = f();
         const std::size_t N = n(), b = slot(q) * N;
         const STEUERCOM& sc = st.STEUERCOM;
@@ -293,6 +393,8 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
     t.cond.assign(3 * n, 0.0);
     t.cnmin.assign(nc, 0.0);
     t.cnmax.assign(nc, 0.0);
+    t.qheat.assign(n, 0.0);
+    t.tground.assign(std::size_t(std::max(1, sc.NLAY)), 0.0);
     const FELDDESK& fd = st.FELDDESK;
     const std::size_t T = std::size_t(std::max(0, sc.N_comptot));
     t.wellgas.assign(fd.WELLLIST.size() / (T + 23) + 1, 0.0);
@@ -327,7 +429,7 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
     sv.range = [b](int q, int mode) { return b->range(q, mode); };
     sv.clip = [b](int q) { b->clip(q); };
     sv.renew_copy = [b](int q) { b->renew_copy(q); };
-    sv.freeze = []() { pending("The temperature transport pass"); };
+    sv.freeze = [b]() { b->freeze(); };
     sv.normalise_gas = [b]() {
         FELDDESK& a = b->f();
         normalise_gas_values(b->st, a.CONC, {}, a.SWAT,

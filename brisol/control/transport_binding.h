@@ -1,8 +1,9 @@
 // The services of the transport pass bound to the model arrays: storage
 // coefficients, numbering, the old level, assembly of a liquid or gas
 // component, cross dispersion, compaction, solve, write-back, range check,
-// clipping and the restore of a reduction. The temperature and the phase
-// change of two-phase runs are not bound yet and stop the run naming them.
+// clipping and the restore of a reduction; the temperature with its
+// freezing step. The phase change of two-phase runs is not bound yet and
+// stops the run naming it.
 #pragma once
 
 #include <vector>
@@ -19,6 +20,8 @@ struct TransportWork {
     std::vector<double> impl, explicit_x;  ///< implicit and explicit cross dispersion
     std::vector<double> cond;              ///< dispersion conductances (3 NCELL)
     std::vector<double> cnmin, cnmax;      ///< admissible ranges (N_comptot slices)
+    std::vector<double> qheat;             ///< latent heat of the vaporable component per cell (J per step)
+    std::vector<double> tground;           ///< ground temperature per layer at the probe well treated
     /// Gas rate of each well row and flow of each river and head-dependent
     /// boundary row, gathered from the lists for the admissible range.
     std::vector<double> wellgas, rivflow, bndflow;

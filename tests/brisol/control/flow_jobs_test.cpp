@@ -284,3 +284,106 @@ TEST_F(FlowJob, TracerEntersThroughRiverOrBoundary) {
 
 }  // namespace
 }  // namespace brisol_test
+
+namespace brisol_test {
+namespace {
+
+// Heat jobs: a row of 41 cells of 1 m x 30 m x 1 m, porosity 0.3, water of
+// 1000 kg/m3 and 4200 J/(kg K), rock of 2000 kg/m3 and 1000 J/(kg K), heat
+// conductivity 2 W/(m K), 10 °C at the start; the first cell is held at
+// 30 °C. Heat capacity C = 0.3 x 4.2e6 + 2e6 J/(m3 K), times in days.
+constexpr double HEAT_C = 0.3 * 4.2E6 + 2.0E6;
+constexpr double LAMBDA_DAY = 2.0 * 86400.0;
+
+// The temperature of every row of an .obs file of column `column` (x m from
+// the centre of the fixed cell) against `expected`(x, t) from `from` days on.
+int compare_heat(const std::vector<std::vector<double>>& rows, int column, double from, double tol,
+                 const std::function<double(double, double)>& expected) {
+    int compared = 0;
+    for (const auto& row : rows) {
+        if (row[0] < from) continue;
+        EXPECT_NEAR(row.back(), expected(column - 1.0, row[0]), tol)
+            << "column " << column << " at t = " << row[0];
+        ++compared;
+    }
+    return compared;
+}
+
+// Cumulative heat of heatflux.dat's last row (MJ): in through the fixed
+// temperature, out through the fixed head, and the storage gain of fluid and rock.
+struct HeatTotals {
+    double in = 0.0, out = 0.0, stored = 0.0;
+};
+
+// Resting water between equal fixed heads: conduction from the fixed cell
+// against T = 10 + 20 erfc(x / (2 sqrt(kappa t))), kappa = lambda / C, the
+// boundary at the fixed cell's centre, within 0.05 K from 100 days on. The
+// heat stored after 1000 days equals the sum of C V (T - 10) over the
+// closed-form temperatures of the cells within 1 %.
+TEST_F(FlowJob, HeatConductionAgainstErfc) {
+    copy_case("heat_conduction");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+    const double kappa = LAMBDA_DAY / HEAT_C;
+    auto erfc_profile = [&](double x, double t) {
+        return 10.0 + 20.0 * std::erfc(x / (2.0 * std::sqrt(kappa * t)));
+    };
+    int compared = 0;
+    for (const int column : {6, 11, 16}) {
+        const std::string file = "  1_  1_" + std::string(column < 10 ? "  " : " ") +
+                                 std::to_string(column) + ".obs";
+        const auto r = rows(file);
+        ASSERT_GE(r.size(), 50u) << file;
+        EXPECT_NEAR(r.back()[0], 1000.0, 1e-9);
+        compared += compare_heat(r, column, 100.0, 0.05, erfc_profile);
+    }
+    EXPECT_GE(compared, 120);
+    const auto heat = rows("heatflux.dat");
+    ASSERT_FALSE(heat.empty());
+    const std::vector<double>& v = heat.back();
+    ASSERT_EQ(v.size(), 21u);
+    const double stored = -(v[17] + v[18] + v[19] + v[20]);
+    double expected = 0.0;
+    for (int j = 1; j <= 40; ++j) expected += HEAT_C * 30.0 * (erfc_profile(j, 1000.0) - 10.0);
+    EXPECT_NEAR(stored, expected / 1.0E6, 0.01 * expected / 1.0E6) << read_file(dir_ / "heatflux.dat");
+    EXPECT_GT(v[11], 0.0);  // the heat came in through the fixed temperature
+}
+
+// The water of the tracer row (Darcy flux q = 1e-4 m/s x 0.41/40, dispersivity
+// 1 m) carries the heat of the fixed cell: Ogata-Banks with the thermal
+// retardation, v = (rho c)w q / C and D = (lambda + (rho c)w alpha q) / C,
+// within 0.035 of the 20 K step from 10 days on. Heat balance of the run:
+// in minus out equals the storage gain within 3 %, and the heat that left
+// with the water at 10 °C is (rho c)w q A 10 K t within 2 %.
+TEST_F(FlowJob, HeatAdvectionAgainstOgataBanks) {
+    copy_case("heat_advection");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+    const double q = 1.0E-4 * 86400.0 * 0.41 / 40.0, rcw = 1000.0 * 4200.0;
+    const double v = rcw * q / HEAT_C, D = (LAMBDA_DAY + rcw * 1.0 * q) / HEAT_C;
+    auto ogata_banks = [&](double x, double t) {
+        const double s = 2.0 * std::sqrt(D * t);
+        return 10.0 + 10.0 * (std::erfc((x - v * t) / s) +
+                              std::exp(v * x / D) * std::erfc((x + v * t) / s));
+    };
+    int compared = 0;
+    for (const int column : {6, 11, 16}) {
+        const std::string file = "  1_  1_" + std::string(column < 10 ? "  " : " ") +
+                                 std::to_string(column) + ".obs";
+        const auto r = rows(file);
+        ASSERT_GE(r.size(), 50u) << file;
+        compared += compare_heat(r, column, 10.0, 0.035 * 20.0, ogata_banks);
+    }
+    EXPECT_GE(compared, 130);
+    const auto heat = rows("heatflux.dat");
+    ASSERT_FALSE(heat.empty());
+    const std::vector<double>& h = heat.back();
+    ASSERT_EQ(h.size(), 21u);
+    EXPECT_NEAR(h[0], 100.0, 1e-9);
+    const double in = h[11] + h[13], out = -(h[12] + h[14]);
+    const double stored = -(h[17] + h[18] + h[19] + h[20]);
+    EXPECT_NEAR(in - out, stored, 0.03 * stored) << read_file(dir_ / "heatflux.dat");
+    const double left = rcw * q * 30.0 * 10.0 * 100.0 / 1.0E6;
+    EXPECT_NEAR(out, left, 0.02 * left);
+}
+
+}  // namespace
+}  // namespace brisol_test

@@ -151,6 +151,25 @@ void check_tracer_column(const fs::path& dir) {
     }
 }
 
+// The temperature line along the row at the end of the run: the fixed first
+// cell at 30 °C, then falling towards the 10 °C of the start, never outside.
+void check_heat_column(const fs::path& dir) {
+    const std::vector<std::string> line = records_of(dir / "conc_y.dat");
+    ASSERT_EQ(line.size(), 7u);
+    double previous = 30.0;
+    for (std::size_t j = 1; j <= 5; ++j) {
+        const std::vector<double> v = numbers_of(line[j + 1]);
+        ASSERT_EQ(v.size(), 3u) << line[j + 1];
+        if (j == 1) {
+            EXPECT_NEAR(v[2], 30.0, 1e-9);
+        }
+        EXPECT_LE(v[2], previous + 1e-9) << j;
+        EXPECT_GE(v[2], 10.0) << j;
+        previous = v[2];
+    }
+    EXPECT_GT(previous, 10.0);  // the warm water has reached the last cell
+}
+
 struct ExampleTecplot {
     const char* name;                       ///< folder under examples/brisol/
     std::vector<const char*> files;         ///< Tecplot files its batch.con writes
@@ -204,7 +223,10 @@ INSTANTIATE_TEST_SUITE_P(
                        {"heads_xy.dat", "heads_3d.dat", "conc_xy.dat", "conc_3d.dat", "perm_y.dat"}},
         ExampleTecplot{"tracer_column",
                        {"heads_y.dat", "heads_3d.dat", "conc_y.dat", "conc_3d.dat", "perm_y.dat", "perm_3d.dat"},
-                       check_tracer_column}),
+                       check_tracer_column},
+        ExampleTecplot{"heat_column",
+                       {"heads_y.dat", "heads_3d.dat", "conc_y.dat", "conc_3d.dat", "perm_y.dat", "perm_3d.dat"},
+                       check_heat_column}),
     [](const ::testing::TestParamInfo<ExampleTecplot>& info) { return std::string(info.param.name); });
 
 }  // namespace
