@@ -728,9 +728,11 @@ void Step::run() {
             sc.ITERSCHEME = -std::abs(sc.ITERSCHEME0);
         } else if (sch.FLOWALL == 's') {
             // The rows of a steady state take a long step; the bookkeeping keeps the proposal.
+            // The part step is fixed only without transport: the transport of a
+            // steady flow still keeps every part step within the Courant limit.
             dtpart = proposal;
             rowdt = 1000000.0 * proposal;
-            v.IFIXSTEP = 1;
+            v.IFIXSTEP = sch.TRANS == 'y' ? 0 : 1;
         } else if (sch.FLOWALL == 'g' && np < 2) {
             dtpart = rowdt = TEND - t;
             if (k > 1) {

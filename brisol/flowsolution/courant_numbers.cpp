@@ -211,7 +211,12 @@ void COURANTNUM(State& st, PropertyTables& pt, double DT, StepControlValues& v, 
         v.QMAXFLOW = std::max(v.QMAXFLOW, QL);
         qgmax = std::max(qgmax, QG);
         lim.C = DT;
-        const double pv = a.PVF[std::size_t(m - 1)] * a.BOT[std::size_t(m - 1)];
+        // A cell without a storage factor (a confined or steady-state layer)
+        // takes its pore volume per area from the transport porosity, so
+        // that the transport limit built on the flow step stays in force.
+        double pv = a.PVF[std::size_t(m - 1)] * a.BOT[std::size_t(m - 1)];
+        if (pv <= 0.0) pv = poro * a.BOT[std::size_t(m - 1)] * a.DELR[std::size_t(m - 1)] *
+                            a.DELC[std::size_t(m - 1)];
         double DTL = DT, DTG = DT;
         auto take = [&](double dt, const char* name) {
             if (dt < lim.CSTEP) {
@@ -220,16 +225,16 @@ void COURANTNUM(State& st, PropertyTables& pt, double DT, StepControlValues& v, 
                 v.SAVEDPROC = name;
             }
         };
-        // A cell without a storage factor (confined, no secondary storage) sets no flow limit.
+        // A cell without any pore volume sets no flow limit.
         if (!gas_run && QL > QMIN && pv > 0.0) {
             DTL = std::min(DT, CRALLOW * pv / QL) * (two ? SLF : 1.0);
             take(DTL, "flow-liquid");
         }
-        if (gas_run && QG > QMIN) {
+        if (gas_run && QG > QMIN && pv > 0.0) {
             DTG = std::min(DT, CRALLOW * pv / QG);
             take(DTG, "flow-gas   ");
         }
-        if (two && QG > QMIN && ibg(m) > 0) {
+        if (two && QG > QMIN && ibg(m) > 0 && pv > 0.0) {
             DTG = std::min(DT, CRALLOW * pv * (1.0 - SLG) / QG);
             take(DTG, "flow-gas   ");
         }
