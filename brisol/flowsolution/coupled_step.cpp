@@ -270,7 +270,7 @@ struct Step {
                   np >= 2 ? std::span<double>(w.swit) : std::span<double>(), f.HOLD,
                   np >= 1 ? std::span<const double>(f.FELD032) : std::span<const double>(),
                   np >= 2 ? std::span<const double>(f.FELD027) : std::span<const double>(), w.x,
-                  w.acc, f.CONC2,
+                  w.acc, std::span<double>(f.FELD064).first(std::size_t(sc.NCELLCOMP)),
                   std::span<const double>(f.FELD064).subspan(2 * std::size_t(sc.NCELLCOMP),
                                                              std::size_t(sc.NCELLCOMP)),
                   f.HNEW, gas(), sat(), f.CONC);
@@ -580,6 +580,7 @@ struct Step {
     CourantArrays courant_arrays() {
         CourantArrays a;
         a.PORO = std::span<const double>(f.FELD106).first(n);
+        a.SORB = std::span<const double>(f.CONC2).first(std::size_t(sc.NCELLCOMP));
         a.DELR = f.DYCELL, a.DELC = f.DXCELL, a.BOT = f.THICK;
         a.QLROW = f.VYL, a.QLCOL = f.VXL, a.QLLAY = f.VZL;
         if (np >= 1) a.QGROW = f.VYG, a.QGCOL = f.VXG, a.QGLAY = f.VZG;

@@ -396,7 +396,9 @@ void COURANTNUM(State& st, PropertyTables& pt, double DT, StepControlValues& v, 
             const double A = W(1, m) > 0.0 ? W(1, m) : lim.CSTEP;
             const double B = W(8, m) > 0.0 ? W(8, m) : lim.C;
             double thru = std::max(W(2, m), 0.0), cin = W(3, m), cout = W(4, m);
-            if (B < A) thru = std::max(W(7, m), 0.0), cin = W(5, m), cout = W(6, m);
+            // A liquid run has no gas values: its retarded liquid step may
+            // exceed the gas default DT without the (zero) gas numbers taking over.
+            if (np >= 1 && B < A) thru = std::max(W(7, m), 0.0), cin = W(5, m), cout = W(6, m);
             const double CM = std::max(cin, cout);
             v.COURTOT = std::max(v.COURTOT, CM);
             QTHRU = std::max(QTHRU, thru);
@@ -451,6 +453,8 @@ void COURANTNUM(State& st, PropertyTables& pt, double DT, StepControlValues& v, 
     }
     if (trans && st.STEUERZUS.NPROBE > 0 && pk.WELLON && props::heat_on(st) && sc.NWELLS > 0 &&
         !a.PROBEHEAT.empty()) {
+        // The run's temperature range, widened by every probe file read.
+        const double TBLOW = st.NAMENCOM.TBOUNDHI, TBHIGH = st.NAMENCOM.TBOUNDLO;
         int block = 0;
         for (int e = 0; e < sc.NWELLS; ++e) {
             const double col = at(a.WELL, ww, e, 3);
@@ -465,8 +469,8 @@ void COURANTNUM(State& st, PropertyTables& pt, double DT, StepControlValues& v, 
                 const double Tm = conc(T, m);
                 const double QH = a.PROBEHEAT[rec + 2] + a.PROBEHEAT[rec + 4];
                 if (QH == 0.0) continue;
-                const double DTR = QH < 0.0 ? std::max(0.0, Tm + 1.0 - a.TBLOW)
-                                            : std::max(0.0, a.TBHIGH + 1.0 - Tm);
+                const double DTR = QH < 0.0 ? std::max(0.0, Tm + 1.0 - TBLOW)
+                                            : std::max(0.0, TBHIGH + 1.0 - Tm);
                 if (DTR <= 0.001) {
                     L = std::min(L, DT / 100.0);
                 } else {

@@ -355,5 +355,33 @@ TEST_F(FlowJob, SteadyFlowTransportKeepsThePartStepsWithinTheCourantLimit) {
     }
 }
 
+// The storage coefficients of the transport enter the Courant numbers: a
+// linear sorption of RHOB x Kd = 1800 x 1.6667e-4 = 0.3 (retardation 2 at
+// porosity 0.3) halves the total Courant number of the first report of the
+// river job against the same job without sorption.
+TEST_F(FlowJob, SorptionHalvesTheCourantNumbersOfTheReport) {
+    auto first_total_courant = [&](bool sorbed) {
+        TearDown();
+        SetUp();
+        copy_case("river_inflow");
+        if (sorbed) {
+            std::string rct = read_file(dir_ / "job.rct");
+            const std::string from = "         0       0.0\n";
+            const std::size_t at = rct.find(from);  // the first sorption constant
+            EXPECT_NE(at, std::string::npos);
+            write_file(dir_ / "job.rct", rct.replace(at, from.size(), "         0 1.6667E-4\n"));
+        }
+        const std::size_t before = output().size();
+        EXPECT_EQ(run_job(), -1) << stop_message_;
+        const std::string out = output();
+        const std::size_t at = out.find(" total Courant=", before);
+        EXPECT_NE(at, std::string::npos);
+        return at == std::string::npos ? 0.0 : std::stod(out.substr(at + 15, 10));
+    };
+    const double plain = first_total_courant(false), sorbed = first_total_courant(true);
+    ASSERT_GT(plain, 0.0);
+    EXPECT_NEAR(sorbed / plain, 0.5, 1.0E-3);
+}
+
 }  // namespace
 }  // namespace brisol_test
