@@ -227,29 +227,6 @@ struct Step {
         if (np >= 2) std::copy_n(f.SWAT.begin(), n, w.swit.begin());
     }
 
-    // Liquid dry-cell check: cells whose saturated thickness fell to 1 % of
-    // the cell are switched off for transport, recorded ones switched on again.
-    void dry_cell_check() {
-        const std::span<int> code = std::span<int>(f.CELLCODES).first(n);
-        const std::span<int> mark = std::span<int>(f.FELD128).first(n);
-        w.dry_cells = 0;
-        for (std::size_t c = 0; c < n; ++c) {
-            if (f.IBOUND[c] == 0 || code[c] == 0) continue;
-            const int m = int(c) + 1;
-            if (code[c] < 0 && mark[c] == -2) {
-                code[c] = m;
-                ++w.dry_cells;
-            }
-            if (code[c] > 0 && f.HINPUT[c] <= double(0.01f) * f.THICK[c]) {
-                code[c] = -m;
-                mark[c] = -2;
-                ++w.dry_cells;
-            } else if (mark[c] == -2 && code[c] > 0) {
-                mark[c] = 0;
-            }
-        }
-    }
-
     void report_lines(int solver_iterations, bool header) {
         if (header)
             on_console(FMT_REPORT_HEAD, {1, soltol});
@@ -391,7 +368,7 @@ struct Step {
         for (;;) {
             ++inner;
             well_terms_of_state(st, pt, w, 0);
-            if (np == 0 && ISTEP() > 0) dry_cell_check();
+            if (np == 0 && ISTEP() > 0) w.dry_cells = dry_cell_check(st);
             FlowSystemArrays a = system_arrays();
             const double dt_seconds = rowdt * sc.SECPERUNIT;
             do {
@@ -964,6 +941,39 @@ void well_terms_of_state(State& st, PropertyTables& pt, CoupledStepWork& w, int 
               f.RPDOM, f.SWAT, f.PGAS, f.FELD032, f.PERM, f.FELD027, f.GHBLIST2, f.FELD064,
               std::span<const int>(f.FELD128).first(n), heat, refresh, f.WELLWORK, f.VCONT,
               w.doublet, w.errperiod);
+}
+
+int dry_cell_check(State& st) {
+    FELDDESK& f = st.FELDDESK;
+    const STEUERCOM& sc = st.STEUERCOM;
+    const std::size_t n = std::size_t(sc.NCELL);
+    const std::size_t area = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
+    const std::span<int> code = std::span<int>(f.CELLCODES).first(n);
+    const std::span<int> mark = std::span<int>(f.FELD128).first(n);
+    // The uppermost active layer of each column: block 1 of IRCH the current
+    // number, block 2 the number the stress-period input found.
+    const bool planes = st.PAKETCOM.RCHON && f.IRCH.size() >= 2 * area;
+    const std::span<int> top = planes ? std::span<int>(f.IRCH).first(area) : std::span<int>();
+    if (planes) std::copy_n(f.IRCH.begin() + std::ptrdiff_t(area), area, top.begin());
+    int switches = 0;
+    for (std::size_t c = 0; c < n; ++c) {
+        if (f.IBOUND[c] == 0 || code[c] == 0) continue;
+        const int m = int(c) + 1;
+        if (code[c] < 0 && mark[c] == -2) {
+            code[c] = m;
+            ++switches;
+        }
+        if (code[c] > 0 && f.HINPUT[c] <= double(0.01f) * f.THICK[c]) {
+            code[c] = -m;
+            mark[c] = -2;
+            ++switches;
+            const int layer = int(c / area) + 1;
+            if (planes && top[c % area] == layer) top[c % area] = std::min(layer + 1, sc.NLAY);
+        } else if (mark[c] == -2 && code[c] > 0) {
+            mark[c] = 0;
+        }
+    }
+    return switches;
 }
 
 void IPS3DM(State& st, PropertyTables& pt, CoupledStepWork& w, const CoupledStepServices& sv,
