@@ -114,7 +114,10 @@ void recharge_stress_step(State& state) {
             LESINT2DR(state, irch1, LABEL_IRCH, sc.NROW, sc.NCOL, 0, unit, IOUT);
             check_layer_indices(state, IOUT, "RCH1STRESS", irch1);
         }
-        return;  // the layers read stay in block 1
+        // The layers read stay in block 1; block 2 keeps them as the input
+        // numbers from which the dry-cell check resets block 1.
+        for (std::size_t p = 0; p < area; ++p) irch2[p] = irch1[p];
+        return;
     }
     for (std::size_t p = 0; p < area; ++p)
         irch2[p] = option == 1 ? 1 : highest_active_layer(state, p);

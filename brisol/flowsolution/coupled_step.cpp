@@ -227,29 +227,6 @@ struct Step {
         if (np >= 2) std::copy_n(f.SWAT.begin(), n, w.swit.begin());
     }
 
-    // Liquid dry-cell check: cells whose saturated thickness fell to 1 % of
-    // the cell are switched off for transport, recorded ones switched on again.
-    void dry_cell_check() {
-        const std::span<int> code = std::span<int>(f.CELLCODES).first(n);
-        const std::span<int> mark = std::span<int>(f.FELD128).first(n);
-        w.dry_cells = 0;
-        for (std::size_t c = 0; c < n; ++c) {
-            if (f.IBOUND[c] == 0 || code[c] == 0) continue;
-            const int m = int(c) + 1;
-            if (code[c] < 0 && mark[c] == -2) {
-                code[c] = m;
-                ++w.dry_cells;
-            }
-            if (code[c] > 0 && f.HINPUT[c] <= double(0.01f) * f.THICK[c]) {
-                code[c] = -m;
-                mark[c] = -2;
-                ++w.dry_cells;
-            } else if (mark[c] == -2 && code[c] > 0) {
-                mark[c] = 0;
-            }
-        }
-    }
-
     void report_lines(int solver_iterations, bool header) {
         if (header)
             on_console(FMT_REPORT_HEAD, {1, soltol});
@@ -270,7 +247,7 @@ struct Step {
                   np >= 2 ? std::span<double>(w.swit) : std::span<double>(), f.HOLD,
                   np >= 1 ? std::span<const double>(f.FELD032) : std::span<const double>(),
                   np >= 2 ? std::span<const double>(f.FELD027) : std::span<const double>(), w.x,
-                  w.acc, f.CONC2,
+                  w.acc, std::span<double>(f.FELD064).first(std::size_t(sc.NCELLCOMP)),
                   std::span<const double>(f.FELD064).subspan(2 * std::size_t(sc.NCELLCOMP),
                                                              std::size_t(sc.NCELLCOMP)),
                   f.HNEW, gas(), sat(), f.CONC);
@@ -391,7 +368,7 @@ struct Step {
         for (;;) {
             ++inner;
             well_terms_of_state(st, pt, w, 0);
-            if (np == 0 && ISTEP() > 0) dry_cell_check();
+            if (np == 0 && ISTEP() > 0) w.dry_cells = dry_cell_check(st);
             FlowSystemArrays a = system_arrays();
             const double dt_seconds = rowdt * sc.SECPERUNIT;
             do {
@@ -580,6 +557,7 @@ struct Step {
     CourantArrays courant_arrays() {
         CourantArrays a;
         a.PORO = std::span<const double>(f.FELD106).first(n);
+        a.SORB = std::span<const double>(f.CONC2).first(std::size_t(sc.NCELLCOMP));
         a.DELR = f.DYCELL, a.DELC = f.DXCELL, a.BOT = f.THICK;
         a.QLROW = f.VYL, a.QLCOL = f.VXL, a.QLLAY = f.VZL;
         if (np >= 1) a.QGROW = f.VYG, a.QGCOL = f.VXG, a.QGLAY = f.VZG;
@@ -728,9 +706,11 @@ void Step::run() {
             sc.ITERSCHEME = -std::abs(sc.ITERSCHEME0);
         } else if (sch.FLOWALL == 's') {
             // The rows of a steady state take a long step; the bookkeeping keeps the proposal.
+            // The part step is fixed only without transport: the transport of a
+            // steady flow still keeps every part step within the Courant limit.
             dtpart = proposal;
             rowdt = 1000000.0 * proposal;
-            v.IFIXSTEP = 1;
+            v.IFIXSTEP = sch.TRANS == 'y' ? 0 : 1;
         } else if (sch.FLOWALL == 'g' && np < 2) {
             dtpart = rowdt = TEND - t;
             if (k > 1) {
@@ -961,6 +941,39 @@ void well_terms_of_state(State& st, PropertyTables& pt, CoupledStepWork& w, int 
               f.RPDOM, f.SWAT, f.PGAS, f.FELD032, f.PERM, f.FELD027, f.GHBLIST2, f.FELD064,
               std::span<const int>(f.FELD128).first(n), heat, refresh, f.WELLWORK, f.VCONT,
               w.doublet, w.errperiod);
+}
+
+int dry_cell_check(State& st) {
+    FELDDESK& f = st.FELDDESK;
+    const STEUERCOM& sc = st.STEUERCOM;
+    const std::size_t n = std::size_t(sc.NCELL);
+    const std::size_t area = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
+    const std::span<int> code = std::span<int>(f.CELLCODES).first(n);
+    const std::span<int> mark = std::span<int>(f.FELD128).first(n);
+    // The uppermost active layer of each column: block 1 of IRCH the current
+    // number, block 2 the number the stress-period input found.
+    const bool planes = st.PAKETCOM.RCHON && f.IRCH.size() >= 2 * area;
+    const std::span<int> top = planes ? std::span<int>(f.IRCH).first(area) : std::span<int>();
+    if (planes) std::copy_n(f.IRCH.begin() + std::ptrdiff_t(area), area, top.begin());
+    int switches = 0;
+    for (std::size_t c = 0; c < n; ++c) {
+        if (f.IBOUND[c] == 0 || code[c] == 0) continue;
+        const int m = int(c) + 1;
+        if (code[c] < 0 && mark[c] == -2) {
+            code[c] = m;
+            ++switches;
+        }
+        if (code[c] > 0 && f.HINPUT[c] <= double(0.01f) * f.THICK[c]) {
+            code[c] = -m;
+            mark[c] = -2;
+            ++switches;
+            const int layer = int(c / area) + 1;
+            if (planes && top[c % area] == layer) top[c % area] = std::min(layer + 1, sc.NLAY);
+        } else if (mark[c] == -2 && code[c] > 0) {
+            mark[c] = 0;
+        }
+    }
+    return switches;
 }
 
 void IPS3DM(State& st, PropertyTables& pt, CoupledStepWork& w, const CoupledStepServices& sv,

@@ -54,6 +54,13 @@ struct CoupledStepServices {
 /// Well and boundary terms of the current state (WELLTERMS over the array table).
 void well_terms_of_state(State& st, PropertyTables& pt, CoupledStepWork& w, int refresh);
 
+/// Dry-cell check of the liquid model: a cell whose saturated thickness fell
+/// to 1 % of the cell is switched off for transport and recorded, a recorded
+/// cell that is wet again switched on; with recharge the uppermost active
+/// layer of each column (IRCH block 1, reset from block 2) moves below the
+/// cells switched off. Returns the number of switches.
+int dry_cell_check(State& st);
+
 /// One time step of the coupled model from SIMTIME - STEPLEN to SIMTIME.
 /// `relax` is the tolerance-relaxation counter of the time-step driver,
 /// `retries` the solver-retry counter (set to 0 on entry).

@@ -211,7 +211,12 @@ void COURANTNUM(State& st, PropertyTables& pt, double DT, StepControlValues& v, 
         v.QMAXFLOW = std::max(v.QMAXFLOW, QL);
         qgmax = std::max(qgmax, QG);
         lim.C = DT;
-        const double pv = a.PVF[std::size_t(m - 1)] * a.BOT[std::size_t(m - 1)];
+        // A cell without a storage factor (a confined or steady-state layer)
+        // takes its pore volume per area from the transport porosity, so
+        // that the transport limit built on the flow step stays in force.
+        double pv = a.PVF[std::size_t(m - 1)] * a.BOT[std::size_t(m - 1)];
+        if (pv <= 0.0) pv = poro * a.BOT[std::size_t(m - 1)] * a.DELR[std::size_t(m - 1)] *
+                            a.DELC[std::size_t(m - 1)];
         double DTL = DT, DTG = DT;
         auto take = [&](double dt, const char* name) {
             if (dt < lim.CSTEP) {
@@ -220,16 +225,16 @@ void COURANTNUM(State& st, PropertyTables& pt, double DT, StepControlValues& v, 
                 v.SAVEDPROC = name;
             }
         };
-        // A cell without a storage factor (confined, no secondary storage) sets no flow limit.
+        // A cell without any pore volume sets no flow limit.
         if (!gas_run && QL > QMIN && pv > 0.0) {
             DTL = std::min(DT, CRALLOW * pv / QL) * (two ? SLF : 1.0);
             take(DTL, "flow-liquid");
         }
-        if (gas_run && QG > QMIN) {
+        if (gas_run && QG > QMIN && pv > 0.0) {
             DTG = std::min(DT, CRALLOW * pv / QG);
             take(DTG, "flow-gas   ");
         }
-        if (two && QG > QMIN && ibg(m) > 0) {
+        if (two && QG > QMIN && ibg(m) > 0 && pv > 0.0) {
             DTG = std::min(DT, CRALLOW * pv * (1.0 - SLG) / QG);
             take(DTG, "flow-gas   ");
         }
@@ -391,7 +396,9 @@ void COURANTNUM(State& st, PropertyTables& pt, double DT, StepControlValues& v, 
             const double A = W(1, m) > 0.0 ? W(1, m) : lim.CSTEP;
             const double B = W(8, m) > 0.0 ? W(8, m) : lim.C;
             double thru = std::max(W(2, m), 0.0), cin = W(3, m), cout = W(4, m);
-            if (B < A) thru = std::max(W(7, m), 0.0), cin = W(5, m), cout = W(6, m);
+            // A liquid run has no gas values: its retarded liquid step may
+            // exceed the gas default DT without the (zero) gas numbers taking over.
+            if (np >= 1 && B < A) thru = std::max(W(7, m), 0.0), cin = W(5, m), cout = W(6, m);
             const double CM = std::max(cin, cout);
             v.COURTOT = std::max(v.COURTOT, CM);
             QTHRU = std::max(QTHRU, thru);
@@ -446,6 +453,8 @@ void COURANTNUM(State& st, PropertyTables& pt, double DT, StepControlValues& v, 
     }
     if (trans && st.STEUERZUS.NPROBE > 0 && pk.WELLON && props::heat_on(st) && sc.NWELLS > 0 &&
         !a.PROBEHEAT.empty()) {
+        // The run's temperature range, widened by every probe file read.
+        const double TBLOW = st.NAMENCOM.TBOUNDHI, TBHIGH = st.NAMENCOM.TBOUNDLO;
         int block = 0;
         for (int e = 0; e < sc.NWELLS; ++e) {
             const double col = at(a.WELL, ww, e, 3);
@@ -460,8 +469,8 @@ void COURANTNUM(State& st, PropertyTables& pt, double DT, StepControlValues& v, 
                 const double Tm = conc(T, m);
                 const double QH = a.PROBEHEAT[rec + 2] + a.PROBEHEAT[rec + 4];
                 if (QH == 0.0) continue;
-                const double DTR = QH < 0.0 ? std::max(0.0, Tm + 1.0 - a.TBLOW)
-                                            : std::max(0.0, a.TBHIGH + 1.0 - Tm);
+                const double DTR = QH < 0.0 ? std::max(0.0, Tm + 1.0 - TBLOW)
+                                            : std::max(0.0, TBHIGH + 1.0 - Tm);
                 if (DTR <= 0.001) {
                     L = std::min(L, DT / 100.0);
                 } else {

@@ -17,7 +17,7 @@ namespace brisol {
 /// Cell arrays that STEPCONTROL hands on to COURANTNUM (one value per cell unless said).
 struct CourantArrays {
     std::span<const double> PORO;  ///< transport porosity
-    std::span<const double> SORB;  ///< storage term of each quantity (N_comptot slices; empty: 0)
+    std::span<const double> SORB;  ///< storage coefficient of each quantity (N_comptot slices; empty: 0)
     std::span<const double> DELR, DELC, BOT;  ///< per-cell extents and thickness (m)
     std::span<const double> QLROW, QLCOL, QLLAY;  ///< liquid face flows (kg per time unit)
     std::span<const double> QGROW, QGCOL, QGLAY;  ///< gas face flows (empty: none)
@@ -33,7 +33,6 @@ struct CourantArrays {
     std::span<const double> CRCH;    ///< recharge concentrations (N_comptot slices)
     std::span<const double> WELL, DRAI, RIVR, BNDS;  ///< stress-period lists
     std::span<const double> PROBEHEAT;  ///< probe heat table, 6 reals per probe well and layer
-    double TBLOW = -1.0E30, TBHIGH = 1.0E30;  ///< temperature bounds of the probe heat exchange
     std::span<int> ICOUR;               ///< Courant suppression code per cell (in/out)
     std::span<int> ZMARK;               ///< work mark per cell
     std::span<double> WORK;             ///< 8 x NCELL work slices

@@ -3,6 +3,7 @@
 // of the block-centred flow package (not built yet) left out. The heads of
 // observation.dat, the package budgets of the listing and the tracer of the
 // .obs files are compared with closed forms worked out by hand.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -280,6 +281,106 @@ TEST_F(FlowJob, TracerEntersThroughRiverOrBoundary) {
         const double entered = 1000.0 * Q * 1.0E-3 * t_end;
         EXPECT_NEAR(mas.back()[1], entered, 0.02 * entered) << read_file(dir_ / "job.MAS");
     }
+}
+
+// Steady flow (the flow-at-all-steps letter of a steady state) with time
+// steps beyond the Courant limit of the .adv file: every part step keeps
+// within CRALLOW x pore volume / through-flow, and the tracer stays within
+// 0..C0. The river job takes 20 steps of 8000 s (Courant 2.2 against 0.75;
+// limit 0.75 x 300 m3 / (1/12 m3/s) = 2700 s); the Ogata-Banks row takes 10
+// steps of 6 days (Courant 1.8; limit 0.75 x 0.3 m / q = 2.54 d) and still
+// follows the closed form of TracerColumnAgainstOgataBanks within 0.05.
+TEST_F(FlowJob, SteadyFlowTransportKeepsThePartStepsWithinTheCourantLimit) {
+    auto replace_in = [&](const std::string& file, const std::string& from, const std::string& to) {
+        std::string text = read_file(dir_ / file);
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << file;
+        write_file(dir_ / file, text.replace(at, from.size(), to));
+    };
+    // Observation times of a .obs file and the longest part step between them.
+    auto longest_part_step = [&](const std::vector<std::vector<double>>& r) {
+        double longest = 0.0;
+        for (std::size_t i = 1; i < r.size(); ++i) longest = std::max(longest, r[i][0] - r[i - 1][0]);
+        return longest;
+    };
+    {
+        SCOPED_TRACE("river_inflow");
+        copy_case("river_inflow");
+        replace_in("job.bas", "  160000.0        64       1.0", "  160000.0        20       1.0");
+        ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+        const double C0 = 1000.0, limit = 0.75 * 300.0 / (10.0 / 120.0);
+        for (int column = 1; column <= 11; ++column) {
+            const std::string file = "  1_  1_" + std::string(column < 10 ? "  " : " ") +
+                                     std::to_string(column) + ".obs";
+            const auto r = rows(file);
+            ASSERT_GE(r.size(), 60u) << file;
+            EXPECT_LE(longest_part_step(r), limit) << file;
+            EXPECT_NEAR(r.back()[0], 1.6E5, 1.0E-6 * 1.6E5) << file;
+            EXPECT_NEAR(r.back().back(), C0, 0.01 * C0) << file;
+            for (const auto& row : r) {
+                EXPECT_GE(row.back(), 0.0) << file << " at t = " << row[0];
+                EXPECT_LE(row.back(), C0 * (1.0 + 1.0E-6)) << file << " at t = " << row[0];
+            }
+        }
+    }
+    TearDown();
+    SetUp();
+    {
+        SCOPED_TRACE("tracer_ogata_banks");
+        copy_case("tracer_ogata_banks");
+        replace_in("tracer.bas", "      60.0        30       1.0", "      60.0        10       1.0");
+        ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+        const double q = 1.0E-4 * 86400.0 * 0.41 / 40.0;
+        const double v = q / 0.3, D = 1.0 * v + 1.0E-9 * 86400.0;
+        auto ogata_banks = [&](double x, double t) {
+            const double s = 2.0 * std::sqrt(D * t);
+            return 0.5 * (std::erfc((x - v * t) / s) +
+                          std::exp(v * x / D) * std::erfc((x + v * t) / s));
+        };
+        for (const int column : {6, 11, 16}) {
+            const std::string file = "  1_  1_" + std::string(column < 10 ? "  " : " ") +
+                                     std::to_string(column) + ".obs";
+            const auto r = rows(file);
+            ASSERT_GE(r.size(), 30u) << file;
+            EXPECT_LE(longest_part_step(r), 0.75 * 0.3 / q) << file;
+            for (const auto& row : r) {
+                EXPECT_GE(row.back(), 0.0) << file << " at t = " << row[0];
+                EXPECT_LE(row.back(), 1000.0 * (1.0 + 1.0E-6)) << file << " at t = " << row[0];
+                if (row[0] > 0.0) {
+                    EXPECT_NEAR(row.back() / 1000.0, ogata_banks(column - 1.0, row[0]), 0.05)
+                        << file << " at t = " << row[0];
+                }
+            }
+        }
+    }
+}
+
+// The storage coefficients of the transport enter the Courant numbers: a
+// linear sorption of RHOB x Kd = 1800 x 1.6667e-4 = 0.3 (retardation 2 at
+// porosity 0.3) halves the total Courant number of the first report of the
+// river job against the same job without sorption.
+TEST_F(FlowJob, SorptionHalvesTheCourantNumbersOfTheReport) {
+    auto first_total_courant = [&](bool sorbed) {
+        TearDown();
+        SetUp();
+        copy_case("river_inflow");
+        if (sorbed) {
+            std::string rct = read_file(dir_ / "job.rct");
+            const std::string from = "         0       0.0\n";
+            const std::size_t at = rct.find(from);  // the first sorption constant
+            EXPECT_NE(at, std::string::npos);
+            write_file(dir_ / "job.rct", rct.replace(at, from.size(), "         0 1.6667E-4\n"));
+        }
+        const std::size_t before = output().size();
+        EXPECT_EQ(run_job(), -1) << stop_message_;
+        const std::string out = output();
+        const std::size_t at = out.find(" total Courant=", before);
+        EXPECT_NE(at, std::string::npos);
+        return at == std::string::npos ? 0.0 : std::stod(out.substr(at + 15, 10));
+    };
+    const double plain = first_total_courant(false), sorbed = first_total_courant(true);
+    ASSERT_GT(plain, 0.0);
+    EXPECT_NEAR(sorbed / plain, 0.5, 1.0E-3);
 }
 
 }  // namespace

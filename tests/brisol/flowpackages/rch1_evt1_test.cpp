@@ -108,6 +108,7 @@ TEST_F(Areal, RechargeLayerOfTheThreeOptions) {
             option == 1 ? std::vector<int>{1, 1} : std::vector<int>{3, 1};
         if (option == 2) {
             EXPECT_EQ(layers(1), (std::vector<int>{2, 2})) << "the layers read stay in block 1";
+            EXPECT_EQ(layers(2), (std::vector<int>{2, 2})) << "and are the input numbers";
         } else {
             EXPECT_EQ(layers(2), found) << option;
             EXPECT_EQ(layers(1), found) << "copied in the first period, option " << option;

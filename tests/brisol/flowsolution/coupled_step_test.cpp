@@ -250,5 +250,41 @@ TEST_F(CoupledStepTest, GasContentWarningAtTheEndOfAPartStep) {
     EXPECT_EQ(pt->NGASEMPTY, 0);
 }
 
+// Dry-cell check of two columns of three layers (10 m thick; dry at a
+// saturated thickness of 0.0999 m, 0.01 in single precision x 10 m): column 1 loses its two upper cells,
+// so its uppermost active layer moves from 1 to 3; column 2 loses only its
+// middle cell and keeps layer 1. Once wet again the cells are switched on and
+// the layers come back from the input numbers. Without recharge the layer
+// numbers stay untouched.
+TEST_F(CoupledStepTest, DryCellsMoveTheUppermostActiveLayerDown) {
+    for (const bool recharge : {true, false}) {
+        grid(1, 2, 3);
+        auto& sc = st->STEUERCOM;
+        sc.IHEAT = 0;
+        sc.MAXBUDGET = 0;
+        st->ZEITCOM.NPERmod = 1;
+        allocate_component_names(*st);
+        allocate_common_arrays(*st);
+        allocate_phase_arrays(*st);
+        st->PAKETCOM.RCHON = recharge;
+        auto& f = st->FELDDESK;
+        std::fill(f.IBOUND.begin(), f.IBOUND.end(), 1);
+        f.THICK.assign(6, 10.0);
+        f.HINPUT = {0.0, 10.0, 0.0999, 0.0, 10.0, 10.0};
+        for (int m = 1; m <= 6; ++m) f.CELLCODES[std::size_t(m - 1)] = m;
+        f.IRCH = {1, 1, 1, 1};  // current and input numbers of both columns
+        EXPECT_EQ(dry_cell_check(*st), 3) << recharge;
+        EXPECT_EQ(std::vector<int>(f.CELLCODES.begin(), f.CELLCODES.begin() + 6),
+                  (std::vector<int>{-1, 2, -3, -4, 5, 6}));
+        EXPECT_EQ(f.IRCH, recharge ? (std::vector<int>{3, 1, 1, 1}) : (std::vector<int>{1, 1, 1, 1}));
+        f.HINPUT.assign(6, 10.0);
+        EXPECT_EQ(dry_cell_check(*st), 3) << recharge;
+        EXPECT_EQ(std::vector<int>(f.CELLCODES.begin(), f.CELLCODES.begin() + 6),
+                  (std::vector<int>{1, 2, 3, 4, 5, 6}));
+        EXPECT_EQ(f.IRCH, (std::vector<int>{1, 1, 1, 1}));
+        EXPECT_EQ(dry_cell_check(*st), 0) << "the records are cleared";
+    }
+}
+
 }  // namespace
 }  // namespace brisol::testing

@@ -215,6 +215,28 @@ TEST_F(StepControlTest, TransportTakesTheCourantStep) {
     EXPECT_EQ(st->NAMENCOM.ITERLETTERS, "flow-liquid");
 }
 
+// A cell without storage factor (confined or steady-state layer) takes its
+// pore volume from the transport porosity: 0.2 x 10 x 10 x 2 m3 gives the
+// same flow step 0.7 x 40 / 0.01 = 2800 as a storage factor of 0.2 x 100.
+// A storage coefficient of twice the porosity (retardation 2) halves the
+// Courant numbers of the cell but not its step, which the flow step limits.
+TEST_F(StepControlTest, PoreVolumeWithoutStorageFactorAndRetardation) {
+    for (const double R : {1.0, 2.0}) {
+        model(10.0);
+        st->SCHALTER.TRANS = 'y';
+        st->KOMPLIST.LIQLIST[0] = 1;
+        pvf.assign(3, 0.0);
+        sorb.assign(3, R * 0.2);
+        CourantLimit lim{1.0E4, 1.0E20, 0};
+        COURANTNUM(*st, *pt, 1.0E4, v, lim, arrays());
+        EXPECT_NEAR(lim.C, 2800.0, 1.0E-9) << R;
+        EXPECT_EQ(v.ICRITCELL, (std::array<int, 4>{1, 1, 1, 0})) << R;
+        // Outflow Courant number of cell 1: 0.01 x DT / (0.2 x R x 200 m3).
+        EXPECT_NEAR(work[3 * 3 + 0], 2.5 / R, 1.0E-12) << R;
+        EXPECT_NEAR(work[0], 2800.0 * R, 1.0E-9) << R;  // transport step x retardation
+    }
+}
+
 TEST_F(StepControlTest, SuppressionParameterCases) {
     // 0: no suppression pass; NSUPIN keeps its value.
     model(10.0);
@@ -253,27 +275,36 @@ TEST_F(StepControlTest, SuppressionParameterCases) {
     EXPECT_EQ(v.NSUPZERO, 0);  // the released block around the well: all three cells
 }
 
-// A probe well whose cell temperature lies at its lower bound limits the step to DT/100.
+// A probe well whose cell temperature lies within 0.001 of the run's
+// temperature range (the lowest probe temperature for heat drawn, the highest
+// for heat put in) limits the step to DT/100; the bounds are the run-wide
+// range that the probe files widen.
 TEST_F(StepControlTest, ProbeCellAtItsRoomLimitsToAHundredth) {
-    model(0.0);
-    PropertyTest::grid(1, 3, 1, 1, true);  // one component and the temperature
-    st->SCHALTER.TRANS = 'y';
-    conc = {5.0, 5.0, 5.0, 10.0, 10.0, 10.0};
-    sorb.assign(6, 1.0E6);
-    icode = {1, 2, 3, 1, 2, 3, 0, 0, 0, 0, 0, 0};
-    st->STEUERZUS.NPROBE = 1;
-    st->PAKETCOM.WELLON = true;
-    st->STEUERCOM.NWELLS = 1;
-    well.assign(25, 0.0);
-    well[0] = 1, well[1] = 1, well[2] = -2;
-    std::vector<double> probe(12, 0.0);
-    probe[2] = -100.0;  // heat drawn from the layer
-    CourantArrays a = arrays();
-    a.PROBEHEAT = probe;
-    a.TBLOW = 10.9995;  // room T + 1 - TBLOW = 0.0005
-    CourantLimit lim{1.0E4, 1.0E20, 0};
-    COURANTNUM(*st, *pt, 1.0E4, v, lim, a);
-    EXPECT_DOUBLE_EQ(lim.C, 100.0);
+    struct Case { double QH, low, high, C; };
+    for (const Case c : {Case{-100.0, 10.9995, -99990.0, 100.0}, Case{100.0, 99990.0, 9.0005, 100.0},
+                         Case{-100.0, -5.0, 20.0, 1.0E4}}) {
+        model(0.0);
+        PropertyTest::grid(1, 3, 1, 1, true);  // one component and the temperature
+        st->SCHALTER.TRANS = 'y';
+        conc = {5.0, 5.0, 5.0, 10.0, 10.0, 10.0};
+        sorb.assign(6, 1.0E6);
+        icode = {1, 2, 3, 1, 2, 3, 0, 0, 0, 0, 0, 0};
+        st->STEUERZUS.NPROBE = 1;
+        st->PAKETCOM.WELLON = true;
+        st->STEUERCOM.NWELLS = 1;
+        well.assign(25, 0.0);
+        well[0] = 1, well[1] = 1, well[2] = -2;
+        std::vector<double> probe(12, 0.0);
+        probe[2] = c.QH;  // heat flow of the layer
+        CourantArrays a = arrays();
+        a.PROBEHEAT = probe;
+        st->NAMENCOM.TBOUNDHI = c.low;   // lowest probe temperature of the run
+        st->NAMENCOM.TBOUNDLO = c.high;  // highest probe temperature of the run
+        CourantLimit lim{1.0E4, 1.0E20, 0};
+        COURANTNUM(*st, *pt, 1.0E4, v, lim, a);
+        // The third case has room 16 K: H = 1e6 x 200 x 0.7 x 16 is far above L x 100.
+        EXPECT_DOUBLE_EQ(lim.C, c.C) << c.QH << " " << c.low << " " << c.high;
+    }
 }
 
 }  // namespace
