@@ -464,7 +464,7 @@ void totalwell_row(State& s, TimeStepDriver& d) {
 }
 
 // The budget entries of quantity ic in one phase from the arrays the transport
-// pass left: face values of PHASECONC1..3 (next row, column, layer), the
+// pass left: face values of PHASECONC1..3 (next row, column, layer), its own
 // dispersion conductances of its last assembly, the storage pair of STOFFDAT.
 void ssm_phase(State& s, TimeStepDriver& d, int ic, char phase, int offset) {
     FELDDESK& f = s.FELDDESK;
@@ -486,8 +486,8 @@ void ssm_phase(State& s, TimeStepDriver& d, int ic, char phase, int offset) {
     else a.qr = f.VYL, a.qc = f.VXL, a.ql = f.VZL;
     a.fr = slice(f.PHASECONC1, n, q), a.fc = slice(f.PHASECONC2, n, q);
     a.fl = slice(f.PHASECONC3, n, q);
-    a.dc = slice(d.transport.cond, n, 0), a.dr = slice(d.transport.cond, n, 1);
-    a.dl = slice(d.transport.cond, n, 2);
+    const std::span<const double> cond = d.transport.conductances(ic, n);
+    a.dc = cond.subspan(0, n), a.dr = cond.subspan(n, n), a.dl = cond.subspan(2 * n, n);
     a.pressure = gas ? std::span<const double>(f.PGAS) : std::span<const double>(f.HNEW);
     a.PG = f.PGAS;
     a.density = gas ? rhog : rhol;
