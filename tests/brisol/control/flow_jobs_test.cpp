@@ -315,6 +315,29 @@ TEST_F(FlowJob, RestingColumnAgainstDiffusion) {
     }
 }
 
+// The resting row with a second component that neither diffuses nor enters
+// (diffusion 0, start value 0): the budget of the tracer is worked out with
+// the tracer's own dispersion conductances, so the run books the inflow of
+// the one-component row and the mass that entered by diffusion,
+// 0.3 x 1000 kg/m3 x 30 m2 x 1e-3 x 2 sqrt(Dm t / pi) = 73 kg after 60 days.
+TEST_F(FlowJob, BudgetUsesEachComponentsOwnConductances) {
+    copy_case("diffusion_row");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+    const auto one = rows("tracer.MAS");
+    ASSERT_FALSE(one.empty());
+    TearDown();
+    SetUp();
+    copy_case("diffusion_two_components");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+    const auto two = rows("tracer.MAS");
+    ASSERT_FALSE(two.empty());
+    EXPECT_NEAR(two.back()[0], 60.0, 1e-9);
+    const double entered = 9.0 * 2.0 * std::sqrt(0.864 * 60.0 / M_PI);
+    EXPECT_NEAR(two.back()[1], one.back()[1], 1.0E-6 * entered) << read_file(dir_ / "tracer.MAS");
+    EXPECT_GT(two.back()[1], 0.85 * entered);
+    EXPECT_NEAR(-two.back()[2], entered, 0.03 * entered);  // what the row now holds
+}
+
 // Five resting cells of mobile water (porosity 0.3) at 1000 mg/kg beside
 // clean immobile water (porosity 0.1), transfer coefficient a = 1e-7 1/s =
 // 8.64e-3 per day: the total 0.3 Cm + 0.1 Cim stays 300 (x 1000 mg/kg) and
