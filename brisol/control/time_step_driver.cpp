@@ -464,7 +464,7 @@ void totalwell_row(State& s, TimeStepDriver& d) {
 }
 
 // The budget entries of quantity ic in one phase from the arrays the transport
-// pass left: face values of PHASECONC1..3 (next row, column, layer), the
+// pass left: face values of PHASECONC1..3 (next row, column, layer), its own
 // dispersion conductances of its last assembly, the storage pair of STOFFDAT.
 void ssm_phase(State& s, TimeStepDriver& d, int ic, char phase, int offset) {
     FELDDESK& f = s.FELDDESK;
@@ -486,11 +486,12 @@ void ssm_phase(State& s, TimeStepDriver& d, int ic, char phase, int offset) {
     else a.qr = f.VYL, a.qc = f.VXL, a.ql = f.VZL;
     a.fr = slice(f.PHASECONC1, n, q), a.fc = slice(f.PHASECONC2, n, q);
     a.fl = slice(f.PHASECONC3, n, q);
-    // Face conductances of the last assembly: the mass equation keeps the
-    // column faces first, the heat equation the row faces.
+    // Face conductances of the last assembly of this quantity: the mass
+    // equation keeps the column faces first, the heat equation the row faces.
     const bool heat = ic > sc.N_ncomp;
-    a.dc = slice(d.transport.cond, n, heat ? 1 : 0), a.dr = slice(d.transport.cond, n, heat ? 0 : 1);
-    a.dl = slice(d.transport.cond, n, 2);
+    const std::span<const double> cond = d.transport.conductances(ic, n);
+    a.dc = cond.subspan(heat ? n : 0, n), a.dr = cond.subspan(heat ? 0 : n, n);
+    a.dl = cond.subspan(2 * n, n);
     a.pressure = gas ? std::span<const double>(f.PGAS) : std::span<const double>(f.HNEW);
     a.PG = f.PGAS;
     a.density = gas ? rhog : rhol;

@@ -1,8 +1,9 @@
 // The transport services over the model arrays. Levels: CONC the current
-// values, FELD064 slice 1 the pass copy, slice 2 the iteration copy, slice 3
-// the old level of the part step; FELD065 the level before it; CONC2 the
-// storage coefficients; PHASECONC1..3 the advective face values towards the
-// next row, column and layer, which the budgets read.
+// values, FELD064 slice 1 the pass copy, slice 2 the iteration copy (in
+// two-phase runs with a vaporable component also the state after the phase
+// change, which the next part step adopts), slice 3 the old level; FELD065
+// the level before it; CONC2 the storage coefficients; PHASECONC1..3 the
+// advective face values towards the next row, column and layer.
 #include "brisol/control/transport_binding.h"
 
 #include <algorithm>
@@ -10,11 +11,14 @@
 #include <string>
 
 #include "brisol/flowsolution/freeze_latent.h"
+#include "brisol/flowsolution/phase_change.h"
+#include "brisol/flowsolution/phase_fluxes.h"
 #include "brisol/flowsolution/sparse_solver.h"
 #include "brisol/flowsolution/transport_write_back.h"
 #include "brisol/flowsolution/unknown_numbering.h"
 #include "brisol/flowsolution/write_back.h"
 #include "brisol/model/well_record.h"
+#include "brisol/properties/dissolved_gas.h"
 #include "brisol/properties/gas_properties.h"
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/transport/concentration_range.h"
@@ -28,10 +32,6 @@ namespace brisol {
 namespace {
 
 constexpr int SOLVER_ITMAX = 2000;
-
-[[noreturn]] void pending(const char* name) {
-    common::stop_run(common::EXIT_ERROR, std::string(name) + " is not available yet");
-}
 
 std::size_t cells(const State& st) { return std::size_t(st.STEUERCOM.NCELL); }
 
@@ -97,7 +97,7 @@ struct Binding {
         h.altrans = h.allong = std::span<const double>(a.ALDISP).first(N);
         h.trpt = a.TRPT, h.trpv = a.TRPV;
         h.theta = std::span<const double>(a.FELD106).first(N);
-        h.delr = a.DYCELL, h.delc = a.DXCELL, h.thick = a.THICK;
+        h.delr = a.DXCELL, h.delc = a.DYCELL, h.thick = a.THICK;
         h.retard = a.CONC2;
         h.told = old_all().subspan(b, N);
         h.rhs = w.rhs, h.SA = a.SVALUES, h.IA = a.ICOLIDX, h.x0 = w.x0;
@@ -123,7 +123,7 @@ struct Binding {
         h.zcentre = a.ZCENTRE;
         h.far = part(a.COND1, N, 1), h.fac = part(a.COND2, N, 1), h.fal = part(a.COND3, N, 1);
         h.fcell = a.HINPUT;
-        h.cond = t.cond;
+        h.cond = t.conductances(q, N);
         h.nbr = std::span<const int>(t.lists).subspan(6 * N, 6 * N);
         h.cold_all = old_all();
         h.crch_all = a.CRCH;
@@ -160,7 +160,7 @@ struct Binding {
         z.fl = part(a.PHASECONC3, N, slot(q));
         z.well = a.WELLLIST;
         z.cpliq = a.SORP1;
-        z.cond = t.cond;
+        z.cond = t.conductances(q, N);
         z.sw = a.SWAT;
         z.theta = std::span<const double>(a.FELD106).first(N);
         z.thetaim = a.PORIMM;
@@ -192,7 +192,9 @@ struct Binding {
         m.allong = std::span<const double>(a.ALDISP).first(N);
         m.trpt = a.TRPT, m.trpv = a.TRPV;
         m.theta = std::span<const double>(a.FELD106).first(N);
-        m.delr = a.DYCELL, m.delc = a.DXCELL, m.thick = a.THICK;
+        // Row width: the extent of a row, the distance to the next row (DELC,
+        // DXCELL); column width: the extent of a column (DELR, DYCELL).
+        m.delr = a.DXCELL, m.delc = a.DYCELL, m.thick = a.THICK;
         m.retard = a.CONC2;
         m.cold_all = old_all();
         m.cold = old_all().subspan(b, N);
@@ -227,7 +229,7 @@ struct Binding {
         m.zcentre = a.ZCENTRE;
         m.far = part(a.COND1, N, 1), m.fac = part(a.COND2, N, 1), m.fal = part(a.COND3, N, 1);
         m.fcell = a.HINPUT;
-        m.cond = t.cond;
+        m.cond = t.conductances(q, N);
         m.nbr = std::span<const int>(t.lists).first(6 * N);
         m.k = q;
         m.density = gas ? rhog : rhol;
@@ -261,7 +263,7 @@ struct Binding {
             x.ALT = std::span<const double>(a.ALDISP).first(N);
             x.ALL = x.ALT;
             x.TRPT = a.TRPT, x.TRPV = a.TRPV;
-            x.DI = a.DYCELL, x.DJ = a.DXCELL, x.DK = a.THICK;
+            x.DI = a.DXCELL, x.DJ = a.DYCELL, x.DK = a.THICK;
             x.C = part(a.CONC, N, slot(q));
             if (gas) x.QROW = a.VYG, x.QCOL = a.VXG, x.QLAY = a.VZG;
             else x.QROW = a.VYL, x.QCOL = a.VXL, x.QLAY = a.VZL;
@@ -283,13 +285,26 @@ struct Binding {
         for (std::size_t r = 0; r < m; ++r) w.rhs[r] += t.impl[r] + t.explicit_x[r];
     }
 
+    /// A liquid component of a dual-domain run: its system holds the
+    /// immobile block after the mobile unknowns.
+    bool immobile_block(int q) const {
+        return st.STEUERCOM.IDUAL == 1 && !temperature(q) &&
+               st.KOMPLIST.LIQLIST[slot(q)] == q;
+    }
+
     int compact(int q, int& ngg) {
         FELDDESK& a = f();
         int nggl = 0, nggg = 0, nggs = 0;
         VERDIL(st, a.SVALUES, a.ICOLIDX, std::span<const int>(a.CELLCODES).first(2 * n()), ngg,
                w.rhs, excl(), 0, w.x0, 1, t.last, 0, nggl, nggg, nggs, a.RPDOM, q, w.rhsout,
                a.IFACE6, t.lists, a.IBOUND, w.residual);
-        return st.STEUERCOM.IRETRYTRANS;
+        const int retry = st.STEUERCOM.IRETRYTRANS;
+        // A renumbering counts the mobile unknowns; the immobile ones match them.
+        if (retry > 0 && !temperature(q)) {
+            number_count = ngg;
+            if (immobile_block(q)) ngg *= 2;
+        }
+        return retry;
     }
 
     TransportSolve solve(int ngg, double tol, double soltol) {
@@ -307,9 +322,53 @@ struct Binding {
     double write_back(int q, int ngg) {
         FELDDESK& a = f();
         double dmax = 0.0, dsigned = 0.0;
-        feldout(st, 0, ngg, w.x, part(a.CONC, n(), slot(q)), codes(q), copy_slice(1, q), excl(),
+        const bool dual = immobile_block(q);
+        const int nm = dual ? number_count : ngg;
+        feldout(st, 0, nm, w.x, part(a.CONC, n(), slot(q)), codes(q), copy_slice(1, q), excl(),
                 w.x0, dmax, dsigned, q, a.SWAT, 0);
+        if (dual) {
+            // The immobile block, against its values before this solve.
+            const std::span<double> cim = part(a.CIMM, n(), slot(q));
+            std::copy(cim.begin(), cim.end(), t.imprev.begin());
+            const std::size_t off = std::size_t(nm);
+            double dim = 0.0, dsim = 0.0;
+            feldout(st, 0, nm, std::span<const double>(w.x).subspan(off), cim, codes(q),
+                    t.imprev, excl(), std::span<const double>(w.x0).subspan(off), dim, dsim, q,
+                    a.SWAT, 1);
+            dmax = std::max(dmax, dim);
+        }
         return dmax;
+    }
+
+    /// Evaporation and condensation of the vaporable component and the
+    /// dissolved gas, on the second slice of the copy array and the first
+    /// saturation block, which the next part step adopts.
+    void phase_change() {
+        FELDDESK& a = f();
+        const STOFFDAT& sd = st.STOFFDAT;
+        const std::size_t N = n();
+        const std::span<double> second = std::span<double>(a.FELD064).subspan(nc(), nc());
+        std::copy_n(a.CONC.begin(), nc(), second.begin());
+        const std::span<double> sw = std::span<double>(a.FELD025).first(N);
+        const std::span<const int> code = std::span<const int>(a.CELLCODES).first(N);
+        const std::span<const double> poro = std::span<const double>(a.FELD106).first(N);
+        if (sd.ICONTROL > 0)
+            WELLCONC(st, *st.properties, second, sw, a.DYCELL, a.DXCELL, a.THICK, poro, a.PORIMM,
+                     a.CIMM, a.HNEW, t.qheat, a.IBOUND, t.current->DTPART, a.WELLLIST, a.PGAS,
+                     code, a.RPDOM, a.CONC, a.BULKDENS, a.SORP2, a.SORP1);
+        if (sd.ICO2 > 0)
+            GASLOES(st, *st.properties, second, sw, a.DYCELL, a.DXCELL, a.THICK, poro, a.PORIMM,
+                    a.CIMM, a.HNEW, a.PGAS, code, a.RPDOM, a.CONC);
+    }
+
+    /// The complement of the pair and its face values: 1 minus the leading
+    /// component's.
+    void complement() {
+        const int l = t.current->leading, c = t.current->complement;
+        if (l <= 0 || c <= 0) return;
+        FELDDESK& a = f();
+        for (std::vector<double>* v : {&a.CONC, &a.PHASECONC1, &a.PHASECONC2, &a.PHASECONC3})
+            VECONEMINUS(part(*v, n(), slot(l)), part(*v, n(), slot(c)), int(n()));
     }
 
     /// Copies field `field` (1-based) of the first `rows` records of `list`
@@ -390,10 +449,9 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
     t.offsets.assign(n, 0);
     t.impl.assign(rows, 0.0);
     t.explicit_x.assign(rows, 0.0);
-    t.cond.assign(3 * n, 0.0);
+    t.cond.assign(3 * n * std::size_t(std::max(1, sc.N_comptot)), 0.0);
     t.cnmin.assign(nc, 0.0);
     t.cnmax.assign(nc, 0.0);
-    t.qheat.assign(n, 0.0);
     t.tground.assign(std::size_t(std::max(1, sc.NLAY)), 0.0);
     const FELDDESK& fd = st.FELDDESK;
     const std::size_t T = std::size_t(std::max(0, sc.N_comptot));
@@ -401,20 +459,23 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
     t.rivflow.assign(fd.RIVLIST.size() / (T + 7) + 1, 0.0);
     t.bndflow.assign(fd.GHBLIST.size() / (T + 7) + 1, 0.0);
     t.soltol.assign(std::size_t(std::max(1, sc.N_comptot)), 0.0);
+    t.qheat.assign(n, 0.0);
+    t.imprev.assign(n, 0.0);
     auto b = std::make_shared<Binding>(Binding{st, w, t});
     TransportServices& sv = t.services;
     sv.storage = [b](int q) { b->storage(q); };
     sv.number_components = [b]() { return b->number_count = b->number(1, 0); };
     sv.number_temperature = [b](int& flag) { return b->number(b->st.STEUERCOM.N_comptot, flag); };
     sv.take_old_level = [b]() { b->take_old_level(); };
-    sv.phase_change = []() { pending("The phase change of the transport pass"); };
+    sv.phase_change = [b]() { b->phase_change(); };
     sv.single_gas = [b](int q) {
         FELDDESK& a = b->f();
         single_gas_values(b->st, q, a.CONC, a.SWAT, std::span<const int>(a.CELLCODES).first(b->n()));
     };
     sv.third_list = [b](int q) {
         FELDDESK& a = b->f();
-        third_list_values(b->st, *b->st.properties, q, b->st.ZEITCOM.ISOTHM, 0,
+        third_list_values(b->st, *b->st.properties, q, b->st.ZEITCOM.ISOTHM,
+                          b->st.ZEITCOM.IREACT == 1 ? 1 : 0,
                           b->t.current->DTPART, a.CONC, a.CIMM, a.SORP1, a.SORP2, a.RATE1, a.HNEW,
                           std::span<const int>(a.CELLCODES).first(b->n()), {});
     };
@@ -425,14 +486,17 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
     sv.compact = [b](int q, int& ngg) { return b->compact(q, ngg); };
     sv.solve = [b](int, int ngg, double tol, double soltol) { return b->solve(ngg, tol, soltol); };
     sv.write_back = [b](int q, int ngg) { return b->write_back(q, ngg); };
-    sv.complement = []() {};
+    sv.complement = [b]() { b->complement(); };
     sv.range = [b](int q, int mode) { return b->range(q, mode); };
     sv.clip = [b](int q) { b->clip(q); };
     sv.renew_copy = [b](int q) { b->renew_copy(q); };
     sv.freeze = [b]() { b->freeze(); };
     sv.normalise_gas = [b]() {
         FELDDESK& a = b->f();
-        normalise_gas_values(b->st, a.CONC, {}, a.SWAT,
+        const bool change = b->st.STEUERCOM.NPhase >= 2 && b->st.STOFFDAT.IGASPART > 0;
+        const std::span<double> second =
+            change ? std::span<double>(a.FELD064).subspan(b->nc(), b->nc()) : std::span<double>();
+        normalise_gas_values(b->st, a.CONC, second, a.SWAT,
                              std::span<const int>(a.CELLCODES).first(b->n()), b->t.current->DTPART);
     };
     sv.restore = [b]() { b->restore(); };
@@ -443,6 +507,11 @@ bool run_transport(State& st, TransportWork& t, CoupledStepState& cs) {
         if (t.soltol[std::size_t(q - 1)] <= 0.0)
             t.soltol[std::size_t(q - 1)] = st.STOFFDAT.EPSTHR[std::size_t(q)];
     cs.soltol = t.soltol;
+    cs.negupwind = st.STOFFDAT.ALLNOUPWIND;
+    const SCHALTER& sch = st.SCHALTER;
+    const bool pair = sch.GASMAIN > 0 && sch.GASSECOND > 0;
+    cs.leading = pair ? sch.GASMAIN : 0;
+    cs.complement = pair ? sch.GASSECOND : 0;
     t.current = &cs;
     const TransportOutcome out = transport_pass(st, cs, t.services);
     t.current = nullptr;

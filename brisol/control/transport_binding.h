@@ -1,9 +1,8 @@
 // The services of the transport pass bound to the model arrays: storage
 // coefficients, numbering, the old level, assembly of a liquid or gas
 // component, cross dispersion, compaction, solve, write-back, range check,
-// clipping and the restore of a reduction; the temperature with its
-// freezing step. The phase change of two-phase runs is not bound yet and
-// stops the run naming it.
+// clipping, the restore of a reduction, the temperature with its freezing
+// step and the phase change of two-phase runs.
 #pragma once
 
 #include <vector>
@@ -18,18 +17,26 @@ namespace brisol {
 struct TransportWork {
     std::vector<int> lists, offsets;       ///< neighbour lists (2 x 6 NCELL) and offsets
     std::vector<double> impl, explicit_x;  ///< implicit and explicit cross dispersion
-    std::vector<double> cond;              ///< dispersion conductances (3 NCELL)
+    /// Dispersion conductances of every quantity, 3 NCELL each (next row,
+    /// column, layer), kept for the budgets of the step.
+    std::vector<double> cond;
     std::vector<double> cnmin, cnmax;      ///< admissible ranges (N_comptot slices)
-    std::vector<double> qheat;             ///< latent heat of the vaporable component per cell (J per step)
     std::vector<double> tground;           ///< ground temperature per layer at the probe well treated
     /// Gas rate of each well row and flow of each river and head-dependent
     /// boundary row, gathered from the lists for the admissible range.
     std::vector<double> wellgas, rivflow, bndflow;
     std::vector<double> soltol;            ///< running solver tolerance per quantity
+    std::vector<double> qheat;             ///< latent heat of the phase change per cell (J)
+    std::vector<double> imprev;            ///< immobile values before the solve (NCELL)
     TransportServices services;            ///< the services bound to the arrays
     CoupledStepState* current = nullptr;   ///< values of the running coupled step
     double fixin = 0.0, fixout = 0.0, runmax = 0.0;  ///< cross-dispersion totals
     int last = 0;                          ///< last used matrix position of VERDIL
+
+    /// The conductances of quantity q (1-based) on a grid of n cells.
+    std::span<double> conductances(int q, std::size_t n) {
+        return std::span<double>(cond).subspan(3 * n * std::size_t(q - 1), 3 * n);
+    }
 };
 
 /// Sizes the work arrays and binds the services to the arrays of `st` and

@@ -221,6 +221,17 @@ struct Step {
         if (np >= 2) std::copy_n(f.FELD027.begin(), n, w.swit.begin());
     }
 
+    // The evaporation and condensation of the previous part step left the
+    // saturation in the first saturation block and the concentrations in
+    // the second slice of the copy array: the part step starts from them.
+    void adopt_phase_change() {
+        for (std::span<double> s : {std::span<double>(f.SWAT), std::span<double>(f.FELD027),
+                                    std::span<double>(w.swit)})
+            std::copy_n(f.FELD025.begin(), n, s.begin());
+        const std::size_t nc = std::size_t(sc.NCELLCOMP);
+        std::copy_n(f.FELD064.begin() + std::ptrdiff_t(nc), nc, f.CONC.begin());
+    }
+
     void iteration_base_from_current() {
         if (np != 1) std::copy_n(f.HNEW.begin(), n, w.plit.begin());
         if (np >= 1) std::copy_n(f.PGAS.begin(), n, w.pgit.begin());
@@ -698,6 +709,7 @@ void Step::run() {
     part_start:
         // 3. Start of a part time step.
         epsSw = st.STOFFDAT.eps_P * st.STOFFDAT.eps_Sw;
+        if (np >= 2 && st.STOFFDAT.IGASPART > 0) adopt_phase_change();
         if (np != 1) std::copy_n(f.HNEW.begin(), n, w.plpass.begin());
         v.IFIXSTEP = 0;
         if (ISTEP() <= 0 && relax <= 0 && !restart_rule) {

@@ -185,6 +185,8 @@ TransportOutcome transport_pass(State& st, CoupledStepState& cs, const Transport
                 ngg = nheat;
             } else if (ncompunk <= 0) {
                 continue;
+            } else if (sc.IDUAL == 1 && st.KOMPLIST.LIQLIST[std::size_t(m - 1)] == m) {
+                ngg = 2 * ncompunk;  // the immobile block follows the mobile unknowns
             }
             const double tol = st.STOFFDAT.EPS[std::size_t(m - 1)];
             double& running = cs.soltol[std::size_t(m - 1)];

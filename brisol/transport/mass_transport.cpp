@@ -235,9 +235,10 @@ void MASSEQ(const State& st, PropertyTables& pt, const MasseqArgs& a) {
                         if (rr <= 0.0) {
                             diag(m) += rr * a.fcell[m] / a.thick[m] * rho;
                         } else {
-                            double in = rr * a.crch[ij];
-                            if (a.heatflag != 0)
-                                in *= rhol0(st, pt, a.pnew, int(ij) + 1, a.crch_all) * a.sp1[sk + m];
+                            // The entering water's mass, as the flow rows and the budget book it.
+                            double in =
+                                rr * a.crch[ij] * rhol0(st, pt, a.pnew, int(ij) + 1, a.crch_all);
+                            if (a.heatflag != 0) in *= a.sp1[sk + m];
                             a.rhs[m] -= in;
                         }
                     }

@@ -50,6 +50,30 @@ class FlowJob : public ControlTest {
         }
         return out;
     }
+    // The obs files of the row's cells in `columns` (cell 1 fixed at 1000
+    // mg/kg, x the distance from its centre in cells of 0.25 m) from time
+    // t_min on against `expected`(x, t) in C/C0 within `tol`; returns the
+    // rows compared.
+    int compare_row(std::initializer_list<int> columns, double t_min,
+                    const std::function<double(double, double)>& expected, double tol) {
+        int compared = 0;
+        for (const int column : columns) {
+            const std::string number = std::to_string(column);
+            const std::string file =
+                "  1_  1_" + std::string(3 - std::min<std::size_t>(3, number.size()), ' ') +
+                number + ".obs";
+            const auto r = rows(file);
+            EXPECT_GE(r.size(), 10u) << file;
+            const double x = 0.25 * (column - 1);
+            for (const auto& row : r) {
+                if (row[0] < t_min) continue;
+                EXPECT_NEAR(row.back() / 1000.0, expected(x, row[0]), tol)
+                    << file << " at t = " << row[0];
+                ++compared;
+            }
+        }
+        return compared;
+    }
     std::vector<double> last_observation() {
         const auto r = rows("observation.dat");
         return r.empty() ? std::vector<double>{} : r.back();
@@ -207,43 +231,142 @@ TEST_F(FlowJob, TransientWellFollowsTheis) {
     EXPECT_LT(std::fabs(in - out), 1.0E-3 * out) << read_file(dir_ / "flowrate.dat");
 }
 
+// Ogata-Banks C/C0 at x and t for the pore velocity v, dispersion D and
+// retardation R: (erfc((Rx - vt)/(2 sqrt(DRt))) + exp(vx/D) erfc((Rx + vt)/(2 sqrt(DRt))))/2.
+double ogata_banks(double x, double t, double v, double D, double R) {
+    const double s = 2.0 * std::sqrt(D * R * t);
+    const double far = v * x / D < 700.0 ? std::exp(v * x / D) * std::erfc((R * x + v * t) / s) : 0.0;
+    return 0.5 * (std::erfc((R * x - v * t) / s) + far);
+}
+
 TEST_F(FlowJob, TracerColumnAgainstOgataBanks) {
-    // 41 cells of 1 m between fixed heads 10 m and 9.59 m (K 1e-4 m/s, porosity
-    // 0.3, dispersivity 1 m); the first cell holds the tracer at 1 (mt3d.in
-    // units: 1e-3 kg/kg, 1000 mg/kg), the last passes its inflow out. Points
-    // at 5, 10 and 15 m from the first cell's centre against
-    // C/C0 = (erfc((x - vt)/(2 sqrt(Dt))) + exp(vx/D) erfc((x + vt)/(2 sqrt(Dt))))/2.
+    // 161 cells of 0.25 m between fixed heads 10 m and 9.59 m 40 m apart (K
+    // 1e-4 m/s, porosity 0.3, dispersivity 1 m, diffusion 1e-9 m2/d); the
+    // first cell holds the tracer at 1 (mt3d.in units: 1e-3 kg/kg, 1000
+    // mg/kg), the last passes its inflow out; 60 steps of a day. Points at 5,
+    // 10 and 15 m from the first cell's centre against Ogata-Banks.
     copy_case("tracer_ogata_banks");
     ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
     const double q = 1.0E-4 * 86400.0 * 0.41 / 40.0;  // Darcy flux, m/d
-    const double v = q / 0.3, D = 1.0 * v + 1.0E-9 * 86400.0;
-    auto ogata_banks = [&](double x, double t) {
-        const double s = 2.0 * std::sqrt(D * t);
-        return 0.5 * (std::erfc((x - v * t) / s) + std::exp(v * x / D) * std::erfc((x + v * t) / s));
-    };
-    int compared = 0;
-    for (const int column : {6, 11, 16}) {
-        const std::string file = "  1_  1_" + std::string(column < 10 ? "  " : " ") +
-                                 std::to_string(column) + ".obs";
-        const auto r = rows(file);
-        ASSERT_GE(r.size(), 10u) << file;
-        const double x = column - 1.0;
-        for (const auto& row : r) {
-            if (row[0] < 24.0) continue;  // the front has not reached the far points
-            EXPECT_NEAR(row.back() / 1000.0, ogata_banks(x, row[0]), 0.035)
-                << file << " at t = " << row[0];
-            ++compared;
-        }
-    }
-    EXPECT_GE(compared, 18);
+    const double v = q / 0.3, D = 1.0 * v + 1.0E-9;
+    const int compared = compare_row({21, 41, 61}, 24.0, [&](double x, double t) {
+        return ogata_banks(x, t, v, D, 1.0);
+    }, 0.02);
+    EXPECT_GE(compared, 100);
     // The tracer that entered stays in the row or leaves through the last
-    // cell: the run's mass balance of tracer.MAS (30 steps of 2 days, rates
+    // cell: the run's mass balance of tracer.MAS (60 steps of a day, rates
     // of each step's end) closes within 5 percent.
     const auto mas = rows("tracer.MAS");
     ASSERT_FALSE(mas.empty());
     EXPECT_NEAR(mas.back()[0], 60.0, 1e-9);
     EXPECT_GT(mas.back()[1], 100.0);  // kg: 2.66 kg a day over 60 days through a 30 m² face
     EXPECT_LT(std::fabs(mas.back()[4]), 5.0) << read_file(dir_ / "tracer.MAS");
+}
+
+// The same row with linear sorption, bulk density 1800 kg/m3 and K1 =
+// 1.6667e-4 m3/kg: retardation R = 1 + 1800 K1 / 0.3 = 2, the front moves at
+// v/R and spreads with D/R.
+TEST_F(FlowJob, SorbingTracerColumnAgainstRetardedOgataBanks) {
+    copy_case("tracer_retarded");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+    const double q = 1.0E-4 * 86400.0 * 0.41 / 40.0;
+    const double v = q / 0.3, D = 1.0 * v + 1.0E-9;
+    const double R = 1.0 + 1800.0 * 1.6667E-4 / 0.3;
+    // Points at 3, 5 and 8 m; the front reaches 8.9 m after 60 days, not 17.7 m.
+    const int compared = compare_row({13, 21, 33}, 10.0, [&](double x, double t) {
+        return ogata_banks(x, t, v, D, R);
+    }, 0.02);
+    EXPECT_GE(compared, 150);
+    const auto far = rows("  1_  1_ 33.obs");
+    ASSERT_FALSE(far.empty());
+    EXPECT_LT(far.back().back() / 1000.0, 0.8);  // without sorption 0.97
+}
+
+// The row at rest (equal heads, no dispersivity): the tracer spreads from the
+// fixed first cell by diffusion alone, Dm = 0.864 m2/d (1e-5 m2/s), against
+// C/C0 = erfc(x / (2 sqrt(Dm t))) at 2, 5 and 10 m; then the same upright.
+TEST_F(FlowJob, RestingColumnAgainstDiffusion) {
+    copy_case("diffusion_row");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+    const double Dm = 0.864;
+    const int compared = compare_row({9, 21, 41}, 4.0, [&](double x, double t) {
+        return std::erfc(x / (2.0 * std::sqrt(Dm * t)));
+    }, 0.02);
+    EXPECT_GE(compared, 170);
+    // The same row turned upright: 161 layers of 0.25 m under equal heads,
+    // the top layer fixed. The layer faces couple as the column faces do, so
+    // every value matches the row's (within the 5 digits of the obs files).
+    std::vector<std::vector<std::vector<double>>> row;
+    for (const char* file : {"  1_  1_  9.obs", "  1_  1_ 21.obs", "  1_  1_ 41.obs"})
+        row.push_back(rows(file));
+    TearDown();
+    SetUp();
+    copy_case("diffusion_column");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+    const char* upright[3] = {"  9_  1_  1.obs", " 21_  1_  1.obs", " 41_  1_  1.obs"};
+    for (int p = 0; p < 3; ++p) {
+        const auto col = rows(upright[p]);
+        ASSERT_EQ(col.size(), row[std::size_t(p)].size()) << upright[p];
+        for (std::size_t r = 0; r < col.size(); ++r) {
+            EXPECT_DOUBLE_EQ(col[r][0], row[std::size_t(p)][r][0]);
+            EXPECT_NEAR(col[r].back(), row[std::size_t(p)][r].back(), 1.0E-4 * 1000.0)
+                << upright[p] << " at t = " << col[r][0];
+        }
+    }
+}
+
+// The resting row with a second component that neither diffuses nor enters
+// (diffusion 0, start value 0): the budget of the tracer is worked out with
+// the tracer's own dispersion conductances, so the run books the inflow of
+// the one-component row and the mass that entered by diffusion,
+// 0.3 x 1000 kg/m3 x 30 m2 x 1e-3 x 2 sqrt(Dm t / pi) = 73 kg after 60 days.
+TEST_F(FlowJob, BudgetUsesEachComponentsOwnConductances) {
+    copy_case("diffusion_row");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+    const auto one = rows("tracer.MAS");
+    ASSERT_FALSE(one.empty());
+    TearDown();
+    SetUp();
+    copy_case("diffusion_two_components");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+    const auto two = rows("tracer.MAS");
+    ASSERT_FALSE(two.empty());
+    EXPECT_NEAR(two.back()[0], 60.0, 1e-9);
+    const double entered = 9.0 * 2.0 * std::sqrt(0.864 * 60.0 / M_PI);
+    EXPECT_NEAR(two.back()[1], one.back()[1], 1.0E-6 * entered) << read_file(dir_ / "tracer.MAS");
+    EXPECT_GT(two.back()[1], 0.85 * entered);
+    EXPECT_NEAR(-two.back()[2], entered, 0.03 * entered);  // what the row now holds
+}
+
+// Five resting cells of mobile water (porosity 0.3) at 1000 mg/kg beside
+// clean immobile water (porosity 0.1), transfer coefficient a = 1e-7 1/s =
+// 8.64e-3 per day: the total 0.3 Cm + 0.1 Cim stays 300 (x 1000 mg/kg) and
+// the difference d = Cm - Cim decays with k = a (1/0.3 + 1/0.1): implicit in
+// each step, d(t) = d(t_prev) / (1 + k (t - t_prev)), close to exp(-k t).
+// Cm = (0.3 + 0.1 d)/0.4 and Cim = 0.3 (1 - d)/0.4.
+TEST_F(FlowJob, ImmobileWaterTakesUpTheTracer) {
+    copy_case("immobile_exchange");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+    const double k = 1.0E-7 * 86400.0 * (1.0 / 0.3 + 1.0 / 0.1);
+    int compared = 0;
+    for (const char* file : {"  1_  1_  1.obs", "  1_  1_  3.obs", "  1_  1_  5.obs"}) {
+        const auto r = rows(file);
+        ASSERT_GE(r.size(), 60u) << file;
+        double d = 1.0, t = 0.0;
+        for (const auto& row : r) {
+            ASSERT_GE(row.size(), 2u);
+            d /= 1.0 + k * (row[0] - t);
+            t = row[0];
+            const double cm = row[row.size() - 2], cim = row.back();
+            EXPECT_NEAR(0.3 * cm + 0.1 * cim, 300.0, 0.01) << file << " at t = " << t;
+            EXPECT_NEAR(cim, 1000.0 * 0.3 * (1.0 - d) / 0.4, 0.5) << file << " at t = " << t;
+            EXPECT_NEAR(cim, 1000.0 * 0.3 * (1.0 - std::exp(-k * t)) / 0.4, 15.0)
+                << file << " at t = " << t;
+            ++compared;
+        }
+        EXPECT_NEAR(t, 60.0, 1e-9);
+    }
+    EXPECT_GE(compared, 180);
 }
 
 // A tracer of 1000 mg/kg (1e-3 kg/kg) enters a clean row of 11 cells of 10 m
@@ -288,7 +411,7 @@ TEST_F(FlowJob, TracerEntersThroughRiverOrBoundary) {
 // within CRALLOW x pore volume / through-flow, and the tracer stays within
 // 0..C0. The river job takes 20 steps of 8000 s (Courant 2.2 against 0.75;
 // limit 0.75 x 300 m3 / (1/12 m3/s) = 2700 s); the Ogata-Banks row takes 10
-// steps of 6 days (Courant 1.8; limit 0.75 x 0.3 m / q = 2.54 d) and still
+// steps of 6 days on 0.25 m cells (Courant 7; limit 0.75 x 0.3 x 0.25 m / q = 0.64 d) and still
 // follows the closed form of TracerColumnAgainstOgataBanks within 0.05.
 TEST_F(FlowJob, SteadyFlowTransportKeepsThePartStepsWithinTheCourantLimit) {
     auto replace_in = [&](const std::string& file, const std::string& from, const std::string& to) {
@@ -328,26 +451,21 @@ TEST_F(FlowJob, SteadyFlowTransportKeepsThePartStepsWithinTheCourantLimit) {
     {
         SCOPED_TRACE("tracer_ogata_banks");
         copy_case("tracer_ogata_banks");
-        replace_in("tracer.bas", "      60.0        30       1.0", "      60.0        10       1.0");
+        replace_in("tracer.bas", "      60.0        60       1.0", "      60.0        10       1.0");
         ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
         const double q = 1.0E-4 * 86400.0 * 0.41 / 40.0;
-        const double v = q / 0.3, D = 1.0 * v + 1.0E-9 * 86400.0;
-        auto ogata_banks = [&](double x, double t) {
-            const double s = 2.0 * std::sqrt(D * t);
-            return 0.5 * (std::erfc((x - v * t) / s) +
-                          std::exp(v * x / D) * std::erfc((x + v * t) / s));
-        };
-        for (const int column : {6, 11, 16}) {
+        const double v = q / 0.3, D = 1.0 * v + 1.0E-9;
+        for (const int column : {21, 41, 61}) {
             const std::string file = "  1_  1_" + std::string(column < 10 ? "  " : " ") +
                                      std::to_string(column) + ".obs";
             const auto r = rows(file);
             ASSERT_GE(r.size(), 30u) << file;
-            EXPECT_LE(longest_part_step(r), 0.75 * 0.3 / q) << file;
+            EXPECT_LE(longest_part_step(r), 0.75 * 0.3 * 0.25 / q) << file;
             for (const auto& row : r) {
                 EXPECT_GE(row.back(), 0.0) << file << " at t = " << row[0];
                 EXPECT_LE(row.back(), 1000.0 * (1.0 + 1.0E-6)) << file << " at t = " << row[0];
                 if (row[0] > 0.0) {
-                    EXPECT_NEAR(row.back() / 1000.0, ogata_banks(column - 1.0, row[0]), 0.05)
+                    EXPECT_NEAR(row.back() / 1000.0, ogata_banks(0.25 * (column - 1.0), row[0], v, D, 1.0), 0.05)
                         << file << " at t = " << row[0];
                 }
             }

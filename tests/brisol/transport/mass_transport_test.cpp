@@ -132,7 +132,8 @@ TEST(MassTransport, Recharge) {
         b.assemble();
         plain.assemble();
         if (rate > 0) {
-            EXPECT_DOUBLE_EQ(b.rhs[0], plain.rhs[0] - 2.0 * 0.25);
+            // kg per time unit: 2 m3 of water of 1000 kg/m3 at the mass fraction 0.25.
+            EXPECT_DOUBLE_EQ(b.rhs[0], plain.rhs[0] - 2.0 * 0.25 * 1000.0);
             EXPECT_EQ(b.SA[0], plain.SA[0]);
         } else {
             EXPECT_DOUBLE_EQ(b.SA[0], plain.SA[0] - 2.0 * 1000.0);
