@@ -51,6 +51,22 @@ class FlowJob : public ControlTest {
         }
         return out;
     }
+    // Runs a case whose job.bas period record (length `length` as written,
+    // `from` steps, factor 1) is rewritten to `steps` steps.
+    int run_in_steps(const std::string& name, const std::string& length, int from, int steps) {
+        copy_case(name);
+        std::string bas = read_file(dir_ / "job.bas");
+        char record[40];
+        std::snprintf(record, sizeof record, "%s%10d       1.0", length.c_str(), from);
+        const std::size_t at = bas.find(record);
+        EXPECT_NE(at, std::string::npos) << record;
+        if (at == std::string::npos) return 0;
+        const std::size_t size = std::string(record).size();
+        std::snprintf(record, sizeof record, "%s%10d       1.0", length.c_str(), steps);
+        bas.replace(at, size, record);
+        std::ofstream(dir_ / "job.bas", std::ios::binary) << bas;
+        return run_job();
+    }
     std::vector<double> last_observation() {
         const auto r = rows("observation.dat");
         return r.empty() ? std::vector<double>{} : r.back();
@@ -347,15 +363,7 @@ TEST_F(FlowJob, TracerBudgetClosesOverFewLongSteps) {
         SCOPED_TRACE(steps);
         TearDown();
         SetUp();
-        copy_case("river_inflow");
-        std::string bas = read_file(dir_ / "job.bas");
-        const std::string period = "  160000.0        64       1.0";
-        ASSERT_NE(bas.find(period), std::string::npos);
-        char line[40];
-        std::snprintf(line, sizeof line, "  160000.0%10d       1.0", steps);
-        bas.replace(bas.find(period), period.size(), line);
-        std::ofstream(dir_ / "job.bas", std::ios::binary) << bas;
-        ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+        ASSERT_EQ(run_in_steps("river_inflow", "  160000.0", 64, steps), -1) << stop_message_ << "\n" << output();
         double stored = 0.0;
         for (int column = 1; column <= 11; ++column) {
             const std::string file = "  1_  1_" + std::string(column < 10 ? "  " : " ") +
@@ -388,15 +396,7 @@ TEST_F(FlowJob, WellInjectionBudget) {
         SCOPED_TRACE(steps);
         TearDown();
         SetUp();
-        copy_case("well_injection");
-        std::string bas = read_file(dir_ / "job.bas");
-        const std::string period = "      10.0         1       1.0";
-        ASSERT_NE(bas.find(period), std::string::npos);
-        char line[40];
-        std::snprintf(line, sizeof line, "      10.0%10d       1.0", steps);
-        bas.replace(bas.find(period), period.size(), line);
-        std::ofstream(dir_ / "job.bas", std::ios::binary) << bas;
-        ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+        ASSERT_EQ(run_in_steps("well_injection", "      10.0", 1, steps), -1) << stop_message_ << "\n" << output();
         const MassFlux m = mass_flux(read_file(dir_ / "massflux.dat"));
         EXPECT_NEAR(m.cumulative("LIQUID-WELLS").first, 1.0, 1.0E-6);
         const auto mas = rows("job.MAS");
