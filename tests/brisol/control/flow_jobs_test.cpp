@@ -51,11 +51,12 @@ class FlowJob : public ControlTest {
         }
         return out;
     }
-    // Runs a case whose job.bas period record (length `length` as written,
+    // Runs a case whose period record in `file` (length `length` as written,
     // `from` steps, factor 1) is rewritten to `steps` steps.
-    int run_in_steps(const std::string& name, const std::string& length, int from, int steps) {
+    int run_in_steps(const std::string& name, const std::string& length, int from, int steps,
+                     const std::string& file = "job.bas") {
         copy_case(name);
-        std::string bas = read_file(dir_ / "job.bas");
+        std::string bas = read_file(dir_ / file);
         char record[40];
         std::snprintf(record, sizeof record, "%s%10d       1.0", length.c_str(), from);
         const std::size_t at = bas.find(record);
@@ -64,7 +65,7 @@ class FlowJob : public ControlTest {
         const std::size_t size = std::string(record).size();
         std::snprintf(record, sizeof record, "%s%10d       1.0", length.c_str(), steps);
         bas.replace(at, size, record);
-        std::ofstream(dir_ / "job.bas", std::ios::binary) << bas;
+        std::ofstream(dir_ / file, std::ios::binary) << bas;
         return run_job();
     }
     std::vector<double> last_observation() {
@@ -385,6 +386,19 @@ TEST_F(FlowJob, TracerBudgetClosesOverFewLongSteps) {
         ASSERT_FALSE(mas.empty());
         EXPECT_LT(std::fabs(mas.back()[4]), 0.01) << read_file(dir_ / "job.MAS");
     }
+}
+
+// The Ogata-Banks row in one step of 60 days (100 part steps): the tracer
+// enters from the fixed-value first cell, the one exchange the transport rows
+// weight between the two levels of a part step, and the budget still closes.
+TEST_F(FlowJob, FixedValueInletBudgetOfOneLongStep) {
+    ASSERT_EQ(run_in_steps("tracer_ogata_banks", "      60.0", 30, 1, "tracer.bas"), -1)
+        << stop_message_ << "\n" << output();
+    const MassFlux m = mass_flux(read_file(dir_ / "massflux.dat"));
+    EXPECT_GT(m.cumulative("CONSTANT CONCENTRATION").first, 100.0);
+    const auto mas = rows("tracer.MAS");
+    ASSERT_EQ(mas.size(), 1u);
+    EXPECT_LT(std::fabs(mas.back()[4]), 0.5) << read_file(dir_ / "tracer.MAS");
 }
 
 // A well injecting 1 m3/d at 100 mg/kg (0.1 in units of 1e-3 kg/kg) for 10 days in
