@@ -221,8 +221,15 @@ void mass_inventory(State& s, TimeStepDriver& d, int initial) {
     a.ZONECODE = std::span<const int>(f.FELD128).subspan(n, n);
     a.ZONEFLAG = f.BUDZONEIDX;
     a.BUDTAB = f.BUDTAB;
-    MASSINVENT(s, *s.properties, initial, a, s.STOFFDAT.ICO2, s.STOFFDAT.ICONTROL,
-               d.inventory_step, s.ZEITCOM.STEPLEN, d.mass_totals);
+    // The rates of the step arrive weighted part step by part step: weights 1
+    // here, and the previous-part rates of columns 7, 8, 11, 12 are kept.
+    const auto previous = std::array{s.BILANZCOM.TRANSBIL[2], s.BILANZCOM.TRANSBIL[3],
+                                     s.BILANZCOM.TRANSHEATPREV[0], s.BILANZCOM.TRANSHEATPREV[1]};
+    MASSINVENT(s, *s.properties, initial, a, s.STOFFDAT.ICO2, s.STOFFDAT.ICONTROL, 0,
+               s.ZEITCOM.STEPLEN, d.mass_totals);
+    s.BILANZCOM.TRANSBIL[2] = previous[0], s.BILANZCOM.TRANSBIL[3] = previous[1];
+    s.BILANZCOM.TRANSHEATPREV[0] = previous[2], s.BILANZCOM.TRANSHEATPREV[1] = previous[3];
+    if (first) d.inventory_step = 0;
 }
 
 // Fills the cells excluded from transport in one cell field of quantity q
@@ -265,9 +272,11 @@ void observation(State& s, TimeStepDriver& d, double time) {
         fill_excluded(s, f.CONC, 0);
     }
     const bool phr = s.STEUERCOM.n_phreeq > 0;
-    OBSOUT(s, *s.properties, time, f.HNEW, f.CONC, f.VXL, f.VYL, f.VZL, f.ZCENTRE,
-           slice(f.COND2, n, 1), slice(f.COND1, n, 1), slice(f.COND3, n, 1), d.obs_work, f.SWAT,
-           f.VXG, f.VYG, f.VZG, f.PGAS, f.IBOUND, f.RPDOM, f.CIMM,
+    // The x faces of the observation rows lie towards the next row (VYL and the
+    // row-face areas), the y faces towards the next column (VXL).
+    OBSOUT(s, *s.properties, time, f.HNEW, f.CONC, f.VYL, f.VXL, f.VZL, f.ZCENTRE,
+           slice(f.COND1, n, 1), slice(f.COND2, n, 1), slice(f.COND3, n, 1), d.obs_work, f.SWAT,
+           f.VYG, f.VXG, f.VZG, f.PGAS, f.IBOUND, f.RPDOM, f.CIMM,
            phr ? std::span<const double>(f.PHRVALUES) : std::span<const double>(),
            phr ? std::span<const int>(f.PHRCELLS) : std::span<const int>(), f.DRNLIST, f.RIVLIST,
            f.GHBLIST, f.WELLLIST, f.COMPNAMES,
@@ -281,12 +290,14 @@ void minmax_files(State& s, double time, double dt) {
     FELDDESK& f = s.FELDDESK;
     const std::size_t n = cells(s);
     const std::size_t na = std::size_t(s.STEUERCOM.NROW) * std::size_t(s.STEUERCOM.NCOL);
-    MINMAXOUT(s, *s.properties, time, dt, f.CONC, f.HNEW, f.VXL, f.VYL, f.VZL, f.DXCELL, f.DYCELL,
+    MINMAXOUT(s, *s.properties, time, dt, f.CONC, f.HNEW, f.VYL, f.VXL, f.VZL, f.DXCELL, f.DYCELL,
               f.HINPUT, f.FELD039, f.CELLCODES, std::span<const int>(f.FELD128).first(n),
               std::span<const double>(f.RECH).first(na), std::span<const int>(f.IRCH).first(na),
               f.WELLLIST, f.DRNLIST, f.RIVLIST, f.GHBLIST, s.ZEITCOM.NUNKL, s.ZEITCOM.NUNKH,
               s.ZEITCOM.PERIODNO, s.NAMENCOM.STEPNO);
 }
+
+void budget_part_step(State& s, TimeStepDriver& d, double dt);
 
 void coupled_step(State& s, TimeStepDriver& d) {
     CoupledStepServices sv;
@@ -295,6 +306,7 @@ void coupled_step(State& s, TimeStepDriver& d) {
     sv.observation = [&s, &d](double time) { observation(s, d, time); };
     sv.minmax = [&s](double time, double dt) { minmax_files(s, time, dt); };
     sv.reaction = [&s]() { reaction_step(s, s.ZEITCOM.STEPLEN); };
+    sv.part_end = [&s, &d](double dt) { budget_part_step(s, d, dt); };
     IPS3DM(s, *s.properties, d.work, sv, d.period_indicator, d.solver_retries);
 }
 
@@ -466,7 +478,7 @@ void totalwell_row(State& s, TimeStepDriver& d) {
 // The budget entries of quantity ic in one phase from the arrays the transport
 // pass left: face values of PHASECONC1..3 (next row, column, layer), its own
 // dispersion conductances of its last assembly, the storage pair of STOFFDAT.
-void ssm_phase(State& s, TimeStepDriver& d, int ic, char phase, int offset) {
+SsmPhaseArgs ssm_args(State& s, TimeStepDriver& d, int ic, char phase, int offset, double dt) {
     FELDDESK& f = s.FELDDESK;
     const auto& sc = s.STEUERCOM;
     const auto& zc = s.ZEITCOM;
@@ -478,7 +490,7 @@ void ssm_phase(State& s, TimeStepDriver& d, int ic, char phase, int offset) {
     };
     SsmPhaseArgs a;
     a.c = ic, a.offset = offset, a.phase = phase;
-    a.DELT = zc.STEPLEN, a.time = zc.SIMTIME;
+    a.DELT = dt, a.time = zc.SIMTIME;
     a.delr = f.DYCELL, a.delc = f.DXCELL, a.thick = f.THICK, a.zcentre = f.ZCENTRE;
     a.conc = f.CONC, a.retard = f.CONC2, a.rate = f.RATE1;
     a.decay = zc.IREACT > 0 ? 1 : 0;
@@ -509,27 +521,77 @@ void ssm_phase(State& s, TimeStepDriver& d, int ic, char phase, int offset) {
     a.kper = zc.PERIODNO, a.kstp = s.NAMENCOM.STEPNO, a.nstp = zc.NSTEPS;
     a.perlen = zc.PERLENGTH;
     a.work = d.probe_work;
-    SSMPHASE(s, *s.properties, a);
+    return a;
 }
 
-void transport_budgets(State& s, TimeStepDriver& d) {
-    std::fill(s.FELDDESK.BUFF.begin(), s.FELDDESK.BUFF.begin() + std::ptrdiff_t(cells(s)), 0.0);
-    // Kinds 1, 2, 5 and 6 only: kinds 3, 4, 7 and 8 keep the previous step's
-    // values for the time weighting of the inventory.
-    for (const std::size_t kind : {0u, 1u, 4u, 5u}) s.BILANZCOM.TRANSBIL[kind].fill(0.0);
+// Kinds 1, 2, 5 and 6 of TRANSBIL: the rate columns 5, 6, 9, 10 of the table.
+constexpr std::size_t RATE_KINDS[4] = {0, 1, 4, 5};
+
+// The transport budget of one finished part step of length dt: SSMPHASE for
+// every quantity and phase, then its rates summed times dt. Booking once per
+// step would take the rates of the step's end for all its part steps.
+void budget_part_step(State& s, TimeStepDriver& d, double dt) {
+    if (s.SCHALTER.TRANS != 'y') {
+        d.inventory_step = 0;
+        return;
+    }
+    BILANZCOM& b = s.BILANZCOM;
     const auto& sc = s.STEUERCOM;
+    for (const std::size_t kind : RATE_KINDS) b.TRANSBIL[kind].fill(0.0);
     for (int ic = 1; ic <= sc.N_comptot; ++ic) {
         if (ic == s.STOFFDAT.ICO2) continue;
         const bool liquid = (ic <= sc.N_ncomp && s.KOMPLIST.LIQLIST[std::size_t(ic - 1)] == ic) ||
                             s.KOMPLIST.SOLIDLIST[std::size_t(ic - 1)] == ic || ic > sc.N_ncomp;
         int offset = 1;
+        SsmPhaseArgs a;
         if (liquid) {
-            ssm_phase(s, d, ic, 'l', offset);
+            a = ssm_args(s, d, ic, 'l', offset, dt);
+            a.probeunit = -1;  // the probe rows follow once at the end of the step
+            SSMPHASE(s, *s.properties, a);
             if (ic > sc.N_ncomp && sc.NPhase > 0) offset = sc.NCELL + 1;
         }
         const bool gas = ic <= sc.N_ncomp && s.KOMPLIST.GASLIST[std::size_t(ic - 1)] == ic;
-        if (gas || offset > 1) ssm_phase(s, d, ic, 'g', offset);
+        if (gas || offset > 1) {
+            a = ssm_args(s, d, ic, 'g', offset, dt);
+            a.probeunit = -1;
+            SSMPHASE(s, *s.properties, a);
+        }
+        const auto q = std::size_t(ic - 1);
+        d.part_qsums[0][q] += b.QFIXIN[q] * dt, d.part_qsums[1][q] += b.QFIXOUT[q] * dt;
+        d.part_qsums[2][q] += b.QWIN[q] * dt, d.part_qsums[3][q] += b.QWOUT[q] * dt;
     }
+    // The transport rows take sources, sinks and the outflow of fixed-pressure
+    // cells at the part step's new level and weight the exchange with
+    // fixed-value cells by cno between its two levels: that term alone is
+    // weighted against the previous part step.
+    weight_budget_term(b, 6, d.inventory_step == 0 ? 1.0 : sc.cno);
+    d.inventory_step = 1;
+    for (std::size_t k = 0; k < 4; ++k)
+        for (std::size_t t = 0; t < 22; ++t) d.part_sums[k][t] += b.TRANSBIL[RATE_KINDS[k]][t] * dt;
+}
+
+// The step's transport budget: the mean rates of its part steps, the probe
+// rows at the end of a period, the inventory with its storage terms and totals,
+// and the listing and series.
+void transport_budgets(State& s, TimeStepDriver& d) {
+    std::fill(s.FELDDESK.BUFF.begin(), s.FELDDESK.BUFF.begin() + std::ptrdiff_t(cells(s)), 0.0);
+    BILANZCOM& b = s.BILANZCOM;
+    const auto& sc = s.STEUERCOM;
+    const double dt = s.ZEITCOM.STEPLEN;
+    for (std::size_t k = 0; k < 4; ++k)
+        for (std::size_t t = 0; t < 22; ++t) {
+            b.TRANSBIL[RATE_KINDS[k]][t] = dt > 0.0 ? d.part_sums[k][t] / dt : 0.0;
+            d.part_sums[k][t] = 0.0;
+        }
+    for (std::size_t q = 0; q < std::size_t(sc.N_comptot); ++q) {
+        double* rates[4] = {&b.QFIXIN[q], &b.QFIXOUT[q], &b.QWIN[q], &b.QWOUT[q]};
+        for (std::size_t k = 0; k < 4; ++k) {
+            *rates[k] = dt > 0.0 ? d.part_qsums[k][q] / dt : 0.0;
+            d.part_qsums[k][q] = 0.0;
+        }
+    }
+    if (s.PAKETCOM.WELLON && sc.N_comptot > sc.N_ncomp && s.BILANZCOM.PROBEUNIT > 0)
+        ssm_probe_results(s, ssm_args(s, d, sc.N_comptot, 'l', 1, dt));
     mass_inventory(s, d, 0);
     MASSBUDGET(s, s.ZEITCOM.PERIODNO, s.NAMENCOM.STEPNO, s.ZEITCOM.STEPCOUNT, s.PAKETCOM.IOUT,
                s.EINHEITCOM.MASUNIT, s.ZEITCOM.SIMTIME, d.mass_totals, s.FELDDESK.COMPNAMES);
@@ -803,7 +865,6 @@ void NEXT(State& s, TimeStepDriver& d) {
     if (nc.STEPNO > 1) zc.STEPLEN *= zc.STEPMULT;
     s.TEMPKON.STEPLENT = zc.STEPLEN;
     zc.SIMTIME += zc.STEPLEN;
-    d.inventory_step = nc.STEPNO;
     // 5. The first call of the run.
     if (zc.STEPCOUNT <= 0) start_time_dialog(s, d);
     if (zc.STEPCOUNT == 0 && s.PAKETCOM.IUNIT[0] > 0) zone_budget(s, d, zc.SIMTIME - zc.STEPLEN);

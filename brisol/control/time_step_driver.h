@@ -3,6 +3,7 @@
 // the print-stop dialog, the level copies and the next print-stop question.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -24,7 +25,13 @@ struct TimeStepDriver {
     TransportWork transport;       ///< work arrays and services of the transport pass
     int period_indicator = 0;      ///< tolerance-relaxation counter of the coupled step
     int solver_retries = 0;        ///< solver retries of the last coupled step
-    int inventory_step = 0;        ///< step number handed to the mass inventory
+    /// Step index of the time weighting of the transport budget: 0 until a
+    /// part step has booked rates after the initial inventory or an adjusted
+    /// start time (weights 1), then 1.
+    int inventory_step = 0;
+    std::array<std::array<double, 22>, 4> part_sums{};  ///< columns 5, 6, 9, 10 times part length
+    /// QFIXIN, QFIXOUT, QWIN, QWOUT of each quantity times part length.
+    std::array<std::array<double, MAXCOMP>, 4> part_qsums{};
     std::vector<double> well_row;  ///< totalwell.dat row (6 MAXWELLNO + 1 values)
     std::vector<double> obs_work, obs_row, conduction, tec_work, tec_x, tec_y, tec_counts;
     std::vector<double> bnd_flow, riv_flow;  ///< computed boundary and river flows per record

@@ -881,6 +881,7 @@ void Step::run() {
             zc.PERTIM += dtpart;
         }
         // 8. End of the part time step.
+        if (sv.part_end) sv.part_end(dtpart);
         if (pt.NGASEMPTY > 0) {
             both(st, FMT_GAS_CONTENT, {pt.NGASEMPTY});
             pt.NGASEMPTY = 0;

@@ -48,6 +48,7 @@ struct CoupledStepServices {
     std::function<bool(CoupledStepState& cs)> transport;  ///< components and temperature
     std::function<void(double time)> observation;               ///< fill and observation rows
     std::function<void(double time, double dtpart)> minmax;     ///< minimum files
+    std::function<void(double dtpart)> part_end;  ///< transport budget of each finished part step
     std::function<void()> reaction;                             ///< reaction step
 };
 

@@ -42,6 +42,16 @@ double budget_discrepancy(double in, double out) {
     return sum == 0.0 ? 0.0 : 100.0 * (in + out) / (0.5 * sum);
 }
 
+void weight_budget_term(BILANZCOM& b, int t, double f) {
+    for (int c : {5, 6, 9, 10}) {
+        double& value = transport_budget(b, t, c);
+        double& previous = transport_budget(b, t, c + 2);
+        const double v = value;
+        value = f * v + (1.0 - f) * previous;
+        previous = v;
+    }
+}
+
 void MASSINVENT(State& st, PropertyTables& pt, int mode, const MassInventArrays& a, int IDISSGAS,
                 int IBOTH, int STEPINDEX, double DELT, MassTotals& totals) {
     const STEUERCOM& sc = st.STEUERCOM;
@@ -156,21 +166,10 @@ void MASSINVENT(State& st, PropertyTables& pt, int mode, const MassInventArrays&
     }
     if (!after) return;
 
-    // Time weighting: v := value; value := w v + (1 - w) previous; previous := v.
-    const double w = STEPINDEX == 0 ? 1.0 : sc.cnoad;
-    const double w2 = STEPINDEX == 0 ? 1.0 : sc.cno;
-    auto weigh = [&](int t, double f) {
-        for (int c : {5, 6, 9, 10}) {
-            double& value = transport_budget(bil, t, c);
-            double& previous = transport_budget(bil, t, c + 2);
-            const double v = value;
-            value = f * v + (1.0 - f) * previous;
-            previous = v;
-        }
-    };
-    weigh(1, w);
+    // Time weighting: term 1 with cnoad, then terms 1 to 18, 21, 22 with cno.
+    weight_budget_term(bil, 1, STEPINDEX == 0 ? 1.0 : sc.cnoad);
     for (int t = 1; t <= 22; ++t)
-        if (t != 19 && t != 20) weigh(t, w2);
+        if (t != 19 && t != 20) weight_budget_term(bil, t, STEPINDEX == 0 ? 1.0 : sc.cno);
 
     for (int t = 1; t <= 22; ++t) {
         transport_budget(bil, t, 9) /= 1.0E6;

@@ -18,6 +18,10 @@ double& transport_budget(BILANZCOM& b, int t, int c);
 /// Discrepancy of a budget pair (IN >= 0, OUT <= 0) in percent; 0 for 0/0.
 double budget_discrepancy(double in, double out);
 
+/// Time weighting of term t: in columns 5, 6, 9, 10 value := f v + (1 - f)
+/// previous, with v the value before and previous (columns 7, 8, 11, 12) := v.
+void weight_budget_term(BILANZCOM& b, int t, double f);
+
 /// Totals of the transport budget left for the budget listing (OUT negative).
 struct MassTotals {
     double CUMIN = 0.0;      ///< cumulative mass IN (kg)

@@ -224,7 +224,6 @@ void SSMPHASE(State& st, PropertyTables& pt, const SsmPhaseArgs& a) {
             for (int r = 1; r <= sc.NBOUND; ++r) {
                 std::size_t m = 0;
                 if (!list_cell(a.ghb, r, m)) continue;
-                const int cell = int(m) + 1;
                 const bool gas = at(a.ghb, r, 1) < 0.0;
                 const auto [rho, cp] = cell_factors(m);
                 const double Q = at(a.ghb, r, 6);
@@ -397,7 +396,13 @@ void ssm_wells(State& st, PropertyTables& pt, const SsmPhaseArgs& a) {
         }
     }
     if (b.NHPWELL > 0) b.HPCOP /= double(b.NHPWELL);
+    ssm_probe_results(st, a);
+}
+
+void ssm_probe_results(State& st, const SsmPhaseArgs& a) {
+    const bool heat = a.c > st.STEUERCOM.N_ncomp;
     if (!heat || a.probeunit <= 0 || a.probes <= 0 || a.kstp != a.nstp || a.kper < 1) return;
+    const double secs = st.STEUERCOM.SECPERUNIT;
 
     // 12. Probe results of the period.
     const int W = a.probes;

@@ -63,4 +63,8 @@ void SSMPHASE(State& st, PropertyTables& pt, const SsmPhaseArgs& a);
 /// probe results and the rows of ews_total.dat and ews_alle.dat.
 void ssm_wells(State& st, PropertyTables& pt, const SsmPhaseArgs& a);
 
+/// The probe results of the period and the rows of ews_total.dat and
+/// ews_alle.dat (heat quantity, last step of a period, probe unit set).
+void ssm_probe_results(State& st, const SsmPhaseArgs& a);
+
 }  // namespace brisol

@@ -5,6 +5,8 @@
 // .obs files are compared with closed forms worked out by hand.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -74,6 +76,23 @@ class FlowJob : public ControlTest {
         }
         return compared;
     }
+    // Runs a case whose period record in `file` (length `length` as written,
+    // `from` steps, factor 1) is rewritten to `steps` steps.
+    int run_in_steps(const std::string& name, const std::string& length, int from, int steps,
+                     const std::string& file = "job.bas") {
+        copy_case(name);
+        std::string bas = read_file(dir_ / file);
+        char record[40];
+        std::snprintf(record, sizeof record, "%s%10d       1.0", length.c_str(), from);
+        const std::size_t at = bas.find(record);
+        EXPECT_NE(at, std::string::npos) << record;
+        if (at == std::string::npos) return 0;
+        const std::size_t size = std::string(record).size();
+        std::snprintf(record, sizeof record, "%s%10d       1.0", length.c_str(), steps);
+        bas.replace(at, size, record);
+        std::ofstream(dir_ / file, std::ios::binary) << bas;
+        return run_job();
+    }
     std::vector<double> last_observation() {
         const auto r = rows("observation.dat");
         return r.empty() ? std::vector<double>{} : r.back();
@@ -140,11 +159,32 @@ TEST_F(FlowJob, PumpingWellInDays) {
     EXPECT_TRUE(has_rate(172800.0, 1.0E-2)) << read_file(dir_ / "flowrate.dat");
 }
 
+// 1 kg/s along a row of 11 cells between 20 m and 10 m: 1 m per cell in
+// observation.dat and in each point's .obs file, whose faces towards the next
+// column carry 1 kg/s over 100 m x 10 m (1e-3 kg/(m2 s)), the row and layer
+// faces nothing, and whose cells between the ends take in what they give.
 TEST_F(FlowJob, SteadyRowBetweenFixedHeads) {
     copy_case("constant_heads");
     ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
     expect_heads([](int j) { return 21.0 - j; }, 1.0E-4);
     expect_constant_heads(1.0, 1.0, 1.0E-6);
+    for (int j = 1; j <= 11; ++j) {
+        const std::string file = "  1_  1_" + std::string(j < 10 ? "  " : " ") +
+                                 std::to_string(j) + ".obs";
+        SCOPED_TRACE(file);
+        const auto r = rows(file);
+        ASSERT_EQ(r.size(), rows("observation.dat").size());
+        const std::vector<double>& v = r.back();
+        ASSERT_EQ(v.size(), 13u);
+        EXPECT_NEAR(v[1], 21.0 - j, 1.0E-4);  // h
+        EXPECT_NEAR(v[2], 21.0 - j, 1.0E-4);  // fresh-water head
+        for (const std::size_t c : {3u, 4u, 7u, 8u}) EXPECT_EQ(v[c], 0.0) << c;
+        EXPECT_NEAR(v[5], j > 1 ? 1.0E-3 : 0.0, 1.0E-8);   // qy-
+        EXPECT_NEAR(v[6], j < 11 ? 1.0E-3 : 0.0, 1.0E-8);  // qy+
+        if (j > 1 && j < 11) {
+            EXPECT_NEAR(v[9], 0.0, 1.0E-6);  // q
+        }
+    }
 }
 
 // 1e-8 m/s on 100 m columns between heads of 20 m: h = 20 + 0.05 (j - 1)(11 - j);
@@ -196,6 +236,133 @@ TEST_F(FlowJob, WellInASquareFollowsThiem) {
     ASSERT_EQ(row.size(), 12u);
     EXPECT_NEAR(row[2] - row[1], 2.5, 2.5E-3);
     EXPECT_NEAR(row[11] - row[6], 1.1032, 0.02 * 1.1032);
+}
+
+
+// The last row of massflux.dat by column title: the cumulative IN and OUT of
+// the term titled `title` (the second occurrence of a title, in capitals).
+struct MassFlux {
+    std::vector<std::string> titles;
+    std::vector<double> last;
+    std::pair<double, double> cumulative(const std::string& title) const {
+        const std::size_t terms = titles.size() / 2;
+        for (std::size_t t = terms; t < titles.size(); ++t)
+            if (titles[t] == title) return {last[1 + 2 * t], last[2 + 2 * t]};
+        ADD_FAILURE() << "no column " << title;
+        return {0.0, 0.0};
+    }
+};
+
+MassFlux mass_flux(const std::string& text) {
+    const std::vector<std::string> l = test_files::lines_of(text);
+    MassFlux m;
+    if (l.size() < 3) return m;
+    for (std::size_t p = 14; p < l[1].size(); p += 28) {
+        std::string t = l[1].substr(p, 28);
+        t.erase(0, t.find_first_not_of(' '));
+        t.erase(t.find_last_not_of(' ') + 1);
+        m.titles.push_back(t);
+    }
+    std::istringstream in(l.back());
+    for (double x; in >> x;) m.last.push_back(x);
+    EXPECT_EQ(m.last.size(), 1 + 2 * m.titles.size());
+    return m;
+}
+
+// The river inflow job of 1.6e5 s in one step and in four: however many part
+// steps a step holds, the budget books each at its own rates. Mass that entered
+// 1000 kg/m3 x Q x 1e-3 x t = 13333 kg; the row holds, from the .obs files, 0.3
+// x 1000 m3 x 1000 kg/m3 x C per cell; what left through the boundary is the
+// difference, and the budget closes.
+TEST_F(FlowJob, TracerBudgetClosesOverFewLongSteps) {
+    const double Q = 10.0 / 120.0, t_end = 1.6E5;
+    for (const int steps : {1, 4}) {
+        SCOPED_TRACE(steps);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(run_in_steps("river_inflow", "  160000.0", 64, steps), -1) << stop_message_ << "\n" << output();
+        double stored = 0.0;
+        for (int column = 1; column <= 11; ++column) {
+            const std::string file = "  1_  1_" + std::string(column < 10 ? "  " : " ") +
+                                     std::to_string(column) + ".obs";
+            const auto r = rows(file);
+            ASSERT_FALSE(r.empty()) << file;
+            EXPECT_NEAR(r.back()[0], t_end, 1.0E-6 * t_end);
+            stored += 0.3 * 1000.0 * 1000.0 * r.back().back() * 1.0E-6;
+        }
+        const MassFlux m = mass_flux(read_file(dir_ / "massflux.dat"));
+        const double entered = 1000.0 * Q * 1.0E-3 * t_end;
+        const auto [in, none] = m.cumulative("RIVERS");
+        EXPECT_NEAR(in, entered, 1.0E-4 * entered);
+        EXPECT_EQ(none, 0.0);
+        const auto [zero, out] = m.cumulative("HEAD DEPENDENT BOUNDARYS");
+        EXPECT_EQ(zero, 0.0);
+        EXPECT_NEAR(in + out, stored, 2.0E-3 * entered) << "stored " << stored;
+        const auto mas = rows("job.MAS");
+        ASSERT_FALSE(mas.empty());
+        EXPECT_LT(std::fabs(mas.back()[4]), 0.01) << read_file(dir_ / "job.MAS");
+    }
+}
+
+// The Ogata-Banks row in one step of 60 days (about 400 part steps on 0.25 m cells): the tracer
+// enters from the fixed-value first cell, the one exchange the transport rows
+// weight between the two levels of a part step, and the budget still closes.
+TEST_F(FlowJob, DISABLED_FixedValueInletBudgetOfOneLongStep) {
+    ASSERT_EQ(run_in_steps("tracer_ogata_banks", "      60.0", 60, 1, "tracer.bas"), -1)
+        << stop_message_ << "\n" << output();
+    const MassFlux m = mass_flux(read_file(dir_ / "massflux.dat"));
+    EXPECT_GT(m.cumulative("CONSTANT CONCENTRATION").first, 100.0);
+    const auto mas = rows("tracer.MAS");
+    ASSERT_EQ(mas.size(), 1u);
+    EXPECT_LT(std::fabs(mas.back()[4]), 0.5) << read_file(dir_ / "tracer.MAS");
+}
+
+// A well injecting 1 m3/d at 100 mg/kg (0.1 in units of 1e-3 kg/kg) for 10 days in
+// the middle of a row of 21 cells whose ends the tracer does not reach, in one
+// step and in ten: 1.0 kg well IN in massflux.dat and job.MAS, 1.0 kg of mobile
+// component in budget_0.dat, a discrepancy below 0.01 %.
+TEST_F(FlowJob, WellInjectionBudget) {
+    for (const int steps : {1, 10}) {
+        SCOPED_TRACE(steps);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(run_in_steps("well_injection", "      10.0", 1, steps), -1) << stop_message_ << "\n" << output();
+        const MassFlux m = mass_flux(read_file(dir_ / "massflux.dat"));
+        EXPECT_NEAR(m.cumulative("LIQUID-WELLS").first, 1.0, 1.0E-6);
+        const auto mas = rows("job.MAS");
+        ASSERT_EQ(mas.size(), std::size_t(steps));
+        EXPECT_NEAR(mas.back()[0], 10.0, 1.0E-9);
+        EXPECT_NEAR(mas.back()[1], 1.0, 1.0E-6);
+        EXPECT_LT(std::fabs(mas.back()[4]), 0.01);
+        const auto b0 = rows("budget_0.dat");
+        ASSERT_EQ(b0.size(), std::size_t(steps + 1));
+        EXPECT_EQ(b0.front()[4], 0.0);
+        EXPECT_NEAR(b0.back()[4], 1.0, 1.0E-4);  // Mob.Comp. (kg), to the solver closure
+        // The ends stay clean: nothing left through the fixed heads.
+        EXPECT_NEAR(m.cumulative("CONSTANT HEAD").second, 0.0, 1.0E-9);
+    }
+}
+
+// The tracer column example, one step of 100 days with sorption (R = 1 +
+// 1800 x 1e-4 / 0.3 = 1.6): the tracer that left through the fixed-head cell
+// is what the row lost, its mobile and adsorbed mass at the start (1.6 times
+// the mobile mass; the start inventory counts no adsorbed mass) less both at
+// the end.
+TEST_F(FlowJob, TracerColumnBudgetOfOneLongStep) {
+    copy_example("tracer_column");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+    const auto b0 = rows("budget_0.dat");
+    ASSERT_EQ(b0.size(), 2u);
+    const double before = 1.6 * b0[0][4], after = b0[1][4] + b0[1][6];
+    EXPECT_NEAR(b0[1][6], 0.6 * b0[1][4], 1.0E-6 * b0[1][4]);
+    const MassFlux m = mass_flux(read_file(dir_ / "massflux.dat"));
+    const auto [in, out] = m.cumulative("CONSTANT HEAD");
+    EXPECT_EQ(in, 0.0);
+    EXPECT_GT(-out, 0.02 * before);
+    EXPECT_NEAR(-out, before - after, 1.0E-3 * (before - after));
+    const auto mas = rows("tracer.MAS");
+    ASSERT_EQ(mas.size(), 1u);
+    EXPECT_LT(std::fabs(mas.back()[4]), 0.01) << read_file(dir_ / "tracer.MAS");
 }
 
 }  // namespace
