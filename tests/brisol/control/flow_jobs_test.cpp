@@ -773,3 +773,59 @@ TEST_F(FlowJob, HeatAdvectionAgainstOgataBanks) {
 
 }  // namespace
 }  // namespace brisol_test
+
+namespace brisol_test {
+namespace {
+
+// Resting water at 5 °C freezing at 0 °C from the first cell held at -10 °C
+// (rows, rock and water of the heat jobs; latent heat 3.35e8 J/m3 of the
+// pore water, porosity 0.3). Neumann's solution for equal properties in both
+// regions: the front X = 2 eta sqrt(kappa t), with eta from
+// 10 e^-eta2 / erf(eta) - 5 e^-eta2 / erfc(eta) = eta sqrt(pi) L / C, and in
+// the unfrozen water T = 5 - 5 erfc(x / (2 sqrt(kappa t))) / erfc(eta). The
+// ice of the frost budget (latent energy over 3.35e8 x 0.3 x 30 m3 per cell,
+// the fixed cell's whole and the first half of cell 2 before x = 0.5 m)
+// gives the front within 0.1 m every 200 days; the temperatures of columns 11
+// and 16 lie within 0.1 K from 200 days on.
+TEST_F(FlowJob, FreezingFrontAgainstNeumann) {
+    copy_case("heat_freezing");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+    const double kappa = LAMBDA_DAY / HEAT_C, L = 3.35E8 * 0.3;
+    auto f = [&](double e) {
+        return 10.0 * std::exp(-e * e) / std::erf(e) - 5.0 * std::exp(-e * e) / std::erfc(e) -
+               e * std::sqrt(M_PI) * L / HEAT_C;
+    };
+    double lo = 1.0E-6, hi = 3.0;
+    for (int i = 0; i < 200; ++i) (f((lo + hi) / 2.0) > 0.0 ? lo : hi) = (lo + hi) / 2.0;
+    const double eta = lo;
+    EXPECT_NEAR(eta, 0.3295, 1e-4);
+    // The frost sums of the listing, after each time step of 20 days.
+    const std::vector<std::string> listing = lines_of(read_file(dir_ / "tracer.lst"));
+    int step = 0, fronts = 0;
+    for (std::size_t i = 0; i + 1 < listing.size(); ++i) {
+        const std::string& l = listing[i];
+        const std::size_t at = l.find("TOTAL HEAT budget after TRANSPORT STEP");
+        if (at != std::string::npos) step = std::stoi(l.substr(l.find("TIME STEP", at + 30) + 9));
+        if (l.find("Total Frost Budget") == std::string::npos || step % 10 != 0) continue;
+        std::istringstream in(listing[i + 1]);
+        double latent = 0.0;
+        in >> latent;
+        const double t = 20.0 * step;
+        const double front = -latent / (L * 30.0 / 1.0E6) - 0.5;
+        EXPECT_NEAR(front, 2.0 * eta * std::sqrt(kappa * t), 0.1) << "t = " << t;
+        ++fronts;
+    }
+    EXPECT_EQ(fronts, 5);
+    int compared = 0;
+    for (const int column : {11, 16}) {
+        const auto r = rows("  1_  1_ " + std::to_string(column) + ".obs");
+        ASSERT_GE(r.size(), 50u);
+        compared += compare_heat(r, column, 200.0, 0.1, [&](double x, double t) {
+            return 5.0 - 5.0 * std::erfc(x / (2.0 * std::sqrt(kappa * t))) / std::erfc(eta);
+        });
+    }
+    EXPECT_GE(compared, 80);
+}
+
+}  // namespace
+}  // namespace brisol_test
