@@ -143,6 +143,35 @@ TEST_F(CoupledStepTest, PumpingWellBetweenEqualHeadsAndTheJobInDays) {
     EXPECT_NEAR(st->FELDDESK.VXL[0], 86400.0, 0.5);
 }
 
+// A well asked for 0.01 m3/s in column 6 of a row between heads of 20 m,
+// limited to a well head of 18 m (radius 0.1 m, no skin): its index is
+// WI = 2 pi K b / (ln(rE / rw) - 0.5) with rE = 100 / sqrt(3.1416), and the
+// five faces of 1e-3 m2/s on each side give h6 = (8e-3 + 18 WI) / (4e-4 + WI).
+// The flow rows take the head-controlled term, mark the well to keep its
+// conductance, and the well terms renewed after the accepted solution give the
+// limited rate WI (18 - h6) at the new heads, with the mark cleared.
+TEST_F(CoupledStepTest, HeadLimitedWellRenewsItsTermsAfterTheSolution) {
+    model(1, 11, 100.0, 20.0);
+    fix(1, 1, 20.0);
+    fix(1, 11, 20.0);
+    well(1, 6, -0.01);
+    const WellFields wf{st->STEUERCOM.N_comptot};
+    auto& list = st->FELDDESK.WELLLIST;
+    wf.at(list, 1, wf.WLIMIT()) = 18.0;
+    wf.at(list, 1, wf.WRADIUS()) = 0.1;
+    const double rE = 100.0 / std::sqrt(3.1416);
+    const double WI = 2.0 * 3.1416 * K * 10.0 / (std::log(rE / 0.1) - 0.5);
+    const double h6 = (8.0E-3 + 18.0 * WI) / (4.0E-4 + WI);
+    relax = 10;
+    st->ZEITCOM.STEPCOUNT = 3;
+    step(1.0E4, 1.0E4);
+    EXPECT_NEAR(head(1, 6), h6, 1.0E-4);
+    for (int j = 1; j <= 6; ++j)
+        EXPECT_NEAR(head(1, j), 20.0 - (20.0 - h6) * (j - 1) / 5.0, 1.0E-4) << j;
+    EXPECT_NEAR(wf.at(list, 1, WellFields::WQLIQ), -WI * (head(1, 6) - 18.0) * (1.0 + 1.0E-9), 1.0E-6 * WI);
+    EXPECT_EQ(wf.at(list, 1, wf.WKEEP()), 0.0);
+}
+
 TEST_F(CoupledStepTest, RechargeBetweenEqualHeadsIsAParabola) {
     model(1, 11, 100.0, 20.0);
     fix(1, 1, 20.0);
