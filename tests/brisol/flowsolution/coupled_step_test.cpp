@@ -240,6 +240,36 @@ TEST_F(CoupledStepTest, SteadyStateLetterKeepsTheTimeOfTheProposal) {
     for (int j = 1; j <= 11; ++j) EXPECT_NEAR(head(1, j), 21.0 - j, 1.0E-3) << j;
 }
 
+// Transport on a steady row between 20 m and 10 m: 1e-3 m3/s through pore
+// volumes of 0.3 x 1e4 m2 x 10 m gives the Courant step 0.7 x 3e4 / 1e-3 =
+// 2.1e7 s. A step of 3.15 times that is cut into 4 equal part steps (the
+// proposal far shorter than the last length restarts the part step with an
+// even division), each observed; a step of 1.05 times it stays one part step.
+TEST_F(CoupledStepTest, CourantLimitDividesTheStepEvenly) {
+    struct Case { double factor; int parts; };
+    for (const Case c : {Case{3.15, 4}, Case{1.05, 1}}) {
+        model(1, 11, 100.0, 15.0);
+        fix(1, 1, 20.0);
+        fix(1, 11, 10.0);
+        auto& f = st->FELDDESK;
+        std::fill(f.SC2.begin(), f.SC2.end(), 0.3 * 1.0E4);
+        std::fill(f.FELD106.begin(), f.FELD106.end(), 0.3);
+        for (int m = 1; m <= 11; ++m) f.CELLCODES[std::size_t(m - 1)] = m;
+        st->SCHALTER.TRANS = 'y';
+        st->STEUERCOM.TSTEPCTL = 0.0;
+        relax = 10;
+        st->ZEITCOM.STEPCOUNT = 3;
+        st->ZEITCOM.PERTIM = 0.0;
+        const double L = c.factor * 2.1E7;
+        step(L, L);
+        ASSERT_EQ(times.size(), std::size_t(c.parts)) << c.factor;
+        for (int k = 1; k <= c.parts; ++k)
+            EXPECT_NEAR(times[std::size_t(k - 1)], L * k / c.parts, 1.0E-9 * L) << c.factor << " " << k;
+        EXPECT_NEAR(st->ZEITCOM.PERTIM, L, 1.0E-9 * L) << c.factor;
+        for (int j = 1; j <= 11; ++j) EXPECT_NEAR(head(1, j), 21.0 - j, 1.0E-4) << j;
+    }
+}
+
 // A liquid job in the mode 'u' that cannot converge in one inner iteration:
 // medium, then strong damping, then it goes on with the warning; the part
 // step is never reduced.
