@@ -270,6 +270,48 @@ TEST_F(CoupledStepTest, CourantLimitDividesTheStepEvenly) {
     }
 }
 
+// The P/C iteration of a transport run with the coupled iteration on: the
+// convergence sum counts 1 for a pressure change above 10 eps-P and 100 for
+// a concentration change above 10 eps-C (1e-3 here) against the pass copies.
+// The transport stand-in moves cell 6 by the listed amount in each pass; the
+// first pass always repeats (the heads move from 15 m to the steady row).
+TEST_F(CoupledStepTest, PassesOfTheCoupledIterationByTheirChanges) {
+    struct Case { std::vector<double> moves; int passes; bool warned; };
+    for (const Case& c : {Case{{0.0, 0.0}, 2, false}, Case{{0.0, 0.1, 0.005}, 3, false},
+                          Case{{0.5, 0.2, 0.1, 0.05, 0.02}, 5, true}}) {
+        model(1, 11, 100.0, 15.0);
+        fix(1, 1, 20.0);
+        fix(1, 11, 10.0);
+        auto& f = st->FELDDESK;
+        for (int m = 1; m <= 11; ++m) f.CELLCODES[std::size_t(m - 1)] = m;
+        st->SCHALTER.TRANS = 'y';
+        st->STEUERCOM.TSTEPCTL = 0.0;
+        st->STEUERCOM.STEPCONTROL = 5;  // the limit of the P/C passes
+        st->STEUERCOM.NPCIT = 0;
+        st->STOFFDAT.EPSMIN = 1.0E-3;
+        relax = 10;
+        st->ZEITCOM.STEPCOUNT = 3;
+        int passes = 0;
+        services.transport = [&](CoupledStepState&) {
+            const double d = passes < int(c.moves.size()) ? c.moves[std::size_t(passes)] : 0.0;
+            f.CONC[5] += d;
+            ++passes;
+            return false;
+        };
+        const std::size_t before = console().size();
+        step(100.0, 100.0);
+        services.transport = nullptr;
+        EXPECT_EQ(passes, c.passes) << c.passes;
+        EXPECT_EQ(st->STEUERCOM.NPCIT, c.passes);
+        const std::string out = console().substr(before);
+        EXPECT_EQ(count_of(out, "WARNING: NO CONVERGENCE IN PRESSURE/CONCENTRATION-ITERATION, IT =  5"),
+                  c.warned ? 1 : 0)
+            << out;
+        EXPECT_EQ(count_of(out, "CONVERGENT P/C-IT ="), c.warned ? 0 : 1) << out;
+        for (int j = 1; j <= 11; ++j) EXPECT_NEAR(head(1, j), 21.0 - j, 1.0E-4) << j;
+    }
+}
+
 // A liquid job in the mode 'u' that cannot converge in one inner iteration:
 // medium, then strong damping, then it goes on with the warning; the part
 // step is never reduced.
