@@ -228,13 +228,17 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             const double qr = rec[4] / spu * rho_inj;
             const double PI = rec[std::size_t(11 + nc)] / spu;
             if (PI > 0.0) {
-                // Head-controlled only where the head flow cannot deliver the rate.
+                // Head-controlled only where the head flow cannot deliver the
+                // rate asked for (the well terms have already cut the current
+                // rate down to the head flow of the previous pressures).
                 const double rho_w = rhol(st, pt, plold, m, lv.C);
                 const double pw =
                     rho_w * G * (rec[std::size_t(6 + nc)] - at(geo.ZCENTRE, m)) + 1.0E5;
                 double qh = PI * (pw - at(pl, m));
                 if (std::abs(qh) < 1.0E-20) qh = 0.0;
-                if ((qh < 0.0 && qr < qh) || (qh > 0.0 && qr > qh)) {
+                const double qask =
+                    std::abs(rec[3]) > std::abs(rec[4]) ? rec[3] / spu * rho_inj : qr;
+                if ((qh < 0.0 && qask < qh) || (qh > 0.0 && qask > qh)) {
                     at(a.SA, m) -= PI;
                     at(a.rhs, m) -= PI * pw;
                     rec[std::size_t(20 + nc)] += 1.0;

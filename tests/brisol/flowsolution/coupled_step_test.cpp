@@ -143,6 +143,35 @@ TEST_F(CoupledStepTest, PumpingWellBetweenEqualHeadsAndTheJobInDays) {
     EXPECT_NEAR(st->FELDDESK.VXL[0], 86400.0, 0.5);
 }
 
+// A well asked for 0.01 m3/s in column 6 of a row between heads of 20 m,
+// limited to a well head of 18 m (radius 0.1 m, no skin): its index is
+// WI = 2 pi K b / (ln(rE / rw) - 0.5) with rE = 100 / sqrt(3.1416), and the
+// five faces of 1e-3 m2/s on each side give h6 = (8e-3 + 18 WI) / (4e-4 + WI).
+// The flow rows take the head-controlled term, mark the well to keep its
+// conductance, and the well terms renewed after the accepted solution give the
+// limited rate WI (18 - h6) at the new heads, with the mark cleared.
+TEST_F(CoupledStepTest, HeadLimitedWellRenewsItsTermsAfterTheSolution) {
+    model(1, 11, 100.0, 20.0);
+    fix(1, 1, 20.0);
+    fix(1, 11, 20.0);
+    well(1, 6, -0.01);
+    const WellFields wf{st->STEUERCOM.N_comptot};
+    auto& list = st->FELDDESK.WELLLIST;
+    wf.at(list, 1, wf.WLIMIT()) = 18.0;
+    wf.at(list, 1, wf.WRADIUS()) = 0.1;
+    const double rE = 100.0 / std::sqrt(3.1416);
+    const double WI = 2.0 * 3.1416 * K * 10.0 / (std::log(rE / 0.1) - 0.5);
+    const double h6 = (8.0E-3 + 18.0 * WI) / (4.0E-4 + WI);
+    relax = 10;
+    st->ZEITCOM.STEPCOUNT = 3;
+    step(1.0E4, 1.0E4);
+    EXPECT_NEAR(head(1, 6), h6, 1.0E-4);
+    for (int j = 1; j <= 6; ++j)
+        EXPECT_NEAR(head(1, j), 20.0 - (20.0 - h6) * (j - 1) / 5.0, 1.0E-4) << j;
+    EXPECT_NEAR(wf.at(list, 1, WellFields::WQLIQ), -WI * (head(1, 6) - 18.0) * (1.0 + 1.0E-9), 1.0E-6 * WI);
+    EXPECT_EQ(wf.at(list, 1, wf.WKEEP()), 0.0);
+}
+
 TEST_F(CoupledStepTest, RechargeBetweenEqualHeadsIsAParabola) {
     model(1, 11, 100.0, 20.0);
     fix(1, 1, 20.0);
@@ -209,6 +238,78 @@ TEST_F(CoupledStepTest, SteadyStateLetterKeepsTheTimeOfTheProposal) {
     EXPECT_DOUBLE_EQ(times[0], 1.0);
     EXPECT_DOUBLE_EQ(st->ZEITCOM.PERTIM, 1.0);
     for (int j = 1; j <= 11; ++j) EXPECT_NEAR(head(1, j), 21.0 - j, 1.0E-3) << j;
+}
+
+// Transport on a steady row between 20 m and 10 m: 1e-3 m3/s through pore
+// volumes of 0.3 x 1e4 m2 x 10 m gives the Courant step 0.7 x 3e4 / 1e-3 =
+// 2.1e7 s. A step of 3.15 times that is cut into 4 equal part steps (the
+// proposal far shorter than the last length restarts the part step with an
+// even division), each observed; a step of 1.05 times it stays one part step.
+TEST_F(CoupledStepTest, CourantLimitDividesTheStepEvenly) {
+    struct Case { double factor; int parts; };
+    for (const Case c : {Case{3.15, 4}, Case{1.05, 1}}) {
+        model(1, 11, 100.0, 15.0);
+        fix(1, 1, 20.0);
+        fix(1, 11, 10.0);
+        auto& f = st->FELDDESK;
+        std::fill(f.SC2.begin(), f.SC2.end(), 0.3 * 1.0E4);
+        std::fill(f.FELD106.begin(), f.FELD106.end(), 0.3);
+        for (int m = 1; m <= 11; ++m) f.CELLCODES[std::size_t(m - 1)] = m;
+        st->SCHALTER.TRANS = 'y';
+        st->STEUERCOM.TSTEPCTL = 0.0;
+        relax = 10;
+        st->ZEITCOM.STEPCOUNT = 3;
+        st->ZEITCOM.PERTIM = 0.0;
+        const double L = c.factor * 2.1E7;
+        step(L, L);
+        ASSERT_EQ(times.size(), std::size_t(c.parts)) << c.factor;
+        for (int k = 1; k <= c.parts; ++k)
+            EXPECT_NEAR(times[std::size_t(k - 1)], L * k / c.parts, 1.0E-9 * L) << c.factor << " " << k;
+        EXPECT_NEAR(st->ZEITCOM.PERTIM, L, 1.0E-9 * L) << c.factor;
+        for (int j = 1; j <= 11; ++j) EXPECT_NEAR(head(1, j), 21.0 - j, 1.0E-4) << j;
+    }
+}
+
+// The P/C iteration of a transport run with the coupled iteration on: the
+// convergence sum counts 1 for a pressure change above 10 eps-P and 100 for
+// a concentration change above 10 eps-C (1e-3 here) against the pass copies.
+// The transport stand-in moves cell 6 by the listed amount in each pass; the
+// first pass always repeats (the heads move from 15 m to the steady row).
+TEST_F(CoupledStepTest, PassesOfTheCoupledIterationByTheirChanges) {
+    struct Case { std::vector<double> moves; int passes; bool warned; };
+    for (const Case& c : {Case{{0.0, 0.0}, 2, false}, Case{{0.0, 0.1, 0.005}, 3, false},
+                          Case{{0.5, 0.2, 0.1, 0.05, 0.02}, 5, true}}) {
+        model(1, 11, 100.0, 15.0);
+        fix(1, 1, 20.0);
+        fix(1, 11, 10.0);
+        auto& f = st->FELDDESK;
+        for (int m = 1; m <= 11; ++m) f.CELLCODES[std::size_t(m - 1)] = m;
+        st->SCHALTER.TRANS = 'y';
+        st->STEUERCOM.TSTEPCTL = 0.0;
+        st->STEUERCOM.STEPCONTROL = 5;  // the limit of the P/C passes
+        st->STEUERCOM.NPCIT = 0;
+        st->STOFFDAT.EPSMIN = 1.0E-3;
+        relax = 10;
+        st->ZEITCOM.STEPCOUNT = 3;
+        int passes = 0;
+        services.transport = [&](CoupledStepState&) {
+            const double d = passes < int(c.moves.size()) ? c.moves[std::size_t(passes)] : 0.0;
+            f.CONC[5] += d;
+            ++passes;
+            return false;
+        };
+        const std::size_t before = console().size();
+        step(100.0, 100.0);
+        services.transport = nullptr;
+        EXPECT_EQ(passes, c.passes) << c.passes;
+        EXPECT_EQ(st->STEUERCOM.NPCIT, c.passes);
+        const std::string out = console().substr(before);
+        EXPECT_EQ(count_of(out, "WARNING: NO CONVERGENCE IN PRESSURE/CONCENTRATION-ITERATION, IT =  5"),
+                  c.warned ? 1 : 0)
+            << out;
+        EXPECT_EQ(count_of(out, "CONVERGENT P/C-IT ="), c.warned ? 0 : 1) << out;
+        for (int j = 1; j <= 11; ++j) EXPECT_NEAR(head(1, j), 21.0 - j, 1.0E-4) << j;
+    }
 }
 
 // A liquid job in the mode 'u' that cannot converge in one inner iteration:

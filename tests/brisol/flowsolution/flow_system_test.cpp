@@ -352,17 +352,22 @@ TEST_F(Row1phTest, WellsByTheirRateOrTheirHead) {
         double Q;   // m3/s, positive into the cell
         double PI;  // kg/(s Pa)
         bool head;
+        double Qin = 0.0;  // the rate asked for, m3/s
     };
     const double PI_large = 14.0 / (RHO * G * 15.0);  // 14 kg/s at the limit
+    // With PI 1e-6 the head flow is 0.147 kg/s: a rate cut to 1e-4 m3/s is
+    // delivered, but the 0.002 m3/s asked for is not.
     for (const Case& c : {Case{"production the head can deliver", -0.002, PI_large, false},
                           Case{"production beyond the limit", -0.002, 1.0E-6, true},
                           Case{"injection beyond the limit head", 0.05, PI_large, false},
-                          Case{"rate well without index", -0.002, 0.0, false}}) {
+                          Case{"rate well without index", -0.002, 0.0, false},
+                          Case{"rate cut by the well terms", -1.0E-4, 1.0E-6, true, -0.002},
+                          Case{"rate asked for delivered", -1.0E-4, 1.0E-6, false, -1.0E-4}}) {
         SCOPED_TRACE(c.what);
         one_cell(p);
         st->PAKETCOM.WELLON = true;
         st->STEUERCOM.NWELLS = 1;
-        well[0] = 1, well[1] = 1, well[2] = 1, well[4] = c.Q;
+        well[0] = 1, well[1] = 1, well[2] = 1, well[3] = c.Qin, well[4] = c.Q;
         well[std::size_t(6 + 1)] = hw;
         well[std::size_t(11 + 1)] = c.PI;
         rows();

@@ -237,6 +237,27 @@ TEST_F(StepControlTest, PoreVolumeWithoutStorageFactorAndRetardation) {
     }
 }
 
+// A two-phase flow-only run under Newton iteration without step reduction
+// keeps C = DT; after a reduction the flow Courant step 2800 applies.
+TEST_F(StepControlTest, TwoPhaseNewtonWithoutReductionKeepsTheInterval) {
+    for (const int NLOWER : {0, 1}) {
+        model(10.0);
+        st->STEUERCOM.NPhase = 2;
+        st->STEUERCOM.ITERSCHEME = 2;
+        domain({{0.0, 1.0, 0.0, 0.0}, {1.0, 0.0, 1.0, 0.0}}, 0.0, 1.0);
+        ibound.assign(6, 1);
+        std::vector<double> sw(3, 1.0), pg(3, 2.0E5), none(3, 0.0);
+        CourantArrays a = arrays();
+        a.SW = sw, a.PG = pg, a.QGROW = none, a.QGCOL = none, a.QGLAY = none;
+        v.NLOWER = NLOWER;
+        v.DTFLOWLIM = 1.0E4;  // as STEPCONTROL sets it before the computation
+        CourantLimit lim{1.0E4, 1.0E4, 0};
+        COURANTNUM(*st, *pt, 1.0E4, v, lim, a);
+        EXPECT_NEAR(lim.C, NLOWER == 0 ? 1.0E4 : 2800.0, 1.0E-9) << NLOWER;
+        EXPECT_NEAR(lim.CSTEP, 2800.0, 1.0E-9) << NLOWER;
+    }
+}
+
 TEST_F(StepControlTest, SuppressionParameterCases) {
     // 0: no suppression pass; NSUPIN keeps its value.
     model(10.0);
