@@ -320,6 +320,50 @@ TEST_F(DriverTest, FillMassLeavesAPoolOrWarns) {
     }
 }
 
+// The evaporator job as a cooling plant (k) with each water-circuit layout
+// of a refrigerant plant, types 5 to 8 (a 16 mm inner and an 80 mm outer
+// water pipe around the evaporator pipe): both periods run to their end, the
+// 22 columns of the cooling table hold no overflow or NaN, the film takes
+// heat in every step and no property lookup leaves its range.
+TEST_F(DriverTest, RefrigerantPlantsWithAWaterCircuitRunToTheirEnd) {
+    std::string dia = test::read_file(fs::path(JOBINPUT_TEST_DIR) / "data" /
+                                      "direktverdampfer_propan_heizung.dia");
+    const auto swap = [&](const std::string& from, const std::string& to) {
+        const std::size_t at = dia.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        dia.replace(at, from.size(), to);
+    };
+    swap("\nh,  2.000E+03", "\nk,  2.000E+03");
+    swap("\n 32. 2.9 0. 0.", "\n 16. 1.5 80. 3.");
+    const std::size_t letter = dia.find("\nz,  0.000E+00");
+    ASSERT_NE(letter, std::string::npos);
+    struct Case {
+        char letter;
+        int type;
+    };
+    for (const Case& c : {Case{'u', 5}, Case{'z', 6}, Case{'Z', -6}, Case{'r', 7}, Case{'g', 8}}) {
+        SCOPED_TRACE(std::string(1, c.letter));
+        std::string text = dia;
+        text[letter + 1] = c.letter;
+        State job;
+        const auto stop = run_job_file(job, "direktverdampfer_propan", text,
+                                       propane_heating_lines(),
+                                       answers("f", 40, "") + answers("n", 300, "n"));
+        ASSERT_FALSE(stop) << (stop ? stop->message : "") << output;
+        EXPECT_EQ(job.ewscom.KREISTYP, c.type);
+        for (const std::string& line : test::read_records("direktverdampfer_propan.err"))
+            EXPECT_EQ(line.find("FEHLER"), std::string::npos) << line;
+        const auto records = test::read_records("direktverdampfer_propan_pro_alle.res");
+        ASSERT_EQ(records.size(), 49u);
+        for (std::size_t i = 1; i < records.size(); ++i) {
+            EXPECT_EQ(records[i].find_first_of("*Nn"), std::string::npos) << records[i];
+            const std::vector<double> v = numbers(records[i]);
+            ASSERT_EQ(v.size(), 22u) << records[i];
+            EXPECT_GT(v[3], 0.0) << "Pgeoth: " << records[i];
+        }
+    }
+}
+
 // The direct-condensation plant (kd) of the job-input tests on the same
 // boiling line: in its heating period, in which hardly any vapour condenses,
 // the evaporation temperature stays within the property range (no messages)
