@@ -138,7 +138,10 @@ void SONDFLUID(State& state, double dt, std::span<double> TITER_, std::span<cons
                 }
                 if (first && e.IFMIN == 0) column_at_rest();
             } else if (circulation == 'd' && first && e.IFMIN == 0) {
+                // Injected vapour condenses at or above its injection
+                // temperature: a colder cell of the column does not lower it.
                 column_at_rest();
+                pass.Tv = pass.Tlo = std::max(pass.Tv, TVMIN);
             }
 
             p0 = PVAMO(state, pass.Tv, STOFFTAB);

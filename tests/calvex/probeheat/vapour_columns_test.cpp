@@ -112,6 +112,28 @@ class InnerColumnTest : public VapourColumnTest {
     const double lambda = std::ldexp(1.0, -5);
 };
 
+// The same columns around their pipe (column 1 of
+// outer radius 0.02 m and wall 3 mm, so a = 0.023 m): a share that leaves r
+// inside the pipe wall keeps the inner vapour column 1 mm wide.
+TEST_F(InnerColumnTest, SplitAroundAPipeKeepsTheInnerColumnOneMillimetre) {
+    // Layer 1: share f = 0.1216 of IKM2, r^2 = 0.07^2 - (0.2^2 - 0.023^2) f.
+    g.s(14, 1, 3) = 0.1216;
+    g.s(18, 1, 2) = -0.8784;
+    wuekm(3);
+    const double a = 0.023;
+    const double r2 = 0.0049 - (0.04 - a * a) * (0.1216 / 1.0);
+    ASSERT_GT(r2, f(1e-8f));
+    ASSERT_LT(std::sqrt(r2), a) << "the share leaves r inside the pipe";
+    const double r = a + f(0.001f);
+    EXPECT_NEAR(g.at(g.RA, 2, 1), r, 1e-15);
+    EXPECT_NEAR(g.at(g.DR, 2, 1), f(0.001f), 1e-15);
+    EXPECT_NEAR(g.at(g.DR, 3, 1), 0.07 - r, 1e-15);
+    EXPECT_NEAR(g.at(g.R, 2, 1), r - f(0.001f) / 2.0, 1e-15);
+    EXPECT_NEAR(g.at(g.R, 3, 1), 0.07 - (0.07 - r) / 2.0, 1e-15);
+    EXPECT_EQ(g.type(3, 1), 1) << "the middle column keeps its cell";
+    EXPECT_GT(g.at(g.DR, 2, 1), 0.0);
+}
+
 TEST_F(InnerColumnTest, FrictionPressuresAndHeatTransfer) {
     for (double Re : {2300.0, 4600.0}) {
         SetUp();

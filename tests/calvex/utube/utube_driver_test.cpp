@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "fluid_test_support.h"
@@ -33,6 +34,21 @@ class DriverTest : public test::JobFolderTest {
             test::run_to_stop([&] { SIMULU(state, static_cast<int>(lines.size()), lines); });
         output = console.output();
         unread = console.unread_lines();
+        state.units.close_all();
+        return stop;
+    }
+    // Runs SIMULU on a job file of the given text, in a folder cleared first.
+    std::optional<common::Stop> run_job_file(State& state, const std::string& job,
+                                             const std::string& text,
+                                             const std::vector<std::string>& lines,
+                                             const std::string& answers) {
+        for (const auto& entry : fs::directory_iterator(fs::current_path())) fs::remove_all(entry);
+        test::write_file(job + ".dia", text);
+        test::set_job(state, job);
+        ConsoleScript console(answers);
+        const auto stop =
+            test::run_to_stop([&] { SIMULU(state, static_cast<int>(lines.size()), lines); });
+        output = console.output();
         state.units.close_all();
         return stop;
     }
@@ -136,10 +152,223 @@ TEST_F(DriverTest, PropaneEvaporatorJobKeepsTheHeadAtSaturation) {
     }
 }
 
+// The step rows of a result table as numbers, the header left out.
+std::vector<std::vector<double>> step_rows(const std::vector<std::string>& records) {
+    std::vector<std::vector<double>> rows;
+    for (std::size_t i = 1; i < records.size(); ++i) rows.push_back(numbers(records[i]));
+    return rows;
+}
+
+// The propane evaporator job (plant h, two probes) once more, now for its
+// tables: every step row of ERGDIREKT has the twenty fields of its format and
+// P-total = Pgeoth + P-wp; the heat through the borehole wall (W-erdreich)
+// over the run lies within 2 % of the film's heat (Pgeoth over the steps);
+// each block of ews.12 sums its layer shares to its total, which is the
+// period's mean film heat of one probe; the flood-point warning lowers the
+// power to the flooding limit, and the step then stays below it.
+TEST_F(DriverTest, PropaneEvaporatorTablesBalanceTheFilmHeat) {
+    const auto lines = propane_heating_lines();
+    const auto stop = run("direktverdampfer_propan", lines,
+                          answers("f", 40, "") + answers("n", 300, "n"),
+                          "direktverdampfer_propan_heizung");
+    ASSERT_FALSE(stop) << (stop ? stop->message : "") << output;
+    const double N = state.ewscom.NSONDEN;
+    ASSERT_EQ(N, 2.0);
+    const auto records = test::read_records("direktverdampfer_propan_pro_alle.res");
+    EXPECT_EQ(records.at(0),
+              "   Zeit,d    Pdampf,bar Qdampf,kg/s Pgeoth    P-wp   P-total,kW T-kopf  "
+              "T-Vorlauf,°C Pgeo-pot,kW Ausl,%   W-total   W-erdreich W-Kaelte,MWh FRO-max "
+              "RW-1K,m   W-wp,MWh  Arbzahl-tot Arbz-Wae  FRO-GOK,m, Prim-JAZ");
+    const auto rows = step_rows(records);
+    ASSERT_EQ(rows.size(), 48u) << "two periods of 24 steps";
+    double film = 0.0;  // MWh
+    double before = 0.0;
+    std::array<double, 2> period_heat{};  // kW d of the plant
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& v = rows[i];
+        // E12.5, 9 E9.2, 3 E11.4, 2 E8.2, E11.4, 4 E8.2 with their blanks
+        // (the record's closing 1X writes nothing).
+        EXPECT_EQ(records[i + 1].size(), 204u) << records[i + 1];
+        ASSERT_EQ(v.size(), 20u) << records[i + 1];
+        EXPECT_GT(v[3], 0.0) << "the film takes heat in every step: " << records[i + 1];
+        EXPECT_NEAR(v[5], v[3] + v[4], 0.006 * v[5]) << records[i + 1];
+        const double dt = v[0] - before;  // d
+        before = v[0];
+        film += v[3] * dt * 24.0 / 1000.0;
+        period_heat[v[0] <= 10.0 + 1e-6 ? 0 : 1] += v[3] * dt;
+    }
+    const double wall = rows.back()[11];
+    EXPECT_NEAR(wall, film, 0.02 * film) << "W-erdreich against the film's heat";
+
+    const auto ews = test::read_records("ews.12");
+    ASSERT_EQ(ews.size(), 3u + 4u * 2u);
+    for (std::size_t period = 0; period < 2; ++period) {
+        const std::vector<double> a = numbers(ews[3 + 4 * period]);
+        ASSERT_EQ(a.size(), 32u) << ews[3 + 4 * period];
+        EXPECT_EQ(a[0], 864000.0 * static_cast<double>(period + 1));
+        double layers = 0.0;
+        for (std::size_t k = 1; k <= 30; ++k) {
+            EXPECT_GE(a[k], 0.0);
+            layers += a[k];
+        }
+        EXPECT_NEAR(layers, a[31], 1e-5 * a[31]);
+        const double mean_W = period_heat[period] / 10.0 * 1000.0 / N;
+        EXPECT_NEAR(a[31], mean_W, 0.006 * mean_W) << "period " << period + 1;
+    }
+
+    // The flooding limit: each warning names the demand and the limit (kW of
+    // one probe); the step it was given in runs at no more than the limit.
+    const std::regex warning(
+        R"(^ \*\*\* W A R N U N G :  Potentielle Leistungsverringerung wegen Flutpunkt, )"
+        R"(Zeit= (\S+) d, von +(\S+) auf +(\S+) kW ! $)");
+    int warnings = 0;
+    for (const std::string& line : test::read_records("direktverdampfer_propan.err")) {
+        std::smatch m;
+        if (!std::regex_match(line, m, warning)) continue;
+        ++warnings;
+        const double day = std::stod(m[1]), demand = std::stod(m[2]), limit = std::stod(m[3]);
+        EXPECT_LT(limit, demand) << line;
+        bool found = false;
+        for (const auto& v : rows) {
+            if (std::abs(v[0] - day) > 1e-4) continue;
+            found = true;
+            EXPECT_LE(v[3] / N, limit * 1.006) << line;
+        }
+        EXPECT_TRUE(found) << line;
+    }
+    EXPECT_GE(warnings, 1);
+    EXPECT_LE(warnings, 4) << "at most about two flood-point messages per period";
+}
+
+// The fill mass decides the pool at the probe bottom: 12.5 kg leave liquid
+// over, so the film ends on the pool (FILMZELLE: the pool starts at KFILM and
+// the film counts as reaching its full length); without a fill mass there is
+// no pool and KFILM stays at the potential film length; 1 kg is less than
+// the inventory in circulation, which the fill-mass warning reports.
+TEST_F(DriverTest, FillMassLeavesAPoolOrWarns) {
+    const std::string dia = test::read_file(fs::path(JOBINPUT_TEST_DIR) / "data" /
+                                            "direktverdampfer_propan_heizung.dia");
+    const std::string given = "\np  1.250E+01";
+    const std::size_t at = dia.find(given);
+    ASSERT_NE(at, std::string::npos);
+    struct Case {
+        const char* fill;
+        bool pool;
+        bool warned;
+    };
+    for (const Case& c : {Case{"1.250E+01", true, false}, Case{"0.000E+00", false, false},
+                          Case{"1.000E+00", false, true}}) {
+        SCOPED_TRACE(c.fill);
+        std::string text = dia;
+        text.replace(at, given.size(), std::string("\np  ") + c.fill);
+        State job;
+        const auto stop = run_job_file(job, "direktverdampfer_propan", text,
+                                       propane_heating_lines(),
+                                       answers("f", 40, "") + answers("n", 300, "n"));
+        ASSERT_FALSE(stop) << (stop ? stop->message : "") << output;
+        const EWSCOM& e = job.ewscom;
+        const int bottom = e.kmai[static_cast<std::size_t>(e.IKM3 - 1)];
+        // The second block of ews.12: line a the heat per layer, line b the
+        // saturation temperature of each layer the film treated.
+        const auto ews = test::read_records("ews.12");
+        ASSERT_EQ(ews.size(), 11u);
+        const std::vector<double> heat = numbers(ews[7]);
+        const std::vector<double> Tsat = numbers(ews[8].substr(14));
+        ASSERT_EQ(heat.size(), 32u);
+        ASSERT_EQ(Tsat.size(), 31u);
+        ASSERT_EQ(bottom, 30);
+        if (c.pool) {
+            ASSERT_GE(e.KFILM, 2);
+            ASSERT_LE(e.KFILM, bottom) << "pool layers below the film";
+            EXPECT_EQ(e.KFILMEND, bottom);
+            EXPECT_EQ(e.LFILM, e.LFILMPOT);
+            EXPECT_EQ(e.LFILMREQ, e.LFILMPOT);
+            // The film ends on the pool in layer KFILM, which evaporates what
+            // the pool takes up; nothing below it is a film layer.
+            const std::size_t top = static_cast<std::size_t>(e.KFILM);
+            EXPECT_GT(heat[top], 0.0);
+            EXPECT_NE(Tsat[top - 1], 0.0);
+            for (std::size_t k = top + 1; k <= 30; ++k) {
+                EXPECT_EQ(heat[k], 0.0) << k;
+                EXPECT_EQ(Tsat[k - 1], 0.0) << k;
+            }
+        } else if (!c.warned) {
+            EXPECT_LE(e.FUELLMASSE, 0.0);
+            EXPECT_EQ(e.KFILM, e.KFILMPOT) << "no pool without a fill mass";
+            for (std::size_t k = 1; k <= 30; ++k) EXPECT_NE(Tsat[k - 1], 0.0) << k;
+        }
+        const auto err = test::read_records("direktverdampfer_propan.err");
+        const bool warned =
+            test::any_line_is(err, " WARNUNG: Gesamtfüllmasse bei Stressende kleiner als für "
+                                   "Umlauf notwendig !");
+        EXPECT_EQ(warned, c.warned);
+        if (c.warned) {
+            const std::regex amounts(R"(^          Gesamt = 1\.000E\+00 kg, in Umlauf = +(\S+) kg$)");
+            bool found = false;
+            for (const std::string& line : err) {
+                std::smatch m;
+                if (!std::regex_match(line, m, amounts)) continue;
+                found = true;
+                EXPECT_GT(std::stod(m[1]), 1.0) << line;
+            }
+            EXPECT_TRUE(found);
+        }
+        for (const auto& v : step_rows(test::read_records("direktverdampfer_propan_pro_alle.res"))) {
+            ASSERT_EQ(v.size(), 20u);
+            EXPECT_GT(v[3], 0.0) << "Pgeoth at day " << v[0];
+        }
+    }
+}
+
+// The evaporator job as a cooling plant (k) with each water-circuit layout
+// of a refrigerant plant, types 5 to 8 (a 16 mm inner and an 80 mm outer
+// water pipe around the evaporator pipe): both periods run to their end, the
+// 22 columns of the cooling table hold no overflow or NaN, the film takes
+// heat in every step and no property lookup leaves its range.
+TEST_F(DriverTest, RefrigerantPlantsWithAWaterCircuitRunToTheirEnd) {
+    std::string dia = test::read_file(fs::path(JOBINPUT_TEST_DIR) / "data" /
+                                      "direktverdampfer_propan_heizung.dia");
+    const auto swap = [&](const std::string& from, const std::string& to) {
+        const std::size_t at = dia.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        dia.replace(at, from.size(), to);
+    };
+    swap("\nh,  2.000E+03", "\nk,  2.000E+03");
+    swap("\n 32. 2.9 0. 0.", "\n 16. 1.5 80. 3.");
+    const std::size_t letter = dia.find("\nz,  0.000E+00");
+    ASSERT_NE(letter, std::string::npos);
+    struct Case {
+        char letter;
+        int type;
+    };
+    for (const Case& c : {Case{'u', 5}, Case{'z', 6}, Case{'Z', -6}, Case{'r', 7}, Case{'g', 8}}) {
+        SCOPED_TRACE(std::string(1, c.letter));
+        std::string text = dia;
+        text[letter + 1] = c.letter;
+        State job;
+        const auto stop = run_job_file(job, "direktverdampfer_propan", text,
+                                       propane_heating_lines(),
+                                       answers("f", 40, "") + answers("n", 300, "n"));
+        ASSERT_FALSE(stop) << (stop ? stop->message : "") << output;
+        EXPECT_EQ(job.ewscom.KREISTYP, c.type);
+        for (const std::string& line : test::read_records("direktverdampfer_propan.err"))
+            EXPECT_EQ(line.find("FEHLER"), std::string::npos) << line;
+        const auto records = test::read_records("direktverdampfer_propan_pro_alle.res");
+        ASSERT_EQ(records.size(), 49u);
+        for (std::size_t i = 1; i < records.size(); ++i) {
+            EXPECT_EQ(records[i].find_first_of("*Nn"), std::string::npos) << records[i];
+            const std::vector<double> v = numbers(records[i]);
+            ASSERT_EQ(v.size(), 22u) << records[i];
+            EXPECT_GT(v[3], 0.0) << "Pgeoth: " << records[i];
+        }
+    }
+}
+
 // The direct-condensation plant (kd) of the job-input tests on the same
 // boiling line: in its heating period, in which hardly any vapour condenses,
 // the evaporation temperature stays within the property range (no messages)
-// and the head pressure is the saturation pressure of the -2 C head.
+// and the head pressure is the saturation pressure of the -2 C head; in its
+// cooling period that of the 4 C head.
 TEST_F(DriverTest, DirectCondensationJobStaysOnTheBoilingLine) {
     const auto lines = propane_heating_lines();
     const auto stop = run("direktverdampfer_propan", lines, answers("f", 40, "") + answers("n", 300, "n"));
@@ -149,17 +378,26 @@ TEST_F(DriverTest, DirectCondensationJobStaysOnTheBoilingLine) {
     const auto rows = test::read_records("direktverdampfer_propan_pro_alle.res");
     ASSERT_GT(rows.size(), 40u);
     const double p_head = ((-2.0 + 273.16) / 369.9 - 0.52) * 42.4;
+    const double p_cooling = ((4.0 + 273.16) / 369.9 - 0.52) * 42.4;
     int heating = 0;
+    int cooling = 0;
     for (std::size_t i = 1; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i].find_first_of("*N"), std::string::npos) << rows[i];
         const std::vector<double> v = numbers(rows[i]);
         ASSERT_GE(v.size(), 7u) << rows[i];
-        if (v[0] > 180.0 + 1e-6) continue;
+        if (v[0] > 180.0 + 1e-6) {
+            // Cooling: the vapour is injected at the period's 4 C head, so the
+            // head holds its saturation pressure even where the column is colder.
+            ++cooling;
+            EXPECT_NEAR(v[1], p_cooling, 0.006 * p_cooling) << rows[i];
+            continue;
+        }
         ++heating;
         EXPECT_NEAR(v[1], p_head, 0.006 * p_head) << rows[i];
         EXPECT_GT(v[3], 0.0) << "Pgeoth: " << rows[i];
     }
     EXPECT_GT(heating, 10);
+    EXPECT_GT(cooling, 10);
 }
 
 // With <job>.inp: the load profile is read first (a counted notice), the
