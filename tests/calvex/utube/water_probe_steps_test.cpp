@@ -282,14 +282,18 @@ class CounterflowSteadyState : public WaterProbeLayouts {
         return a.LEITW[2 * static_cast<std::size_t>(state.ewscom.NZELLEN) +
                        static_cast<std::size_t>(2 * (k - 1) + i - 1)];
     }
-    // The radial conductance of column i to the held ground of layer k, and
-    // the one between the two columns.
+    // Coaxial: the annulus (column 2) touches the ground, the central pipe
+    // the annulus; U-tube: each leg the ground through its RPAAR; pipe set
+    // in cement: each column the backfill through its own slice.
     double to_ground(int i, int k) const {
-        if (std::abs(state.ewscom.KREISTYP) == 25) return rpaar(i, k);
-        return i == 2 ? radial(2, k) : 0.0;
+        switch (std::abs(state.ewscom.KREISTYP)) {
+            case 25: return rpaar(i, k);
+            case 28: return radial(i, k);
+            default: return i == 2 ? radial(2, k) : 0.0;
+        }
     }
     double between(int k) const {
-        return std::abs(state.ewscom.KREISTYP) == 25 ? 0.0 : radial(1, k);
+        return std::abs(state.ewscom.KREISTYP) == 2 ? radial(1, k) : 0.0;
     }
 
     // The outlet of the discrete counterflow: one balance per probe cell,
@@ -417,7 +421,7 @@ TEST_P(CounterflowSteadyState, OutletMatchesTheCounterflowOfTheLayerConductances
 }
 
 INSTANTIATE_TEST_SUITE_P(Letters, CounterflowSteadyState,
-                         ::testing::Values("hz", "hZ", "hu", "hU"));
+                         ::testing::Values("hz", "hZ", "hu", "hU", "hg", "hG"));
 
 // The circulation enters the annulus at 45 m (layer 5): the layers above it
 // carry no flow, the layers from it down the whole circulation. Without the
@@ -493,6 +497,23 @@ TEST_F(StepThatCannotConverge, NearTheBoundOnlyTheMessage) {
 
 TEST_F(StepThatCannotConverge, FarAboveTheBoundAlsoTheAdvice) {
     run_two_steps(3, true);
+}
+
+// Without load and with the circulation off, a field at one temperature
+// stays at it, probe columns included, to the solver's tolerance.
+TEST_F(WaterProbeSteps, UniformFieldWithoutLoadStaysUniform) {
+    EWSCOM& e = state.ewscom;
+    for (auto* t : {&a.TEMP, &a.TEMP0, &a.TALT, &a.TITER, &a.TLETZT, &a.TRELAX})
+        std::fill(t->begin(), t->end(), 10.0);
+    e.QSOND = e.QNENN = 0.0;
+    e.MKREIS = e.MWASSER = e.MNOM = 0.0;
+    for (int n = 1; n <= 4; ++n) {
+        int iteration = 0;
+        ASSERT_TRUE(step(n, iteration)) << n;
+    }
+    for (int k = 1; k <= e.kma; ++k)
+        for (int i = 1; i <= e.ima; ++i)
+            EXPECT_NEAR(a.TEMP[a.cell(i, k)], 10.0, e.GENAU / 100.0) << i << " " << k;
 }
 
 }  // namespace
