@@ -35,7 +35,7 @@ class WaterProbeSteps : public test::UTubeJobTest {
         preset_utube(state);
         test::coaxial_water_job(e, run.job);
         run.job.ANLTYP = letters();
-        if (letters()[1] == 'u' || letters()[1] == 'U') {
+        if (letters()[1] == 'u' || letters()[1] == 'U') {  // legs of 16 mm, walls of 3 mm
             run.job.RINNEN = run.job.RAUSSEN = 0.016;
             run.job.DWINNEN = run.job.DWAUSSEN = 0.003;
         }
