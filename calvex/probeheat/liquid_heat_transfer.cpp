@@ -65,14 +65,14 @@ double liquid_nusselt(double Re, double Pr, double d_over_L, bool annulus, doubl
 void WUEFLUID(State& state, int i, std::span<const double> FLUESSTAB, std::span<const double> R_,
               std::span<const double> DR_, std::span<const double> TITER_,
               std::span<const int> ZELLTYP_, std::span<const double> DZ_,
-              std::span<const double> RA_, std::span<double> SAEULE_, std::span<double> TALT_,
+              std::span<const double> RA_, std::span<double> SAEULE_, std::span<const double> TALT_,
               std::span<const double> ZKO_, std::span<const double> WINKEL) {
     EWSCOM& e = state.ewscom;
     const int ima = e.ima;
     const CellField<const double> R{R_, ima}, DR{DR_, ima}, TITER{TITER_, ima}, DZ{DZ_, ima},
         RA{RA_, ima}, ZKO{ZKO_, ima};
     const CellField<const int> ZELLTYP{ZELLTYP_, ima};
-    const CellField<double> TALT{TALT_, ima};
+    const CellField<const double> TALT_field{TALT_, ima};
     const ColumnState<double> S{SAEULE_, e.kma};
     const auto kmai = [&](int c) { return e.kmai[static_cast<std::size_t>(c - 1)]; };
 
@@ -87,7 +87,16 @@ void WUEFLUID(State& state, int i, std::span<const double> FLUESSTAB, std::span<
     }
     const bool annulus = i > 1 && i != h;
 
-    // Turning point at the probe bottom and the head of the circuit.
+    // Turning point at the probe bottom and the head of the circuit. The
+    // bottom cell of IAUS takes the liquid turning from the bottom of IEIN:
+    // its properties and face temperatures are those of that liquid. The old
+    // temperature of the cell itself stays, as the storage term of the
+    // ground field needs it.
+    int turn_layer = 0;
+    double turn_T = 0.0;
+    const auto TALT = [&](int c, int k) {
+        return c == e.IAUS && k == turn_layer ? turn_T : TALT_field(c, k);
+    };
     if (e.IAUS >= 1 && e.IEIN >= 1) {
         const int kb_ein = kmai(e.IEIN);
         const int kb_aus = kmai(e.IAUS);
@@ -95,7 +104,8 @@ void WUEFLUID(State& state, int i, std::span<const double> FLUESSTAB, std::span<
         S(19, 1, e.IAUS) = TITER(e.IAUS, 1);
         if (kb_ein >= 1 && kb_aus >= 1) {
             S(22, kb_aus, e.IAUS) = TALT(e.IEIN, kb_ein);
-            TALT(e.IAUS, kb_aus) = TALT(e.IEIN, kb_ein);
+            turn_T = TALT(e.IEIN, kb_ein);
+            turn_layer = kb_aus;
         }
         if (static_cast<int>(S(1, 1, e.IAUS)) == -3) S(19, 1, e.IEIN) = TALT(e.IAUS, 1);
     }

@@ -40,13 +40,13 @@ void SONDFLUID(State& state, double dt, std::span<double> TITER, std::span<const
 
 /// Velocity, pressures and wall heat transfer coefficients of the water
 /// column i: IAUS marched from the head down, IEIN from the bottom up, the
-/// liquid properties at TALT (STOFFE). Writes SAEULE and the TALT of the
-/// bottom cell of IAUS (the turning point).
+/// liquid properties at TALT (STOFFE), those of the bottom cell of IAUS at
+/// the TALT of the bottom cell of IEIN (the turning point). Writes SAEULE.
 void WUEFLUID(State& state, int i, std::span<const double> FLUESSTAB, std::span<const double> R,
               std::span<const double> DR, std::span<const double> TITER,
               std::span<const int> ZELLTYP, std::span<const double> DZ, std::span<const double> RA,
-              std::span<double> SAEULE, std::span<double> TALT, std::span<const double> ZKO,
-              std::span<const double> WINKEL);
+              std::span<double> SAEULE, std::span<const double> TALT,
+              std::span<const double> ZKO, std::span<const double> WINKEL);
 
 /// The thermal network of the borehole cross-section: radial resistances
 /// (K/W) from each probe column to the next outward in slice 1 of LEITW,

@@ -112,7 +112,9 @@ struct Assembly {
         if ((t == 8 || t == 28) && i == nn + 1 && i != hi)
             couple(1, 5, i - 2, k, radial(i - 2), false);
         if (t == 7 && i == hi) couple(2, 2, hi - 1, k, radial(hi), false);
-        if (t == 8 && i == nn + 1) couple(2, 2, hi, k, radial(hi), false);
+        // The pipe set in cement (type 28) and the water pipe of type 8
+        // exchange with the first backfill column through their own slice.
+        if ((t == 8 || t == 28) && i == nn + 1) couple(2, 2, hi, k, radial(hi), false);
         if (t == 25 && i == nn + 1) {
             couple(2, 2, nn, k, rpaar(hi), false);
             couple(1, 5, lo, k, rpaar(lo), false);
@@ -134,7 +136,7 @@ struct Assembly {
         }
         if (e.KREISTYP == 5 && e.IKM1 == i + 2) couple(3, 3, i + 2, k, radial(i), false);
         if (t == 7 && i == lo) couple(1, 5, hi, k, radial(hi), false);
-        if (t == 8 && i == hi) couple(3, 3, hi + 1, k, radial(hi), false);
+        if ((t == 8 || t == 28) && i == hi) couple(3, 3, hi + 1, k, radial(hi), false);
         if (t == 25) {
             if (i > nn) {
                 couple(3, 3, i + 1, k, radial(i), false);

@@ -149,8 +149,23 @@ TEST_F(WaterColumnTest, TurningPointAtTheBottomAndACircuitClosedOverTheHead) {
     g.at(g.TALT, 1, 1) = 9.25;
     for (int k = 1; k <= 10; ++k) g.s(1, k, 1) = -3.0;
     circulate(0.2);
+    // Density and viscosity that fall with the temperature; the bottom cell
+    // of the rising column as if its own old temperature were that of the
+    // turning liquid.
+    g.FLUESSTAB[2] *= 1.05;
+    g.FLUESSTAB[8] *= 2.0;
+    g.at(g.TALT, 1, 10) = 7.5;
     wuefluid(1);
-    EXPECT_EQ(g.at(g.TALT, 1, 10), 7.5);  // the rising liquid starts at the inflow's bottom
+    const double v = g.s(7, 10, 1), alpha = g.s(10, 10, 1), p = g.s(4, 10, 1);
+    g.at(g.TALT, 1, 10) = 40.0;
+    wuefluid(1);
+    // The rising liquid starts at the inflow's bottom: its properties are
+    // taken there, while the cell keeps its own old temperature for the
+    // storage of the ground field.
+    EXPECT_EQ(g.at(g.TALT, 1, 10), 40.0);
+    EXPECT_EQ(g.s(7, 10, 1), v);
+    EXPECT_EQ(g.s(10, 10, 1), alpha);
+    EXPECT_EQ(g.s(4, 10, 1), p);
     EXPECT_EQ(g.s(22, 10, 1), 7.5);
     EXPECT_EQ(g.s(22, 10, 2), 7.5);  // the bottom face of the inflow: the last rising cell
     EXPECT_EQ(g.s(19, 1, 2), 9.25);  // closed over the head: the outflow feeds the inflow

@@ -109,5 +109,28 @@ TEST_F(ProbeUpdateTest, RepeatedPassUpdatesTheProbeUntilTwoIterationsBeforeTheLi
     EXPECT_FALSE(test::run_to_stop([&] { SONDAKT(state, a, s, a.TITER, IAKT); }));
 }
 
+// A grid without probe columns: the update leaves the ground conductances
+// as they were (no borehole resistance, no ground faces computed anew) and
+// assembles the system with them.
+TEST_F(ProbeUpdateTest, GridWithoutProbeColumnsKeepsItsConductances) {
+    grid(3, 1, 0, {1, 1, 1});
+    EWSCOM& e = state.ewscom;
+    e.ITMAX = 10;
+    e.IMEDIUM = 1;
+    a.LEITW[0] = 2.0, a.LEITW[1] = 4.0;  // W/K between columns 1-2 and 2-3
+    NACHBARTAB(e, a);
+    ProbeUpdateStep s;
+    s.DT = 100.0;
+    s.FLUESSTAB = liquid;
+    int IAKT = 0;
+    EXPECT_FALSE(test::run_to_stop([&] { SONDAKT(state, a, s, a.TITER, IAKT); }));
+    EXPECT_EQ(a.LEITW[0], 2.0);
+    EXPECT_EQ(a.LEITW[1], 4.0);
+    const double storage = 2.0 * e.PI * 1000.0 * 1000.0 / 100.0;
+    EXPECT_DOUBLE_EQ(a.SA[0], -storage - 2.0);
+    EXPECT_DOUBLE_EQ(a.SA[1], -storage - 6.0);
+    EXPECT_DOUBLE_EQ(a.SA[2], -storage - 4.0);
+}
+
 }  // namespace
 }  // namespace calvex

@@ -1,18 +1,25 @@
-// A coaxial water probe of 100 m laid out by BOHRGEOM and prepared by IVOR,
-// stepped by Feldout for ten days at a fixed demand with the inlet
-// temperature controlled by the heat pump: the heat the fluid takes,
+// Water probes of 100 m laid out by BOHRGEOM and prepared by IVOR, stepped by
+// Feldout at a fixed demand with the inlet temperature controlled by the heat
+// pump: coaxial, U-tube and embedded-pipe layouts. The heat the fluid takes,
 // cp m (Tout - Tin), against the demand (5 %) and against the heat the field
 // gave (storage of rock, grout, pipes and fluid plus the inflow from the fixed
-// surface row), and the ground at about 1 m against the infinite line source.
+// surface row); the ground at about 1 m against the infinite line source; with
+// the ground held at one temperature the outlet against the counterflow
+// solution of the layer conductances and its continuous closed form; an
+// injection at depth and a step that cannot converge.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/utube/borehole_layout.h"
+#include "calvex/utube/cell_types.h"
 #include "calvex/utube/preparation.h"
 #include "calvex/utube/time_step.h"
+#include "common/console.h"
 #include "utube_test_support.h"
 
 namespace calvex {
@@ -27,6 +34,12 @@ class WaterProbeSteps : public test::UTubeJobTest {
         EWSCOM& e = state.ewscom;
         preset_utube(state);
         test::coaxial_water_job(e, run.job);
+        run.job.ANLTYP = letters();
+        if (letters()[1] == 'u' || letters()[1] == 'U') {  // legs of 16 mm, walls of 3 mm
+            run.job.RINNEN = run.job.RAUSSEN = 0.016;
+            run.job.DWINNEN = run.job.DWAUSSEN = 0.003;
+        }
+        e.ZINJ = injection_depth();
         e.PI = double(3.14159f);
         e.nstress = 1;
         e.MAXSTEP = kSteps;
@@ -48,6 +61,7 @@ class WaterProbeSteps : public test::UTubeJobTest {
         run.FLUESSTAB = test::liquid_table(state, 1000.0);
         run.STOFFTAB.assign(100, 0.0);
         e.ITMAX = 100;
+        e.ITMAXA = 0;
         ConsoleScript console("\n\n\n\n");
         ASSERT_FALSE(test::run_to_stop([&] { IVOR(state, run, a); }));
         // Value-by-value mode, heat pump inlet control, a fixed demand.
@@ -65,15 +79,25 @@ class WaterProbeSteps : public test::UTubeJobTest {
         e.Tmaxx = 50.0;
     }
 
-    // One step of six hours; false when the run stopped.
-    bool step(int n, int& iteration) {
+    virtual std::string letters() const { return "hz"; }
+    virtual double injection_depth() const { return 0.0; }
+
+    // One step of six hours (or dt); false when the run stopped. The console
+    // output of the step goes to `shown`.
+    bool step(int n, int& iteration, double dt = kDt, std::string* shown = nullptr) {
         TimeStep s;
         s.ISTEP = s.JSTEP = n;
-        s.DT = kDt;
+        s.DT = dt;
         iteration = 1;
         ConsoleScript console("\n\n\n");
-        return !test::run_to_stop([&] { Feldout(state, run, a, s, iteration, nph); });
+        const bool done = !test::run_to_stop([&] { Feldout(state, run, a, s, iteration, nph); });
+        if (shown != nullptr) *shown = console.output();
+        return done;
     }
+
+    // The outlet and the inlet temperature of the circuit.
+    double tout() const { return a.TEMP[a.cell(state.ewscom.IAUS, 1)]; }
+    double tin() const { return a.saeule(19, state.ewscom.ITURN, state.ewscom.IEIN); }
 
     // The heat capacity C (J/K) the assembly gives active cell (i, k) at the
     // old temperature t0: fluid in the probe columns, rock, grout or pipe
@@ -82,8 +106,17 @@ class WaterProbeSteps : public test::UTubeJobTest {
         const EWSCOM& e = state.ewscom;
         const std::size_t m = a.cell(i, k);
         const double v = 2.0 * e.PI * a.R[m] * a.DR[m] * a.DZ[m];
-        if (i <= e.NSAEUL && k <= e.kmai[static_cast<std::size_t>(i - 1)])
-            return v * STOFFE(state, 2, t0, run.FLUESSTAB) * STOFFE(state, 3, t0, run.FLUESSTAB);
+        const double water = STOFFE(state, 2, t0, run.FLUESSTAB) * STOFFE(state, 3, t0, run.FLUESSTAB);
+        if (i <= e.NSAEUL && k <= e.kmai[static_cast<std::size_t>(i - 1)]) return v * water;
+        if (std::abs(e.KREISTYP) == 25 && i == e.NSAEUL + 1) {
+            // The backfill column of a U-tube holds the water of both legs.
+            auto outer = [&](int c) { return a.RA[a.cell(c, k)] + a.saeule(2, k, c); };
+            const double ra = a.RA[a.cell(1, k)] * a.RA[a.cell(1, k)] +
+                              a.RA[a.cell(2, k)] * a.RA[a.cell(2, k)];
+            const double rb = a.RA[m] * a.RA[m];
+            const double vn = v - e.PI * a.DZ[m] * (outer(1) * outer(1) + outer(2) * outer(2));
+            return vn * (water * ra + a.ROG[m] * a.CGW[m] * (rb - ra)) / rb;
+        }
         return v * a.ROG[m] * a.CGW[m];
     }
 
@@ -166,6 +199,321 @@ TEST_F(WaterProbeSteps, FluidHeatBalancesTheDemandTheGroundAndTheLineSource) {
     const double drop = q / (4.0 * e.PI * lambda) * -std::expint(-r * r / (4.0 * alpha * t));
     EXPECT_NEAR(start[c] - a.TEMP[c], drop, 0.05 * drop)
         << "r = " << r << " m, q = " << q << " W/m";
+}
+
+
+// The layouts by their plant letters: coaxial (z), U-tube (u) and embedded
+// pipe (g), the capital letter producing from the other column.
+class WaterProbeLayouts : public WaterProbeSteps, public ::testing::WithParamInterface<const char*> {
+  protected:
+    std::string letters() const override { return GetParam(); }
+};
+
+int layout_code(const std::string& letters) {
+    const int sign = letters[1] >= 'a' ? 1 : -1;
+    switch (letters[1] | 0x20) {
+        case 'z': return 2 * sign;
+        case 'u': return 25 * sign;
+        default: return 28 * sign;
+    }
+}
+
+// Twelve steps of six hours: every step converges in its first pass (no repeated pass
+// without probe update), meets the demand at the head, and the heat the
+// fluid carried out equals the heat the field gave.
+TEST_P(WaterProbeLayouts, EveryStepConvergesMeetsTheDemandAndBalances) {
+    EWSCOM& e = state.ewscom;
+    ASSERT_EQ(e.KREISTYP, layout_code(GetParam()));
+    e.ITMAXA = 1;  // the iteration lines show the pass flag
+    double fluid = 0.0, stored = 0.0, boundary = 0.0;
+    constexpr int kDays = 12;  // steps of six hours
+    for (int n = 1; n <= kDays; ++n) {
+        const std::vector<double> before = a.TEMP;
+        int iteration = 0;
+        std::string shown;
+        ASSERT_TRUE(step(n, iteration, kDt, &shown)) << n;
+        EXPECT_EQ(shown.find("AKT= 1"), std::string::npos) << "step " << n << "\n" << shown;
+        EXPECT_LT(iteration, e.ITMAX) << "step " << n;
+        const double q = 4200.0 * e.MKREIS * (tout() - tin());
+        fluid += q * kDt;
+        field_heat(before, kDt, stored, boundary);
+        EXPECT_NEAR(q, kDemand, 0.05 * kDemand)
+            << "step " << n << ", Tin " << tin() << ", Tout " << tout();
+    }
+    EXPECT_NEAR(stored + boundary, fluid, 0.005 * fluid)
+        << "storage " << stored << " J, boundary " << boundary << " J";
+    EXPECT_EQ(e.NWARN, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Letters, WaterProbeLayouts,
+                         ::testing::Values("hz", "hZ", "hu", "hU", "hg", "hG"));
+
+// Steady states of the probe alone: every cell outside the probe columns is
+// held at 12 °C (code -1), the circuit at 0.5 kg/s and 3 kW. The outlet of
+// the converged field against the counterflow of the layer conductances the
+// step used (ten upwind layers per column, vertical conduction included),
+// worked out here by elimination (within a millikelvin), and its continuous
+// closed form (2 %); the heat the held cells give against the fluid's.
+class CounterflowSteadyState : public WaterProbeLayouts {
+  protected:
+    static constexpr double kGround = 12.0;
+    void hold_ground() {
+        EWSCOM& e = state.ewscom;
+        for (int k = 1; k <= e.kma; ++k)
+            for (int i = 1; i <= e.ima; ++i) {
+                const std::size_t m = a.cell(i, k);
+                for (auto* t : {&a.TEMP, &a.TEMP0, &a.TALT, &a.TITER, &a.TLETZT, &a.TRELAX})
+                    (*t)[m] = kGround;
+                if (!probe_cell(i, k) && a.ZELLTYP[m] != 0) a.ZELLTYP[m] = -1;
+            }
+        a.IMARKE = a.ZELLTYP;
+        NACHBARTAB(e, a);
+        e.GENAU = 1e-6;
+    }
+    bool probe_cell(int i, int k) const {
+        const EWSCOM& e = state.ewscom;
+        return i <= e.NSAEUL && k <= e.kmai[static_cast<std::size_t>(i - 1)];
+    }
+    double radial(int i, int k) const { return a.LEITW[a.cell(i, k)]; }
+    double vertical(int i, int k) const {
+        return a.LEITW[static_cast<std::size_t>(state.ewscom.NZELLEN) + a.cell(i, k)];
+    }
+    double rpaar(int i, int k) const {
+        return a.LEITW[2 * static_cast<std::size_t>(state.ewscom.NZELLEN) +
+                       static_cast<std::size_t>(2 * (k - 1) + i - 1)];
+    }
+    // Coaxial: the annulus (column 2) touches the ground, the central pipe
+    // the annulus; U-tube: each leg the ground through its RPAAR; pipe set
+    // in cement: each column the backfill through its own slice.
+    double to_ground(int i, int k) const {
+        switch (std::abs(state.ewscom.KREISTYP)) {
+            case 25: return rpaar(i, k);
+            case 28: return radial(i, k);
+            default: return i == 2 ? radial(2, k) : 0.0;
+        }
+    }
+    double between(int k) const {
+        return std::abs(state.ewscom.KREISTYP) == 2 ? radial(1, k) : 0.0;
+    }
+
+    // The outlet of the discrete counterflow: one balance per probe cell,
+    // upwind heat transport cw m, the inflow at tin in the top cell of IEIN
+    // and the turn from the bottom cell of IEIN into that of IAUS.
+    double discrete_outlet(double tin) const {
+        const EWSCOM& e = state.ewscom;
+        const int K = e.kmab, n = 2 * K;
+        const double C = 4200.0 * e.MKREIS;
+        std::vector<double> A(static_cast<std::size_t>(n * n), 0.0), b(static_cast<std::size_t>(n), 0.0);
+        auto idx = [&](int i, int k) { return (i == e.IEIN ? 0 : K) + k - 1; };
+        auto at = [&](int r, int c) -> double& { return A[static_cast<std::size_t>(r * n + c)]; };
+        auto link = [&](int r, int c, double g) {  // conduction between two unknowns
+            at(r, r) -= g;
+            at(r, c) += g;
+        };
+        for (int i : {e.IEIN, e.IAUS})
+            for (int k = 1; k <= K; ++k) {
+                const int r = idx(i, k);
+                const double g = to_ground(i, k);
+                at(r, r) -= g;
+                b[static_cast<std::size_t>(r)] -= g * kGround;
+                const int other = i == 1 ? 2 : 1;
+                link(r, idx(other, k), between(k));
+                if (k > 1) link(r, idx(i, k - 1), vertical(i, k - 1));
+                if (k < K) link(r, idx(i, k + 1), vertical(i, k));
+                if (k == K) {  // the cell below the probe is held
+                    at(r, r) -= vertical(i, K);
+                    b[static_cast<std::size_t>(r)] -= vertical(i, K) * kGround;
+                }
+                at(r, r) -= C;  // outflow
+                if (i == e.IEIN) {
+                    if (k == 1) b[static_cast<std::size_t>(r)] -= C * tin;
+                    else at(r, idx(i, k - 1)) += C;
+                } else {
+                    at(r, k == K ? idx(e.IEIN, K) : idx(i, k + 1)) += C;
+                }
+            }
+        // Gaussian elimination with partial pivoting.
+        for (int c = 0; c < n; ++c) {
+            int p = c;
+            for (int r = c + 1; r < n; ++r)
+                if (std::abs(at(r, c)) > std::abs(at(p, c))) p = r;
+            for (int j = 0; j < n; ++j) std::swap(at(c, j), at(p, j));
+            std::swap(b[static_cast<std::size_t>(c)], b[static_cast<std::size_t>(p)]);
+            for (int r = c + 1; r < n; ++r) {
+                const double f = at(r, c) / at(c, c);
+                for (int j = c; j < n; ++j) at(r, j) -= f * at(c, j);
+                b[static_cast<std::size_t>(r)] -= f * b[static_cast<std::size_t>(c)];
+            }
+        }
+        std::vector<double> x(static_cast<std::size_t>(n));
+        for (int r = n - 1; r >= 0; --r) {
+            double sum = b[static_cast<std::size_t>(r)];
+            for (int j = r + 1; j < n; ++j) sum -= at(r, j) * x[static_cast<std::size_t>(j)];
+            x[static_cast<std::size_t>(r)] = sum / at(r, r);
+        }
+        return x[static_cast<std::size_t>(idx(e.IAUS, 1))];
+    }
+
+    // The continuous counterflow over the probe length H with the mean
+    // conductances per metre, without vertical conduction: theta = T - Tg
+    // obeys C theta' = M theta (down the inflow column, up the outflow
+    // column), closed by theta_in(H) = theta_out(H).
+    double closed_outlet(double tin) const {
+        const EWSCOM& e = state.ewscom;
+        const int K = e.kmab;
+        double H = 0.0, gin = 0.0, gout = 0.0, g12 = 0.0;
+        for (int k = 1; k <= K; ++k) {
+            H += a.DZ[a.cell(1, k)];
+            gin += to_ground(e.IEIN, k);
+            gout += to_ground(e.IAUS, k);
+            g12 += between(k);
+        }
+        gin /= H, gout /= H, g12 /= H;
+        const double C = 4200.0 * e.MKREIS;
+        // d/dz (theta_in, theta_out) = B (theta_in, theta_out)
+        const double b11 = -(gin + g12) / C, b12 = g12 / C;
+        const double b21 = -g12 / C, b22 = (gout + g12) / C;
+        // exp(B H) by the eigenvalues of the 2 x 2 matrix (real, as det B < 0).
+        const double tr = b11 + b22, det = b11 * b22 - b12 * b21;
+        const double d = std::sqrt(tr * tr / 4.0 - det);
+        const double l1 = tr / 2.0 + d, l2 = tr / 2.0 - d;
+        const double e1 = std::exp(l1 * H), e2 = std::exp(l2 * H);
+        // exp(BH) = (e1 (B - l2) - e2 (B - l1)) / (l1 - l2)
+        auto E = [&](double bij, bool diag) {
+            return (e1 * (bij - (diag ? l2 : 0.0)) - e2 * (bij - (diag ? l1 : 0.0))) / (l1 - l2);
+        };
+        const double E11 = E(b11, true), E12 = E(b12, false), E21 = E(b21, false), E22 = E(b22, true);
+        // theta(H) = E (theta_in0, x): E11 t + E12 x = E21 t + E22 x
+        const double t = tin - kGround;
+        const double x = (E11 - E21) * t / (E22 - E12);
+        return kGround + x;
+    }
+};
+
+TEST_P(CounterflowSteadyState, OutletMatchesTheCounterflowOfTheLayerConductances) {
+    EWSCOM& e = state.ewscom;
+    hold_ground();
+    double last = 0.0;
+    for (int n = 1; n <= 24; ++n) {
+        int iteration = 0;
+        ASSERT_TRUE(step(n, iteration, 3600.0)) << n;
+        last = tout();
+    }
+    int iteration = 0;
+    ASSERT_TRUE(step(25, iteration, 3600.0));
+    ASSERT_NEAR(tout(), last, 1e-4) << "not yet steady";
+    const double q = 4200.0 * e.MKREIS * (tout() - tin());
+    EXPECT_NEAR(q, kDemand, 0.05 * kDemand);
+    // The heat the held cells give the probe equals the heat the fluid takes.
+    double given = 0.0;
+    for (int i : {e.IEIN, e.IAUS})
+        for (int k = 1; k <= e.kmab; ++k) {
+            const double t = a.TEMP[a.cell(i, k)];
+            given += to_ground(i, k) * (kGround - t);
+            if (k == e.kmab) given += vertical(i, k) * (kGround - t);
+        }
+    EXPECT_NEAR(given, q, 1e-4 * q);
+    const double discrete = discrete_outlet(tin());
+    EXPECT_NEAR(tout(), discrete, 0.001) << "Tin " << tin();
+    const double closed = closed_outlet(tin());
+    EXPECT_NEAR(tout() - tin(), closed - tin(), 0.02 * std::abs(closed - tin()))
+        << "Tin " << tin() << ", Tout " << tout() << ", closed form " << closed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Letters, CounterflowSteadyState,
+                         ::testing::Values("hz", "hZ", "hu", "hU", "hg", "hG"));
+
+// The circulation enters the annulus at 45 m (layer 5): the layers above it
+// carry no flow, the layers from it down the whole circulation. Without the
+// inlet control the step runs all its iterations twice; the first step of
+// the run then reports that the inlet temperature did not converge, later
+// steps end quietly; the fluid's heat still balances the field's.
+class InjectionAtDepth : public WaterProbeSteps {
+  protected:
+    double injection_depth() const override { return 45.0; }
+};
+
+TEST_F(InjectionAtDepth, CarriesTheCirculationFromItsLayerDownAndRunsAllIterations) {
+    EWSCOM& e = state.ewscom;
+    ASSERT_EQ(e.ITURN, 5);
+    e.ITMAXA = 1;
+    double fluid = 0.0, stored = 0.0, boundary = 0.0;
+    for (int n = 1; n <= 2; ++n) {
+        const std::vector<double> before = a.TEMP;
+        const int nwarn = e.NWARN;
+        int iteration = 0;
+        std::string shown;
+        ASSERT_TRUE(step(n, iteration, kDt, &shown)) << n;
+        EXPECT_NE(shown.find("It= 100 AKT= 1"), std::string::npos) << n;
+        const bool reported =
+            shown.find("ERROR: Keine Konvergenz der Injektionstemperatur !") != std::string::npos;
+        EXPECT_EQ(reported, n == 1) << n;
+        EXPECT_EQ(e.NWARN, nwarn + (n == 1 ? 1 : 0)) << n;
+        for (int k = 1; k <= e.kmab; ++k)
+            EXPECT_EQ(a.saeule(6, k, e.IEIN), k < 5 ? 0.0 : e.MKREIS) << k;
+        fluid += 4200.0 * e.MKREIS * (tout() - tin()) * kDt;
+        field_heat(before, kDt, stored, boundary);
+    }
+    EXPECT_GT(fluid, 0.0);
+    EXPECT_NEAR(stored + boundary, fluid, 0.005 * fluid);
+    const auto err = error_file();
+    EXPECT_TRUE(test::any_line_is(err, " ERROR: Keine Konvergenz der Injektionstemperatur !"));
+}
+
+// Two or three iterations cannot bring the first step of a coaxial probe
+// within the accuracy bound: the repeated pass ends with the message. With two
+// iterations both solve the same system (the inlet control starts in the
+// second), so the last change is tiny; with three the third follows the
+// controlled inlet temperature, a change of more than ten times the bound,
+// which adds the advice to take shorter steps and a pause. A later step of
+// the run ends quietly.
+class StepThatCannotConverge : public WaterProbeSteps {
+  protected:
+    void run_two_steps(int itmax, bool advice) {
+        EWSCOM& e = state.ewscom;
+        e.ITMAX = itmax;
+        int iteration = 0;
+        std::string shown;
+        ASSERT_TRUE(step(1, iteration, kDt, &shown));
+        EXPECT_NE(shown.find("ERROR: Keine Konvergenz der Injektionstemperatur !"),
+                  std::string::npos);
+        EXPECT_EQ(shown.find(common::console::utf8_to_cp1252(
+                      " Wähle kleinere Zeitschritte oder größere Genauigkeitsschranke !")) !=
+                      std::string::npos,
+                  advice)
+            << shown;
+        EXPECT_EQ(e.NWARN, 1);
+        const auto err = error_file();
+        EXPECT_TRUE(test::any_line_is(err, " ERROR: Keine Konvergenz der Injektionstemperatur !"));
+        ASSERT_TRUE(step(2, iteration, kDt, &shown));
+        EXPECT_EQ(shown.find("Keine Konvergenz"), std::string::npos);
+        EXPECT_EQ(e.NWARN, 1);
+    }
+};
+
+TEST_F(StepThatCannotConverge, NearTheBoundOnlyTheMessage) {
+    run_two_steps(2, false);
+}
+
+TEST_F(StepThatCannotConverge, FarAboveTheBoundAlsoTheAdvice) {
+    run_two_steps(3, true);
+}
+
+// Without load and with the circulation off, a field at one temperature
+// stays at it, probe columns included, to the solver's tolerance.
+TEST_F(WaterProbeSteps, UniformFieldWithoutLoadStaysUniform) {
+    EWSCOM& e = state.ewscom;
+    for (auto* t : {&a.TEMP, &a.TEMP0, &a.TALT, &a.TITER, &a.TLETZT, &a.TRELAX})
+        std::fill(t->begin(), t->end(), 10.0);
+    e.QSOND = e.QNENN = 0.0;
+    e.MKREIS = e.MWASSER = e.MNOM = 0.0;
+    for (int n = 1; n <= 4; ++n) {
+        int iteration = 0;
+        ASSERT_TRUE(step(n, iteration)) << n;
+    }
+    for (int k = 1; k <= e.kma; ++k)
+        for (int i = 1; i <= e.ima; ++i)
+            EXPECT_NEAR(a.TEMP[a.cell(i, k)], 10.0, e.GENAU / 100.0) << i << " " << k;
 }
 
 }  // namespace
