@@ -16,33 +16,10 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "job_check_support.h"
 
-std::vector<double> numbers(std::string line) {
-    for (char& c : line)
-        if (c == 'D') c = 'E';
-    std::istringstream in(line);
-    std::vector<double> v;
-    std::string word;
-    while (in >> word) {
-        char* end = nullptr;
-        const double x = std::strtod(word.c_str(), &end);
-        if (end == word.c_str() || *end != '\0') return {};
-        v.push_back(x);
-    }
-    return v;
-}
-
-int failures = 0;
-
-void check(bool ok, const std::string& what) {
-    if (!ok) {
-        std::printf("%s\n", what.c_str());
-        ++failures;
-    }
-}
-
-}  // namespace
+using calvex::job_check::check;
+using calvex::job_check::numbers;
 
 int main(int argc, char** argv) {
     if (argc != 4 && argc != 5) {
@@ -149,5 +126,5 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("%d step lines, %d probe blocks, %d monthly lines checked\n", lines, blocks, months);
-    return failures == 0 ? 0 : 1;
+    return calvex::job_check::failures == 0 ? 0 : 1;
 }

@@ -16,22 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "job_check_support.h"
+
 namespace {
 
-std::vector<double> numbers(std::string line) {
-    for (char& c : line)
-        if (c == 'D') c = 'E';
-    std::istringstream in(line);
-    std::vector<double> v;
-    std::string word;
-    while (in >> word) {
-        char* end = nullptr;
-        const double x = std::strtod(word.c_str(), &end);
-        if (end == word.c_str() || *end != '\0') return {};
-        v.push_back(x);
-    }
-    return v;
-}
+using calvex::job_check::check;
+using calvex::job_check::numbers;
 
 std::vector<std::string> lines_of(const std::string& path) {
     std::vector<std::string> out;
@@ -48,15 +38,6 @@ std::vector<std::vector<double>> rows(const std::string& path, std::size_t n) {
         if (v.size() == n) out.push_back(v);
     }
     return out;
-}
-
-int failures = 0;
-
-void check(bool ok, const std::string& what) {
-    if (!ok) {
-        std::printf("%s\n", what.c_str());
-        ++failures;
-    }
 }
 
 bool near(double a, double b, double rel, double abs = 0.0) {
@@ -179,5 +160,5 @@ int main(int argc, char** argv) {
     }
     std::printf("%zu step lines, %zu day lines, %zu probe blocks checked\n", steps.size(), days.size(),
                 total1.size());
-    return failures == 0 ? 0 : 1;
+    return calvex::job_check::failures == 0 ? 0 : 1;
 }
