@@ -416,6 +416,7 @@ void start_period(State& state, RingPipeRun& run) {
     r.NRUECK = 0;
     L.NZSCHR = 0;
     L.day_counter = day_steps(r, run);
+    L.day_start = true;
     L.KSCHR = 1;
     L.NSCHRZ = 0;
 }
@@ -442,7 +443,8 @@ void end_step(State& state, RingPipeRun& run) {
     VERIFY(L.ITZEIT >= 1 && index(L.ITZEIT) < run.a.ZEITV.size(), "step beyond ZEITV");
     L.previous_time = run.a.ZEITV[index(L.ITZEIT)];
     ++L.ITZEIT;
-    if (L.day_counter <= 0) L.day_counter = day_steps(r, run);
+    L.day_start = L.day_counter <= 0;
+    if (L.day_start) L.day_counter = day_steps(r, run);
     if (L.NSCHRZ >= r.SCHRITTZ * L.NZYK) L.NSCHRZ = 0;
 }
 

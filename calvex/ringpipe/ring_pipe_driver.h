@@ -31,6 +31,7 @@ struct RingPipeLoop {
     int ITZEIT = 1;              ///< step counter of the run (position in ZEITV)
     int KSCHR = 0;               ///< step within the period
     int day_counter = 0;         ///< steps left in the current day of operation
+    bool day_start = true;       ///< the next step is the first of a day of operation
     int NSCHRZ = 0;              ///< step position within the operating cycle
     int NZYK = 0;                ///< segments of the operating cycle
     int NZSCHR = 0;              ///< step counter within the current segment

@@ -72,6 +72,15 @@ struct Iteration {
     double Tstar = 0.0;
 };
 
+}  // namespace
+
+void clear_daily_sums(EWSCOMR& r) {
+    r.NTAG1 = r.NTAG3 = 0;
+    r.SUMPGEO = r.SUMTKOPF = r.SUMPWP = r.SUMPTOT = r.SUMTVORL = r.SUMQSPUEL = 0.0;
+}
+
+namespace {
+
 // Step 1: the operating state of the loop.
 void operating_state(State& state, RingPipeRun& run, Iteration& s) {
     EWSCOMR& r = state.ewscomr;
@@ -81,6 +90,9 @@ void operating_state(State& state, RingPipeRun& run, Iteration& s) {
     const auto c = [&](double T) { return STOFFE(state, 3, T, a.STOFFR); };
     const int M = r.IKOLM, P = r.IKOLP;
     r.PANTR = 0.0;
+    // The day line reports the mean over the whole day: its sums start
+    // afresh with the day, not with each segment of it.
+    if (r.IALLEW == 0 && L.day_start) clear_daily_sums(r);
     if (r.IALLEW != 0) {
         r.QERD = 0.0;
         f(19, 1, P) = r.TINJ;
@@ -91,8 +103,6 @@ void operating_state(State& state, RingPipeRun& run, Iteration& s) {
     } else if (L.NZSCHR != 0) {
         r.QERD = 0.0;
     } else {
-        r.NTAG1 = r.NTAG3 = 0;
-        r.SUMPGEO = r.SUMTKOPF = r.SUMPWP = r.SUMPTOT = r.SUMTVORL = r.SUMQSPUEL = 0.0;
         const int m = r.IZYKL;
         const double X = r.IZYKPOS >= 1 ? a.ZYKTAB[at(r.IZYKPOS)] : 0.0;
         const double v = a.PERWERT[at(L.KPER) + static_cast<std::size_t>(r.nstress)];

@@ -17,6 +17,10 @@ inline constexpr const char* kSolverWarning =
 /// its results. Scratch comes from the driver's arrays only.
 void FeldoutR(State& state, RingPipeRun& run);
 
+/// Clears the daily sums of the step results and their counts NTAG1 and
+/// NTAG3 (monthly mode, first step of a day of operation).
+void clear_daily_sums(EWSCOMR& r);
+
 /// Steps 4 to 6 of the step on the assembled raw system: compaction to the
 /// N active cells, row clean-up (merged, descending columns), correction
 /// form and solve; returns ITER of the solver.

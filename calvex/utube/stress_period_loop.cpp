@@ -108,7 +108,6 @@ class Loop {
         NREST_ = refill();
         NTAGSCHRITT_ = 0;
         const int steps = a_.NSTEP[at(KPER_)];
-        const double fraction = e.BETRSTD / 24.0;
         for (int JSTEP = 1; JSTEP <= steps; ++JSTEP) {
             --NREST_;
             ++NTAGSCHRITT_;
@@ -130,7 +129,7 @@ class Loop {
             s.results = &r_;
             int iteration = 1;
             Feldout(state_, run_, a_, s, iteration, NPHSCHRITT_);
-            if (e.NSAEUL > 0 && output_step(s.DT, fraction)) {
+            if (step_gives_output(e.NSAEUL, s.DT, e.BETRSTD, ISTEP_, run_.d)) {
                 if (e.NOBS > 0)
                     OBSAUS(state_, 1, a_.TEMP, end / e.SEKTAG, run_.restart_file, a_.R, a_.ZKO);
                 StepPlace place;
@@ -154,15 +153,6 @@ class Loop {
             if (NTAGSCHRITT_ >= run_.d * run_.phases) NTAGSCHRITT_ = 0;
             if (IPHASE_ > run_.phases) IPHASE_ = 0;
         }
-    }
-
-    // Tiny steps and the short pause steps of a plant that runs all day give
-    // no output (the run's first step always does).
-    bool output_step(double DT, double fraction) const {
-        if (DT <= 1e-5) return false;
-        if (fraction > 0.999 && ISTEP_ > 1 && (1.0 - fraction) * 172800.0 / run_.d > DT)
-            return false;
-        return true;
     }
 
     void end_of_period() {
@@ -217,6 +207,12 @@ class Loop {
 };
 
 }  // namespace
+
+bool step_gives_output(int NSAEUL, double DT, double share, int ISTEP, int steps_per_phase) {
+    if (NSAEUL <= 0 || DT <= 1e-5) return false;
+    return !(share > 0.999 && ISTEP > 1 && steps_per_phase > 0 &&
+             (1.0 - share) * 172800.0 / steps_per_phase > DT);
+}
 
 void run_stress_periods(State& state, UTubeRun& run, UTubeArrays& a) {
     Loop loop(state, run, a);

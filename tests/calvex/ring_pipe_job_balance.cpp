@@ -5,7 +5,9 @@
 // and every monthly line of <job>_h2o.kum has heat less drive energy close
 // to the ground heat conducted into the borehole, which with one period per
 // month is the probe file's mean power times the period length. The .dat day series has a
-// line at every day end of <job>_h2o_tag.res but none at the run's first step.
+// line at every day end of <job>_h2o_tag.res but none at the run's first step. With the
+// fourth argument "monthly", every day line holds the mean of the day's step lines
+// (ground, drive and delivered power, flow temperature), pauses included.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,48 +16,27 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "job_check_support.h"
 
-std::vector<double> numbers(std::string line) {
-    for (char& c : line)
-        if (c == 'D') c = 'E';
-    std::istringstream in(line);
-    std::vector<double> v;
-    std::string word;
-    while (in >> word) {
-        char* end = nullptr;
-        const double x = std::strtod(word.c_str(), &end);
-        if (end == word.c_str() || *end != '\0') return {};
-        v.push_back(x);
-    }
-    return v;
-}
-
-int failures = 0;
-
-void check(bool ok, const std::string& what) {
-    if (!ok) {
-        std::printf("%s\n", what.c_str());
-        ++failures;
-    }
-}
-
-}  // namespace
+using calvex::job_check::check;
+using calvex::job_check::numbers;
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::printf("usage: ring_pipe_job_balance <folder> <job> <probe number>\n");
+    if (argc != 4 && argc != 5) {
+        std::printf("usage: ring_pipe_job_balance <folder> <job> <probe number> [monthly]\n");
         return 2;
     }
     const std::string dir = argv[1], job = argv[2];
+    const bool monthly = argc == 5 && std::string(argv[4]) == "monthly";
     int lines = 0;
-    std::vector<std::vector<double>> steps;
+    std::vector<std::vector<double>> steps, rows;
     std::ifstream alle(dir + "/" + job + "_h2o_alle.res");
     for (std::string line; std::getline(alle, line);) {
         const std::vector<double> v = numbers(line);
         if (v.size() != 19) continue;
         ++lines;
         if (steps.empty()) steps.push_back(v);
+        rows.push_back(v);
         const double sum = v[2] + v[3];
         check(std::abs(v[4] - sum) <= 0.006 * (std::abs(v[2]) + std::abs(v[3])) + 1e-12,
               "step line with P-total != Pgeoth + P-wp: " + line);
@@ -67,7 +48,26 @@ int main(int argc, char** argv) {
     std::ifstream tag(dir + "/" + job + "_h2o_tag.res");
     for (std::string line; std::getline(tag, line);) {
         const std::vector<double> v = numbers(line);
-        if (v.size() == 19) day_times.push_back(v[0]);
+        if (v.size() != 19) continue;
+        if (monthly) {
+            // The step lines after the previous day end up to this one.
+            const double from = day_times.empty() ? -1.0 : day_times.back();
+            std::vector<double> mean(19, 0.0);
+            int n = 0;
+            for (const std::vector<double>& r : rows) {
+                if (r[0] <= from + 1e-6 || r[0] > v[0] + 1e-6) continue;
+                for (std::size_t i = 0; i < 19; ++i) mean[i] += r[i];
+                ++n;
+            }
+            check(n > 0, "no step lines for the day line " + line);
+            for (std::size_t i : {2u, 3u, 4u, 6u}) {
+                const double m = n > 0 ? mean[i] / n : 0.0;
+                check(std::abs(v[i] - m) <= 0.01 * std::abs(m) + 0.006,
+                      "day line value " + std::to_string(i + 1) + " (" + std::to_string(v[i]) +
+                          ") is not the day's mean " + std::to_string(m) + ": " + line);
+            }
+        }
+        day_times.push_back(v[0]);
     }
     check(!day_times.empty(), "no day lines in " + job + "_h2o_tag.res");
     std::ifstream dat(dir + "/" + job + "_h2o.dat");
@@ -126,5 +126,5 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("%d step lines, %d probe blocks, %d monthly lines checked\n", lines, blocks, months);
-    return failures == 0 ? 0 : 1;
+    return calvex::job_check::failures == 0 ? 0 : 1;
 }

@@ -4,19 +4,25 @@
 // the very small and the empty step, the operating-time return, the cold
 // return, the repeated step without circulation, the range report, the
 // guarded heat-pump and cooling corrections, the solver warning, and steady
-// radial conduction against the logarithmic profile.
+// radial conduction against the logarithmic profile, the ground at about 1 m
+// from a 100 m probe against the line source of its layer's rate; and the
+// daily means of the step results over a day of a pause and an operating
+// segment.
 #include "calvex/ringpipe/ring_pipe_time_step.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "calvex/ringpipe/ring_pipe_assembly.h"
 #include "calvex/ringpipe/ring_pipe_links.h"
+#include "calvex/ringpipe/ring_pipe_step_results.h"
+#include "calvex/ringpipe/ring_pipe_tables.h"
 #include "calvex_test_support.h"
 #include "ring_pipe_grid_fixture.h"
 
@@ -28,7 +34,8 @@ struct Harness {
     RingPipeRun run;
     State& state = grid.state;
     EWSCOMR& r = grid.r;
-    explicit Harness(bool closed = false, int istroem = 25) : grid(istroem) {
+    explicit Harness(bool closed = false, int istroem = 25, int kma = 5, int kmab = 2)
+        : grid(istroem, kma, kmab) {
         r.nstress = 1;
         r.IALLEW = 1;
         r.TMINR = -50;
@@ -394,6 +401,135 @@ TEST(RingPipeTimeStep, SteadyRadialConductionFollowsTheLogarithm) {
             Q += a.LKAUS[L.ring(j, t.inner, t.k, 1)] * (T1 - a.TAUS[g.ring(j, t.inner + 1, t.k)]);
         const double R = (T1 - T2) / Q, dz = a.DZ[g.cell(t.inner, t.k)];
         EXPECT_NEAR(R, span / (2 * h.r.PI * 2.0 * dz), 1e-6 * R) << "layer " << t.k;
+    }
+}
+
+// A 100 m probe (ten layers of 10 m) heating with 3000 W for ten days in
+// six-hour steps: the ground at about 1 m from the axis in the sixth layer
+// follows the infinite line source of the mean rate at which that layer
+// gives heat into the borehole (the conduction from ring NKOL + 1 into ring
+// NKOL, as the probe file splits it).
+TEST(RingPipeTimeStep, GroundAtMidDepthFollowsTheLineSourceOfItsLayer) {
+    Harness h(false, 25, 12, 10);
+    EWSCOMR& r = h.r;
+    RingPipeArrays& a = h.run.a;
+    constexpr int kSteps = 40, kLayer = 6;
+    constexpr double kDt = 21600.0, kLoad = 3000.0;
+    a.ZEITV.clear();
+    for (int n = 1; n <= kSteps; ++n) a.ZEITV.push_back(kDt * n);
+    for (double& T : a.TAUS) T = 10.0;
+    a.TAUSALT = a.TAUSIT = a.TAUS;
+    r.QSTRESS = r.QSTRESS0 = kLoad;
+    r.MZIRK0 = 0.2;
+    r.TINJ = r.TINJ0 = 5.0;
+    r.TINJMIN = -3.0;
+    r.GENAU = 1e-4;
+    const std::vector<double> start = a.TAUS;
+    const GridIndex g(r);
+    const LinkIndex links(r);
+    test::ConsoleScript console(std::string(100, '\n'));
+    double layer = 0.0;  // J given into the borehole by the sixth layer
+    for (int n = 1; n <= kSteps; ++n) {
+        h.step();
+        for (int j = 1; j <= r.JMA; ++j)
+            layer += a.LKAUS[links.ring(j, r.NKOL, kLayer, 1)] *
+                     (a.TAUS[g.ring(j, r.NKOL + 1, kLayer)] - a.TAUS[g.ring(j, r.NKOL, kLayer)]) * kDt;
+    }
+    int i1 = r.IRING + 1;
+    for (int i = r.IRING + 1; i <= r.ima; ++i)
+        if (std::abs(a.RMITTE[g.cell(i, kLayer)] - 1.0) < std::abs(a.RMITTE[g.cell(i1, kLayer)] - 1.0))
+            i1 = i;
+    const std::size_t c = g.cell(i1, kLayer);
+    const double radius = a.RMITTE[c];
+    const double volume = 2.0 * r.PI * radius * a.DRAD[c] * a.DZ[c];
+    const double lambda = a.LAMU[c];
+    const double alpha = lambda / (cell_heat_capacity(h.state, a, 1, i1, kLayer) / volume);
+    const double t = kSteps * kDt;
+    const double q = layer / t / a.DZ[c];  // W/m
+    const double drop = q / (4.0 * r.PI * lambda) * -std::expint(-radius * radius / (4.0 * alpha * t));
+    EXPECT_NEAR(start[c] - a.TAUS[c], drop, 0.05 * drop) << "r = " << radius << " m, q = " << q << " W/m";
+}
+
+// The monthly mode with a day of two segments of two steps (3 h each): the
+// pause segment circulates nothing, the operating segment takes heat from
+// the 5 °C ground. At each day end the day values are the means of the
+// day's four reported steps, pauses included, and the second day's means
+// hold none of the first day.
+class RingPipeDailyMeans : public test::JobFolderTest {};
+
+TEST_F(RingPipeDailyMeans, DayValuesAreTheMeansOverTheWholeDay) {
+    Harness h;
+    EWSCOMR& r = h.r;
+    RingPipeArrays& a = h.run.a;
+    RingPipeLoop& L = h.run.loop;
+    r.IALLEW = 0;
+    r.IZYKL = 1;
+    r.IZYKPOS = 2;
+    a.ZYKTAB[0] = 2;  // days of the period
+    a.ZYKTAB[1] = 2;  // segments per day
+    a.ZYKTAB[2] = a.ZYKTAB[3] = 0.5;
+    L.NZYK = 2;
+    r.SCHRITTZ = 2;
+    a.segment_steps = {2};
+    a.day_factor = {2};
+    a.NSCHRP = {8};
+    a.IBETR = {-2};
+    a.ZEITV.clear();
+    for (int n = 1; n <= 8; ++n) a.ZEITV.push_back(10800.0 * n);
+    r.QSTRESS = r.QSTRESS0 = r.QBEDARF = 300;
+    r.MZIRK0 = 0.2;
+    r.ISTATR = -2;
+    r.TINJ = r.TINJ0 = 3.0;
+    r.TINJMIN = -3.0;
+    r.GENAU = 1e-4;
+    r.KENNWPR = {4, 0, 0};
+    r.FWP = 1;
+    r.TVORLP = 35;
+    r.TWTL = -1e10;
+    r.TLUFT = -1e10;
+    r.iprint = 1;
+    r.NSONDEN = 1;
+    r.LJOBR = 4;
+    h.state.job_name = "job";
+    r.QGEOVOR = -1e20;
+    L.day_counter = 4;
+    L.day_start = true;
+    for (int unit : {UNIT_RING_ALLE, UNIT_RING_DAT, UNIT_RING_KUM, UNIT_RING_TAG})
+        ASSERT_EQ(h.state.units.open(unit, "unit" + std::to_string(unit), common::OpenStatus::replace), 0);
+    test::ConsoleScript console(std::string(20, '\n'));
+    for (int n = 0; n < 8; ++n) {
+        begin_step(h.state, h.run);
+        FeldoutR(h.state, h.run);
+        OUTPUT1R(h.state, h.run);
+        end_step(h.state, h.run);
+    }
+    h.state.units.close_all();
+    // The step lines give each step's own values; the day lines their means.
+    std::vector<std::vector<double>> steps, day_lines;
+    for (const auto& [file, out] : {std::pair{"unit200", &steps}, std::pair{"unit152", &day_lines}}) {
+        for (std::string line : test::read_records(file)) {
+            for (char& c : line)
+                if (c == 'D') c = 'E';
+            std::istringstream in(line);
+            std::vector<double> v;
+            for (double x; in >> x;) v.push_back(x);
+            if (v.size() == 19) out->push_back(v);
+        }
+    }
+    ASSERT_EQ(steps.size(), 8u);
+    ASSERT_EQ(day_lines.size(), 2u);
+    for (int d = 0; d < 2; ++d) {
+        double Pgeo = 0, Ptot = 0, Tv = 0;
+        for (int n = 4 * d; n < 4 * d + 4; ++n) {
+            Pgeo += steps[n][2] / 4;
+            Ptot += steps[n][4] / 4;
+            Tv += steps[n][6] / 4;
+        }
+        EXPECT_EQ(steps[4 * d][2], 0.0) << "a pause step gives no ground heat";
+        EXPECT_GT(steps[4 * d + 3][2], 0.05) << "an operating step takes heat";
+        EXPECT_NEAR(day_lines[d][2], Pgeo, 0.011 * Pgeo) << "day " << d + 1;
+        EXPECT_NEAR(day_lines[d][4], Ptot, 0.011 * Ptot) << "day " << d + 1;
+        EXPECT_NEAR(day_lines[d][6], Tv, 0.011 * Tv) << "day " << d + 1;
     }
 }
 
