@@ -1,0 +1,83 @@
+// Gas-only and two-phase jobs end to end in the test process, from the job
+// files of tests/jobs/brisol/ to the end of the run. The pressures, the mass
+// inventory of budget_0.dat and the cumulative budget of flowrate.dat are
+// compared with hand calculations: ideal gas at constant temperature.
+#include <cmath>
+#include <numeric>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "brisol/control/start_up.h"
+#include "brisol/control/time_step_driver.h"
+#include "control_test_support.h"
+
+namespace brisol_test {
+namespace {
+
+class GasJob : public ControlTest {
+  protected:
+    // Copies the job's input folder and runs it with its answers file;
+    // returns the exit status (-1: ended normally).
+    int run_case(const std::string& name) {
+        const fs::path folder = fs::path(SUITE_SOURCE_DIR) / "tests/jobs/brisol" / name / "input";
+        for (const auto& entry : fs::directory_iterator(folder))
+            fs::copy_file(entry.path(), dir_ / entry.path().filename());
+        set_answers(read_file(dir_ / "answers.txt"));
+        return run([&] {
+            brisol::INITJOB(state());
+            brisol::TimeStepDriver driver(state());
+            while (state().NAMENCOM.STEPNO >= 0) brisol::NEXT(state(), driver);
+            state().units.close_all();
+        });
+    }
+    // The numbers of the records of a result file that start with a number.
+    std::vector<std::vector<double>> numbers(const std::string& file) {
+        std::vector<std::vector<double>> out;
+        for (const auto& line : lines_of(read_file(dir_ / file))) {
+            std::istringstream in(line);
+            std::vector<double> v;
+            for (double x; in >> x;) v.push_back(x);
+            if (!v.empty()) out.push_back(v);
+        }
+        return out;
+    }
+};
+
+// Ideal gas (no rho block: air, 1.275 kg/m3 at 1 bar and 0 °C) at 10 °C in
+// 11 closed cells of 10 x 10 x 10 m, porosity 0.3: five cells at 2 bar, six
+// at 1 bar. The mass is proportional to the sum of the pressures, so the box
+// comes to the mean, 16/11 bar = 1.454545 bar, holding
+// 16 bar x 300 m3 x 1.275e-5 kg/(m3 Pa) x 273.16 / 283.16 = 5903.87 kg.
+TEST_F(GasJob, ClosedGasBoxComesToTheMeanPressure) {
+    ASSERT_EQ(run_case("gas_box"), -1) << stop_message_ << "\n" << output();
+    const double p_mean = 16.0 / 11.0 * 1.0E5;
+    const std::vector<double>& pg = state().FELDDESK.PGAS;
+    ASSERT_EQ(pg.size(), 11u);
+    for (std::size_t c = 0; c < pg.size(); ++c) EXPECT_NEAR(pg[c], p_mean, 0.01) << c;
+    EXPECT_NEAR(std::accumulate(pg.begin(), pg.end(), 0.0), 16.0E5, 0.1);  // 6e-8 of the mass
+
+    // The gas inventory at the start and at the end.
+    const double mass = 16.0E5 * 300.0 * 1.275E-5 * 273.16 / 283.16;
+    const auto budget = numbers("budget_0.dat");
+    ASSERT_GE(budget.size(), 2u) << read_file(dir_ / "budget_0.dat");
+    EXPECT_EQ(budget.front()[0], 0.0);
+    EXPECT_NEAR(budget.front()[3], mass, 1.0E-6 * mass);
+    EXPECT_NEAR(budget.back()[0], 1.0E6, 1.0E-6);
+    EXPECT_NEAR(budget.back()[3], mass, 1.0E-6 * mass);
+
+    // Cumulative gas storage: what the high side gave up the low side took,
+    // at least the hand value 5 x (2 - 16/11) bar x 300 m3 x 1.22997e-5 kg/(m3 Pa).
+    const auto rates = numbers("flowrate.dat");
+    ASSERT_FALSE(rates.empty());
+    const std::vector<double>& last = rates.back();
+    ASSERT_EQ(last.size(), 9u) << read_file(dir_ / "flowrate.dat");
+    const double moved = 5.0 * (2.0E5 - p_mean) * 300.0 * 1.275E-5 * 273.16 / 283.16;
+    EXPECT_GE(last[5], moved * (1.0 - 1.0E-5));
+    EXPECT_NEAR(last[5] - last[6], 0.0, 1.0E-6 * moved);
+    EXPECT_EQ(last[7], 0.0);
+    EXPECT_EQ(last[8], 0.0);
+}
+
+}  // namespace
+}  // namespace brisol_test
