@@ -20,7 +20,9 @@ class GasJob : public ControlTest {
     // Copies the job's input folder and runs it with its answers file;
     // returns the exit status (-1: ended normally).
     int run_case(const std::string& name) {
-        const fs::path folder = fs::path(SUITE_SOURCE_DIR) / "tests/jobs/brisol" / name / "input";
+        return run_folder(fs::path(SUITE_SOURCE_DIR) / "tests/jobs/brisol" / name / "input");
+    }
+    int run_folder(const fs::path& folder) {
         for (const auto& entry : fs::directory_iterator(folder))
             fs::copy_file(entry.path(), dir_ / entry.path().filename());
         set_answers(read_file(dir_ / "answers.txt"));
@@ -77,6 +79,65 @@ TEST_F(GasJob, ClosedGasBoxComesToTheMeanPressure) {
     EXPECT_NEAR(last[5] - last[6], 0.0, 1.0E-6 * moved);
     EXPECT_EQ(last[7], 0.0);
     EXPECT_EQ(last[8], 0.0);
+}
+
+// The same box half filled with water (Sw 0.5, Brooks-Corey: Swr 0.1,
+// Sgr 0.05, lambda 2, entry pressure 0.05 bar) over 1e7 s: the gas comes to a
+// uniform pressure, 0.5 x 16 bar x 300 m3 over the gas volume 5.5 x 300 m3 =
+// 16/11 bar, the water keeps its mean saturation 0.5, and every cell holds
+// capillary equilibrium, pg - pl = Pc(Sw) between the table rows at 0.4825
+// (0.05/sqrt(0.45) bar) and 0.525 (0.05/sqrt(0.5) bar). Both phases keep
+// their mass: 1.65e6 kg of water, 2951.93 kg of gas.
+TEST_F(GasJob, ClosedTwoPhaseBoxKeepsBothPhases) {
+    ASSERT_EQ(run_case("two_phase_box"), -1) << stop_message_ << "\n" << output();
+    const auto& f = state().FELDDESK;
+    const double pc0 = 0.05 / std::sqrt(0.45) * 1.0E5, pc1 = 0.05 / std::sqrt(0.5) * 1.0E5;
+    double sw = 0.0;
+    for (std::size_t c = 0; c < 11; ++c) {
+        const double S = f.SWAT[c];
+        ASSERT_GT(S, 0.4825) << c;
+        ASSERT_LT(S, 0.525) << c;
+        sw += S / 11.0;
+        EXPECT_NEAR(f.PGAS[c], 16.0 / 11.0 * 1.0E5, 1.0) << c;
+        const double pc = pc0 + (S - 0.4825) / 0.0425 * (pc1 - pc0);
+        EXPECT_NEAR(f.PGAS[c] - f.HNEW[c], pc, 0.5) << c;
+    }
+    EXPECT_NEAR(sw, 0.5, 1.0E-6);
+
+    const double water = 11 * 300.0 * 0.5 * 1000.0;
+    const double gas = 16.0E5 * 0.5 * 300.0 * 1.275E-5 * 273.16 / 283.16;
+    const auto budget = numbers("budget_0.dat");
+    ASSERT_GE(budget.size(), 2u);
+    EXPECT_NEAR(budget.front()[1], water, 1.0E-3);
+    EXPECT_NEAR(budget.front()[3], gas, 1.0E-3);
+    EXPECT_NEAR(budget.back()[0], 1.0E7, 1.0E-3);
+    EXPECT_NEAR(budget.back()[1], water, 0.1);  // 6e-8 of the water
+    EXPECT_NEAR(budget.back()[3], gas, 0.01);   // 3e-6 of the gas
+    // Storage released and taken up by each phase over the run: what one part
+    // of the box gave the other took (constant-head terms 0).
+    const auto rates = numbers("flowrate.dat");
+    ASSERT_FALSE(rates.empty());
+    const std::vector<double>& last = rates.back();
+    ASSERT_EQ(last.size(), 17u) << read_file(dir_ / "flowrate.dat");
+    EXPECT_GT(last[9], 500.0);
+    EXPECT_NEAR(last[9] - last[10], 0.0, 0.05);   // water, 5e-5 of the exchange
+    EXPECT_GT(last[13], 250.0);
+    EXPECT_NEAR(last[13] - last[14], 0.0, 0.01);  // gas, 2e-5 of the exchange
+    for (std::size_t t : {11u, 12u, 15u, 16u}) EXPECT_EQ(last[t], 0.0) << t;
+}
+
+// The example of the same box answers its print stop from its batch.con with
+// a Tecplot line file: Pg 1.45455 bar and Sw about 0.5 in each of the 11 cells.
+TEST_F(GasJob, TwoPhaseBoxExample) {
+    ASSERT_EQ(run_folder(fs::path(SUITE_SOURCE_DIR) / "examples/brisol/two_phase_box"), -1)
+        << stop_message_ << "\n" << output();
+    const auto row = numbers("box_row.dat");
+    ASSERT_EQ(row.size(), 11u) << read_file(dir_ / "box_row.dat");
+    for (std::size_t c = 0; c < row.size(); ++c) {
+        EXPECT_NEAR(row[c][0], 5.0 + 10.0 * double(c), 1.0E-9);
+        EXPECT_NEAR(row[c][3], 1.45455, 1.0E-5) << c;
+        EXPECT_NEAR(row[c][4], 0.5, 1.0E-3) << c;
+    }
 }
 
 }  // namespace
