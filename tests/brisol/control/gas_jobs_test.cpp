@@ -1,50 +1,18 @@
 // Gas-only and two-phase jobs end to end in the test process, from the job
-// files of tests/jobs/brisol/ to the end of the run. The pressures, the mass
+// files of tests/jobs/brisol/ and examples/brisol/ to the end of the run. The pressures, the mass
 // inventory of budget_0.dat and the cumulative budget of flowrate.dat are
 // compared with hand calculations: ideal gas at constant temperature.
 #include <cmath>
 #include <numeric>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "brisol/control/start_up.h"
-#include "brisol/control/time_step_driver.h"
-#include "control_test_support.h"
+#include "job_run_fixture.h"
 
 namespace brisol_test {
 namespace {
 
-class GasJob : public ControlTest {
-  protected:
-    // Copies the job's input folder and runs it with its answers file;
-    // returns the exit status (-1: ended normally).
-    int run_case(const std::string& name) {
-        return run_folder(fs::path(SUITE_SOURCE_DIR) / "tests/jobs/brisol" / name / "input");
-    }
-    int run_folder(const fs::path& folder) {
-        for (const auto& entry : fs::directory_iterator(folder))
-            fs::copy_file(entry.path(), dir_ / entry.path().filename());
-        set_answers(read_file(dir_ / "answers.txt"));
-        return run([&] {
-            brisol::INITJOB(state());
-            brisol::TimeStepDriver driver(state());
-            while (state().NAMENCOM.STEPNO >= 0) brisol::NEXT(state(), driver);
-            state().units.close_all();
-        });
-    }
-    // The numbers of the records of a result file that start with a number.
-    std::vector<std::vector<double>> numbers(const std::string& file) {
-        std::vector<std::vector<double>> out;
-        for (const auto& line : lines_of(read_file(dir_ / file))) {
-            std::istringstream in(line);
-            std::vector<double> v;
-            for (double x; in >> x;) v.push_back(x);
-            if (!v.empty()) out.push_back(v);
-        }
-        return out;
-    }
-};
+using GasJob = JobRunTest;
 
 // Ideal gas (no rho block: air, 1.275 kg/m3 at 1 bar and 0 °C) at 10 °C in
 // 11 closed cells of 10 x 10 x 10 m, porosity 0.3: five cells at 2 bar, six
@@ -52,7 +20,8 @@ class GasJob : public ControlTest {
 // comes to the mean, 16/11 bar = 1.454545 bar, holding
 // 16 bar x 300 m3 x 1.275e-5 kg/(m3 Pa) x 273.16 / 283.16 = 5903.87 kg.
 TEST_F(GasJob, ClosedGasBoxComesToTheMeanPressure) {
-    ASSERT_EQ(run_case("gas_box"), -1) << stop_message_ << "\n" << output();
+    copy_case("gas_box");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
     const double p_mean = 16.0 / 11.0 * 1.0E5;
     const std::vector<double>& pg = state().FELDDESK.PGAS;
     ASSERT_EQ(pg.size(), 11u);
@@ -61,7 +30,7 @@ TEST_F(GasJob, ClosedGasBoxComesToTheMeanPressure) {
 
     // The gas inventory at the start and at the end.
     const double mass = 16.0E5 * 300.0 * 1.275E-5 * 273.16 / 283.16;
-    const auto budget = numbers("budget_0.dat");
+    const auto budget = rows("budget_0.dat");
     ASSERT_GE(budget.size(), 2u) << read_file(dir_ / "budget_0.dat");
     EXPECT_EQ(budget.front()[0], 0.0);
     EXPECT_NEAR(budget.front()[3], mass, 1.0E-6 * mass);
@@ -70,7 +39,7 @@ TEST_F(GasJob, ClosedGasBoxComesToTheMeanPressure) {
 
     // Cumulative gas storage: what the high side gave up the low side took,
     // at least the hand value 5 x (2 - 16/11) bar x 300 m3 x 1.22997e-5 kg/(m3 Pa).
-    const auto rates = numbers("flowrate.dat");
+    const auto rates = rows("flowrate.dat");
     ASSERT_FALSE(rates.empty());
     const std::vector<double>& last = rates.back();
     ASSERT_EQ(last.size(), 9u) << read_file(dir_ / "flowrate.dat");
@@ -81,7 +50,7 @@ TEST_F(GasJob, ClosedGasBoxComesToTheMeanPressure) {
     EXPECT_EQ(last[8], 0.0);
 }
 
-// The same box half filled with water (Sw 0.5, Brooks-Corey: Swr 0.1,
+// The same box half filled with water (the two-phase example) (Sw 0.5, Brooks-Corey: Swr 0.1,
 // Sgr 0.05, lambda 2, entry pressure 0.05 bar) over 1e7 s: the gas comes to a
 // uniform pressure, 0.5 x 16 bar x 300 m3 over the gas volume 5.5 x 300 m3 =
 // 16/11 bar, the water keeps its mean saturation 0.5, and every cell holds
@@ -89,7 +58,8 @@ TEST_F(GasJob, ClosedGasBoxComesToTheMeanPressure) {
 // (0.05/sqrt(0.45) bar) and 0.525 (0.05/sqrt(0.5) bar). Both phases keep
 // their mass: 1.65e6 kg of water, 2951.93 kg of gas.
 TEST_F(GasJob, ClosedTwoPhaseBoxKeepsBothPhases) {
-    ASSERT_EQ(run_case("two_phase_box"), -1) << stop_message_ << "\n" << output();
+    copy_example("two_phase_box");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
     const auto& f = state().FELDDESK;
     const double pc0 = 0.05 / std::sqrt(0.45) * 1.0E5, pc1 = 0.05 / std::sqrt(0.5) * 1.0E5;
     double sw = 0.0;
@@ -106,7 +76,7 @@ TEST_F(GasJob, ClosedTwoPhaseBoxKeepsBothPhases) {
 
     const double water = 11 * 300.0 * 0.5 * 1000.0;
     const double gas = 16.0E5 * 0.5 * 300.0 * 1.275E-5 * 273.16 / 283.16;
-    const auto budget = numbers("budget_0.dat");
+    const auto budget = rows("budget_0.dat");
     ASSERT_GE(budget.size(), 2u);
     EXPECT_NEAR(budget.front()[1], water, 1.0E-3);
     EXPECT_NEAR(budget.front()[3], gas, 1.0E-3);
@@ -115,7 +85,7 @@ TEST_F(GasJob, ClosedTwoPhaseBoxKeepsBothPhases) {
     EXPECT_NEAR(budget.back()[3], gas, 0.01);   // 3e-6 of the gas
     // Storage released and taken up by each phase over the run: what one part
     // of the box gave the other took (constant-head terms 0).
-    const auto rates = numbers("flowrate.dat");
+    const auto rates = rows("flowrate.dat");
     ASSERT_FALSE(rates.empty());
     const std::vector<double>& last = rates.back();
     ASSERT_EQ(last.size(), 17u) << read_file(dir_ / "flowrate.dat");
@@ -124,19 +94,15 @@ TEST_F(GasJob, ClosedTwoPhaseBoxKeepsBothPhases) {
     EXPECT_GT(last[13], 250.0);
     EXPECT_NEAR(last[13] - last[14], 0.0, 0.01);  // gas, 2e-5 of the exchange
     for (std::size_t t : {11u, 12u, 15u, 16u}) EXPECT_EQ(last[t], 0.0) << t;
-}
-
-// The example of the same box answers its print stop from its batch.con with
-// a Tecplot line file: Pg 1.45455 bar and Sw about 0.5 in each of the 11 cells.
-TEST_F(GasJob, TwoPhaseBoxExample) {
-    ASSERT_EQ(run_folder(fs::path(SUITE_SOURCE_DIR) / "examples/brisol/two_phase_box"), -1)
-        << stop_message_ << "\n" << output();
-    const auto row = numbers("box_row.dat");
-    ASSERT_EQ(row.size(), 11u) << read_file(dir_ / "box_row.dat");
-    for (std::size_t c = 0; c < row.size(); ++c) {
-        EXPECT_NEAR(row[c][0], 5.0 + 10.0 * double(c), 1.0E-9);
-        EXPECT_NEAR(row[c][3], 1.45455, 1.0E-5) << c;
-        EXPECT_NEAR(row[c][4], 0.5, 1.0E-3) << c;
+    // Its print stop, answered from the batch.con, writes a Tecplot line:
+    // x, Pl, Pl drop, Pg (bar), Sw of each cell.
+    const auto line = rows("box_row.dat");
+    ASSERT_EQ(line.size(), 11u) << read_file(dir_ / "box_row.dat");
+    for (std::size_t c = 0; c < line.size(); ++c) {
+        EXPECT_NEAR(line[c][0], 5.0 + 10.0 * double(c), 1.0E-9);
+        EXPECT_NEAR(line[c][1], f.HNEW[c] / 1.0E5, 1.0E-5) << c;
+        EXPECT_NEAR(line[c][3], 1.45455, 1.0E-5) << c;
+        EXPECT_NEAR(line[c][4], f.SWAT[c], 1.0E-5) << c;
     }
 }
 
