@@ -337,12 +337,8 @@ void number_unknowns(State& s) {
         sc.NLIQACT = 0;
         sc.NGASACT = 0;
         if (sc.SUPPRESS > 0) SATSUPPRESS(s, *s.properties);
-        NUMUNK(s, count, f.IBOUND, f.IFACE6, f.ICELLWK, 1, {}, nggg, nggs,
-               std::span<int>(f.ICELL12).subspan(0, 6 * n),
-               std::span<int>(f.ICELL12).subspan(6 * n), f.RPDOM, 0);
-    } else {
-        NUMUNK(s, count, f.IBOUND, f.IFACE6, f.ICELLWK, 1, {}, nggg, nggs, {}, {}, {}, 0);
     }
+    number_flow_unknowns(s, count, nggg, nggs);
     zc.NUNKL = count;
     zc.NUNKG = nggg;
     zc.NUNKS = nggs;
@@ -529,6 +525,9 @@ void initial_phreeqc(State& s, const PhreeqcRoutines& routines) {
                                 t->begin());
         };
         spread(f.FELD045, nc, {&f.CONC, &f.FELD062, &f.FELD065, &f.FELD064});
+        // The second slice is the state a phase-changing run adopts at its first part step.
+        if (f.FELD045.size() >= nc && f.FELD064.size() >= 2 * nc)
+            std::copy_n(f.FELD045.begin(), nc, f.FELD064.begin() + std::ptrdiff_t(nc));
         if (sc.NPhase > 0) spread(f.FELD029, n, {&f.PGAS, &f.FELD032, &f.FELD031, &f.FELD030});
         if (sc.NPhase >= 2) spread(f.FELD024, n, {&f.SWAT, &f.FELD027, &f.FELD026, &f.FELD025});
         if (sc.IDUAL == 1) spread(f.FELD018, nc, {&f.CIMM, &f.FELD019, &f.FELD017, &f.FELD016});

@@ -1,7 +1,7 @@
 // BCF2BUDGET and BCF2FACEQ. Storage is booked as the flow rows hold it, over
 // the pore volume (SC2 x thickness): the single-phase liquid rows' storage
 // routine, the two-phase rows' pressure and saturation terms, and for the gas
-// model only the density change of the composition (its rows hold no more).
+// model the gas rows' pressure term over gas-filled pores.
 #include "brisol/flowpackages/bcf2_budget.h"
 
 #include <algorithm>
@@ -71,8 +71,8 @@ double stored_mass(State& st, PropertyTables& pt, char phase, BCF2BudgetArrays& 
     }
     if (phase != 'g') return 0.0;
     const double rho_old = rhog(st, pt, Pold, m, a.Cold);
-    if (sc.NPhase < 2) return trans ? (rhog(st, pt, Pold, m, a.C) - rho_old) * dz * S2 : 0.0;
-    const double S = at(a.SW, m), So = at(a.SWold, m);
+    // The gas model's pores hold gas only.
+    const double S = sc.NPhase < 2 ? 0.0 : at(a.SW, m), So = sc.NPhase < 2 ? 0.0 : at(a.SWold, m);
     double stored = 0.0;
     if (a.IROCK.empty() || at(a.IROCK, m) != 0) {
         const double rbar = 0.5 * (rhog(st, pt, a.P, m, a.C) + rho_old);

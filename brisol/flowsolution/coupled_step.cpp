@@ -205,13 +205,7 @@ struct Step {
 
     void renumber() {
         int count = 0, nggg = 0, nggs = 0;
-        if (np >= 2) {
-            NUMUNK(st, count, f.IBOUND, f.IFACE6, f.ICELLWK, 1, {}, nggg, nggs,
-                   std::span<int>(f.ICELL12).subspan(0, 6 * n),
-                   std::span<int>(f.ICELL12).subspan(6 * n), f.RPDOM, 0);
-        } else {
-            NUMUNK(st, count, f.IBOUND, f.IFACE6, f.ICELLWK, 1, {}, nggg, nggs, {}, {}, {}, 0);
-        }
+        number_flow_unknowns(st, count, nggg, nggs);
         zc.NUNKL = count, zc.NUNKG = nggg, zc.NUNKS = nggs;
     }
 
@@ -219,17 +213,6 @@ struct Step {
         if (np != 1) std::copy_n(f.HOLD.begin(), n, w.plit.begin());
         if (np >= 1 && NPCIT() <= 0) std::copy_n(f.FELD032.begin(), n, w.pgit.begin());
         if (np >= 2) std::copy_n(f.FELD027.begin(), n, w.swit.begin());
-    }
-
-    // The evaporation and condensation of the previous part step left the
-    // saturation in the first saturation block and the concentrations in
-    // the second slice of the copy array: the part step starts from them.
-    void adopt_phase_change() {
-        for (std::span<double> s : {std::span<double>(f.SWAT), std::span<double>(f.FELD027),
-                                    std::span<double>(w.swit)})
-            std::copy_n(f.FELD025.begin(), n, s.begin());
-        const std::size_t nc = std::size_t(sc.NCELLCOMP);
-        std::copy_n(f.FELD064.begin() + std::ptrdiff_t(nc), nc, f.CONC.begin());
     }
 
     void iteration_base_from_current() {
@@ -706,10 +689,10 @@ void Step::run() {
         }
         restart_rule = false;
         bool skip_solution = false;
+        adopt_phase_change_state(st, w);
     part_start:
         // 3. Start of a part time step.
         epsSw = st.STOFFDAT.eps_P * st.STOFFDAT.eps_Sw;
-        if (np >= 2 && st.STOFFDAT.IGASPART > 0) adopt_phase_change();
         if (np != 1) std::copy_n(f.HNEW.begin(), n, w.plpass.begin());
         v.IFIXSTEP = 0;
         if (ISTEP() <= 0 && relax <= 0 && !restart_rule) {
@@ -939,6 +922,17 @@ void size_coupled_step_work(const State& st, CoupledStepWork& w) {
     w.ICOUR.assign(n, 0);
     w.doublet.assign(std::size_t(std::max(1, sc.MXWELL)), 0.0);
     w.errperiod.assign(std::size_t(std::max(1, sc.MXWELL)), 0);
+}
+
+void adopt_phase_change_state(State& st, CoupledStepWork& w) {
+    if (st.STEUERCOM.NPhase < 2 || st.STOFFDAT.IGASPART <= 0) return;
+    FELDDESK& f = st.FELDDESK;
+    const std::size_t n = std::size_t(st.STEUERCOM.NCELL);
+    const std::size_t nc = std::size_t(st.STEUERCOM.NCELLCOMP);
+    for (std::vector<double>* s : {&f.SWAT, &f.FELD027, &w.swit})
+        std::copy_n(f.FELD025.begin(), n, s->begin());
+    // The iteration copy of the concentrations is that same slice.
+    std::copy_n(f.FELD064.begin() + std::ptrdiff_t(nc), nc, f.CONC.begin());
 }
 
 void well_terms_of_state(State& st, PropertyTables& pt, CoupledStepWork& w, int refresh) {

@@ -62,6 +62,13 @@ void well_terms_of_state(State& st, PropertyTables& pt, CoupledStepWork& w, int 
 /// cells switched off. Returns the number of switches.
 int dry_cell_check(State& st);
 
+/// Start of a part time step of a two-phase run with a phase-changing
+/// component (IGASPART, the gas side of the vaporable component, above 0):
+/// the current, old-level and iteration-base saturations take the first
+/// block of FELD025, the concentrations the second slice of FELD064, which
+/// the phase change of the previous part step left. Other runs: nothing.
+void adopt_phase_change_state(State& st, CoupledStepWork& w);
+
 /// One time step of the coupled model from SIMTIME - STEPLEN to SIMTIME.
 /// `relax` is the tolerance-relaxation counter of the time-step driver,
 /// `retries` the solver-retry counter (set to 0 on entry).

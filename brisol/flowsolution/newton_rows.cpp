@@ -98,7 +98,7 @@ void pknewtong(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a, Ne
     set_krg_scaling(c, m);
     const GasKind kind = gas_kind(c, m);
     const GasCellTerms t = gas_cell_terms(c, m, kind);
-    double acc = kind == GasKind::gas_model || kind == GasKind::none ? 0.0 : t.acc;
+    double acc = kind == GasKind::none ? 0.0 : t.acc;
     double rhs = t.rhs;
     Slots s;
     NewtonFaces faces{c, Phase::gas, row};

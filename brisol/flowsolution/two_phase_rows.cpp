@@ -234,9 +234,10 @@ GasCellTerms gas_cell_terms(const Ctx& c, int m, GasKind kind) {
     const double pg_old = at(lv.PGold, m);
     GasCellTerms t;
     double S_old = 0.0;
-    if (kind != GasKind::gas_model && kind != GasKind::none) {
-        const double S = at(lv.SW, m);
-        S_old = at(lv.SWold, m);
+    if (kind != GasKind::none) {
+        // The gas model holds no water: its pores are full of gas (S = 0).
+        const double S = kind == GasKind::gas_model ? 0.0 : at(lv.SW, m);
+        S_old = kind == GasKind::gas_model ? 0.0 : at(lv.SWold, m);
         const double rho0 = st.STOFFDAT.DENS[0];
         const double Eg = (1.0 - (S + S_old) / 2.0) *
                           (at(c.a.S1, m) / (rho0 * G * at(geo.DELC, m) * at(geo.DELR, m)) * rbar +
@@ -605,6 +606,7 @@ void FLOWROWGAS(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a, i
                     SA(slot0(m) + 6) += t.coupling;
                     IA(slot0(m) + 6) = nliq + ngas + S3;
                     break;
+                case GasKind::gas_model:
                 case GasKind::gas_only:
                     SA(r) = t.acc;
                     break;

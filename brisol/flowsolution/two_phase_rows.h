@@ -28,8 +28,8 @@ void FACEUPWIND(const State& st, double& result, int i, int j, int k, std::span<
 /// corrected by the capillary pressure and weighted by krl.
 void FLOWROWLIQ(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a);
 
-/// Gas rows; block 0 for the gas model (rows 1..NCELL, six slots, no
-/// storage), 1 for the two-phase models (rows NCELL + m, seven slots: the
+/// Gas rows; block 0 for the gas model (rows 1..NCELL, six slots, the
+/// storage of gas-filled pores), 1 for the two-phase models (rows NCELL + m, seven slots: the
 /// saturation coupling, or for a suppressed cell the coefficient of its water
 /// pressure) with the second set of neighbour lists and face blocks.
 void FLOWROWGAS(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a, int block);

@@ -82,7 +82,7 @@ CellTerms water_cell_terms(const Ctx& c, int m);
 /// Gas row of a cell: how its diagonal, pressure and saturation coefficients
 /// are placed (two-phase models).
 enum class GasKind {
-    gas_model,   ///< gas model: the row's diagonal, no storage
+    gas_model,   ///< gas model: pressure diagonal with the storage of gas-filled pores
     coupled,     ///< D > 0 with a water unknown: pressure diagonal and saturation coupling
     gas_only,    ///< no water unknown: pressure diagonal
     suppressed,  ///< D < 0: saturation diagonal, pressure coefficient on the water unknown

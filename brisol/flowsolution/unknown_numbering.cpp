@@ -172,6 +172,20 @@ void report_mismatch(State& st, bool flow, int q, int counter, const int (&count
 
 }  // namespace
 
+void number_flow_unknowns(State& st, int& nggl, int& nggg, int& nggs) {
+    FELDDESK& f = st.FELDDESK;
+    const std::size_t n = std::size_t(st.STEUERCOM.NCELL);
+    if (two_phase(st.STEUERCOM)) {
+        const std::span<int> lists(f.ICELL12);
+        NUMUNK(st, nggl, f.IBOUND, lists.subspan(0, 6 * n), f.ICOLIDX, 1, {}, nggg, nggs,
+               lists.subspan(6 * n, 6 * n),
+               std::span<int>(f.IBOUND).subspan(std::size_t(unknown_block_size(st.STEUERCOM))),
+               f.RPDOM, 0);
+    } else {
+        NUMUNK(st, nggl, f.IBOUND, f.IFACE6, f.ICELLWK, 1, {}, nggg, nggs, {}, {}, {}, 0);
+    }
+}
+
 int unknown_block_size(const STEUERCOM& sc) {
     if (sc.NPhase == 0) return (1 + sc.IDUAL) * sc.NCELL;
     if (sc.NPhase == 1) return sc.NCELL;

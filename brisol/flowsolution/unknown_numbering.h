@@ -30,6 +30,12 @@ void NUMUNK(State& st, int& count, std::span<const int> codes, std::span<int> li
             std::span<int> offsets, int mode, std::span<const int> excl, int& nggg, int& nggs,
             std::span<int> lists2, std::span<int> rowtable, std::span<const int> IROCK, int keep);
 
+/// Numbers the flow unknowns of the model arrays: the neighbour lists the
+/// flow rows read (IFACE6; two-phase: the twelve lists of ICELL12, liquid then
+/// gas) and, two-phase, the row table one block size into IBOUND, with the
+/// sparse index vector as the scratch of the offsets.
+void number_flow_unknowns(State& st, int& nggl, int& nggg, int& nggs);
+
 /// Compacts an assembled system (flow: mode >= 1, transport: mode <= 0) to the
 /// rows carrying unknowns and checks their number against ngg. On a mismatch
 /// it reports, renumbers through NUMUNK (the index vector holds the offsets),

@@ -26,6 +26,10 @@ inline constexpr int PAT_LINES = 50000;
 
 inline constexpr std::string_view ITE_TEXT = "iteration, implicit-explicit";
 inline constexpr std::string_view RHO_TEXT = "rho-density, viscosity";
+// Air at 1e5 Pa and 273.16 K, the default gas of a job without a rho block:
+// ideal-gas density M p / (R T) with M = 28.9586 g/mol (kg/m3), viscosity (Pa s).
+inline constexpr double AIR_DENSITY = 1.275;
+inline constexpr double AIR_VISCOSITY = 1.72e-5;
 inline constexpr std::string_view PAT_NAME = "transv.Disp.source";
 inline constexpr std::string_view ZONE_NAME = "Budgets";
 inline constexpr std::string_view SUP_NAME = "Input-Courant.-Sup.";
@@ -388,11 +392,13 @@ void IPINS2(State& state, PendingRecordFields& pending, double& /*a1*/, double& 
         sc.TSTEPCTL = 0.0;
         sc.MAXSUBSTEP = 50;
     }
-    if (!rho) {  // water, so that no later step divides by an unset density
+    if (!rho) {  // water and air, so that no later step divides by an unset density
         to_listing_then_console(state, common::list_directed_line(
                                            {"DATA NOT EXISTING in block ", RHO_TEXT, "    SET default !"}));
         sd.DENS[0] = 1000.0;
         sd.VISC[0] = 0.001;
+        sd.RHOGAS0 = AIR_DENSITY;
+        sd.ETASATX = AIR_VISCOSITY;
     }
     if (!eof)
         to_listing_then_console(

@@ -439,7 +439,7 @@ struct DensityLaws {
 /// Substance data of the job control and option blocks.
 struct STOFFDAT {
     int ICONTROL = 0;          ///< index of the controlling component
-    int IGASPART = 0;          ///< index of the paired gas component
+    int IGASPART = 0;          ///< index of the paired gas component (IVAPGAS, the vapour side)
     int ICO2 = 0;              ///< index of the CO2 component
     int IDISSOLV = 0;          ///< dissolving gas pair: linked pairs, then the liquid member
     double ADVVAL = 0.0;       ///< value of the advection package

@@ -16,7 +16,8 @@ double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 // Wy, Wx, Wz of cell m (1-based) into blocks b, b+1, b+2.
 void velocities(const TecplotFields& f, std::span<const double> qr, std::span<const double> qc,
                 std::span<const double> ql, double rho, int m, int b, std::span<double> w) {
-    const std::size_t cells = f.codes.size();
+    // The code array may hold more than one block (two-phase: five blocks).
+    const std::size_t cells = std::size_t(f.NROW) * std::size_t(f.NCOL) * std::size_t(f.NLAY);
     const std::size_t at = static_cast<std::size_t>(m - 1);
     if (f.area_col[at] > 0.0) w[b * cells + at] = qc[at] / rho / f.area_col[at];
     if (f.area_row[at] > 0.0) w[(b + 1) * cells + at] = -qr[at] / rho / f.area_row[at];

@@ -441,6 +441,8 @@ TEST_F(ClosingGridTest, SuppressionWarningsOfTheTwoPhaseNumbering) {
         auto& f = s.FELDDESK;
         f.IBOUND = c.liquid;
         f.IBOUND.insert(f.IBOUND.end(), {1, 1, 0});
+        f.IBOUND.resize(15 * 3, 0);  // three code blocks, then the row table
+        f.ICOLIDX.assign(20 * 3 + 1, 0);
         f.SWAT.assign(3, 1.0);
         for (auto* v : {&f.VYL, &f.VXL, &f.VZL, &f.VYG, &f.VXG, &f.VZG}) v->assign(3, 0.0);
         f.RPDOM.assign(6, 1);
@@ -459,7 +461,7 @@ TEST_F(ClosingGridTest, SuppressionWarningsOfTheTwoPhaseNumbering) {
                                "     0     0")) << output();
         EXPECT_EQ(output_has(" ERROR: all cells suppressed, initial saturation and dominating "
                              "phase are incompatible !\tSTOP !!"), c.status == 1);
-        EXPECT_EQ(std::vector<int>(f.IBOUND.begin() + 3, f.IBOUND.end()),
+        EXPECT_EQ(std::vector<int>(f.IBOUND.begin() + 3, f.IBOUND.begin() + 6),
                   (std::vector<int>{-999, -999, 0}));
         EXPECT_EQ(sc.NSUPCHG, 0);
         EXPECT_EQ(s.ZEITCOM.NUNKL, c.nunkl);

@@ -12,46 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "brisol/control/start_up.h"
-#include "brisol/control/time_step_driver.h"
-#include "control_test_support.h"
+#include "job_run_fixture.h"
 
 namespace brisol_test {
 namespace {
 
-class FlowJob : public ControlTest {
+class FlowJob : public JobRunTest {
   protected:
-    void copy_job(const fs::path& folder) {
-        for (const auto& entry : fs::directory_iterator(folder))
-            fs::copy_file(entry.path(), dir_ / entry.path().filename());
-    }
-    void copy_example(const std::string& name) {
-        copy_job(fs::path(SUITE_SOURCE_DIR) / "examples/brisol" / name);
-    }
-    void copy_case(const std::string& name) {
-        copy_job(fs::path(SUITE_SOURCE_DIR) / "tests/jobs/brisol" / name / "input");
-    }
-    // Runs the job with its answers file; returns the exit status (-1: ended normally).
-    int run_job() {
-        set_answers(read_file(dir_ / "answers.txt"));
-        return run([&] {
-            brisol::INITJOB(state());
-            brisol::TimeStepDriver driver(state());
-            while (state().NAMENCOM.STEPNO >= 0) brisol::NEXT(state(), driver);
-            state().units.close_all();
-        });
-    }
-    // The numbers of every record of a result file that starts with a number.
-    std::vector<std::vector<double>> rows(const std::string& file) {
-        std::vector<std::vector<double>> out;
-        for (const auto& line : lines_of(read_file(dir_ / file))) {
-            std::istringstream in(line);
-            std::vector<double> v;
-            for (double x; in >> x;) v.push_back(x);
-            if (!v.empty()) out.push_back(v);
-        }
-        return out;
-    }
     // The obs files of the row's cells in `columns` (cell 1 fixed at 1000
     // mg/kg, x the distance from its centre in cells of 0.25 m) from time
     // t_min on against `expected`(x, t) in C/C0 within `tol`; returns the

@@ -254,9 +254,10 @@ TEST_F(TwoPhaseTest, ListValuesPerModelTimeUnitEnterPerSecond) {
     EXPECT_NE(seconds.second[2], 0.0);
 }
 
-// The gas rows of the gas model hold no storage: without boundaries they are
-// the steady pressure equation, whatever the old level.
-TEST_F(TwoPhaseTest, GasModelRowsHaveNoStorage) {
+// The gas rows of the gas model hold the storage of gas-filled pores: each
+// row sums to -E with E = porosity V (d rho / d p) / dt, the ideal gas giving
+// d rho / d p = RHOG / 1e5 at 0 °C; the start vector is the old level.
+TEST_F(TwoPhaseTest, GasModelRowsHoldTheGasStorage) {
     model(1, 3, 1, 1);
     pgold = {1.0E5, 5.0E5, 2.0E5};
     pg = {3.0E5, 3.0E5, 3.0E5};
@@ -264,13 +265,14 @@ TEST_F(TwoPhaseTest, GasModelRowsHaveNoStorage) {
     a = arrays();
     FLOWROWGAS(*st, *pt, 10.0, a, 0);
     EXPECT_EQ(ia[0], 5);
+    const double E = 0.25 * 80.0 * RHOG / 1.0E5 / 10.0;
     for (int m = 1; m <= 3; ++m) {
         const auto r = std::size_t(m - 1);
         double sum = sa[r];
         for (int k = ia[r]; k < ia[r + 1]; ++k) sum += sa[std::size_t(k - 1)];
-        EXPECT_NEAR(sum, 0.0, 1e-20) << m;
-        EXPECT_EQ(rhs[r], 0.0) << m;
-        EXPECT_EQ(x0[r], 0.0) << m;
+        EXPECT_NEAR(sum, -E, 1e-9 * E) << m;
+        EXPECT_NEAR(rhs[r], -pgold[r] * E, 1e-9 * pgold[r] * E) << m;
+        EXPECT_EQ(x0[r], pgold[r]) << m;
         EXPECT_EQ(ia[r + 1] - ia[r], 6);
     }
     // The face conductance: k A / (eta L) rho, rho = p RHOG / 1e5 at 0 °C.
@@ -374,7 +376,8 @@ TEST_F(TwoPhaseTest, GasRowStorageSortedAndSuppressed) {
 }
 
 // A row of gas cells between two fixed pressures comes to the steady state
-// of the ideal gas: p^2 linear along the row.
+// of the ideal gas: p^2 linear along the row (a step of 1e12 s makes the
+// storage negligible).
 TEST_F(TwoPhaseTest, SteadyGasRowSquaresAreLinear) {
     model(1, 6, 1, 1);
     const double p0 = 5.0E5, p1 = 1.0E5;
@@ -386,7 +389,7 @@ TEST_F(TwoPhaseTest, SteadyGasRowSquaresAreLinear) {
     double change = 1.0;
     int it = 0;
     while (change > 1.0E-6 && it < 200) {
-        assemble(1.0);
+        assemble(1.0E12);
         change = solve_and_write(rhsout, acc);
         ++it;
     }

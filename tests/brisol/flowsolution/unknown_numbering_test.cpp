@@ -301,5 +301,37 @@ TEST_F(NumberingTest, CompactionAndResidual) {
     }
 }
 
+// The model arrays take the flow numbering where the rows read it: two-phase
+// lists in ICELL12 (liquid, then gas), the row table one block size into
+// IBOUND; the single-phase lists in IFACE6.
+TEST_F(NumberingTest, FlowNumberingOfTheModelArrays) {
+    grid(1, 3, 1, 2);
+    const std::size_t n = 3;
+    irock = {1, -1, 1};
+    const std::vector<int> codes = {1, 1, 0, 1, 1, 1, 0, 0, 0};
+    number(codes, 1);
+    FELDDESK& f = st->FELDDESK;
+    f.IBOUND.assign(15 * n, 0);
+    std::copy(codes.begin(), codes.end(), f.IBOUND.begin());
+    f.ICELL12.assign(12 * n, -5);
+    f.ICOLIDX.assign(20 * n + 1, 0);
+    f.RPDOM = irock;
+    int nggl = 0, gg = 0, gs = 0;
+    number_flow_unknowns(*st, nggl, gg, gs);
+    EXPECT_EQ(nggl, count);
+    EXPECT_EQ(gg, nggg);
+    EXPECT_EQ(gs, nggs);
+    EXPECT_EQ(f.ICELL12, lists);
+    EXPECT_EQ(std::vector<int>(f.IBOUND.begin() + 3 * n, f.IBOUND.end()), table);
+    grid(1, 3, 1, 1);
+    f.IBOUND = {1, 0, 1, 1, 0, 1};
+    f.IFACE6.assign(6 * n, -5);
+    f.ICELLWK.assign(n, 0);
+    number_flow_unknowns(*st, nggl, gg, gs);
+    EXPECT_EQ(nggl, 2);
+    EXPECT_EQ(std::vector<int>(f.IFACE6.begin() + 3 * n, f.IFACE6.begin() + 4 * n),
+              (std::vector<int>{0, 0, 0}));  // no next-column neighbour across the gap
+}
+
 }  // namespace
 }  // namespace brisol::testing

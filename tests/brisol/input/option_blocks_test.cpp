@@ -138,6 +138,8 @@ TEST_F(OptionBlocks, DefaultsWhenBlocksAreMissing) {
     EXPECT_EQ(sd.eps_P, 0.0);
     EXPECT_EQ(sd.DENS[0], 1000.0);
     EXPECT_EQ(sd.VISC[0], 0.001);
+    EXPECT_EQ(sd.RHOGAS0, 1.275);  // air at 1 bar and 0 °C
+    EXPECT_EQ(sd.ETASATX, 1.72e-5);
     EXPECT_EQ(state().STOFFDAT.LAWS.RHP_P0, 1.0);
     EXPECT_EQ(state().STOFFDAT.LAWS.RHP_PMAX, 1.0);
     EXPECT_EQ(state().STOFFDAT.LAWS.RHP_RHO0, 997.0599975585938);

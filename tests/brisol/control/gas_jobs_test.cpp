@@ -1,0 +1,110 @@
+// Gas-only and two-phase jobs end to end in the test process, from the job
+// files of tests/jobs/brisol/ and examples/brisol/ to the end of the run. The pressures, the mass
+// inventory of budget_0.dat and the cumulative budget of flowrate.dat are
+// compared with hand calculations: ideal gas at constant temperature.
+#include <cmath>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "job_run_fixture.h"
+
+namespace brisol_test {
+namespace {
+
+using GasJob = JobRunTest;
+
+// Ideal gas (no rho block: air, 1.275 kg/m3 at 1 bar and 0 °C) at 10 °C in
+// 11 closed cells of 10 x 10 x 10 m, porosity 0.3: five cells at 2 bar, six
+// at 1 bar. The mass is proportional to the sum of the pressures, so the box
+// comes to the mean, 16/11 bar = 1.454545 bar, holding
+// 16 bar x 300 m3 x 1.275e-5 kg/(m3 Pa) x 273.16 / 283.16 = 5903.87 kg.
+TEST_F(GasJob, ClosedGasBoxComesToTheMeanPressure) {
+    copy_case("gas_box");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+    const double p_mean = 16.0 / 11.0 * 1.0E5;
+    const std::vector<double>& pg = state().FELDDESK.PGAS;
+    ASSERT_EQ(pg.size(), 11u);
+    for (std::size_t c = 0; c < pg.size(); ++c) EXPECT_NEAR(pg[c], p_mean, 0.01) << c;
+    EXPECT_NEAR(std::accumulate(pg.begin(), pg.end(), 0.0), 16.0E5, 0.1);  // 6e-8 of the mass
+
+    // The gas inventory at the start and at the end.
+    const double mass = 16.0E5 * 300.0 * 1.275E-5 * 273.16 / 283.16;
+    const auto budget = rows("budget_0.dat");
+    ASSERT_GE(budget.size(), 2u) << read_file(dir_ / "budget_0.dat");
+    EXPECT_EQ(budget.front()[0], 0.0);
+    EXPECT_NEAR(budget.front()[3], mass, 1.0E-6 * mass);
+    EXPECT_NEAR(budget.back()[0], 1.0E6, 1.0E-6);
+    EXPECT_NEAR(budget.back()[3], mass, 1.0E-6 * mass);
+
+    // Cumulative gas storage: what the high side gave up the low side took,
+    // at least the hand value 5 x (2 - 16/11) bar x 300 m3 x 1.22997e-5 kg/(m3 Pa).
+    const auto rates = rows("flowrate.dat");
+    ASSERT_FALSE(rates.empty());
+    const std::vector<double>& last = rates.back();
+    ASSERT_EQ(last.size(), 9u) << read_file(dir_ / "flowrate.dat");
+    const double moved = 5.0 * (2.0E5 - p_mean) * 300.0 * 1.275E-5 * 273.16 / 283.16;
+    EXPECT_GE(last[5], moved * (1.0 - 1.0E-5));
+    EXPECT_NEAR(last[5] - last[6], 0.0, 1.0E-6 * moved);
+    EXPECT_EQ(last[7], 0.0);
+    EXPECT_EQ(last[8], 0.0);
+}
+
+// The same box half filled with water (the two-phase example) (Sw 0.5, Brooks-Corey: Swr 0.1,
+// Sgr 0.05, lambda 2, entry pressure 0.05 bar) over 1e7 s: the gas comes to a
+// uniform pressure, 0.5 x 16 bar x 300 m3 over the gas volume 5.5 x 300 m3 =
+// 16/11 bar, the water keeps its mean saturation 0.5, and every cell holds
+// capillary equilibrium, pg - pl = Pc(Sw) between the table rows at 0.4825
+// (0.05/sqrt(0.45) bar) and 0.525 (0.05/sqrt(0.5) bar). Both phases keep
+// their mass: 1.65e6 kg of water, 2951.93 kg of gas.
+TEST_F(GasJob, ClosedTwoPhaseBoxKeepsBothPhases) {
+    copy_example("two_phase_box");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+    const auto& f = state().FELDDESK;
+    const double pc0 = 0.05 / std::sqrt(0.45) * 1.0E5, pc1 = 0.05 / std::sqrt(0.5) * 1.0E5;
+    double sw = 0.0;
+    for (std::size_t c = 0; c < 11; ++c) {
+        const double S = f.SWAT[c];
+        ASSERT_GT(S, 0.4825) << c;
+        ASSERT_LT(S, 0.525) << c;
+        sw += S / 11.0;
+        EXPECT_NEAR(f.PGAS[c], 16.0 / 11.0 * 1.0E5, 1.0) << c;
+        const double pc = pc0 + (S - 0.4825) / 0.0425 * (pc1 - pc0);
+        EXPECT_NEAR(f.PGAS[c] - f.HNEW[c], pc, 0.5) << c;
+    }
+    EXPECT_NEAR(sw, 0.5, 1.0E-6);
+
+    const double water = 11 * 300.0 * 0.5 * 1000.0;
+    const double gas = 16.0E5 * 0.5 * 300.0 * 1.275E-5 * 273.16 / 283.16;
+    const auto budget = rows("budget_0.dat");
+    ASSERT_GE(budget.size(), 2u);
+    EXPECT_NEAR(budget.front()[1], water, 1.0E-3);
+    EXPECT_NEAR(budget.front()[3], gas, 1.0E-3);
+    EXPECT_NEAR(budget.back()[0], 1.0E7, 1.0E-3);
+    EXPECT_NEAR(budget.back()[1], water, 0.1);  // 6e-8 of the water
+    EXPECT_NEAR(budget.back()[3], gas, 0.01);   // 3e-6 of the gas
+    // Storage released and taken up by each phase over the run: what one part
+    // of the box gave the other took (constant-head terms 0).
+    const auto rates = rows("flowrate.dat");
+    ASSERT_FALSE(rates.empty());
+    const std::vector<double>& last = rates.back();
+    ASSERT_EQ(last.size(), 17u) << read_file(dir_ / "flowrate.dat");
+    EXPECT_GT(last[9], 500.0);
+    EXPECT_NEAR(last[9] - last[10], 0.0, 0.05);   // water, 5e-5 of the exchange
+    EXPECT_GT(last[13], 250.0);
+    EXPECT_NEAR(last[13] - last[14], 0.0, 0.01);  // gas, 2e-5 of the exchange
+    for (std::size_t t : {11u, 12u, 15u, 16u}) EXPECT_EQ(last[t], 0.0) << t;
+    // Its print stop, answered from the batch.con, writes a Tecplot line:
+    // x, Pl, Pl drop, Pg (bar), Sw of each cell.
+    const auto line = rows("box_row.dat");
+    ASSERT_EQ(line.size(), 11u) << read_file(dir_ / "box_row.dat");
+    for (std::size_t c = 0; c < line.size(); ++c) {
+        EXPECT_NEAR(line[c][0], 5.0 + 10.0 * double(c), 1.0E-9);
+        EXPECT_NEAR(line[c][1], f.HNEW[c] / 1.0E5, 1.0E-5) << c;
+        EXPECT_NEAR(line[c][3], 1.45455, 1.0E-5) << c;
+        EXPECT_NEAR(line[c][4], f.SWAT[c], 1.0E-5) << c;
+    }
+}
+
+}  // namespace
+}  // namespace brisol_test

@@ -1,0 +1,51 @@
+// Fixture of the jobs run end to end in the test process: a job folder copied
+// into the working directory, the start-up and the time-step driver run to
+// the end with the job's answers file, and the numbers of its result files.
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "brisol/control/start_up.h"
+#include "brisol/control/time_step_driver.h"
+#include "control_test_support.h"
+
+namespace brisol_test {
+
+class JobRunTest : public ControlTest {
+  protected:
+    void copy_job(const fs::path& folder) {
+        for (const auto& entry : fs::directory_iterator(folder))
+            fs::copy_file(entry.path(), dir_ / entry.path().filename());
+    }
+    void copy_example(const std::string& name) {
+        copy_job(fs::path(SUITE_SOURCE_DIR) / "examples/brisol" / name);
+    }
+    void copy_case(const std::string& name) {
+        copy_job(fs::path(SUITE_SOURCE_DIR) / "tests/jobs/brisol" / name / "input");
+    }
+    // Runs the job with its answers file; returns the exit status (-1: ended normally).
+    int run_job() {
+        set_answers(read_file(dir_ / "answers.txt"));
+        return run([&] {
+            brisol::INITJOB(state());
+            brisol::TimeStepDriver driver(state());
+            while (state().NAMENCOM.STEPNO >= 0) brisol::NEXT(state(), driver);
+            state().units.close_all();
+        });
+    }
+    // The numbers of every record of a result file that starts with a number.
+    std::vector<std::vector<double>> rows(const std::string& file) {
+        std::vector<std::vector<double>> out;
+        for (const auto& line : lines_of(read_file(dir_ / file))) {
+            std::istringstream in(line);
+            std::vector<double> v;
+            for (double x; in >> x;) v.push_back(x);
+            if (!v.empty()) out.push_back(v);
+        }
+        return out;
+    }
+};
+
+}  // namespace brisol_test
