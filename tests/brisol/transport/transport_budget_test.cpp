@@ -224,6 +224,62 @@ TEST_F(TransportBudgetTest, WellsDrainsRiversAndBoundaries) {
     EXPECT_EQ(out()[1], 0.0);
 }
 
+// A component in the liquid and the gas list: the gas call adds its well and
+// fixed-cell rates to those of the liquid call instead of clearing them.
+TEST_F(TransportBudgetTest, GasCallAddsToTheLiquidCallsRates) {
+    const WellFields wf{1};
+    well.assign(std::size_t(wf.length()), 0.0);
+    wf.at(well, 1, WellFields::WLAY) = 1;
+    wf.at(well, 1, WellFields::WROW) = 1;
+    wf.at(well, 1, WellFields::WCOL) = 2;
+    wf.at(well, 1, WellFields::WQLIQ) = 0.001;
+    wf.at(well, 1, wf.WQGAS()) = 0.002;
+    wf.at(well, 1, wf.WCOMP(1)) = 0.9;
+    st->STEUERCOM.NWELLS = 1;
+    st->PAKETCOM.WELLON = true;
+    const auto& b = st->BILANZCOM;
+    auto call = [&](char phase) {
+        SsmPhaseArgs a = args();
+        a.phase = phase;
+        SSMPHASE(*st, *pt, a);
+        return std::pair{b.QWIN[0], b.QFIXIN[0]};
+    };
+    const auto [liquid_well, liquid_fix] = call('l');
+    EXPECT_NEAR(liquid_well, 0.9, 1e-12);
+    st->KOMPLIST.GASLIST[0] = 1;
+    st->KOMPLIST.LIQLIST[0] = 0;  // gas only: the gas call is the first and clears
+    const auto [gas_well, gas_fix] = call('g');
+    EXPECT_GT(gas_well, 0.0);
+    st->KOMPLIST.LIQLIST[0] = 1;
+    call('l');
+    const auto [both_well, both_fix] = call('g');
+    EXPECT_NEAR(both_well, liquid_well + gas_well, 1e-12);
+    EXPECT_NEAR(both_fix, liquid_fix + gas_fix, 1e-12);
+}
+
+// The fixed-value pass books the exchange with fixed cells alone: no storage,
+// wells or run totals, the step rates of the fixed cells as in a full call.
+TEST_F(TransportBudgetTest, FixedValuePassBooksTheFixedCellsAlone) {
+    const WellFields wf{1};
+    well.assign(std::size_t(wf.length()), 0.0);
+    wf.at(well, 1, WellFields::WLAY) = 1;
+    wf.at(well, 1, WellFields::WROW) = 1;
+    wf.at(well, 1, WellFields::WCOL) = 2;
+    wf.at(well, 1, WellFields::WQLIQ) = 0.001;
+    st->STEUERCOM.NWELLS = 1;
+    st->PAKETCOM.WELLON = true;
+    st->STOFFDAT.STORIN[0] = 7.0;
+    SsmPhaseArgs a = args();
+    a.fixed_only = true;
+    SSMPHASE(*st, *pt, a);
+    const auto& b = st->BILANZCOM;
+    EXPECT_NEAR(in()[5], 2.6, 1e-12);
+    EXPECT_EQ(in()[1], 0.0);
+    EXPECT_EQ(in()[18], 0.0);
+    EXPECT_EQ(b.QWIN[0], 0.0);
+    EXPECT_EQ(b.EFIXIN[0], 0.0);
+}
+
 // The temperature as second quantity: water of 4180 J/(kg K) at 10 °C.
 class HeatBudgetTest : public TransportBudgetTest {
   public:
