@@ -78,6 +78,19 @@ class TransportBudgetTest : public PropertyTest {
         return a;
     }
     void run() { SSMPHASE(*st, *pt, args()); }
+    // One well in the active cell with liquid and gas rates q, qg at value cw.
+    void one_well(double q, double qg, double cw) {
+        const WellFields wf{1};
+        well.assign(std::size_t(wf.length()), 0.0);
+        wf.at(well, 1, WellFields::WLAY) = 1;
+        wf.at(well, 1, WellFields::WROW) = 1;
+        wf.at(well, 1, WellFields::WCOL) = 2;
+        wf.at(well, 1, WellFields::WQLIQ) = q;
+        wf.at(well, 1, wf.WQGAS()) = qg;
+        wf.at(well, 1, wf.WCOMP(1)) = cw;
+        st->STEUERCOM.NWELLS = 1;
+        st->PAKETCOM.WELLON = true;
+    }
     const std::array<double, 22>& in() { return st->BILANZCOM.TRANSBIL[0]; }
     const std::array<double, 22>& out() { return st->BILANZCOM.TRANSBIL[1]; }
     // One list row at the active cell (layer, row 1, column 2).
@@ -227,16 +240,7 @@ TEST_F(TransportBudgetTest, WellsDrainsRiversAndBoundaries) {
 // A component in the liquid and the gas list: the gas call adds its well and
 // fixed-cell rates to those of the liquid call instead of clearing them.
 TEST_F(TransportBudgetTest, GasCallAddsToTheLiquidCallsRates) {
-    const WellFields wf{1};
-    well.assign(std::size_t(wf.length()), 0.0);
-    wf.at(well, 1, WellFields::WLAY) = 1;
-    wf.at(well, 1, WellFields::WROW) = 1;
-    wf.at(well, 1, WellFields::WCOL) = 2;
-    wf.at(well, 1, WellFields::WQLIQ) = 0.001;
-    wf.at(well, 1, wf.WQGAS()) = 0.002;
-    wf.at(well, 1, wf.WCOMP(1)) = 0.9;
-    st->STEUERCOM.NWELLS = 1;
-    st->PAKETCOM.WELLON = true;
+    one_well(0.001, 0.002, 0.9);
     const auto& b = st->BILANZCOM;
     auto call = [&](char phase) {
         SsmPhaseArgs a = args();
@@ -260,14 +264,7 @@ TEST_F(TransportBudgetTest, GasCallAddsToTheLiquidCallsRates) {
 // The fixed-value pass books the exchange with fixed cells alone: no storage,
 // wells or run totals, the step rates of the fixed cells as in a full call.
 TEST_F(TransportBudgetTest, FixedValuePassBooksTheFixedCellsAlone) {
-    const WellFields wf{1};
-    well.assign(std::size_t(wf.length()), 0.0);
-    wf.at(well, 1, WellFields::WLAY) = 1;
-    wf.at(well, 1, WellFields::WROW) = 1;
-    wf.at(well, 1, WellFields::WCOL) = 2;
-    wf.at(well, 1, WellFields::WQLIQ) = 0.001;
-    st->STEUERCOM.NWELLS = 1;
-    st->PAKETCOM.WELLON = true;
+    one_well(0.001, 0.0, 0.0);
     st->STOFFDAT.STORIN[0] = 7.0;
     SsmPhaseArgs a = args();
     a.fixed_only = true;
