@@ -527,6 +527,49 @@ SsmPhaseArgs ssm_args(State& s, TimeStepDriver& d, int ic, char phase, int offse
 // Kinds 1, 2, 5 and 6 of TRANSBIL: the rate columns 5, 6, 9, 10 of the table.
 constexpr std::size_t RATE_KINDS[4] = {0, 1, 4, 5};
 
+// The phase calls of quantity ic (a liquid call, then a gas call for a gas
+// component or the gas heat of a multi-phase model), with concentrations conc.
+void ssm_phases(State& s, TimeStepDriver& d, int ic, double dt, std::span<const double> conc,
+                bool fixed_only) {
+    const auto& sc = s.STEUERCOM;
+    const auto q = std::size_t(ic - 1);
+    const bool liquid = (ic <= sc.N_ncomp && s.KOMPLIST.LIQLIST[q] == ic) ||
+                        s.KOMPLIST.SOLIDLIST[q] == ic || ic > sc.N_ncomp;
+    int offset = 1;
+    SsmPhaseArgs a;
+    if (liquid) {
+        a = ssm_args(s, d, ic, 'l', offset, dt);
+        a.probeunit = -1;  // the probe rows follow once at the end of the step
+        a.conc = conc, a.fixed_only = fixed_only;
+        SSMPHASE(s, *s.properties, a);
+        if (ic > sc.N_ncomp && sc.NPhase > 0) offset = sc.NCELL + 1;
+    }
+    const bool gas = ic <= sc.N_ncomp && s.KOMPLIST.GASLIST[q] == ic;
+    if (gas || offset > 1) {
+        a = ssm_args(s, d, ic, 'g', offset, dt);
+        a.probeunit = -1;
+        a.conc = conc, a.fixed_only = fixed_only;
+        SSMPHASE(s, *s.properties, a);
+    }
+}
+
+// The exchange with fixed-value cells at the old level of the first part step
+// (the concentrations of the step's start with the part step's face values and
+// conductances) as the previous rates of term 6: the transport rows weight it
+// by cno between the two levels, and the first part step has no predecessor.
+void fixed_exchange_at_start(State& s, TimeStepDriver& d, double dt) {
+    BILANZCOM& b = s.BILANZCOM;
+    const auto& sc = s.STEUERCOM;
+    const std::vector<double>& old = s.FELDDESK.FELD065;
+    if (old.size() < s.FELDDESK.CONC.size()) return;
+    const auto fix = b.QFIXIN, fixout = b.QFIXOUT;
+    for (const std::size_t kind : RATE_KINDS) b.TRANSBIL[kind].fill(0.0);
+    for (int ic = 1; ic <= sc.N_comptot; ++ic)
+        if (ic != s.STOFFDAT.ICO2) ssm_phases(s, d, ic, dt, old, true);
+    weight_budget_term(b, 6, 1.0);  // previous := the old-level rates
+    b.QFIXIN = fix, b.QFIXOUT = fixout;
+}
+
 // The transport budget of one finished part step of length dt: SSMPHASE for
 // every quantity and phase, then its rates summed times dt. Booking once per
 // step would take the rates of the step's end for all its part steps.
@@ -537,25 +580,11 @@ void budget_part_step(State& s, TimeStepDriver& d, double dt) {
     }
     BILANZCOM& b = s.BILANZCOM;
     const auto& sc = s.STEUERCOM;
+    if (d.inventory_step == 0) fixed_exchange_at_start(s, d, dt);
     for (const std::size_t kind : RATE_KINDS) b.TRANSBIL[kind].fill(0.0);
     for (int ic = 1; ic <= sc.N_comptot; ++ic) {
         if (ic == s.STOFFDAT.ICO2) continue;
-        const bool liquid = (ic <= sc.N_ncomp && s.KOMPLIST.LIQLIST[std::size_t(ic - 1)] == ic) ||
-                            s.KOMPLIST.SOLIDLIST[std::size_t(ic - 1)] == ic || ic > sc.N_ncomp;
-        int offset = 1;
-        SsmPhaseArgs a;
-        if (liquid) {
-            a = ssm_args(s, d, ic, 'l', offset, dt);
-            a.probeunit = -1;  // the probe rows follow once at the end of the step
-            SSMPHASE(s, *s.properties, a);
-            if (ic > sc.N_ncomp && sc.NPhase > 0) offset = sc.NCELL + 1;
-        }
-        const bool gas = ic <= sc.N_ncomp && s.KOMPLIST.GASLIST[std::size_t(ic - 1)] == ic;
-        if (gas || offset > 1) {
-            a = ssm_args(s, d, ic, 'g', offset, dt);
-            a.probeunit = -1;
-            SSMPHASE(s, *s.properties, a);
-        }
+        ssm_phases(s, d, ic, dt, s.FELDDESK.CONC, false);
         const auto q = std::size_t(ic - 1);
         d.part_qsums[0][q] += b.QFIXIN[q] * dt, d.part_qsums[1][q] += b.QFIXOUT[q] * dt;
         d.part_qsums[2][q] += b.QWIN[q] * dt, d.part_qsums[3][q] += b.QWOUT[q] * dt;
@@ -563,8 +592,8 @@ void budget_part_step(State& s, TimeStepDriver& d, double dt) {
     // The transport rows take sources, sinks and the outflow of fixed-pressure
     // cells at the part step's new level and weight the exchange with
     // fixed-value cells by cno between its two levels: that term alone is
-    // weighted against the previous part step.
-    weight_budget_term(b, 6, d.inventory_step == 0 ? 1.0 : sc.cno);
+    // weighted against the previous part step (the first against the step's start).
+    weight_budget_term(b, 6, sc.cno);
     d.inventory_step = 1;
     for (std::size_t k = 0; k < 4; ++k)
         for (std::size_t t = 0; t < 22; ++t) d.part_sums[k][t] += b.TRANSBIL[RATE_KINDS[k]][t] * dt;

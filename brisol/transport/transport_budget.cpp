@@ -42,6 +42,14 @@ void cell_vector(std::span<const double> all, std::size_t n, std::size_t m, int 
 
 }  // namespace
 
+bool second_phase_call(const State& st, const SsmPhaseArgs& a) {
+    if (a.phase != 'g') return false;
+    if (a.offset > 1) return true;  // the gas heat pass follows the liquid heat call
+    const auto k0 = std::size_t(a.c - 1);
+    return a.c > st.STEUERCOM.N_ncomp || st.KOMPLIST.LIQLIST[k0] == a.c ||
+           st.KOMPLIST.SOLIDLIST[k0] == a.c;
+}
+
 void SSMPHASE(State& st, PropertyTables& pt, const SsmPhaseArgs& a) {
     const STEUERCOM& sc = st.STEUERCOM;
     BILANZCOM& b = st.BILANZCOM;
@@ -56,8 +64,7 @@ void SSMPHASE(State& st, PropertyTables& pt, const SsmPhaseArgs& a) {
     const std::span<const double> flow[3] = {a.qr, a.qc, a.ql};
     const std::span<const double> face[3] = {a.fr, a.fc, a.fl};
     const std::span<const double> disp[3] = {a.dr, a.dc, a.dl};
-    b.QFIXIN[k0] = 0.0;
-    b.QFIXOUT[k0] = 0.0;
+    if (!second_phase_call(st, a)) b.QFIXIN[k0] = b.QFIXOUT[k0] = 0.0;
     double Sin = 0.0, Sout = 0.0;
     auto entry_of = [&](std::size_t m) { return a.icbund[m] == CHDCODE ? 0 : 5; };
     // Neighbour of cell m (0-based) along axis ax in direction dir (-1, +1); false off the grid.
@@ -84,82 +91,87 @@ void SSMPHASE(State& st, PropertyTables& pt, const SsmPhaseArgs& a) {
     if (a.offset <= 1) {
         const bool inliq = a.phase == 'l' && (heat || st.KOMPLIST.LIQLIST[k0] == c);
         // 1. Storage change of the step, as the coupled step left it.
-        R.in[18] += st.STOFFDAT.STORIN[k0];
-        R.out[18] += st.STOFFDAT.STOROUT[k0];
-        for (std::size_t m = 0; m < n; ++m) {
-            if (a.icbund[m] <= 0) continue;
-            const int cell = int(m) + 1;
-            const double rho = a.density(st, pt, a.pressure, cell, a.conc);
-            const double cp = cpcell(st, pt, c, a.pressure, cell, a.conc, a.sp1);
-            const std::size_t kk = m / stride[2];
-            const std::size_t ij = m % stride[2];
-            // 3. Decay: V R C k with the cell's density, as the mobile rows remove it.
-            if (a.decay == 1 && !heat) {
-                const double V = a.delr[m] * a.delc[m] * a.thick[m];
-                const double d = V * rho * a.retard[k0 * n + m] * C[m] * a.rate[k0 * n + m];
-                if (d >= 0.0) R.out[8] -= d;
-                else R.in[8] -= d;
+        if (!a.fixed_only) {
+                R.in[18] += st.STOFFDAT.STORIN[k0];
+                R.out[18] += st.STOFFDAT.STOROUT[k0];
             }
-            // 4. Dispersive exchange with fixed neighbours.
-            for (int ax = 0; ax < 3; ++ax) {
-                for (int dir : {-1, 1}) {
-                    std::size_t o = 0;
-                    if (!neighbour(m, ax, dir, o) || a.icbund[o] >= 0) continue;
-                    const int e = entry_of(o);
-                    const std::size_t fm = dir < 0 ? o : m;  // the face is stored at the lower cell
-                    double K = disp[ax][fm];
-                    double dC = C[m] - C[o];
-                    const double q = flow[ax][fm];
-                    const bool towards = dir < 0 ? q < 0.0 : q > 0.0;
-                    std::size_t p = 0;
-                    if (towards && neighbour(m, ax, -dir, p) && a.icbund[p] != 0) {
-                        K = disp[ax][dir < 0 ? m : p];
-                        dC = C[p] - C[m];
-                    }
-                    const double F = K * dC;
-                    if (dC >= 0.0) R.out[std::size_t(e)] -= F, Sout += F;
-                    else R.in[std::size_t(e)] -= F, Sin -= F;
+            for (std::size_t m = 0; m < n; ++m) {
+                if (a.icbund[m] <= 0) continue;
+                const int cell = int(m) + 1;
+                const double rho = a.fixed_only ? 0.0 : a.density(st, pt, a.pressure, cell, a.conc);
+                const double cp = a.fixed_only ? 0.0 : cpcell(st, pt, c, a.pressure, cell, a.conc, a.sp1);
+                const std::size_t kk = m / stride[2];
+                const std::size_t ij = m % stride[2];
+                // 3. Decay: V R C k with the cell's density, as the mobile rows remove it.
+                if (a.decay == 1 && !heat && !a.fixed_only) {
+                    const double V = a.delr[m] * a.delc[m] * a.thick[m];
+                    const double d = V * rho * a.retard[k0 * n + m] * C[m] * a.rate[k0 * n + m];
+                    if (d >= 0.0) R.out[8] -= d;
+                    else R.in[8] -= d;
                 }
-            }
-            const bool top = nlay == 1;
-            // 5. Recharge.
-            if (inliq && st.PAKETCOM.RCHON && a.ibound[m] != 0 &&
-                (top ? kk == 0 : int(kk) + 1 == a.irch[ij])) {
-                const double q = a.rech[ij];
-                if (q > 0.0) {
-                    double F = rhol0(st, pt, a.pressure, int(ij) + 1, a.crch) * q *
-                               a.crch[k0 * stride[2] + ij];
-                    if (heat) F *= a.sp1[k0 * n + m];
-                    R.in[6] += F;
-                } else {
-                    R.out[6] += rho * cp * q * C[m];
-                }
-            }
-            // 6. Evapotranspiration: only a negative rate books, as a positive amount.
-            if (inliq && st.PAKETCOM.EVTON && (top ? kk == 0 : int(kk) + 1 == a.ievt[ij])) {
-                if (a.ibound[m] == 0) continue;
-                const double h = a.pressure[m] / (rho * G) + a.zcentre[m];
-                const double rhoe = heat ? rho * a.sp1[k0 * n + m] : rho;
-                const double S = a.surf[ij], X = a.exdp[ij], E = a.evtr[ij];
-                double q = 0.0;
-                if (h > S) q = E;
-                else if (h > S - X) q = (h - S + X) * E / X;
-                if (q < 0.0) R.in[7] -= rhoe * q * std::min(C[m], a.cevt[k0 * stride[2] + ij]);
-            }
-            // A fixed-pressure cell that is a transport unknown passes the phase
-            // its pressure takes out of the model on with its own value, as the
-            // transport equation removes it: booked as constant head.
-            if (a.ibound[m] < 0) {
-                double net_out = 0.0;
-                for (int ax = 0; ax < 3; ++ax)
+                // 4. Dispersive exchange with fixed neighbours.
+                for (int ax = 0; ax < 3; ++ax) {
                     for (int dir : {-1, 1}) {
                         std::size_t o = 0;
-                        if (!neighbour(m, ax, dir, o) || a.icbund[o] == 0) continue;
-                        net_out += dir < 0 ? -flow[ax][o] : flow[ax][m];
+                        if (!neighbour(m, ax, dir, o) || a.icbund[o] >= 0) continue;
+                        const int e = entry_of(o);
+                        const std::size_t fm = dir < 0 ? o : m;  // the face is stored at the lower cell
+                        double K = disp[ax][fm];
+                        double dC = C[m] - C[o];
+                        const double q = flow[ax][fm];
+                        const bool towards = dir < 0 ? q < 0.0 : q > 0.0;
+                        std::size_t p = 0;
+                        if (towards && neighbour(m, ax, -dir, p) && a.icbund[p] != 0) {
+                            K = disp[ax][dir < 0 ? m : p];
+                            dC = C[p] - C[m];
+                        }
+                        const double F = K * dC;
+                        if (dC >= 0.0) R.out[std::size_t(e)] -= F, Sout += F;
+                        else R.in[std::size_t(e)] -= F, Sin -= F;
                     }
-                if (net_out < 0.0) {
-                    const double F = -net_out * cp * C[m];
-                    R.out[0] -= F, Sout += F;
+                }
+                const bool top = nlay == 1;
+                // Sections 5, 6 and the fixed-pressure outflow (not in a fixed-value pass).
+                if (!a.fixed_only) {
+                // 5. Recharge.
+                if (inliq && st.PAKETCOM.RCHON && a.ibound[m] != 0 &&
+                    (top ? kk == 0 : int(kk) + 1 == a.irch[ij])) {
+                    const double q = a.rech[ij];
+                    if (q > 0.0) {
+                        double F = rhol0(st, pt, a.pressure, int(ij) + 1, a.crch) * q *
+                                   a.crch[k0 * stride[2] + ij];
+                        if (heat) F *= a.sp1[k0 * n + m];
+                        R.in[6] += F;
+                    } else {
+                        R.out[6] += rho * cp * q * C[m];
+                    }
+                }
+                // 6. Evapotranspiration: only a negative rate books, as a positive amount.
+                if (inliq && st.PAKETCOM.EVTON && (top ? kk == 0 : int(kk) + 1 == a.ievt[ij])) {
+                    if (a.ibound[m] == 0) continue;
+                    const double h = a.pressure[m] / (rho * G) + a.zcentre[m];
+                    const double rhoe = heat ? rho * a.sp1[k0 * n + m] : rho;
+                    const double S = a.surf[ij], X = a.exdp[ij], E = a.evtr[ij];
+                    double q = 0.0;
+                    if (h > S) q = E;
+                    else if (h > S - X) q = (h - S + X) * E / X;
+                    if (q < 0.0) R.in[7] -= rhoe * q * std::min(C[m], a.cevt[k0 * stride[2] + ij]);
+                }
+                // A fixed-pressure cell that is a transport unknown passes the phase
+                // its pressure takes out of the model on with its own value, as the
+                // transport equation removes it: booked as constant head.
+                if (a.ibound[m] < 0) {
+                    double net_out = 0.0;
+                    for (int ax = 0; ax < 3; ++ax)
+                        for (int dir : {-1, 1}) {
+                            std::size_t o = 0;
+                            if (!neighbour(m, ax, dir, o) || a.icbund[o] == 0) continue;
+                            net_out += dir < 0 ? -flow[ax][o] : flow[ax][m];
+                        }
+                    if (net_out < 0.0) {
+                        const double F = -net_out * cp * C[m];
+                        R.out[0] -= F, Sout += F;
+                    }
                 }
             }
             // 7. Advective exchange with fixed neighbours.
@@ -175,6 +187,7 @@ void SSMPHASE(State& st, PropertyTables& pt, const SsmPhaseArgs& a) {
                 }
             }
         }
+        if (a.fixed_only) return;
         // 8. Wells.
         if (st.PAKETCOM.WELLON) ssm_wells(st, pt, a);
         // 9. Drains, rivers, head-dependent boundaries.
@@ -255,6 +268,7 @@ void SSMPHASE(State& st, PropertyTables& pt, const SsmPhaseArgs& a) {
                 }
             }
         }
+        if (a.fixed_only) return;
     }
     // 11. Totals of the exchange with fixed cells.
     if (heat) {
@@ -282,7 +296,7 @@ void ssm_wells(State& st, PropertyTables& pt, const SsmPhaseArgs& a) {
     const double secs = sc.SECPERUNIT, DELT = a.DELT;
     const double T0 = st.TEMPKON.TWELLBASE, Tr = st.TEMPKON.TREF;
     const std::span<const double> C = a.conc.subspan(k0 * n, n);
-    b.QWIN[k0] = b.QWOUT[k0] = 0.0;
+    if (!second_phase_call(st, a)) b.QWIN[k0] = b.QWOUT[k0] = 0.0;
     b.HPQ = b.HPPEL = b.HPCOP = 0.0;
     b.NHPWELL = 0;
     const bool inliq = a.phase == 'l' && st.KOMPLIST.LIQLIST[k0] == c;

@@ -21,6 +21,7 @@ struct SsmPhaseArgs {
     int c = 0;       ///< quantity (c > N_ncomp: the temperature)
     int offset = 1;  ///< 1: the full pass; larger: the gas-phase heat pass only
     char phase = 'l';  ///< 'l' liquid call, 'g' gas call
+    bool fixed_only = false;  ///< book the exchange with fixed-value cells (term 6) alone
     double DELT = 0.0;  ///< step length (model time units)
     double time = 0.0;  ///< simulated time
     std::span<const double> delr, delc, thick, zcentre;  ///< cell sizes and centre elevation
@@ -54,6 +55,11 @@ struct SsmPhaseArgs {
     double perlen = 0.0;                 ///< period length (model time units)
     std::span<double> work;              ///< five values per probe (ews_alle.dat)
 };
+
+/// True when the call is the second of its quantity in one budget (the gas
+/// call of a quantity also booked in the liquid call): the step rates of the
+/// exchange with fixed cells and of the wells are then added to, not cleared.
+bool second_phase_call(const State& st, const SsmPhaseArgs& a);
 
 /// Budget entries of quantity c in the call's phase (see SsmPhaseArgs).
 void SSMPHASE(State& st, PropertyTables& pt, const SsmPhaseArgs& a);

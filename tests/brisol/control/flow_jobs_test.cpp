@@ -271,17 +271,18 @@ TEST_F(FlowJob, TracerBudgetClosesOverFewLongSteps) {
     }
 }
 
-// The Ogata-Banks row in one step of 60 days (about 400 part steps on 0.25 m cells): the tracer
-// enters from the fixed-value first cell, the one exchange the transport rows
-// weight between the two levels of a part step, and the budget still closes.
-TEST_F(FlowJob, DISABLED_FixedValueInletBudgetOfOneLongStep) {
+// The Ogata-Banks row in one step of 60 days (100 part steps of 0.6 days on 0.25 m cells): the
+// tracer enters from the fixed-value first cell, the one exchange the transport rows
+// weight between the two levels of a part step, the first part step against the
+// step's start, and the budget closes within 0.05 %.
+TEST_F(FlowJob, FixedValueInletBudgetOfOneLongStep) {
     ASSERT_EQ(run_in_steps("tracer_ogata_banks", "      60.0", 60, 1, "tracer.bas"), -1)
         << stop_message_ << "\n" << output();
     const MassFlux m = mass_flux(read_file(dir_ / "massflux.dat"));
     EXPECT_GT(m.cumulative("CONSTANT CONCENTRATION").first, 100.0);
     const auto mas = rows("tracer.MAS");
     ASSERT_EQ(mas.size(), 1u);
-    EXPECT_LT(std::fabs(mas.back()[4]), 0.5) << read_file(dir_ / "tracer.MAS");
+    EXPECT_LT(std::fabs(mas.back()[4]), 0.05) << read_file(dir_ / "tracer.MAS");
 }
 
 // A well injecting 1 m3/d at 100 mg/kg (0.1 in units of 1e-3 kg/kg) for 10 days in
@@ -579,6 +580,11 @@ TEST_F(FlowJob, SteadyFlowTransportKeepsThePartStepsWithinTheCourantLimit) {
                 EXPECT_LE(row.back(), C0 * (1.0 + 1.0E-6)) << file << " at t = " << row[0];
             }
         }
+        // Each part step booked at its own rates: 1000 kg/m3 x Q x 1e-3 x t entered.
+        const auto mas = rows("job.MAS");
+        ASSERT_EQ(mas.size(), 20u);
+        const double entered = 1000.0 * (10.0 / 120.0) * 1.0E-3 * 1.6E5;
+        EXPECT_NEAR(mas.back()[1], entered, 1.0E-4 * entered) << read_file(dir_ / "job.MAS");
     }
     TearDown();
     SetUp();
@@ -699,6 +705,8 @@ TEST_F(FlowJob, HeatConductionAgainstErfc) {
     for (int j = 1; j <= 40; ++j) expected += HEAT_C * 30.0 * (erfc_profile(j, 1000.0) - 10.0);
     EXPECT_NEAR(stored, expected / 1.0E6, 0.01 * expected / 1.0E6) << read_file(dir_ / "heatflux.dat");
     EXPECT_GT(v[11], 0.0);  // the heat came in through the fixed temperature
+    const double in = v[11] + v[13], out = -(v[12] + v[14]);
+    EXPECT_NEAR(in - out, stored, 0.01 * stored) << read_file(dir_ / "heatflux.dat");
 }
 
 // The water of the tracer row (Darcy flux q = 1e-4 m/s x 0.41/40, dispersivity

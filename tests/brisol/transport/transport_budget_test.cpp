@@ -78,6 +78,19 @@ class TransportBudgetTest : public PropertyTest {
         return a;
     }
     void run() { SSMPHASE(*st, *pt, args()); }
+    // One well in the active cell with liquid and gas rates q, qg at value cw.
+    void one_well(double q, double qg, double cw) {
+        const WellFields wf{1};
+        well.assign(std::size_t(wf.length()), 0.0);
+        wf.at(well, 1, WellFields::WLAY) = 1;
+        wf.at(well, 1, WellFields::WROW) = 1;
+        wf.at(well, 1, WellFields::WCOL) = 2;
+        wf.at(well, 1, WellFields::WQLIQ) = q;
+        wf.at(well, 1, wf.WQGAS()) = qg;
+        wf.at(well, 1, wf.WCOMP(1)) = cw;
+        st->STEUERCOM.NWELLS = 1;
+        st->PAKETCOM.WELLON = true;
+    }
     const std::array<double, 22>& in() { return st->BILANZCOM.TRANSBIL[0]; }
     const std::array<double, 22>& out() { return st->BILANZCOM.TRANSBIL[1]; }
     // One list row at the active cell (layer, row 1, column 2).
@@ -222,6 +235,46 @@ TEST_F(TransportBudgetTest, WellsDrainsRiversAndBoundaries) {
     run();
     EXPECT_EQ(in()[1], 0.0);
     EXPECT_EQ(out()[1], 0.0);
+}
+
+// A component in the liquid and the gas list: the gas call adds its well and
+// fixed-cell rates to those of the liquid call instead of clearing them.
+TEST_F(TransportBudgetTest, GasCallAddsToTheLiquidCallsRates) {
+    one_well(0.001, 0.002, 0.9);
+    const auto& b = st->BILANZCOM;
+    auto call = [&](char phase) {
+        SsmPhaseArgs a = args();
+        a.phase = phase;
+        SSMPHASE(*st, *pt, a);
+        return std::pair{b.QWIN[0], b.QFIXIN[0]};
+    };
+    const auto [liquid_well, liquid_fix] = call('l');
+    EXPECT_NEAR(liquid_well, 0.9, 1e-12);
+    st->KOMPLIST.GASLIST[0] = 1;
+    st->KOMPLIST.LIQLIST[0] = 0;  // gas only: the gas call is the first and clears
+    const auto [gas_well, gas_fix] = call('g');
+    EXPECT_GT(gas_well, 0.0);
+    st->KOMPLIST.LIQLIST[0] = 1;
+    call('l');
+    const auto [both_well, both_fix] = call('g');
+    EXPECT_NEAR(both_well, liquid_well + gas_well, 1e-12);
+    EXPECT_NEAR(both_fix, liquid_fix + gas_fix, 1e-12);
+}
+
+// The fixed-value pass books the exchange with fixed cells alone: no storage,
+// wells or run totals, the step rates of the fixed cells as in a full call.
+TEST_F(TransportBudgetTest, FixedValuePassBooksTheFixedCellsAlone) {
+    one_well(0.001, 0.0, 0.0);
+    st->STOFFDAT.STORIN[0] = 7.0;
+    SsmPhaseArgs a = args();
+    a.fixed_only = true;
+    SSMPHASE(*st, *pt, a);
+    const auto& b = st->BILANZCOM;
+    EXPECT_NEAR(in()[5], 2.6, 1e-12);
+    EXPECT_EQ(in()[1], 0.0);
+    EXPECT_EQ(in()[18], 0.0);
+    EXPECT_EQ(b.QWIN[0], 0.0);
+    EXPECT_EQ(b.EFIXIN[0], 0.0);
 }
 
 // The temperature as second quantity: water of 4180 J/(kg K) at 10 °C.
