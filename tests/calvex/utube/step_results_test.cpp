@@ -155,6 +155,31 @@ TEST_F(StepResultsTest, YearlySumsRestartAfter365Days) {
 }
 
 
+// Monthly mode with a positive gate, three phases a day of one step each:
+// the second group (head water temperature) takes the step of phase 1 only
+// and starts afresh after each interval end, so the second day's interval
+// mean is that day's value, not one carried from the day before.
+TEST_F(StepResultsTest, GatedDailyMeansStartAfreshEachDay) {
+    EWSCOM& e = state.ewscom;
+    e.IMODUS = 0;
+    a.TKOPF[static_cast<std::size_t>(e.nstress)] = 1.0;  // heating period: gated window
+    place.phases = 3;
+    place.steps_per_period = 1;
+    const double heads[] = {8.0, 12.0};
+    for (int day = 0; day < 2; ++day) {
+        a.TEMP[a.cell(2, 1)] = heads[day];
+        for (int j = 1; j <= 3; ++j) {
+            place.NTAGSCHRITT = j;
+            place.NREST = j == 3 ? 0 : 1;  // the interval ends with the day
+            place.ISTEP = 3 * day + j;
+            place.time = 3600.0 * place.ISTEP;
+            step();
+        }
+        EXPECT_DOUBLE_EQ(r.interval.TWkopf, heads[day]) << "day " << day + 1;
+        EXPECT_DOUBLE_EQ(r.interval.Tkopf, heads[day]) << "day " << day + 1;
+    }
+}
+
 const std::string kWaterHeader =
     "   Zeit,d    Druck,bar  Pgeoth    P-wp     P-total,kW T-kopf  T-Vorlauf,°C"
     " P-kaelte,kW Qzirk,l/s  W-total W-erdreich W-Kaelte,MWh FRO-max   RW-1K,m"

@@ -1,7 +1,8 @@
 // The stress-period loop of technology u: the output rule of a step as a
 // table, and short water jobs run through SIMULU that meet the loop's edge
 // cases: a period without steps, a step of a few microseconds, and the
-// one-second pause of a plant that runs 24 hours a day.
+// one-second pause of a plant that runs 24 hours a day, whose heat pump
+// keeps drawing its demand from the ground.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -102,11 +103,24 @@ class LoopJobTest : public test::JobFolderTest {
                               std::string(static_cast<std::size_t>(notices), '\n') +
                               test::lines({"n", "n", "n"});
         test::ConsoleScript console(answers);
-        const auto lines = test::jobinput_fixture("water_glycol.lines");
+        const auto lines = property_lines();
         stop = test::run_to_stop([&] { SIMULU(state, static_cast<int>(lines.size()), lines); });
         output = console.output();
         unread = console.unread_lines();
         state.units.close_all();
+    }
+    // The water and glycol tables of the job-input fixture with the ten
+    // materials of the shipped property file: the fixture itself leaves
+    // material 9, the default backfill, empty, which would insulate the
+    // probe from the ground (conductivity 1e-30, no heat capacity).
+    static std::vector<std::string> property_lines() {
+        std::vector<std::string> lines;
+        for (const std::string& l : test::jobinput_fixture("water_glycol.lines")) {
+            if (l.rfind("#mat", 0) == 0) break;
+            lines.push_back(l);
+        }
+        for (const std::string& l : test::refrigerant_materials()) lines.push_back(l);
+        return lines;
     }
     State state;
     std::optional<common::Stop> stop;
@@ -137,6 +151,26 @@ TEST_F(LoopJobTest, PauseStepsOfAFullDayAndAPeriodWithoutSteps) {
     EXPECT_EQ(test::read_records("ews.1").size(), 3u + 4u * 2u) << "a block for each period";
     EXPECT_TRUE(test::contains(output, " Ausgabe nach Stressperiode   2  Zeit=  2.000E+00 Tagen \n"))
         << "period 2 ends at the last step's time";
+}
+
+// The same plant of 8 kW heating 24 hours a day draws from the ground what
+// its heat pump demands in every operating step: Pgeoth = 8 kW (1 - 1/COP)
+// with the step's working number, within the 5 % of the inlet-temperature
+// control and the three digits of the table fields.
+TEST_F(LoopJobTest, AFullDayPlantDrawsItsDemandInEveryStep) {
+    write_job(" 30 10 2015", " m 1 t 24.", "   0   2.50000E+00  n       0", {});
+    run_job(2, 0);
+    ASSERT_FALSE(stop) << stop->message << output;
+    const auto steps = rows("koaxialsonde_wasser_h2o_alle.res");
+    ASSERT_EQ(steps.size(), 21u);
+    constexpr std::size_t kPgeoth = 2, kPtotal = 4, kCOP = 16;
+    for (std::size_t n = 1; n < steps.size(); ++n) {
+        const std::vector<double>& row = steps[n];
+        ASSERT_GT(row[kCOP], 1.0) << "step " << n;
+        const double demand = 8.0 * (1.0 - 1.0 / row[kCOP]);
+        EXPECT_NEAR(row[kPgeoth], demand, 0.06 * demand) << "step " << n << ", t=" << row[0];
+        EXPECT_NEAR(row[kPtotal], 8.0, 0.05 * 8.0) << "step " << n;
+    }
 }
 
 // Mode t (times in seconds, one step per period): the second period ends
