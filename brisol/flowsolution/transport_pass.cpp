@@ -334,6 +334,7 @@ TransportOutcome transport_pass(State& st, CoupledStepState& cs, const Transport
                                           ", delta-Total NEG.UPWIND in ", delta, " cells"});
             }
             for (int q = 1; q <= ncomp; ++q) {
+                if (st.KOMPLIST.BOUNDLIST[std::size_t(q - 1)] != 0) continue;
                 sv.clip(q);
                 sv.renew_copy(q);
             }

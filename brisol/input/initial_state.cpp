@@ -542,6 +542,9 @@ void ipvor_stage_b(State& s, IpvorArrays& a) {
             sd.ALLNOUPWIND = 0;
         }
     }
+    // The bounds list of the transport: a quantity without suppression skips the range check.
+    for (int q = 1; q <= sc.N_comptot; ++q) s.KOMPLIST.BOUNDLIST[idx(q)] = sd.NOUPWIND[idx(q)];
+    s.KOMPLIST.BOUNDSTARTSW = sd.ALLNOUPWIND;  // 0: one range pass over all components
     sd.EPSMIN = 1.0e30;
     for (int q = 1; q <= sc.N_comptot; ++q) {
         double e = std::fabs(sd.EPS[idx(q)]);

@@ -149,7 +149,10 @@ double gas_viscosity(const State& st, const PropertyTables& pt, double P, double
         if (W > 0.0) {
             const double g = std::min(W, 1.0);
             const double rd = std::sqrt(rhod);
-            return (A / W * g + etad * (1.0 - g) * rd) / (B / W * g + (1.0 - g) * rd);
+            const double weight = B / W * g + (1.0 - g) * rd;
+            // Gas components without a standard density weigh nothing: the default gas.
+            if (!(weight > 0.0)) return etad;
+            return (A / W * g + etad * (1.0 - g) * rd) / weight;
         }
         return lastk > 0 ? st.STOFFDAT.VISC[std::size_t(lastk)] : 0.0;
     }

@@ -209,6 +209,7 @@ void count_tables(State& st, PropertyTables& pt, std::span<const std::string> CO
                     st.KOMPLIST.GASLIST[std::size_t(l - 1)] = owner;
                 } else if (l != st.STOFFDAT.ICO2) {
                     ++st.STEUERCOM.ICOMPBOTH;
+                    ++st.STOFFDAT.IDISSOLV;  // the linked pairs, which the initial state reads
                     th.PAIRLINK[std::size_t(l - 1)] = owner;
                     th.PAIRLINK[std::size_t(owner - 1)] = l;
                 }

@@ -709,6 +709,37 @@ TEST_F(FlowJob, HeatConductionAgainstErfc) {
     EXPECT_NEAR(in - out, stored, 0.01 * stored) << read_file(dir_ / "heatflux.dat");
 }
 
+// The same conduction down a column of 41 layers of 1 m (30 m x 1 m in plan,
+// the top layer held at 30 °C): the layer faces conduct as the row faces do,
+// so the column follows the same erfc within 0.05 K and the row's values.
+TEST_F(FlowJob, HeatConductionDownAColumnAgainstErfc) {
+    copy_case("heat_conduction");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+    std::vector<std::vector<std::vector<double>>> row;
+    for (const char* file : {"  1_  1_  6.obs", "  1_  1_ 11.obs", "  1_  1_ 16.obs"})
+        row.push_back(rows(file));
+    TearDown();
+    SetUp();
+    copy_case("heat_column");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+    const double kappa = LAMBDA_DAY / HEAT_C;
+    auto erfc_profile = [&](double x, double t) {
+        return 10.0 + 20.0 * std::erfc(x / (2.0 * std::sqrt(kappa * t)));
+    };
+    int compared = 0;
+    const int layers[3] = {6, 11, 16};
+    const char* upright[3] = {"  6_  1_  1.obs", " 11_  1_  1.obs", " 16_  1_  1.obs"};
+    for (int p = 0; p < 3; ++p) {
+        const auto col = rows(upright[p]);
+        ASSERT_EQ(col.size(), row[std::size_t(p)].size()) << upright[p];
+        compared += compare_heat(col, layers[p], 100.0, 0.05, erfc_profile);
+        for (std::size_t r = 0; r < col.size(); ++r)
+            EXPECT_NEAR(col[r].back(), row[std::size_t(p)][r].back(), 1.0E-4)
+                << upright[p] << " at t = " << col[r][0];
+    }
+    EXPECT_GE(compared, 120);
+}
+
 // The water of the tracer row (Darcy flux q = 1e-4 m/s x 0.41/40, dispersivity
 // 1 m) carries the heat of the fixed cell: Ogata-Banks with the thermal
 // retardation, v = (rho c)w q / C and D = (lambda + (rho c)w alpha q) / C,

@@ -376,6 +376,7 @@ TEST_F(ControlTest, ThermodynamicTablesAndTheDissolvedGasArray) {
     set_answers("\n\n");
     ASSERT_EQ(run([&] { brisol::thermodynamic_tables(s, work); }), -1) << stop_message_;
     EXPECT_EQ(sc.ICOMPBOTH, 1);
+    EXPECT_EQ(s.STOFFDAT.IDISSOLV, 1);  // the pair count the initial state links by
     EXPECT_EQ(th.PAIRLINK[1], 1);
     EXPECT_EQ(s.FELDDESK.DISSGAS, std::vector<double>(3, 0.0));
     EXPECT_EQ(th.GASI[0], 3);

@@ -206,6 +206,7 @@ TEST_F(TransportPassTest, RangeCheckedComponents) {
 TEST_F(TransportPassTest, TotalNegativeUpwindRepeatsThePass) {
     negupwind = 0;
     ireport = 0;
+    st->KOMPLIST.BOUNDLIST[0] = 0;  // only the first component is clipped
     int calls = 0;
     sv.range = [&calls](int, int mode) {
         RangeResult r;
@@ -216,7 +217,7 @@ TEST_F(TransportPassTest, TotalNegativeUpwindRepeatsThePass) {
     EXPECT_EQ(pass(), TransportOutcome::done);
     EXPECT_EQ(count("assemble 1"), 2);
     EXPECT_EQ(count("clip 1"), 1);
-    EXPECT_EQ(count("clip 2"), 1);
+    EXPECT_EQ(count("clip 2"), 0);
     EXPECT_EQ(calls, 2 + 2 + 2);  // before the first pass, after each of the two passes
     const std::string out = console();
     EXPECT_TRUE(contains(out, " ----- All components with TOTAL NEGATIVE UPWIND suppression \n"));

@@ -368,6 +368,10 @@ TEST_F(InitialState, ComponentNamesAndAccuracies) {
     EXPECT_EQ(sd.NOUPWIND[0], 1);
     EXPECT_EQ(sd.NOUPWIND[1], 0);
     EXPECT_EQ(sd.ALLNOUPWIND, 1);
+    // The transport's bounds list follows the flags.
+    EXPECT_EQ(state().KOMPLIST.BOUNDLIST[0], 1);
+    EXPECT_EQ(state().KOMPLIST.BOUNDLIST[1], 0);
+    EXPECT_EQ(state().KOMPLIST.BOUNDSTARTSW, 1);
     EXPECT_DOUBLE_EQ(sd.eps_P, 1000.0);
     EXPECT_DOUBLE_EQ(sd.EPSTHR[0], 0.09 * 1000.0 * 0.5);
     EXPECT_DOUBLE_EQ(sd.EPSTHR[1], 0.01 * 10.0 * double(1.0E-6f));
@@ -386,6 +390,8 @@ TEST_F(InitialState, ComponentNamesAndAccuracies) {
     EXPECT_EQ(state().STOFFDAT.NOUPWIND[0], 0);
     EXPECT_EQ(state().STOFFDAT.NOUPWIND[1], 0);
     EXPECT_EQ(state().STOFFDAT.ALLNOUPWIND, 0);
+    EXPECT_EQ(state().KOMPLIST.BOUNDLIST[0], 0);
+    EXPECT_EQ(state().KOMPLIST.BOUNDSTARTSW, 0);
 }
 
 TEST_F(InitialState, CrankNicholsonAnswers) {

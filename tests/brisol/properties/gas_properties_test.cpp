@@ -101,6 +101,11 @@ TEST_F(PropsGasTest, ViscosityByHerningZipperer) {
     EXPECT_NEAR(etag(*st, *pt, P, 1, C),
                 ((a * 1.5E-5 + b * 1.76E-5) / 2.0 * 0.5 + 1.8E-5 * 0.5 * r) / ((a + b) / 2.0 * 0.5 + 0.5 * r),
                 1e-18);
+    // Pure gas of components without a standard density (no density block):
+    // the default gas viscosity, never 0 / 0.
+    C = {0.5, 0.5};
+    st->STOFFDAT.DENS[1] = st->STOFFDAT.DENS[2] = 0.0;
+    EXPECT_DOUBLE_EQ(etag(*st, *pt, P, 1, C), 1.8E-5);
 }
 
 TEST_F(PropsGasTest, RealGasComponentFollowsItsFactor) {
