@@ -112,6 +112,9 @@ TEST_F(GasJob, ClosedTwoPhaseBoxKeepsBothPhases) {
 // what they took equals the growth of the cell inventory of budget_0.dat, and
 // the storage booked for it, in every row of flowrate.dat (six digits) and in
 // the cumulative terms of the last step (within 2e-5 of the mass exchanged).
+// The first step, L = 1e6 x 0.3 / (1.3^20 - 1) = 1586.88 s, starts with a part
+// step of L/100 and the next is capped at ten times it: observation rows at
+// 0.01 L and 0.11 L.
 TEST_F(GasJob, TwoPhaseThroughFlowBalancesEachPhase) {
     copy_case("two_phase_through");
     ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
@@ -136,6 +139,11 @@ TEST_F(GasJob, TwoPhaseThroughFlowBalancesEachPhase) {
             EXPECT_NEAR(through, stored, 5.0E-5 * scale) << ph.name << " row " << r;
         }
     }
+    const auto obs = rows("observation.dat");
+    ASSERT_GE(obs.size(), 2u) << read_file(dir_ / "observation.dat");
+    const double L = 1.0E6 * 0.3 / (std::pow(1.3, 20) - 1.0);
+    EXPECT_NEAR(obs[0][0], 0.01 * L, 1.0E-5 * L);
+    EXPECT_NEAR(obs[1][0], 0.11 * L, 1.0E-5 * L);
     const auto& z = state().ZEITCOM;
     auto term = [&](const std::string& name) {
         for (int t = 0; t + 1 < z.NBIL; ++t)
