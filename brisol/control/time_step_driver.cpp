@@ -107,7 +107,7 @@ BudgetTable budget_table(State& st) {
 // current levels against the start-of-step copies the level copies leave
 // (FELD050 liquid, FELD031 gas, FELD026 saturation, FELD065 concentrations);
 // faces VYL/VXL/VZL and VYG/VXG/VZG, gas codes in block 2 of IBOUND (two-phase).
-void bcf2_budget_adapter(State& s, TimeStepDriver& d, int mode, char phase) {
+BCF2BudgetArrays bcf2_arrays(State& s, TimeStepDriver& d, char phase) {
     FELDDESK& f = s.FELDDESK;
     const auto& sc = s.STEUERCOM;
     const std::size_t n = cells(s);
@@ -136,8 +136,28 @@ void bcf2_budget_adapter(State& s, TimeStepDriver& d, int mode, char phase) {
     a.BUDTAB = f.BUDTAB;
     a.BSUM = f.FELD013;
     a.CSUM = d.zone_csum;
+    a.CHMASS = std::span<const double>(d.head_masses).subspan(gas ? 2 : 0, 2);
+    return a;
+}
+
+void bcf2_budget_adapter(State& s, TimeStepDriver& d, int mode, char phase) {
+    BCF2BudgetArrays a = bcf2_arrays(s, d, phase);
     BCF2BUDGET(s, *s.properties, mode, phase, budget_table(s), a, s.ZEITCOM.STEPLEN,
                s.NAMENCOM.STEPNO, s.ZEITCOM.PERIODNO);
+}
+
+// The constant-head masses of one finished part step of length dt, per phase:
+// the step's budget books their sum, not its last part step's rates.
+void fluid_part_step(State& s, TimeStepDriver& d, double dt) {
+    const int np = s.STEUERCOM.NPhase;
+    for (const char phase : {'l', 'g'}) {
+        if ((phase == 'l' && np == 1) || (phase == 'g' && np < 1)) continue;
+        double in = 0.0, out = 0.0;
+        constant_head_flows(s, bcf2_arrays(s, d, phase), in, out);
+        const std::size_t k = phase == 'g' ? 2 : 0;
+        d.head_masses[k] += in * dt;
+        d.head_masses[k + 1] += out * dt;
+    }
 }
 
 // ---- adapters of the stress-period services to the transport routines -------
@@ -306,7 +326,10 @@ void coupled_step(State& s, TimeStepDriver& d) {
     sv.observation = [&s, &d](double time) { observation(s, d, time); };
     sv.minmax = [&s](double time, double dt) { minmax_files(s, time, dt); };
     sv.reaction = [&s]() { reaction_step(s, s.ZEITCOM.STEPLEN); };
-    sv.part_end = [&s, &d](double dt) { budget_part_step(s, d, dt); };
+    sv.part_end = [&s, &d](double dt) {
+        fluid_part_step(s, d, dt);
+        budget_part_step(s, d, dt);
+    };
     IPS3DM(s, *s.properties, d.work, sv, d.period_indicator, d.solver_retries);
 }
 
@@ -431,6 +454,7 @@ void flow_budgets(State& s, TimeStepDriver& d) {
         if (sc.NPhase != 1) d.face_budget(s, 0, 'l');
         if (sc.NPhase >= 1) d.face_budget(s, 0, 'g');
     }
+    d.head_masses.fill(0.0);
     if (iu[1] > 0 && pk.WELLON)
         WEL1BUDGET(s, pt, sc.NWELLS, f.WELLLIST, f.IBOUND, dt, budget_table(s), f.HNEW, f.PGAS, f.CONC);
     if (iu[2] > 0 && pk.DRAINON)

@@ -32,6 +32,9 @@ struct TimeStepDriver {
     std::array<std::array<double, 22>, 4> part_sums{};  ///< columns 5, 6, 9, 10 times part length
     /// QFIXIN, QFIXOUT, QWIN, QWOUT of each quantity times part length.
     std::array<std::array<double, MAXCOMP>, 4> part_qsums{};
+    /// Constant-head masses in and out of the step's finished part steps:
+    /// liquid in, out, gas in, out (kg).
+    std::array<double, 4> head_masses{};
     std::vector<double> well_row;  ///< totalwell.dat row (6 MAXWELLNO + 1 values)
     std::vector<double> obs_work, obs_row, conduction, tec_work, tec_x, tec_y, tec_counts;
     std::vector<double> bnd_flow, riv_flow;  ///< computed boundary and river flows per record

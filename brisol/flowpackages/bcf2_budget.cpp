@@ -134,7 +134,7 @@ int budget_quantities(const State& st, std::size_t ZCAP) {
 void BCF2BUDGET(State& st, PropertyTables& pt, int mode, char phase, BudgetTable table,
                 BCF2BudgetArrays& a, double DELT, int KSTP, int KPER) {
     const STEUERCOM& sc = st.STEUERCOM;
-    const int ncol = sc.NCOL, nrow = sc.NROW, nlay = sc.NLAY, n = sc.NCELL;
+    const int n = sc.NCELL;
     double STIN = 0.0, STOUT = 0.0;
     // The fluid held in the cells goes to the zone inventories also in a
     // steady state; only the storage change is a transient term.
@@ -166,6 +166,25 @@ void BCF2BUDGET(State& st, PropertyTables& pt, int mode, char phase, BudgetTable
     ++table.NBIL;
 
     double CHIN = 0.0, CHOUT = 0.0;
+    if (sc.ISS == 0 && a.CHMASS.size() >= 2 && DELT > 0.0) {
+        // A step of several part steps moves its mass at several rates.
+        CHIN = a.CHMASS[0] / DELT;
+        CHOUT = a.CHMASS[1] / DELT;
+    } else {
+        constant_head_flows(st, a, CHIN, CHOUT);
+    }
+    add_budget_term(table,
+                    phase == 'l'   ? "L:_CONSTANT HEAD"
+                    : phase == 'g' ? "G:_CONSTANT HEAD"
+                                   : "   CONSTANT HEAD",
+                    CHIN, CHOUT, DELT);
+    BCF2FACEQ(st, phase, a, DELT, KSTP, KPER);
+}
+
+void constant_head_flows(const State& st, const BCF2BudgetArrays& a, double& CHIN, double& CHOUT) {
+    const STEUERCOM& sc = st.STEUERCOM;
+    const int ncol = sc.NCOL, nrow = sc.NROW, nlay = sc.NLAY, n = sc.NCELL;
+    CHIN = CHOUT = 0.0;
     const int layer = ncol * nrow;
     for (int m = 1; m <= n; ++m) {
         if (at(a.IBOUND, m) >= 0) continue;
@@ -184,12 +203,6 @@ void BCF2BUDGET(State& st, PropertyTables& pt, int mode, char phase, BudgetTable
         face(k < nlay, m + layer, k < nlay ? at(a.QLAY, m) : 0.0);
         face(k > 1, m - layer, k > 1 ? -at(a.QLAY, m - layer) : 0.0);
     }
-    add_budget_term(table,
-                    phase == 'l'   ? "L:_CONSTANT HEAD"
-                    : phase == 'g' ? "G:_CONSTANT HEAD"
-                                   : "   CONSTANT HEAD",
-                    CHIN, CHOUT, DELT);
-    BCF2FACEQ(st, phase, a, DELT, KSTP, KPER);
 }
 
 void BCF2FACEQ(State& st, char phase, BCF2BudgetArrays& a, double DELT, int KSTP, int KPER) {

@@ -54,7 +54,14 @@ struct BCF2BudgetArrays {
     /// given, the liquid model's fluid mass is rn x porosity x cell area x
     /// saturated thickness, also where SC2 holds a storage other than the pore area.
     std::span<const double> PORO;
+    /// Constant-head masses in and out (kg) summed part step by part step
+    /// over a transient step; empty: the face flows of the step's end times DELT.
+    std::span<const double> CHMASS;
 };
+
+/// Flow (kg per model time unit) from the constant-head cells of the phase
+/// into active cells (CHIN) and out of them (CHOUT), from the face flows.
+void constant_head_flows(const State& st, const BCF2BudgetArrays& a, double& CHIN, double& CHOUT);
 
 /// Budget of phase "l" or "g" (any other letter books zeros). mode 0: storage
 /// and constant-head terms into the table and the zone inventories; mode 1:

@@ -153,5 +153,58 @@ TEST_F(GasJob, DISABLED_WarmBoxKeepsWaterAndCarbonDioxide) {
     EXPECT_NEAR(total(budget.back()), total(budget.front()), 1.0E-3);
 }
 
+// The box with fixed-pressure end cells for both phases (gas 2 bar at the
+// first, 1 bar at the last, Sw 0.5): water and gas flow through it over steps
+// of several part steps each. Per phase, the mass the end cells gave minus
+// what they took equals the growth of the cell inventory of budget_0.dat, and
+// the storage booked for it, in every row of flowrate.dat (six digits) and in
+// the cumulative terms of the last step (within 2e-5 of the mass exchanged).
+// The first step, L = 1e6 x 0.3 / (1.3^20 - 1) = 1586.88 s, starts with a part
+// step of L/100 and the next is capped at ten times it: observation rows at
+// 0.01 L and 0.11 L.
+TEST_F(GasJob, TwoPhaseThroughFlowBalancesEachPhase) {
+    copy_case("two_phase_through");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+    const auto budget = rows("budget_0.dat");
+    const auto rates = rows("flowrate.dat");
+    ASSERT_GE(budget.size(), 2u) << read_file(dir_ / "budget_0.dat");
+    ASSERT_EQ(rates.size(), budget.size() - 1) << read_file(dir_ / "flowrate.dat");
+    struct Phase {
+        const char* name;
+        std::size_t mass, storage, head;  // budget_0.dat and flowrate.dat columns
+    };
+    for (const Phase& ph : {Phase{"water", 1, 9, 11}, Phase{"gas", 3, 13, 15}}) {
+        for (std::size_t r = 0; r < rates.size(); ++r) {
+            const std::vector<double>& row = rates[r];
+            ASSERT_EQ(row.size(), 17u);
+            const double through = row[ph.head] - row[ph.head + 1];
+            const double gained = budget[r + 1][ph.mass] - budget.front()[ph.mass];
+            const double stored = row[ph.storage + 1] - row[ph.storage];
+            const double scale = row[ph.head] + row[ph.head + 1];
+            ASSERT_GT(scale, 0.0) << ph.name << " row " << r;
+            EXPECT_NEAR(through, gained, 5.0E-5 * scale) << ph.name << " row " << r;
+            EXPECT_NEAR(through, stored, 5.0E-5 * scale) << ph.name << " row " << r;
+        }
+    }
+    const auto obs = rows("observation.dat");
+    ASSERT_GE(obs.size(), 2u) << read_file(dir_ / "observation.dat");
+    const double L = 1.0E6 * 0.3 / (std::pow(1.3, 20) - 1.0);
+    EXPECT_NEAR(obs[0][0], 0.01 * L, 1.0E-5 * L);
+    EXPECT_NEAR(obs[1][0], 0.11 * L, 1.0E-5 * L);
+    const auto& z = state().ZEITCOM;
+    auto term = [&](const std::string& name) {
+        for (int t = 0; t + 1 < z.NBIL; ++t)
+            if (z.BILNAM[std::size_t(t)] == name) return z.BILVAL[std::size_t(t)];
+        ADD_FAILURE() << name;
+        return z.BILVAL[0];
+    };
+    for (const auto& [storage, head] :
+         {std::pair{"LIQUID:  STORAGE", "L:_CONSTANT HEAD"},
+          std::pair{"   GAS:  STORAGE", "G:_CONSTANT HEAD"}}) {
+        const auto st = term(storage), ch = term(head);
+        EXPECT_NEAR(ch[0] - ch[1], st[1] - st[0], 2.0E-5 * (ch[0] + ch[1])) << head;
+    }
+}
+
 }  // namespace
 }  // namespace brisol_test

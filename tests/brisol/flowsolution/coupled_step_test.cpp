@@ -24,11 +24,14 @@ constexpr double K = 1.0E-4;  // conductivity, m/s
 class CoupledStepTest : public FlowSolutionTest {
   public:
     // One layer of nrow x ncol cells of dx metres, 10 m thick, confined
-    // (flow-mode letter 'c'), centres at z = 0, heads `h0` everywhere.
-    void model(int nrow, int ncol, double dx, double h0) {
+    // (flow-mode letter 'c'), centres at z = 0, heads `h0` everywhere; with
+    // `heat` a temperature slice follows the component.
+    void model(int nrow, int ncol, double dx, double h0, bool heat = false) {
         grid(nrow, ncol, 1);
         auto& sc = st->STEUERCOM;
-        sc.IHEAT = 0;
+        sc.IHEAT = heat ? 1 : 0;
+        sc.N_comptot = sc.N_ncomp + sc.IHEAT;
+        sc.NCELLCOMP = sc.NCELL * sc.N_comptot;
         sc.MAXBUDGET = 0;
         sc.SECPERUNIT = 1.0;
         sc.MAXSUBSTEP = 50;
@@ -271,19 +274,25 @@ TEST_F(CoupledStepTest, CourantLimitDividesTheStepEvenly) {
 }
 
 // The P/C iteration of a transport run with the coupled iteration on: the
-// convergence sum counts 1 for a pressure change above 10 eps-P and 100 for
-// a concentration change above 10 eps-C (1e-3 here) against the pass copies.
-// The transport stand-in moves cell 6 by the listed amount in each pass; the
-// first pass always repeats (the heads move from 15 m to the steady row).
+// convergence sum counts 1 for a pressure change above 10 eps-P, 100 for a
+// concentration change above 10 eps-C (1e-3 here) and 1000 for a temperature
+// change above 5 eps-T (0.01 here) against the pass copies. The transport
+// stand-in moves cell 6 of the component or of the temperature by the listed
+// amount in each pass; the first pass always repeats (the heads move from
+// 15 m to the steady row).
 TEST_F(CoupledStepTest, PassesOfTheCoupledIterationByTheirChanges) {
-    struct Case { std::vector<double> moves; int passes; bool warned; };
+    struct Case { std::vector<double> moves; int passes; bool warned; bool heat = false; };
     for (const Case& c : {Case{{0.0, 0.0}, 2, false}, Case{{0.0, 0.1, 0.005}, 3, false},
-                          Case{{0.5, 0.2, 0.1, 0.05, 0.02}, 5, true}}) {
-        model(1, 11, 100.0, 15.0);
+                          Case{{0.5, 0.2, 0.1, 0.05, 0.02}, 5, true},
+                          Case{{0.0, 0.1, 0.04}, 3, false, true},
+                          Case{{0.0, 0.06, 0.06, 0.06, 0.06}, 5, true, true}}) {
+        model(1, 11, 100.0, 15.0, c.heat);
         fix(1, 1, 20.0);
         fix(1, 11, 10.0);
         auto& f = st->FELDDESK;
-        for (int m = 1; m <= 11; ++m) f.CELLCODES[std::size_t(m - 1)] = m;
+        for (int m = 1; m <= 11; ++m)
+            f.CELLCODES[std::size_t(m - 1)] = f.CELLCODES[std::size_t(m + 10)] = m;
+        st->STOFFDAT.EPS[1] = 0.01;
         st->SCHALTER.TRANS = 'y';
         st->STEUERCOM.TSTEPCTL = 0.0;
         st->STEUERCOM.STEPCONTROL = 5;  // the limit of the P/C passes
@@ -294,14 +303,14 @@ TEST_F(CoupledStepTest, PassesOfTheCoupledIterationByTheirChanges) {
         int passes = 0;
         services.transport = [&](CoupledStepState&) {
             const double d = passes < int(c.moves.size()) ? c.moves[std::size_t(passes)] : 0.0;
-            f.CONC[5] += d;
+            f.CONC[c.heat ? 16 : 5] += d;
             ++passes;
             return false;
         };
         const std::size_t before = console().size();
         step(100.0, 100.0);
         services.transport = nullptr;
-        EXPECT_EQ(passes, c.passes) << c.passes;
+        EXPECT_EQ(passes, c.passes) << c.passes << " " << c.heat;
         EXPECT_EQ(st->STEUERCOM.NPCIT, c.passes);
         const std::string out = console().substr(before);
         EXPECT_EQ(count_of(out, "WARNING: NO CONVERGENCE IN PRESSURE/CONCENTRATION-ITERATION, IT =  5"),
