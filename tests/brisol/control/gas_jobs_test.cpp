@@ -108,7 +108,7 @@ TEST_F(GasJob, ClosedTwoPhaseBoxKeepsBothPhases) {
 
 // A warm closed two-phase box with heat (3 cells of 10 x 10 x 10 m, porosity
 // 0.3, Sw 0.5, 20 °C, gas of carbon dioxide at 2 bar) whose liquid holds 10 mg/kg
-// of carbon dioxide: the species tables link the liquid and the gas member
+// of carbon dioxide: the thermodynamic tables link the liquid and the gas member
 // (the vaporable pair), and at 20 °C, far above the saturation temperature of
 // carbon dioxide at 2 bar, the first heat step evaporates all of it. The
 // liquid-held mass at the start is the mass fraction 1e-5 times the liquid
