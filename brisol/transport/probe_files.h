@@ -23,8 +23,8 @@ inline constexpr std::string_view FMT_Q3D_VALUES = "(14X,1000(1PD12.5,2X))";
 inline constexpr std::string_view FMT_Q3D_LINE_A = "(1001(1PD12.5,2X))";
 
 /// q3d_lesen: fills PROBEDATA and the period-KPER entries of PROBEPER. The
-/// stress-period input binds it in place of its placeholder (this program's
-/// name is kept; the namespace keeps it apart from that placeholder).
+/// stress-period input calls it through its services, which the time-step
+/// driver binds to this routine.
 void q3d_lesen(State& st, int IOUT, int NPERmod, int KPER, double PERLEN);
 
 }  // namespace brisol::probes
