@@ -146,6 +146,10 @@ void bcf2_budget_adapter(State& s, TimeStepDriver& d, int mode, char phase) {
                s.NAMENCOM.STEPNO, s.ZEITCOM.PERIODNO);
 }
 
+void package_terms(State& s, BudgetTable table, double dt, std::span<const double> head,
+                   std::span<const double> drn, std::span<const double> riv,
+                   std::span<const double> ghb);
+
 // The constant-head masses of one finished part step of length dt, per phase:
 // the step's budget books their sum, not its last part step's rates.
 void fluid_part_step(State& s, TimeStepDriver& d, double dt) {
@@ -158,6 +162,38 @@ void fluid_part_step(State& s, TimeStepDriver& d, double dt) {
         d.head_masses[k] += in * dt;
         d.head_masses[k + 1] += out * dt;
     }
+    if (s.STEUERCOM.ISS != 0) return;
+    // The package terms: the cumulative columns of the part-step table add up
+    // each part step's masses. The lists hold the boundary flows of the last
+    // iteration's start; the rows took them at the part step's end levels, so
+    // the budget takes them there too, from copies of the lists.
+    FELDDESK& f = s.FELDDESK;
+    const auto copy = [](const std::vector<double>& from, std::vector<double>& to) {
+        if (to.size() != from.size()) to.resize(from.size());
+        std::copy(from.begin(), from.end(), to.begin());
+    };
+    copy(f.DRNLIST, d.part_drn);
+    copy(f.RIVLIST, d.part_riv);
+    copy(f.GHBLIST, d.part_ghb);
+    copy(f.GHBLIST2, d.part_ghb2);
+    boundary_terms(s, *s.properties, f.ZCENTRE, f.HNEW, f.IBOUND, f.CONC, d.part_drn, d.part_riv,
+                   d.part_ghb, f.CELLCODES, f.RPDOM, f.SWAT, f.PGAS, f.FELD032, f.FELD027,
+                   d.part_ghb2);
+    // Gas boundaries keep the conductance their rows took.
+    const std::size_t len = std::size_t(7 + s.STEUERCOM.N_comptot);
+    for (std::size_t r = 0; s.PAKETCOM.GHBON && r < std::size_t(s.STEUERCOM.NBOUND); ++r) {
+        double* row = &d.part_ghb[r * len];
+        if (row[0] >= 0.0) continue;
+        const auto& sc = s.STEUERCOM;
+        const int k = -int(row[0]), i = int(row[1]), j = int(row[2]);
+        const auto c = std::size_t(j - 1 + ((k - 1) * sc.NROW + i - 1) * sc.NCOL);
+        row[5] = (row[3] + 1.0 - f.PGAS[c] / 100000.0) * f.GHBLIST[r * len + 4];
+    }
+    head_fields(s, d.part_heads, {}, {});
+    d.part_nbil = 1;
+    package_terms(s, BudgetTable{d.part_names, d.part_terms, d.part_nbil}, dt, d.part_heads,
+                  d.part_drn, d.part_riv, d.part_ghb);
+    d.part_time += dt;
 }
 
 // ---- adapters of the stress-period services to the transport routines -------
@@ -440,12 +476,34 @@ void zone_budget(State& s, TimeStepDriver& d, double time) {
                d.conduction, std::span<const int>(f.CELLCODES).subspan(n, n), swmean);
 }
 
-void flow_budgets(State& s, TimeStepDriver& d) {
+// The package terms, wells to head-dependent boundaries, over a time of dt:
+// the drain, river and boundary flows of the lists drn, riv and ghb, the
+// drain, river and ET tests on `head`.
+void package_terms(State& s, BudgetTable table, double dt, std::span<const double> head,
+                   std::span<const double> drn, std::span<const double> riv,
+                   std::span<const double> ghb) {
     FELDDESK& f = s.FELDDESK;
     const auto& sc = s.STEUERCOM;
     const auto& pk = s.PAKETCOM;
     const auto& iu = pk.IUNIT;
     PropertyTables& pt = *s.properties;
+    if (iu[1] > 0 && pk.WELLON)
+        WEL1BUDGET(s, pt, sc.NWELLS, f.WELLLIST, f.IBOUND, dt, table, f.HNEW, f.PGAS, f.CONC);
+    if (iu[2] > 0 && pk.DRAINON)
+        DRN1BUDGET(s, pt, sc.NDRAIN, drn, f.IBOUND, dt, table, f.HNEW, head);
+    if (iu[7] > 0 && pk.RCHON)
+        RCH1BUDGET(s, pt, pk.NRCHOP, f.RECH, f.IRCH, f.IBOUND, dt, table, f.HNEW, f.CONC, f.CRCH);
+    if (iu[4] > 0 && pk.EVTON) et_budget(s, table, head, dt);
+    if ((iu[3] > 0 || pk.LAKEUNIT > 0) && pk.RIVERON)
+        RIV1BUDGET(s, pt, sc.NRIVER, riv, f.IBOUND, dt, table, f.HNEW, head, f.CONC);
+    if (iu[6] > 0 && pk.GHBON)
+        GHB1BUDGET(s, pt, sc.NBOUND, ghb, f.IBOUND, dt, table, f.HNEW, f.CONC);
+}
+
+void flow_budgets(State& s, TimeStepDriver& d) {
+    FELDDESK& f = s.FELDDESK;
+    const auto& sc = s.STEUERCOM;
+    const auto& iu = s.PAKETCOM.IUNIT;
     const double dt = s.ZEITCOM.STEPLEN;
     std::fill(f.FELD013.begin(), f.FELD013.end(), 0.0);
     std::fill(d.well_row.begin(), d.well_row.end(), 0.0);
@@ -455,19 +513,20 @@ void flow_budgets(State& s, TimeStepDriver& d) {
         if (sc.NPhase >= 1) d.face_budget(s, 0, 'g');
     }
     d.head_masses.fill(0.0);
-    if (iu[1] > 0 && pk.WELLON)
-        WEL1BUDGET(s, pt, sc.NWELLS, f.WELLLIST, f.IBOUND, dt, budget_table(s), f.HNEW, f.PGAS, f.CONC);
-    if (iu[2] > 0 && pk.DRAINON)
-        DRN1BUDGET(s, pt, sc.NDRAIN, f.DRNLIST, f.IBOUND, dt, budget_table(s), f.HNEW, f.FELD049);
-    if (iu[7] > 0 && pk.RCHON)
-        RCH1BUDGET(s, pt, pk.NRCHOP, f.RECH, f.IRCH, f.IBOUND, dt, budget_table(s), f.HNEW, f.CONC,
-                   f.CRCH);
-    if (iu[4] > 0 && pk.EVTON) et_budget(s, budget_table(s));
-    if ((iu[3] > 0 || pk.LAKEUNIT > 0) && pk.RIVERON)
-        RIV1BUDGET(s, pt, sc.NRIVER, f.RIVLIST, f.IBOUND, dt, budget_table(s), f.HNEW, f.FELD049,
-                   f.CONC);
-    if (iu[6] > 0 && pk.GHBON)
-        GHB1BUDGET(s, pt, sc.NBOUND, f.GHBLIST, f.IBOUND, dt, budget_table(s), f.HNEW, f.CONC);
+    // A transient step books what its part steps moved through the packages,
+    // a steady state its end rates.
+    if (sc.ISS == 0 && d.part_time > 0.0 && d.part_nbil > 1) {
+        for (int t = 0; t + 1 < d.part_nbil; ++t) {
+            const auto& v = d.part_terms[std::size_t(t)];
+            add_budget_term(budget_table(s), d.part_names[std::size_t(t)].c_str(), v[0] / dt,
+                            v[1] / dt, dt);
+        }
+    } else {
+        package_terms(s, budget_table(s), dt, f.FELD049, f.DRNLIST, f.RIVLIST, f.GHBLIST);
+    }
+    for (auto& v : d.part_terms) v.fill(0.0);
+    d.part_nbil = 1;
+    d.part_time = 0.0;
 }
 
 void fluid_budget_and_summary(State& s) {
@@ -714,6 +773,9 @@ TimeStepDriver::TimeStepDriver(State& state) {
     tec_counts.assign(n, 0.0);
     conc_saved.assign(std::size_t(std::max(0, sc.NCELLCOMP)), 0.0);
     probe_work.assign(std::size_t(5 * std::max(0, state.STEUERZUS.NPROBE)), 0.0);
+    part_heads.assign(n, 0.0);
+    part_drn = state.FELDDESK.DRNLIST, part_riv = state.FELDDESK.RIVLIST;
+    part_ghb = state.FELDDESK.GHBLIST, part_ghb2 = state.FELDDESK.GHBLIST2;
     stress.ssm1rp = ssm1rp_adapter;
     stress.ipins4 = ipins4_adapter;
     stress.srccmean = srccmean_adapter;
@@ -728,16 +790,18 @@ TimeStepDriver::TimeStepDriver(State& state) {
     };
 }
 
-void head_fields(State& s) {
+void head_fields(State& s) { head_fields(s, s.FELDDESK.FELD049, s.FELDDESK.BUFF, s.FELDDESK.SYSVEC8); }
+
+void head_fields(State& s, std::span<double> head, std::span<double> prev, std::span<double> fresh) {
     FELDDESK& f = s.FELDDESK;
     const auto& sc = s.STEUERCOM;
     PropertyTables& pt = *s.properties;
     const std::size_t n = cells(s);
     const double hno = sc.HNOFLO;
-    const std::span<double> head(f.FELD049), prev(f.BUFF), fresh(f.SYSVEC8);
+    const bool with_prev = !prev.empty(), with_fresh = !fresh.empty();
     std::fill_n(head.begin(), n, hno);
-    std::fill_n(prev.begin(), n, hno);
-    std::fill_n(fresh.begin(), n, hno);
+    if (with_prev) std::fill_n(prev.begin(), n, hno);
+    if (with_fresh) std::fill_n(fresh.begin(), n, hno);
     if (sc.NPhase == 1) return;
     const double rw = s.STOFFDAT.DENS[0];
     const std::size_t layer = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
@@ -750,11 +814,11 @@ void head_fields(State& s) {
             double rho = rw, rho0 = rw;
             if (f.CELLCODES[c] != 0) {
                 rho = rhol(s, pt, f.HNEW, m, f.CONC);
-                rho0 = rhol(s, pt, f.HNEW, m, f.FELD045);
+                if (with_prev) rho0 = rhol(s, pt, f.HNEW, m, f.FELD045);
             }
             head[c] = (f.HNEW[c] - 100000.0) / (rho * G) + z;
-            prev[c] = (f.FELD050[c] - 100000.0) / (rho0 * G) + z;
-            fresh[c] = (f.HNEW[c] - 100000.0) / 9810.0 + z;
+            if (with_prev) prev[c] = (f.FELD050[c] - 100000.0) / (rho0 * G) + z;
+            if (with_fresh) fresh[c] = (f.HNEW[c] - 100000.0) / 9810.0 + z;
             continue;
         }
         auto swgas = [&](std::size_t cc) {
@@ -771,14 +835,14 @@ void head_fields(State& s) {
                 const int mm = int(cc) + 1;
                 head[c] = (f.HNEW[cc] - 100000.0) / (G * rhol(s, pt, f.HNEW, mm, f.CONC)) +
                           f.ZCENTRE[cc];
-                fresh[c] = (f.HNEW[cc] - 100000.0) / 9810.0 + f.ZCENTRE[cc];
+                if (with_fresh) fresh[c] = (f.HNEW[cc] - 100000.0) / 9810.0 + f.ZCENTRE[cc];
                 break;
             }
         }
     }
 }
 
-void et_budget(State& s, BudgetTable table) {
+void et_budget(State& s, BudgetTable table, std::span<const double> head, double DELT) {
     const FELDDESK& f = s.FELDDESK;
     const auto& sc = s.STEUERCOM;
     const std::size_t layer = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
@@ -790,14 +854,14 @@ void et_budget(State& s, BudgetTable table) {
         if (k < 1 || k > sc.NLAY) continue;
         const std::size_t c = std::size_t(k - 1) * layer + a;
         if (f.IBOUND[c] <= 0) continue;
-        const double h = f.FELD049[c], S = f.FELD091[a], X = f.FELD109[a], R = f.FELD110[a];
+        const double h = head[c], S = f.FELD091[a], X = f.FELD109[a], R = f.FELD110[a];
         double q = 0.0;
         if (h >= S) q = -rho1 * R;
         else if (S - h >= X) q = 0.0;
         else q = -rho1 * R * (1.0 - (S - h) / X);
         out -= q;
     }
-    add_budget_term(table, ET_LABEL, 0.0, out, s.ZEITCOM.STEPLEN);
+    add_budget_term(table, ET_LABEL, 0.0, out, DELT);
 }
 
 void next_print_stop(State& s) {

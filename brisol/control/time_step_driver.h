@@ -5,6 +5,8 @@
 
 #include <array>
 #include <functional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "brisol/flowpackages/package_budgets.h"
@@ -35,6 +37,17 @@ struct TimeStepDriver {
     /// Constant-head masses in and out of the step's finished part steps:
     /// liquid in, out, gas in, out (kg).
     std::array<double, 4> head_masses{};
+    /// Package terms (wells to head-dependent boundaries) of the step's
+    /// finished part steps as a budget table: columns 1 and 2 the masses in
+    /// and out (kg); a transient step books them as its mean rates.
+    std::array<std::string, 20> part_names;
+    std::array<std::array<double, 4>, 20> part_terms{};
+    int part_nbil = 1;
+    double part_time = 0.0;          ///< length of the finished part steps
+    std::vector<double> part_heads;  ///< liquid heads at the end of a part step
+    /// Drain, river and boundary lists (and the boundary companion list) with
+    /// the flows at the end of a part step.
+    std::vector<double> part_drn, part_riv, part_ghb, part_ghb2;
     std::vector<double> well_row;  ///< totalwell.dat row (6 MAXWELLNO + 1 values)
     std::vector<double> obs_work, obs_row, conduction, tec_work, tec_x, tec_y, tec_counts;
     std::vector<double> bnd_flow, riv_flow;  ///< computed boundary and river flows per record
@@ -59,9 +72,16 @@ void NEXT(State& state, TimeStepDriver& driver);
 /// BUFF, fresh-water head into SYSVEC8 (no-flow value where not computed).
 void head_fields(State& state);
 
+/// The liquid head of the current pressures into `head`, the previous-step
+/// head into `prev` and the fresh-water head into `fresh`; an empty span is
+/// left out.
+void head_fields(State& state, std::span<double> head, std::span<double> prev,
+                 std::span<double> fresh);
+
 /// The evapotranspiration budget term "_             ET" from the liquid head
-/// field (FELD049) and the ET rate, surface and extinction depth per column.
-void et_budget(State& state, BudgetTable table);
+/// field `head` and the ET rate, surface and extinction depth per column,
+/// over a time of DELT.
+void et_budget(State& state, BudgetTable table, std::span<const double> head, double DELT);
 
 /// The next print-stop question (PRINTSTOP in PERIODNO + 1 .. NPERmod after it).
 void next_print_stop(State& state);

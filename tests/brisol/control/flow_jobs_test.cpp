@@ -271,6 +271,48 @@ TEST_F(FlowJob, TracerBudgetClosesOverFewLongSteps) {
     }
 }
 
+// The river job made transient: storage in every cell, all heads at 11 m at
+// the start, 4 steps of 40000 s that the Courant limit splits into part steps
+// while the heads still rise. Every step's flowrate.dat row must close, rates
+// and cumulative masses: the river and boundary terms book what their part
+// steps moved, as the storage term does.
+TEST_F(FlowJob, TransientRiverBudgetClosesOverPartSteps) {
+    copy_case("river_inflow");
+    const auto replace_in = [&](const std::string& file, const std::string& from,
+                                const std::string& to) {
+        std::string text = read_file(dir_ / file);
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << file << ": " << from;
+        write_file(dir_ / file, text.replace(at, from.size(), to));
+    };
+    replace_in("job.bas", "  160000.0        64       1.0", "  160000.0         4       1.0");
+    replace_in("job.bas",
+               "   19.17   18.33   17.50   16.67   15.83   15.00   14.17   13.33   12.50   11.67   10.83",
+               "   11.00   11.00   11.00   11.00   11.00   11.00   11.00   11.00   11.00   11.00   11.00");
+    // Transient; the storage factor before the conductivity, the second one after the bottom.
+    replace_in("job.bcf", "         1         0   -1.0E30", "         0         0   -1.0E30");
+    replace_in("job.bcf", "         0    1.0E-2\n         0       0.0\n",
+               "         0       0.1\n         0    1.0E-2\n         0       0.0\n         0       1.0\n");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+    const auto r = rows("flowrate.dat");
+    ASSERT_EQ(r.size(), 4u) << read_file(dir_ / "flowrate.dat");
+    const std::size_t terms = (r.back().size() - 1) / 4;
+    ASSERT_GE(terms, 4u);
+    double stored_first = 0.0;
+    for (const std::vector<double>& v : r) {
+        double in = 0.0, out = 0.0, cin = 0.0, cout = 0.0;
+        for (std::size_t t = 0; t < terms; ++t) {
+            in += v[1 + 2 * t], out += v[2 + 2 * t];
+            cin += v[1 + 2 * terms + 2 * t], cout += v[2 + 2 * terms + 2 * t];
+        }
+        if (stored_first == 0.0) stored_first = v[2];
+        EXPECT_LT(std::fabs(in - out), 1.0E-5 * in) << "at " << v[0];
+        EXPECT_LT(std::fabs(cin - cout), 1.0E-5 * cin) << "at " << v[0];
+    }
+    // The first step fills the storage at a rate that is a fair part of the inflow.
+    EXPECT_GT(stored_first, 1.0) << read_file(dir_ / "flowrate.dat");
+}
+
 // The Ogata-Banks row in one step of 60 days (100 part steps of 0.6 days on 0.25 m cells): the
 // tracer enters from the fixed-value first cell, the one exchange the transport rows
 // weight between the two levels of a part step, the first part step against the

@@ -217,7 +217,8 @@ TEST_F(TimeStepDriverTest, EvapotranspirationBudget) {
     f.FELD049 = {10.0, 9.0, 8.0};
     s.ZEITCOM.STEPLEN = 2.0;
     s.ZEITCOM.NBIL = 1;
-    brisol::et_budget(s, brisol::BudgetTable{s.ZEITCOM.BILNAM, s.ZEITCOM.BILVAL, s.ZEITCOM.NBIL});
+    brisol::et_budget(s, brisol::BudgetTable{s.ZEITCOM.BILNAM, s.ZEITCOM.BILVAL, s.ZEITCOM.NBIL},
+                      s.FELDDESK.FELD049, s.ZEITCOM.STEPLEN);
     EXPECT_EQ(s.ZEITCOM.BILNAM[0], "_             ET");
     EXPECT_NEAR(s.ZEITCOM.BILVAL[0][3], 1.5E-5, 1.0E-18);
     EXPECT_NEAR(s.ZEITCOM.BILVAL[0][1], 3.0E-5, 1.0E-18);
@@ -227,7 +228,8 @@ TEST_F(TimeStepDriverTest, EvapotranspirationBudget) {
     s.PAKETCOM.NEVTOP = 3;
     f.IAREA2 = {2, 1, 1};
     s.ZEITCOM.NBIL = 1;
-    brisol::et_budget(s, brisol::BudgetTable{s.ZEITCOM.BILNAM, s.ZEITCOM.BILVAL, s.ZEITCOM.NBIL});
+    brisol::et_budget(s, brisol::BudgetTable{s.ZEITCOM.BILNAM, s.ZEITCOM.BILVAL, s.ZEITCOM.NBIL},
+                      s.FELDDESK.FELD049, s.ZEITCOM.STEPLEN);
     EXPECT_NEAR(s.ZEITCOM.BILVAL[0][3], 5.0E-6, 1.0E-18);
 }
 
