@@ -314,9 +314,10 @@ void HEATEQ(State& st, PropertyTables& pt, const HeateqArgs& a) {
             for (std::size_t i = 0; i < nrow; ++i)
                 for (std::size_t j = 0; j < ncol; ++j) {
                     const std::size_t m = (kk * nrow + i) * ncol + j;
-                    if (a.icbund[m] <= 0 || gcode[m] <= 0 || ib[m] <= 0) continue;
+                    if (a.icbund[m] <= 0 || gcode[m] <= 0 || ib[m] == 0) continue;
                     const std::size_t pos[3] = {i, j, kk};
                     const int base = a.IA[m];
+                    double net_in = 0.0;  // phase mass flow entering through the faces
                     for (int slot = 0; slot < 6; ++slot) {
                         const int dir = SLOT_DIR[slot];
                         const bool back = SLOT_BACK[slot];
@@ -326,6 +327,7 @@ void HEATEQ(State& st, PropertyTables& pt, const HeateqArgs& a) {
                         const std::size_t fm = back ? nb : m;
                         const double in = back ? flow[dir][fm] : -flow[dir][fm];
                         if (in == 0.0) continue;
+                        net_in += in;
                         const double F = in * cp(in > 0.0 ? nb : m);
                         const double Tf = face[dir][fm];
                         const double T = a.tcur[m], Tn = a.tcur[nb];
@@ -342,6 +344,11 @@ void HEATEQ(State& st, PropertyTables& pt, const HeateqArgs& a) {
                         }
                         a.rhs[m] -= (1.0 - cnoad) * F * Tf;
                     }
+                    // A fixed-pressure cell that is a temperature unknown gives
+                    // the phase its fixed pressure takes out of the model away
+                    // at its own temperature, else the heat carried in would
+                    // be lost from the balance.
+                    if (ib[m] < 0 && net_in > 0.0) diag(m) -= net_in * cp(m);
                 }
     }
 

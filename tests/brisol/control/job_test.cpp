@@ -168,6 +168,18 @@ void check_heat_column(const fs::path& dir) {
         previous = v[2];
     }
     EXPECT_GT(previous, 10.0);  // the warm water has reached the last cell
+    // Heat balance of the run (heatflux.dat, cumulative MJ in and out of each
+    // term): the warm water leaves through the fixed head of the last cell,
+    // which is a temperature unknown, and what it carries out closes the
+    // balance with the fixed temperature and the storage.
+    const std::vector<std::string> heat = records_of(dir / "heatflux.dat");
+    ASSERT_GE(heat.size(), 3u);
+    const std::vector<double> h = numbers_of(heat.back());
+    ASSERT_EQ(h.size(), 21u) << heat.back();
+    double in = 0.0, out = 0.0;
+    for (std::size_t t = 11; t < 21; t += 2) in += h[t], out -= h[t + 1];
+    EXPECT_GT(-h[14], 0.2 * h[11]) << heat.back();  // out through the fixed head
+    EXPECT_NEAR(in, out, 1.0E-6 * in) << heat.back();
 }
 
 struct ExampleTecplot {
