@@ -412,8 +412,9 @@ TEST_F(CoupledStepTest, SquareRootOfTenAfterAReductionWithFourTimesTheLengthLeft
 // then by 10 up to the 12th reduction, the substeps (a running product of the
 // factors) clamped to the 50 part steps of the job; then the suppression of
 // the water-filled cell 11 is switched off once (the pass starts again with
-// the suppression lifted) and the part step goes on with the warning. The
-// 1e-8 left would divide the step into 1e10 part steps: the run stops.
+// the suppression lifted) and the part step goes on with the warning. Part
+// steps of 1e-8, kept for the next part steps, would divide the step into
+// 1e10: the time-step control stops the run.
 TEST_F(CoupledStepTest, TwoPhaseLadderOfStepReductions) {
     two_phase_row();
     auto& f = st->FELDDESK;
