@@ -348,6 +348,7 @@ struct Step {
         } else {
             sc.TWFACTOR = 1.0;
         }
+    suppression_and_numbering:
         if (np >= 2 && (NPCIT() < 2 || st.STEUERZUS.SWITCHCOUNT > 0)) {
             iteration_base_from_old();
             if (sc.SUPPRESS0 > 0) SATSUPPRESS(st, pt);
@@ -463,8 +464,9 @@ struct Step {
                 epsP = st.STOFFDAT.eps_P;
                 continued = true;
                 iteration_base_from_old();
-                inner = 0;
-                continue;
+                // The pass starts again with the suppression and the numbering
+                // of the changed switch.
+                goto suppression_and_numbering;
             }
             both(st, FMT_CONTINUE, {t, dtpart, sc.SUPPRESS});
             WARNNOCONV(st, sc.LSTUNIT);

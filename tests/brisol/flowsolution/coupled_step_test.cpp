@@ -2,23 +2,26 @@
 // rows between fixed heads, a pumping well, recharge and a radial well field
 // against Thiem, the part steps of the first step of a run and their
 // observation times, and the damping stages of a liquid job that does not
-// converge.
+// converge; on a two-phase row whose convergence eps-P decides, the part-step
+// proposals after a reduction, the ladder of reductions, the loosening of the
+// first part step of a run and the saturation term of the P/C passes.
 #include "brisol/flowsolution/coupled_step.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "brisol/flowsolution/saturation_suppression.h"
 #include "brisol/flowsolution/unknown_numbering.h"
 #include "brisol/model/array_allocation.h"
 #include "brisol/model/well_record.h"
-#include "flowsolution_fixture.h"
+#include "two_phase_fixture.h"
 
 namespace brisol::testing {
 namespace {
 
-constexpr double G = 9.8100004196167;
-constexpr double RHO = 1000.0;
-constexpr double ETA = 1.0E-3;
 constexpr double K = 1.0E-4;  // conductivity, m/s
 
 class CoupledStepTest : public FlowSolutionTest {
@@ -26,8 +29,8 @@ class CoupledStepTest : public FlowSolutionTest {
     // One layer of nrow x ncol cells of dx metres, 10 m thick, confined
     // (flow-mode letter 'c'), centres at z = 0, heads `h0` everywhere; with
     // `heat` a temperature slice follows the component.
-    void model(int nrow, int ncol, double dx, double h0, bool heat = false) {
-        grid(nrow, ncol, 1);
+    void model(int nrow, int ncol, double dx, double h0, bool heat = false, int nphase = 0) {
+        grid(nrow, ncol, 1, nphase);
         auto& sc = st->STEUERCOM;
         sc.IHEAT = heat ? 1 : 0;
         sc.N_comptot = sc.N_ncomp + sc.IHEAT;
@@ -59,7 +62,7 @@ class CoupledStepTest : public FlowSolutionTest {
         f.DYCELL.assign(n, dx);
         f.THICK.assign(n, 10.0);
         f.ZCENTRE.assign(n, 0.0);
-        std::fill(f.PERM.begin(), f.PERM.begin() + std::ptrdiff_t(n), K * ETA / (RHO * G));
+        std::fill(f.PERM.begin(), f.PERM.begin() + std::ptrdiff_t(n), K * ETAW / (RHOW * G));
         std::fill(f.FELD090.begin(), f.FELD090.begin() + std::ptrdiff_t(n), 1.0);
         f.FELD089.assign(n, 1.0);
         std::fill(f.IBOUND.begin(), f.IBOUND.end(), 1);
@@ -72,10 +75,35 @@ class CoupledStepTest : public FlowSolutionTest {
         relax = -2;
         st->ZEITCOM.STEPCOUNT = 0;
     }
-    static double pressure(double h) { return 1.0E5 + RHO * G * h; }
+    // The row of `model` as a two-phase model with room to store gas (pore
+    // volume factor 0.25 x 1e4 m2): gas at 2.2 bar, saturation 0.5 and the
+    // liquid pressure 0.5 bar (the capillary pressure) below the gas, cell 1
+    // at both pressures 0.1 bar higher. The first solve of a part step of
+    // length dt changes the pressures by about 0.41 Pa x dt for short steps,
+    // by 13.0 Pa at 31.6 and 40.9 Pa at 100, so eps-P decides which part
+    // steps converge (the saturation and the face flows do not decide).
+    void two_phase_row() {
+        model(1, 11, 100.0, 15.0, false, 2);
+        domain({{0.1, 1.0, 0.0, 1.0}, {0.5, 0.4, 0.2, 0.5}, {1.0, 0.0, 1.0, 0.1}}, 0.1, 0.95);
+        ideal_gas_at_zero_degrees(*st);
+        auto& f = st->FELDDESK;
+        const auto n = std::ptrdiff_t(st->STEUERCOM.NCELL);
+        for (auto* level : {&f.HNEW, &f.HOLD}) std::fill(level->begin(), level->begin() + n, 1.7E5);
+        for (auto* level : {&f.PGAS, &f.FELD032}) std::fill(level->begin(), level->begin() + n, 2.2E5);
+        for (auto* level : {&f.SWAT, &f.FELD027}) std::fill(level->begin(), level->begin() + n, 0.5);
+        std::fill(f.FELD025.begin(), f.FELD025.begin() + 2 * n, 0.5);  // both saturation blocks
+        f.HNEW[0] = f.HOLD[0] = 1.8E5;
+        f.PGAS[0] = f.FELD032[0] = 2.3E5;
+        std::fill(f.SC2.begin(), f.SC2.begin() + n, 0.25 * 1.0E4);
+        st->STOFFDAT.eps_Sw = 1.0;
+        st->STEUERCOM.COUPLTOL = 1.0E20;  // the face flows do not decide
+        services.package_updates = [this](double, double dt) { parts.push_back(dt); };
+        parts.clear();
+    }
+    static double pressure(double h) { return 1.0E5 + RHOW * G * h; }
     double head(int i, int j) const {
         const auto& sc = st->STEUERCOM;
-        return (st->FELDDESK.HNEW[std::size_t((i - 1) * sc.NCOL + j - 1)] - 1.0E5) / (RHO * G);
+        return (st->FELDDESK.HNEW[std::size_t((i - 1) * sc.NCOL + j - 1)] - 1.0E5) / (RHOW * G);
     }
     void fix(int i, int j, double h) {
         const auto c = std::size_t((i - 1) * st->STEUERCOM.NCOL + j - 1);
@@ -93,10 +121,9 @@ class CoupledStepTest : public FlowSolutionTest {
     }
     // Numbers the unknowns and runs the time step ending at `end` of length `len`.
     void step(double end, double len) {
-        auto& f = st->FELDDESK;
         int count = 0, nggg = 0, nggs = 0;
-        NUMUNK(*st, count, f.IBOUND, f.IFACE6, f.ICELLWK, 1, {}, nggg, nggs, {}, {}, {}, 0);
-        st->ZEITCOM.NUNKL = count;
+        number_flow_unknowns(*st, count, nggg, nggs);
+        st->ZEITCOM.NUNKL = count, st->ZEITCOM.NUNKG = nggg, st->ZEITCOM.NUNKS = nggs;
         if (work.rhs.empty()) size_coupled_step_work(*st, work);
         st->ZEITCOM.SIMTIME = end;
         st->ZEITCOM.STEPLEN = len;
@@ -109,6 +136,7 @@ class CoupledStepTest : public FlowSolutionTest {
     CoupledStepWork work;
     CoupledStepServices services;
     std::vector<double> times;
+    std::vector<double> parts;  // part-step lengths at the start of each part step
     int relax = -2, retries = 0;
 };
 
@@ -340,6 +368,152 @@ TEST_F(CoupledStepTest, LiquidDampingStagesNeverReduceThePartStep) {
     EXPECT_EQ(count_of(out, ">> go on but WARNING !"), 1);
     EXPECT_EQ(count_of(out, "Time step reduction"), 0);
     EXPECT_EQ(times.size(), 1u);
+}
+
+// Reduction lines of the console: the reduction, the new length and the substeps.
+std::vector<std::string> reductions(const std::string& out) {
+    std::vector<std::string> r;
+    const std::string key = "*** Time step reduction=";
+    for (std::size_t at = out.find(key); at != std::string::npos; at = out.find(key, at + 1))
+        r.push_back(out.substr(at + key.size(), out.find(", iteration", at) - at - key.size()));
+    return r;
+}
+
+// A two-phase part step that converges at a third of its length: the part
+// step of 100 is reduced once by sqrt(10) and accepted at 31.6; STEPCONTROL
+// proposes 25 (the step in 4 equal parts not longer than 31.6), which the
+// 10 % rule turns into 31.6 / 3 (m = NKEEP = 3) and a restart; the three kept
+// part steps follow at that length. Then 57.8 remain, at least 4 times the
+// last length, and the next part step takes 3.1622777 times it; STEPCONTROL,
+// which keeps the limit of its previous call, proposes a sixth of the rest
+// (9.6), and the 10 % rule cuts the part step to a quarter of its length.
+// Without a reduction in force the rest below 10 times the last length is
+// taken whole (16.2) and halved the same way. The part steps cover the step.
+TEST_F(CoupledStepTest, SquareRootOfTenAfterAReductionWithFourTimesTheLengthLeft) {
+    two_phase_row();
+    st->STOFFDAT.eps_P = 20.0;
+    relax = 10;
+    st->ZEITCOM.STEPCOUNT = 3;
+    step(100.0, 100.0);
+    EXPECT_EQ(reductions(console()),
+              std::vector<std::string>{" 3.162E-01, time step=  3.162E+01, substeps=    3"});
+    const double third = 100.0 / std::sqrt(10.0) / 3.0, longer = double(3.1622777f) * third;
+    const double rest = 100.0 - 4.0 * third - 5.0 * longer / 4.0;
+    const std::vector<double> expected{100.0,  third,        third,        third,
+                                       third,  longer,       longer / 4.0, longer / 4.0,
+                                       longer / 4.0, longer / 4.0, longer / 4.0, rest,
+                                       rest / 2.0,   rest / 2.0};
+    ASSERT_EQ(parts.size(), expected.size());
+    for (std::size_t i = 0; i < parts.size(); ++i) EXPECT_NEAR(parts[i], expected[i], 1.0E-6) << i;
+    EXPECT_NEAR(st->ZEITCOM.PERTIM, 100.0, 1.0E-9);
+}
+
+// A two-phase part step that never converges: divided by sqrt(10) four times,
+// then by 10 up to the 12th reduction, the substeps (a running product of the
+// factors) clamped to the 50 part steps of the job; then the suppression of
+// the water-filled cell 11 is switched off once (the pass starts again with
+// the suppression lifted) and the part step goes on with the warning. Part
+// steps of 1e-8, kept for the next part steps, would divide the step into
+// 1e10: the time-step control stops the run.
+TEST_F(CoupledStepTest, TwoPhaseLadderOfStepReductions) {
+    two_phase_row();
+    auto& f = st->FELDDESK;
+    const std::size_t n = 11;
+    f.SWAT[10] = f.FELD027[10] = f.FELD025[10] = f.FELD025[n + 10] = 0.97;
+    f.HNEW[10] = f.HOLD[10] = 2.2E5 - 0.124E5;  // the capillary pressure at 0.97
+    st->STOFFDAT.eps_P = 1.0E-30;  // never met
+    st->STEUERCOM.SUPPRESS0 = 1;
+    relax = 10;
+    st->ZEITCOM.STEPCOUNT = 3;
+    st->STEUERCOM.SUPPRESS = 1;
+    SATSUPPRESS(*st, *pt);
+    ASSERT_EQ(f.IBOUND[n + 10], -999);  // the gas variable of cell 11 suppressed
+    const std::string out = expect_stop([&] { step(100.0, 100.0); });
+    const std::vector<std::string> expected{
+        " 3.162E-01, time step=  3.162E+01, substeps=    3",
+        " 3.162E-01, time step=  1.000E+01, substeps=   30",
+        " 3.162E-01, time step=  3.162E+00, substeps=   50",
+        " 3.162E-01, time step=  1.000E+00, substeps=   50",
+        " 1.000E-01, time step=  1.000E-01, substeps=   50",
+        " 1.000E-01, time step=  1.000E-02, substeps=   50",
+        " 1.000E-01, time step=  1.000E-03, substeps=   50",
+        " 1.000E-01, time step=  1.000E-04, substeps=   50",
+        " 1.000E-01, time step=  1.000E-05, substeps=   50",
+        " 1.000E-01, time step=  1.000E-06, substeps=   50",
+        " 1.000E-01, time step=  1.000E-07, substeps=   50",
+        " 1.000E-01, time step=  1.000E-08, substeps=   50"};
+    EXPECT_EQ(reductions(out), expected) << out;
+    EXPECT_EQ(count_of(out, " WARNING: NO CONVERGENCE IN PRESSURE ITERATION, time step = 1.000E-08, drysup=     1\n"
+                            " WARNING: Continued, but NO CONVERGENCE IN PRESSURE ITERATION, time =  0.000E+00, "
+                            "time step = 1.000E-08\n drysup=     1, Continue with changed drysup !\n"),
+              1)
+        << out;
+    EXPECT_EQ(count_of(out, "Continue with changed drysup !"), 1);
+    EXPECT_EQ(st->STEUERCOM.SUPPRESS, -1);
+    EXPECT_EQ(f.IBOUND[n + 10], 1);  // the changed suppression took effect
+    EXPECT_EQ(st->ZEITCOM.NUNKG, 11);
+    const std::string tail =
+        " WARNING: NO CONVERGENCE IN PRESSURE ITERATION, time step = 1.000E-08, drysup=    -1\n"
+        " WARNING: Continued, but NO CONVERGENCE IN PRESSURE ITERATION, time =  0.000E+00, time step "
+        "= 1.000E-08, drysup=    -1\n  WARNING: continue with not convergent solution !\n\n"
+        "  Number of subtime steps too large, check the job input !\n";
+    EXPECT_EQ(out.substr(out.size() - std::min(out.size(), tail.size())), tail) << out;
+}
+
+// The first part step of a two-phase run that never converges: the part step
+// starts at 1/100 of the step and each failure loosens the tolerance once
+// more and starts again at a tenth of the length, down to 1e-9 of the step;
+// with the counter at -10 the question is shown, the closed input answers
+// it, and the part step goes on with the warning and counts as accepted.
+TEST_F(CoupledStepTest, FirstStepLooseningEndsAtMinusTenOnClosedInput) {
+    two_phase_row();
+    st->STOFFDAT.eps_P = 1.0E-30;  // never met, even loosened 1e10 times
+    struct FirstPartStepDone {};
+    double first = 0.0;
+    services.part_end = [&](double dt) {
+        first = dt;
+        throw FirstPartStepDone{};
+    };
+    EXPECT_THROW(step(100.0, 100.0), FirstPartStepDone);
+    const std::string out = console();
+    std::vector<double> expected;
+    for (int r = -2; r >= -9; --r) expected.push_back(100.0 * std::pow(10.0, r));
+    ASSERT_EQ(parts.size(), expected.size()) << out;
+    for (std::size_t i = 0; i < parts.size(); ++i) EXPECT_NEAR(parts[i], expected[i], 1.0E-9 * expected[i]);
+    EXPECT_EQ(count_of(out, " WARNING: NO CONVERGENCE IN PRESSURE ITERATION, starting time step reduced ! ("), 8);
+    EXPECT_EQ(count_of(out, " WARNING: NO CONVERGENCE IN PRESSURE ITERATION, starting time step reduced ! ( "
+                            "1.000E-07), drysup=    -1\n      STOP it or Continue and check the next time step "
+                            "results !\n WARNING: Continued, but NO CONVERGENCE IN PRESSURE ITERATION, time =  "
+                            "0.000E+00, time step = 1.000E-07, drysup=    -1\n"),
+              1)
+        << out;
+    EXPECT_EQ(count_of(out, "Time step reduction"), 0);
+    EXPECT_DOUBLE_EQ(first, 1.0E-7);
+    EXPECT_EQ(relax, 11);  // 10 once accepted, + 1 for the longer proposal not taken
+}
+
+// The P/C passes of a two-phase run with the coupled iteration on: each part
+// step of 50 changes the pressures by 20.5 Pa (below 10 eps-P, 100 Pa) and the
+// saturation by 4.0e-7 against the pass copies. With eps-Sw = eps-P x 1e-9
+// that is above 10 eps-Sw (1e-7) and the pass is repeated; with x 1e-7 the
+// first pass converges.
+TEST_F(CoupledStepTest, SaturationChangeKeepsTheCoupledIterationGoing) {
+    for (const auto& [factor, passes] : {std::pair{1.0E-9, 2}, std::pair{1.0E-7, 1}}) {
+        two_phase_row();
+        st->STOFFDAT.eps_P = 10.0;
+        st->STOFFDAT.eps_Sw = factor;
+        st->STEUERCOM.STEPCONTROL = 5;  // the limit of the inner and the P/C iterations
+        st->STEUERCOM.NPCIT = 0;
+        relax = 10;
+        st->ZEITCOM.STEPCOUNT = 3;
+        const std::size_t before = console().size();
+        step(100.0, 100.0);
+        const std::string out = console().substr(before);
+        EXPECT_EQ(parts, (std::vector<double>{100.0, 50.0, 50.0})) << out;
+        EXPECT_EQ(count_of(out, " CONVERGENT P/C-IT =  " + std::to_string(passes)), 2) << out;
+        EXPECT_EQ(count_of(out, "\n P/C-IT =  1"), 2 * (passes - 1)) << out;
+        EXPECT_EQ(st->STEUERCOM.NPCIT, passes);
+    }
 }
 
 // Gas-density evaluations without gas content are reported once at the end

@@ -22,6 +22,16 @@ inline constexpr double ETAW = 1.0E-3;
 inline constexpr double RHOG = 1.25;  // gas density at 1 bar and 0 °C
 inline constexpr double ETAG = 1.8E-5;
 
+/// Gas of the fixture: ideal, of constant viscosity, at 0 °C; saturation
+/// unknowns scaled by 1e-5.
+inline void ideal_gas_at_zero_degrees(State& st) {
+    st.TEMPKON.TCONST = 0.0;
+    st.STOFFDAT.RHOGAS0 = RHOG;
+    st.STOFFDAT.ETASATX = ETAG;
+    st.STEUERZUS.ZCONST = 1.0;
+    st.STOFFDAT.PSCALE = 1.0E-5;
+}
+
 class TwoPhaseTest : public FlowSolutionTest {
   public:
     // Cells 10 m along rows (toward the next column), 4 m toward the next
@@ -30,11 +40,7 @@ class TwoPhaseTest : public FlowSolutionTest {
         grid(nrow, ncol, nlay, nphase);
         STEUERCOM& sc = st->STEUERCOM;
         sc.MAXITER = 20;
-        st->TEMPKON.TCONST = 0.0;
-        st->STOFFDAT.RHOGAS0 = RHOG;
-        st->STOFFDAT.ETASATX = ETAG;
-        st->STEUERZUS.ZCONST = 1.0;
-        st->STOFFDAT.PSCALE = 1.0E-5;
+        ideal_gas_at_zero_degrees(*st);
         st->STOFFDAT.eps_P = 1.0;
         domain({{0.1, 1.0, 0.0, 1.0}, {0.5, 0.4, 0.2, 0.5}, {1.0, 0.0, 1.0, 0.1}}, 0.1, 0.95);
         n = sc.NCELL;
