@@ -336,7 +336,7 @@ void number_unknowns(State& s) {
     if (sc.NPhase >= 2) {
         sc.NLIQACT = 0;
         sc.NGASACT = 0;
-        if (sc.SUPPRESS > 0) SATSUPPRESS(s, *s.properties);
+        if (sc.SUPPRESS > 0) SATSUPPRESS(s, *s.properties, sc.SUPPRESS);
     }
     number_flow_unknowns(s, count, nggg, nggs);
     zc.NUNKL = count;

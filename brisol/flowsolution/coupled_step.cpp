@@ -351,7 +351,13 @@ struct Step {
     suppression_and_numbering:
         if (np >= 2 && (NPCIT() < 2 || st.STEUERZUS.SWITCHCOUNT > 0)) {
             iteration_base_from_old();
-            if (sc.SUPPRESS0 > 0) SATSUPPRESS(st, pt);
+            if (sc.SUPPRESS0 > 0) {
+                // Newton iteration lifts every suppression while the part
+                // step is longer than the flow's own Courant limit, until
+                // the part step has been continued with a changed switch.
+                const bool lift = sc.ITERSCHEME >= 2 && dtpart > w.control.DTFLOWLIM && !continued;
+                SATSUPPRESS(st, pt, lift ? -99 : sc.SUPPRESS);
+            }
             renumber();
         } else if (np == 0 && st.STEUERZUS.SWITCHCOUNT > 0) {
             renumber();

@@ -155,11 +155,11 @@ void SATSUPPRESS(State& st, const PropertyTables& pt, int IDRYSUP, std::span<int
     }
 }
 
-void SATSUPPRESS(State& st, const PropertyTables& pt) {
+void SATSUPPRESS(State& st, const PropertyTables& pt, int IDRYSUP) {
     FELDDESK& f = st.FELDDESK;
     const std::size_t n = std::size_t(st.STEUERCOM.NCELL);
     const std::span<int> codes(f.IBOUND);
-    SATSUPPRESS(st, pt, st.STEUERCOM.SUPPRESS, codes.subspan(0, n),
+    SATSUPPRESS(st, pt, IDRYSUP, codes.subspan(0, n),
                 std::span<int>(f.FELD128).subspan(0, n), f.SWAT, codes.subspan(n, n), f.VYL, f.VXL,
                 f.VZL, f.VYG, f.VXG, f.VZG, f.RPDOM, f.IRCH, f.WELLLIST, f.RIVLIST, f.GHBLIST);
 }

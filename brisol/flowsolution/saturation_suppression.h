@@ -25,9 +25,9 @@ void SATSUPPRESS(State& st, const PropertyTables& pt, int IDRYSUP, std::span<int
                  std::span<const int> IRCH, std::span<const double> WELL,
                  std::span<const double> RIVR, std::span<const double> BNDS);
 
-/// SATSUPPRESS in the mode STEUERCOM.SUPPRESS on the model's own arrays: the
-/// liquid and gas codes of IBOUND, the dry marks of FELD128, the face flows,
-/// domains, recharge layers and the well, river and boundary lists.
-void SATSUPPRESS(State& st, const PropertyTables& pt);
+/// SATSUPPRESS in the mode IDRYSUP on the model's own arrays: the liquid and
+/// gas codes of IBOUND, the dry marks of FELD128, the face flows, domains,
+/// recharge layers and the well, river and boundary lists.
+void SATSUPPRESS(State& st, const PropertyTables& pt, int IDRYSUP);
 
 }  // namespace brisol

@@ -426,7 +426,7 @@ TEST_F(CoupledStepTest, TwoPhaseLadderOfStepReductions) {
     relax = 10;
     st->ZEITCOM.STEPCOUNT = 3;
     st->STEUERCOM.SUPPRESS = 1;
-    SATSUPPRESS(*st, *pt);
+    SATSUPPRESS(*st, *pt, 1);
     ASSERT_EQ(f.IBOUND[n + 10], -999);  // the gas variable of cell 11 suppressed
     const std::string out = expect_stop([&] { step(100.0, 100.0); });
     const std::vector<std::string> expected{
@@ -515,6 +515,35 @@ TEST_F(CoupledStepTest, SaturationChangeKeepsTheCoupledIterationGoing) {
         EXPECT_EQ(st->STEUERCOM.NPCIT, passes);
     }
 }
+
+// The suppression of a pass set-up: the gas and saturation unknowns of the
+// water-filled cell 11 stay suppressed under Picard iteration (31 unknowns in
+// the first report); Newton iteration lifts every suppression while the part
+// step is longer than the flow's own Courant limit, which the time-step
+// control has not set before its first call in the step (33).
+TEST_F(CoupledStepTest, NewtonLiftsTheSuppressionAboveTheFlowCourantLimit) {
+    for (const auto& [scheme, unknowns] : {std::pair{1, 31}, std::pair{2, 33}}) {
+        SCOPED_TRACE(scheme);
+        two_phase_row();
+        auto& f = st->FELDDESK;
+        const std::size_t n = 11;
+        f.SWAT[10] = f.FELD027[10] = f.FELD025[10] = f.FELD025[n + 10] = 0.97;
+        f.HNEW[10] = f.HOLD[10] = 2.2E5 - 0.124E5;  // the capillary pressure at 0.97
+        st->STOFFDAT.eps_P = 1.0E6;  // every pass converges
+        st->STEUERCOM.SUPPRESS0 = st->STEUERCOM.SUPPRESS = 1;
+        st->STEUERCOM.ITERSCHEME0 = scheme;
+        relax = 10;
+        st->ZEITCOM.STEPCOUNT = 3;
+        const std::size_t before = console().size();
+        step(40.0, 40.0);
+        const std::string out = console().substr(before);
+        const std::string line = " Total unknowns in all phases  =";
+        const std::size_t at = out.find(line);
+        ASSERT_NE(at, std::string::npos) << out;
+        EXPECT_EQ(std::stoi(out.substr(at + line.size(), 8)), unknowns) << out;
+    }
+}
+
 
 // Gas-density evaluations without gas content are reported once at the end
 // of the part step that counted them, and the counter starts again at 0.
