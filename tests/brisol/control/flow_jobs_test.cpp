@@ -1,8 +1,8 @@
 // Jobs end to end in the test process: the start-up from the job files, then
-// the time-step driver until the run ends, with the storage and face budget
-// of the block-centred flow package (not built yet) left out. The heads of
-// observation.dat, the package budgets of the listing and the tracer of the
-// .obs files are compared with closed forms worked out by hand.
+// the time-step driver until the run ends. The heads of observation.dat, the
+// fluid budgets of flowrate.dat, the transport and heat budgets and the
+// values of the .obs files are compared with closed forms and balances
+// worked out by hand.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -85,6 +85,28 @@ class FlowJob : public JobRunTest {
         double sum = 0.0;
         for (std::size_t t = 0; t < terms; ++t) sum += v[1 + 2 * t] - v[2 + 2 * t];
         EXPECT_NEAR(sum, 0.0, tol) << read_file(dir_ / "flowrate.dat");
+    }
+    using Series = std::vector<std::vector<std::vector<double>>>;
+    // The rows of the observation files `files`, one series per file.
+    Series series(std::initializer_list<const char*> files) {
+        Series all;
+        for (const char* file : files) all.push_back(rows(file));
+        return all;
+    }
+    // The observation files `files` of an upright job hold the times of the
+    // row job's series `row`, one file each, and its last values within `tol`.
+    void expect_same_series(const Series& row, std::initializer_list<const char*> files, double tol) {
+        std::size_t p = 0;
+        for (const char* file : files) {
+            const auto col = rows(file);
+            ASSERT_LT(p, row.size());
+            ASSERT_EQ(col.size(), row[p].size()) << file;
+            for (std::size_t r = 0; r < col.size(); ++r) {
+                EXPECT_DOUBLE_EQ(col[r][0], row[p][r][0]) << file;
+                EXPECT_NEAR(col[r].back(), row[p][r].back(), tol) << file << " at t = " << col[r][0];
+            }
+            ++p;
+        }
     }
     void expect_heads(const std::function<double(int)>& h, double tol) {
         const std::vector<double> row = last_observation();
@@ -473,23 +495,12 @@ TEST_F(FlowJob, RestingColumnAgainstDiffusion) {
     // The same row turned upright: 161 layers of 0.25 m under equal heads,
     // the top layer fixed. The layer faces couple as the column faces do, so
     // every value matches the row's (within the 5 digits of the obs files).
-    std::vector<std::vector<std::vector<double>>> row;
-    for (const char* file : {"  1_  1_  9.obs", "  1_  1_ 21.obs", "  1_  1_ 41.obs"})
-        row.push_back(rows(file));
+    const Series row = series({"  1_  1_  9.obs", "  1_  1_ 21.obs", "  1_  1_ 41.obs"});
     TearDown();
     SetUp();
     copy_case("diffusion_column");
     ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
-    const char* upright[3] = {"  9_  1_  1.obs", " 21_  1_  1.obs", " 41_  1_  1.obs"};
-    for (int p = 0; p < 3; ++p) {
-        const auto col = rows(upright[p]);
-        ASSERT_EQ(col.size(), row[std::size_t(p)].size()) << upright[p];
-        for (std::size_t r = 0; r < col.size(); ++r) {
-            EXPECT_DOUBLE_EQ(col[r][0], row[std::size_t(p)][r][0]);
-            EXPECT_NEAR(col[r].back(), row[std::size_t(p)][r].back(), 1.0E-4 * 1000.0)
-                << upright[p] << " at t = " << col[r][0];
-        }
-    }
+    expect_same_series(row, {"  9_  1_  1.obs", " 21_  1_  1.obs", " 41_  1_  1.obs"}, 1.0E-4 * 1000.0);
 }
 
 // The resting row with a second component that neither diffuses nor enters
@@ -757,9 +768,7 @@ TEST_F(FlowJob, HeatConductionAgainstErfc) {
 TEST_F(FlowJob, HeatConductionDownAColumnAgainstErfc) {
     copy_case("heat_conduction");
     ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
-    std::vector<std::vector<std::vector<double>>> row;
-    for (const char* file : {"  1_  1_  6.obs", "  1_  1_ 11.obs", "  1_  1_ 16.obs"})
-        row.push_back(rows(file));
+    const Series row = series({"  1_  1_  6.obs", "  1_  1_ 11.obs", "  1_  1_ 16.obs"});
     TearDown();
     SetUp();
     copy_case("heat_column");
@@ -771,15 +780,9 @@ TEST_F(FlowJob, HeatConductionDownAColumnAgainstErfc) {
     int compared = 0;
     const int layers[3] = {6, 11, 16};
     const char* upright[3] = {"  6_  1_  1.obs", " 11_  1_  1.obs", " 16_  1_  1.obs"};
-    for (int p = 0; p < 3; ++p) {
-        const auto col = rows(upright[p]);
-        ASSERT_EQ(col.size(), row[std::size_t(p)].size()) << upright[p];
-        compared += compare_heat(col, layers[p], 100.0, 0.05, erfc_profile);
-        for (std::size_t r = 0; r < col.size(); ++r)
-            EXPECT_NEAR(col[r].back(), row[std::size_t(p)][r].back(), 1.0E-4)
-                << upright[p] << " at t = " << col[r][0];
-    }
+    for (int p = 0; p < 3; ++p) compared += compare_heat(rows(upright[p]), layers[p], 100.0, 0.05, erfc_profile);
     EXPECT_GE(compared, 120);
+    expect_same_series(row, {upright[0], upright[1], upright[2]}, 1.0E-4);
 }
 
 // The water of the tracer row (Darcy flux q = 1e-4 m/s x 0.41/40, dispersivity
