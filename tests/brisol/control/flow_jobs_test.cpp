@@ -727,6 +727,13 @@ struct HeatTotals {
     double in = 0.0, out = 0.0, stored = 0.0;
 };
 
+// Conduction into ground at 10 °C from a face held at 30 °C:
+// T = 10 + 20 erfc(x / (2 sqrt(kappa t))), kappa = lambda / C (x in m, t in days).
+double conduction_profile(double x, double t) {
+    const double kappa = LAMBDA_DAY / HEAT_C;
+    return 10.0 + 20.0 * std::erfc(x / (2.0 * std::sqrt(kappa * t)));
+}
+
 // Resting water between equal fixed heads: conduction from the fixed cell
 // against T = 10 + 20 erfc(x / (2 sqrt(kappa t))), kappa = lambda / C, the
 // boundary at the fixed cell's centre, within 0.05 K from 100 days on. The
@@ -735,10 +742,7 @@ struct HeatTotals {
 TEST_F(FlowJob, HeatConductionAgainstErfc) {
     copy_case("heat_conduction");
     ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
-    const double kappa = LAMBDA_DAY / HEAT_C;
-    auto erfc_profile = [&](double x, double t) {
-        return 10.0 + 20.0 * std::erfc(x / (2.0 * std::sqrt(kappa * t)));
-    };
+    const auto erfc_profile = conduction_profile;
     int compared = 0;
     for (const int column : {6, 11, 16}) {
         const std::string file = "  1_  1_" + std::string(column < 10 ? "  " : " ") +
@@ -773,10 +777,7 @@ TEST_F(FlowJob, HeatConductionDownAColumnAgainstErfc) {
     SetUp();
     copy_case("heat_column");
     ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
-    const double kappa = LAMBDA_DAY / HEAT_C;
-    auto erfc_profile = [&](double x, double t) {
-        return 10.0 + 20.0 * std::erfc(x / (2.0 * std::sqrt(kappa * t)));
-    };
+    const auto erfc_profile = conduction_profile;
     int compared = 0;
     const int layers[3] = {6, 11, 16};
     const char* upright[3] = {"  6_  1_  1.obs", " 11_  1_  1.obs", " 16_  1_  1.obs"};
