@@ -132,25 +132,32 @@ TEST(RingPipeTimeStep, ShortStepOfANearlyFullDayReturnsAtOnce) {
     EXPECT_EQ(h.run.a.TAUSALT[h.grid.cell(8, 3)], 5.0) << "no end copies";
 }
 
+// The heat the water takes is measured where it leaves the probe: the top
+// cell of the central pipe, or of a ring pipe (angular cell njrohr of ring
+// NKOL; cell 1 of that ring is backfill).
 TEST(RingPipeTimeStep, HeatingControlMeetsTheLoadOrHoldsTheMinimum) {
-    for (double load : {300.0, 50000.0}) {
-        Harness h;
-        h.r.QSTRESS = h.r.QSTRESS0 = load;
-        h.r.MZIRK0 = 0.2;
-        h.r.TINJ = h.r.TINJ0 = 3.0;
-        h.r.TINJMIN = -3.0;
-        h.r.GENAU = 1e-4;
-        test::ConsoleScript console(std::string(10, '\n'));
-        h.step();
-        const GridIndex g(h.r);
-        const double Cw = 0.2 * 4000;
-        const double Ti = h.run.a.flrec(h.r.kma)(19, 1, h.r.IKOLP);
-        const double Qc = (h.run.a.TAUS[g.ring(1, h.r.IKOLM, 1)] - Ti) * Cw;
-        EXPECT_GE(h.r.TINJ, h.r.TINJMIN) << load;
-        if (load < 1000) {
-            EXPECT_NEAR(Qc, load, 0.01 * load) << "the ground heat met within 1 %";
-        } else {
-            EXPECT_EQ(h.r.TINJ, h.r.TINJMIN) << "an unreachable load holds the minimum";
+    for (int istroem : {25, -25}) {
+        for (double load : {300.0, 50000.0}) {
+            Harness h(false, istroem);
+            h.r.QSTRESS = h.r.QSTRESS0 = load;
+            h.r.MZIRK0 = 0.2;
+            h.r.TINJ = h.r.TINJ0 = 3.0;
+            h.r.TINJMIN = -3.0;
+            h.r.GENAU = 1e-4;
+            test::ConsoleScript console(std::string(10, '\n'));
+            h.step();
+            const GridIndex g(h.r);
+            const double Cw = 0.2 * 4000;
+            const double Ti = h.run.a.flrec(h.r.kma)(19, 1, h.r.IKOLP);
+            const std::size_t out = h.r.IKOLM == 1 ? g.ring(1, 1, 1) : g.ring(h.r.njrohr, h.r.NKOL, 1);
+            const double Qc = (h.run.a.TAUS[out] - Ti) * Cw;
+            EXPECT_GE(h.r.TINJ, h.r.TINJMIN) << load;
+            if (load < 1000) {
+                EXPECT_NEAR(Qc, load, 0.01 * load) << "the water's heat meets the load within 1 %, " << istroem;
+            } else {
+                EXPECT_EQ(h.r.TINJ, h.r.TINJMIN) << "an unreachable load holds the minimum, " << istroem;
+            }
+            EXPECT_EQ(console.output().find("Konvergenz"), std::string::npos) << istroem;
         }
     }
 }
