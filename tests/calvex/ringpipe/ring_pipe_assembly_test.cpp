@@ -2,7 +2,8 @@
 // the small synthetic grid: row sizes (with the U-turn room of the centre
 // row when every angle is a pipe), heat capacities, a fixed neighbour moving
 // into the right side, the circulation entries of both flow arrangements
-// (open and closed loop), and the freeze and thaw paths of a cell.
+// (open and closed loop), and the freeze and thaw paths of a cell, which
+// leave the ring pipes out.
 #include "calvex/ringpipe/ring_pipe_assembly.h"
 
 #include <gtest/gtest.h>
@@ -201,6 +202,30 @@ TEST(RingPipePhaseChange, FreezeAndThawPaths) {
         freezing_and_thawing(g.r, g.a, 3600);
         EXPECT_EQ(g.a.IFAUS[c], t.flag_after) << t.To << " " << t.Tn;
         EXPECT_EQ(g.a.TAUS[c], t.Tn_after) << t.To << " " << t.Tn;
+    }
+}
+
+// Water below the freezing point of the ground stays as it is in every ring
+// pipe (angular cells 2 and 4 of ring 3 here); the backfill between them
+// starts to freeze.
+TEST(RingPipePhaseChange, RingPipesStayOutOfTheGroundsFreezing) {
+    struct Case {
+        int j;
+        int flag_after;
+        double Tn_after;
+    };
+    const Case cases[] = {{1, -999, 0.0}, {2, 1, -0.6}, {3, -999, 0.0}, {4, 1, -0.6}};
+    for (const Case& t : cases) {
+        test::RingGrid g;
+        ring_pipe_links(g.r, g.a);
+        std::fill(g.a.TAUS.begin(), g.a.TAUS.end(), 0.0);
+        std::fill(g.a.TAUSALT.begin(), g.a.TAUSALT.end(), 0.0);
+        const std::size_t q = g.ring(t.j, g.r.NKOL, 2);
+        g.a.TAUSALT[q] = 0.5;
+        g.a.TAUS[q] = -0.6;
+        freezing_and_thawing(g.r, g.a, 3600);
+        EXPECT_EQ(g.a.IFAUS[q], t.flag_after) << "angular cell " << t.j;
+        EXPECT_EQ(g.a.TAUS[q], t.Tn_after) << "angular cell " << t.j;
     }
 }
 
