@@ -327,7 +327,8 @@ void start_period(State& state, RingPipeRun& run) {
             r.QVERD = -(cop - r.FWP) * P / cop;
         }
     }
-    const double cop2 = COPKENN(r.KENNWPR, r.TVORLP - r.TINJMIN - r.TVERLUST);
+    // The temperature loss of the connection raises the lift of the operating point.
+    const double cop2 = COPKENN(r.KENNWPR, r.TVORLP - r.TINJMIN + r.TVERLUST);
     if (r.QSTRESS > 0.0) {
         if (r.IANTRIEB == 0) {
             r.QSTRESS = (cop2 - r.FWP) * r.QSTRESS / cop2 - r.QLUFT;
