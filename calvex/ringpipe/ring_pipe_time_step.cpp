@@ -472,6 +472,22 @@ void FeldoutR(State& state, RingPipeRun& run) {
     } else if (DT <= 0.0) {
         iterate = false;
     }
+    // The closed water loop: the head's waste heat, while it would take the
+    // inflow beyond the admissible range, is cut to what the water takes up
+    // to that range's bound (decided at the step's start and, once the
+    // iterate passes it, for the rest of the step).
+    const bool closed_loop = L.ISTATUS == -3 && r.MZIRK > 0.0;
+    double cap = kNoInflowCap;
+    const auto check_cap = [&](const std::vector<double>& T) {
+        if (!closed_loop || !std::isnan(cap)) return false;
+        const double Tr = return_top_temperature(r, T);
+        const double Tin = Tr + r.QABW0 / (r.MZIRK * STOFFE(state, 3, Tr, a.STOFFR));
+        if (Tin > r.TMAXR) cap = r.TMAXR;
+        if (Tin < r.TMINR) cap = r.TMINR;
+        return !std::isnan(cap);
+    };
+    L.loop_heat = 0.0;
+    check_cap(a.TAUSALT);
     bool warned = false;
     while (iterate) {
         bool done = false;
@@ -479,7 +495,7 @@ void FeldoutR(State& state, RingPipeRun& run) {
         for (L.IT = 1; L.IT <= r.ITMAXR && !done; ++L.IT) {
             if (r.BETRSTD > k0999 && (1.0 - r.BETRSTD) * 172800.0 / r.SCHRITTZ > DT) return;
             std::copy(a.TAUS.begin(), a.TAUS.end(), a.TAUSIT.begin());
-            TOPOW(state, a, DT, L.IT, AKT, L.ISTATUS);
+            TOPOW(state, a, DT, L.IT, AKT, L.ISTATUS, cap);
             const int ITER = solve_step_system(state, a);
             if ((ITER == LINBCGU_BREAKDOWN || ITER == -999) && !warned) {
                 warned = true;
@@ -502,7 +518,8 @@ void FeldoutR(State& state, RingPipeRun& run) {
                 else
                     common::console::write_formatted(kIteration2D, {L.IT, AKT, ITER, s.ierr, s.kerr, s.change});
             }
-            done = injection_control(state, run, s, L.IT);
+            const bool capped_now = check_cap(a.TAUS);
+            done = injection_control(state, run, s, L.IT) && !capped_now;
             if (done) break;
         }
         if (!done && r.MZIRK > 0.0 && s.change > r.GENAU) {
@@ -522,6 +539,11 @@ void FeldoutR(State& state, RingPipeRun& run) {
         }
     }
     L.IT = std::min(L.IT, std::max(r.ITMAXR, 1));
+    if (closed_loop && DT > 1e-5 && r.MZIRK > 0.0 && L.IT >= 1) {
+        L.loop_heat = loop_head_heat(state, a, cap);
+        L.waste_heat_asked += r.QABW0 * DT;
+        L.waste_heat_given += L.loop_heat * DT;
+    }
 
     if (s.change > r.GENAU && s.clamped > 0 && s.clamp_it >= r.ITMAXR) {
         const bool flat = r.IRING <= 0 || (s.imin > r.IRING && s.imax > r.IRING);

@@ -42,7 +42,7 @@ TEST(RingPipeAssembly, RowSizesAndTheUTurnRoom) {
         EXPECT_EQ(size(2, 3, 1), 10);
         EXPECT_EQ(size(1, 6, 1), 10);
         EXPECT_EQ(size(1, 7, 1), 4);
-        EXPECT_EQ(size(1, 1, 1), 10);
+        EXPECT_EQ(size(1, 1, 1), 10 + nrohr) << "room for the closed loop's return from every ring pipe";
         EXPECT_EQ(size(1, 1, 2), 10 + nrohr) << "room for every ring pipe";
     }
 }
@@ -101,9 +101,9 @@ TEST(RingPipeAssembly, RingPipeCellSmallerThanItsPipe) {
 }
 
 // The circulation changes exactly the entries of the fluid cells: inflow at
-// the top of the injection column (in the closed loop the return column's
-// top temperature and the waste heat), the flow between layers, and the
-// U-turn feeding the return column's bottom cells.
+// the top of the injection column (in the closed loop entries for the return
+// column's top cells, solved together with them, and the waste heat), the
+// flow between layers, and the U-turn feeding the return column's bottom cells.
 TEST(RingPipeAssembly, AdvectionAndUTurnEntriesOfBothArrangements) {
     for (int istroem : {25, -25}) {
         for (int istatus : {0, -3}) {
@@ -111,8 +111,7 @@ TEST(RingPipeAssembly, AdvectionAndUTurnEntriesOfBothArrangements) {
             g.r.QABW0 = 100.0;
             const GridIndex gi(g.r);
             const int P = g.r.IKOLP, M = g.r.IKOLM, kb = g.r.kmab;
-            const double Tin = 12.0, Treturn = 7.0, m = 0.2, mc = m * 4000;
-            g.a.TAUSIT[gi.ring(M == 1 ? 1 : 2, M, 1)] = Treturn;  // top cell of the return column
+            const double Tin = 12.0, m = 0.2, mc = m * 4000;
             ring_pipe_links(g.r, g.a);
             number_ring_cells(g.r, g.a, g.state.units);
             RROHRZELLE(g.state, g.a, 3600, istatus);
@@ -134,8 +133,22 @@ TEST(RingPipeAssembly, AdvectionAndUTurnEntriesOfBothArrangements) {
             for (int j : cells(P)) {
                 const double q = mc / static_cast<double>(cells(P).size());
                 const int top = raw(g.r, j, P, 1), bottom = raw(g.r, j, P, kb);
-                dB[top] -= (istatus == -3 ? Treturn : Tin) * q;
-                if (istatus == -3) dB[top] -= g.r.QABW0 / static_cast<double>(cells(P).size());
+                if (istatus == -3) {
+                    // The return column's top cells at their iterate, and the waste heat.
+                    dB[top] -= g.r.QABW0 / static_cast<double>(cells(P).size());
+                    if (P == 1) {
+                        int p = p0(top) + g.r.JMA + 6;
+                        for (int jr : {2, 4}) {
+                            dA[p] += q / 2;
+                            column[p++] = equation(g, jr, 3, 1);
+                        }
+                    } else {
+                        dA[p0(top)] += q;
+                        column[p0(top)] = equation(g, 1, 1, 1);
+                    }
+                } else {
+                    dB[top] -= Tin * q;
+                }
                 dA[top] -= q;
                 dA[p0(bottom)] += q;  // inflow from the cell above
                 dA[bottom] -= q;
