@@ -111,19 +111,23 @@ double dot(const double* a, const double* x, int m) {
     return (s0 + s1) + (s2 + s3);
 }
 
-// x := M^-1 x with the factors.
+// x := M^-1 x with the factors. The unknown found just before enters each
+// row's sum last, so that the rest of the sum need not wait for it.
 void apply_inverse(const BandedFactors& f, std::span<double> x) {
     const int n = f.n, bl = f.lower, bu = f.upper, w = bl + bu + 1;
     const double* a = f.lu.data();
     double* v = x.data();
     for (int i = 1; i < n; ++i) {
         const int j0 = std::max(0, i - bl);
-        v[i] -= dot(a + at(i) * at(w) + at(j0 - i + bl), v + j0, i - j0);
+        const double* row = a + at(i) * at(w) + at(j0 - i + bl);
+        const int m = i - j0;
+        v[i] -= dot(row, v + j0, m - 1) + row[m - 1] * v[i - 1];
     }
     for (int i = n - 1; i >= 0; --i) {
         const double* row = a + at(i) * at(w) + at(bl);
         const int m = std::min(n - 1, i + bu) - i;
-        v[i] = (v[i] - dot(row + 1, v + i + 1, m)) / row[0];
+        const double s = m > 0 ? dot(row + 2, v + i + 2, m - 1) + row[1] * v[i + 1] : 0.0;
+        v[i] = (v[i] - s) / row[0];
     }
 }
 
