@@ -101,10 +101,14 @@ struct Table {
         }
     }
 
-    std::vector<common::FVal> direct_values(const ResultRow& w, bool cooling) const {
+    // The values of a refrigerant row into `v`, which keeps its storage.
+    std::span<const common::FVal> direct_values(const ResultRow& w, bool cooling,
+                                                std::vector<common::FVal>& v) const {
         const double N = n();
-        std::vector<common::FVal> v{time(),       w.pressure, w.Qdampf * N, w.Pgeoth * N,
-                                    w.Pwp * N,    w.Ptotal * N, w.Tkopf,    w.Tvorlauf};
+        v.clear();
+        for (double x : {time(), w.pressure, w.Qdampf * N, w.Pgeoth * N, w.Pwp * N, w.Ptotal * N,
+                         w.Tkopf, w.Tvorlauf})
+            v.emplace_back(x);
         if (cooling) {
             v.emplace_back(w.Pkaelte * N);
             v.emplace_back(w.TWkopf);
@@ -116,6 +120,15 @@ struct Table {
         for (double x : {r.W_total * N, r.W_erdreich * N, r.W_kaelte * N, r.FRO_max, r.RW_1K,
                          r.W_wp * N, r.JAZ_total, r.JAZ_heat, r.FRO_GOK, r.JAZ_primary})
             v.emplace_back(x);
+        return v;
+    }
+    // Kept from step to step, so that the rows are written without allocating.
+    static std::vector<common::FVal>& row_values() {
+        thread_local std::vector<common::FVal> v;
+        return v;
+    }
+    static std::vector<common::FVal>& console_values() {
+        thread_local std::vector<common::FVal> v;
         return v;
     }
 
@@ -248,10 +261,12 @@ void ERGDIREKT(State& state, UTubeRun& run, UTubeArrays& a, ResultState& r, cons
             t.console_header(cooling ? kDirect2ConsoleHeader : kDirect1ConsoleHeader));
         t.first_step_files(cooling ? kDirect2Header : kDirect1Header, true);
         const std::string_view format = cooling ? kDirect2Row : kDirect1Row;
-        t.interval_rows(format, t.direct_values(r.interval, cooling));
-        const std::vector<common::FVal> row = t.direct_values(r.step, cooling);
+        t.interval_rows(format, t.direct_values(r.interval, cooling, Table::row_values()));
+        const std::span<const common::FVal> row =
+            t.direct_values(r.step, cooling, Table::row_values());
         state.units.write(UNIT_RESULTS_ALL, format, row);
-        std::vector<common::FVal> shown(row.begin(), row.begin() + (cooling ? 12 : 10));
+        std::vector<common::FVal>& shown = Table::console_values();
+        shown.assign(row.begin(), row.begin() + (cooling ? 12 : 10));
         const double N = t.n();
         shown.emplace_back(r.W_total * N);
         shown.emplace_back(r.W_kaelte * N);
