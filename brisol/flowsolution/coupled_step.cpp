@@ -669,6 +669,7 @@ void Step::run() {
     int outcount = 0, cadence = 1;
     bool restart_rule = false;
     double proposal = 0.0;
+    bool grown = false, last_part = false;
     k = 0;
     for (;;) {  // 2. Part-time-step loop.
         ++k;
@@ -679,6 +680,7 @@ void Step::run() {
             --NKEEP;
         } else {
             const double r = TEND - t, prev = st.TEMPKON.STEPLENT;
+            grown = true;
             proposal = r;
             if (NLOWER > 0 && r >= 4.0 * prev) proposal = SQRT10_SINGLE * prev;
             else if (NLOWER == 0 && prev > 0.0 && np >= 2 && r > 10.0 * prev) proposal = 10.0 * prev;
@@ -695,6 +697,10 @@ void Step::run() {
                 NHOLD = nsubmax <= 10 ? 0 : nsubmax <= 50 ? 2 : nsubmax <= 100 ? 5 : 9;
             }
         }
+        // After an accepted part step the growth rule caps the next one, not
+        // the last length: the step control then takes the Courant limit.
+        if (grown && NHOLD <= 0) v.DTLIM = proposal;
+        grown = false;
         restart_rule = false;
         bool skip_solution = false;
         adopt_phase_change_state(st, w);
@@ -762,10 +768,11 @@ void Step::run() {
                 if (v.IPASS != k) k = v.IPASS;
                 proposal = v.DTPART;
                 // The first step of a period with probe wells starts from the
-                // last length (twice at most), under 't' at 1/100 of the rest.
+                // last length (twice at most), under 't' at 1/100 of the rest;
+                // neither lifts the Courant limit of the step control.
                 if (st.STEUERZUS.NPROBE > 0 && st.NAMENCOM.STEPNO == 1 && probe_starts < 2) {
                     ++probe_starts;
-                    proposal = st.TEMPKON.STEPLENT;
+                    proposal = std::min(proposal, st.TEMPKON.STEPLENT);
                     if (sch.FLOWALL == 't') proposal = std::min(proposal, (TEND - t) / 100.0);
                 }
             }
@@ -877,7 +884,10 @@ void Step::run() {
             both(st, FMT_GAS_CONTENT, {pt.NGASEMPTY});
             pt.NGASEMPTY = 0;
         }
-        if (++outcount >= cadence || sc.OBSALLSTEPS == 1) {
+        // Every n-th part step and the last one of the time step write the
+        // observation rows, so that no time step ends without them.
+        last_part = !(tnew < TEND - dtpart / 100.0);
+        if (++outcount >= cadence || sc.OBSALLSTEPS == 1 || last_part) {
             if (sv.observation) sv.observation(tnew);
             outcount = 0;
         }
@@ -896,7 +906,7 @@ void Step::run() {
         if (np <= 1 || st.STOFFDAT.IGASPART <= 0)
             std::copy_n(f.CONC.begin(), std::size_t(sc.NCELLCOMP),
                         f.FELD064.begin() + std::ptrdiff_t(sc.NCELLCOMP));
-        if (tnew < TEND - dtpart / 100.0) {
+        if (!last_part) {
             t = tnew;
             if (IREPORT == 0) console::write_line(TXT_GOING_ON);
             continue;

@@ -384,9 +384,10 @@ std::vector<std::string> reductions(const std::string& out) {
 // proposes 25 (the step in 4 equal parts not longer than 31.6), which the
 // 10 % rule turns into 31.6 / 3 (m = NKEEP = 3) and a restart; the three kept
 // part steps follow at that length. Then 57.8 remain, at least 4 times the
-// last length, and the next part step takes 3.1622777 times it; STEPCONTROL,
-// which keeps the limit of its previous call, proposes a sixth of the rest
-// (9.6), and the 10 % rule cuts the part step to a quarter of its length.
+// last length, and the next part step takes 3.1622777 times it (33.3), which
+// is also the limit STEPCONTROL now keeps: it proposes half of the rest (28.9),
+// and the 10 % rule halves the part step. The second half, against the rest
+// in equal parts (13.7), is halved once more: three part steps of a quarter.
 // Without a reduction in force the rest below 10 times the last length is
 // taken whole (16.2) and halved the same way. The part steps cover the step.
 TEST_F(CoupledStepTest, SquareRootOfTenAfterAReductionWithFourTimesTheLengthLeft) {
@@ -400,7 +401,7 @@ TEST_F(CoupledStepTest, SquareRootOfTenAfterAReductionWithFourTimesTheLengthLeft
     const double third = 100.0 / std::sqrt(10.0) / 3.0, longer = double(3.1622777f) * third;
     const double rest = 100.0 - 4.0 * third - 5.0 * longer / 4.0;
     const std::vector<double> expected{100.0,  third,        third,        third,
-                                       third,  longer,       longer / 4.0, longer / 4.0,
+                                       third,  longer,       longer / 2.0, longer / 2.0,
                                        longer / 4.0, longer / 4.0, longer / 4.0, rest,
                                        rest / 2.0,   rest / 2.0};
     ASSERT_EQ(parts.size(), expected.size());
