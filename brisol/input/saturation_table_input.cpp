@@ -131,11 +131,13 @@ std::vector<std::string> generate_rows(Reader& r, int kind, int k, const std::st
         common::stop_run(common::EXIT_ERROR);
     }
     const double margin = r.t.SATMARGIN;
-    const double step = c / 20.0;
     std::vector<std::string> rows;
-    double s = swr;
+    // Each row's saturation from its number, the last one exactly 1 - Sgr
+    // (Se = 1): summed steps would miss it by rounding and leave the gas a
+    // tiny permeability at the highest saturation.
     for (int i = 1; i <= 21; ++i) {
-        const double se = std::min(1.0, (s - swr) / c);
+        const double s = i == 21 ? 1.0 - sgr : swr + c * double(i - 1) / 20.0;
+        const double se = i == 21 ? 1.0 : std::min(1.0, (s - swr) / c);
         const double floor_t = std::max(margin, (s - swr + margin) / c);
         double krl = 0.0, krg = 0.0, pc = 0.0;
         if (kind == BROOKS_COREY) {
@@ -163,7 +165,6 @@ std::vector<std::string> generate_rows(Reader& r, int kind, int k, const std::st
         krg = std::clamp(krg, 0.0, 1.0);
         rows.push_back(common::format_line(FMT_GENERATED_ROW, {s, krg, krl, pc}));
         if (s >= 1.0) break;
-        s += step;
     }
     return rows;
 }
