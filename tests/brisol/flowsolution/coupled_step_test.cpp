@@ -258,7 +258,8 @@ TEST_F(CoupledStepTest, SteadyStateLetterKeepsTheTimeOfTheProposal) {
     model(1, 11, 100.0, 15.0);
     fix(1, 1, 20.0);
     fix(1, 11, 10.0);
-    // Storage b SF1 SF2 = 1e-4: one second alone would leave the heads near 15 m.
+    // Storage b Ss SF2 = 1e-4 (Ss = 1e-5 1/m, the SF1 / b of the start-up):
+    // one second alone would leave the heads near 15 m.
     st->FELDDESK.SC1.assign(st->FELDDESK.SC1.size(), 1.0E-5 * 1.0E4);
     st->FELDDESK.SC2.assign(st->FELDDESK.SC2.size(), 1.0);
     st->SCHALTER.FLOWALL = 's';
