@@ -22,6 +22,7 @@
 #include "brisol/model/listing.h"
 #include "brisol/model/well_record.h"
 #include "brisol/properties/gas_properties.h"
+#include "brisol/properties/liquid_properties.h"
 #include "common/clock.h"
 #include "common/console.h"
 #include "common/edit_format.h"
@@ -90,11 +91,15 @@ constexpr const char* FMT_END_OF_STEP =
 constexpr const char* FMT_GAS_CONTENT =
     "(/,'**** WARNING: in Gas-functions \"rhog\", \"etag\" total gas content <= 0. in ',I7,"
     "' cells !')";
+constexpr const char* FMT_BELOW_BOTTOM =
+    "(' WARNING: heads below the cell bottoms in',I8,' cells, first cell k, i, j =',3I5,"
+    "', stress period',I4,', time step',I6)";
 constexpr const char* TXT_STOP_OR_CONTINUE =
     "     STOP it or Continue and check the next time step results !";
 constexpr const char* TXT_PART_ZERO = "part time step <= 0.,   E R R O R  ?";
 constexpr const char* TXT_GOING_ON = " Simulation is going on without output for next steps !";
 
+constexpr double G = double(9.81f);
 constexpr double SQRT10_SINGLE = double(3.1622777f);
 constexpr double SQRT10 = 3.1622776601683795;
 constexpr int SOLVER_ITMAX = 2000;
@@ -648,6 +653,26 @@ struct Step {
         }
     }
 
+    // Single-phase liquid runs: active cells whose head lies below their
+    // bottom keep their confined rows; the step says how many and where.
+    void heads_below_bottoms() {
+        if (np != 0) return;
+        const std::span<const int> code = std::span<const int>(f.CELLCODES).first(n);
+        int count = 0;
+        std::size_t first = 0;
+        for (std::size_t c = 0; c < n; ++c) {
+            if (f.IBOUND[c] <= 0 || code[c] < 0) continue;
+            const double rho = rhol(st, pt, f.HNEW, int(c) + 1, f.CONC);
+            if (rho <= 0.0 || (f.HNEW[c] - 1.0E5) / (rho * G) + 0.5 * f.THICK[c] >= 0.0) continue;
+            if (count++ == 0) first = c;
+        }
+        if (count == 0) return;
+        const std::size_t area = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
+        const int k = int(first / area) + 1, i = int(first % area) / sc.NCOL + 1,
+                  j = int(first % area) % sc.NCOL + 1;
+        both(st, FMT_BELOW_BOTTOM, {count, k, i, j, zc.PERIODNO, st.NAMENCOM.STEPNO});
+    }
+
     void run();
 };
 
@@ -915,6 +940,7 @@ void Step::run() {
         break;
     next_pass:;
     }
+    heads_below_bottoms();
     // 9. After the part steps.
     if (sch.TRANS == 'y') {
         if (sv.minmax) sv.minmax(t, dtpart);

@@ -139,6 +139,51 @@ TEST_F(FlowJob, PumpingWellExample) {
     for (const auto& row : budget) EXPECT_NEAR(row[1], 9 * 1.0E5 * 0.3 * 1000.0, 1.0);
 }
 
+// The pumping well at 0.025 m3/s, 12.5 times the example's rate: 12.5 m per
+// cell towards the well, down to -42.5 m in a layer whose bottom is at 0 m.
+// The confined rows keep that closed form, and every time step warns once, on
+// the console and in the listing, of the seven cells (columns 3 to 9) whose
+// heads lie below their bottoms, the first at column 3. The example's own
+// rate keeps every head above the bottom and gives no warning.
+TEST_F(FlowJob, HeadsBelowTheCellBottomsAreReported) {
+    struct Case { const char* rate; int steps; double slope; };
+    const std::string warning =
+        " WARNING: heads below the cell bottoms in       7 cells, first cell k, i, j =    1    1    3,"
+        " stress period   1, time step";
+    for (const Case& c : {Case{"    -0.002", 1, 1.0}, Case{"    -0.025", 1, 12.5},
+                          Case{"    -0.025", 3, 12.5}}) {
+        SCOPED_TRACE(std::string(c.rate) + " in " + std::to_string(c.steps));
+        TearDown();
+        SetUp();
+        copy_example("pumping_well");
+        replace_in("pump.wel", "    -0.002", c.rate);
+        replace_in("pump.bas", "    1.0E+4         1       1.0",
+                   "    1.0E+4         " + std::to_string(c.steps) + "       1.0");
+        const std::size_t from = output().size();
+        ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+        const auto& f = state().FELDDESK;
+        for (int j = 1; j <= 11; ++j) {
+            const double h = (f.HNEW[std::size_t(j - 1)] - 1.0E5) / (1000.0 * double(9.81f)) + 5.0;
+            EXPECT_NEAR(h, 20.0 - c.slope * (5 - std::abs(j - 6)), 1.0E-4) << j;
+        }
+        // Once per time step, numbered 1, 2, 3, on the console and in the listing.
+        const int expected = c.slope > 10.0 ? c.steps : 0;
+        const std::string console = output().substr(from);
+        for (const std::string& text : {console, read_file(dir_ / "pump.lst")}) {
+            int count = 0;
+            for (std::size_t at = text.find("heads below"); at != std::string::npos;
+                 at = text.find("heads below", at + 1))
+                ++count;
+            EXPECT_EQ(count, expected) << text;
+            for (int step = 1; step <= expected; ++step) {
+                char number[16];
+                std::snprintf(number, sizeof number, "%6d\n", step);
+                EXPECT_NE(text.find(warning + number), std::string::npos) << step;
+            }
+        }
+    }
+}
+
 // The same job in days (rate and period converted, K in m/s): the same heads,
 // rates 86400 times.
 TEST_F(FlowJob, PumpingWellInDays) {
