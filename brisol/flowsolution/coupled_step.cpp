@@ -94,6 +94,10 @@ constexpr const char* FMT_GAS_CONTENT =
 constexpr const char* FMT_BELOW_BOTTOM =
     "(' WARNING: heads below the cell bottoms in',I8,' cells, first cell k, i, j =',3I5,"
     "', stress period',I4,', time step',I6)";
+constexpr const char* FMT_MANY_PARTS =
+    "(' WARNING: more than',I7,' part time steps in time step',I6,' of stress period',I4,"
+    "', part time step',1P,E10.3,/,'          set by ',A11,' (Courant limit or step reduction)',"
+    "' at cell k, i, j =',3I5)";
 constexpr const char* TXT_STOP_OR_CONTINUE =
     "     STOP it or Continue and check the next time step results !";
 constexpr const char* TXT_PART_ZERO = "part time step <= 0.,   E R R O R  ?";
@@ -103,6 +107,8 @@ constexpr double G = double(9.81f);
 constexpr double SQRT10_SINGLE = double(3.1622777f);
 constexpr double SQRT10 = 3.1622776601683795;
 constexpr int SOLVER_ITMAX = 2000;
+// Part time steps of one time step beyond which the step says what limits them.
+constexpr int MANY_PARTS = 10000;
 
 void both(State& st, const std::vector<std::string>& records) {
     for (const auto& r : records) console::write_line(r);
@@ -150,6 +156,7 @@ struct Step {
     double rowdt = 0.0;    // length the flow rows receive (model time units)
     int NLOWER = 0, NKEEP = 0, NHOLD = 0, IREPORT = -1, substeps = 1;
     int nsubmax = 0, controls = 0, k = 0;
+    int parts = 0;  // part time steps finished in this call
     int probe_starts = 0;  // probe-well starts of the period's first step taken
     bool continued = false;
     double epsP = 0.0, epsSw = 0.0;
@@ -673,6 +680,17 @@ struct Step {
         both(st, FMT_BELOW_BOTTOM, {count, k, i, j, zc.PERIODNO, st.NAMENCOM.STEPNO});
     }
 
+    // A time step whose part steps pass MANY_PARTS names, once, the process
+    // and the cell of the last step control that limits them.
+    void many_parts() {
+        if (++parts != MANY_PARTS + 1) return;
+        const auto& c = w.control.ICRITCELL;
+        std::string cause = st.NAMENCOM.ITERLETTERS;
+        cause.resize(11, ' ');
+        both(st, FMT_MANY_PARTS,
+             {MANY_PARTS, st.NAMENCOM.STEPNO, zc.PERIODNO, dtpart, cause, c[2], c[0], c[1]});
+    }
+
     void run();
 };
 
@@ -911,6 +929,7 @@ void Step::run() {
         }
         // Every n-th part step and the last one of the time step write the
         // observation rows, so that no time step ends without them.
+        many_parts();
         last_part = !(tnew < TEND - dtpart / 100.0);
         if (++outcount >= cadence || sc.OBSALLSTEPS == 1 || last_part) {
             if (sv.observation) sv.observation(tnew);

@@ -513,6 +513,41 @@ TEST_F(FlowJob, ColumnTakesItsPartStepsAtTheCourantLimit) {
     }
 }
 
+// A time step whose part steps pass 10000 says once what limits them. The
+// tracer column's Courant step is 20.833 d (ColumnTakesItsPartStepsAtTheCourantLimit):
+// one step of 150000 d takes some 7200 part steps and says nothing, one of
+// 220000 d some 10560 and warns once, on the console and in the listing, naming the
+// liquid flow's Courant limit at cell (1, 1, 2), the first inner cell; two
+// such steps warn once each.
+TEST_F(FlowJob, ManyPartStepsNameTheirCourantLimit) {
+    struct Case { const char* period; int steps, warnings; };
+    const std::string warning = " WARNING: more than  10000 part time steps in time step";
+    const std::string cause =
+        "          set by flow-liquid (Courant limit or step reduction) at cell k, i, j =    1    1    2";
+    for (const Case& c : {Case{"  150000.0         1", 1, 0}, Case{"  220000.0         1", 1, 1},
+                          Case{"  440000.0         2", 2, 2}}) {
+        SCOPED_TRACE(c.period);
+        TearDown();
+        SetUp();
+        copy_example("tracer_column");
+        replace_in("tracer.bas", "     100.0         1", c.period);
+        const std::size_t from = output().size();
+        ASSERT_EQ(run_job(), -1) << stop_message_;
+        for (const std::string& text : {output().substr(from), read_file(dir_ / "tracer.lst")}) {
+            int count = 0;
+            for (std::size_t at = text.find(warning); at != std::string::npos;
+                 at = text.find(warning, at + 1)) {
+                ++count;
+                const std::size_t end = text.find('\n', at);
+                EXPECT_EQ(text.substr(end + 1, cause.size()), cause);
+                const std::string step = common::format_line("(I6)", {count});
+                EXPECT_EQ(text.substr(at + warning.size(), 6), step);
+            }
+            EXPECT_EQ(count, c.warnings);
+        }
+    }
+}
+
 // Without the answer for every part step the observation rows come every n-th
 // part step and with the last part step of each time step. The heat column
 // with its probe well in two steps of 470 days: the second takes 23 part
