@@ -146,12 +146,16 @@ TEST_F(FlowJob, PumpingWellExample) {
 // heads lie below their bottoms, the first at column 3. The example's own
 // rate keeps every head above the bottom and gives no warning.
 TEST_F(FlowJob, HeadsBelowTheCellBottomsAreReported) {
-    struct Case { const char* rate; int steps; double slope; };
+    struct Case {
+        const char* rate;
+        int steps;
+        double slope;
+    };
     const std::string warning =
-        " WARNING: heads below the cell bottoms in       7 cells, first cell k, i, j =    1    1    3,"
-        " stress period   1, time step";
-    for (const Case& c : {Case{"    -0.002", 1, 1.0}, Case{"    -0.025", 1, 12.5},
-                          Case{"    -0.025", 3, 12.5}}) {
+        " WARNING: heads below the cell bottoms in       7 cells, first cell k, i, j ="
+        "    1    1    3, stress period   1, time step";
+    for (const Case& c :
+         {Case{"    -0.002", 1, 1.0}, Case{"    -0.025", 1, 12.5}, Case{"    -0.025", 3, 12.5}}) {
         SCOPED_TRACE(std::string(c.rate) + " in " + std::to_string(c.steps));
         TearDown();
         SetUp();
@@ -459,8 +463,8 @@ TEST_F(FlowJob, ColumnTakesItsPartStepsAtTheCourantLimit) {
     ASSERT_NEAR(courant, 20.8333, 1.0E-4);
     const int parts = 1 + int(std::ceil(99.0 / courant));
     ASSERT_EQ(parts, 6);
-    for (const Case& c : {Case{"tracer_column", false}, Case{"heat_column", false},
-                          Case{"heat_column", true}}) {
+    for (const Case& c :
+         {Case{"tracer_column", false}, Case{"heat_column", false}, Case{"heat_column", true}}) {
         SCOPED_TRACE(std::string(c.example) + (c.probe ? " with a probe well" : ""));
         TearDown();
         SetUp();
@@ -471,7 +475,8 @@ TEST_F(FlowJob, ColumnTakesItsPartStepsAtTheCourantLimit) {
             replace_in("heat.bas", "\n 11  0  0", "\n 11 12  0");
             write_file(dir_ / "heat.nam", read_file(dir_ / "heat.nam") + " 12  heat.wel\n");
             write_file(dir_ / "heat.wel",
-                       "         1         0\n         1\n         1         1         3       0.0ews.7\n");
+                       "         1         0\n         1\n         1         1         3       "
+                       "0.0ews.7\n");
         }
         ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
         if (c.probe) {
@@ -520,10 +525,14 @@ TEST_F(FlowJob, ColumnTakesItsPartStepsAtTheCourantLimit) {
 // liquid flow's Courant limit at cell (1, 1, 2), the first inner cell; two
 // such steps warn once each.
 TEST_F(FlowJob, ManyPartStepsNameTheirCourantLimit) {
-    struct Case { const char* period; int steps, warnings; };
+    struct Case {
+        const char* period;
+        int steps, warnings;
+    };
     const std::string warning = " WARNING: more than  10000 part time steps in time step";
     const std::string cause =
-        "          set by flow-liquid (Courant limit or step reduction) at cell k, i, j =    1    1    2";
+        "          part time step 2.080E+01, reductions  0, restricted by "
+        "flow-liquid at cell k, i, j =    1    1    2";
     for (const Case& c : {Case{"  150000.0         1", 1, 0}, Case{"  220000.0         1", 1, 1},
                           Case{"  440000.0         2", 2, 2}}) {
         SCOPED_TRACE(c.period);
@@ -569,7 +578,8 @@ TEST_F(FlowJob, EveryTimeStepWritesItsObservationRows) {
         for (const double t : {470.0, 940.0}) {
             bool found = false;
             for (const auto& row : r) found = found || std::fabs(row[0] - t) < 1.0E-6 * t;
-            EXPECT_TRUE(found) << file << " has no row at t = " << t << "\n" << read_file(dir_ / file);
+            EXPECT_TRUE(found) << file << " has no row at t = " << t << "\n"
+                               << read_file(dir_ / file);
         }
     }
 }

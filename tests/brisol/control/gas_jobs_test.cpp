@@ -90,7 +90,7 @@ class ClosedTwoPhaseBox : public GasJob {
         const std::vector<double>& last = rates.back();
         ASSERT_EQ(last.size(), 17u) << read_file(dir_ / "flowrate.dat");
         EXPECT_GT(last[9], 500.0);
-        EXPECT_NEAR(last[9] - last[10], 0.0, 0.05);   // water, 5e-5 of the exchange
+        EXPECT_NEAR(last[9] - last[10], 0.0, 0.05);  // water, 5e-5 of the exchange
         EXPECT_GT(last[13], 250.0);
         EXPECT_NEAR(last[13] - last[14], 0.0, 0.01);  // gas, 2e-5 of the exchange
         for (std::size_t t : {11u, 12u, 15u, 16u}) EXPECT_EQ(last[t], 0.0) << t;
@@ -245,6 +245,84 @@ TEST_F(GasJob, TwoPhaseThroughFlowBalancesEachPhase) {
           std::pair{"   GAS:  STORAGE", "G:_CONSTANT HEAD"}}) {
         const auto st = term(storage), ch = term(head);
         EXPECT_NEAR(ch[0] - ch[1], st[1] - st[0], 2.0E-5 * (ch[0] + ch[1])) << head;
+    }
+}
+
+// A water flood of a gas-filled row (tests/jobs/brisol/water_flood): water at
+// a fixed 20 m head and saturation 0.95 in cell 1, gas at 1 bar, the other
+// cells at the residual water saturation 0.1 of Corey curves without
+// capillary pressure, no liquid storage. The two-phase rows cannot carry it:
+// at the residual saturation the water has no mobility and no storage, and
+// its pressure row no diagonal, so the solution is not a number; above it,
+// without capillarity, the saturations leave 0..1. Neither is mended by a
+// step reduction: the run stops at once (exit 1) and names the cause, the
+// cells and the first of them, on the console and in the listing, instead
+// of reducing the step to nothing. A flat curve of 0.1 bar is the same; with
+// Brooks-Corey capillarity the immobile water alone is named.
+TEST_F(GasJob, WaterFloodWithoutCapillarityStopsNamingTheCause) {
+    struct Case {
+        const char* name;
+        const char* table;    // replacement rows' Pc (bar), or a correlation
+        const char* start;    // start saturation of cells 2 to 11
+        const char* storage;  // primary storage of the bcf
+        std::vector<std::string> lines;
+    };
+    const std::string flat =
+        " capillary pressure flat or zero in      9 cells, first cell k, i, j =    1    1    2";
+    const std::string immobile =
+        " water at its residual saturation, without mobility and liquid storage, in      9 cells, "
+        "first cell k, i, j =    1    1    2";
+    const std::string outside =
+        " water saturation outside 0..1 in      1 cells, first cell k, i, j =    1    1    2";
+    const std::string nan =
+        " ERROR: the two-phase pressure solution is not a number at time 0.0000E+00";
+    const std::string impossible =
+        " ERROR: the two-phase pressure solution holds impossible saturations at time";
+    for (const Case& c :
+         {Case{"zero Pc at Swr", "0.0", "0.1", "0.0", {nan, immobile, flat}},
+          Case{"flat Pc at Swr", "0.1", "0.1", "0.0", {nan, immobile, flat}},
+          Case{"Brooks-Corey at Swr", "bc", "0.1", "0.0", {nan, immobile}},
+          Case{"zero Pc above Swr", "0.0", "0.15", "0.0", {impossible, outside, flat}},
+          Case{"zero Pc with storage", "0.0", "0.1", "1.0E-6", {impossible, outside, flat}}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        copy_case("water_flood");
+        if (std::string(c.table) == "bc") {
+            write_file(dir_ / "job.inp", "dataset 1 brooks-corey\n0.1 0.05 2.0 0.05 0.5\nende\n");
+        } else if (std::string(c.table) != "0.0") {
+            // The job's Corey rows, Se = k / 10, with the capillary pressure of the case.
+            std::string inp = "dataset 1 11 rows\n";
+            for (int k = 0; k <= 10; ++k) {
+                char row[80];
+                std::snprintf(row, sizeof row, "%.3f %.2f %.2f %s\n", 0.1 + 0.085 * k,
+                              (1.0 - 0.1 * k) * (1.0 - 0.1 * k), 0.01 * k * k, c.table);
+                inp += row;
+            }
+            write_file(dir_ / "job.inp", inp + "ende\n");
+        }
+        replace_in("job.rho", "1 1 1 1 2 11 0.1\n", "1 1 1 1 2 11 " + std::string(c.start) + "\n");
+        if (std::string(c.storage) != "0.0")
+            replace_in("job.bcf", "         0       0.0\n         0    1.0E-4",
+                       "         0    " + std::string(c.storage) + "\n         0    1.0E-4");
+        const std::size_t from = output().size();
+        EXPECT_EQ(run_job(), 1) << output().substr(from);
+        state().units.close_all();  // as the program's end does after a stop
+        const std::string console = output().substr(from), listing = read_file(dir_ / "job.lst");
+        for (const std::string* text : {&console, &listing}) {
+            std::size_t at = 0;
+            for (const std::string& line : c.lines) {
+                at = text->find(line, at);
+                EXPECT_NE(at, std::string::npos) << line << "\n" << *text;
+                if (at == std::string::npos) break;
+            }
+            EXPECT_EQ(c.lines.back() == flat,
+                      text->find("capillary pressure flat") != std::string::npos);
+            EXPECT_NE(text->find(" No step reduction mends this: the run stops."),
+                      std::string::npos);
+            EXPECT_EQ(text->find("Number of subtime steps too large"), std::string::npos);
+        }
+        EXPECT_EQ(console.find("Time step reduction"), std::string::npos);
     }
 }
 

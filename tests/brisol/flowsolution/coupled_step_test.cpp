@@ -416,7 +416,8 @@ TEST_F(CoupledStepTest, SquareRootOfTenAfterAReductionWithFourTimesTheLengthLeft
 // the water-filled cell 11 is switched off once (the pass starts again with
 // the suppression lifted) and the part step goes on with the warning. Part
 // steps of 1e-8, kept for the next part steps, would divide the step into
-// 1e10: the time-step control stops the run.
+// 1e10: the time-step control stops the run, naming the part step, its
+// reductions and what restricted it last (no Courant limit here).
 TEST_F(CoupledStepTest, TwoPhaseLadderOfStepReductions) {
     two_phase_row();
     auto& f = st->FELDDESK;
@@ -458,7 +459,9 @@ TEST_F(CoupledStepTest, TwoPhaseLadderOfStepReductions) {
         " WARNING: NO CONVERGENCE IN PRESSURE ITERATION, time step = 1.000E-08, drysup=    -1\n"
         " WARNING: Continued, but NO CONVERGENCE IN PRESSURE ITERATION, time =  0.000E+00, time step "
         "= 1.000E-08, drysup=    -1\n  WARNING: continue with not convergent solution !\n\n"
-        "  Number of subtime steps too large, check the job input !\n";
+        "  Number of subtime steps too large, check the job input !\n"
+        "          part time step 1.000E-08, reductions 14, restricted by no restrict at cell k, "
+        "i, j =    0    0    0\n";
     EXPECT_EQ(out.substr(out.size() - std::min(out.size(), tail.size())), tail) << out;
 }
 

@@ -117,7 +117,10 @@ TEST_F(Feldtab, VanGenuchtenMualemRowsFollowTheirFormulas) {
 // and the liquid one 1 (Se = 1 in both correlations), so the program's own
 // tables give no RelPerm-tabs warning; its rows lie at Swr + k c / 20.
 TEST_F(Feldtab, GeneratedTablesEndExactlyAtTheResidualGas) {
-    struct Case { const char* line; double swr, sgr; };
+    struct Case {
+        const char* line;
+        double swr, sgr;
+    };
     for (const Case& c : {Case{"dataset 1 brooks-corey\n0.1 0.05 2.0 0.05 0.5\n", 0.1, 0.05},
                           Case{"dataset 1 brooks-corey\n0.17 0.13 0.7 0.2 0.5\n", 0.17, 0.13},
                           Case{"dataset 1 brooks-corey\n0.0 0.0 3.0 0.01 0.5\n", 0.0, 0.0},
