@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "brisol/model/listing.h"
+#include "brisol/model/value_check.h"
 #include "brisol/input/field_readers.h"
 #include "brisol/input/job_file_syntax.h"
 #include "brisol/input/word_splitters.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/list_input.h"
+#include "common/paths.h"
 #include "common/stop.h"
 
 namespace brisol {
@@ -49,6 +51,13 @@ struct BlockValues {
     int integer = 0;
 };
 
+// A value of a field line of name.rho must be finite; else the run stops
+// with the message that names name.rho, the row and the field.
+void check_rho_value(State& state, int unit, std::string_view title, int row, double value) {
+    check_input_value(state, state.STEUERCOM.LSTUNIT, {"IPINS3/4", unit, row},
+                      std::string(common::trim(title)), value);
+}
+
 // The line loop shared by the block-line readers: reads data lines up to the
 // field's end, reads their values list-directed (into a copy, so that a line
 // that fails to read changes nothing), applies the range rules and hands the
@@ -77,6 +86,7 @@ void read_block_lines(State& state, int unit, FieldEnd end, int limit, Value kin
             failed(row);
             continue;
         }
+        if (kind == Value::real) check_rho_value(state, unit, title, row, v.real);
         apply_range_rules(state, r, title, row);
         values = v;
         apply(v, row);
@@ -193,6 +203,7 @@ void FELDIN8W(State& state, int mode, std::span<double> field, double dflt,
             failed(row);
             continue;
         }
+        for (const double x : {z0, c0, a, b}) check_rho_value(state, unit, title, row, x);
         apply_range_rules(state, r, title, row);
         const double base = c0 * factor;
         for_each_cell(state.STEUERCOM, r, [&](std::size_t c) {
@@ -357,6 +368,7 @@ void FELDVEK(State& state, std::span<double> vector, int n, std::string_view tit
             wait_for_line();
             continue;
         }
+        check_rho_value(state, unit, title, row, x);
         from = std::max(f, 1);
         to = std::min(l, n);
         value = x;
