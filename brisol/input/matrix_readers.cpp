@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "brisol/model/listing.h"
+#include "brisol/model/property_records.h"
 #include "brisol/model/value_check.h"
 #include "brisol/input/field_readers.h"
 #include "brisol/input/job_file_syntax.h"
@@ -232,6 +233,15 @@ void LESMATRIX(State& state, int type, int matrixunit, std::span<double> target,
         case 3:
             VERIFY(tables != nullptr, "LESMATRIX type 3 needs the relative-permeability tables");
             FELDTAB(state, *tables, title, matrixunit, linecount);
+            if (tables->NDATASET == 0) {
+                // A two-phase model needs the curves of at least one rock type.
+                const std::string text = " ERROR in FELDTAB: file " +
+                                         input_file_name(state, matrixunit) +
+                                         " holds no dataset of relative permeabilities (" +
+                                         std::string(common::trim(title)) + ") !";
+                to_console_then_listing(state, std::string_view(text));
+                common::stop_run(common::EXIT_ERROR);
+            }
             break;
         default:
             type_wrong();
