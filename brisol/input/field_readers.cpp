@@ -53,9 +53,10 @@ struct BlockValues {
 
 // A value of a field line of name.rho must be finite; else the run stops
 // with the message that names name.rho, the row and the field.
-void check_rho_value(State& state, int unit, std::string_view title, int row, double value) {
+void check_rho_value(State& state, int unit, std::string_view title, int row, double value,
+                     const ValueRange& range = ANY_FINITE) {
     check_input_value(state, state.STEUERCOM.LSTUNIT, {"IPINS3/4", unit, row},
-                      std::string(common::trim(title)), value);
+                      std::string(common::trim(title)), value, range);
 }
 
 // The line loop shared by the block-line readers: reads data lines up to the
@@ -64,7 +65,8 @@ void check_rho_value(State& state, int unit, std::string_view title, int row, do
 // line to `apply`; a failing line goes to `failed` with its row.
 template <class Failed, class Apply>
 void read_block_lines(State& state, int unit, FieldEnd end, int limit, Value kind,
-                      std::string_view title, Failed&& failed, Apply&& apply) {
+                      std::string_view title, Failed&& failed, Apply&& apply,
+                      const ValueRange& range = ANY_FINITE) {
     BlockValues values;  // kept from line to line, as a read stopped by '/' leaves them
     std::string line;
     for (int n = 0; n < limit; ++n) {
@@ -86,7 +88,7 @@ void read_block_lines(State& state, int unit, FieldEnd end, int limit, Value kin
             failed(row);
             continue;
         }
-        if (kind == Value::real) check_rho_value(state, unit, title, row, v.real);
+        if (kind == Value::real) check_rho_value(state, unit, title, row, v.real, range);
         apply_range_rules(state, r, title, row);
         values = v;
         apply(v, row);
@@ -116,7 +118,7 @@ int fracture_code(int v, std::string_view options, int IHEAT) {
 }  // namespace
 
 void FELDIN8B(State& state, std::span<double> field, double dflt, std::string_view title,
-              int readflag, int unit, int component) {
+              int readflag, int unit, int component, const ValueRange& range) {
     fill_cells(state, field, dflt);
     if (readflag < 0) return;
     const std::string t = t20(title);
@@ -135,7 +137,8 @@ void FELDIN8B(State& state, std::span<double> field, double dflt, std::string_vi
         },
         [&](const BlockValues& v, int) {
             for_each_cell(state.STEUERCOM, v.range, [&](std::size_t c) { field[c] = v.real; });
-        });
+        },
+        range);
 }
 
 namespace {
@@ -156,7 +159,7 @@ void report_feldin8a(State& state, const std::string& t, int component, int row)
 }  // namespace
 
 void FELDIN8A(State& state, std::span<double> field, double dflt, std::string_view title,
-              int readflag, int unit, int component, double factor) {
+              int readflag, int unit, int component, double factor, const ValueRange& range) {
     if (readflag < 0) return;
     if (readflag == 0) fill_cells(state, field, dflt);
     const std::string t = t20(title);
@@ -166,7 +169,8 @@ void FELDIN8A(State& state, std::span<double> field, double dflt, std::string_vi
         [&](const BlockValues& v, int) {
             for_each_cell(state.STEUERCOM, v.range,
                           [&](std::size_t c) { field[c] = v.real * factor; });
-        });
+        },
+        range);
 }
 
 void FELDIN8W(State& state, int mode, std::span<double> field, double dflt,
@@ -349,7 +353,7 @@ void FELDIN4T(State& state, std::span<int> cellcodes, std::string_view title, in
 }
 
 void FELDVEK(State& state, std::span<double> vector, int n, std::string_view title, int unit,
-             double& value) {
+             double& value, const ValueRange& range) {
     const std::size_t count = static_cast<std::size_t>(std::max(n, 0));
     VERIFY(vector.size() >= count, "vector shorter than n");
     for (std::size_t e = 0; e < count; ++e) vector[e] = value;
@@ -368,7 +372,7 @@ void FELDVEK(State& state, std::span<double> vector, int n, std::string_view tit
             wait_for_line();
             continue;
         }
-        check_rho_value(state, unit, title, row, x);
+        check_rho_value(state, unit, title, row, x, range);
         from = std::max(f, 1);
         to = std::min(l, n);
         value = x;
