@@ -193,9 +193,9 @@ void read_int_layer(State& state, std::span<int> IA, std::string_view ANAME, int
 
 }  // namespace
 
-void read_real_layer(State& state, std::span<double> A, std::string_view ANAME, int NROW,
-                     int NCOL, int K, int IN, int IOUT, bool with_layer,
-                     std::string_view routine, RealLayerPrinter print, const ValueRange& range) {
+void read_real_layer(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL,
+                     int K, int IN, int IOUT, bool with_layer, std::string_view routine,
+                     RealLayerPrinter print, const ValueRange& range) {
     const std::size_t count = std::size_t(std::max(NROW, 0)) * std::size_t(std::max(NCOL, 0));
     VERIFY(A.size() >= count, std::string(routine) + ": layer array shorter than NROW x NCOL");
     const std::string label = common::fixed_length(ANAME, 24);
@@ -233,24 +233,27 @@ void read_real_layer(State& state, std::span<double> A, std::string_view ANAME, 
     }
     if (c.CNSTNT != 0.0)
         for (std::size_t n = 0; n < count; ++n) A[n] *= c.CNSTNT;
-    check_real_values(state, IOUT, routine, ANAME, A, NROW, NCOL, with_layer ? K : 0, unit,
-                      records, range, false);
+    check_real_values(state, IOUT, routine, ANAME, A, NROW, NCOL, with_layer ? K : 0, unit, records,
+                      range, false);
     if (c.IPRN >= 0) print(state, A, printer_label(ANAME), 0, 0, NCOL, NROW, 0, c.IPRN, IOUT);
 }
 
-void LESREAL2D(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL,
-               int K, int IN, int IOUT, const ValueRange& range) {
-    read_real_layer(state, A, ANAME, NROW, NCOL, K, IN, IOUT, K >= 1, "LESREAL2D", PRTWRAP2D, range);
+void LESREAL2D(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL, int K,
+               int IN, int IOUT, const ValueRange& range) {
+    read_real_layer(state, A, ANAME, NROW, NCOL, K, IN, IOUT, K >= 1, "LESREAL2D", PRTWRAP2D,
+                    range);
 }
 
 void LESREAL2DC(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL,
                 int K, int IN, int IOUT, const ValueRange& range) {
-    read_real_layer(state, A, ANAME, NROW, NCOL, K, IN, IOUT, K >= 1, "LESREAL2DC", PRTWRAP2D, range);
+    read_real_layer(state, A, ANAME, NROW, NCOL, K, IN, IOUT, K >= 1, "LESREAL2DC", PRTWRAP2D,
+                    range);
 }
 
 void LESREAL2DR(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL,
                 int K, int IN, int IOUT, const ValueRange& range) {
-    read_real_layer(state, A, ANAME, NROW, NCOL, K, IN, IOUT, false, "LESREAL2DR", PRTWRAP2D, range);
+    read_real_layer(state, A, ANAME, NROW, NCOL, K, IN, IOUT, false, "LESREAL2DR", PRTWRAP2D,
+                    range);
 }
 
 void LESINT2D(State& state, std::span<int> IA, std::string_view ANAME, int NROW, int NCOL, int K,
@@ -268,8 +271,8 @@ void LESINT2DR(State& state, std::span<int> IA, std::string_view ANAME, int NROW
     read_int_layer(state, IA, ANAME, NROW, NCOL, K, IN, IOUT, false, "LESINT2DR");
 }
 
-void LESREAL1D(State& state, std::span<double> A, std::string_view ANAME, int N, int IN,
-               int IOUT, const ValueRange& range) {
+void LESREAL1D(State& state, std::span<double> A, std::string_view ANAME, int N, int IN, int IOUT,
+               const ValueRange& range) {
     constexpr std::string_view routine = "LESREAL1D";
     const std::size_t count = std::size_t(std::max(N, 0));
     VERIFY(A.size() >= count, "LESREAL1D: vector shorter than N");

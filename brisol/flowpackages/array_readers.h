@@ -22,17 +22,14 @@
 namespace brisol {
 
 /// Real layer; listing with the layer number when K >= 1; prints with PRTWRAP2D.
-void LESREAL2D(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL,
-               int K, int IN, int IOUT,
-               const ValueRange& range = ANY_FINITE);
+void LESREAL2D(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL, int K,
+               int IN, int IOUT, const ValueRange& range = ANY_FINITE);
 /// LESREAL2D under the name the block-centred flow package uses.
 void LESREAL2DC(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL,
-                int K, int IN, int IOUT,
-                const ValueRange& range = ANY_FINITE);
+                int K, int IN, int IOUT, const ValueRange& range = ANY_FINITE);
 /// Real layer, listing always without the layer number.
 void LESREAL2DR(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL,
-                int K, int IN, int IOUT,
-                const ValueRange& range = ANY_FINITE);
+                int K, int IN, int IOUT, const ValueRange& range = ANY_FINITE);
 /// Integer layer; listing with the layer number when K >= 1; own print layouts.
 void LESINT2D(State& state, std::span<int> IA, std::string_view ANAME, int NROW, int NCOL, int K,
               int IN, int IOUT);
@@ -43,8 +40,8 @@ void LESREAL2DB(State& state, std::span<int> IA, std::string_view ANAME, int NRO
 void LESINT2DR(State& state, std::span<int> IA, std::string_view ANAME, int NROW, int NCOL, int K,
                int IN, int IOUT);
 /// Vector of N reals (constant or formatted; a negative unit counts as constant).
-void LESREAL1D(State& state, std::span<double> A, std::string_view ANAME, int N, int IN,
-               int IOUT, const ValueRange& range = ANY_FINITE);
+void LESREAL1D(State& state, std::span<double> A, std::string_view ANAME, int N, int IN, int IOUT,
+               const ValueRange& range = ANY_FINITE);
 
 /// The printer a real layer reader hands its layer to (PRTWRAP2D or PRTWRAP2DB).
 using RealLayerPrinter = void (*)(State&, std::span<const double>, std::string_view, int, int,
@@ -53,9 +50,8 @@ using RealLayerPrinter = void (*)(State&, std::span<const double>, std::string_v
 /// The real layer reader behind the LESREAL2D family, for readers of the same
 /// layout that print with their own printer (the initial heads of BAS1READ).
 /// `routine` names the reader in error messages.
-void read_real_layer(State& state, std::span<double> A, std::string_view ANAME, int NROW,
-                     int NCOL, int K, int IN, int IOUT, bool with_layer,
-                     std::string_view routine, RealLayerPrinter print,
-                     const ValueRange& range = ANY_FINITE);
+void read_real_layer(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL,
+                     int K, int IN, int IOUT, bool with_layer, std::string_view routine,
+                     RealLayerPrinter print, const ValueRange& range = ANY_FINITE);
 
 }  // namespace brisol

@@ -54,7 +54,7 @@ struct BoundaryListTexts {
     std::string_view too_many;  ///< format of the "IS GREATER THAN" record (count, maximum)
     std::string_view count;     ///< format of the count record
     std::string_view header;    ///< format of the two header records
-    std::string_view head_name; ///< the second value of an entry in messages
+    std::string_view head_name;  ///< the second value of an entry in messages
     /// Format of the message for an entry of negative layer (a gas boundary)
     /// in a model without a gas phase (entry number); empty: the list has no
     /// signed layers and a negative layer is refused.

@@ -1,14 +1,15 @@
 // Block-line field readers of name.rho: real, profile, PHREEQC, integer,
 // marker, Tcell and per-layer vector fields.
+#include "brisol/input/field_readers.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "brisol/model/listing.h"
-#include "brisol/model/value_check.h"
-#include "brisol/input/field_readers.h"
 #include "brisol/input/job_file_syntax.h"
 #include "brisol/input/word_splitters.h"
+#include "brisol/model/listing.h"
+#include "brisol/model/value_check.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/list_input.h"

@@ -22,8 +22,8 @@
 #include <span>
 #include <string_view>
 
-#include "brisol/model/records.h"
 #include "brisol/model/pending_record_fields.h"
+#include "brisol/model/records.h"
 #include "brisol/model/value_check.h"
 
 namespace brisol {

@@ -13,11 +13,11 @@
 #include <type_traits>
 #include <vector>
 
+#include "brisol/input/field_readers.h"
+#include "brisol/input/job_file_syntax.h"
 #include "brisol/model/listing.h"
 #include "brisol/model/property_records.h"
 #include "brisol/model/value_check.h"
-#include "brisol/input/field_readers.h"
-#include "brisol/input/job_file_syntax.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/list_input.h"
@@ -95,8 +95,8 @@ void check_matrix_value(State& state, const MatrixFile& file, std::string_view t
     if (std::isfinite(value)) return;
     std::string what(common::trim(title));
     what += i == 0 ? ", standard value of layer " + std::to_string(k)
-                   : " of layer " + std::to_string(k) + ", row " + std::to_string(i) +
-                         ", column " + std::to_string(j);
+                   : " of layer " + std::to_string(k) + ", row " + std::to_string(i) + ", column " +
+                         std::to_string(j);
     check_input_value(state, state.STEUERCOM.LSTUNIT, {"LESMATRIX", file.unit(), file.lines()},
                       what, value);
 }

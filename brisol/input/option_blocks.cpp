@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "brisol/model/listing.h"
-#include "brisol/model/value_check.h"
 #include "brisol/input/field_readers.h"
 #include "brisol/input/job_file_syntax.h"
 #include "brisol/input/word_splitters.h"
+#include "brisol/model/listing.h"
+#include "brisol/model/value_check.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/list_input.h"
-#include "common/paths.h"
 #include "common/lower_case.h"
+#include "common/paths.h"
 #include "common/stop.h"
 
 namespace brisol {
@@ -156,12 +156,11 @@ Block read_rho(State& state, int unit, int& row) {
         const InputPlace place{"IPINS2", unit, row};
         const int IOUT = state.STEUERCOM.LSTUNIT;
         check_input_value(state, IOUT, place, std::string(what) + " of water", (*list)[0], *range);
-        check_input_value(state, IOUT, place, std::string(what) + " of gas", *second,
-                          NOT_NEGATIVE);
+        check_input_value(state, IOUT, place, std::string(what) + " of gas", *second, NOT_NEGATIVE);
         for (std::size_t c = 1; c <= n; ++c)
             check_input_value(state, IOUT, place,
-                              std::string(what) + " of component " + std::to_string(c),
-                              (*list)[c], NOT_NEGATIVE);
+                              std::string(what) + " of component " + std::to_string(c), (*list)[c],
+                              NOT_NEGATIVE);
     }
     const double f = state.STEUERCOM.CONCFACT;
     for (std::size_t c = 0; c <= n; ++c) sd.MAXFRAC[c] *= f;

@@ -126,10 +126,10 @@ std::vector<std::string> generate_rows(Reader& r, int kind, int k, const std::st
     if (!read_word(w, 6, lg) || lg == 0.0) lg = p[4];
     const double swr = p[0], sgr = p[1];
     const double c = 1.0 - sgr - swr;
-    const bool unusable = !std::all_of(std::begin(p), std::end(p), [](double x) {
-        return std::isfinite(x);
-    }) || !std::isfinite(lg) || c <= 0.0 || c > 1.0 ||
-                          (kind == BROOKS_COREY ? p[2] <= 0.0 : (p[2] <= 1.0 || p[3] <= 0.0));
+    const bool unusable =
+        !std::all_of(std::begin(p), std::end(p), [](double x) { return std::isfinite(x); }) ||
+        !std::isfinite(lg) || c <= 0.0 || c > 1.0 ||
+        (kind == BROOKS_COREY ? p[2] <= 0.0 : (p[2] <= 1.0 || p[3] <= 0.0));
     if (unusable) {
         console::write_formatted(FMT_BROOKS_GENUCH, {k});
         wait_for_line();

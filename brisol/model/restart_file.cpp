@@ -104,11 +104,14 @@ void check_saved_values(State& state, int unit, const std::filesystem::path& pat
                         std::size_t c) {
     std::ifstream in(path, std::ios::binary);
     in.seekg(29);
-    const std::size_t ends[] = {15 * n, 19 * n, 20 * n, 20 * n + c, 20 * n + 2 * c,
-                                20 * n + 3 * c};
-    const char* names[] = {"water block", "gas block", "saturation block",
-                           "mobile concentration block", "second concentration block",
-                           "immobile concentration block", "PHREEQC block"};
+    const std::size_t ends[] = {15 * n, 19 * n, 20 * n, 20 * n + c, 20 * n + 2 * c, 20 * n + 3 * c};
+    const char* names[] = {"water block",
+                           "gas block",
+                           "saturation block",
+                           "mobile concentration block",
+                           "second concentration block",
+                           "immobile concentration block",
+                           "PHREEQC block"};
     double v = 0.0;
     for (std::size_t i = 0; in.read(reinterpret_cast<char*>(&v), sizeof v); ++i) {
         if (std::isfinite(v)) continue;
@@ -191,17 +194,17 @@ void read_file(State& state, int unit, const std::string& file, double& time) {
         units.read_value(unit, h.trans) != common::IO_OK ||
         units.read_value(unit, h.nphase) != common::IO_OK ||
         units.read_value(unit, h.ncomp) != common::IO_OK ||
-        units.read_value(unit, h.ncomptot) != common::IO_OK ||
-        (h.trans != 'y' && h.trans != 'n') || h.nphase < 0 || h.nphase > 3 || h.ncomp < 0 ||
-        h.ncomp > 100 || h.ncomptot < 0 || h.ncomptot > 101 || !std::isfinite(h.time))
+        units.read_value(unit, h.ncomptot) != common::IO_OK || (h.trans != 'y' && h.trans != 'n') ||
+        h.nphase < 0 || h.nphase > 3 || h.ncomp < 0 || h.ncomp > 100 || h.ncomptot < 0 ||
+        h.ncomptot > 101 || !std::isfinite(h.time))
         read_failed(state, FMT_HEADER_ERROR);
     const char trans = state.SCHALTER.TRANS;
     if (h.nphase != sc.NPhase || (h.trans == 'n' && trans != h.trans) || h.ncomp > sc.N_ncomp ||
         sc.N_comptot < h.ncomptot) {
         refuse(state, common::format_records(
-                          FMT_STRUCTURE, {std::string(1, h.trans), std::string(1, trans),
-                                          int(h.nphase), sc.NPhase, int(h.ncomp), sc.N_ncomp,
-                                          int(h.ncomptot), sc.N_comptot}));
+                          FMT_STRUCTURE,
+                          {std::string(1, h.trans), std::string(1, trans), int(h.nphase), sc.NPhase,
+                           int(h.ncomp), sc.N_ncomp, int(h.ncomptot), sc.N_comptot}));
     }
     // The length the header's sizes and the current grid give.
     const std::uintmax_t expected = 29 + 160 * std::uintmax_t(n) +
@@ -212,9 +215,8 @@ void read_file(State& state, int unit, const std::string& file, double& time) {
     const std::uintmax_t length = path ? std::filesystem::file_size(*path, ec) : 0;
     if (!path || ec || length != expected) {
         const std::string text = " ERROR: sav-file " + file + " holds " + std::to_string(length) +
-                                 " bytes; its header and the current grid of " +
-                                 std::to_string(n) + " cells need " + std::to_string(expected) +
-                                 " !";
+                                 " bytes; its header and the current grid of " + std::to_string(n) +
+                                 " cells need " + std::to_string(expected) + " !";
         refuse(state, {text});
     }
     check_saved_values(state, unit, *path, n, n * std::size_t(h.ncomptot));

@@ -42,8 +42,8 @@ void check_input_value(State& state, int IOUT, const InputPlace& place, std::str
                        double value, const ValueRange& range) {
     if (admissible(value, range)) return;
     const long record = place.record < 0 ? state.units.record_number(place.unit) : place.record;
-    std::string text = " ERROR in " + std::string(place.reader) + ": file " +
-                       input_file_name(state, place.unit);
+    std::string text =
+        " ERROR in " + std::string(place.reader) + ": file " + input_file_name(state, place.unit);
     if (record > 0) text += ", record " + std::to_string(record);
     text += ": " + std::string(what) + " = " + value_text(value) + " is not " +
             std::string(range.text) + " !";

@@ -25,8 +25,8 @@ struct ValueRange {
 inline constexpr ValueRange ANY_FINITE{};
 inline constexpr ValueRange POSITIVE{0.0, std::numeric_limits<double>::infinity(), false, true,
                                      "> 0"};
-inline constexpr ValueRange NOT_NEGATIVE{0.0, std::numeric_limits<double>::infinity(), true,
-                                         true, ">= 0"};
+inline constexpr ValueRange NOT_NEGATIVE{0.0, std::numeric_limits<double>::infinity(), true, true,
+                                         ">= 0"};
 inline constexpr ValueRange FRACTION{0.0, 1.0, true, true, "in 0..1"};
 inline constexpr ValueRange AT_LEAST_ONE{1.0, std::numeric_limits<double>::infinity(), true, true,
                                          ">= 1"};

@@ -187,10 +187,10 @@ void read_array(State& state, std::span<T> A, std::string_view ANAME, int II, in
 
     if (c.code == 0) {
         if constexpr (!integer)
-            check_input_value(state, IOUT, {routine, IN},
-                              std::string(common::trim(ANAME)) +
-                                  (K > 0 ? " of layer " + std::to_string(K) : ""),
-                              constant, range);
+            check_input_value(
+                state, IOUT, {routine, IN},
+                std::string(common::trim(ANAME)) + (K > 0 ? " of layer " + std::to_string(K) : ""),
+                constant, range);
         std::fill_n(A.begin(), count, constant);
         const std::string_view fmt = integer
                                          ? (K > 0 ? FMT_INT_CONSTANT_LAYER : FMT_INT_CONSTANT)

@@ -44,8 +44,8 @@ void values(const std::string& rec, std::string_view format, std::vector<double>
 void check_values(State& st, int IOUT, int u, std::string_view what, const std::vector<double>& v,
                   std::size_t first = 1) {
     for (std::size_t i = 0; i < v.size(); ++i)
-        check_input_value(st, IOUT, {"q3d_lesen", u}, std::string(what) + " " + std::to_string(i + first),
-                          v[i]);
+        check_input_value(st, IOUT, {"q3d_lesen", u},
+                          std::string(what) + " " + std::to_string(i + first), v[i]);
 }
 
 void both(State& st, int IOUT, const std::string& text) {

@@ -90,8 +90,8 @@ bool carried(const State& state, int m) {
 // well its bottom-hole value and skin, must be finite; the radius of a well
 // whose bottom-hole value is given must be positive (the well model divides
 // by it). A counted line is the row before LROW, an uncounted one LROW.
-void check_line_values(State& state, int unit, bool well, std::span<const double> work,
-                       int nvals, bool counted) {
+void check_line_values(State& state, int unit, bool well, std::span<const double> work, int nvals,
+                       bool counted) {
     const STEUERCOM& sc = state.STEUERCOM;
     const int N = sc.N_comptot;
     const InputPlace place{"SSMSTRESS", unit, sc.LROW - (counted ? 1 : 0)};

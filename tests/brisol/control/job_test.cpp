@@ -8,16 +8,15 @@
 // and the heat column example changed one place at a time: bad input values
 // stopped with their reader's message, a run continued from its restart file
 // against the straight run, damaged restart files refused.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -274,7 +273,9 @@ struct BadInput {
     std::string message;  // a record of the console
 };
 
-std::ostream& operator<<(std::ostream& out, const BadInput& b) { return out << b.name; }
+std::ostream& operator<<(std::ostream& out, const BadInput& b) {
+    return out << b.name;
+}
 
 class BrisolBadInput : public ::testing::TestWithParam<BadInput> {};
 
@@ -313,8 +314,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"PorosityAboveOne", "heat.btn", "         0      0.30", "         0      1.30",
                  " ERROR in RARRAY: file heat.btn, record 11: EFFECTIVE POROSITY of layer 1 = "
                  "1.300000E+00 is not in 0..1 !"},
-        BadInput{"SpecificHeatZero", "heat.rho", "1 1 1 1 1 5 4200.", "1 1 1 1 1 5 0.",
-                 " ERROR in IPINS3/4: file heat.rho, record 12: spec.heat of water, = 0 is not > 0 !"}),
+        BadInput{
+            "SpecificHeatZero", "heat.rho", "1 1 1 1 1 5 4200.", "1 1 1 1 1 5 0.",
+            " ERROR in IPINS3/4: file heat.rho, record 12: spec.heat of water, = 0 is not > 0 !"}),
     [](const ::testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
 
 struct RestartCase {
@@ -322,7 +324,9 @@ struct RestartCase {
     bool courant_limited;  ///< part steps set by the Courant number from the first on
 };
 
-std::ostream& operator<<(std::ostream& out, const RestartCase& r) { return out << r.name; }
+std::ostream& operator<<(std::ostream& out, const RestartCase& r) {
+    return out << r.name;
+}
 
 class BrisolRestart : public ::testing::TestWithParam<RestartCase> {};
 
@@ -353,15 +357,17 @@ TEST_P(BrisolRestart, ContinuedRunReproducesTheStraightRun) {
         for (const fs::path& job : {straight, halves}) change(job / "heat.adv", "0.75", "0.01");
     change(halves / "heat.bas", "     100.0         1       1.0", "      50.0         1       1.0");
 
-    ASSERT_EQ(run_program(BRISOL_PROGRAM, straight, straight / "answers.txt",
-                          straight / "console.txt"), 0)
+    ASSERT_EQ(
+        run_program(BRISOL_PROGRAM, straight, straight / "answers.txt", straight / "console.txt"),
+        0)
         << file_text(straight / "console.txt");
     ASSERT_EQ(run_program(BRISOL_PROGRAM, halves, halves / "answers.txt", halves / "first.txt"), 0)
         << file_text(halves / "first.txt");
     ASSERT_EQ(file_text(halves / "heat.sav").size(), 29u + 160u * 5u + 24u * 10u);
     // The second half reads the pressures and the concentrations back.
     change(halves / "batch.con", "w  ! Write/Read pressure", "r  ! Write/Read pressure");
-    change(halves / "batch.con", "n  ! Write/Read concentrations", "r  ! Write/Read concentrations");
+    change(halves / "batch.con", "n  ! Write/Read concentrations",
+           "r  ! Write/Read concentrations");
     ASSERT_EQ(run_program(BRISOL_PROGRAM, halves, "/dev/null", halves / "second.txt"), 0)
         << file_text(halves / "second.txt");
     const std::string second = file_text(halves / "second.txt");
@@ -375,7 +381,8 @@ TEST_P(BrisolRestart, ContinuedRunReproducesTheStraightRun) {
     const std::vector<double> b = saved_values(halves / "heat.sav");
     ASSERT_EQ(a.size(), b.size());
     ASSERT_EQ(a.size(), 20u * 5u + 3u * 10u);
-    EXPECT_EQ(file_text(straight / "heat.sav").substr(0, 29), file_text(halves / "heat.sav").substr(0, 29));
+    EXPECT_EQ(file_text(straight / "heat.sav").substr(0, 29),
+              file_text(halves / "heat.sav").substr(0, 29));
     for (std::size_t i = 0; i < 15 * 5; ++i) EXPECT_EQ(a[i], b[i]) << "water block value " << i + 1;
     for (std::size_t c = 0; c < 5; ++c) {
         const double tracer_a = a[100 + c], tracer_b = b[100 + c];

@@ -321,8 +321,8 @@ TEST_F(FlowReaders, ValuesOutsideTheRangeStop) {
     const Case cases[] = {
         {"width -100", control(DATA, "1.", "(3F10.0)", -1), fields({10, 10, -100}), true,
          brisol::POSITIVE, ", record 1: DELR(3) = -100 is not > 0 !"},
-        {"width 0 by the multiplier", control(DATA, "0.", "(3F10.0)", -1), fields({0, 1, 2}),
-         true, brisol::POSITIVE, ", record 1: DELR(1) = 0 is not > 0 !"},
+        {"width 0 by the multiplier", control(DATA, "0.", "(3F10.0)", -1), fields({0, 1, 2}), true,
+         brisol::POSITIVE, ", record 1: DELR(1) = 0 is not > 0 !"},
         {"constant vector NaN", control(0, "NaN", "", -1), "", true, brisol::POSITIVE,
          ", record 1: DELR = NaN is not > 0 !"},
         {"layer value infinite", control(DATA, "1.", "(3F10.0)", -1),
@@ -356,14 +356,16 @@ TEST_F(FlowReaders, ValuesOutsideTheRangeStop) {
                 brisol::LESREAL2D(state, a, LABEL, 2, 3, 1, PKG, LISTING, c.range);
         });
         EXPECT_EQ(stop.status, common::EXIT_ERROR);
-        const std::string message = " ERROR in " + std::string(c.vector ? "LESREAL1D" : "LESREAL2D") +
-                                    ": file " + brisol::input_file_name(state, unit) + c.message;
+        const std::string message = " ERROR in " +
+                                    std::string(c.vector ? "LESREAL1D" : "LESREAL2D") + ": file " +
+                                    brisol::input_file_name(state, unit) + c.message;
         EXPECT_EQ(listing().back(), message);
         EXPECT_EQ(console().back(), message);
         units().close_all();
-        ASSERT_EQ(units().open(LISTING, (dir() / "listing.lst").string(), common::OpenStatus::old_file,
-                               common::Form::formatted, common::Position::append),
-                  0);
+        ASSERT_EQ(
+            units().open(LISTING, (dir() / "listing.lst").string(), common::OpenStatus::old_file,
+                         common::Form::formatted, common::Position::append),
+            0);
     }
 }
 

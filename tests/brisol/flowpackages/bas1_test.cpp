@@ -170,14 +170,15 @@ TEST_F(Bas1, FewerThanOneStressPeriodStops) {
                   "First part of the heading\nSecond part\n" + i10({1, 3, 4, nper, 4}) + "\n\n");
             file = brisol::input_file_name(state, INBAS);
             Definition d;
-            brisol::BAS1DEF(state, d.heading, d.NPERmod, d.ITMUNI, d.TOTIM, d.NCOL, d.NROW,
-                            d.NLAY, d.NODES, INBAS, LISTING, d.IUNIT, d.SECPERUNIT);
+            brisol::BAS1DEF(state, d.heading, d.NPERmod, d.ITMUNI, d.TOTIM, d.NCOL, d.NROW, d.NLAY,
+                            d.NODES, INBAS, LISTING, d.IUNIT, d.SECPERUNIT);
         });
         units().close(INBAS);
         EXPECT_EQ(stop.status, common::EXIT_ERROR);
-        const std::string message = " ERROR in BAS1DEF: file " + file +
-                                    ", record 3: number of stress periods NPER = " +
-                                    std::to_string(nper) + " is not >= 1 !";
+        const std::string message =
+            " ERROR in BAS1DEF: file " + file +
+            ", record 3: number of stress periods NPER = " + std::to_string(nper) +
+            " is not >= 1 !";
         EXPECT_EQ(console().back(), message);
         EXPECT_EQ(listing().back(), message);
     }

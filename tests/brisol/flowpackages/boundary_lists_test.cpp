@@ -6,8 +6,8 @@
 // written out by hand from the listing layouts.
 #include <functional>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "brisol/flowpackages/drn1.h"

@@ -83,7 +83,8 @@ TEST_F(Rivers, InputErrorsStop) {
           " text=        -1         2         3       10.       0.5        9."}},
         {"negative row",
          f10({"1", "-2", "3", "10.", "0.5", "9."}),
-         {" ERROR in RIV1STRESS: entry    1 has a negative row or column (layer, row, column =     1"
+         {" ERROR in RIV1STRESS: entry    1 has a negative row or column (layer, row, column =     "
+          "1"
           "    -2     3)",
           " text=         1        -2         3       10.       0.5        9."}},
         {"stage NaN",
@@ -91,10 +92,12 @@ TEST_F(Rivers, InputErrorsStop) {
          {" ERROR in RIV1STRESS: file @FILE@, record 2: river stage = NaN is not finite !"}},
         {"negative conductance",
          f10({"1", "2", "3", "10.", "-0.5", "9."}),
-         {" ERROR in RIV1STRESS: file @FILE@, record 2: conductance = -5.000000E-01 is not >= 0 !"}},
+         {" ERROR in RIV1STRESS: file @FILE@, record 2: conductance = -5.000000E-01 is not >= 0 "
+          "!"}},
         {"infinite bottom",
          f10({"1", "2", "3", "10.", "0.5", "Inf"}),
-         {" ERROR in RIV1STRESS: file @FILE@, record 2: bottom elevation = Infinity is not finite !"}},
+         {" ERROR in RIV1STRESS: file @FILE@, record 2: bottom elevation = Infinity is not finite "
+          "!"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

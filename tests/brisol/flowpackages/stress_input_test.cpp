@@ -104,8 +104,8 @@ TEST_F(StressSteps, PeriodLengthOrMultiplierNotPositiveStops) {
         const common::Stop stop = expect_stop([&] { brisol::period_record(state); });
         EXPECT_EQ(stop.status, common::EXIT_ERROR);
         EXPECT_EQ(listing().back(), " ERROR in STRESSINPUT: file " +
-                                        brisol::input_file_name(state, INBAS) + ", record 1: " +
-                                        c.message);
+                                        brisol::input_file_name(state, INBAS) +
+                                        ", record 1: " + c.message);
         units().close(INBAS);
     }
 }

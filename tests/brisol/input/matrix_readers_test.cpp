@@ -173,12 +173,15 @@ TEST_F(MatrixReaders, ValuesThatAreNotNumbersStop) {
         std::string message;
     };
     std::string rows = "layer 1\n";
-    for (int i = 1; i <= 10; ++i) rows += i == 4 ? "1 2 NaN 4 5 6 7 8 9 10\n" : "1 2 3 4 5 6 7 8 9 10\n";
+    for (int i = 1; i <= 10; ++i)
+        rows += i == 4 ? "1 2 NaN 4 5 6 7 8 9 10\n" : "1 2 3 4 5 6 7 8 9 10\n";
     const Case cases[] = {
-        {rows, " ERROR in LESMATRIX: file jobs/bad.dat, record 5: Conc of layer 1, row 4, column 3 "
-               "= NaN is not finite !\n"},
-        {"standard\n-Inf\n", " ERROR in LESMATRIX: file jobs/bad.dat, record 2: Conc, standard "
-                             "value of layer 1 = -Infinity is not finite !\n"},
+        {rows,
+         " ERROR in LESMATRIX: file jobs/bad.dat, record 5: Conc of layer 1, row 4, column 3 "
+         "= NaN is not finite !\n"},
+        {"standard\n-Inf\n",
+         " ERROR in LESMATRIX: file jobs/bad.dat, record 2: Conc, standard "
+         "value of layer 1 = -Infinity is not finite !\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -209,8 +212,9 @@ TEST_F(MatrixReaders, RelativePermeabilityFileWithoutDatasetStops) {
                   none, &state().properties->SATTAB);
     });
     EXPECT_EQ(status, common::EXIT_ERROR);
-    const std::string message = " ERROR in FELDTAB: file jobs/rp.inp holds no dataset of relative "
-                                "permeabilities (Pcap/RelPerm W-G) !\n";
+    const std::string message =
+        " ERROR in FELDTAB: file jobs/rp.inp holds no dataset of relative "
+        "permeabilities (Pcap/RelPerm W-G) !\n";
     EXPECT_EQ(output(), message);
     EXPECT_TRUE(contains(listing(), message));
 }

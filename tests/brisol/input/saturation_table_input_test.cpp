@@ -258,11 +258,13 @@ TEST_F(Feldtab, RefusedDatasetsStopWithTheirMessage) {
          " Error during READ in FELDTAB Pcap/RelPerm W-G    , tab-row=           2"},
         {"c\ndataset 1 brooks\n0.1 0.05 2.0 0.05\n",
          " Error during READ in FELDTAB Pcap/RelPerm W-G    , tab-row=           3"},
-        {"dataset one 2\n", " Error during READ in FELDTAB Pcap/RelPerm W-G    , tab-row=           1"},
+        {"dataset one 2\n",
+         " Error during READ in FELDTAB Pcap/RelPerm W-G    , tab-row=           1"},
         {"dataset 1 2\nx.5 0.5 0.5 0.1\n0.7 0.0 1.0 0.0\n",
          " Error during READ in ORDER, RelPerm, tab-row=           3"},
         {"c comment\n\ndataset 1 1\n0.5 0 0 1\nTable 2 3\n",
-         " ERROR in FELDTAB/file \"name.inp\": row=    5, last dataset=   1\n       word=table 2 3"},
+         " ERROR in FELDTAB/file \"name.inp\": row=    5, last dataset=   1\n       word=table 2 "
+         "3"},
         {"dataset 1 brooks\n0.6 0.5 2.0 0.05 0.5\n",
          " ERROR in subroutine BROOKS-GENUCH, dataset =  1, RelPerm data false !"},
         {"dataset 1 brooks\n0.1 0.05 0.0 0.05 0.5\n",
@@ -288,7 +290,10 @@ TEST_F(Feldtab, RefusedDatasetsStopWithTheirMessage) {
 // finite: any other value stops the run with the message naming the file,
 // the line and the value (no pause).
 TEST_F(Feldtab, TableValuesOutsideTheirRangeStop) {
-    struct Case { std::string file; std::string message; };
+    struct Case {
+        std::string file;
+        std::string message;
+    };
     const std::vector<Case> cases{
         {"dataset 1 2\n0.5 1.5 0.5 0.1\n0.7 0.0 1.0 0.0\n",
          "record 2: gas relative permeability = 1.500000E+00 is not in 0..1 !"},

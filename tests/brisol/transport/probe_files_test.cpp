@@ -3,6 +3,8 @@
 // totals and PROBEPER entries, heat outside the model, the four-value header,
 // the question for a short file, a truncated file and values that are not
 // finite numbers.
+#include "brisol/transport/probe_files.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,7 +15,6 @@
 
 #include "brisol/model/value_check.h"
 #include "brisol/model/well_record.h"
-#include "brisol/transport/probe_files.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/stop.h"
@@ -179,15 +180,24 @@ TEST(ProbeFiles, ValuesThatAreNotNumbersStop) {
         std::string message;
     };
     const Case cases[] = {
-        {1, "    2    4  NaN  1.00000E+01  -5.0  20.0", "record 1: radius of influence = NaN is not > 0 !"},
-        {1, "    2    4  0.0  1.00000E+01  -5.0  20.0", "record 1: radius of influence = 0 is not > 0 !"},
-        {1, "    2    4  1.5  1.00000E+01  -Inf  20.0", "record 1: lowest temperature = -Infinity is not finite !"},
-        {2, row(FMT_Q3D_VALUES, {-0.5, nan, -2.5, -10.0}), "record 2: layer coordinate 2 = NaN is not finite !"},
-        {3, row(FMT_Q3D_VALUES, {11.0, 12.0, 13.0, inf}), "record 3: ground temperature 4 = Infinity is not finite !"},
-        {4, row(FMT_Q3D_LINE_A, {nan, -1.0, -1.0, -1.0, -1.0}), "record 4: time = NaN is not finite !"},
-        {4, row(FMT_Q3D_LINE_A, {86400.0, -1.0, nan, -1.0, -1.0}), "record 4: heating flow 2 = NaN is not finite !"},
-        {5, row(FMT_Q3D_VALUES, {5.0, 6.0, 7.0, -inf}), "record 5: borehole temperature 4 = -Infinity is not finite !"},
-        {6, row(FMT_Q3D_VALUES, {0.0, inf, 0.0, 0.0}), "record 6: cooling flow 2 = Infinity is not finite !"},
+        {1, "    2    4  NaN  1.00000E+01  -5.0  20.0",
+         "record 1: radius of influence = NaN is not > 0 !"},
+        {1, "    2    4  0.0  1.00000E+01  -5.0  20.0",
+         "record 1: radius of influence = 0 is not > 0 !"},
+        {1, "    2    4  1.5  1.00000E+01  -Inf  20.0",
+         "record 1: lowest temperature = -Infinity is not finite !"},
+        {2, row(FMT_Q3D_VALUES, {-0.5, nan, -2.5, -10.0}),
+         "record 2: layer coordinate 2 = NaN is not finite !"},
+        {3, row(FMT_Q3D_VALUES, {11.0, 12.0, 13.0, inf}),
+         "record 3: ground temperature 4 = Infinity is not finite !"},
+        {4, row(FMT_Q3D_LINE_A, {nan, -1.0, -1.0, -1.0, -1.0}),
+         "record 4: time = NaN is not finite !"},
+        {4, row(FMT_Q3D_LINE_A, {86400.0, -1.0, nan, -1.0, -1.0}),
+         "record 4: heating flow 2 = NaN is not finite !"},
+        {5, row(FMT_Q3D_VALUES, {5.0, 6.0, 7.0, -inf}),
+         "record 5: borehole temperature 4 = -Infinity is not finite !"},
+        {6, row(FMT_Q3D_VALUES, {0.0, inf, 0.0, 0.0}),
+         "record 6: cooling flow 2 = Infinity is not finite !"},
         {7, " totals" + row(FMT_Q3D_VALUES, {1, 2, 3, 4, 5, 6, nan}).substr(7),
          "record 7: period total 7 = NaN is not finite !"},
     };
@@ -201,9 +211,10 @@ TEST(ProbeFiles, ValuesThatAreNotNumbersStop) {
         } catch (const common::Stop& s) {
             EXPECT_EQ(s.status, 1);
         }
-        EXPECT_NE(b.console.str().find(" ERROR in q3d_lesen: file " +
-                                       brisol::input_file_name(b.st, 7001) + ", " + c.message + "\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            b.console.str().find(" ERROR in q3d_lesen: file " +
+                                 brisol::input_file_name(b.st, 7001) + ", " + c.message + "\n"),
+            std::string::npos)
             << b.console.str();
     }
 }

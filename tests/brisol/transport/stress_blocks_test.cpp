@@ -198,8 +198,10 @@ TEST_F(WellLines, ValuesThatAreNotNumbersStop) {
         std::string message;  // empty: the lines are taken
     };
     const Case cases[] = {
-        {"1 1 1 NaN 20 2.0 1 0.1\n", true, "record 1: concentration of component 2 = NaN is not finite !"},
-        {"c a comment\n1 1 1 10 Inf 2.0 1 0.1\n", true, "record 2: temperature = Infinity is not finite !"},
+        {"1 1 1 NaN 20 2.0 1 0.1\n", true,
+         "record 1: concentration of component 2 = NaN is not finite !"},
+        {"c a comment\n1 1 1 10 Inf 2.0 1 0.1\n", true,
+         "record 2: temperature = Infinity is not finite !"},
         {"1 1 1 10 20 NaN 1 0.1\n", true, "record 1: bottom-hole value = NaN is not finite !"},
         {"1 1 1 10 20 2.0 -Inf 0.1\n", true, "record 1: skin = -Infinity is not finite !"},
         {"1 1 1 10 20 2.0 1 0.\n", true, "record 1: well radius = 0 is not > 0 !"},
@@ -217,8 +219,8 @@ TEST_F(WellLines, ValuesThatAreNotNumbersStop) {
             if (c.well)
                 read(list, 1);
             else
-                SSMSTRESS(state(), list, 10, 1, "River-concentrations", RHO, work, 9, 1.0E-6,
-                          given, 3, 1, cells, cells, conc, marker);
+                SSMSTRESS(state(), list, 10, 1, "River-concentrations", RHO, work, 9, 1.0E-6, given,
+                          3, 1, cells, cells, conc, marker);
         });
         if (c.message.empty()) {
             EXPECT_EQ(status, -1);
@@ -234,8 +236,9 @@ TEST_F(StressBlocks, BlockFormValueThatIsNotANumberStops) {
     use_rho("1 1 1 1 1 2 3.0\n1 1 2 2 1 1 -Inf\nende\n");
     EXPECT_EQ(run([&] { FELDIN8S(state(), slice, 0.0, "Recharge conc.,Comp.", RHO, 2, 1.0E-6); }),
               common::EXIT_ERROR);
-    EXPECT_TRUE(contains(output(), " ERROR in FELDIN8S: file job.rho, record 2: Recharge conc.,Comp. "
-                                   "= -Infinity is not finite !\n"))
+    EXPECT_TRUE(contains(output(),
+                         " ERROR in FELDIN8S: file job.rho, record 2: Recharge conc.,Comp. "
+                         "= -Infinity is not finite !\n"))
         << output();
 }
 
