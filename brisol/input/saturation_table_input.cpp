@@ -2,10 +2,12 @@
 // as Brooks-Corey or van Genuchten-Mualem parameters become rows of SATTAB,
 // each dataset sorted by saturation between an added lower and upper row,
 // with its characteristic saturations. Bad datasets (numbers out of 1..100,
-// rows beyond the 1000th, unreadable or out-of-range values, correlation
+// rows beyond the 1000th, unreadable or out-of-range values: saturations
+// above 1 or not numbers, relative permeabilities outside 0..1, correlation
 // parameters that give no usable curve) stop the run after their message.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "brisol/input/word_splitters.h"
 #include "brisol/model/listing.h"
 #include "brisol/model/property_records.h"
+#include "brisol/model/value_check.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/list_input.h"
@@ -123,8 +126,10 @@ std::vector<std::string> generate_rows(Reader& r, int kind, int k, const std::st
     if (!read_word(w, 6, lg) || lg == 0.0) lg = p[4];
     const double swr = p[0], sgr = p[1];
     const double c = 1.0 - sgr - swr;
-    const bool unusable = c <= 0.0 || c > 1.0 ||
-                          (kind == BROOKS_COREY ? p[2] <= 0.0 : (p[2] <= 1.0 || p[3] <= 0.0));
+    const bool unusable =
+        !std::all_of(std::begin(p), std::end(p), [](double x) { return std::isfinite(x); }) ||
+        !std::isfinite(lg) || c <= 0.0 || c > 1.0 ||
+        (kind == BROOKS_COREY ? p[2] <= 0.0 : (p[2] <= 1.0 || p[3] <= 0.0));
     if (unusable) {
         console::write_formatted(FMT_BROOKS_GENUCH, {k});
         wait_for_line();
@@ -182,7 +187,8 @@ std::vector<std::size_t> order_rows(Reader& r, const std::vector<std::string>& r
             wait_for_line();
             common::stop_run(common::EXIT_ERROR);
         }
-        if (w[i] > 1.0) r.read_error(lines[i]);  // a saturation above 1 cannot be placed
+        // A saturation above 1 or not a number cannot be placed.
+        if (!(std::isfinite(w[i]) && w[i] <= 1.0)) r.read_error(lines[i]);
     }
     std::vector<std::size_t> ordered;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -217,6 +223,13 @@ int store_dataset(Reader& r, int k, int r0, const std::vector<std::string>& rows
         if (!read_word(w, 1, t.TABSW[j]) || !read_word(w, 2, t.TABKRG[j]) ||
             !read_word(w, 3, t.TABKRL[j]) || !read_word(w, 4, t.TABPC[j]))
             r.read_error(lines[static_cast<std::size_t>(i - 1)]);
+        // Relative permeabilities lie in 0..1, capillary pressures are finite.
+        const InputPlace place{"FELDTAB", r.unit, lines[static_cast<std::size_t>(i - 1)]};
+        const int IOUT = sc.LSTUNIT;
+        check_input_value(r.state, IOUT, place, "gas relative permeability", t.TABKRG[j], FRACTION);
+        check_input_value(r.state, IOUT, place, "liquid relative permeability", t.TABKRL[j],
+                          FRACTION);
+        check_input_value(r.state, IOUT, place, "capillary pressure", t.TABPC[j]);
         pmax = std::max(pmax, t.TABPC[j]);
         if (sc.NTENSID > 0) {
             double v5 = 0.0, v6 = 0.0;

@@ -1,6 +1,6 @@
 // The relative-permeability file reader: correlations against their formulas
 // worked out here, table ordering and added rows, the surfactant values, the
-// kind words, and every refused dataset with its message and stop.
+// kind words, and every refused dataset or value with its message and stop.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -271,17 +271,27 @@ TEST_F(Feldtab, RefusedDatasetsStopWithTheirMessage) {
          " Error during READ in FELDTAB Pcap/RelPerm W-G    , tab-row=           3"},
         {"dataset 1 3\n0.5 0.5 0.5 0.1\n0.7 0.0 1.0 0.0\n",
          " Error during READ in FELDTAB Pcap/RelPerm W-G    , tab-row=           4"},
+        {"dataset 1 2\n0.5 0.5 0.5 0.1\nNaN 0.0 1.0 0.0\n",
+         " Error during READ in FELDTAB Pcap/RelPerm W-G    , tab-row=           3"},
+        {"dataset 1 2\n-Inf 0.5 0.5 0.1\n0.7 0.0 1.0 0.0\n",
+         " Error during READ in FELDTAB Pcap/RelPerm W-G    , tab-row=           2"},
+        {"dataset 1 brooks\n0.1 0.05 NaN 0.05 0.5\n",
+         " ERROR in subroutine BROOKS-GENUCH, dataset =  1, RelPerm data false !"},
+        {"dataset 1 genuchten\n0.1 0.05 2.0 1.0 Inf\n",
+         " ERROR in subroutine BROOKS-GENUCH, dataset =  1, RelPerm data false !"},
         {"dataset 1 2\n0.5 abc 0.5 0.1\n0.7 0.0 1.0 0.0\n",
          " Error during READ in FELDTAB Pcap/RelPerm W-G    , tab-row=           2"},
         {"dataset 1 2\n0.5 0.5 0.5\n0.7 0.0 1.0 0.0\n",
          " Error during READ in FELDTAB Pcap/RelPerm W-G    , tab-row=           2"},
         {"c\ndataset 1 brooks\n0.1 0.05 2.0 0.05\n",
          " Error during READ in FELDTAB Pcap/RelPerm W-G    , tab-row=           3"},
-        {"dataset one 2\n", " Error during READ in FELDTAB Pcap/RelPerm W-G    , tab-row=           1"},
+        {"dataset one 2\n",
+         " Error during READ in FELDTAB Pcap/RelPerm W-G    , tab-row=           1"},
         {"dataset 1 2\nx.5 0.5 0.5 0.1\n0.7 0.0 1.0 0.0\n",
          " Error during READ in ORDER, RelPerm, tab-row=           3"},
         {"c comment\n\ndataset 1 1\n0.5 0 0 1\nTable 2 3\n",
-         " ERROR in FELDTAB/file \"name.inp\": row=    5, last dataset=   1\n       word=table 2 3"},
+         " ERROR in FELDTAB/file \"name.inp\": row=    5, last dataset=   1\n       word=table 2 "
+         "3"},
         {"dataset 1 brooks\n0.6 0.5 2.0 0.05 0.5\n",
          " ERROR in subroutine BROOKS-GENUCH, dataset =  1, RelPerm data false !"},
         {"dataset 1 brooks\n0.1 0.05 0.0 0.05 0.5\n",
@@ -300,6 +310,34 @@ TEST_F(Feldtab, RefusedDatasetsStopWithTheirMessage) {
         EXPECT_EQ(read(c.file), common::EXIT_ERROR);
         EXPECT_TRUE(contains(output(), c.message)) << output();
         EXPECT_EQ(lines_consumed(), 1);
+    }
+}
+
+// Relative permeabilities of a table lie in 0..1 and capillary pressures are
+// finite: any other value stops the run with the message naming the file,
+// the line and the value (no pause).
+TEST_F(Feldtab, TableValuesOutsideTheirRangeStop) {
+    struct Case {
+        std::string file;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"dataset 1 2\n0.5 1.5 0.5 0.1\n0.7 0.0 1.0 0.0\n",
+         "record 2: gas relative permeability = 1.500000E+00 is not in 0..1 !"},
+        {"c\ndataset 1 2\n0.5 0.5 0.5 0.1\n0.7 0.0 -0.1 0.0\n",
+         "record 4: liquid relative permeability = -1.000000E-01 is not in 0..1 !"},
+        {"dataset 1 2\n0.5 0.5 NaN 0.1\n0.7 0.0 1.0 0.0\n",
+         "record 2: liquid relative permeability = NaN is not in 0..1 !"},
+        {"dataset 1 2\n0.5 0.5 0.5 Inf\n0.7 0.0 1.0 0.0\n",
+         "record 2: capillary pressure = Infinity is not finite !"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        fresh();
+        EXPECT_EQ(read(c.file), common::EXIT_ERROR);
+        EXPECT_TRUE(contains(output(), " ERROR in FELDTAB: file rp.inp, " + c.message + "\n"))
+            << output();
+        EXPECT_EQ(lines_consumed(), 0);
     }
 }
 
