@@ -702,8 +702,7 @@ void Dialog::grid() {
             for (;;) {
                 write_lines(kGridGivenPrompt);
                 // The grid needs at least one radial column and one probe layer.
-                if (read_free({e.ima, e.kmab, e.kma}) == common::IO_OK && e.ima >= 1 &&
-                    e.kmab >= 1)
+                if (read_free({e.ima, e.kmab, e.kma}) == common::IO_OK && e.ima >= 1 && e.kmab >= 1)
                     break;
                 before_asking_again();
             }

@@ -9,14 +9,16 @@
 namespace calvex {
 namespace {
 
-constexpr int kSteps = 8;             // refinement steps with one set of factors at most
+constexpr int kSteps = 8;              // refinement steps with one set of factors at most
 constexpr double kContraction = 0.25;  // a step must shrink the correction at least so
 constexpr int kStepsStillWorthIt = 4;  // further steps that the factors may take before renewal
 constexpr double kBoundMargin = 10.0;  // the residual bound must lie this far below tol
 constexpr double kRoundOff = 1e-14;    // backward error of a solution to working precision
 constexpr double kSingular = 1e-12;    // a pivot this small against its row counts as zero
 
-std::size_t at(int i) { return static_cast<std::size_t>(i); }
+std::size_t at(int i) {
+    return static_cast<std::size_t>(i);
+}
 
 // Band widths of the system below and above the diagonal; whether every
 // coupling has the sign opposite to the diagonal of its row (all diagonals of

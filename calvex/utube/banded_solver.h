@@ -14,17 +14,17 @@ namespace calvex {
 /// The factors of the last factored system and the work space of the solves,
 /// sized once per grid.
 struct BandedFactors {
-    int capacity = 0;      ///< unknowns the storage holds
-    int reach = 0;         ///< band width below and above the diagonal the storage holds
-    int n = 0;             ///< order of the factored system; 0 while there is none
-    int lower = 0;         ///< band width of the factors below the diagonal
-    int upper = 0;         ///< band width above the diagonal
-    std::vector<double> lu;       ///< unit lower and upper factors, row by row over the band
-    std::vector<double> r;        ///< residual and correction of a refinement step
-    double inverse_norm = 0.0;    ///< largest |M^-1 (1, ..., 1)| of the factored matrix M
-    bool sign_pattern = false;    ///< M's couplings all of the sign opposite to its diagonal
-    bool contracting = false;     ///< the factors are M itself or have contracted since
-    int factorizations = 0;       ///< factorizations made so far (for the tests)
+    int capacity = 0;           ///< unknowns the storage holds
+    int reach = 0;              ///< band width below and above the diagonal the storage holds
+    int n = 0;                  ///< order of the factored system; 0 while there is none
+    int lower = 0;              ///< band width of the factors below the diagonal
+    int upper = 0;              ///< band width above the diagonal
+    std::vector<double> lu;     ///< unit lower and upper factors, row by row over the band
+    std::vector<double> r;      ///< residual and correction of a refinement step
+    double inverse_norm = 0.0;  ///< largest |M^-1 (1, ..., 1)| of the factored matrix M
+    bool sign_pattern = false;  ///< M's couplings all of the sign opposite to its diagonal
+    bool contracting = false;   ///< the factors are M itself or have contracted since
+    int factorizations = 0;     ///< factorizations made so far (for the tests)
 };
 
 /// Sizes the storage for systems of up to `cells` unknowns whose couplings

@@ -196,7 +196,8 @@ void neighbour_inputs(const EWSCOM& e, const UTubeArrays& a, std::span<int> key)
 
 void update_neighbour_tables(EWSCOM& e, UTubeArrays& a) {
     CellTableCache& t = a.tables;
-    const std::size_t size = a.ZELLTYP.size() + SAEULE_COLUMNS * static_cast<std::size_t>(a.kma) + 13;
+    const std::size_t size =
+        a.ZELLTYP.size() + SAEULE_COLUMNS * static_cast<std::size_t>(a.kma) + 13;
     if (t.neighbour_key.size() < size) {
         NACHBARTAB(e, a);
         return;
@@ -212,7 +213,8 @@ void update_neighbour_tables(EWSCOM& e, UTubeArrays& a) {
         if (same) {
             int tail[13] = {e.NSAEUL,  e.IAUS,    e.IEIN,    e.KREISTYP, e.IKM1, e.IKM2, e.kmai[0],
                             e.kmai[1], e.kmai[2], e.kmai[3], e.kmai[4],  a.ima,  a.kma};
-            same = std::equal(tail, tail + 13, t.neighbour_key.begin() + static_cast<std::ptrdiff_t>(at));
+            same = std::equal(tail, tail + 13,
+                              t.neighbour_key.begin() + static_cast<std::ptrdiff_t>(at));
         }
         if (same) {
             e.ngg = t.neighbour_ngg;

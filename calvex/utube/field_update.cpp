@@ -118,15 +118,17 @@ bool make_plan(CompactionPlan& plan, std::span<const int> IA, std::span<const in
               plan.key.begin() + static_cast<std::ptrdiff_t>(c));
     int m = 0;
     for (int b = 1; b <= cells; ++b)
-        if (ZELLTYP[static_cast<std::size_t>(b - 1)] > 0) plan.unknown_cell[static_cast<std::size_t>(m++)] = b;
+        if (ZELLTYP[static_cast<std::size_t>(b - 1)] > 0)
+            plan.unknown_cell[static_cast<std::size_t>(m++)] = b;
     if (m != ngg) return false;
     int entries = 0, sources = 0;
     for (int j = 1; j <= m; ++j) {
         const int b = plan.unknown_cell[static_cast<std::size_t>(j - 1)];
         // VERDI's row j runs to the row start of the next active cell.
         const int start = IA[static_cast<std::size_t>(b - 1)];
-        const int end = j < m ? IA[static_cast<std::size_t>(plan.unknown_cell[static_cast<std::size_t>(j)] - 1)]
-                              : IA[c - 1] + 5;
+        const int end =
+            j < m ? IA[static_cast<std::size_t>(plan.unknown_cell[static_cast<std::size_t>(j)] - 1)]
+                  : IA[c - 1] + 5;
         const int row = entries;
         plan.row_start[static_cast<std::size_t>(j - 1)] = row;
         for (int p = start; p < end; ++p) {
@@ -140,16 +142,23 @@ bool make_plan(CompactionPlan& plan, std::span<const int> IA, std::span<const in
             plan.column[static_cast<std::size_t>(entries)] = col;
             plan.first[static_cast<std::size_t>(entries)] = sources;
             for (int q = p; q < end; ++q)
-                if (IA[static_cast<std::size_t>(q - 1)] == col) plan.source[static_cast<std::size_t>(sources++)] = q;
-            plan.count[static_cast<std::size_t>(entries)] = sources - plan.first[static_cast<std::size_t>(entries)];
+                if (IA[static_cast<std::size_t>(q - 1)] == col)
+                    plan.source[static_cast<std::size_t>(sources++)] = q;
+            plan.count[static_cast<std::size_t>(entries)] =
+                sources - plan.first[static_cast<std::size_t>(entries)];
             ++entries;
         }
         // Ascending columns, as VERDI sorts them.
         for (int e = row + 1; e < entries; ++e)
-            for (int f = e; f > row && plan.column[static_cast<std::size_t>(f - 1)] > plan.column[static_cast<std::size_t>(f)]; --f) {
-                std::swap(plan.column[static_cast<std::size_t>(f - 1)], plan.column[static_cast<std::size_t>(f)]);
-                std::swap(plan.first[static_cast<std::size_t>(f - 1)], plan.first[static_cast<std::size_t>(f)]);
-                std::swap(plan.count[static_cast<std::size_t>(f - 1)], plan.count[static_cast<std::size_t>(f)]);
+            for (int f = e; f > row && plan.column[static_cast<std::size_t>(f - 1)] >
+                                           plan.column[static_cast<std::size_t>(f)];
+                 --f) {
+                std::swap(plan.column[static_cast<std::size_t>(f - 1)],
+                          plan.column[static_cast<std::size_t>(f)]);
+                std::swap(plan.first[static_cast<std::size_t>(f - 1)],
+                          plan.first[static_cast<std::size_t>(f)]);
+                std::swap(plan.count[static_cast<std::size_t>(f - 1)],
+                          plan.count[static_cast<std::size_t>(f)]);
             }
     }
     plan.row_start[static_cast<std::size_t>(m)] = entries;
@@ -157,10 +166,13 @@ bool make_plan(CompactionPlan& plan, std::span<const int> IA, std::span<const in
     // full-grid slots of the next unknown's row, and hold at most eight entries.
     int w = m + 2;
     for (int j = 1; j <= m; ++j) {
-        const int length = plan.row_start[static_cast<std::size_t>(j)] - plan.row_start[static_cast<std::size_t>(j - 1)];
+        const int length = plan.row_start[static_cast<std::size_t>(j)] -
+                           plan.row_start[static_cast<std::size_t>(j - 1)];
         if (length > 8) return false;
         w += length;
-        if (j < m && w > IA[static_cast<std::size_t>(plan.unknown_cell[static_cast<std::size_t>(j)] - 1)]) return false;
+        if (j < m &&
+            w > IA[static_cast<std::size_t>(plan.unknown_cell[static_cast<std::size_t>(j)] - 1)])
+            return false;
     }
     plan.n = m;
     return true;
@@ -171,15 +183,16 @@ bool make_plan(CompactionPlan& plan, std::span<const int> IA, std::span<const in
 void compact_system(CompactionPlan& plan, std::span<int> IA, std::span<double> SA,
                     std::span<double> XVEK, std::span<double> BVEK, std::span<const int> ZELLTYP,
                     int ima, int kma, int ngg) {
-    if (plan.cells != ima * kma ||
-        ((plan.n != ngg || !key_matches(plan, IA, ZELLTYP)) && !make_plan(plan, IA, ZELLTYP, ngg))) {
+    if (plan.cells != ima * kma || ((plan.n != ngg || !key_matches(plan, IA, ZELLTYP)) &&
+                                    !make_plan(plan, IA, ZELLTYP, ngg))) {
         plan.n = 0;
         VERDI(IA, SA, XVEK, BVEK, ZELLTYP, ima, kma, ngg);
         return;
     }
     const int n = plan.n;
     for (int j = 1; j <= n; ++j) {
-        const std::size_t b = static_cast<std::size_t>(plan.unknown_cell[static_cast<std::size_t>(j - 1)] - 1);
+        const std::size_t b =
+            static_cast<std::size_t>(plan.unknown_cell[static_cast<std::size_t>(j - 1)] - 1);
         XVEK[static_cast<std::size_t>(j - 1)] = XVEK[b];
         BVEK[static_cast<std::size_t>(j - 1)] = BVEK[b];
         SA[static_cast<std::size_t>(j - 1)] = SA[b];
@@ -192,9 +205,11 @@ void compact_system(CompactionPlan& plan, std::span<int> IA, std::span<double> S
         const int e0 = plan.row_start[static_cast<std::size_t>(j - 1)];
         const int e1 = plan.row_start[static_cast<std::size_t>(j)];
         for (int e = e0; e < e1; ++e) {
-            const int* src = &plan.source[static_cast<std::size_t>(plan.first[static_cast<std::size_t>(e)])];
+            const int* src =
+                &plan.source[static_cast<std::size_t>(plan.first[static_cast<std::size_t>(e)])];
             double v = SA[static_cast<std::size_t>(src[0] - 1)];
-            for (int q = 1; q < plan.count[static_cast<std::size_t>(e)]; ++q) v += SA[static_cast<std::size_t>(src[q] - 1)];
+            for (int q = 1; q < plan.count[static_cast<std::size_t>(e)]; ++q)
+                v += SA[static_cast<std::size_t>(src[q] - 1)];
             value[e - e0] = v;
         }
         IA[static_cast<std::size_t>(j - 1)] = w;

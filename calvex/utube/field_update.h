@@ -21,14 +21,14 @@ void VERDI(std::span<int> IA, std::span<double> SA, std::span<double> XVEK, std:
 /// of the unknowns and, for every entry of the compacted rows, its column
 /// and the full-grid positions summed into it. Sized once per grid.
 struct CompactionPlan {
-    int cells = 0;                 ///< cells of the grid the storage holds
-    int n = 0;                     ///< unknowns of the pattern; 0 while there is none
-    std::vector<int> key;          ///< the active mask and full-grid columns it was made for
-    std::vector<int> unknown_cell; ///< full-grid position of unknown j (1-based)
-    std::vector<int> row_start;    ///< first entry of compacted row j (0-based into the lists)
-    std::vector<int> column;       ///< column of each compacted entry
-    std::vector<int> first, count; ///< its full-grid positions: first and the number summed
-    std::vector<int> source;       ///< the positions summed, in the order VERDI sums them
+    int cells = 0;                  ///< cells of the grid the storage holds
+    int n = 0;                      ///< unknowns of the pattern; 0 while there is none
+    std::vector<int> key;           ///< the active mask and full-grid columns it was made for
+    std::vector<int> unknown_cell;  ///< full-grid position of unknown j (1-based)
+    std::vector<int> row_start;     ///< first entry of compacted row j (0-based into the lists)
+    std::vector<int> column;        ///< column of each compacted entry
+    std::vector<int> first, count;  ///< its full-grid positions: first and the number summed
+    std::vector<int> source;        ///< the positions summed, in the order VERDI sums them
 };
 
 /// Sizes the plan for a grid of ima x kma cells.

@@ -215,9 +215,9 @@ void TRTSUMME(State& state, UTubeRun& run, ResultState& r, const StepPlace& s) {
     const std::initializer_list<common::FVal> row{s.time, Tsim, Tout, Tin, Psim, Pmeas, flow};
     if (s.NREST <= 0) state.units.write(UNIT_RESULTS_TAG, kResponseRow, row);
     state.units.write(UNIT_RESULTS_ALL, kResponseRow, row);
-    const std::size_t lines = common::edit_format(kResponseRow)
-                                  .write_into(std::span<const common::FVal>(row.begin(), row.size()),
-                                              r.records);
+    const std::size_t lines =
+        common::edit_format(kResponseRow)
+            .write_into(std::span<const common::FVal>(row.begin(), row.size()), r.records);
     for (std::size_t i = 0; i < lines; ++i) common::console::write_line_unflushed(r.records[i]);
     if (s.KPER >= e.nstress && s.JSTEP >= s.period_steps) {
         const double N = std::max(1, e.nstress);
@@ -271,8 +271,9 @@ void ERGDIREKT(State& state, UTubeRun& run, UTubeArrays& a, ResultState& r, cons
         shown.emplace_back(r.W_total * N);
         shown.emplace_back(r.W_kaelte * N);
         shown.emplace_back(r.FRO_max);
-        const std::size_t lines = common::edit_format(cooling ? kDirect2ConsoleRow : kDirect1ConsoleRow)
-                                      .write_into(shown, r.records);
+        const std::size_t lines =
+            common::edit_format(cooling ? kDirect2ConsoleRow : kDirect1ConsoleRow)
+                .write_into(shown, r.records);
         for (std::size_t i = 0; i < lines; ++i) console::write_line_unflushed(r.records[i]);
     }
     t.vertical_conductance();

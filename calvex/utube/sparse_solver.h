@@ -1,8 +1,9 @@
 // The ground field's linear system in row-indexed sparse storage and the
 // operations on it: the two matrix products, the vector norm and blend of the
-// solver family, the diagonally preconditioned biconjugate-gradient solver of
-// the time step (LINBCGUS) and its general form with a selectable test
-// (LINBCGU). Storage positions are 1-based: position p is element p - 1.
+// solver family, the diagonally preconditioned biconjugate-gradient solver
+// (LINBCGUS; the time step takes it for the systems its band factors cannot
+// take) and its general form with a selectable test (LINBCGU). Storage
+// positions are 1-based: position p is element p - 1.
 #pragma once
 
 #include <span>

@@ -61,7 +61,7 @@ struct ResultState {
     double month_time = 0;           ///< time of the last monthly row, s
     std::string console_header;      ///< the tables' console header, formatted once
     const char* console_header_format = nullptr;  ///< the format it was formatted with
-    std::vector<std::string> records;  ///< the records of a row, kept from step to step
+    std::vector<std::string> records;             ///< the records of a row, kept from step to step
 };
 
 /// The place of the step in the run.

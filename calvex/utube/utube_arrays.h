@@ -20,14 +20,15 @@ inline constexpr int MAX_PROBE_COLUMNS = 5;
 /// last made from, so that they are made again only when that changed
 /// (calvex/utube/cell_types.h).
 struct CellTableCache {
-    std::vector<int> neighbour_key;       ///< cell types, fluid codes and layout of NACHBARTAB
+    std::vector<int> neighbour_key;  ///< cell types, fluid codes and layout of NACHBARTAB
     bool neighbours_valid = false;
-    int neighbour_ngg = 0;                ///< the active cells NACHBARTAB counted
-    std::vector<unsigned char> face_key;  ///< per cell: no cell, frozen in its layer, frozen for the face above
-    std::vector<double> faces;            ///< LEITWERT's two slices (ground cells only)
+    int neighbour_ngg = 0;  ///< the active cells NACHBARTAB counted
+    std::vector<unsigned char>
+        face_key;  ///< per cell: no cell, frozen in its layer, frozen for the face above
+    std::vector<double> faces;  ///< LEITWERT's two slices (ground cells only)
     bool faces_valid = false;
-    int faces_columns = 0;                ///< the probe columns the faces were made with
-    bool any_vertical = false;            ///< LEITWERT formed a vertical face
+    int faces_columns = 0;      ///< the probe columns the faces were made with
+    bool any_vertical = false;  ///< LEITWERT formed a vertical face
 };
 
 struct UTubeArrays {

@@ -26,14 +26,15 @@ namespace {
 
 constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 // Daily operating hours of the heating table at the load factor 1 (2551 h a year).
-constexpr std::array<double, 12> kTableHours = {14.7, 13.7, 10.7, 7.1, 2.7, 1.2,
+constexpr std::array<double, 12> kTableHours = {14.7, 13.7, 10.7, 7.1, 2.7,  1.2,
                                                 1.2,  1.2,  2.0,  5.7, 10.9, 13.2};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 7) {
-        std::printf("usage: utube_job_demand <folder> <job> <kW> daily|curve <hours> <tolerance %%>\n");
+        std::printf(
+            "usage: utube_job_demand <folder> <job> <kW> daily|curve <hours> <tolerance %%>\n");
         return 2;
     }
     const std::string dir = argv[1], job = argv[2], kind = argv[4];

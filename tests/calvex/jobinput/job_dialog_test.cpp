@@ -423,7 +423,8 @@ TEST_F(JobDialogTest, NegativePlantPowersAndEmptyGridsAreAskedAgain) {
     script.replace(script.find("g\n18, 2450"), 2, "v\n21, 0, 50\n0, 30, 50\n21, 30, 50\n");
     const std::string out = run(script);
     std::size_t refusals = 0;
-    for (std::size_t at = out.find(refused); at != std::string::npos; at = out.find(refused, at + 1))
+    for (std::size_t at = out.find(refused); at != std::string::npos;
+         at = out.find(refused, at + 1))
         ++refusals;
     EXPECT_EQ(refusals, 2u);
     EXPECT_EQ(state.ewscom.QHEIZ, 8.0);

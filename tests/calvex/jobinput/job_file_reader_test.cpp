@@ -586,7 +586,8 @@ TEST_F(JobFileReaderTest, ValuesThePlantCannotTakeStopNamingTheLine) {
         std::string message;  // "" when the job reads
     };
     const std::string power = "Zeile       33: negative Wärme- oder Kälteleistung der Anlage";
-    const std::string grid = "Zeile       58: Gitter: ima und kmab mindestens 1, kmab höchstens kma";
+    const std::string grid =
+        "Zeile       58: Gitter: ima und kmab mindestens 1, kmab höchstens kma";
     const Case cases[] = {
         {water_job(), 32, " -8.00E+00  -3.00E+00", power},
         {water_job(), 33, " -1.00E+00   0.00E+00", power},
@@ -616,8 +617,9 @@ TEST_F(JobFileReaderTest, ValuesThePlantCannotTakeStopNamingTheLine) {
             continue;
         }
         EXPECT_EQ(stop->status, common::EXIT_ERROR);
-        EXPECT_TRUE(contains(out, common::console::utf8_to_cp1252(
-                                      " Lesefehler in LESDIA: Datei sonde.dia, " + c.message + "\n")))
+        EXPECT_TRUE(contains(
+            out, common::console::utf8_to_cp1252(" Lesefehler in LESDIA: Datei sonde.dia, " +
+                                                 c.message + "\n")))
             << out;
     }
 }

@@ -77,8 +77,8 @@ TEST_F(StressPeriodsTest, CoolingForAPlantThatOnlyHeatsIsAskedAgain) {
     for (char plant : {'h', 'o'}) {
         SCOPED_TRACE(plant);
         periods(2, 'w', plant, 'z');
-        ConsoleScript console(test::lines({"10, -5, 8, 12, 0.2", "10, 5, 8, 12, 0.2",
-                                           "20, 0, 5, 5, 0.3"}));
+        ConsoleScript console(
+            test::lines({"10, -5, 8, 12, 0.2", "10, 5, 8, 12, 0.2", "20, 0, 5, 5, 0.3"}));
         STRESSEIN(state, job);
         EXPECT_EQ(row(1), (std::array<double, 5>{10, 5, 8, 12, 0.2}));
         EXPECT_EQ(job.stress(2, 2), -double(1.0e-5f));

@@ -138,7 +138,7 @@ TEST_F(FreezingTest, HeldCellsCountEveryFaceToActiveCells) {
     }
     double energy = 0.0;
     surface_cells(e, a, 3600.0, energy);
-    const double down = 2.0 * 2.0 * e.PI;  // 2 K on each held cell
+    const double down = 2.0 * 2.0 * e.PI;        // 2 K on each held cell
     const double sideways = 1.0 * (10.0 - 4.0);  // only cell 2 borders an active cell
     EXPECT_NEAR(e.QOBERFL, 2.0 * down + sideways, 1e-12);
     EXPECT_NEAR(energy, e.QOBERFL * 3600.0 / 3.6e9, 1e-15);

@@ -162,7 +162,9 @@ TEST(LINBCGUS, SolvedStartEndsAfterOneIteration) {
 
 // Two cells that only exchange with each other (no storage): singular, and
 // with heat put into both no solution exists.
-Dense singular_pair() { return {{-1.0, 1.0}, {1.0, -1.0}}; }
+Dense singular_pair() {
+    return {{-1.0, 1.0}, {1.0, -1.0}};
+}
 
 // A rod of 3000 cells without storage between two fixed ends, in row-indexed
 // storage with `gap` unused positions: so ill-conditioned that 2001

@@ -487,8 +487,7 @@ TEST_F(BoreholeResistance, DoubleUTubeLegsConductThroughBothPipes) {
     EXPECT_GT(twin.pipes, 0.45 * single.pipes);
     EXPECT_LT(twin.pipes, 0.6 * single.pipes);
     // The backfill between the legs and the wall is the same for both.
-    EXPECT_NEAR(single.borehole - single.pipes, twin.borehole - twin.pipes,
-                0.01 * single.borehole);
+    EXPECT_NEAR(single.borehole - single.pipes, twin.borehole - twin.pipes, 0.01 * single.borehole);
     EXPECT_LT(twin.borehole, single.borehole - 0.4 * single.pipes);
 }
 
