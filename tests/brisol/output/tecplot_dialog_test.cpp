@@ -151,7 +151,9 @@ TEST(TecplotDialogTest, AnUnopenablePathIsSkippedAndTheNextFileWritten) {
         // The line along the columns of row 1, layer 1, under output number 2.
         const std::string ok = slurp(f.dir / "ok.dat");
         EXPECT_NE(ok.find(" ZONE T = \"   2/2\"  I =    3 F = Point"), std::string::npos) << ok;
-        if (batch) EXPECT_EQ(f.state.STEUERCOM.IBATCH, 1);
+        if (batch) {
+            EXPECT_EQ(f.state.STEUERCOM.IBATCH, 1);
+        }
     }
 }
 
