@@ -76,8 +76,8 @@ pid_t wait_for(pid_t pid, int& status, double time_limit, bool& timed_out) {
 // the child changes to `workdir` before it starts the program.
 ProgramResult run_outside_program(const std::vector<std::string>& argv,
                                   const std::filesystem::path& workdir,
-                                  const std::filesystem::path& output_file,
-                                  bool null_input, double time_limit) {
+                                  const std::filesystem::path& output_file, bool null_input,
+                                  double time_limit) {
     ProgramResult result;
     if (argv.empty() || argv[0].empty()) {
         result.error = "no program given";
@@ -93,13 +93,13 @@ ProgramResult run_outside_program(const std::vector<std::string>& argv,
     SpawnSetup setup;
     if (!output_file.empty()) {
         // Without blocking: a FIFO that nobody reads would otherwise hold the open.
-        setup.output_fd = ::open(output_file.c_str(),
-                                 O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+        setup.output_fd =
+            ::open(output_file.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
         if (setup.output_fd < 0) {
             result.error = "cannot open " + output_file.string() + ": " + describe(errno);
             return result;
         }
-        struct stat st{};
+        struct stat st {};
         if (::fstat(setup.output_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             result.error = "cannot open " + output_file.string() + ": not a regular file";
             return result;
@@ -134,8 +134,7 @@ ProgramResult run_outside_program(const std::vector<std::string>& argv,
     const pid_t waited = wait_for(pid, status, time_limit, result.timed_out);
     if (result.timed_out) {
         result.exit_status = -1;
-        result.error = argv[0] + " still running after " + std::to_string(time_limit) +
-                       " s, ended";
+        result.error = argv[0] + " still running after " + std::to_string(time_limit) + " s, ended";
         return result;
     }
     if (waited < 0) {

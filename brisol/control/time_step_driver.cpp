@@ -329,8 +329,8 @@ struct PhreeqcResults {
 PhreeqcResults phreeqc_results(const State& s) {
     const FELDDESK& f = s.FELDDESK;
     const std::size_t np = std::size_t(std::max(0, s.STEUERCOM.n_phreeq));
-    const std::size_t nq = std::min(std::size_t(std::max(0, s.PHRQZAHL.NPHREEQ)),
-                                    f.namephreeq.size());
+    const std::size_t nq =
+        std::min(std::size_t(std::max(0, s.PHRQZAHL.NPHREEQ)), f.namephreeq.size());
     if (s.SCHALTER.PHREEQCSW != 'y' || np == 0 || nq == 0 || f.PHRVALUES.size() < nq * np ||
         f.PHRCELLS.size() < np)
         return {};
@@ -353,8 +353,8 @@ void observation(State& s, TimeStepDriver& d, double time) {
     // row-face areas), the y faces towards the next column (VXL).
     OBSOUT(s, *s.properties, time, f.HNEW, f.CONC, f.VYL, f.VXL, f.VZL, f.ZCENTRE,
            slice(f.COND1, n, 1), slice(f.COND2, n, 1), slice(f.COND3, n, 1), d.obs_work, f.SWAT,
-           f.VYG, f.VXG, f.VZG, f.PGAS, f.IBOUND, f.RPDOM, f.CIMM, phr.values, phr.cells,
-           f.DRNLIST, f.RIVLIST, f.GHBLIST, f.WELLLIST, f.COMPNAMES, phr.names, f.CONC,
+           f.VYG, f.VXG, f.VZG, f.PGAS, f.IBOUND, f.RPDOM, f.CIMM, phr.values, phr.cells, f.DRNLIST,
+           f.RIVLIST, f.GHBLIST, f.WELLLIST, f.COMPNAMES, phr.names, f.CONC,
            std::span<const int>(f.CELLCODES).first(n), s.ZEITCOM.CINACT, f.THICK, d.obs_row);
     if (trans) std::copy(d.conc_saved.begin(), d.conc_saved.end(), f.CONC.begin());
 }

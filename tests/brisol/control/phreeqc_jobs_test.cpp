@@ -6,9 +6,8 @@
 // known values; against the real PHREEQC 3 (named by PHREEQC, which ctest
 // sets when the suite built or found it) the results agree with PHREEQC alone
 // on the same water: calcite and CO2(g) at log P -3.5 in pure water at 25 °C.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -40,7 +39,8 @@ struct ScopedEnv {
     std::string name;
     std::unique_ptr<std::string> before;
     ScopedEnv(std::string n, const std::string& value) : name(std::move(n)) {
-        if (const char* old = std::getenv(name.c_str())) before = std::make_unique<std::string>(old);
+        if (const char* old = std::getenv(name.c_str()))
+            before = std::make_unique<std::string>(old);
         ::setenv(name.c_str(), value.c_str(), 1);
     }
     ~ScopedEnv() {
@@ -65,8 +65,7 @@ int run_brisol(const fs::path& dir, const fs::path& input) {
     const std::string program = BRISOL_PROGRAM;
     std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
     pid_t pid = 0;
-    const int started =
-        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (started != 0) return -1;
     int status = 0;

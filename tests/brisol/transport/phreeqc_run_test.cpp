@@ -3,7 +3,6 @@
 // program, its failures and its time limit, the read-back into CP and QP and
 // the results that cannot be taken.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -238,9 +237,9 @@ TEST(PhreeqcRun, GasPlaceholders) {
         job.size_arrays();
         job.state.FELDDESK.PHRCELLS[1] = -1;
         job.set_template({"SELECTED_OUTPUT", "-file               temp.sel", "  -totals Na Cl",
-                          "  -gases CO2(g)", "SOLUTION 1", "  Na xxxx1", "GAS_PHASE 1", "  -fixed_volume", "  -volume yyyy0 vol",
-                          "  -pressure yyyy0 # press", "  -temperature yyyy0 temp",
-                          "  CO2(g) yyyy2", "END"});
+                          "  -gases CO2(g)", "SOLUTION 1", "  Na xxxx1", "GAS_PHASE 1",
+                          "  -fixed_volume", "  -volume yyyy0 vol", "  -pressure yyyy0 # press",
+                          "  -temperature yyyy0 temp", "  CO2(g) yyyy2", "END"});
         for (int m = 1; m <= 3; ++m) job.CP(1, m) = 0.1 * m;
         if (heat) job.CP(1, 4) = 25.0;
         job.state.FELDDESK.PHRVP[0] = 2.0;
@@ -274,9 +273,8 @@ TEST(PhreeqcRun, AnExtraColumnChangesNothing) {
 TEST(PhreeqcRun, NamesMeetPhreeqcTextWithoutRegardToCase) {
     PhreeqcJob job("case", 2, {"na", "cl"}, {0.02299, 0.03545}, {"halite"});
     job.set_template({"SELECTED_OUTPUT", "-file               temp.sel", "  -high_precision true",
-                      "  -totals Na Cl", "  -equilibrium_phases Halite", "SOLUTION 1",
-                      "  Na xxxx1", "  Cl xxxx2", "EQUILIBRIUM_PHASES 1", "  Halite 0 zzzz1",
-                      "END"});
+                      "  -totals Na Cl", "  -equilibrium_phases Halite", "SOLUTION 1", "  Na xxxx1",
+                      "  Cl xxxx2", "EQUILIBRIUM_PHASES 1", "  Halite 0 zzzz1", "END"});
     job.CP(1, 1) = 0.001, job.CP(2, 1) = 0.002, job.CP(1, 2) = 0.003, job.CP(2, 2) = 0.004;
     job.QP(1, 1) = 0.5, job.QP(2, 1) = 0.25;
     ScopedEnv factor("STANDIN_FACTOR", "2");
@@ -313,7 +311,7 @@ TEST(PhreeqcRun, ImplausibleResultsFailTheCall) {
         std::unique_ptr<ScopedEnv> total;
         if (k.total) total = std::make_unique<ScopedEnv>("STANDIN_TOTAL", k.total);
         if (k.drop_totals) job.state.FELDDESK.PHRLINES[4].assign(100, ' ');  // "  -totals Na Cl"
-        EXPECT_EQ(job.run(), 1) << k.what;  // +cell 1
+        EXPECT_EQ(job.run(), 1) << k.what;                                   // +cell 1
         EXPECT_NE(job.out.str().find(k.message), std::string::npos) << k.what << job.out.str();
         EXPECT_DOUBLE_EQ(job.CP(1, 1), 0.001) << k.what;  // as handed
         EXPECT_DOUBLE_EQ(job.QP(1, 1), 0.5) << k.what;
@@ -346,7 +344,8 @@ TEST(PhreeqcRun, PhreeqcThatDoesNotReturnIsEnded) {
         ScopedEnv limit(PHREEQC_TIMEOUT_VARIABLE, value);
         EXPECT_EQ(job.stops([&] { job.run(); }), common::EXIT_ERROR) << value;
         EXPECT_NE(job.out.str().find(" ERROR: BRISOL_PHREEQC_TIMEOUT must be a positive number "
-                                     "of seconds: \"" + std::string(value) + "\" !"),
+                                     "of seconds: \"" +
+                                     std::string(value) + "\" !"),
                   std::string::npos)
             << value << job.out.str();
     }
