@@ -5,6 +5,7 @@
 # example with 30 yearly stress periods of 8760 steps). Prints, per job, the
 # CPU seconds, the time steps and the steps per second.
 #   scripts/bench-calvex.sh [calvex program]   (default: the release build)
+# The jobs run under build/bench-calvex, or under $BENCH_DIR when it is set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -15,7 +16,7 @@ if [ -z "$exe" ]; then
   exe=$root/build/release/calvex/calvex
 fi
 exe=$(realpath "$exe")
-work=$root/build/bench-calvex
+work=${BENCH_DIR:-$root/build/bench-calvex}
 rm -rf "$work"
 mkdir -p "$work"
 
