@@ -70,6 +70,9 @@ constexpr std::string_view kSolverFormat =
 enum class Next { iterate, refrigerant_end, water_end };
 
 struct Step {
+    Step(State& st, UTubeRun& r, UTubeArrays& arrays, const TimeStep& step, int& it)
+        : state(st), e(st.ewscom), run(r), a(arrays), s(step), iteration(it) {}
+
     State& state;
     EWSCOM& e;
     UTubeRun& run;
@@ -464,7 +467,7 @@ struct Step {
 
 void Feldout(State& state, UTubeRun& run, UTubeArrays& a, const TimeStep& s, int& iteration,
              int& NPHSCHRITT) {
-    Step step{state, state.ewscom, run, a, s, iteration};
+    Step step(state, run, a, s, iteration);
     step.run_step(NPHSCHRITT);
 }
 
