@@ -452,13 +452,13 @@ class BoreholeResistance : public CounterflowSteadyState {
         NACHBARTAB(e, a);
         e.GENAU = 1e-6;
         double last = 0.0;
-        for (int n = 1; n <= 48; ++n) {
+        for (int n = 1; n < kSteps; ++n) {
             int iteration = 0;
             EXPECT_TRUE(step(n, iteration, 3600.0)) << n;
             last = tout();
         }
         int iteration = 0;
-        EXPECT_TRUE(step(49, iteration, 3600.0));
+        EXPECT_TRUE(step(kSteps, iteration, 3600.0));
         EXPECT_NEAR(tout(), last, 1e-4) << "not yet steady";
         double H = 0.0, fluid = 0.0, core = 0.0;
         for (int k = 1; k <= e.kmab; ++k) {
