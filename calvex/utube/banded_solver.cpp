@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace calvex {
 namespace {
@@ -113,6 +114,22 @@ double dot(const double* a, const double* x, int m) {
     return (s0 + s1) + (s2 + s3);
 }
 
+// y(j) -= l x(j), j < m, two at a time (each element as the plain loop
+// forms it).
+void subtract_multiple(double* y, const double* x, double l, int m) {
+    using Pair = double __attribute__((vector_size(16)));
+    const Pair f = {l, l};
+    int j = 0;
+    for (; j + 1 < m; j += 2) {
+        Pair a, b;
+        std::memcpy(&a, y + j, sizeof a);
+        std::memcpy(&b, x + j, sizeof b);
+        a -= f * b;
+        std::memcpy(y + j, &a, sizeof a);
+    }
+    for (; j < m; ++j) y[j] -= l * x[j];
+}
+
 // x := M^-1 x with the factors. The unknown found just before enters each
 // row's sum last, so that the rest of the sum need not wait for it.
 void apply_inverse(const BandedFactors& f, std::span<double> x) {
@@ -164,7 +181,7 @@ bool factor(BandedFactors& f, int n, std::span<const double> SA, std::span<const
             const double l = row[0] / pivot;
             row[0] = l;
             if (l == 0.0) continue;
-            for (int j = 1; j <= length; ++j) row[j] -= l * pivot_row[j];
+            subtract_multiple(row + 1, pivot_row + 1, l, length);
         }
     }
     f.n = n;
