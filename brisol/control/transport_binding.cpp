@@ -408,6 +408,7 @@ struct Binding {
         if (sc.NPhase >= 1) src.QROWG = a.VYG, src.QCOLG = a.VXG, src.QLAYG = a.VZG;
         src.RATE = part(a.RATE1, N, slot(q));
         src.DT = t.current->DTPART;
+        src.START = t.rangework;
         RangeResult res;
         CNMINMAX(st, q, mode, 0, old_all().subspan(slot(q) * N, N), part(a.CONC, N, slot(q)), src,
                  part(t.cnmin, N, slot(q)), part(t.cnmax, N, slot(q)), res);
@@ -452,6 +453,7 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
     t.cond.assign(3 * n * std::size_t(std::max(1, sc.N_comptot)), 0.0);
     t.cnmin.assign(nc, 0.0);
     t.cnmax.assign(nc, 0.0);
+    t.rangework.assign(2 * n, 0.0);
     t.tground.assign(std::size_t(std::max(1, sc.NLAY)), 0.0);
     const FELDDESK& fd = st.FELDDESK;
     const std::size_t T = std::size_t(std::max(0, sc.N_comptot));

@@ -21,6 +21,7 @@ struct TransportWork {
     /// column, layer), kept for the budgets of the step.
     std::vector<double> cond;
     std::vector<double> cnmin, cnmax;      ///< admissible ranges (N_comptot slices)
+    std::vector<double> rangework;         ///< bounds before the cell pass of a range (2 NCELL)
     std::vector<double> tground;           ///< ground temperature per layer at the probe well treated
     /// Gas rate of each well row and flow of each river and head-dependent
     /// boundary row, gathered from the lists for the admissible range.

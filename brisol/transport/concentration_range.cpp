@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "brisol/input/job_file_syntax.h"
+#include "common/stop.h"
 
 namespace brisol {
 
@@ -69,6 +70,12 @@ void CNMINMAX2(State& state, int c, int mode, std::span<const double> OLD,
                     const double* rec = &src.BNDS[std::size_t(r) * std::size_t(N + 7)];
                     source(rec, rec[5 + c]);
                 }
+        // The neighbours' bounds as they stand before the cell pass: the range
+        // of a cell does not depend on the order in which the pass meets them.
+        VERIFY(src.START.size() >= 2 * cells, "work array of the admissible range too short");
+        const std::span<double> lo0 = src.START.first(cells), hi0 = src.START.subspan(cells, cells);
+        std::copy_n(cnmin.begin(), cells, lo0.begin());
+        std::copy_n(cnmax.begin(), cells, hi0.begin());
         // A maximum mass fraction of 0 or less (a tracer without one) caps nothing:
         // a cap of 0 would put every positive value outside the range.
         const double maxfrac = state.STOFFDAT.MAXFRAC[std::size_t(c)];
@@ -104,8 +111,8 @@ void CNMINMAX2(State& state, int c, int mode, std::span<const double> OLD,
                         const double e = std::exp(-src.RATE[m] * src.DT);
                         hi = std::max(hi, std::max(1.0, e) * OLD[m]);
                         lo = std::min(lo, std::min(1.0, e) * OLD[m]);
-                        hi = std::max(hi, cnmax[m]);
-                        lo = std::min(lo, cnmin[m]);
+                        hi = std::max(hi, hi0[m]);
+                        lo = std::min(lo, lo0[m]);
                     };
                     if (i > 1) { const auto m = cell_index(sc, k, i - 1, j); neighbour(m, qrow[m] > 0); }
                     if (i < sc.NROW) neighbour(cell_index(sc, k, i + 1, j), qrow[n] < 0);
