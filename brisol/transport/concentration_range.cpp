@@ -70,6 +70,32 @@ void CNMINMAX2(State& state, int c, int mode, std::span<const double> OLD,
                     const double* rec = &src.BNDS[std::size_t(r) * std::size_t(N + 7)];
                     source(rec, rec[5 + c]);
                 }
+        // A fixed-pressure cell that is a transport unknown and gives more water
+        // to its neighbours than it receives from them takes the rest in through
+        // its fixed pressure, and the transport rows give that water no mass: it
+        // enters as a source of the value 0.
+        if (liquid) {
+            const std::size_t nr = std::size_t(sc.NROW), nc = std::size_t(sc.NCOL);
+            const std::size_t nl = std::size_t(sc.NLAY);
+            for (std::size_t n = 0; n < cells; ++n) {
+                if (src.IBOUND[n] >= 0 || icb[n] <= 0) continue;
+                const std::size_t j = n % nc, i = (n / nc) % nr, k = n / (nc * nr);
+                double out = 0.0;
+                auto face = [&](bool has, std::size_t m, double q) {
+                    if (has && icb[m] != 0) out += q;
+                };
+                face(i > 0, n - nc, i > 0 ? -qrow[n - nc] : 0.0);
+                face(i + 1 < nr, n + nc, qrow[n]);
+                face(j > 0, n - 1, j > 0 ? -qcol[n - 1] : 0.0);
+                face(j + 1 < nc, n + 1, qcol[n]);
+                face(k > 0, n - nc * nr, k > 0 ? -qlay[n - nc * nr] : 0.0);
+                face(k + 1 < nl, n + nc * nr, qlay[n]);
+                if (out <= 0.0) continue;
+                cnmin[n] = std::min(cnmin[n], 0.0);
+                K = std::min(K, cnmin[n]);
+                L = std::max(L, cnmax[n]);
+            }
+        }
         // The neighbours' bounds as they stand before the cell pass: the range
         // of a cell does not depend on the order in which the pass meets them.
         VERIFY(src.START.size() >= 2 * cells, "work array of the admissible range too short");

@@ -76,6 +76,18 @@ TEST(ConcentrationRange, RangeCases) {
              r.qcol = {-1.0, -1.0, 0.0};
          },
          {0.1 * f95, 0.2 * f95, 0.4 * f95}, {0.2, 0.4, 0.4}},
+        {"a fixed-head cell feeding its neighbour takes in the water of value 0", 0,
+         [](Row& r) {
+             r.ibound[0] = -1;
+             r.qcol = {1.0, 1.0, 0.0};
+         },
+         {0.0, 0.0, 0.1 * f95}, {0.4, 0.4, 0.2}},
+        {"a fixed-head cell that passes its inflow out keeps its range", 0,
+         [](Row& r) {
+             r.ibound[2] = -1;
+             r.qcol = {1.0, 1.0, 0.0};
+         },
+         {0.4 * f95, 0.2 * f95, 0.1 * f95}, {0.4, 0.4, 0.2}},
         {"codes 7, 17 and 27 have no upper bound", 0, [](Row& r) { r.sup = {7, 17, 27}; },
          {0, 0, 0}, {1e20, 1e20, 1e20}},
         {"code 7 given anywhere: 10 percent up, lower bound 0", 0,
