@@ -181,7 +181,17 @@ TransportOutcome transport_pass(State& st, CoupledStepState& cs, const Transport
                 int flag = ntot;
                 const int nheat = sv.number_temperature(flag);
                 const bool go = flag < 0 || (flag > 0 && nheat > 0) || (flag == 0 && ncompunk > 0);
-                if (!go) continue;
+                if (!go) {
+                    // No temperature unknown left, as when every cell is held at
+                    // its freezing temperature: the assembly still gives the wells'
+                    // heat and the conductances, and the cells in phase change go on
+                    // exchanging their latent heat.
+                    if (nheat == 0) {
+                        sv.assemble(m, 1);
+                        sv.freeze();
+                    }
+                    continue;
+                }
                 ngg = nheat;
             } else if (ncompunk <= 0) {
                 continue;
