@@ -13,8 +13,19 @@ for job in examples/*/*/; do
   job=${job%/}
   program=$(basename "$(dirname "$job")")
   exe=$root/build/release/$program/$program
-  [ -x "$exe" ] || { echo "--- $job: program $program not built yet, skipped"; continue; }
   run=$root/build/examples/${job#examples/}
+  # A job of several programs brings its own driver, given the programs and the property data.
+  if [ -f "$job/run.sh" ]; then
+    rm -rf "$run"; mkdir -p "$run"; cp -r "$job"/. "$run"/
+    echo "=== $job ==="
+    status=0
+    bash "$run/run.sh" "$root/build/release/calvex/calvex" "$root/build/release/brisol/brisol" \
+      "$root/data/Calvex.stf" || status=$?
+    echo "--- $job: exit status $status, results in $run"
+    ran=$((ran + 1))
+    continue
+  fi
+  [ -x "$exe" ] || { echo "--- $job: program $program not built yet, skipped"; continue; }
   rm -rf "$run"; mkdir -p "$run"; cp -r "$job"/. "$run"/
   # Calvex jobs take the shipped property data unless they bring their own.
   if [ "$program" = calvex ] && [ ! -e "$run/Calvex.stf" ]; then cp data/Calvex.stf "$run"/; fi
