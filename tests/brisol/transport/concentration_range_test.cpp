@@ -65,29 +65,28 @@ TEST(ConcentrationRange, RangeCases) {
     const std::vector<Case> cases = {
         {"no flow: the old values, lower bound at 95 percent", 0, [](Row&) {},
          {0.4 * f95, 0.2 * f95, 0.1 * f95}, {0.4, 0.2, 0.1}},
-        // The neighbours' bounds before the cell pass: the range of the third
-        // cell takes in the second cell's old value, not what the second cell
-        // took in from the first, so the mirrored row gives the mirrored range.
+        // The range of a cell takes in the ranges of the cells that feed it, the
+        // whole way upstream, and the mirrored row gives the mirrored range.
         {"inflow from the left neighbour", 0, [](Row& r) { r.qcol = {1.0, 1.0, 0.0}; },
-         {0.4 * f95, 0.2 * f95, 0.1 * f95}, {0.4, 0.4, 0.2}},
+         {0.4 * f95, 0.2 * f95, 0.1 * f95}, {0.4, 0.4, 0.4}},
         {"the mirrored row: inflow from the right neighbour", 0,
          [](Row& r) {
              r.old = r.cur = {0.1, 0.2, 0.4};
              r.qcol = {-1.0, -1.0, 0.0};
          },
-         {0.1 * f95, 0.2 * f95, 0.4 * f95}, {0.2, 0.4, 0.4}},
+         {0.1 * f95, 0.2 * f95, 0.4 * f95}, {0.4, 0.4, 0.4}},
         {"a fixed-head cell feeding its neighbour takes in the water of value 0", 0,
          [](Row& r) {
              r.ibound[0] = -1;
              r.qcol = {1.0, 1.0, 0.0};
          },
-         {0.0, 0.0, 0.1 * f95}, {0.4, 0.4, 0.2}},
+         {0.0, 0.0, 0.0}, {0.4, 0.4, 0.4}},
         {"a fixed-head cell that passes its inflow out keeps its range", 0,
          [](Row& r) {
              r.ibound[2] = -1;
              r.qcol = {1.0, 1.0, 0.0};
          },
-         {0.4 * f95, 0.2 * f95, 0.1 * f95}, {0.4, 0.4, 0.2}},
+         {0.4 * f95, 0.2 * f95, 0.1 * f95}, {0.4, 0.4, 0.4}},
         {"codes 7, 17 and 27 have no upper bound", 0, [](Row& r) { r.sup = {7, 17, 27}; },
          {0, 0, 0}, {1e20, 1e20, 1e20}},
         {"code 7 given anywhere: 10 percent up, lower bound 0", 0,
@@ -124,7 +123,7 @@ TEST(ConcentrationRange, RangeCases) {
              r.state.STOFFDAT.MAXFRAC[1] = 0.0;
              r.qcol = {1.0, 1.0, 0.0};
          },
-         {0.4 * f95, 0.2 * f95, 0.1 * f95}, {0.4, 0.4, 0.2}},
+         {0.4 * f95, 0.2 * f95, 0.1 * f95}, {0.4, 0.4, 0.4}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
