@@ -258,7 +258,8 @@ void WEL1ALLOC(State& state, int& MXWELL, int& NWELLS, int unit, int IOUT, int& 
             }
             // The rate caps the heat a probe well takes from its file: a rate of
             // 0 switches the well off without a word unless it is said here.
-            if (number >= 1 && number <= 99 && last_rate == 0.0 && !warned[std::size_t(number - 1)]) {
+            if (number >= 1 && number <= 99 && last_rate == 0.0 &&
+                !warned[std::size_t(number - 1)]) {
                 warned[std::size_t(number - 1)] = true;
                 write_listing_and_console(
                     state, IOUT, FMT_ZERO_PROBE_RATE,

@@ -1037,7 +1037,8 @@ TEST_F(FlowJob, HeatWellCoolsAClosedCellThroughTheFreezingOfItsWater) {
         double T0, Q;
     };
     const double C = 0.3 * 4.2E6 + 2.0E6, L = 3.35E8 * 0.3, step = 0.2 * 1.0E6;
-    for (const Case& c : {Case{"cooled from 2 C", 2.0, -1.0E6}, Case{"warmed from -2 C", -2.0, 1.0E6}}) {
+    for (const Case& c :
+         {Case{"cooled from 2 C", 2.0, -1.0E6}, Case{"warmed from -2 C", -2.0, 1.0E6}}) {
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();

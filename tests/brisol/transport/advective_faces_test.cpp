@@ -93,8 +93,8 @@ TEST(AdvectiveFaces, InflowFaceOfAFixedInletCarriesItsValueInBothDirections) {
     const char* names[3] = {"rows", "columns", "layers"};
     for (int d = 0; d < 3; ++d) {
         for (const bool forward : {true, false}) {
-            SCOPED_TRACE(std::string(names[d]) + (forward ? ", towards the higher index"
-                                                          : ", towards the lower index"));
+            SCOPED_TRACE(std::string(names[d]) +
+                         (forward ? ", towards the higher index" : ", towards the lower index"));
             Grid g(d == 2 ? 5 : 1, d == 0 ? 5 : 1, d == 1 ? 5 : 1);
             std::vector<double>* q[3] = {&g.qr, &g.qc, &g.ql};
             std::vector<double>* f[3] = {&g.fr, &g.fc, &g.fl};
