@@ -309,7 +309,7 @@ struct Binding {
 
     TransportSolve solve(int ngg, double tol, double soltol) {
         FELDDESK& a = f();
-        const SolverWork work{w.p, w.pt, w.r, w.rt, w.z, w.zt};
+        const SolverWork work = w.solver_work();
         std::fill(w.x.begin(), w.x.end(), 0.0);
         TransportSolve out;
         double xMax = 0.0, dxMax = 0.0;

@@ -198,6 +198,8 @@ struct Step {
         a.SA = f.SVALUES;
         a.IA = f.ICOLIDX;
         a.rhs = w.rhs, a.x0 = w.x0, a.rhsout = w.rhsout, a.residual = w.residual;
+        // The solver's search directions are free while the rows are built.
+        a.rho = w.p, a.eta = w.pt;
         a.CF = f.FACE1;
         a.GF = f.FACE2;
         return a;
@@ -255,7 +257,7 @@ struct Step {
     // Returns false when the solve failed.
     bool solve(const FlowSystemArrays& a, int& iterations) {
         const double target = epsP / 10.0;
-        const SolverWork work{w.p, w.pt, w.r, w.rt, w.z, w.zt};
+        const SolverWork work = w.solver_work();
         if (retries == 0) soltol = st.STOFFDAT.EPSTHR[0];
         for (int t = 1;; ++t) {
             const double conv =
@@ -919,7 +921,7 @@ void size_coupled_step_work(const State& st, CoupledStepWork& w) {
     const std::size_t n = std::size_t(sc.NCELL);
     const std::size_t nunk = std::size_t(std::max(sc.NUNK, sc.NCELL));
     for (auto* v : {&w.rhs, &w.x0, &w.rhsout, &w.residual, &w.x, &w.acc, &w.p, &w.pt, &w.r, &w.rt,
-                    &w.z, &w.zt})
+                    &w.z, &w.zt, &w.pivots})
         v->assign(nunk, 0.0);
     for (auto* v : {&w.plpass, &w.pgpass, &w.plit, &w.pgit, &w.swit}) v->assign(n, 0.0);
     for (auto* v : {&w.jperturb, &w.jresidual}) v->assign(nunk, 0.0);

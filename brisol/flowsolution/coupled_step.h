@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "brisol/flowsolution/sparse_solver.h"
 #include "brisol/flowsolution/step_control.h"
 #include "brisol/flowsolution/transport_pass.h"
 #include "brisol/model/property_records.h"
@@ -20,7 +21,7 @@ namespace brisol {
 /// size_coupled_step_work (nothing is allocated inside a time step).
 struct CoupledStepWork {
     std::vector<double> rhs, x0, rhsout, residual, x, acc;  ///< flow system vectors
-    std::vector<double> p, pt, r, rt, z, zt;                ///< solver work vectors
+    std::vector<double> p, pt, r, rt, z, zt, pivots;        ///< solver work vectors
     std::vector<double> plpass, pgpass;                     ///< pass copies of the pressures
     std::vector<double> plit, pgit, swit;                   ///< iteration bases
     std::vector<double> jperturb, jresidual;                ///< Newton perturbation and residual
@@ -35,6 +36,9 @@ struct CoupledStepWork {
     int solver_events = 0;      ///< solver-accuracy events of the run
     int dry_cells = 0;          ///< dry-cell switches of the liquid model in this pass
     int lowp_cells = 0;         ///< cells with gas pressure below 10 Pa, last write-back
+
+    /// The solver's work vectors.
+    SolverWork solver_work() { return {p, pt, r, rt, z, zt, pivots}; }
 };
 
 /// Sizes the work vectors for the grid, the phase model and the lists.

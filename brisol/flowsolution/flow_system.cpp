@@ -93,8 +93,18 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     const std::span<const double> pl(lv.PL.data(), lv.PL.size());
     const std::span<const double> plold(lv.PLold.data(), lv.PLold.size());
 
-    auto rho_of = [&](int m) { return rhol(st, pt, pl, m, lv.C); };
-    auto eta_of = [&](int m) { return etal(st, pt, pl, m, lv.C); };
+    // Density and viscosity of the iterate, evaluated once per cell: each
+    // face and list term of the cell reads them.
+    VERIFY(a.rho.size() >= std::size_t(n) && a.eta.size() >= std::size_t(n),
+           "FLOWROW1PH: cell work shorter than the grid");
+    for (int m = 1; m <= n; ++m) {
+        if (at(code, m) == 0) continue;
+        at(a.rho, m) = rhol(st, pt, pl, m, lv.C);
+        at(a.eta, m) = etal(st, pt, pl, m, lv.C);
+    }
+    const std::span<const double> rho_cell = a.rho, eta_cell = a.eta;
+    auto rho_of = [&](int m) { return at(rho_cell, m); };
+    auto eta_of = [&](int m) { return at(eta_cell, m); };
     // Horizontal face: permeabilities in series over the extents `ext`.
     auto horizontal = [&](int m, int nb, std::span<const double> ext, double fm, double am,
                           double rho, double eta, double& C, double& Gv) {

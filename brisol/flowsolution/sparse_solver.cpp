@@ -1,8 +1,18 @@
-// Sparse products, preconditioner, norms and the biconjugate-gradient solvers.
+// Sparse products, preconditioners, norms and the biconjugate-gradient solvers.
 //
 // The solvers perform the products and the preconditioner inline on the
 // caller's contiguous arrays and allocate nothing: they run for every flow
 // iteration and every transport equation of every part time step.
+//
+// LBCGSOLVE preconditions with M = (P + L) P^-1 (P + U), L and U the strictly
+// lower and upper entries of A itself and P the pivots of the modified
+// incomplete factorisation: P_i = a_ii - sum over k < i of a_ik (a_ki + f_k) /
+// P_k, f_k the other upper entries of row k (the fill that a full
+// factorisation would make, kept on the diagonal so that M keeps A's row
+// sums). On the seven-point rows of flow and transport this is the modified
+// incomplete LU (on a symmetric matrix Cholesky) factorisation. On a
+// symmetric matrix the biconjugate-gradient iteration with r~ = r is the
+// conjugate-gradient iteration, which then runs without the shadow vectors.
 #include "brisol/flowsolution/sparse_solver.h"
 
 #include <algorithm>
@@ -148,6 +158,226 @@ void diagonal_solve(int n, std::span<const double> b, std::span<double> x,
     }
 }
 
+// Weight of the dropped fill on the pivots: all of it (the modified
+// incomplete factorisation, which keeps the row sums of A).
+constexpr double FILL_WEIGHT = 1.0;
+
+// What the factorisation learnt of the matrix.
+struct Shape {
+    bool symmetric = true;  // a_ij = a_ji for every stored entry
+    bool ordered = true;    // every row holds its lower entries before its upper ones
+};
+
+// Pivots P (stored inverted) of M = (P + L) P^-1 (P + U). A pivot that would
+// change sign or shrink below a hundredth of its diagonal (a matrix far from
+// an M-matrix) is the diagonal itself, the Jacobi preconditioner of that row.
+Shape factorise(std::span<const double> SA, std::span<const int> IA, int n,
+                std::span<double> pinv) {
+    Shape shape;
+    long long lower = 0, upper = 0;
+    for (int i = 0; i < n; ++i) {
+        double d = SA[i];
+        bool seen_upper = false;
+        for (int k = IA[i]; k < IA[i + 1]; ++k) {
+            const int j = IA[k - 1] - 1;
+            if (j > i) {
+                seen_upper = true;
+                ++upper;
+                continue;
+            }
+            if (j == i) {
+                shape.symmetric = shape.ordered = false;
+                continue;
+            }
+            if (seen_upper) shape.ordered = false;
+            ++lower;
+            // Row j: its entry in column i and the sum of its other upper entries.
+            const double a = SA[k - 1];
+            double aji = 0.0, fill = 0.0;
+            bool found = false;
+            for (int kk = IA[j]; kk < IA[j + 1]; ++kk) {
+                const int c = IA[kk - 1] - 1;
+                if (c == i) {
+                    aji = SA[kk - 1];
+                    found = true;
+                } else if (c > j) {
+                    fill += SA[kk - 1];
+                }
+            }
+            if (!found || aji != a) shape.symmetric = false;
+            d -= a * pinv[j] * (aji + FILL_WEIGHT * fill);
+        }
+        const double diag = SA[i];
+        if (!(d * diag > 0.0) || std::abs(d) < 0.01 * std::abs(diag)) d = diag;
+        pinv[i] = 1.0 / d;
+    }
+    if (lower != upper) shape.symmetric = false;
+    return shape;
+}
+
+// z = M^-1 r: forward through the lower entries, back through the upper ones.
+void precondition(std::span<const double> SA, std::span<const int> IA, int n,
+                  std::span<const double> pinv, std::span<const double> r, std::span<double> z,
+                  bool ordered) {
+    for (int i = 0; i < n; ++i) {
+        double s = r[i];
+        if (ordered) {
+            for (int k = IA[i]; k < IA[i + 1]; ++k) {
+                const int j = IA[k - 1] - 1;
+                if (j > i) break;
+                s -= SA[k - 1] * z[j];
+            }
+        } else {
+            for (int k = IA[i]; k < IA[i + 1]; ++k) {
+                const int j = IA[k - 1] - 1;
+                if (j < i) s -= SA[k - 1] * z[j];
+            }
+        }
+        z[i] = s * pinv[i];
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        double s = 0.0;
+        if (ordered) {
+            for (int k = IA[i + 1] - 1; k >= IA[i]; --k) {
+                const int j = IA[k - 1] - 1;
+                if (j < i) break;
+                s += SA[k - 1] * z[j];
+            }
+        } else {
+            for (int k = IA[i]; k < IA[i + 1]; ++k) {
+                const int j = IA[k - 1] - 1;
+                if (j > i) s += SA[k - 1] * z[j];
+            }
+        }
+        z[i] -= s * pinv[i];
+    }
+}
+
+// z = M^-T r = (P + L^T)^-1 P (P + U^T)^-1 r, by columns (z starts as r):
+// forward through the upper entries, then back through the lower ones.
+void precondition_transposed(std::span<const double> SA, std::span<const int> IA, int n,
+                             std::span<const double> pinv, std::span<const double> r,
+                             std::span<double> z) {
+    std::copy_n(r.begin(), n, z.begin());
+    for (int i = 0; i < n; ++i) {
+        z[i] *= pinv[i];
+        const double zi = z[i];
+        for (int k = IA[i]; k < IA[i + 1]; ++k) {
+            const int j = IA[k - 1] - 1;
+            if (j > i) z[j] -= SA[k - 1] * zi;
+        }
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        const double zi = z[i];
+        for (int k = IA[i]; k < IA[i + 1]; ++k) {
+            const int j = IA[k - 1] - 1;
+            if (j < i) z[j] -= SA[k - 1] * zi * pinv[j];
+        }
+    }
+}
+
+// True when every row's residual lies below the larger of `limit` and
+// `rowlimit` times the row's diagonal.
+bool rows_balanced(std::span<const double> r, std::span<const double> SA, int n, double limit,
+                   double rowlimit) {
+    for (int i = 0; i < n; ++i)
+        if (std::abs(r[i]) > std::max(limit, rowlimit * std::abs(SA[i]))) return false;
+    return true;
+}
+
+double largest_magnitude(std::span<const double> v, int n) {
+    double m = 0.0;
+    for (int i = 0; i < n; ++i) m = std::max(m, std::abs(v[i]));
+    return m;
+}
+
+// The preconditioned (bi)conjugate-gradient iteration of LBCGSOLVE.
+void preconditioned_iterations(State& st, int n, std::span<const double> b, std::span<double> x,
+                               std::span<const double> SA, std::span<const int> IA, int& code,
+                               const SolverWork& w, double tolAbs, double& xMax, double& dxMax,
+                               double xLimit, int itmax, int kc, std::span<const double> offset,
+                               int useOffset) {
+    check_start_pointer(IA, n, "DSPRSAX");
+    const Shape shape = factorise(SA, IA, n, w.pivots);
+    product(SA, IA, x, w.r, n);
+    double xstart = 0.0, dmax = 0.0;
+    for (int i = 0; i < n; ++i) {
+        w.r[i] = b[i] - w.r[i];
+        xstart = std::max(xstart, std::abs(x[i] + offset_of(offset, useOffset, i)));
+        dmax = std::max(dmax, std::abs(SA[i]));
+    }
+    // The residual of a row is small enough below the start residual's
+    // largest value times the reduction, where the rows' rounding (a relative
+    // 1e-13 of the unknowns' magnitude) hides it, or below the flow that a
+    // tenth of the change tolerance in the row's own unknown drives.
+    const double rlimit = std::max(SOLVER_RESIDUAL_REDUCTION * largest_magnitude(w.r, n),
+                                   1.0E-13 * dmax * std::max(xstart, 1.0));
+    const double rowlimit = SOLVER_ROW_RESIDUAL * tolAbs;
+    const bool cg = shape.symmetric;
+    if (!cg) std::copy_n(w.r.begin(), n, w.rt.begin());
+    precondition(SA, IA, n, w.pivots, w.r, w.z, shape.ordered);
+    const common::NanReport report = nan_report(st);
+    double rho_prev = 0.0;
+    for (int k = 1;; ++k) {
+        double rho = 0.0;
+        if (cg) {
+            rho = dot(w.z, w.r, n);
+        } else {
+            precondition_transposed(SA, IA, n, w.pivots, w.rt, w.zt);
+            rho = dot(w.z, w.rt, n);
+        }
+        if (k == 1) {
+            std::copy_n(w.z.begin(), n, w.p.begin());
+            if (!cg) std::copy_n(w.zt.begin(), n, w.pt.begin());
+        } else {
+            const double beta = std::abs(rho_prev) > TINY ? rho / rho_prev : 0.0;
+            for (int i = 0; i < n; ++i) w.p[i] = beta * w.p[i] + w.z[i];
+            if (!cg)
+                for (int i = 0; i < n; ++i) w.pt[i] = beta * w.pt[i] + w.zt[i];
+        }
+        rho_prev = rho;
+        check_start_pointer(IA, n, "DSPRSAX");
+        product(SA, IA, w.p, w.z, n);
+        const double sigma = dot(w.z, cg ? w.p : w.pt, n);
+        const double alpha = std::abs(sigma) > TINY ? rho / sigma : 0.0;
+        if (!cg) {
+            check_start_pointer(IA, n, "DSPRSTX");
+            transposed_product(SA, IA, w.pt, w.zt, n);
+        }
+        dxMax = 0.0;
+        xMax = 0.0;
+        double rmax = 0.0;
+        for (int i = 0; i < n; ++i) {
+            const double x_old = x[i];
+            x[i] = alpha * w.p[i] + x_old;
+            if (std::isnan(x[i])) {
+                bool found = false;
+                common::NANCHECK(report, 8, 0, 0, 1, 0, 0.0, x[i], "vector_x", found, kc, i + 1);
+                code = -88888;
+                return;
+            }
+            dxMax = std::max(dxMax, std::abs(x[i] - x_old));
+            xMax = std::max(xMax, std::abs(x[i] + offset_of(offset, useOffset, i)));
+            w.r[i] -= alpha * w.z[i];
+            rmax = std::max(rmax, std::abs(w.r[i]));
+        }
+        if (!cg)
+            for (int i = 0; i < n; ++i) w.rt[i] -= alpha * w.zt[i];
+        const bool balanced = rmax <= rlimit || rows_balanced(w.r, SA, n, rlimit, rowlimit);
+        const bool converged =
+            balanced && (dxMax < tolAbs || (xMax < xLimit && dxMax < xMax / 100.0));
+        if (k <= itmax && converged) {
+            code = k;
+            return;
+        }
+        if (k > itmax) {
+            code = dxMax <= tolAbs && balanced ? itmax + 1 : -itmax;
+            return;
+        }
+        precondition(SA, IA, n, w.pivots, w.r, w.z, shape.ordered);
+    }
+}
+
 }  // namespace
 
 void DSPRSAX(std::span<const double> SA, std::span<const int> IA, std::span<const double> x,
@@ -198,8 +428,9 @@ void LBCGSOLVE(State& st, int n, std::span<const double> b, std::span<double> x,
         code = 1;
         return;
     }
-    bicg_iterations(st, n, b, x, SA, IA, code, work, tolAbs, xMax, dxMax, xLimit, itmax, kc, offset,
-                    useOffset, "vector_x", [](double) { return false; });
+    VERIFY(work.pivots.size() >= std::size_t(n), "solver pivots shorter than the system");
+    preconditioned_iterations(st, n, b, x, SA, IA, code, work, tolAbs, xMax, dxMax, xLimit, itmax,
+                              kc, offset, useOffset);
 }
 
 void LINBCGU(State& st, int n, std::span<const double> b, std::span<double> x,
