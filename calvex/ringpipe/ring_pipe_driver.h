@@ -49,6 +49,9 @@ struct RingPipeLoop {
     int month_index = -1;        ///< month of the current air temperature (-1: none)
     int IT = 0;                  ///< iterations of the last time step
     int ISTATUS = 0;             ///< state of the last time step (-3: circulation paused)
+    double loop_heat = 0;        ///< heat the head of the closed loop added in the last step, W
+    double waste_heat_asked = 0;  ///< waste heat of the period's closed-loop steps, J
+    double waste_heat_given = 0;  ///< of it fed into the water, J
 };
 
 /// Everything the driver owns for one run besides EWSCOMR.
@@ -107,6 +110,11 @@ void end_step(State& state, RingPipeRun& run);
 
 /// Period end, step 1: the heat-pump warning.
 void heat_pump_warning(State& state, RingPipeRun& run);
+
+/// Period end: when a cap on the closed loop's inflow cut the period's waste
+/// heat, the warning with the bound and the share cut (console and error
+/// file, counted in NWARNR).
+void waste_heat_warning(State& state, RingPipeRun& run);
 
 /// Period end, steps 5 and 6: the cycle entry and the air-temperature month.
 void advance_cycle_and_month(State& state, RingPipeRun& run);
