@@ -924,6 +924,11 @@ void size_coupled_step_work(const State& st, CoupledStepWork& w) {
                     &w.z, &w.zt, &w.pivots})
         v->assign(nunk, 0.0);
     for (auto* v : {&w.plpass, &w.pgpass, &w.plit, &w.pgit, &w.swit}) v->assign(n, 0.0);
+    // Half the off-diagonal room of the system's storage.
+    const std::size_t half = std::size_t(std::max(0, sc.NMAT - sc.NUNK)) / 2 + 1;
+    w.upper.assign(half, 0.0);
+    w.upper_column.assign(half, 0);
+    w.upper_start.assign(nunk + 1, 0);
     for (auto* v : {&w.jperturb, &w.jresidual}) v->assign(nunk, 0.0);
     for (auto* v : {&w.jwork1, &w.jwork2, &w.jwork3}) v->assign(24, 0.0);
     w.jrecord.assign(14, 0.0);

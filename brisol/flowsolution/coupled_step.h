@@ -22,6 +22,8 @@ namespace brisol {
 struct CoupledStepWork {
     std::vector<double> rhs, x0, rhsout, residual, x, acc;  ///< flow system vectors
     std::vector<double> p, pt, r, rt, z, zt, pivots;        ///< solver work vectors
+    std::vector<double> upper;                              ///< upper entries of a symmetric system
+    std::vector<int> upper_column, upper_start;             ///< their columns and row starts
     std::vector<double> plpass, pgpass;                     ///< pass copies of the pressures
     std::vector<double> plit, pgit, swit;                   ///< iteration bases
     std::vector<double> jperturb, jresidual;                ///< Newton perturbation and residual
@@ -38,7 +40,9 @@ struct CoupledStepWork {
     int lowp_cells = 0;         ///< cells with gas pressure below 10 Pa, last write-back
 
     /// The solver's work vectors.
-    SolverWork solver_work() { return {p, pt, r, rt, z, zt, pivots}; }
+    SolverWork solver_work() {
+        return {p, pt, r, rt, z, zt, pivots, upper, upper_column, upper_start};
+    }
 };
 
 /// Sizes the work vectors for the grid, the phase model and the lists.

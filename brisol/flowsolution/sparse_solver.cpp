@@ -166,22 +166,34 @@ constexpr double FILL_WEIGHT = 1.0;
 struct Shape {
     bool symmetric = true;  // a_ij = a_ji for every stored entry
     bool ordered = true;    // every row holds its lower entries before its upper ones
+    bool compact = false;   // the upper entries are held in the work's upper arrays
 };
 
 // Pivots P (stored inverted) of M = (P + L) P^-1 (P + U). A pivot that would
 // change sign or shrink below a hundredth of its diagonal (a matrix far from
 // an M-matrix) is the diagonal itself, the Jacobi preconditioner of that row.
+// The upper entries are gathered into the work's upper arrays as long as
+// they have room.
 Shape factorise(std::span<const double> SA, std::span<const int> IA, int n,
-                std::span<double> pinv) {
+                const SolverWork& w) {
     Shape shape;
+    const std::span<double> pinv = w.pivots;
     long long lower = 0, upper = 0;
+    const long long room = w.upper_start.size() > std::size_t(n)
+                               ? (long long)std::min(w.upper.size(), w.upper_column.size())
+                               : -1;
     for (int i = 0; i < n; ++i) {
         double d = SA[i];
         bool seen_upper = false;
+        if (upper <= room && room >= 0) w.upper_start[std::size_t(i)] = int(upper);
         for (int k = IA[i]; k < IA[i + 1]; ++k) {
             const int j = IA[k - 1] - 1;
             if (j > i) {
                 seen_upper = true;
+                if (upper < room) {
+                    w.upper[std::size_t(upper)] = SA[k - 1];
+                    w.upper_column[std::size_t(upper)] = j;
+                }
                 ++upper;
                 continue;
             }
@@ -212,45 +224,127 @@ Shape factorise(std::span<const double> SA, std::span<const int> IA, int n,
         pinv[i] = 1.0 / d;
     }
     if (lower != upper) shape.symmetric = false;
+    if (room >= 0 && upper <= room) {
+        w.upper_start[std::size_t(n)] = int(upper);
+        shape.compact = true;
+    }
     return shape;
 }
 
-// z = M^-1 r: forward through the lower entries, back through the upper ones.
-void precondition(std::span<const double> SA, std::span<const int> IA, int n,
-                  std::span<const double> pinv, std::span<const double> r, std::span<double> z,
-                  bool ordered) {
+// The symmetric kernels on the upper entries U (a_ji = a_ij), each one pass
+// over them. q = A p (rows of U forward, their transposes scattered);
+// returns q . p.
+double upper_product_dot(std::span<const double> SA, const SolverWork& w, int n,
+                         std::span<const double> p, std::span<double> q) {
+    const double* u = w.upper.data();
+    const int* col = w.upper_column.data();
+    const int* start = w.upper_start.data();
+    const double* pp = p.data();
+    double* qq = q.data();
+    std::fill_n(qq, n, 0.0);
+    double qp = 0.0;
     for (int i = 0; i < n; ++i) {
-        double s = r[i];
-        if (ordered) {
-            for (int k = IA[i]; k < IA[i + 1]; ++k) {
-                const int j = IA[k - 1] - 1;
-                if (j > i) break;
-                s -= SA[k - 1] * z[j];
-            }
-        } else {
-            for (int k = IA[i]; k < IA[i + 1]; ++k) {
-                const int j = IA[k - 1] - 1;
-                if (j < i) s -= SA[k - 1] * z[j];
-            }
+        const double pi = pp[i];
+        double s = qq[i] + SA[i] * pi;
+        for (int k = start[i]; k < start[i + 1]; ++k) {
+            const int j = col[k];
+            s += u[k] * pp[j];
+            qq[j] += u[k] * pi;
         }
-        z[i] = s * pinv[i];
+        qq[i] = s;
+        qp += s * pi;
     }
+    return qp;
+}
+
+// z = M^-1 r with M = (P + U^T) P^-1 (P + U): forward by columns (each final
+// z_i scattered into the rows below), back by rows; returns z . r.
+double upper_precondition(const SolverWork& w, int n, std::span<const double> r,
+                          std::span<double> z) {
+    const double* u = w.upper.data();
+    const int* col = w.upper_column.data();
+    const int* start = w.upper_start.data();
+    const double* pv = w.pivots.data();
+    double* zz = z.data();
+    std::copy_n(r.begin(), n, zz);
+    for (int i = 0; i < n; ++i) {
+        const double zi = zz[i] * pv[i];
+        zz[i] = zi;
+        for (int k = start[i]; k < start[i + 1]; ++k) zz[col[k]] -= u[k] * zi;
+    }
+    double zr = 0.0;
     for (int i = n - 1; i >= 0; --i) {
         double s = 0.0;
+        for (int k = start[i]; k < start[i + 1]; ++k) s += u[k] * zz[col[k]];
+        zz[i] -= s * pv[i];
+        zr += zz[i] * r[i];
+    }
+    return zr;
+}
+
+// z = M^-1 r: forward through the lower entries, back through the upper
+// ones; returns z . r (the back sweep forms it on the way).
+double precondition(std::span<const double> SA, std::span<const int> IA, int n,
+                    std::span<const double> pinv, std::span<const double> r, std::span<double> z,
+                    bool ordered) {
+    const double* sa = SA.data();
+    const int* ia = IA.data();
+    const double* pv = pinv.data();
+    double* zz = z.data();
+    for (int i = 0; i < n; ++i) {
+        double s = r[i];
+        const int end = ia[i + 1] - 1;
         if (ordered) {
-            for (int k = IA[i + 1] - 1; k >= IA[i]; --k) {
-                const int j = IA[k - 1] - 1;
-                if (j < i) break;
-                s += SA[k - 1] * z[j];
+            for (int k = ia[i] - 1; k < end; ++k) {
+                const int j = ia[k] - 1;
+                if (j > i) break;
+                s -= sa[k] * zz[j];
             }
         } else {
-            for (int k = IA[i]; k < IA[i + 1]; ++k) {
-                const int j = IA[k - 1] - 1;
-                if (j > i) s += SA[k - 1] * z[j];
+            for (int k = ia[i] - 1; k < end; ++k) {
+                const int j = ia[k] - 1;
+                if (j < i) s -= sa[k] * zz[j];
             }
         }
-        z[i] -= s * pinv[i];
+        zz[i] = s * pv[i];
     }
+    double zr = 0.0;
+    for (int i = n - 1; i >= 0; --i) {
+        double s = 0.0;
+        const int begin = ia[i] - 1;
+        if (ordered) {
+            for (int k = ia[i + 1] - 2; k >= begin; --k) {
+                const int j = ia[k] - 1;
+                if (j < i) break;
+                s += sa[k] * zz[j];
+            }
+        } else {
+            for (int k = begin; k < ia[i + 1] - 1; ++k) {
+                const int j = ia[k] - 1;
+                if (j > i) s += sa[k] * zz[j];
+            }
+        }
+        zz[i] -= s * pv[i];
+        zr += zz[i] * r[i];
+    }
+    return zr;
+}
+
+// q = A p; returns q . p.
+double product_dot(std::span<const double> SA, std::span<const int> IA, int n,
+                   std::span<const double> p, std::span<double> q) {
+    const double* sa = SA.data();
+    const int* ia = IA.data();
+    const double* pp = p.data();
+    double qp = 0.0;
+    for (int i = 0; i < n; ++i) {
+        double s = sa[i] * pp[i];
+        const int end = ia[i + 1] - 1;
+        for (int k = ia[i] - 1; k < end; ++k) s += sa[k] * pp[ia[k] - 1];
+        q[i] = s;
+        qp += s * pp[i];
+    }
+    return qp;
 }
 
 // z = M^-T r = (P + L^T)^-1 P (P + U^T)^-1 r, by columns (z starts as r):
@@ -291,6 +385,37 @@ double largest_magnitude(std::span<const double> v, int n) {
     return m;
 }
 
+// What one iteration leaves for the end test.
+struct Step {
+    double dxMax = 0.0, xMax = 0.0, rmax = 0.0;
+    bool nan = false;
+    int nan_at = 0;
+};
+
+// x += alpha p and r -= alpha q with the largest change, magnitude (with the
+// offset) and residual; stops at the first unknown that became NaN.
+Step update(int n, double alpha, std::span<const double> p, std::span<const double> q,
+            std::span<double> x, std::span<double> r, std::span<const double> offset,
+            int useOffset) {
+    Step s;
+    const bool off = useOffset > 0;
+    for (int i = 0; i < n; ++i) {
+        const double x_old = x[i];
+        const double xi = alpha * p[i] + x_old;
+        x[i] = xi;
+        if (std::isnan(xi)) {
+            s.nan = true;
+            s.nan_at = i;
+            return s;
+        }
+        s.dxMax = std::max(s.dxMax, std::abs(xi - x_old));
+        s.xMax = std::max(s.xMax, std::abs(off ? xi + offset[i] : xi));
+        r[i] -= alpha * q[i];
+        s.rmax = std::max(s.rmax, std::abs(r[i]));
+    }
+    return s;
+}
+
 // The preconditioned (bi)conjugate-gradient iteration of LBCGSOLVE.
 void preconditioned_iterations(State& st, int n, std::span<const double> b, std::span<double> x,
                                std::span<const double> SA, std::span<const int> IA, int& code,
@@ -298,7 +423,12 @@ void preconditioned_iterations(State& st, int n, std::span<const double> b, std:
                                double xLimit, int itmax, int kc, std::span<const double> offset,
                                int useOffset) {
     check_start_pointer(IA, n, "DSPRSAX");
-    const Shape shape = factorise(SA, IA, n, w.pivots);
+    const Shape shape = factorise(SA, IA, n, w);
+    const bool compact = shape.symmetric && shape.compact;
+    auto apply_preconditioner = [&] {
+        return compact ? upper_precondition(w, n, w.r, w.z)
+                       : precondition(SA, IA, n, w.pivots, w.r, w.z, shape.ordered);
+    };
     product(SA, IA, x, w.r, n);
     double xstart = 0.0, dmax = 0.0;
     for (int i = 0; i < n; ++i) {
@@ -315,14 +445,11 @@ void preconditioned_iterations(State& st, int n, std::span<const double> b, std:
     const double rowlimit = SOLVER_ROW_RESIDUAL * tolAbs;
     const bool cg = shape.symmetric;
     if (!cg) std::copy_n(w.r.begin(), n, w.rt.begin());
-    precondition(SA, IA, n, w.pivots, w.r, w.z, shape.ordered);
+    double rho = apply_preconditioner();
     const common::NanReport report = nan_report(st);
     double rho_prev = 0.0;
     for (int k = 1;; ++k) {
-        double rho = 0.0;
-        if (cg) {
-            rho = dot(w.z, w.r, n);
-        } else {
+        if (!cg) {
             precondition_transposed(SA, IA, n, w.pivots, w.rt, w.zt);
             rho = dot(w.z, w.rt, n);
         }
@@ -337,33 +464,27 @@ void preconditioned_iterations(State& st, int n, std::span<const double> b, std:
         }
         rho_prev = rho;
         check_start_pointer(IA, n, "DSPRSAX");
-        product(SA, IA, w.p, w.z, n);
-        const double sigma = dot(w.z, cg ? w.p : w.pt, n);
-        const double alpha = std::abs(sigma) > TINY ? rho / sigma : 0.0;
+        double sigma =
+            compact ? upper_product_dot(SA, w, n, w.p, w.z) : product_dot(SA, IA, n, w.p, w.z);
         if (!cg) {
+            sigma = dot(w.z, w.pt, n);
             check_start_pointer(IA, n, "DSPRSTX");
             transposed_product(SA, IA, w.pt, w.zt, n);
         }
-        dxMax = 0.0;
-        xMax = 0.0;
-        double rmax = 0.0;
-        for (int i = 0; i < n; ++i) {
-            const double x_old = x[i];
-            x[i] = alpha * w.p[i] + x_old;
-            if (std::isnan(x[i])) {
-                bool found = false;
-                common::NANCHECK(report, 8, 0, 0, 1, 0, 0.0, x[i], "vector_x", found, kc, i + 1);
-                code = -88888;
-                return;
-            }
-            dxMax = std::max(dxMax, std::abs(x[i] - x_old));
-            xMax = std::max(xMax, std::abs(x[i] + offset_of(offset, useOffset, i)));
-            w.r[i] -= alpha * w.z[i];
-            rmax = std::max(rmax, std::abs(w.r[i]));
+        const double alpha = std::abs(sigma) > TINY ? rho / sigma : 0.0;
+        const Step s = update(n, alpha, w.p, w.z, x, w.r, offset, useOffset);
+        dxMax = s.dxMax;
+        xMax = s.xMax;
+        if (s.nan) {
+            bool found = false;
+            common::NANCHECK(report, 8, 0, 0, 1, 0, 0.0, x[s.nan_at], "vector_x", found, kc,
+                             s.nan_at + 1);
+            code = -88888;
+            return;
         }
         if (!cg)
             for (int i = 0; i < n; ++i) w.rt[i] -= alpha * w.zt[i];
-        const bool balanced = rmax <= rlimit || rows_balanced(w.r, SA, n, rlimit, rowlimit);
+        const bool balanced = s.rmax <= rlimit || rows_balanced(w.r, SA, n, rlimit, rowlimit);
         const bool converged =
             balanced && (dxMax < tolAbs || (xMax < xLimit && dxMax < xMax / 100.0));
         if (k <= itmax && converged) {
@@ -374,7 +495,7 @@ void preconditioned_iterations(State& st, int n, std::span<const double> b, std:
             code = dxMax <= tolAbs && balanced ? itmax + 1 : -itmax;
             return;
         }
-        precondition(SA, IA, n, w.pivots, w.r, w.z, shape.ordered);
+        rho = apply_preconditioner();
     }
 }
 

@@ -21,6 +21,12 @@ struct SolverWork {
     std::span<double> z;       ///< preconditioned residual; A p during a step
     std::span<double> zt;      ///< preconditioned shadow residual; A^T p~ during a step
     std::span<double> pivots;  ///< inverse pivots of the incomplete factorisation
+    /// A symmetric system's strictly upper entries by rows (values, 0-based
+    /// columns, n + 1 row starts), which the conjugate-gradient iteration
+    /// reads in place of the whole matrix; too short for a system: unused.
+    std::span<double> upper = {};
+    std::span<int> upper_column = {};
+    std::span<int> upper_start = {};
 };
 
 /// The solver's end test asks besides the change test that every row's

@@ -190,6 +190,12 @@ class SolverTest : public FlowSolutionTest {
         work.assign(7, std::vector<double>(n, -7.0));  // contents on entry do not matter
         if (offset.empty()) offset.assign(n, 0.0);
         SolverWork w{work[0], work[1], work[2], work[3], work[4], work[5], work[6]};
+        if (compact) {
+            upper.assign(s.SA.size(), -7.0);
+            upper_column.assign(s.SA.size(), -7);
+            upper_start.assign(n + 1, -7);
+            w.upper = upper, w.upper_column = upper_column, w.upper_start = upper_start;
+        }
         Result r;
         LBCGSOLVE(*st, s.n, b, x, s.SA, s.IA, r.code, w, tolAbs, r.xMax, r.dxMax, xLimit, s.L,
                   int(s.SA.size()), itmax, 0, offset, useOffset);
@@ -198,6 +204,9 @@ class SolverTest : public FlowSolutionTest {
     }
 
     std::vector<std::vector<double>> work;
+    bool compact = false;  // hand the solver the upper arrays of a symmetric system
+    std::vector<double> upper;
+    std::vector<int> upper_column, upper_start;
 };
 
 TEST_F(SolverTest, ProductsMatchDenseProductsWithUnorderedRows) {
@@ -311,8 +320,9 @@ int expected_code(const Dense& A, const std::vector<double>& b, const std::vecto
 
 // The symmetric flow rows and a non-symmetric system (an upwinded
 // advection term beside the conductances), stored with their rows in
-// rising and in falling column order: every code, iterate and result of the
-// sparse solver is that of the dense reference iteration.
+// rising and in falling column order, with and without the upper arrays
+// for a symmetric system: every code, iterate and result of the sparse
+// solver is that of the dense reference iteration.
 TEST_F(SolverTest, SolverFollowsTheReferenceIteration) {
     Dense advection = flow_rows(4, 3, 1.0, 0.05);
     for (std::size_t i = 1; i < advection.size(); ++i) {
@@ -327,9 +337,11 @@ TEST_F(SolverTest, SolverFollowsTheReferenceIteration) {
         const std::vector<double> b = dense_product(*A, exact, false);
         const std::vector<double> zero(n, 0.0);
         const std::vector<Iterate> it = reference_iterates(*A, b, zero, int(n) + 3);
-        for (bool reverse : {false, true}) {
+        for (int variant = 0; variant < 4; ++variant) {
+            const bool reverse = variant % 2 == 1;
+            compact = variant >= 2;
             SCOPED_TRACE(std::string(A == &flow ? "flow" : "advection") +
-                         (reverse ? ", falling columns" : ""));
+                         (reverse ? ", falling columns" : "") + (compact ? ", upper arrays" : ""));
             const Sparse s = to_sparse(*A, reverse);
             // Solved to the exact values (near the tolerance rounding may
             // shift the last iteration by one).
