@@ -232,16 +232,15 @@ Shape factorise(std::span<const double> SA, std::span<const int> IA, int n,
 }
 
 // The symmetric kernels on the upper entries U (a_ji = a_ij), each one pass
-// over them. q = A p (rows of U forward, their transposes scattered);
-// returns q . p.
+// over them. q = A p (rows of U forward, their transposes scattered into q,
+// which the caller cleared); returns q . p.
 double upper_product_dot(std::span<const double> SA, const SolverWork& w, int n,
                          std::span<const double> p, std::span<double> q) {
     const double* u = w.upper.data();
     const int* col = w.upper_column.data();
     const int* start = w.upper_start.data();
     const double* pp = p.data();
-    double* qq = q.data();
-    std::fill_n(qq, n, 0.0);
+    double* qq = q.data();  // cleared by the caller
     double qp = 0.0;
     for (int i = 0; i < n; ++i) {
         const double pi = pp[i];
@@ -370,15 +369,6 @@ void precondition_transposed(std::span<const double> SA, std::span<const int> IA
     }
 }
 
-// True when every row's residual lies below the larger of `limit` and
-// `rowlimit` times the row's diagonal.
-bool rows_balanced(std::span<const double> r, std::span<const double> SA, int n, double limit,
-                   double rowlimit) {
-    for (int i = 0; i < n; ++i)
-        if (std::abs(r[i]) > std::max(limit, rowlimit * std::abs(SA[i]))) return false;
-    return true;
-}
-
 double largest_magnitude(std::span<const double> v, int n) {
     double m = 0.0;
     for (int i = 0; i < n; ++i) m = std::max(m, std::abs(v[i]));
@@ -387,16 +377,18 @@ double largest_magnitude(std::span<const double> v, int n) {
 
 // What one iteration leaves for the end test.
 struct Step {
-    double dxMax = 0.0, xMax = 0.0, rmax = 0.0;
+    double dxMax = 0.0, xMax = 0.0;
+    bool balanced = true;  // every row's residual below its limit
     bool nan = false;
     int nan_at = 0;
 };
 
-// x += alpha p and r -= alpha q with the largest change, magnitude (with the
-// offset) and residual; stops at the first unknown that became NaN.
+// x += alpha p and r -= alpha q with the largest change and magnitude (with
+// the offset) and the residual test of every row (below `limit` or
+// `rowlimit` times its diagonal); stops at the first unknown that became NaN.
 Step update(int n, double alpha, std::span<const double> p, std::span<const double> q,
             std::span<double> x, std::span<double> r, std::span<const double> offset,
-            int useOffset) {
+            int useOffset, std::span<const double> SA, double limit, double rowlimit) {
     Step s;
     const bool off = useOffset > 0;
     for (int i = 0; i < n; ++i) {
@@ -410,8 +402,9 @@ Step update(int n, double alpha, std::span<const double> p, std::span<const doub
         }
         s.dxMax = std::max(s.dxMax, std::abs(xi - x_old));
         s.xMax = std::max(s.xMax, std::abs(off ? xi + offset[i] : xi));
-        r[i] -= alpha * q[i];
-        s.rmax = std::max(s.rmax, std::abs(r[i]));
+        const double ri = r[i] - alpha * q[i];
+        r[i] = ri;
+        if (std::abs(ri) > limit && std::abs(ri) > rowlimit * std::abs(SA[i])) s.balanced = false;
     }
     return s;
 }
@@ -444,6 +437,10 @@ void preconditioned_iterations(State& st, int n, std::span<const double> b, std:
                                    1.0E-13 * dmax * std::max(xstart, 1.0));
     const double rowlimit = SOLVER_ROW_RESIDUAL * tolAbs;
     const bool cg = shape.symmetric;
+    // The shadow vectors serve a non-symmetric system only.
+    VERIFY(cg || (w.pt.size() >= std::size_t(n) && w.rt.size() >= std::size_t(n) &&
+                  w.zt.size() >= std::size_t(n)),
+           "solver shadow vectors shorter than the system");
     if (!cg) std::copy_n(w.r.begin(), n, w.rt.begin());
     double rho = apply_preconditioner();
     const common::NanReport report = nan_report(st);
@@ -453,13 +450,17 @@ void preconditioned_iterations(State& st, int n, std::span<const double> b, std:
             precondition_transposed(SA, IA, n, w.pivots, w.rt, w.zt);
             rho = dot(w.z, w.rt, n);
         }
-        if (k == 1) {
-            std::copy_n(w.z.begin(), n, w.p.begin());
-            if (!cg) std::copy_n(w.zt.begin(), n, w.pt.begin());
-        } else {
-            const double beta = std::abs(rho_prev) > TINY ? rho / rho_prev : 0.0;
-            for (int i = 0; i < n; ++i) w.p[i] = beta * w.p[i] + w.z[i];
-            if (!cg)
+        // p = z + beta p; the compact product gathers A p into z, which
+        // this pass leaves cleared.
+        const double beta = k == 1 ? 0.0 : std::abs(rho_prev) > TINY ? rho / rho_prev : 0.0;
+        for (int i = 0; i < n; ++i) {
+            w.p[i] = k == 1 ? w.z[i] : beta * w.p[i] + w.z[i];
+            if (compact) w.z[i] = 0.0;
+        }
+        if (!cg) {
+            if (k == 1)
+                std::copy_n(w.zt.begin(), n, w.pt.begin());
+            else
                 for (int i = 0; i < n; ++i) w.pt[i] = beta * w.pt[i] + w.zt[i];
         }
         rho_prev = rho;
@@ -472,7 +473,7 @@ void preconditioned_iterations(State& st, int n, std::span<const double> b, std:
             transposed_product(SA, IA, w.pt, w.zt, n);
         }
         const double alpha = std::abs(sigma) > TINY ? rho / sigma : 0.0;
-        const Step s = update(n, alpha, w.p, w.z, x, w.r, offset, useOffset);
+        const Step s = update(n, alpha, w.p, w.z, x, w.r, offset, useOffset, SA, rlimit, rowlimit);
         dxMax = s.dxMax;
         xMax = s.xMax;
         if (s.nan) {
@@ -484,7 +485,7 @@ void preconditioned_iterations(State& st, int n, std::span<const double> b, std:
         }
         if (!cg)
             for (int i = 0; i < n; ++i) w.rt[i] -= alpha * w.zt[i];
-        const bool balanced = s.rmax <= rlimit || rows_balanced(w.r, SA, n, rlimit, rowlimit);
+        const bool balanced = s.balanced;
         const bool converged =
             balanced && (dxMax < tolAbs || (xMax < xLimit && dxMax < xMax / 100.0));
         if (k <= itmax && converged) {
@@ -540,7 +541,8 @@ void LBCGSOLVE(State& st, int n, std::span<const double> b, std::span<double> x,
                const SolverWork& work, double tolAbs, double& xMax, double& dxMax, double xLimit,
                int L, int /*nmax*/, int itmax, int kc, std::span<const double> offset,
                int useOffset) {
-    check_sizes(n, b, x, work);
+    const auto need = static_cast<std::size_t>(std::max(n, 0));
+    VERIFY(b.size() >= need && x.size() >= need, "solver vectors shorter than the system");
     code = 0;
     xMax = 0.0;
     if (n + 1 >= L) {
@@ -549,7 +551,9 @@ void LBCGSOLVE(State& st, int n, std::span<const double> b, std::span<double> x,
         code = 1;
         return;
     }
-    VERIFY(work.pivots.size() >= std::size_t(n), "solver pivots shorter than the system");
+    VERIFY(work.p.size() >= need && work.r.size() >= need && work.z.size() >= need &&
+               work.pivots.size() >= need,
+           "solver vectors shorter than the system");
     preconditioned_iterations(st, n, b, x, SA, IA, code, work, tolAbs, xMax, dxMax, xLimit, itmax,
                               kc, offset, useOffset);
 }
