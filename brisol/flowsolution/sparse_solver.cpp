@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "brisol/model/listing.h"
@@ -375,38 +376,40 @@ double largest_magnitude(std::span<const double> v, int n) {
     return m;
 }
 
-// What one iteration leaves for the end test.
-struct Step {
-    double dxMax = 0.0, xMax = 0.0;
-    bool balanced = true;  // every row's residual below its limit
+// x += alpha p and r -= alpha q; returns the largest change of x, NaN when
+// an unknown became NaN.
+double update(int n, double alpha, std::span<const double> p, std::span<const double> q,
+              std::span<double> x, std::span<double> r) {
+    double dxMax = 0.0;
     bool nan = false;
-    int nan_at = 0;
-};
-
-// x += alpha p and r -= alpha q with the largest change and magnitude (with
-// the offset) and the residual test of every row (below `limit` or
-// `rowlimit` times its diagonal); stops at the first unknown that became NaN.
-Step update(int n, double alpha, std::span<const double> p, std::span<const double> q,
-            std::span<double> x, std::span<double> r, std::span<const double> offset,
-            int useOffset, std::span<const double> SA, double limit, double rowlimit) {
-    Step s;
-    const bool off = useOffset > 0;
     for (int i = 0; i < n; ++i) {
         const double x_old = x[i];
         const double xi = alpha * p[i] + x_old;
         x[i] = xi;
-        if (std::isnan(xi)) {
-            s.nan = true;
-            s.nan_at = i;
-            return s;
-        }
-        s.dxMax = std::max(s.dxMax, std::abs(xi - x_old));
-        s.xMax = std::max(s.xMax, std::abs(off ? xi + offset[i] : xi));
-        const double ri = r[i] - alpha * q[i];
-        r[i] = ri;
-        if (std::abs(ri) > limit && std::abs(ri) > rowlimit * std::abs(SA[i])) s.balanced = false;
+        nan |= std::isnan(xi);
+        dxMax = std::max(dxMax, std::abs(xi - x_old));
+        r[i] -= alpha * q[i];
     }
-    return s;
+    return nan ? std::numeric_limits<double>::quiet_NaN() : dxMax;
+}
+
+// The largest magnitude of x (plus the offset when it is used).
+double magnitude(int n, std::span<const double> x, std::span<const double> offset,
+                 int useOffset) {
+    double m = 0.0;
+    for (int i = 0; i < n; ++i) m = std::max(m, std::abs(x[i] + offset_of(offset, useOffset, i)));
+    return m;
+}
+
+// True when every row's residual lies below `limit` or `rowlimit` times its diagonal.
+bool rows_balanced(int n, std::span<const double> r, std::span<const double> SA, double limit,
+                   double rowlimit) {
+    bool unbalanced = false;
+    for (int i = 0; i < n; ++i) {
+        const double ri = std::abs(r[i]);
+        unbalanced |= (ri > limit) & (ri > rowlimit * std::abs(SA[i]));
+    }
+    return !unbalanced;
 }
 
 // The preconditioned (bi)conjugate-gradient iteration of LBCGSOLVE.
@@ -444,6 +447,7 @@ void preconditioned_iterations(State& st, int n, std::span<const double> b, std:
     if (!cg) std::copy_n(w.r.begin(), n, w.rt.begin());
     double rho = apply_preconditioner();
     const common::NanReport report = nan_report(st);
+    double xmax_known = magnitude(n, x, offset, useOffset), drift = 0.0;
     double rho_prev = 0.0;
     for (int k = 1;; ++k) {
         if (!cg) {
@@ -453,10 +457,11 @@ void preconditioned_iterations(State& st, int n, std::span<const double> b, std:
         // p = z + beta p; the compact product gathers A p into z, which
         // this pass leaves cleared.
         const double beta = k == 1 ? 0.0 : std::abs(rho_prev) > TINY ? rho / rho_prev : 0.0;
-        for (int i = 0; i < n; ++i) {
-            w.p[i] = k == 1 ? w.z[i] : beta * w.p[i] + w.z[i];
-            if (compact) w.z[i] = 0.0;
-        }
+        if (k == 1)
+            std::copy_n(w.z.begin(), n, w.p.begin());
+        else
+            for (int i = 0; i < n; ++i) w.p[i] = beta * w.p[i] + w.z[i];
+        if (compact) std::fill_n(w.z.begin(), n, 0.0);
         if (!cg) {
             if (k == 1)
                 std::copy_n(w.zt.begin(), n, w.pt.begin());
@@ -473,27 +478,35 @@ void preconditioned_iterations(State& st, int n, std::span<const double> b, std:
             transposed_product(SA, IA, w.pt, w.zt, n);
         }
         const double alpha = std::abs(sigma) > TINY ? rho / sigma : 0.0;
-        const Step s = update(n, alpha, w.p, w.z, x, w.r, offset, useOffset, SA, rlimit, rowlimit);
-        dxMax = s.dxMax;
-        xMax = s.xMax;
-        if (s.nan) {
+        dxMax = update(n, alpha, w.p, w.z, x, w.r);
+        if (std::isnan(dxMax)) {
+            int at = 0;
+            while (!std::isnan(x[std::size_t(at)])) ++at;
             bool found = false;
-            common::NANCHECK(report, 8, 0, 0, 1, 0, 0.0, x[s.nan_at], "vector_x", found, kc,
-                             s.nan_at + 1);
+            common::NANCHECK(report, 8, 0, 0, 1, 0, 0.0, x[std::size_t(at)], "vector_x", found,
+                             kc, at + 1);
+            xMax = magnitude(n, x, offset, useOffset);
             code = -88888;
             return;
         }
         if (!cg)
             for (int i = 0; i < n; ++i) w.rt[i] -= alpha * w.zt[i];
-        const bool balanced = s.balanced;
-        const bool converged =
-            balanced && (dxMax < tolAbs || (xMax < xLimit && dxMax < xMax / 100.0));
-        if (k <= itmax && converged) {
-            code = k;
-            return;
+        // The magnitude moves by at most the change of each iteration: it is
+        // formed anew only where it may have fallen below the bound.
+        drift += dxMax;
+        if (xLimit > 0.0 && xmax_known - drift < xLimit) {
+            xmax_known = magnitude(n, x, offset, useOffset);
+            drift = 0.0;
         }
-        if (k > itmax) {
-            code = dxMax <= tolAbs && balanced ? itmax + 1 : -itmax;
+        const bool relative = drift == 0.0 && xmax_known < xLimit && dxMax < xmax_known / 100.0;
+        const bool last = k > itmax;
+        // The residual is tested where the change test passes (or at the end).
+        const bool change = dxMax < tolAbs || relative;
+        const bool balanced =
+            (change || last) && rows_balanced(n, w.r, SA, rlimit, rowlimit);
+        if ((change && balanced) || last) {
+            xMax = drift == 0.0 ? xmax_known : magnitude(n, x, offset, useOffset);
+            code = !last ? k : (dxMax <= tolAbs && balanced ? itmax + 1 : -itmax);
             return;
         }
         rho = apply_preconditioner();
