@@ -12,7 +12,7 @@
 
 namespace brisol {
 
-/// The caller's seven work vectors of the solver (n doubles each; the SYSVEC vectors).
+/// The caller's work vectors of the solver (n doubles each; the SYSVEC vectors).
 struct SolverWork {
     std::span<double> p;       ///< search direction
     std::span<double> pt;      ///< shadow search direction
