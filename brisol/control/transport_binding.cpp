@@ -484,7 +484,7 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
     t.cond.assign(transport ? 3 * n * std::size_t(std::max(1, sc.N_comptot)) : 1, 0.0);
     t.cnmin.assign(nc, 0.0);
     t.cnmax.assign(nc, 0.0);
-    t.rangework.assign(2 * n, 0.0);
+    t.rangework.assign(2 * cellwork, 0.0);
     t.tground.assign(std::size_t(std::max(1, sc.NLAY)), 0.0);
     const FELDDESK& fd = st.FELDDESK;
     const std::size_t T = std::size_t(std::max(0, sc.N_comptot));
