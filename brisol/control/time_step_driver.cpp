@@ -826,6 +826,11 @@ void head_fields(State& s, std::span<double> head, std::span<double> prev, std::
     if (sc.NPhase == 1) return;
     const double rw = s.STOFFDAT.DENS[0];
     const std::size_t layer = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
+    // A fixed liquid has one density at both levels.
+    const FixedLiquid fl = fixed_liquid(s, pt, f.HNEW, f.CONC);
+    const auto liquid = [&](int m, std::span<const double> C) {
+        return fl.fixed ? fl.rho : rhol(s, pt, f.HNEW, m, C);
+    };
     for (std::size_t c = 0; c < n; ++c) {
         const int code = f.IBOUND[c];
         if (code == 0) continue;
@@ -834,8 +839,8 @@ void head_fields(State& s, std::span<double> head, std::span<double> prev, std::
         if (sc.NPhase == 0) {
             double rho = rw, rho0 = rw;
             if (f.CELLCODES[c] != 0) {
-                rho = rhol(s, pt, f.HNEW, m, f.CONC);
-                if (with_prev) rho0 = rhol(s, pt, f.HNEW, m, f.FELD045);
+                rho = liquid(m, f.CONC);
+                if (with_prev) rho0 = liquid(m, f.FELD045);
             }
             head[c] = (f.HNEW[c] - 100000.0) / (rho * G) + z;
             if (with_prev) prev[c] = (f.FELD050[c] - 100000.0) / (rho0 * G) + z;
@@ -848,14 +853,13 @@ void head_fields(State& s, std::span<double> head, std::span<double> prev, std::
         };
         if (code < 0) {
             if (f.SWAT[c] >= swgas(c))
-                head[c] = (f.HNEW[c] - 100000.0) / (G * rhol(s, pt, f.HNEW, m, f.CONC)) + z;
+                head[c] = (f.HNEW[c] - 100000.0) / (G * liquid(m, f.CONC)) + z;
             continue;
         }
         for (std::size_t cc = c % layer; cc < n; cc += layer) {
             if (f.IBOUND[cc] > 0 && f.SWAT[cc] >= swgas(cc)) {
                 const int mm = int(cc) + 1;
-                head[c] = (f.HNEW[cc] - 100000.0) / (G * rhol(s, pt, f.HNEW, mm, f.CONC)) +
-                          f.ZCENTRE[cc];
+                head[c] = (f.HNEW[cc] - 100000.0) / (G * liquid(mm, f.CONC)) + f.ZCENTRE[cc];
                 if (with_fresh) fresh[c] = (f.HNEW[cc] - 100000.0) / 9810.0 + f.ZCENTRE[cc];
                 break;
             }

@@ -33,7 +33,9 @@ double clamp01(double x) {
 }
 
 // Mass (kg) taken into storage by cell m over the step: what its rows solve.
-double stored_mass(State& st, PropertyTables& pt, char phase, BCF2BudgetArrays& a, int m) {
+// A fixed liquid (`fl`) takes its one density in place of the cell evaluations.
+double stored_mass(State& st, PropertyTables& pt, char phase, BCF2BudgetArrays& a, int m,
+                   const FixedLiquid& fl) {
     const STEUERCOM& sc = st.STEUERCOM;
     const bool trans = st.SCHALTER.TRANS == 'y';
     const double rho0 = st.STOFFDAT.DENS[0];
@@ -41,11 +43,14 @@ double stored_mass(State& st, PropertyTables& pt, char phase, BCF2BudgetArrays& 
     const double area = at(a.DELC, m) * at(a.DELR, m);
     const std::span<const double> Pold(a.Pold.data(), a.Pold.size());
     const double p = at(a.P, m), p_old = at(Pold, m);
+    const auto liquid = [&](std::span<const double> P, std::span<const double> C) {
+        return fl.fixed ? fl.rho : rhol(st, pt, P, m, C);
+    };
     if (phase == 'l' && sc.NPhase == 0) {
-        const double rho = rhol(st, pt, a.P, m, a.C);
-        const double rho_old = rhol(st, pt, Pold, m, a.Cold);
+        const double rho = liquid(a.P, a.C);
+        const double rho_old = liquid(Pold, a.Cold);
         const double b = liquid_saturated_thickness(dz, p_old, rho_old);
-        const double drho = dz > 0.0 && std::clamp(b / dz, 0.0, 1.0) > WS_TABLE
+        const double drho = !fl.fixed && dz > 0.0 && std::clamp(b / dz, 0.0, 1.0) > WS_TABLE
                                 ? drhodp(st, pt, a.Pold, m, a.C, 'l')
                                 : 0.0;
         const double btw = at(a.HSAT, m);
@@ -53,7 +58,7 @@ double stored_mass(State& st, PropertyTables& pt, char phase, BCF2BudgetArrays& 
         const LiquidStorage s = liquid_storage(S1, S2, rho0, at(a.DELC, m), at(a.DELR, m), rho,
                                                rho_old, drho, dz, p_old, btw, 1.0);
         double stored = s.rhs - s.diag * p;
-        if (trans) stored += (rhol(st, pt, Pold, m, a.C) - rho_old) * S2 * btw;
+        if (trans) stored += (liquid(Pold, a.C) - rho_old) * S2 * btw;
         return stored;
     }
     if (phase == 'l') {
@@ -88,13 +93,13 @@ double stored_mass(State& st, PropertyTables& pt, char phase, BCF2BudgetArrays& 
 
 // Fluid masses (kg) of cell m: mobile liquid, immobile liquid, gas.
 void cell_masses(State& st, PropertyTables& pt, char phase, BCF2BudgetArrays& a, int m,
-                 double M[3]) {
+                 double M[3], const FixedLiquid& fl) {
     const STEUERCOM& sc = st.STEUERCOM;
     M[0] = M[1] = M[2] = 0.0;
     const double dz = at(a.THICK, m), S2 = at(a.SC2, m);
     const bool dens = at(a.densflag, m) != 0;
     if (phase == 'l') {
-        const double rn = dens ? rhol(st, pt, a.P, m, a.C) : st.STOFFDAT.DENS[0];
+        const double rn = !dens ? st.STOFFDAT.DENS[0] : fl.fixed ? fl.rho : rhol(st, pt, a.P, m, a.C);
         if (sc.NPhase == 0) {
             const double pore =
                 a.PORO.empty() ? S2 : at(a.PORO, m) * at(a.DELR, m) * at(a.DELC, m);
@@ -103,7 +108,7 @@ void cell_masses(State& st, PropertyTables& pt, char phase, BCF2BudgetArrays& a,
             M[0] = dz * S2 * at(a.SWINV, m) * rn;
             if (sc.IDUAL == 1) {
                 const double V = at(a.DELR, m) * at(a.DELC, m) * dz;
-                M[1] = at(a.IMFRAC, m) * V * rhol(st, pt, a.P, m, a.CIM);
+                M[1] = at(a.IMFRAC, m) * V * (fl.fixed ? fl.rho : rhol(st, pt, a.P, m, a.CIM));
                 M[0] -= M[1];
             }
         }
@@ -136,20 +141,21 @@ void BCF2BUDGET(State& st, PropertyTables& pt, int mode, char phase, BudgetTable
     const STEUERCOM& sc = st.STEUERCOM;
     const int n = sc.NCELL;
     double STIN = 0.0, STOUT = 0.0;
+    const FixedLiquid fl = phase == 'l' ? fixed_liquid(st, pt, a.P, a.C) : FixedLiquid{};
     // The fluid held in the cells goes to the zone inventories also in a
     // steady state; only the storage change is a transient term.
     {
         for (int m = 1; m <= n; ++m) {
             if (at(a.IBOUND, m) <= 0) continue;
             if (mode == 0 && sc.ISS == 0) {
-                const double dM = -stored_mass(st, pt, phase, a, m);
+                const double dM = -stored_mass(st, pt, phase, a, m, fl);
                 if (dM >= 0.0)
                     STIN += dM;
                 else
                     STOUT -= dM;
             }
             double M[3];
-            cell_masses(st, pt, phase, a, m, M);
+            cell_masses(st, pt, phase, a, m, M, fl);
             add_masses(st, a, m, M);
         }
     }

@@ -688,11 +688,12 @@ struct Step {
     void heads_below_bottoms() {
         if (np != 0) return;
         const std::span<const int> code = std::span<const int>(f.CELLCODES).first(n);
+        const FixedLiquid fl = fixed_liquid(st, pt, f.HNEW, f.CONC);
         int count = 0;
         std::size_t first = 0;
         for (std::size_t c = 0; c < n; ++c) {
             if (f.IBOUND[c] <= 0 || code[c] < 0) continue;
-            const double rho = rhol(st, pt, f.HNEW, int(c) + 1, f.CONC);
+            const double rho = fl.fixed ? fl.rho : rhol(st, pt, f.HNEW, int(c) + 1, f.CONC);
             if (rho <= 0.0 || (f.HNEW[c] - 1.0E5) / (rho * G) + 0.5 * f.THICK[c] >= 0.0) continue;
             if (count++ == 0) first = c;
         }
