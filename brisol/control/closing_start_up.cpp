@@ -181,7 +181,10 @@ void transport_start_time(State& s, const std::string& word) {
         if (answer.size() > 20) answer.resize(20);
         if (blank(answer)) answer = std::string(18, ' ') + "0.";
         double value = 0.0;
-        if (common::read_answer_list(answer, {common::ReadTarget(value)}) != 0) continue;
+        if (common::read_answer_list(answer, {common::ReadTarget(value)}) != 0) {
+            console::ask_again();
+            continue;
+        }
         field = answer;
         start = value;
         break;
@@ -383,7 +386,7 @@ int ask_period_number(State& s, const std::function<void()>& prompt, bool requir
         if (answer.size() > 10) answer.resize(10);
         if (blank(answer)) answer = "0";
         if (common::read_answer_list(answer, {common::ReadTarget(value)}) != 0) {
-            if (console::input_ended()) common::stop_run(common::EXIT_INPUT_ENDED, "console input ended");
+            console::ask_again();
             continue;
         }
         return value;

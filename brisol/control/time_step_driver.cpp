@@ -405,8 +405,10 @@ void start_time_dialog(State& s, TimeStepDriver& d) {
             const char a = typed_letter();
             if (a != 'y') break;
             double t = 0.0;
-            if (common::read_answer_list(console::read_required(), {common::ReadTarget(t)}) != 0)
+            if (common::read_answer_list(console::read_required(), {common::ReadTarget(t)}) != 0) {
+                console::ask_again();
                 continue;
+            }
             zc.RESTARTTIME = t;
             to_console(FMT_NEW_START, {t});
             to_listing(s, FMT_NEW_START, {t});
