@@ -30,6 +30,8 @@ constexpr const char* kWaterDiffers = "Wassertabelle passt nicht zur Ethanol/Gly
 constexpr const char* kSecondEta = "zweite Ethanol/Glykol-Tabelle";
 constexpr const char* kUnreadable = "Wert nicht lesbar";
 constexpr const char* kBeyondData = "Tabelle reicht über das Ende der Daten";
+constexpr const char* kNoLiquidTable =
+    "keine Ethanol/Glykol-Tabelle #eta (die Stoffwerte des Wassers)";
 constexpr const char* kMaterialWarning =
     "(1X,'WARNUNG: Materialnummer ',I6,' (erlaubt 1...10) in ',A,', Zeile ',I8,"
     "' wird übergangen !')";
@@ -266,11 +268,11 @@ void INTPOLR(int kind, double& result, double T, double p, std::span<const doubl
     }
 }
 
-void LESSTFR(State& state, std::span<const std::string> lines, int count,
-             std::span<double> STOFFR, MaterialData& MATDATR, MaterialNames& MATNAMR, int MATNRR1,
-             int MATNRR2, int MATNRR3) {
-    VERIFY(count >= 0 && static_cast<std::size_t>(count) <= lines.size(),
-           "LESSTFR: more lines than handed over");
+namespace {
+
+void walk_property_lines(State& state, std::span<const std::string> lines, int count,
+                         std::span<double> STOFFR, MaterialData& MATDATR, MaterialNames& MATNAMR,
+                         int MATNRR1, int MATNRR2, int MATNRR3) {
     Walk walk{state, lines, count, STOFFR};
     const std::array<int, 3> kept = {MATNRR1, MATNRR2, MATNRR3};
     std::string keyword;
@@ -299,6 +301,22 @@ void LESSTFR(State& state, std::span<const std::string> lines, int count,
             L = walk.materials(L, MATDATR, MATNAMR, kept);
         }
     }
+}
+
+}  // namespace
+
+// Every ring-pipe job circulates water: without the liquid table the run
+// would have no water properties, so its absence stops the run here.
+void LESSTFR(State& state, std::span<const std::string> lines, int count,
+             std::span<double> STOFFR, MaterialData& MATDATR, MaterialNames& MATNAMR, int MATNRR1,
+             int MATNRR2, int MATNRR3) {
+    VERIFY(count >= 0 && static_cast<std::size_t>(count) <= lines.size(),
+           "LESSTFR: more lines than handed over");
+    state.stoffdir.NZEILFL = 0;
+    state.stoffdir.NSPALTFL = 0;
+    walk_property_lines(state, lines, count, STOFFR, MATDATR, MATNAMR, MATNRR1, MATNRR2, MATNRR3);
+    if (state.stoffdir.NZEILFL < 1 || state.stoffdir.NSPALTFL < kLiquidColumns)
+        refuse(kNoLiquidTable, count);
 }
 
 }  // namespace calvex::ringpipe
