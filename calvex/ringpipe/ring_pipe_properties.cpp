@@ -10,6 +10,7 @@
 #include "calvex/jobinput/dialog_console.h"
 #include "calvex/jobinput/job_error_file.h"
 #include "calvex/jobinput/property_data_file.h"
+#include "calvex/jobinput/value_check.h"
 #include "common/console.h"
 #include "common/list_input.h"
 #include "common/paths.h"
@@ -58,6 +59,15 @@ bool read_row(std::string_view record, std::span<double> table, std::size_t firs
     targets.reserve(static_cast<std::size_t>(count));
     for (int c = 0; c < count; ++c) targets.emplace_back(table[first + stride * at(c + 1)]);
     return common::read_list(record, targets) != common::IO_ERROR;
+}
+
+// Liquid tables: temperature, then density, specific heat, conductivity and
+// viscosity, which must be positive.
+Range liquid_column(int c) { return c >= 2 && c <= kLiquidColumns ? Range::positive : Range::finite; }
+
+void check_liquid_value(double value, int c, int line) {
+    if (!in_range(value, liquid_column(c)))
+        refuse(out_of_range("Spalte " + std::to_string(c), value, liquid_column(c)), line);
 }
 
 bool is_keyword(std::string_view key, std::string_view lower) {
@@ -110,6 +120,10 @@ struct Walk {
         state.stoffdir.NSPALTFL = columns;
         int line = L + 2;
         LESTAB8R(STOFFR.subspan(at(next_free)), "Ethanol", line, rows, columns, lines);
+        for (int i = 1; i <= rows; ++i)
+            for (int c = 1; c <= columns; ++c)
+                check_liquid_value(STOFFR[at(next_free) + at(i) + at(c) * static_cast<std::size_t>(rows)],
+                                   c, L + 1 + i);
         eta_start = next_free;
         eta_rows = rows;
         eta_columns = columns;
@@ -141,6 +155,7 @@ struct Walk {
                 double value = 0.0;
                 if (!common::parse_fortran_real(common::trim(words[at(c)]), value))
                     refuse(kUnreadable, L + 1 + i);
+                check_liquid_value(value, c, L + 1 + i);
                 pure[cell(i, c)] = value;
             }
         }
@@ -175,6 +190,16 @@ struct Walk {
                 continue;
             }
             if (number < 1 || std::find(kept.begin(), kept.end(), number) != kept.end()) continue;
+            const struct {
+                const char* what;
+                Range range;
+            } columns[] = {{"Dichte", Range::positive},
+                           {"spez.Wärme", Range::positive},
+                           {"Wärmeleitfähigkeit", Range::positive},
+                           {"Rauhigkeit", Range::not_negative}};
+            for (std::size_t v = 0; v < values.size(); ++v)
+                if (!in_range(values[v], columns[v].range))
+                    refuse(out_of_range(columns[v].what, values[v], columns[v].range), j);
             data[at(number)] = values;
             names[at(number)] = common::fixed_length(name, MATERIAL_NAME_LENGTH);
         }
