@@ -70,8 +70,8 @@ bool admitted(const Admitted& a, double value) {
 // refusal naming the grid is printed.
 bool grid_admitted(std::string_view grid, double first, double step, double last) {
     if (!(step > 0) || (last - first) / step <= GRID_LIMIT) return true;
-    console::write_line(" FEHLER: mehr als " + std::to_string(GRID_LIMIT) + " " + std::string(grid) +
-                        ", bitte neu eingeben  !");
+    console::write_line(" FEHLER: mehr als " + std::to_string(GRID_LIMIT) + " " +
+                        std::string(grid) + ", bitte neu eingeben  !");
     return false;
 }
 

@@ -22,7 +22,7 @@ struct ConsoleState {
     std::ostream* out = nullptr;  ///< test output (no conversion); nullptr: std::cout
     bool ended = false;           ///< input has reached its end
     bool finished = false;        ///< the end-of-run line has been written
-    std::optional<bool> terminal;  ///< answers come from a terminal; asked once
+    std::optional<bool> terminal;     ///< answers come from a terminal; asked once
     std::optional<std::string> last;  ///< the last line read; none after the end of input
 };
 

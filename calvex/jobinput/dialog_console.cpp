@@ -24,7 +24,9 @@ char read_letter() {
     return line.empty() ? ' ' : line[0];
 }
 
-void before_asking_again() { console::ask_again(); }
+void before_asking_again() {
+    console::ask_again();
+}
 
 int ask_print_stop(int nstress, int after, const std::function<void()>& before_each) {
     for (;;) {

@@ -95,10 +95,10 @@ void check_block_value(common::UnitTable& units, int unit, std::string_view read
     std::error_code ec;
     const std::filesystem::path shown = file ? std::filesystem::proximate(*file, ec) : "";
     const long line = units.record_number(unit);
-    console::write_formatted(kValueErrorFormat,
-                             {reader, (ec || !file ? file.value_or("") : shown).string(),
-                              static_cast<int>(line),
-                              out_of_range(common::trim_right(what), value, range)});
+    console::write_formatted(
+        kValueErrorFormat,
+        {reader, (ec || !file ? file.value_or("") : shown).string(), static_cast<int>(line),
+         out_of_range(common::trim_right(what), value, range)});
     wait_for_enter();
     common::stop_run(common::EXIT_ERROR);
 }
@@ -268,14 +268,16 @@ void refuse_sequence(std::string_view message) {
 
 void FELD1D(FieldReaderContext& ctx, std::span<double> vector, std::string_view name, int ndim,
             Range range) {
-    read_1d(ctx, vector, name, ndim, kFeld1dRange, [](int) {}, range);
+    read_1d(
+        ctx, vector, name, ndim, kFeld1dRange, [](int) {}, range);
 }
 
 void FELD1D_marked(FieldReaderContext& ctx, std::span<double> vector,
                    std::span<unsigned char> given, std::string_view name, int ndim, Range range) {
     check_size(given, ndim, "mark vector smaller than its length");
-    read_1d(ctx, vector, name, ndim, kFeld1dRange,
-            [&](int n) { given[static_cast<std::size_t>(n - 1)] = 1; }, range);
+    read_1d(
+        ctx, vector, name, ndim, kFeld1dRange,
+        [&](int n) { given[static_cast<std::size_t>(n - 1)] = 1; }, range);
 }
 
 void FELDIK(FieldReaderContext& ctx, std::span<double> field, double default_value,

@@ -103,7 +103,8 @@ std::size_t values_in(const std::string& record, std::size_t limit) {
     std::vector<std::string> words(limit);
     std::size_t found = 0;
     for (std::size_t m = 1; m <= limit; ++m) {
-        std::vector<common::ReadTarget> targets(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(m));
+        std::vector<common::ReadTarget> targets(words.begin(),
+                                                words.begin() + static_cast<std::ptrdiff_t>(m));
         if (common::read_list(record, targets) != common::IO_OK) break;
         found = m;
     }

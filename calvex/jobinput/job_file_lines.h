@@ -49,7 +49,7 @@ class JobFileLines {
     struct Checked {
         double value;
         Range range;
-        std::string_view what;             ///< the value's name in the message
+        std::string_view what;              ///< the value's name in the message
         std::size_t target = kInListOrder;  ///< its place among the read's targets
     };
     static constexpr std::size_t kInListOrder = std::size_t(-1);

@@ -112,7 +112,8 @@ void FELDAUSL(common::UnitTable& units, std::span<double> months, std::string_vi
         if (status == common::IO_END) break;
         // Hours outside 0..24 are reported and clipped; a value that is no
         // number has nothing to clip.
-        if (status == common::IO_OK) check_block_value(units, unit, "FELDAUSL", h, Range::finite, name);
+        if (status == common::IO_OK)
+            check_block_value(units, unit, "FELDAUSL", h, Range::finite, name);
         const bool valid =
             status == common::IO_OK && 1 <= m1 && m1 <= m2 && m2 <= 12 && 0.0 <= h && h <= 24.0;
         if (!valid) {

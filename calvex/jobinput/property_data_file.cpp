@@ -84,11 +84,15 @@ constexpr double kCo2Pc = 73.834;      ///< bar
 // (both from 1).
 using ValueRanges = Range (*)(int r, int c);
 
-Range any_number(int, int) { return Range::finite; }
+Range any_number(int, int) {
+    return Range::finite;
+}
 
 // Liquid tables: temperature, then density, specific heat, conductivity and
 // viscosity.
-Range liquid_columns(int, int c) { return c >= 2 && c <= 5 ? Range::positive : Range::finite; }
+Range liquid_columns(int, int c) {
+    return c >= 2 && c <= 5 ? Range::positive : Range::finite;
+}
 
 // Ammonia boiling and dew lines: pressure, density, specific heat,
 // conductivity and viscosity are positive.
@@ -97,11 +101,15 @@ Range ammonia_line_columns(int, int c) {
 }
 
 // Reduced boiling lines: T/Tc and p/pc.
-Range reduced_line_columns(int, int c) { return c <= 2 ? Range::positive : Range::finite; }
+Range reduced_line_columns(int, int c) {
+    return c <= 2 ? Range::positive : Range::finite;
+}
 
 // p-T grids of densities, heat capacities, conductivities and viscosities:
 // row 1 temperatures, column 1 pressures, positive values.
-Range positive_grid(int r, int c) { return r == 1 ? Range::finite : Range::positive; }
+Range positive_grid(int r, int c) {
+    return r == 1 ? Range::finite : Range::positive;
+}
 
 [[noreturn]] void stop_value(std::string_view title, int line, std::string_view reason) {
     stop_after_message(common::format_line(kValueFormat, {title, line, reason}));
@@ -473,7 +481,8 @@ class PropertyWalk {
             const struct {
                 double value;
                 const char* what;
-            } values[] = {{density, "Dichte"}, {heat, "spez.Wärme"}, {conductivity, "Wärmeleitfähigkeit"}};
+            } values[] = {
+                {density, "Dichte"}, {heat, "spez.Wärme"}, {conductivity, "Wärmeleitfähigkeit"}};
             for (const auto& v : values)
                 if (!in_range(v.value, Range::positive))
                     stop_value("mat", at, out_of_range(v.what, v.value, Range::positive));
@@ -573,8 +582,8 @@ void LESTAB(std::span<double> block, std::string_view title, int& i,
 
 int LESSIED(std::span<double> block, std::string_view title, int& i,
             std::span<const std::string> lines, int R, int C, int mode, double Tc, double pc) {
-    const int rows =
-        read_rows(block, title, i, lines, R, C, false, mode == -1 ? reduced_line_columns : any_number);
+    const int rows = read_rows(block, title, i, lines, R, C, false,
+                               mode == -1 ? reduced_line_columns : any_number);
     if (mode == -1) {
         for (int r = 1; r <= rows; ++r) {
             element(block, rows, r, 1) = element(block, rows, r, 1) * Tc - KELVIN_OFFSET;

@@ -72,9 +72,9 @@ std::string record_end(common::UnitTable& units, int n) {
         std::string first(PROPERTY_RECORD_LENGTH + end.size(), ' ');
         units.rewind(UNIT_PROPERTY_FILE);
         int count = 0;
-        const bool read = read_count(units, count) == common::IO_OK &&
-                          units.read_bytes(UNIT_PROPERTY_FILE, first.data(), first.size()) ==
-                              common::IO_OK;
+        const bool read =
+            read_count(units, count) == common::IO_OK &&
+            units.read_bytes(UNIT_PROPERTY_FILE, first.data(), first.size()) == common::IO_OK;
         if (read && first.compare(PROPERTY_RECORD_LENGTH, end.size(), end) == 0) return end;
     }
     return {};
@@ -146,12 +146,12 @@ void LADESTF(State& state, std::vector<std::string>& table, int& n, int& m) {
             stop_after_wait();
         }
         if (!end.empty()) {
-            const int after = units.read_bytes(UNIT_PROPERTY_FILE, line_end.data(), line_end.size());
+            const int after =
+                units.read_bytes(UNIT_PROPERTY_FILE, line_end.data(), line_end.size());
             if ((after == common::IO_OK && line_end != end) || (after != common::IO_OK && i < n)) {
                 units.close(UNIT_PROPERTY_FILE);
                 console::write_line();
-                console::write_formatted(kRecordEndFormat,
-                                         {i, end.size() == 2 ? "CR LF" : "LF"});
+                console::write_formatted(kRecordEndFormat, {i, end.size() == 2 ? "CR LF" : "LF"});
                 stop_after_wait();
             }
         }

@@ -253,8 +253,8 @@ void Reader::date_and_mode() {
     file.require(read_word(w[0], r.nstress) && read_word(w[1], job.TLAUF));
     if (r.nstress > SPDATR_PERIODS) file.fail(kTooManyPeriods, file.line());
     // The monthly periods run for the total run time.
-    file.check({{job.TLAUF, job.MODBUCH == 'v' ? Range::finite : Range::positive,
-                 "Gesamtlaufzeit"}});
+    file.check(
+        {{job.TLAUF, job.MODBUCH == 'v' ? Range::finite : Range::positive, "Gesamtlaufzeit"}});
     read_word(w[2], job.typprint);
     r.innstp = 0;
     if (!word_is_blank(w[3])) file.require(read_word(w[3], r.innstp));

@@ -63,7 +63,9 @@ bool read_row(std::string_view record, std::span<double> table, std::size_t firs
 
 // Liquid tables: temperature, then density, specific heat, conductivity and
 // viscosity, which must be positive.
-Range liquid_column(int c) { return c >= 2 && c <= kLiquidColumns ? Range::positive : Range::finite; }
+Range liquid_column(int c) {
+    return c >= 2 && c <= kLiquidColumns ? Range::positive : Range::finite;
+}
 
 void check_liquid_value(double value, int c, int line) {
     if (!in_range(value, liquid_column(c)))
@@ -122,8 +124,9 @@ struct Walk {
         LESTAB8R(STOFFR.subspan(at(next_free)), "Ethanol", line, rows, columns, lines);
         for (int i = 1; i <= rows; ++i)
             for (int c = 1; c <= columns; ++c)
-                check_liquid_value(STOFFR[at(next_free) + at(i) + at(c) * static_cast<std::size_t>(rows)],
-                                   c, L + 1 + i);
+                check_liquid_value(
+                    STOFFR[at(next_free) + at(i) + at(c) * static_cast<std::size_t>(rows)], c,
+                    L + 1 + i);
         eta_start = next_free;
         eta_rows = rows;
         eta_columns = columns;
@@ -332,9 +335,8 @@ void walk_property_lines(State& state, std::span<const std::string> lines, int c
 
 // Every ring-pipe job circulates water: without the liquid table the run
 // would have no water properties, so its absence stops the run here.
-void LESSTFR(State& state, std::span<const std::string> lines, int count,
-             std::span<double> STOFFR, MaterialData& MATDATR, MaterialNames& MATNAMR, int MATNRR1,
-             int MATNRR2, int MATNRR3) {
+void LESSTFR(State& state, std::span<const std::string> lines, int count, std::span<double> STOFFR,
+             MaterialData& MATDATR, MaterialNames& MATNAMR, int MATNRR1, int MATNRR2, int MATNRR3) {
     VERIFY(count >= 0 && static_cast<std::size_t>(count) <= lines.size(),
            "LESSTFR: more lines than handed over");
     state.stoffdir.NZEILFL = 0;

@@ -2,11 +2,10 @@
 // tests/jobs/bhe-analytic with its typed answers on standard input; the
 // results are compared with values worked out independently.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -201,7 +200,9 @@ TEST_P(ProbeJobs, BalanceAndProfile) {
     expect_picture(run.dir / (job.stem + ".bmp"));
 }
 
-void PrintTo(const ProbeJob& job, std::ostream* os) { *os << job.name; }
+void PrintTo(const ProbeJob& job, std::ostream* os) {
+    *os << job.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     UTubeAndCoaxial, ProbeJobs,
@@ -239,19 +240,23 @@ struct RefusedAnswer {
     std::string message;  ///< the refusal, UTF-8
 };
 
-void PrintTo(const RefusedAnswer& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusedAnswer& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RefusedAnswers : public testing::TestWithParam<RefusedAnswer> {};
 
 TEST_P(RefusedAnswers, StopTheRunFromAFile) {
     const RefusedAnswer& c = GetParam();
     const JobRun run = run_job(
-        "input_ended", [&](const fs::path& dir) { std::ofstream(dir / "answers.txt") << c.answers; },
+        "input_ended",
+        [&](const fs::path& dir) { std::ofstream(dir / "answers.txt") << c.answers; },
         "refused_" + c.name);
     EXPECT_EQ(run.status, 2) << run.output;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("(answers from a file or a pipe are not asked again)\n Program finished."),
-              std::string::npos)
+    EXPECT_NE(
+        run.output.find("(answers from a file or a pipe are not asked again)\n Program finished."),
+        std::string::npos)
         << run.output;
     for (const auto& entry : fs::directory_iterator(run.dir)) {
         const std::string file = entry.path().filename().string();
@@ -270,11 +275,13 @@ INSTANTIATE_TEST_SUITE_P(
                       " FEHLER: mehr als 100000 Zeitschritte, bitte neu eingeben  !"},
         RefusedAnswer{"negative_end", "t\n-10 1\n",
                       " FEHLER: Ende darf nicht negativ sein, bitte neu eingeben  !"},
-        RefusedAnswer{"tiny_conductivity", "t\n10 1\n\n1e-300 2.6 0 0.85\n",
-                      " FEHLER: W\xC3\xA4rmeleitf\xC3\xA4higkeit = 1e-300 W/(mK) liegt nicht im Bereich "
-                      "0.01 bis 1000, bitte neu eingeben  !"},
-        RefusedAnswer{"ground_density_zero", "t\n10 1\n\n2 0 0 0.85\n",
-                      " FEHLER: Dichte = 0 g/cm3 liegt nicht im Bereich 0.1 bis 25, bitte neu eingeben  !"},
+        RefusedAnswer{
+            "tiny_conductivity", "t\n10 1\n\n1e-300 2.6 0 0.85\n",
+            " FEHLER: W\xC3\xA4rmeleitf\xC3\xA4higkeit = 1e-300 W/(mK) liegt nicht im Bereich "
+            "0.01 bis 1000, bitte neu eingeben  !"},
+        RefusedAnswer{
+            "ground_density_zero", "t\n10 1\n\n2 0 0 0.85\n",
+            " FEHLER: Dichte = 0 g/cm3 liegt nicht im Bereich 0.1 bis 25, bitte neu eingeben  !"},
         RefusedAnswer{"ground_heat_capacity_zero", "q\n10 1\n\n2 2.6 0 0\n",
                       " FEHLER: spez.W\xC3\xA4rme = 0 kJ/(kg K) liegt nicht im Bereich 0.1 bis 20"},
         RefusedAnswer{"porosity_one", "t\n10 1\n\n2 2.6 1 0.85\n",
@@ -283,8 +290,9 @@ INSTANTIATE_TEST_SUITE_P(
                       " FEHLER: Dichte = -2.6 g/cm3 liegt nicht im Bereich 0.1 bis 25"},
         RefusedAnswer{"fluid_heat_capacity_zero", "u\n10 1\n\n\n1 0\n",
                       " FEHLER: spez.W\xC3\xA4rme = 0 kJ/(kg K) liegt nicht im Bereich 0.1 bis 20"},
-        RefusedAnswer{"pipe_conductivity_tiny", "u\n10 1\n\n\n\n\n\n1 32 2.6 1e-9\n",
-                      " FEHLER: Rohr-W\xC3\xA4rmeleitf\xC3\xA4higkeit = 1e-09 W/(mK) liegt nicht im Bereich"},
+        RefusedAnswer{
+            "pipe_conductivity_tiny", "u\n10 1\n\n\n\n\n\n1 32 2.6 1e-9\n",
+            " FEHLER: Rohr-W\xC3\xA4rmeleitf\xC3\xA4higkeit = 1e-09 W/(mK) liegt nicht im Bereich"},
         RefusedAnswer{"radius_range_of_2_to_the_31_steps", "q\n10 1\n\n\n\n\n5 0.1 2147483648 1\n",
                       " FEHLER: mehr als 100000 Radius-Schritte, bitte neu eingeben  !"},
         RefusedAnswer{"field_of_too_many_points",
@@ -298,7 +306,8 @@ TEST(AnalyticJobs, BadAnswersFromAFileStopAtTheFirst) {
     const JobRun run = run_job("bad_answers");
     EXPECT_EQ(run.status, 2) << run.output;
     EXPECT_EQ(bhe_test::count_of(run.output, " Zeit in Tagen:  Ende, Zeitschritt ?  "), 1);
-    EXPECT_NE(run.output.find("console input refused: \"zehn 1\""), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("console input refused: \"zehn 1\""), std::string::npos)
+        << run.output;
     EXPECT_FALSE(fs::exists(run.dir / "EWS-Leistung.dat"));
 }
 
@@ -307,11 +316,14 @@ TEST(AnalyticJobs, BadAnswersFromAFileStopAtTheFirst) {
 TEST(AnalyticJobs, AnArgumentGetsTheUsageAndTouchesNoFile) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--help"}, std::vector<std::string>{"job", "extra"}}) {
-        const JobRun run = run_job("input_ended", {}, "arguments_" + std::to_string(args.size()), false, args);
+        const JobRun run =
+            run_job("input_ended", {}, "arguments_" + std::to_string(args.size()), false, args);
         EXPECT_EQ(run.status, 2) << run.output;
-        EXPECT_EQ(run.output, "usage: bhe-analytic (run in the job folder, answers on standard input)\n");
+        EXPECT_EQ(run.output,
+                  "usage: bhe-analytic (run in the job folder, answers on standard input)\n");
         std::vector<std::string> files;
-        for (const auto& entry : fs::directory_iterator(run.dir)) files.push_back(entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(run.dir))
+            files.push_back(entry.path().filename());
         std::sort(files.begin(), files.end());
         EXPECT_EQ(files, (std::vector<std::string>{"answers.txt", "console.txt"}));
     }

@@ -3,14 +3,13 @@
 #include "common/console.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -187,13 +186,20 @@ TEST(ConsoleDriver, AnswersFromStandardInput) {
     const DriverCase cases[] = {
         {"all answers typed", "\n7\nMy Job\n", 0,
          asked + " layers = [7]\n Name of the job:  job = [My Job]\n"
-                 " Temperature in \xC2\xB0" "C\n Program finished.\n"},
+                 " Temperature in \xC2\xB0"
+                 "C\n Program finished.\n"},
         {"CRLF line ends", "\r\n7\r\nMy Job\r\n", 0,
          asked + " layers = [7]\n Name of the job:  job = [My Job]\n"
-                 " Temperature in \xC2\xB0" "C\n Program finished.\n"},
-        {"a UTF-8 answer comes back unchanged", "\n\nGr\xC3\xBC\xC3\x9F" "e", 0,
-         asked + " layers = [5]\n Name of the job:  job = [Gr\xC3\xBC\xC3\x9F" "e]\n"
-                 " Temperature in \xC2\xB0" "C\n Program finished.\n"},
+                 " Temperature in \xC2\xB0"
+                 "C\n Program finished.\n"},
+        {"a UTF-8 answer comes back unchanged",
+         "\n\nGr\xC3\xBC\xC3\x9F"
+         "e",
+         0,
+         asked + " layers = [5]\n Name of the job:  job = [Gr\xC3\xBC\xC3\x9F"
+                 "e]\n"
+                 " Temperature in \xC2\xB0"
+                 "C\n Program finished.\n"},
         {"input ends at the required question", "\n\n", 2,
          asked + " layers = [5]\n Name of the job: console input ended\n Program finished.\n"},
         {"empty input: the pause goes on, the default is taken, then the stop", "", 2,
@@ -220,8 +226,10 @@ TEST(ConsoleDriver, AnswersTypedAtATerminal) {
     const std::string asked = " Go on with RETURN !\n Number of layers (5): ";
     const DriverCase cases[] = {
         {"asked again, then answered", "\nx\n7\nMy Job\n", 0,
-         asked + " not a number !\n Number of layers (5):  layers = [7]\n Name of the job:  job = [My "
-                 "Job]\n Temperature in \xC2\xB0" "C\n Program finished.\n"},
+         asked +
+             " not a number !\n Number of layers (5):  layers = [7]\n Name of the job:  job = [My "
+             "Job]\n Temperature in \xC2\xB0"
+             "C\n Program finished.\n"},
         {"the typing ends at the question asked again", "\nx\n", 2,
          asked + " not a number !\n Number of layers (5):  layers = [5]\n Name of the job: console "
                  "input ended\n Program finished.\n"},

@@ -14,7 +14,7 @@
 namespace test_terminal {
 
 class Keyboard {
-public:
+  public:
     Keyboard() {
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
@@ -51,7 +51,7 @@ public:
         }
     }
 
-private:
+  private:
     int master_ = -1, slave_ = -1;
 };
 

@@ -2,9 +2,8 @@
 // replayed with no keyboard give the same files.
 #include "brisol/output/tecplot_dialog.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -199,7 +198,9 @@ TEST(TecplotDialogTest, BatchReadErrorsAndTheEndOfBatchConGoOnAtTheKeyboard) {
 // blank file name, each asked again at a terminal, stop the run (status 2)
 // with the refused line, instead of taking the next line as a new try.
 TEST(TecplotDialogTest, ARefusedAnswerFromAFileStops) {
-    struct Case { std::string typed, refused; };
+    struct Case {
+        std::string typed, refused;
+    };
     const std::vector<Case> cases = {
         {"2\nt5\nqq\nxy\n1\nn\n", "qq"},
         {"2\nt6\nxy\n9\n1\nn\n", "9"},

@@ -294,7 +294,8 @@ TEST_F(AdditionalInputTest, ValueOutsideItsRangeStopsNamingTheLine) {
         {"characteristic temperature NaN", "#ken\nnan\n",
          "LESINP: Datei job.inp, Zeile        2: Kenntemperatur = NaN (erlaubt: > -273.15 °C)"},
         {"material conductivity 0", "#mat\n1 950 1900 0 'PE'\n",
-         "LESINP: Datei job.inp, Zeile        2: Wärmeleitfähigkeit des Materials = 0 (erlaubt: > 0)"},
+         "LESINP: Datei job.inp, Zeile        2: Wärmeleitfähigkeit des Materials = 0 (erlaubt: > "
+         "0)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -302,7 +303,8 @@ TEST_F(AdditionalInputTest, ValueOutsideItsRangeStopsNamingTheLine) {
         const auto stop = lesinp(c.text);
         ASSERT_TRUE(stop);
         EXPECT_EQ(stop->status, common::EXIT_ERROR);
-        EXPECT_TRUE(contains(console.output(), " Lesefehler in " + c.message + "\n")) << console.output();
+        EXPECT_TRUE(contains(console.output(), " Lesefehler in " + c.message + "\n"))
+            << console.output();
         EXPECT_EQ(console.unread_lines(), 0) << "the stop waits for a typed line";
     }
 }

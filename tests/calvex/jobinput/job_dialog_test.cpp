@@ -413,11 +413,15 @@ TEST_F(JobDialogTest, AnswerThatDoesNotReadIsAskedAgain) {
 // the dialog (status 2) with the refused line; the answer meant for the
 // question asked again is never read as its new try.
 TEST_F(JobDialogTest, RefusedAnswerFromAFileStops) {
-    struct Case { std::vector<std::string> answers; std::string refused; };
+    struct Case {
+        std::vector<std::string> answers;
+        std::string refused;
+    };
     const std::vector<Case> cases = {
         {{"n", "", "", "h, viele", "h, 100"}, "h, viele"},
         {{"n", "", "", "h, 100", "v, x", "v, 3"}, "v, x"},
-        {{"n", "", "", "h, 100", "v, 3", "w", "z", "8 -3 0 0 16 0 abc", "8 -3"}, "8 -3 0 0 16 0 abc"},
+        {{"n", "", "", "h, 100", "v, 3", "w", "z", "8 -3 0 0 16 0 abc", "8 -3"},
+         "8 -3 0 0 16 0 abc"},
     };
     for (const Case& c : cases) {
         fresh();

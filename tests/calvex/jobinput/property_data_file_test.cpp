@@ -323,7 +323,8 @@ TEST_F(PropertyFileTest, FaultsThatStopTheRun) {
          " FEHLER in den Stoffdaten \"Calvex.stf\", Block eta, Zeile     3: Spalte 2 = NaN "
          "(erlaubt: > 0) !"},
         {"water viscosity 0", MEDIUM_WATER,
-         property_lines({"#eta", "1 5", "0 1 1 1 1", "--", "#was", "1 5", "0 1000 4.2 0.6 0", "--"}),
+         property_lines(
+             {"#eta", "1 5", "0 1 1 1 1", "--", "#was", "1 5", "0 1000 4.2 0.6 0", "--"}),
          " FEHLER in den Stoffdaten \"Calvex.stf\", Block was, Zeile     7: Spalte 5 = 0 "
          "(erlaubt: > 0) !"},
         {"ammonia boiling line density 0", MEDIUM_AMMONIA,

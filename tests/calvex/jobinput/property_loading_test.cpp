@@ -132,14 +132,18 @@ std::string with_line_ends(const std::string& binary, const std::string& end, bo
 // shipped data give the same table (once they gave an internal error in a
 // ring-pipe job, the records read out of step).
 TEST_F(PropertyLoadingTest, RecordsEndingWithCrLfOrLfReadLikeTheBinaryLayout) {
-    const std::string binary = test::read_file(std::filesystem::path(SUITE_SOURCE_DIR) / "data/Calvex.stf");
+    const std::string binary =
+        test::read_file(std::filesystem::path(SUITE_SOURCE_DIR) / "data/Calvex.stf");
     test::write_file("Calvex.stf", binary);
     ConsoleScript console("");
     ASSERT_FALSE(load());
     const PropertyLineTable expected = state.property_lines;
-    for (const auto& [end, last_too] : {std::pair<std::string, bool>{"\r\n", true}, {"\r\n", false},
-                                         {"\n", true}, {"\n", false}}) {
-        SCOPED_TRACE(std::to_string(end.size()) + (last_too ? " after every record" : " between records"));
+    for (const auto& [end, last_too] : {std::pair<std::string, bool>{"\r\n", true},
+                                        {"\r\n", false},
+                                        {"\n", true},
+                                        {"\n", false}}) {
+        SCOPED_TRACE(std::to_string(end.size()) +
+                     (last_too ? " after every record" : " between records"));
         state.property_lines = PropertyLineTable();
         test::write_file("Calvex.stf", with_line_ends(binary, end, last_too));
         ASSERT_FALSE(load());
@@ -165,9 +169,10 @@ TEST_F(PropertyLoadingTest, LineEndsInsideAndBetweenRecords) {
     const auto stop = load();
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->status, common::EXIT_ERROR);
-    EXPECT_TRUE(test::contains(console.output(),
-                               " FEHLER: Stoffdatendatei \"Calvex.stf\", Datensatz          2 endet "
-                               "nicht mit CR LF wie die Datensätze davor !"))
+    EXPECT_TRUE(
+        test::contains(console.output(),
+                       " FEHLER: Stoffdatendatei \"Calvex.stf\", Datensatz          2 endet "
+                       "nicht mit CR LF wie die Datensätze davor !"))
         << console.output();
 }
 

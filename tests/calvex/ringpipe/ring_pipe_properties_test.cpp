@@ -145,7 +145,8 @@ TEST_F(LesstfrTest, Refusals) {
         {change(11, "0,111 121 0 141"), "Zeile       12: Spalte 4 = 0 (erlaubt: > 0)"},
         {change(15, "  1 950 -1900 0.42 7e-06 'PE-HD'"),
          "Zeile       16: spez.Wärme = -1900 (erlaubt: > 0)"},
-        {change(15, "  1 950 1900 0.42 -1 'PE-HD'"), "Zeile       16: Rauhigkeit = -1 (erlaubt: >= 0)"},
+        {change(15, "  1 950 1900 0.42 -1 'PE-HD'"),
+         "Zeile       16: Rauhigkeit = -1 (erlaubt: >= 0)"},
         {materials_only, "keine Ethanol/Glykol-Tabelle #eta"},
     };
     for (const auto& c : cases) {
