@@ -626,21 +626,31 @@ void put_E(std::string& out, double x, int w, int d, int e, int k, Kind kind, Si
     const int ae = std::abs(expo);
     const char esign = expo < 0 ? '-' : '+';
     const char letter = kind == Kind::D ? 'D' : 'E';
+    // The exponent's digits, zero-padded to `width`, after `elen` characters.
+    auto exponent_digits = [&](int width) {
+        for (int i = width - 1, v = ae; i >= 0; --i, v /= 10) ebuf[elen + i] = char('0' + v % 10);
+        elen += width;
+    };
     if (e < 0) {
         if (ae <= 99) {
-            elen = std::snprintf(ebuf, sizeof ebuf, "%c%c%02d", letter, esign, ae);
+            ebuf[elen++] = letter;
+            ebuf[elen++] = esign;
+            exponent_digits(2);
         } else if (ae <= 999) {
-            elen = std::snprintf(ebuf, sizeof ebuf, "%c%03d", esign, ae);
+            ebuf[elen++] = esign;
+            exponent_digits(3);
         } else {
             stars(out, w);
             return;
         }
     } else {
-        if (ae >= int(power_of_ten(e))) {
+        if (e > 13 || ae >= int(power_of_ten(e))) {
             stars(out, w);
             return;
         }
-        elen = std::snprintf(ebuf, sizeof ebuf, "%c%c%0*d", letter, esign, e, ae);
+        ebuf[elen++] = letter;
+        ebuf[elen++] = esign;
+        exponent_digits(e);
     }
     const char sign = sign_char(std::signbit(x), sm);
     const int mant_len = before == 0 ? 2 - k + sig : sig + 1;
@@ -815,17 +825,26 @@ void put_value(std::string& out, const Impl& f, const Desc& d, const FVal& v, in
 
 /// The record being written and the position of the next character in it.
 /// Positions past the end (X, T) become blanks only when something follows.
+// The record being written, kept in a string of the caller's list.
 struct OutRecord {
-    std::string text;
+    std::string* text = nullptr;
     std::size_t pos = 0;
 
     void put(std::string_view s) {
-        if (pos > text.size()) text.resize(pos, ' ');
-        const std::size_t over = std::min(s.size(), text.size() - pos);
-        text.replace(pos, over, s);
+        if (pos > text->size()) text->resize(pos, ' ');
+        const std::size_t over = std::min(s.size(), text->size() - pos);
+        text->replace(pos, over, s);
         pos += s.size();
     }
 };
+
+// The next record of `records` (reused when the list already holds it).
+std::string* next_record(std::vector<std::string>& records, std::size_t& used) {
+    if (used == records.size()) records.emplace_back();
+    std::string* r = &records[used++];
+    r->clear();
+    return r;
+}
 
 // ---------------------------------------------------------------------------
 // Input fields
@@ -1115,13 +1134,18 @@ EditFormat& EditFormat::operator=(const EditFormat& other) {
 }
 
 std::vector<std::string> EditFormat::write(std::span<const FVal> values) const {
+    std::vector<std::string> records;
+    records.resize(write_into(values, records));
+    return records;
+}
+
+std::size_t EditFormat::write_into(std::span<const FVal> values,
+                                   std::vector<std::string>& records) const {
     const Impl& f = *impl_;
     VERIFY(f.has_data || values.empty(), "values written with an edit format that has no data descriptor");
-    std::vector<std::string> records;
-    OutRecord rec;
-    rec.text.reserve(128);
-    std::string field;
-    field.reserve(64);
+    std::size_t used = 0;
+    OutRecord rec{next_record(records, used)};
+    thread_local std::string field;
     std::size_t vi = 0;
     int scale = 0;
     SignMode sm = SignMode::Default;
@@ -1131,9 +1155,7 @@ std::vector<std::string> EditFormat::write(std::span<const FVal> values) const {
         if (!d) {
             if (vi == values.size()) break;
             VERIFY(f.revert_has_data, "edit format reverts to a group without data descriptors");
-            records.push_back(std::move(rec.text));
-            rec = OutRecord{};
-            rec.text.reserve(128);
+            rec = OutRecord{next_record(records, used)};
             walk.revert();
             continue;
         }
@@ -1159,9 +1181,7 @@ std::vector<std::string> EditFormat::write(std::span<const FVal> values) const {
             rec.pos = rec.pos > std::size_t(d->n) ? rec.pos - std::size_t(d->n) : 0;
             break;
         case Kind::Slash:
-            records.push_back(std::move(rec.text));
-            rec = OutRecord{};
-            rec.text.reserve(128);
+            rec = OutRecord{next_record(records, used)};
             break;
         case Kind::Colon:
             if (vi == values.size()) goto done;
@@ -1181,8 +1201,7 @@ std::vector<std::string> EditFormat::write(std::span<const FVal> values) const {
         }
     }
 done:
-    records.push_back(std::move(rec.text));
-    return records;
+    return used;
 }
 
 int EditFormat::read(const RecordSource& source, std::span<const ReadTarget> targets) const {

@@ -400,6 +400,8 @@ struct PHRQZAHL {
     int PHRSTATES = 100;    ///< PHREEQC state count
     int PHRBREAK = 0;       ///< PHREEQC calls left until the next pause
     int PHRCALLS = 0;       ///< PHREEQC calls so far
+    int PHRSTEPS = 0;       ///< reaction steps of the time steps so far
+    int PHRSTEPSOK = 0;     ///< of these, the steps whose PHREEQC results were taken
     double IONLIMIT = 5.0;  ///< ion-balance limit of the PHREEQC results
     int PHRMODE = 1;        ///< mode of the next PHREEQC run: 1 rebuild and check, 2 ordinary
     int GASMODE = -1;       ///< PHREEQC gas phase: 1 fixed pressure, 2 fixed volume, -1 none
@@ -496,6 +498,7 @@ struct BILANZCOM {
     /// Transport budget table, columns 11 and 12 by term: heat rates IN, OUT
     /// of the previous step (J per model time unit).
     std::array<std::array<double, 22>, 2> TRANSHEATPREV{};
+    double LATENTPREV = 0.0;  ///< latent heat content of the pore water at the last inventory (J)
     std::array<double, MAXCOMP> QFIXIN{};   ///< exchange with fixed cells in the step, in
     std::array<double, MAXCOMP> QFIXOUT{};  ///< exchange with fixed cells in the step, out
     std::array<double, MAXCOMP> EFIXIN{};   ///< the same, cumulative, in

@@ -12,6 +12,7 @@
 #include "brisol/properties/liquid_properties.h"
 #include "common/edit_format.h"
 #include "common/paths.h"
+#include "common/stop.h"
 #include "common/utility_routines.h"
 
 namespace brisol {
@@ -112,6 +113,9 @@ void OBSOUT(State& state, PropertyTables& pt, double time, std::span<const doubl
     const bool immobile = sc.IDUAL == 1;
     const int M = static_cast<int>(phrnames.size());
     const bool phreeqc = state.SCHALTER.PHREEQCSW == 'y' && M > 0 && sc.n_phreeq > 0;
+    VERIFY(!phreeqc || (PHRVAL.size() >= std::size_t(M) * std::size_t(sc.n_phreeq) &&
+                        PHRCELLS.size() >= std::size_t(sc.n_phreeq)),
+           "OBSOUT: fewer PHREEQC values or cells than names times cells");
     const double F = sc.CONCFACT;
     const double Fs = sc.CLIMIT2;  // unit factor of solid components
     const double rho_ref = state.STOFFDAT.DENS[0];
@@ -230,9 +234,12 @@ void OBSOUT(State& state, PropertyTables& pt, double time, std::span<const doubl
                 labels.push_back(name(c));
             }
             if (heat) {
+                // The inactive value is stored as a mass fraction (times the
+                // input factor); a temperature is compared with it as typed, so
+                // that temperatures below 0 °C are written.
                 const double t =
                     CMOB[std::size_t(ntot - 1) * std::size_t(cells) + std::size_t(m - 1)];
-                append(t > cinact ? t : 0.0);
+                append(t > cinact / F ? t : 0.0);
                 labels.push_back(name(ntot));
             }
             const std::size_t mobile = labels.size();

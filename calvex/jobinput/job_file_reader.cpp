@@ -12,6 +12,7 @@
 #include "calvex/jobinput/dialog_texts.h"
 #include "calvex/jobinput/job_dialog.h"
 #include "calvex/jobinput/job_file_lines.h"
+#include "calvex/jobinput/stress_periods.h"
 #include "common/console.h"
 #include "common/list_input.h"
 #include "common/lower_case.h"
@@ -41,6 +42,10 @@ constexpr const char* kReadErrorFormat =
 constexpr const char* kTooManyPeriods = "mehr als 100000 Stressperioden";
 constexpr const char* kPeriodEndNotRising = "Endzeit nicht grösser als die der Periode davor";
 constexpr const char* kWallTooThick = "Wanddicke nicht kleiner als der halbe Rohrdurchmesser";
+constexpr const char* kNegativePlantPower = "negative Wärme- oder Kälteleistung der Anlage";
+constexpr const char* kCoolingNotPossible =
+    "Kälteleistung (< 0) nur bei Klimatisierung (Anlagentyp k) möglich";
+constexpr const char* kGridOutside = "Gitter: ima und kmab mindestens 1, kmab höchstens kma";
 constexpr const char* kObservationWarning =
     "(1X,'WARNUNG: nur ',I2,' von ',I2,' Observationspunkten in ',A,' gefunden, ',"
     "'Anzahl Observationspunkte = ',I2,' !')";
@@ -282,8 +287,11 @@ void Reader::circulation_record() {
 // Step 10: powers and temperatures; the flow temperatures default to 45/35.
 void Reader::power_records() {
     file.require(file.skip(6));
+    const int first = file.line() + 1;
     const int status = file.free({e.QHEIZ, e.TVMIN, e.QKAELTE, e.TVMAX, e.TKLIMAX,
                                   e.QABWAERME, e.ZIRKRATE, e.TVORLMAX, e.TVORLMIN});
+    // Both powers are amounts; the sign of a period's power says heating or cooling.
+    if (e.QHEIZ < 0.0 || e.QKAELTE < 0.0) file.fail(kNegativePlantPower, first);
     if (status == common::IO_OK) {
         if (e.TVORLMIN < 0.0) e.TVORLMIN = e.TVORLMAX;
     } else {
@@ -355,6 +363,8 @@ void Reader::period_rows() {
                     {job.stress(i, 5), Range::not_negative, "Zirkulationsrate"}});
         if (i > 1 && !(job.stress(i, 1) > job.stress(i - 1, 1)))
             file.fail(kPeriodEndNotRising, file.line_of(0));
+        if (mode == 'v' && cooling_without_meaning(plant, job.stress(i, 2)))
+            file.fail(kCoolingNotPossible, file.line());
         if (range) {
             e.Tminn = std::min(e.Tminn, job.stress(i, 3));
             e.Tmaxx = std::max(e.Tmaxx, job.stress(i, 3));
@@ -384,6 +394,7 @@ void Reader::geometry_records() {
                 {e.FILMEFF, Range::efficiency, "Filmeffizienz"}});
     file.require(file.skip(1));
     file.require(file.free({e.ima, e.kmab, e.kma}));
+    if (e.ima < 1 || e.kmab < 1 || e.kmab > e.kma) file.fail(kGridOutside, file.line());
 
     double D = 0.0, Dp = 0.0, s = 0.0;
     file.require(file.skip(5));
