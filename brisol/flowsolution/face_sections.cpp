@@ -10,14 +10,13 @@
 
 #include "brisol/flowsolution/cell_grid.h"
 #include "brisol/properties/liquid_properties.h"
+#include "brisol/properties/liquid_storage.h"
 #include "brisol/properties/saturation_tables.h"
 #include "common/stop.h"
 
 namespace brisol {
 
 namespace {
-
-constexpr double G = 9.8100004196167;  // single-precision 9.81
 
 // Mean of the cross-sections a, a' of a face; d, d' the distances over the
 // conductivities of the two cells, w the weight of the cell's own section.
@@ -39,10 +38,6 @@ double weight(double own, double other) {
 }
 
 }  // namespace
-
-double liquid_saturated_thickness(double dz, double p, double rho) {
-    return std::clamp(dz / 2.0 + (p - 1.0E5) / (rho * G), 0.0, dz);
-}
 
 void TRANSPART(const State& st, PropertyTables& pt, std::span<const double> rowext,
                std::span<const double> colext, std::span<const double> dz,

@@ -8,10 +8,6 @@
 
 namespace brisol {
 
-/// Saturated thickness (m) of a cell of thickness dz at pressure p (Pa) and
-/// liquid density rho: the water level above mid-cell, held within the cell.
-double liquid_saturated_thickness(double dz, double p, double rho);
-
 /// Cross-sections (m2) of the faces toward the next row, the next column and
 /// the layer below, and the effective thickness of every cell. `switch_` -1:
 /// full thickness (weight 1); 0: with the flow-mode letter 'u' the liquid

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "calvex/ringpipe/ring_pipe_assembly.h"
+#include "calvex/ringpipe/ring_pipe_driver.h"
+#include "calvex/ringpipe/ring_pipe_link_index.h"
 #include "calvex/ringpipe/ring_pipe_links.h"
 #include "calvex/ringpipe/ring_pipe_step_results.h"
 #include "calvex/ringpipe/ring_pipe_tables.h"

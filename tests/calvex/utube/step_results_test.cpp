@@ -9,7 +9,7 @@
 
 #include "calvex/utube/plant_curves.h"
 #include "calvex/utube/probe_coupling_file.h"
-#include "calvex/utube/utube_driver.h"
+#include "calvex/utube/utube_run.h"
 #include "utube_test_support.h"
 
 namespace calvex {
