@@ -300,7 +300,9 @@ TEST(RingPipeTimeStep, HeatPumpCorrectionWithoutCirculationOrGroundLoad) {
         EXPECT_EQ(h.r.PANTR, 0.0) << t.mzirk << " " << t.v;
         EXPECT_EQ(h.r.QERD, 0.0) << t.mzirk << " " << t.v;
         EXPECT_EQ(h.r.IMODUS, t.imodus) << t.mzirk << " " << t.v;
-        if (t.mzirk == 0.0) EXPECT_EQ(h.r.TINJ, t.tinj) << t.v;
+        if (t.mzirk == 0.0) {
+            EXPECT_EQ(h.r.TINJ, t.tinj) << t.v;
+        }
         EXPECT_TRUE(std::isfinite(h.r.TINJ));
         EXPECT_TRUE(all_finite(h.run.a.TAUS));
     }
