@@ -23,6 +23,10 @@ std::string_view source_relative(const char* file) {
         while (!name.empty() && name.front() == '/') name.remove_prefix(1);
     }
 #endif
+    // A build that hands the compiler relative paths (a compiler cache does)
+    // gives names such as "../../common/stop.cpp": drop the leading steps.
+    while (name.substr(0, 3) == "../" || name.substr(0, 2) == "./")
+        name.remove_prefix(name.front() == '.' && name[1] == '/' ? 2 : 3);
     return name;
 }
 

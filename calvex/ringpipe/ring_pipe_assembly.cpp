@@ -61,7 +61,7 @@ double cell_heat_capacity(State& state, RingPipeArrays& a, int j, int i, int k) 
     return V * 0.5 * (ground(T0) + ground(T));
 }
 
-void RROHRZELLE(State& state, RingPipeArrays& a, double DT, int ISTATUS) {
+void RROHRZELLE(State& state, RingPipeArrays& a, double DT, int ISTATUS, double inflow_cap) {
     const EWSCOMR& r = state.ewscomr;
     const GridIndex g(r);
     const LinkIndex L(r);
@@ -89,6 +89,7 @@ void RROHRZELLE(State& state, RingPipeArrays& a, double DT, int ISTATUS) {
                 ++row;
                 int n = i <= IRING + 1 ? JMA + 6 : 4;
                 if (i == 1 && k == r.kmai[0]) n += u_turn_positions(r);
+                if (i == 1 && k == 1) n += u_turn_positions(r);  // the closed loop's return
                 IA(row + 1) = IA(row) + n;
             }
     VERIFY(static_cast<std::size_t>(IA(row + 1)) <= NMAXR, "RROHRZELLE: sparse storage too short");
@@ -165,7 +166,6 @@ void RROHRZELLE(State& state, RingPipeArrays& a, double DT, int ISTATUS) {
     // Circulation: the centre column first, then the ring pipes.
     const auto raw = [&](int j, int i, int k) { return (k - 1) * r.NCELLK + (i - 1) * JMA + j; };
     const auto cp = [&](double T) { return STOFFE(state, 3, T, a.STOFFR); };
-    const int top_return_j = r.IKOLM == 1 ? 1 : r.njrohr;
     for (const int c : {std::min(r.IKOLM, r.IKOLP), std::max(r.IKOLM, r.IKOLP)}) {
         if (c < 1 || c > IRING || r.njrohr < 1) continue;
         const double share = c == 1 ? 1.0 : r.NROHR;
@@ -179,12 +179,26 @@ void RROHRZELLE(State& state, RingPipeArrays& a, double DT, int ISTATUS) {
                 const double s = mb > 0.0 ? 1.0 : mb < 0.0 ? -1.0 : 0.0;
                 if (s > 0.0) {
                     if (k == 1) {
-                        double Tin = f(19, 1, c);
-                        if (ISTATUS == -3) {
-                            Tin = a.TAUSIT[g.ring(top_return_j, r.IKOLM, 1)];
+                        if (ISTATUS != -3) {
+                            B(rr) -= f(19, 1, c) * s * mt * ct;
+                        } else if (!std::isnan(inflow_cap)) {
+                            B(rr) -= inflow_cap * s * mt * ct;
+                        } else {
+                            // The return column's top cells feed this cell:
+                            // after the head's waste heat, at their iterate.
                             B(rr) -= r.QABW0 / share;
+                            if (r.IKOLM == 1) {
+                                A(p0) += s * mt * ct;
+                                IA(p0) = equation_number(r, a, 1, 1, 1);
+                            } else {
+                                int p = p0 + JMA + 6 + (kb == 1 ? u_turn_positions(r) : 0);
+                                for (int jr = r.njrohr; jr <= JMA; jr += r.njrohr) {
+                                    A(p) += s * mt * ct / r.NROHR;
+                                    IA(p) = equation_number(r, a, jr, r.NKOL, 1);
+                                    ++p;
+                                }
+                            }
                         }
-                        B(rr) -= Tin * s * mt * ct;
                         if (k == kb || (k < kma && flag(j, c, k + 1) != 0)) A(rr) -= s * mb * cb;
                     } else {
                         if (flag(j, c, k - 1) >= 1) A(p0) += s * mt * ct;
@@ -213,6 +227,25 @@ void RROHRZELLE(State& state, RingPipeArrays& a, double DT, int ISTATUS) {
             }
         }
     }
+}
+
+double return_top_temperature(const EWSCOMR& r, const std::vector<double>& T) {
+    const GridIndex g(r);
+    if (r.IKOLM == 1 || r.njrohr < 1) return T[g.ring(1, 1, 1)];
+    double sum = 0.0;
+    int n = 0;
+    for (int j = r.njrohr; j <= r.JMA; j += r.njrohr, ++n) sum += T[g.ring(j, r.NKOL, 1)];
+    return n > 0 ? sum / n : T[g.ring(r.njrohr, r.NKOL, 1)];
+}
+
+double loop_head_heat(State& state, RingPipeArrays& a, double inflow_cap) {
+    const EWSCOMR& r = state.ewscomr;
+    if (std::isnan(inflow_cap)) return r.QABW0;
+    const FlrecView f = a.flrec(r.kma);
+    const auto cp = [&](double T) { return STOFFE(state, 3, T, a.STOFFR); };
+    const double m = std::abs(r.MZIRK);
+    return m * (cp(f(19, 1, r.IKOLP)) * inflow_cap -
+                cp(f(19, 1, r.IKOLM)) * return_top_temperature(r, a.TAUS));
 }
 
 }  // namespace calvex::ringpipe

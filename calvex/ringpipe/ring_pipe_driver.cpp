@@ -63,6 +63,9 @@ constexpr const char* kMemoryFormat = "('***** Speicher - Bedarf: ',F8.2,' MByte
 constexpr const char* kHeatPumpFormat =
     "(' **** WARNUNG Wärmepumpe: Heizungsvorlauf ',1PE8.1,' °C nicht erreichbar ',"
     "'in Stressperiode = ',I4)";
+constexpr const char* kWasteHeatCapFormat =
+    "(' **** WARNUNG Abwärme: Kreislaufwasser auf ',1PE9.2,' °C begrenzt in Stressperiode = ',I4,"
+    "', ',0PF5.1,' % der Abwärme nicht eingekoppelt')";
 constexpr const char* kFieldOutputFormat =
     "(' Ausgabe nach Stressperiode ',I3,'  Zeit= ',1PE10.3,' Tagen ')";
 constexpr std::string_view kCheckErrorFile =
@@ -301,6 +304,7 @@ void start_period(State& state, RingPipeRun& run) {
     FlrecView f = a.flrec(r.kma);
 
     std::fill(a.EWSSUM.begin(), a.EWSSUM.end(), 0.0);
+    L.waste_heat_asked = L.waste_heat_given = 0.0;
     r.ITMAXR = std::abs(r.ITANZ);
     r.ISTLEIST = r.ISTLEIST0;
     r.TVORLP = a.flow_temperature[k];
@@ -327,7 +331,8 @@ void start_period(State& state, RingPipeRun& run) {
             r.QVERD = -(cop - r.FWP) * P / cop;
         }
     }
-    const double cop2 = COPKENN(r.KENNWPR, r.TVORLP - r.TINJMIN - r.TVERLUST);
+    // The temperature loss of the connection raises the lift of the operating point.
+    const double cop2 = COPKENN(r.KENNWPR, r.TVORLP - r.TINJMIN + r.TVERLUST);
     if (r.QSTRESS > 0.0) {
         if (r.IANTRIEB == 0) {
             r.QSTRESS = (cop2 - r.FWP) * r.QSTRESS / cop2 - r.QLUFT;
@@ -459,6 +464,17 @@ void heat_pump_warning(State& state, RingPipeRun& run) {
     ++state.ewscomr.NWARNR;
 }
 
+void waste_heat_warning(State& state, RingPipeRun& run) {
+    RingPipeLoop& L = run.loop;
+    const double asked = L.waste_heat_asked, given = L.waste_heat_given;
+    if (asked == 0.0 || std::abs(asked - given) <= 1e-6 * std::abs(asked)) return;
+    const double bound = asked > 0.0 ? state.ewscomr.TMAXR : state.ewscomr.TMINR;
+    both(state, "");
+    both(state, common::format_line(kWasteHeatCapFormat, {bound, L.KPER, 100.0 * (1.0 - given / asked)}));
+    both(state, "");
+    ++state.ewscomr.NWARNR;
+}
+
 void advance_cycle_and_month(State& state, RingPipeRun& run) {
     EWSCOMR& r = state.ewscomr;
     RingPipeLoop& L = run.loop;
@@ -496,6 +512,7 @@ void field_output(State& state, RingPipeRun& run) {
 void end_period(State& state, RingPipeRun& run) {
     const EWSCOMR& r = state.ewscomr;
     heat_pump_warning(state, run);
+    waste_heat_warning(state, run);
     if (run.restart == 's')
         SAVTEMPR(state, run, run.loop.KPER, run.restart, run.loop.QEISSUM);
     EWSAUSGABER(state, run);

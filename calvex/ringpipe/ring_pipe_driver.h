@@ -53,6 +53,11 @@ void end_step(State& state, RingPipeRun& run);
 /// Period end, step 1: the heat-pump warning.
 void heat_pump_warning(State& state, RingPipeRun& run);
 
+/// Period end: when a cap on the closed loop's inflow cut the period's waste
+/// heat, the warning with the bound and the share cut (console and error
+/// file, counted in NWARNR).
+void waste_heat_warning(State& state, RingPipeRun& run);
+
 /// Period end, steps 5 and 6: the cycle entry and the air-temperature month.
 void advance_cycle_and_month(State& state, RingPipeRun& run);
 

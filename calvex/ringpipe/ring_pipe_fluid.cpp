@@ -77,7 +77,6 @@ void WUEFLUIDR(State& state, RingPipeArrays& a) {
     const auto bottom = [&](int c) { return r.kmai[at(c)]; };
     const int M = r.IKOLM, P = r.IKOLP;
 
-    a.TAUSALT[fluid_cell(M, bottom(M))] = a.TAUSALT[fluid_cell(P, bottom(P))];
     if (f(1, 1, M) == -3.0) f(19, 1, P) = a.TAUSALT[fluid_cell(M, 1)];
 
     // Velocity, Reynolds number and friction factor of layer l of column c.

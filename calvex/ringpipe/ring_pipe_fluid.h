@@ -17,8 +17,9 @@ double friction_factor(double Re);
 double nusselt_number(double Re, double Pr, double D, double L);
 
 /// Updates elements 3 to 6, 9, 10 and 18 to 23 of the fluid column records
-/// of the return column r.IKOLM and the injection column r.IKOLP, and the
-/// start-of-step temperature of the return column's bottom cell.
+/// of the return column r.IKOLM and the injection column r.IKOLP from the
+/// start-of-step temperatures of their cells (each cell keeps its own; the
+/// U-turn hands on the rate and the current bottom temperature only).
 void WUEFLUIDR(State& state, RingPipeArrays& a);
 
 }  // namespace calvex::ringpipe

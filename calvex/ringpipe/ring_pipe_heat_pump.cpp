@@ -32,7 +32,8 @@ void LASTCOP(const EWSCOMR& r, double& PANTR, double QB, double TV, double TS, d
         previous = cop;
         QERD = std::min(QERD, 0.0);
         const double cooling = CP * M > 0.0 ? QERD / CP / M : 0.0;
-        dT = TV - r.TVERLUST - TS - cooling;
+        // The connection's temperature loss raises every lift.
+        dT = TV + r.TVERLUST - TS - cooling;
         if (n + 1 > 10000) return;
     }
 }

@@ -226,7 +226,7 @@ void ring_pipe_links(const EWSCOMR& r, RingPipeArrays& a) {
     reciprocal(r, a);
 }
 
-void TOPOW(State& state, RingPipeArrays& a, double DT, int IT, int& AKT, int ISTATUS) {
+void TOPOW(State& state, RingPipeArrays& a, double DT, int IT, int& AKT, int ISTATUS, double inflow_cap) {
     EWSCOMR& r = state.ewscomr;
     if (!(AKT > 0 && IT > std::max(r.ITMAXR - 5, 2))) {
         if (AKT > 0 && IT > 1) ++AKT;
@@ -242,7 +242,7 @@ void TOPOW(State& state, RingPipeArrays& a, double DT, int IT, int& AKT, int IST
         ring_pipe_links(r, a);
     }
     number_ring_cells(r, a, state.units);
-    RROHRZELLE(state, a, DT, ISTATUS);
+    RROHRZELLE(state, a, DT, ISTATUS, inflow_cap);
 }
 
 }  // namespace calvex::ringpipe

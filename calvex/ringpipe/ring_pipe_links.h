@@ -6,6 +6,7 @@
 
 #include "calvex/model/calvex_records.h"
 #include "calvex/ringpipe/ring_pipe_arrays.h"
+#include "calvex/ringpipe/ring_pipe_assembly.h"
 
 namespace calvex::ringpipe {
 
@@ -19,6 +20,8 @@ void ring_pipe_links(const EWSCOMR& r, RingPipeArrays& a);
 /// One iteration's coefficients: links and fluid columns (kept from iteration
 /// max(ITMAXR - 5, 2) + 1 on while AKT > 0; AKT counts the updates), the
 /// numbering and the sparse system of the step of length DT.
-void TOPOW(State& state, RingPipeArrays& a, double DT, int IT, int& AKT, int ISTATUS);
+/// `inflow_cap` as for RROHRZELLE.
+void TOPOW(State& state, RingPipeArrays& a, double DT, int IT, int& AKT, int ISTATUS,
+           double inflow_cap = kNoInflowCap);
 
 }  // namespace calvex::ringpipe

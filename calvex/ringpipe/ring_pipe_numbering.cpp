@@ -13,7 +13,27 @@ namespace {
 
 constexpr const char* kCentreColumnError = "(' ERROR in TOPOW: in column ',I3,' angle j > 1 !')";
 
+// A cell takes part in the system when its flag is positive; ring 1 is one
+// full-circle cell, entry j = 1.
+bool cell_active(const EWSCOMR& r, const RingPipeArrays& a, int j, int i, int k) {
+    const GridIndex g(r);
+    if (i > r.IRING) return a.IFAUS[g.cell(i, k)] > 0;
+    return (i > 1 || j == 1) && a.IFAUS[g.ring(j, i, k)] > 0;
+}
+
 }  // namespace
+
+int equation_number(const EWSCOMR& r, const RingPipeArrays& a, int j, int i, int k) {
+    if (!cell_active(r, a, j, i, k)) return 0;
+    int n = 0;
+    for (int kk = 1; kk <= k; ++kk)
+        for (int ii = 1; ii <= r.ima; ++ii)
+            for (int jj = 1; jj <= (ii <= r.IRING ? r.JMA : 1); ++jj) {
+                if (cell_active(r, a, jj, ii, kk)) ++n;
+                if (kk == k && ii == i && (ii > r.IRING || jj == j)) return n;
+            }
+    return n;
+}
 
 void number_ring_cells(EWSCOMR& r, RingPipeArrays& a, common::UnitTable& units) {
     const GridIndex g(r);

@@ -34,4 +34,9 @@ struct NeighbourIndex {
 /// <job>.err, with a pause.
 void number_ring_cells(EWSCOMR& r, RingPipeArrays& a, common::UnitTable& units);
 
+/// The equation number of cell (j, i, k) (j ignored beyond IRING) under the
+/// flags of a: the active cells counted in raw order up to it; 0 when the
+/// cell itself is not active.
+int equation_number(const EWSCOMR& r, const RingPipeArrays& a, int j, int i, int k);
+
 }  // namespace calvex::ringpipe

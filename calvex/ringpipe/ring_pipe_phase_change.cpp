@@ -119,7 +119,8 @@ void freezing_and_thawing(const EWSCOMR& r, RingPipeArrays& a, double DT) {
         for (int i = IRING; i >= 2; --i) {
             const std::size_t c = g.cell(i, k);
             for (int j = 1; j <= JMA; ++j) {
-                if (j == r.njrohr && i == r.NKOL) continue;
+                // The ring pipes hold the circulating water, not pore water.
+                if (i == r.NKOL && r.njrohr > 0 && j % r.njrohr == 0) continue;
                 const std::size_t q = g.ring(j, i, k);
                 double& Qin = a.QLATA[g.latent_ring(j, i, k, 2)];
                 int& flag = a.IFAUS[q];

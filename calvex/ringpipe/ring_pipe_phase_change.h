@@ -13,7 +13,8 @@ namespace calvex::ringpipe {
 /// flags -8888 and 8888 switch at 100 W/m2 and at TEISMAX.
 void surface_ice_cells(EWSCOMR& r, RingPipeArrays& a, double DT, double& QEISSUM);
 
-/// Freezing and thawing of every ground cell (not the cell (njrohr, NKOL, k)).
+/// Freezing and thawing of every ground cell; the ring-pipe cells (j =
+/// njrohr, 2 njrohr, ... of ring NKOL) and the central pipe are left out.
 void freezing_and_thawing(const EWSCOMR& r, RingPipeArrays& a, double DT);
 
 }  // namespace calvex::ringpipe

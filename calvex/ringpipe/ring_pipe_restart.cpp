@@ -3,6 +3,7 @@
 #include "calvex/ringpipe/ring_pipe_restart.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "calvex/jobinput/dialog_console.h"
 #include "calvex/jobinput/job_error_file.h"
+#include "calvex/utube/file_replacement.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/paths.h"
@@ -27,8 +29,6 @@ constexpr std::string_view kReadError = "   ERROR beim Lesen der Datei: ";
 constexpr const char* kLoadedFormat =
     "(1X,'ATTENTION: Initiale Temperaturen... gelesen für Stress Periode ',I4,' von Datei ',/,"
     "1X,A,'!',/,' ACHTUNG: nach dem Einlesen wird die Datei überschrieben !')";
-constexpr const char* kWriteErrorFormat =
-    "(1X,'WARNUNG: Datei mit geretteten Temperaturen nicht geschrieben: ',A)";
 
 std::string name80(const std::string& name) { return common::fixed_length(name, 80); }
 
@@ -61,6 +61,24 @@ struct Blocks {
     }
 };
 
+// The loaded state makes sense: every value finite, temperatures above
+// absolute zero, radii, widths and heights of the cells positive.
+bool plausible(const EWSCOMR& r, const RingPipeArrays& a, double QEISSUM) {
+    const GridIndex g(r);
+    const std::size_t cells = g.cells(), all = cells + g.ring_cells();
+    if (!std::isfinite(QEISSUM)) return false;
+    for (std::size_t c = 0; c < all; ++c)
+        if (!std::isfinite(a.TAUS[c]) || a.TAUS[c] <= -273.15) return false;
+    for (std::size_t c = 0; c < cells; ++c)
+        for (double v : {a.RAUSS[c], a.RMITTE[c], a.DRAD[c], a.DZ[c]})
+            if (!std::isfinite(v) || v <= 0.0) return false;
+    for (std::size_t c = 0; c < static_cast<std::size_t>(g.ima) * (g.kma + 1); ++c)
+        if (!std::isfinite(a.ZMITTE[c])) return false;
+    for (std::size_t c = 0; c < 2 * all; ++c)
+        if (!std::isfinite(a.QLATA[c])) return false;
+    return true;
+}
+
 template <class T>
 void put(std::vector<char>& bytes, T value) {
     const std::size_t n = bytes.size();
@@ -91,23 +109,7 @@ void save(State& state, RingPipeRun& run, int period, double QEISSUM) {
             }
         }
     });
-    const std::filesystem::path path = common::resolve_path(run.restart_file);
-    std::filesystem::path temporary = path;
-    temporary += ".neu";
-    std::error_code error;
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) error = std::make_error_code(std::errc::io_error);
-    }
-    if (!error) std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::filesystem::remove(temporary);
-        write_console_and_error_file(
-            state.units, common::format_line(kWriteErrorFormat, {path.string()}));
-        ++r.NWARNR;
-    }
+    write_file_replacing(state.units, common::resolve_path(run.restart_file), bytes);
 }
 
 void load(State& state, RingPipeRun& run, double& QEISSUM) {
@@ -141,6 +143,7 @@ void load(State& state, RingPipeRun& run, double& QEISSUM) {
         }
     });
     units.close(UNIT_RESTART);
+    if (!plausible(r, run.a, QEISSUM)) read_error(state, name);
     for (const std::string& line :
          common::format_records(kLoadedFormat, {static_cast<int>(stored), name80(name)}))
         write_console_and_error_file(state.units, line);

@@ -15,7 +15,8 @@ namespace calvex::ringpipe {
 std::size_t restart_file_size(const EWSCOMR& r);
 
 /// Mode s: writes the state after `period` to run.restart_file (beside it
-/// first, then moved over it); a failed write is reported as a warning.
+/// first, then moved over it); a failed write keeps the old file, names the
+/// file and stops the run (status 1).
 /// Mode l: loads a file of the current grid's size (any other size is
 /// refused with the read-error message and a stop), widens TMINR/TMAXR by
 /// the loaded temperatures, reports the stored period and sets the mode to

@@ -47,6 +47,9 @@ struct RingPipeLoop {
     int month_index = -1;        ///< month of the current air temperature (-1: none)
     int IT = 0;                  ///< iterations of the last time step
     int ISTATUS = 0;             ///< state of the last time step (-3: circulation paused)
+    double loop_heat = 0;        ///< heat the head of the closed loop added in the last step, W
+    double waste_heat_asked = 0;  ///< waste heat of the period's closed-loop steps, J
+    double waste_heat_given = 0;  ///< of it fed into the water, J
 };
 
 /// Everything the driver owns for one run besides EWSCOMR.

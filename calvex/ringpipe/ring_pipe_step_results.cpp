@@ -123,7 +123,7 @@ void plant_balance(State& state, PlantStep& p, FlrecView F, std::span<const doub
             if (r.QSTRESS > 0.0 && m < 12 && r.MONTAB2[m] > 1e-4 && r.IALLEW == 0)
                 Q *= std::min(1.0, r.MONTAB2[m] / r.MONTAB1[m]);
         } else if (p.code == -3 && r.MZIRK > 0.0) {
-            Q = r.QABW0;
+            Q = p.loop_heat;  // the waste heat the water took, which a cap may have cut
         }
         if (r.IALLEW == 0 && m < 12) Q = std::min(Q, r.WMONAT[m]);
         if (std::abs(Q) < 1.0 || r.IMODUS > 0) Q = 0.0;
@@ -364,6 +364,7 @@ class StepResults {
         p.Tr = L.inlet_limit;
         p.Tm = (T(r.ima, 1) + T(r.ima, std::max(1, r.kmab))) / 2.0;
         p.TKOPF = L.TKOPF;
+        p.loop_heat = L.loop_heat;
         plant_balance(state_, p, F, a.STOFFR, L.accumulators, L.results);
         L.TKOPF = p.TKOPF;
     }

@@ -27,6 +27,7 @@ struct PlantStep {
     int month = 0;        ///< month of the period, 1..12 (0: none)
     double Tr = 0;        ///< return temperature: inlet limit of the air heat exchanger, °C
     double Tm = 0;        ///< mean of the outermost ring's top and probe-bottom temperature, °C
+    double loop_heat = 0; ///< heat the head of the closed loop (code -3) added to the water, W
     // Inputs and results.
     double TKOPF = 0;     ///< head temperature, °C
     // Results.

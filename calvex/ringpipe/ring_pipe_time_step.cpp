@@ -70,6 +70,8 @@ struct Iteration {
     double Qp = 0.0;                  // Qk of the previous iteration (cooling delivery)
     bool have_Tstar = false;
     double Tstar = 0.0;
+    bool have_pair = false;         // heating control: inflow and heat of the last iteration
+    double Ti_prev = 0.0, Qc_prev = 0.0, Cs = 0.0;
 };
 
 }  // namespace
@@ -185,13 +187,18 @@ void operating_state(State& state, RingPipeRun& run, Iteration& s) {
         for (int i = r.iringmax + 1; i <= r.ima; ++i) a.QLATA[g.latent_outer(i, k, 2)] = 0.0;
 }
 
-// The top temperature of the return column, as the value-mode check takes it.
-double return_top(const EWSCOMR& r, const RingPipeArrays& a) {
+// The top fluid cell of the return column: the central pipe, or the first
+// ring pipe (every angular cell j = njrohr, 2 njrohr, ... of ring NKOL holds
+// a pipe; the other cells of that ring are backfill).
+std::size_t outflow_cell(const EWSCOMR& r) {
     const GridIndex g(r);
-    if (r.JMA > 1 && r.IKOLM == r.NKOL) return a.TAUS[g.ring(r.njrohr, r.IKOLM, 1)];
-    if (r.JMA > 1 && r.IKOLM == 1) return a.TAUS[g.ring(1, 1, 1)];
-    return a.TAUS[g.cell(r.IKOLM, 1)];
+    if (r.JMA > 1 && r.IKOLM == r.NKOL) return g.ring(r.njrohr, r.IKOLM, 1);
+    if (r.JMA > 1 && r.IKOLM == 1) return g.ring(1, 1, 1);
+    return g.cell(r.IKOLM, 1);
 }
+
+// The top temperature of the return column, as the value-mode check takes it.
+double return_top(const EWSCOMR& r, const RingPipeArrays& a) { return a.TAUS[outflow_cell(r)]; }
 
 // Step 4: the injection-temperature control; true when the iteration is done.
 bool injection_control(State& state, RingPipeRun& run, Iteration& s, int IT) {
@@ -206,21 +213,34 @@ bool injection_control(State& state, RingPipeRun& run, Iteration& s, int IT) {
     if (converged && (r.MZIRK == 0.0 || run.loop.ISTATUS == -3 || (IT > 1 && std::abs(r.QSTRESS) < 1.0)))
         return true;
     if (r.MZIRK < 0.0) return false;
-    const double Cw = r.MZIRK * c(a.TAUSALT[g.ring(1, M, 1)]);
-    const double To_ring = a.TAUS[g.ring(1, M, 1)];
+    const double Cw = r.MZIRK * c(a.TAUSALT[outflow_cell(r)]);
+    const double To_ring = a.TAUS[outflow_cell(r)];
     if (r.QSTRESS > 1.0 && r.ISTLEIST == 0) {
         const double Ti = f(19, 1, P), Qc = (To_ring - Ti) * Cw, Q = std::abs(r.QSTRESS);
+        // The heat taken falls by Cs for every kelvin the inflow rises: Cw
+        // less the part the outflow follows the inflow, as the last two
+        // iterations of this step measured it (Cw before that).
+        if (!s.have_pair) {
+            s.Cs = Cw;
+        } else if (std::abs(Ti - s.Ti_prev) > 1e-9) {
+            const double d = -(Qc - s.Qc_prev) / (Ti - s.Ti_prev);
+            s.Cs = d > 0.0 ? std::clamp(d, 0.05 * Cw, Cw) : Cw;
+        }
+        s.have_pair = true;
+        s.Ti_prev = Ti;
+        s.Qc_prev = Qc;
+        const double Cs = s.Cs;
         if (std::abs(std::abs(Qc) - Q) < k001 * Q && Ti >= r.TINJMIN) {
             r.TINJ = Ti;
             if (converged) return true;
         } else if (Q < std::abs(Qc)) {
-            r.TINJ = std::max({r.TINJMIN, Ti + (Qc - Q) / Cw, std::min(Ti, r.TINJ0)});
+            r.TINJ = std::max({r.TINJMIN, Ti + (Qc - Q) / Cs, std::min(Ti, r.TINJ0)});
         } else if (Q > std::abs(Qc)) {
             if (Ti <= r.TINJMIN) {
                 if (converged && r.TINJ == r.TINJMIN) return true;
                 r.TINJ = r.TINJMIN;
             } else if (Qc > 0.0) {
-                r.TINJ = std::min(std::max(r.TINJMIN, Ti + (Qc - Q) / Cw), std::max(r.TINJ0, Ti));
+                r.TINJ = std::min(std::max(r.TINJMIN, Ti + (Qc - Q) / Cs), std::max(r.TINJ0, Ti));
             } else {
                 r.TINJ = r.TINJMIN;
             }
@@ -270,7 +290,7 @@ bool injection_control(State& state, RingPipeRun& run, Iteration& s, int IT) {
         f(19, 1, P) = r.TINJ;
         return false;
     }
-    const double Tx = M > 1 ? a.TAUS[g.ring(r.njrohr, M, 1)] : a.TAUS[g.ring(1, 1, 1)];
+    const double Tx = a.TAUS[outflow_cell(r)];
     bool done = false;
     if (r.IMODUS < 0) {
         const double cm = (c(f(19, 1, M)) + c(r.TVORLP)) / 2.0;
@@ -452,6 +472,22 @@ void FeldoutR(State& state, RingPipeRun& run) {
     } else if (DT <= 0.0) {
         iterate = false;
     }
+    // The closed water loop: the head's waste heat, while it would take the
+    // inflow beyond the admissible range, is cut to what the water takes up
+    // to that range's bound (decided at the step's start and, once the
+    // iterate passes it, for the rest of the step).
+    const bool closed_loop = L.ISTATUS == -3 && r.MZIRK > 0.0;
+    double cap = kNoInflowCap;
+    const auto check_cap = [&](const std::vector<double>& T) {
+        if (!closed_loop || !std::isnan(cap)) return false;
+        const double Tr = return_top_temperature(r, T);
+        const double Tin = Tr + r.QABW0 / (r.MZIRK * STOFFE(state, 3, Tr, a.STOFFR));
+        if (Tin > r.TMAXR) cap = r.TMAXR;
+        if (Tin < r.TMINR) cap = r.TMINR;
+        return !std::isnan(cap);
+    };
+    L.loop_heat = 0.0;
+    check_cap(a.TAUSALT);
     bool warned = false;
     while (iterate) {
         bool done = false;
@@ -459,7 +495,7 @@ void FeldoutR(State& state, RingPipeRun& run) {
         for (L.IT = 1; L.IT <= r.ITMAXR && !done; ++L.IT) {
             if (r.BETRSTD > k0999 && (1.0 - r.BETRSTD) * 172800.0 / r.SCHRITTZ > DT) return;
             std::copy(a.TAUS.begin(), a.TAUS.end(), a.TAUSIT.begin());
-            TOPOW(state, a, DT, L.IT, AKT, L.ISTATUS);
+            TOPOW(state, a, DT, L.IT, AKT, L.ISTATUS, cap);
             const int ITER = solve_step_system(state, a);
             if ((ITER == LINBCGU_BREAKDOWN || ITER == -999) && !warned) {
                 warned = true;
@@ -482,7 +518,8 @@ void FeldoutR(State& state, RingPipeRun& run) {
                 else
                     common::console::write_formatted(kIteration2D, {L.IT, AKT, ITER, s.ierr, s.kerr, s.change});
             }
-            done = injection_control(state, run, s, L.IT);
+            const bool capped_now = check_cap(a.TAUS);
+            done = injection_control(state, run, s, L.IT) && !capped_now;
             if (done) break;
         }
         if (!done && r.MZIRK > 0.0 && s.change > r.GENAU) {
@@ -502,6 +539,11 @@ void FeldoutR(State& state, RingPipeRun& run) {
         }
     }
     L.IT = std::min(L.IT, std::max(r.ITMAXR, 1));
+    if (closed_loop && DT > 1e-5 && r.MZIRK > 0.0 && L.IT >= 1) {
+        L.loop_heat = loop_head_heat(state, a, cap);
+        L.waste_heat_asked += r.QABW0 * DT;
+        L.waste_heat_given += L.loop_heat * DT;
+    }
 
     if (s.change > r.GENAU && s.clamped > 0 && s.clamp_it >= r.ITMAXR) {
         const bool flat = r.IRING <= 0 || (s.imin > r.IRING && s.imax > r.IRING);

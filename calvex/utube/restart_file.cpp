@@ -2,12 +2,15 @@
 //
 // A load first compares the file's size with the size this grid needs: a file
 // of another grid would otherwise fill the wrong cells (a longer one) or end
-// in the middle of a field (a shorter one). Both stop with the read error.
+// in the middle of a field (a shorter one). Both stop with the read error, as
+// does a file holding values that are not finite or make no sense.
 #include "calvex/utube/restart_file.h"
 
 #include <bit>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "calvex/jobinput/dialog_console.h"
 #include "calvex/jobinput/job_error_file.h"
@@ -78,6 +81,24 @@ bool read_state(State& state, UTubeRun& run, UTubeArrays& a, std::int32_t& perio
     return units.read_bytes(u, a.EISDAT.data(), 2 * n * sizeof(double)) == common::IO_OK;
 }
 
+// The loaded state makes sense: every value finite, temperatures above
+// absolute zero, radii, widths and heights of the cells positive.
+bool plausible(const State& state, const UTubeRun& run, const UTubeArrays& a) {
+    const std::size_t n = cells_of(state);
+    const std::size_t nodes =
+        static_cast<std::size_t>(state.ewscom.ima) * static_cast<std::size_t>(state.ewscom.kma + 1);
+    if (!std::isfinite(run.ENERGSUM)) return false;
+    for (std::size_t c = 0; c < n; ++c) {
+        if (!std::isfinite(a.TEMP[c]) || a.TEMP[c] <= -273.15) return false;
+        for (double v : {a.RA[c], a.R[c], a.DR[c], a.DZ[c]})
+            if (!std::isfinite(v) || v <= 0.0) return false;
+        if (!std::isfinite(a.EISDAT[c]) || !std::isfinite(a.EISDAT[c + n])) return false;
+    }
+    for (std::size_t c = 0; c < nodes; ++c)
+        if (!std::isfinite(a.ZKO[c])) return false;
+    return true;
+}
+
 void load(State& state, UTubeRun& run, UTubeArrays& a, char& letter) {
     EWSCOM& e = state.ewscom;
     common::UnitTable& units = state.units;
@@ -89,7 +110,7 @@ void load(State& state, UTubeRun& run, UTubeArrays& a, char& letter) {
         0)
         read_failed(state, name);
     std::int32_t period = 0;
-    if (!read_state(state, run, a, period)) read_failed(state, name);
+    if (!read_state(state, run, a, period) || !plausible(state, run, a)) read_failed(state, name);
     both(state, kLoadNoticeFormat, {period, common::fixed_length(name, 80)});
     ++e.NWARN;
     units.close(UNIT_RESTART_FILE);
@@ -110,24 +131,27 @@ std::string restart_temporary_name(const std::string& restart_file) {
 
 void save_restart_file(State& state, const UTubeRun& run, const UTubeArrays& a, int KPER) {
     check_extents(state, a);
-    common::UnitTable& units = state.units;
-    const int u = UNIT_RESTART_FILE;
     const std::size_t n = cells_of(state);
     const std::size_t nodes =
         static_cast<std::size_t>(state.ewscom.ima) * static_cast<std::size_t>(state.ewscom.kma + 1);
-    const std::filesystem::path path = common::resolve_path(run.restart_file);
-    const std::string temporary = restart_temporary_name(run.restart_file);
-    units.open_or_stop(u, temporary, common::OpenStatus::replace, common::Form::binary);
-    units.write_value(u, static_cast<std::int32_t>(KPER));
-    units.write_value(u, run.ENERGSUM);
+    std::vector<char> bytes;
+    bytes.reserve(static_cast<std::size_t>(restart_file_size(state.ewscom.ima, state.ewscom.kma)));
+    const auto put = [&](const void* p, std::size_t size) {
+        const char* c = static_cast<const char*>(p);
+        bytes.insert(bytes.end(), c, c + size);
+    };
+    const std::int32_t period = KPER;
+    put(&period, sizeof period);
+    put(&run.ENERGSUM, sizeof run.ENERGSUM);
     for (std::size_t c = 0; c < n; ++c)
-        for (double v : {a.TEMP[c], a.RA[c], a.R[c], a.DR[c], a.DZ[c]}) units.write_value(u, v);
-    units.write_bytes(u, a.ZKO.data(), nodes * sizeof(double));
-    for (std::size_t c = 0; c < n; ++c)
-        units.write_value(u, static_cast<std::int32_t>(a.ZELLTYP[c]));
-    units.write_bytes(u, a.EISDAT.data(), 2 * n * sizeof(double));
-    units.close(u);
-    replace_by_temporary(temporary, path);
+        for (double v : {a.TEMP[c], a.RA[c], a.R[c], a.DR[c], a.DZ[c]}) put(&v, sizeof v);
+    put(a.ZKO.data(), nodes * sizeof(double));
+    for (std::size_t c = 0; c < n; ++c) {
+        const std::int32_t code = a.ZELLTYP[c];
+        put(&code, sizeof code);
+    }
+    put(a.EISDAT.data(), 2 * n * sizeof(double));
+    write_file_replacing(state.units, common::resolve_path(run.restart_file), bytes);
 }
 
 void SAVTEMP(State& state, UTubeRun& run, UTubeArrays& arrays, char& letter) {

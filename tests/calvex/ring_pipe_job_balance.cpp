@@ -8,6 +8,9 @@
 // line at every day end of <job>_h2o_tag.res but none at the run's first step. With the
 // fourth argument "monthly", every day line holds the mean of the day's step lines
 // (ground, drive and delivered power, flow temperature), pauses included.
+// With a fifth argument, the plant's heating load in kW: the heat delivered
+// while the water circulates, which the water takes from the ground less the
+// heat pump's drive, is that load within 1 % on the mean of those steps.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,12 +25,13 @@ using calvex::job_check::check;
 using calvex::job_check::numbers;
 
 int main(int argc, char** argv) {
-    if (argc != 4 && argc != 5) {
-        std::printf("usage: ring_pipe_job_balance <folder> <job> <probe number> [monthly]\n");
+    if (argc < 4 || argc > 6) {
+        std::printf("usage: ring_pipe_job_balance <folder> <job> <probe number> [monthly [load kW]]\n");
         return 2;
     }
     const std::string dir = argv[1], job = argv[2];
-    const bool monthly = argc == 5 && std::string(argv[4]) == "monthly";
+    const bool monthly = argc >= 5 && std::string(argv[4]) == "monthly";
+    const double load = argc == 6 ? std::atof(argv[5]) : 0.0;
     int lines = 0;
     std::vector<std::vector<double>> steps, rows;
     std::ifstream alle(dir + "/" + job + "_h2o_alle.res");
@@ -42,6 +46,20 @@ int main(int argc, char** argv) {
               "step line with P-total != Pgeoth + P-wp: " + line);
     }
     check(lines > 0, "no step lines in " + job + "_h2o_alle.res");
+    if (load > 0.0) {
+        double delivered = 0.0;
+        int operating = 0;
+        for (const std::vector<double>& r : rows) {
+            if (r[8] <= 0.0) continue;  // no circulation (Qspuel 0)
+            delivered += r[4];
+            ++operating;
+        }
+        const double mean = operating > 0 ? delivered / operating : 0.0;
+        check(operating > 0 && std::abs(mean - load) <= 0.01 * load,
+              "mean delivered heat " + std::to_string(mean) + " kW of " + std::to_string(operating) +
+                  " circulating steps, load " + std::to_string(load) + " kW");
+        std::printf("mean delivered heat %.4f kW over %d circulating steps\n", mean, operating);
+    }
     // Day lines and the .dat day series: the same day ends, but no .dat line
     // at the run's first step.
     std::vector<double> day_times;
@@ -119,7 +137,9 @@ int main(int argc, char** argv) {
         double start = 0.0;
         for (std::size_t i = 0; i < block_totals.size(); ++i) {
             const double gain = block_totals[i] * (block_times[i] - start) / 3.6e9;
-            check(std::abs(gain - ground_heat[i]) <= 0.01 * std::abs(ground_heat[i]) + 1e-6,
+            // Within 1.5 %: the month's energy sums the reported steps, the
+            // probe file the period's mean flow.
+            check(std::abs(gain - ground_heat[i]) <= 0.015 * std::abs(ground_heat[i]) + 1e-6,
                   "probe-file heat of period " + std::to_string(i + 1) + " (" +
                       std::to_string(gain) + " MWh) far from the month's ground heat");
             start = block_times[i];

@@ -2,7 +2,11 @@
 // values worked out by hand. The job: three heating periods ending at 10, 30
 // and 40 days with 10 steps each, a constant COP of 4 from <job>.inp (#cop
 // 4 0 0), drive-heat factor 1, one observation point, probe file ews.7 of
-// ten layers. So: 30 step lines at 1, 2, ..., 10, 12, ..., 30, 31, ..., 40
+// ten layers, loads of 6, 4 and 6 kW. So: the water takes (4 - 1)/4 of the
+// load from the ground, mass flow x heat capacity x (outlet - inlet) as the
+// column Pgeoth holds it, and the plant delivers the load, both within 1 %
+// over each period (every step within 1.5 %: the control accepts 1 % about
+// a target that follows the delivered heat); 30 step lines at 1, 2, ..., 10, 12, ..., 30, 31, ..., 40
 // days; a day line (the values of the day's last step), a .dat line and a
 // .kum line at each period end; the drive power of a step is the ground
 // power / (4 - 1) plus the pump's pressure difference times the circulation
@@ -53,6 +57,7 @@ int main(int argc, char** argv) {
     }
     const std::string dir = std::string(argv[1]) + "/";
     const double ends[] = {10.0, 30.0, 40.0};
+    const double loads[] = {6.0, 4.0, 6.0};  // kW
     std::vector<double> times;
     for (double start = 0.0; double end : ends) {
         for (int n = 1; n <= 10; ++n) times.push_back(start + (end - start) * n / 10.0);
@@ -66,12 +71,26 @@ int main(int argc, char** argv) {
         const std::vector<double>& v = steps[i];
         const std::string at = " at " + std::to_string(v[0]) + " d";
         check(near(v[0], times[i], 1e-5), "step line time" + at);
-        check(v[2] > 0.0, "no ground power" + at);
+        const double load = loads[i / 10];
+        check(near(v[2], 0.75 * load, 0.015), "the water's heat " + std::to_string(v[2]) +
+                                                  " kW is not 3/4 of the load" + at);
+        check(near(v[4], load, 0.015), "delivered heat " + std::to_string(v[4]) + " kW is not the load" + at);
         check(near(v[4], v[2] + v[3], 0.006), "P-total is not Pgeoth + P-wp" + at);
         check(near(v[3], v[2] / 3.0 + v[1] * v[8] / 9.0, 0.01), "P-wp is not Pgeoth / 3 + pump" + at);
         check(v[6] == 45.0, "flow temperature not 45" + at);
         check(v[8] == 0.5, "circulation not 0.5 l/s" + at);
         check(v[15] > 3.9 && v[15] <= 4.0, "seasonal factor outside 3.9..4" + at);
+    }
+
+    for (std::size_t p = 0; p < 3 && steps.size() == times.size(); ++p) {
+        double water = 0.0, delivered = 0.0;
+        for (std::size_t i = 10 * p; i < 10 * p + 10; ++i) {
+            water += steps[i][2] / 10.0;
+            delivered += steps[i][4] / 10.0;
+        }
+        const std::string in = " in period " + std::to_string(p + 1);
+        check(near(water, 0.75 * loads[p], 0.01), "mean heat of the water " + std::to_string(water) + " kW" + in);
+        check(near(delivered, loads[p], 0.01), "mean delivered heat " + std::to_string(delivered) + " kW" + in);
     }
 
     // Day lines: one at each period end, equal to the step line there.

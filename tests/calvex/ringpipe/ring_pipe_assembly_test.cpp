@@ -2,7 +2,8 @@
 // the small synthetic grid: row sizes (with the U-turn room of the centre
 // row when every angle is a pipe), heat capacities, a fixed neighbour moving
 // into the right side, the circulation entries of both flow arrangements
-// (open and closed loop), and the freeze and thaw paths of a cell.
+// (open and closed loop), and the freeze and thaw paths of a cell, which
+// leave the ring pipes out.
 #include "calvex/ringpipe/ring_pipe_assembly.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ TEST(RingPipeAssembly, RowSizesAndTheUTurnRoom) {
         EXPECT_EQ(size(2, 3, 1), 10);
         EXPECT_EQ(size(1, 6, 1), 10);
         EXPECT_EQ(size(1, 7, 1), 4);
-        EXPECT_EQ(size(1, 1, 1), 10);
+        EXPECT_EQ(size(1, 1, 1), 10 + nrohr) << "room for the closed loop's return from every ring pipe";
         EXPECT_EQ(size(1, 1, 2), 10 + nrohr) << "room for every ring pipe";
     }
 }
@@ -101,9 +102,9 @@ TEST(RingPipeAssembly, RingPipeCellSmallerThanItsPipe) {
 }
 
 // The circulation changes exactly the entries of the fluid cells: inflow at
-// the top of the injection column (in the closed loop the return column's
-// top temperature and the waste heat), the flow between layers, and the
-// U-turn feeding the return column's bottom cells.
+// the top of the injection column (in the closed loop entries for the return
+// column's top cells, solved together with them, and the waste heat), the
+// flow between layers, and the U-turn feeding the return column's bottom cells.
 TEST(RingPipeAssembly, AdvectionAndUTurnEntriesOfBothArrangements) {
     for (int istroem : {25, -25}) {
         for (int istatus : {0, -3}) {
@@ -111,8 +112,7 @@ TEST(RingPipeAssembly, AdvectionAndUTurnEntriesOfBothArrangements) {
             g.r.QABW0 = 100.0;
             const GridIndex gi(g.r);
             const int P = g.r.IKOLP, M = g.r.IKOLM, kb = g.r.kmab;
-            const double Tin = 12.0, Treturn = 7.0, m = 0.2, mc = m * 4000;
-            g.a.TAUSIT[gi.ring(M == 1 ? 1 : 2, M, 1)] = Treturn;  // top cell of the return column
+            const double Tin = 12.0, m = 0.2, mc = m * 4000;
             ring_pipe_links(g.r, g.a);
             number_ring_cells(g.r, g.a, g.state.units);
             RROHRZELLE(g.state, g.a, 3600, istatus);
@@ -134,8 +134,22 @@ TEST(RingPipeAssembly, AdvectionAndUTurnEntriesOfBothArrangements) {
             for (int j : cells(P)) {
                 const double q = mc / static_cast<double>(cells(P).size());
                 const int top = raw(g.r, j, P, 1), bottom = raw(g.r, j, P, kb);
-                dB[top] -= (istatus == -3 ? Treturn : Tin) * q;
-                if (istatus == -3) dB[top] -= g.r.QABW0 / static_cast<double>(cells(P).size());
+                if (istatus == -3) {
+                    // The return column's top cells at their iterate, and the waste heat.
+                    dB[top] -= g.r.QABW0 / static_cast<double>(cells(P).size());
+                    if (P == 1) {
+                        int p = p0(top) + g.r.JMA + 6;
+                        for (int jr : {2, 4}) {
+                            dA[p] += q / 2;
+                            column[p++] = equation(g, jr, 3, 1);
+                        }
+                    } else {
+                        dA[p0(top)] += q;
+                        column[p0(top)] = equation(g, 1, 1, 1);
+                    }
+                } else {
+                    dB[top] -= Tin * q;
+                }
                 dA[top] -= q;
                 dA[p0(bottom)] += q;  // inflow from the cell above
                 dA[bottom] -= q;
@@ -202,6 +216,30 @@ TEST(RingPipePhaseChange, FreezeAndThawPaths) {
         freezing_and_thawing(g.r, g.a, 3600);
         EXPECT_EQ(g.a.IFAUS[c], t.flag_after) << t.To << " " << t.Tn;
         EXPECT_EQ(g.a.TAUS[c], t.Tn_after) << t.To << " " << t.Tn;
+    }
+}
+
+// Water below the freezing point of the ground stays as it is in every ring
+// pipe (angular cells 2 and 4 of ring 3 here); the backfill between them
+// starts to freeze.
+TEST(RingPipePhaseChange, RingPipesStayOutOfTheGroundsFreezing) {
+    struct Case {
+        int j;
+        int flag_after;
+        double Tn_after;
+    };
+    const Case cases[] = {{1, -999, 0.0}, {2, 1, -0.6}, {3, -999, 0.0}, {4, 1, -0.6}};
+    for (const Case& t : cases) {
+        test::RingGrid g;
+        ring_pipe_links(g.r, g.a);
+        std::fill(g.a.TAUS.begin(), g.a.TAUS.end(), 0.0);
+        std::fill(g.a.TAUSALT.begin(), g.a.TAUSALT.end(), 0.0);
+        const std::size_t q = g.ring(t.j, g.r.NKOL, 2);
+        g.a.TAUSALT[q] = 0.5;
+        g.a.TAUS[q] = -0.6;
+        freezing_and_thawing(g.r, g.a, 3600);
+        EXPECT_EQ(g.a.IFAUS[q], t.flag_after) << "angular cell " << t.j;
+        EXPECT_EQ(g.a.TAUS[q], t.Tn_after) << "angular cell " << t.j;
     }
 }
 

@@ -143,6 +143,17 @@ TEST_F(RingPipeLoopTest, PeriodStartElectricDrive) {
     EXPECT_DOUBLE_EQ(r.QSTRESS, 0.0) << "COP2 = 1 = FWP";
 }
 
+// A temperature loss of the connection raises the lift of the operating
+// point: TVERLUST 3 K with COP = 1 + 0.075 dT gives, at lift 45 - 5 + 3 =
+// 43 K, COP2 4.225 and QSTRESS = 3.225/4.225 x 8000 W.
+TEST_F(RingPipeLoopTest, PeriodStartTemperatureLossRaisesTheLift) {
+    r.KENNWPR = {1.0, 0.075, 0.0};
+    r.TVERLUST = 3.0;
+    run.a.QPER[0] = 8000;
+    start_period(state, run);
+    EXPECT_DOUBLE_EQ(r.QSTRESS, 3.225 / 4.225 * 8000.0);
+}
+
 // Gas drive: a = (1/ETAM - 1)(395 - 45)/400, QSTRESS = (1 - (1 + a)/(4 + a)) 8000.
 TEST_F(RingPipeLoopTest, PeriodStartGasDrive) {
     r.IANTRIEB = 1;

@@ -135,9 +135,11 @@ TEST(RingPipeFluid, UTurnAndClosedLoop) {
     t.a.TAUSALT[g.ring(1, 1, 3)] = 12.0;  // bottom of the injection column
     t.a.TAUSALT[g.ring(2, 3, 1)] = 4.0;   // top of the return column
     t.a.flrec(4)(1, 1, 3) = -3.0;
+    const double own = t.a.TAUSALT[g.ring(2, 3, 3)];  // bottom of the return column
+    ASSERT_NE(own, 12.0);
     WUEFLUIDR(t.state, t.a);
-    EXPECT_EQ(t.a.TAUSALT[g.ring(2, 3, 3)], 12.0);
-    EXPECT_EQ(t.f(5, 3, 3), 12.0);
+    EXPECT_EQ(t.a.TAUSALT[g.ring(2, 3, 3)], own) << "each cell keeps its own start temperature";
+    EXPECT_EQ(t.f(5, 3, 3), own);
     EXPECT_EQ(t.f(19, 1, 1), 4.0);
     EXPECT_EQ(t.f(21, 3, 1), 0.5);
 }

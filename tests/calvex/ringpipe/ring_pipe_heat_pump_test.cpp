@@ -1,7 +1,8 @@
 // Tests of the ground load of the heat pump against hand calculations with a
 // constant and a linear COP curve (COP = c1 + c2 dT): the air-conditioning
 // share, no lift, the clamp of a positive load, the three-evaluation case,
-// the drive factors and a lift that falls to zero.
+// the drive factors and a small lift; the connection's temperature loss
+// TVERLUST raises the first lift and every later one.
 #include "calvex/ringpipe/ring_pipe_heat_pump.h"
 
 #include <gtest/gtest.h>
@@ -27,13 +28,14 @@ TEST(LASTCOP, HandCalculations) {
         {"no lift: load less the air-conditioning share", 0, 0, 1.0, constant, -5000, 3, 5, 0,
          -5000 + 22000},
         {"positive load clamped to 0", 1, 0, 1.0, constant, 3000, 35, 5, 0, 0},
-        // Lift 32 K gives COP 4.2, then 35 - 2 - 5 + 2.5 = 30.5 K gives 4.05
-        // (a change above 1 %), and the third evaluation repeats it.
-        {"linear COP: three evaluations", 1, 0, 1.0, linear, -5000, 35, 5, 5000 / 3.05, -5000},
+        // Lift 35 + 2 - 5 = 32 K gives COP 4.2, then 32 + 2.5 = 34.5 K gives
+        // 4.45 (a change above 1 %), and the third evaluation repeats it: the
+        // temperature loss raises every lift.
+        {"linear COP: three evaluations", 1, 0, 1.0, linear, -5000, 35, 5, 5000 / 3.45, -5000},
         {"COP below the drive factor", 1, 0, 5.0, constant, -5000, 35, 5, 0, -5000},
         {"gas drive ignores FWP", 1, 1, 5.0, constant, -5000, 35, 5, 5000.0 / 3, -5000},
-        // Lift 3 K (COP 1.3), then 6 - 2 - 5 + 0.25 < 0: COP 1, no drive power.
-        {"later lift not positive", 1, 0, 1.0, linear, -500, 6, 5, 0, -500},
+        // Lift 6 + 2 - 5 = 3 K (COP 1.3), then 3.25 K (COP 1.325, 1.9 % more).
+        {"small lift, loss kept", 1, 0, 1.0, linear, -500, 6, 5, 500 / 0.325, -500},
     };
     for (const Case& c : cases) {
         EWSCOMR r;

@@ -2,11 +2,13 @@
 // angular-cell stop, the listing <job>_h2o.kon, the coordinate stop, the
 // accuracy dialog, observation cells, probe-file headers against text made
 // by hand, start temperatures and depths of the additional input; and the
-// restart file SAVTEMPR: round trips, its size and a refused grid.
+// restart file SAVTEMPR: round trips, its size, a refused grid, refused
+// values, and a save that fails without harming the old file.
 #include "calvex/ringpipe/ring_pipe_preparation.h"
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "calvex/jobinput/job_dialog.h"
 #include "calvex/ringpipe/ring_pipe_geometry.h"
@@ -323,19 +325,88 @@ TEST_F(RestartTest, FileOfAnotherGridIsRefused) {
     EXPECT_EQ(stop->status, common::EXIT_ERROR);
     EXPECT_TRUE(contains(console.output(), "    ERROR beim Lesen der Datei: \nring_h2o.sav"));
     EXPECT_EQ(run.a.TAUS, before) << "nothing loaded";
-    // A save that cannot replace the file is a warning; the run goes on.
+    // A save that cannot replace the file (a folder of its name) stops the
+    // run with the file's name and leaves nothing behind.
     std::filesystem::remove("ring_h2o.sav");
     std::filesystem::create_directories("ring_h2o.sav/inside");
     mode = 's';
     ConsoleScript quiet("");
-    SAVTEMPR(state, run, 2, mode, ice);
-    EXPECT_EQ(r.NWARNR, 1);
-    EXPECT_TRUE(contains(quiet.output(), " WARNUNG: Datei mit geretteten Temperaturen nicht geschrieben: "));
+    const auto failed = test::run_to_stop([&] { SAVTEMPR(state, run, 2, mode, ice); });
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->status, common::EXIT_ERROR);
+    EXPECT_TRUE(contains(quiet.output(), " FEHLER: Datei ring_h2o.sav nicht ersetzt: "));
     EXPECT_FALSE(std::filesystem::exists("ring_h2o.sav.neu"));
+    EXPECT_TRUE(std::filesystem::exists("ring_h2o.sav/inside"));
     std::filesystem::remove_all("ring_h2o.sav");
     mode = 'n';
     SAVTEMPR(state, run, 1, mode, ice);
     EXPECT_FALSE(std::filesystem::exists("ring_h2o.sav")) << "any other letter opens nothing";
+}
+
+// A save whose new file cannot be written (a folder in the way of the
+// temporary file beside it) stops the run and leaves the old file whole.
+TEST_F(RestartTest, FailedSaveKeepsTheOldFile) {
+    grid(20, 3, 4);
+    char mode = 's';
+    double ice = 0;
+    SAVTEMPR(state, run, 1, mode, ice);
+    const std::string old = test::read_file("ring_h2o.sav");
+    std::filesystem::create_directories("ring_h2o.sav.neu/inside");
+    run.a.TAUS[0] = 99.0;
+    ConsoleScript console("");
+    const auto stop = test::run_to_stop([&] { SAVTEMPR(state, run, 2, mode, ice); });
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->status, common::EXIT_ERROR);
+    EXPECT_TRUE(contains(console.output(), " FEHLER: Datei ring_h2o.sav nicht ersetzt: "));
+    EXPECT_EQ(test::read_file("ring_h2o.sav"), old);
+}
+
+// A file holding a value that is not finite or makes no sense is refused
+// with the read error naming the file; the file is kept as it is.
+TEST_F(RestartTest, NonFiniteOrMeaninglessValuesAreRefused) {
+    struct Case {
+        const char* what;
+        std::vector<double> RingPipeArrays::*field;
+        std::size_t at;
+        double value;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"temperature NaN", &RingPipeArrays::TAUS, 5, nan},
+        {"ring temperature +Inf", &RingPipeArrays::TAUS, 70, inf},
+        {"temperature below absolute zero", &RingPipeArrays::TAUS, 3, -300.0},
+        {"radius -Inf", &RingPipeArrays::RAUSS, 2, -inf},
+        {"cell height 0", &RingPipeArrays::DZ, 4, 0.0},
+        {"negative width", &RingPipeArrays::DRAD, 1, -0.1},
+        {"depth NaN", &RingPipeArrays::ZMITTE, 7, nan},
+        {"latent heat NaN", &RingPipeArrays::QLATA, 90, nan},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        grid(20, 3, 4);
+        (run.a.*c.field)[c.at] = c.value;
+        char mode = 's';
+        double ice = 0;
+        SAVTEMPR(state, run, 1, mode, ice);
+        const std::string bytes = test::read_file("ring_h2o.sav");
+        grid(20, 3, 4);
+        mode = 'l';
+        ConsoleScript console("\n");
+        const auto stop = test::run_to_stop([&] { SAVTEMPR(state, run, 1, mode, ice); });
+        ASSERT_TRUE(stop);
+        EXPECT_EQ(stop->status, common::EXIT_ERROR);
+        EXPECT_TRUE(contains(console.output(), "    ERROR beim Lesen der Datei: \nring_h2o.sav"));
+        EXPECT_EQ(test::read_file("ring_h2o.sav"), bytes);
+    }
+    grid(20, 3, 4);  // and the ice sum
+    char mode = 's';
+    double ice = std::numeric_limits<double>::quiet_NaN();
+    SAVTEMPR(state, run, 1, mode, ice);
+    mode = 'l';
+    ConsoleScript console("\n");
+    const auto stop = test::run_to_stop([&] { SAVTEMPR(state, run, 1, mode, ice); });
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->status, common::EXIT_ERROR);
 }
 
 }  // namespace

@@ -155,15 +155,17 @@ TEST_F(PlantBalance, CoolingCodes) {
         double Pk, Pe;
     };
     // -4: (20 - 15) x 4000 x 0.5 = 10 kW; monthly mode caps it at 2 kW;
-    // -3: the waste heat 3 kW.
+    // -3: the waste heat the water took, 2.1 kW of the 3 kW asked for (a
+    // cap cut the rest, which is not booked).
     const std::vector<Case> cases{
-        {-4, 0, 1, -10, -10}, {-4, 0, 0, -2, -10}, {-4, 1, 1, 0, 0}, {-3, 0, 1, -3, -3}, {0, 0, 1, 0, 0}};
+        {-4, 0, 1, -10, -10}, {-4, 0, 0, -2, -10}, {-4, 1, 1, 0, 0}, {-3, 0, 1, -2.1, -2.1}, {0, 0, 1, 0, 0}};
     for (const Case& c : cases) {
         SetUp();
         r.QSTRESS = r.QSTRESS0 = 0;
         r.IMODUS = c.IMODUS;
         r.IALLEW = c.IALLEW;
         r.QABW0 = 3000;
+        p.loop_heat = 2100;
         r.WMONAT[0] = 2000;
         F(19, 1, 2) = 20;
         p.TKOPF = 15;

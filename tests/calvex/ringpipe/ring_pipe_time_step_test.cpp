@@ -1,7 +1,8 @@
 // Tests of the ring-pipe time step on the small synthetic grid, run step
 // after step by a harness: a uniform field stays uniform, a closed grid with
 // the water loop circulating conserves its energy (or gains the waste heat),
-// the very small and the empty step, the operating-time return, the cold
+// the heat balance of a constant-load run with an open and a closed loop,
+// a capped waste heat, the very small and the empty step, the operating-time return, the cold
 // return, the repeated step without circulation, the range report, the
 // guarded heat-pump and cooling corrections, the solver warning, and steady
 // radial conduction against the logarithmic profile, the ground at about 1 m
@@ -134,25 +135,32 @@ TEST(RingPipeTimeStep, ShortStepOfANearlyFullDayReturnsAtOnce) {
     EXPECT_EQ(h.run.a.TAUSALT[h.grid.cell(8, 3)], 5.0) << "no end copies";
 }
 
+// The heat the water takes is measured where it leaves the probe: the top
+// cell of the central pipe, or of a ring pipe (angular cell njrohr of ring
+// NKOL; cell 1 of that ring is backfill).
 TEST(RingPipeTimeStep, HeatingControlMeetsTheLoadOrHoldsTheMinimum) {
-    for (double load : {300.0, 50000.0}) {
-        Harness h;
-        h.r.QSTRESS = h.r.QSTRESS0 = load;
-        h.r.MZIRK0 = 0.2;
-        h.r.TINJ = h.r.TINJ0 = 3.0;
-        h.r.TINJMIN = -3.0;
-        h.r.GENAU = 1e-4;
-        test::ConsoleScript console(std::string(10, '\n'));
-        h.step();
-        const GridIndex g(h.r);
-        const double Cw = 0.2 * 4000;
-        const double Ti = h.run.a.flrec(h.r.kma)(19, 1, h.r.IKOLP);
-        const double Qc = (h.run.a.TAUS[g.ring(1, h.r.IKOLM, 1)] - Ti) * Cw;
-        EXPECT_GE(h.r.TINJ, h.r.TINJMIN) << load;
-        if (load < 1000) {
-            EXPECT_NEAR(Qc, load, 0.01 * load) << "the ground heat met within 1 %";
-        } else {
-            EXPECT_EQ(h.r.TINJ, h.r.TINJMIN) << "an unreachable load holds the minimum";
+    for (int istroem : {25, -25}) {
+        for (double load : {300.0, 50000.0}) {
+            Harness h(false, istroem);
+            h.r.QSTRESS = h.r.QSTRESS0 = load;
+            h.r.MZIRK0 = 0.2;
+            h.r.TINJ = h.r.TINJ0 = 3.0;
+            h.r.TINJMIN = -3.0;
+            h.r.GENAU = 1e-4;
+            test::ConsoleScript console(std::string(10, '\n'));
+            h.step();
+            const GridIndex g(h.r);
+            const double Cw = 0.2 * 4000;
+            const double Ti = h.run.a.flrec(h.r.kma)(19, 1, h.r.IKOLP);
+            const std::size_t out = h.r.IKOLM == 1 ? g.ring(1, 1, 1) : g.ring(h.r.njrohr, h.r.NKOL, 1);
+            const double Qc = (h.run.a.TAUS[out] - Ti) * Cw;
+            EXPECT_GE(h.r.TINJ, h.r.TINJMIN) << load;
+            if (load < 1000) {
+                EXPECT_NEAR(Qc, load, 0.01 * load) << "the water's heat meets the load within 1 %, " << istroem;
+            } else {
+                EXPECT_EQ(h.r.TINJ, h.r.TINJMIN) << "an unreachable load holds the minimum, " << istroem;
+            }
+            EXPECT_EQ(console.output().find("Konvergenz"), std::string::npos) << istroem;
         }
     }
 }
@@ -179,6 +187,107 @@ TEST(RingPipeTimeStep, ClosedLoopGainsTheWasteHeatInBothArrangements) {
         const double before = h.energy();
         h.step();
         EXPECT_NEAR(h.energy() - before, 100.0 * 3600, 0.01 * 100.0 * 3600) << istroem;
+    }
+}
+
+// Heat into the active cells from the fixed cells of the top layer, W, at
+// the new temperatures: the vertical links of the fixed cells and the radial
+// link of the first ring outside the borehole to the fixed ring beyond it.
+double boundary_flow(Harness& h) {
+    const EWSCOMR& r = h.r;
+    const GridIndex g(r);
+    const LinkIndex L(r);
+    const RingPipeArrays& a = h.run.a;
+    double q = 0.0;
+    const auto add = [&](std::size_t fixed, std::size_t cell, double G) {
+        if (a.IFAUS[fixed] < 0 && a.IFAUS[cell] > 0) q += G * (a.TAUS[fixed] - a.TAUS[cell]);
+    };
+    for (int i = r.IRING + 1; i <= r.ima; ++i) add(g.cell(i, 1), g.cell(i, 2), a.LKAUS[L.outer(i, 1, 2)]);
+    for (int i = 2; i <= r.IRING; ++i)
+        for (int j = 1; j <= r.JMA; ++j) {
+            add(g.ring(j, i, 1), g.ring(j, i, 2), a.LKAUS[L.ring(j, i, 1, 2)]);
+            add(g.ring(j, i, 1), g.ring(j, i - 1, 1), a.LKAUS[L.ring(j, i - 1, 1, 1)]);
+        }
+    return q;
+}
+
+// A constant-load run of twelve hourly steps on the grid with its fixed top
+// layer: per step and over the run, the change of the heat held in the cells
+// equals the heat from the fixed cells plus the heat the water brought, m c
+// (inflow - outflow) with an open loop, the head's waste heat with a closed
+// one; within 0.05 % of the water's heat. (Each cell stores C (T - T0)
+// against its own start temperature; the closed loop's inflow is solved
+// with the outflow, not taken from the previous iteration.)
+TEST(RingPipeTimeStep, HeatBalanceOfAConstantLoadRun) {
+    for (int istroem : {25, -25}) {
+        for (bool closed : {false, true}) {
+            Harness h(false, istroem);
+            h.r.MZIRK0 = 0.2;
+            h.r.GENAU = 1e-3;
+            h.r.TINJ = h.r.TINJ0 = h.r.TINJMIN = 1.0;
+            if (closed) {
+                h.r.ISTATR = -3;
+                h.r.QSTRESS = h.r.QSTRESS0 = -1e-10;
+                h.r.QABW0 = 300.0;
+            } else {
+                h.r.QSTRESS = h.r.QSTRESS0 = 300.0;
+            }
+            h.run.a.ZEITV.clear();
+            for (int n = 1; n <= 12; ++n) h.run.a.ZEITV.push_back(3600.0 * n);
+            test::ConsoleScript console(std::string(20, '\n'));
+            const std::string where = std::to_string(istroem) + (closed ? " closed" : " open");
+            double held = 0.0, fixed = 0.0, water = 0.0;
+            for (int n = 0; n < 12; ++n) {
+                const double before = h.energy();
+                h.step();
+                const double dE = h.energy() - before;
+                const double dQ = 3600.0 * boundary_flow(h);
+                const double Tout = return_top_temperature(h.r, h.run.a.TAUS);
+                const double Tin = h.run.a.flrec(h.r.kma)(19, 1, h.r.IKOLP);
+                const double dW = 3600.0 * (closed ? h.run.loop.loop_heat : 0.2 * 4000.0 * (Tin - Tout));
+                EXPECT_NEAR(dE, dQ + dW, 5e-4 * std::abs(dW)) << where << ", step " << n + 1;
+                held += dE;
+                fixed += dQ;
+                water += dW;
+            }
+            EXPECT_NEAR(held, fixed + water, 5e-4 * std::abs(water)) << where;
+            EXPECT_NEAR(water, (closed ? 300.0 : -300.0) * 12 * 3600, 0.01 * 300.0 * 12 * 3600) << where;
+            EXPECT_EQ(console.output().find("Konvergenz"), std::string::npos) << where;
+        }
+    }
+}
+
+// A closed loop whose waste heat would take the inflow above the highest
+// admissible temperature: the inflow is held there, no cell is clamped, and
+// the heat booked is the heat the water took, which the grid's balance
+// confirms; the period keeps the waste heat asked for and fed in.
+TEST(RingPipeTimeStep, CappedWasteHeatIsTheHeatTheWaterTook) {
+    for (int istroem : {25, -25}) {
+        Harness h(false, istroem);
+        h.r.MZIRK0 = 0.2;
+        h.r.GENAU = 1e-3;
+        h.r.ISTATR = -3;
+        h.r.QSTRESS = h.r.QSTRESS0 = -1e-10;
+        h.r.QABW0 = 5000.0;  // 6.25 K warmer water at 0.2 kg/s
+        h.r.TMAXR = 9.0;
+        h.run.a.ZEITV.clear();
+        for (int n = 1; n <= 12; ++n) h.run.a.ZEITV.push_back(3600.0 * n);
+        test::ConsoleScript console(std::string(20, '\n'));
+        double held = 0.0, fixed = 0.0, water = 0.0;
+        for (int n = 0; n < 12; ++n) {
+            const double before = h.energy();
+            h.step();
+            held += h.energy() - before;
+            fixed += 3600.0 * boundary_flow(h);
+            water += 3600.0 * h.run.loop.loop_heat;
+            EXPECT_LE(*std::max_element(h.run.a.TAUS.begin(), h.run.a.TAUS.end()), 9.0 + 1e-9) << istroem;
+            EXPECT_GT(h.run.loop.loop_heat, 0.0) << istroem;
+            EXPECT_LT(h.run.loop.loop_heat, 5000.0) << istroem;
+        }
+        EXPECT_NEAR(held, fixed + water, 5e-4 * water) << istroem;
+        EXPECT_NEAR(h.run.loop.waste_heat_asked, 5000.0 * 12 * 3600, 1e-6) << istroem;
+        EXPECT_NEAR(h.run.loop.waste_heat_given, water, 1e-6 * water) << istroem;
+        EXPECT_EQ(console.output().find("min/max"), std::string::npos) << istroem;
     }
 }
 

@@ -1,6 +1,7 @@
 // Tests of the restart file of technology u: the byte layout of a save, the
 // round trip of a 30 x 60 grid, the widening of the temperature limits, the
-// load notice, files of another size and an interrupted save.
+// load notice, files of another size and an interrupted save; a save that
+// fails and files of values that are not finite or make no sense.
 #include "calvex/utube/restart_file.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,72 @@ TEST_F(UTubeRestartFileTest, AnInterruptedSaveLeavesTheOldFileLoadable) {
     ASSERT_EQ(bytes.size(), old.size());
     EXPECT_EQ(value_at<std::int32_t>(bytes, 0), 8);
     EXPECT_EQ(value_at<double>(bytes, 12), 99.0);
+}
+
+// A save that cannot write its new file (a folder in the way of the
+// temporary beside it) or cannot put it in place (a folder of the file's
+// name) stops the run naming the file; the old file stays whole and no
+// temporary file is left behind.
+TEST_F(UTubeRestartFileTest, AFailedSaveStopsAndKeepsTheOldFile) {
+    save();
+    const std::string old = test::read_file("job_h2o.sav");
+    a.TEMP[0] = 99.0;
+    std::filesystem::create_directories("job_h2o.sav.neu/inside");
+    {
+        ConsoleScript console("");
+        const auto stop = test::run_to_stop([&] { save(); });
+        ASSERT_TRUE(stop.has_value());
+        EXPECT_EQ(stop->status, common::EXIT_ERROR);
+        EXPECT_TRUE(contains(console.output(), " FEHLER: Datei job_h2o.sav nicht ersetzt: "));
+        EXPECT_TRUE(test::any_line_is(error_file(), " FEHLER: Datei job_h2o.sav nicht ersetzt: Is a directory"));
+        EXPECT_EQ(test::read_file("job_h2o.sav"), old);
+    }
+    std::filesystem::remove_all("job_h2o.sav.neu");
+    std::filesystem::remove("job_h2o.sav");
+    std::filesystem::create_directories("job_h2o.sav/inside");
+    ConsoleScript console("");
+    const auto stop = test::run_to_stop([&] { save(); });
+    ASSERT_TRUE(stop.has_value());
+    EXPECT_EQ(stop->status, common::EXIT_ERROR);
+    EXPECT_TRUE(contains(console.output(), " FEHLER: Datei job_h2o.sav nicht ersetzt: "));
+    EXPECT_FALSE(std::filesystem::exists(restart_temporary_name("job_h2o.sav")));
+    EXPECT_TRUE(std::filesystem::exists("job_h2o.sav/inside"));
+}
+
+// A file holding a value that is not finite or makes no sense is refused
+// with the read error naming the file; the file is kept as it is.
+TEST_F(UTubeRestartFileTest, NonFiniteOrMeaninglessValuesAreRefused) {
+    struct Case {
+        const char* what;
+        std::vector<double> UTubeArrays::*field;
+        std::size_t at;
+        double value;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"temperature NaN", &UTubeArrays::TEMP, 5, nan},
+        {"temperature +Inf", &UTubeArrays::TEMP, 0, inf},
+        {"temperature below absolute zero", &UTubeArrays::TEMP, 9, -300.0},
+        {"outer radius -Inf", &UTubeArrays::RA, 2, -inf},
+        {"centre radius 0", &UTubeArrays::R, 3, 0.0},
+        {"negative width", &UTubeArrays::DR, 4, -0.1},
+        {"cell height 0", &UTubeArrays::DZ, 6, 0.0},
+        {"node depth NaN", &UTubeArrays::ZKO, 7, nan},
+        {"latent heat NaN", &UTubeArrays::EISDAT, 8, nan},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fill(a);
+        (a.*c.field)[c.at] = c.value;
+        save();
+        const std::string bytes = test::read_file("job_h2o.sav");
+        expect_read_error();
+        EXPECT_EQ(test::read_file("job_h2o.sav"), bytes);
+    }
+    fill(a);
+    run.ENERGSUM = -std::numeric_limits<double>::infinity();
+    save();
+    expect_read_error();
 }
 
 TEST_F(UTubeRestartFileTest, AnotherLetterNeitherCreatesNorChangesTheFile) {
