@@ -165,7 +165,8 @@ void transport_start_time(State& s, const std::string& word) {
             const int unit = s.STEUERCOM.IBATCH;
             const int st = s.units.read_list(unit, {common::ReadTarget(answer, 20)});
             double value = 0.0;
-            if (st == 0 && common::read_answer_list(answer, {common::ReadTarget(value)}) == 0) {
+            if (st == 0 && common::read_answer_list(answer, {common::ReadTarget(value)}) == 0 &&
+                std::isfinite(value)) {
                 field = answer;
                 start = value;
                 break;
@@ -181,7 +182,10 @@ void transport_start_time(State& s, const std::string& word) {
         if (answer.size() > 20) answer.resize(20);
         if (blank(answer)) answer = std::string(18, ' ') + "0.";
         double value = 0.0;
-        if (common::read_answer_list(answer, {common::ReadTarget(value)}) != 0) continue;
+        // A time that is not a number is asked again.
+        if (common::read_answer_list(answer, {common::ReadTarget(value)}) != 0 ||
+            !std::isfinite(value))
+            continue;
         field = answer;
         start = value;
         break;

@@ -405,7 +405,9 @@ void start_time_dialog(State& s, TimeStepDriver& d) {
             const char a = typed_letter();
             if (a != 'y') break;
             double t = 0.0;
-            if (common::read_answer_list(console::read_required(), {common::ReadTarget(t)}) != 0)
+            // A start time that is not a number is asked again.
+            if (common::read_answer_list(console::read_required(), {common::ReadTarget(t)}) != 0 ||
+                !std::isfinite(t))
                 continue;
             zc.RESTARTTIME = t;
             to_console(FMT_NEW_START, {t});

@@ -83,17 +83,42 @@ std::string data_format(State& state, int IOUT, std::string_view routine, std::s
     return check_data_format(state, IOUT, routine, label, unit, c.FMTIN, kind, c.text);
 }
 
-// Reads NROW rows of NCOL values from unit `unit`, one read of the format per row.
+// Reads NROW rows of NCOL values from unit `unit`, one read of the format per
+// row; `records`, when given, receives the number of the last record of each row.
 template <class T>
 void read_formatted_rows(State& state, std::span<T> A, int NROW, int NCOL, int unit,
-                         std::string_view format, int IOUT, std::string_view routine) {
+                         std::string_view format, int IOUT, std::string_view routine,
+                         std::vector<long>* records = nullptr) {
     std::vector<common::ReadTarget> targets;
     targets.reserve(std::size_t(NCOL));
     for (int I = 1; I <= NROW; ++I) {
         targets.clear();
         for (int J = 1; J <= NCOL; ++J) targets.emplace_back(A[std::size_t(I - 1) * NCOL + (J - 1)]);
         read_package_values(state, IOUT, routine, unit, format, targets);
+        if (records) records->push_back(state.units.record_number(unit));
     }
+}
+
+// The values of a real layer (or vector, NROW 1) as they will be used: each
+// must be admissible. `records` holds the record of each row (empty: none,
+// as for an unformatted layer); `K` < 1 names no layer.
+void check_real_values(State& state, int IOUT, std::string_view routine, std::string_view ANAME,
+                       std::span<const double> A, int NROW, int NCOL, int K, int unit,
+                       const std::vector<long>& records, const ValueRange& range, bool vector) {
+    const std::string label(common::trim(ANAME));
+    for (int I = 1; I <= NROW; ++I)
+        for (int J = 1; J <= NCOL; ++J) {
+            const double v = A[std::size_t(I - 1) * std::size_t(NCOL) + std::size_t(J - 1)];
+            if (admissible(v, range)) continue;
+            std::string what = label;
+            if (vector)
+                what += "(" + std::to_string(J) + ")";
+            else
+                what += " of" + (K >= 1 ? " layer " + std::to_string(K) + "," : std::string()) +
+                        " row " + std::to_string(I) + ", column " + std::to_string(J);
+            const long record = records.empty() ? 0 : records[std::size_t(I - 1)];
+            check_input_value(state, IOUT, {routine, unit, record}, what, v, range);
+        }
 }
 
 // Skips the header record of the layer on the binary unit and reads the layer
@@ -168,14 +193,18 @@ void read_int_layer(State& state, std::span<int> IA, std::string_view ANAME, int
 
 }  // namespace
 
-void read_real_layer(State& state, std::span<double> A, std::string_view ANAME, int NROW,
-                     int NCOL, int K, int IN, int IOUT, bool with_layer,
-                     std::string_view routine, RealLayerPrinter print) {
+void read_real_layer(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL,
+                     int K, int IN, int IOUT, bool with_layer, std::string_view routine,
+                     RealLayerPrinter print, const ValueRange& range) {
     const std::size_t count = std::size_t(std::max(NROW, 0)) * std::size_t(std::max(NCOL, 0));
     VERIFY(A.size() >= count, std::string(routine) + ": layer array shorter than NROW x NCOL");
     const std::string label = common::fixed_length(ANAME, 24);
     const ControlRecord c = read_control(state, IN, IOUT, routine, false);
     if (c.LOCAT == 0) {
+        check_input_value(state, IOUT, {routine, IN},
+                          std::string(common::trim(ANAME)) +
+                              (with_layer ? " of layer " + std::to_string(K) : std::string()),
+                          c.CNSTNT, range);
         std::fill_n(A.begin(), count, c.CNSTNT);
         if (with_layer)
             state.units.write(IOUT, FMT_REAL_CONSTANT_LAYER, {label, c.CNSTNT, K});
@@ -186,6 +215,7 @@ void read_real_layer(State& state, std::span<double> A, std::string_view ANAME, 
     const int unit = c.LOCAT > 0 ? c.LOCAT : -c.LOCAT;
     check_data_unit(state, IOUT, routine, label, unit, c.text,
                     c.LOCAT > 0 ? common::Form::formatted : common::Form::binary);
+    std::vector<long> records;
     if (c.LOCAT > 0) {
         const std::string format =
             data_format(state, IOUT, routine, label, unit, c, common::InputKind::real);
@@ -193,7 +223,7 @@ void read_real_layer(State& state, std::span<double> A, std::string_view ANAME, 
             state.units.write(IOUT, FMT_FORMATTED_LAYER, {label, K, unit, c.FMTIN});
         else
             state.units.write(IOUT, FMT_FORMATTED, {label, unit, c.FMTIN});
-        read_formatted_rows(state, A, NROW, NCOL, unit, format, IOUT, routine);
+        read_formatted_rows(state, A, NROW, NCOL, unit, format, IOUT, routine, &records);
     } else {
         if (with_layer)
             state.units.write(IOUT, FMT_UNFORMATTED_LAYER, {label, K, unit});
@@ -203,22 +233,27 @@ void read_real_layer(State& state, std::span<double> A, std::string_view ANAME, 
     }
     if (c.CNSTNT != 0.0)
         for (std::size_t n = 0; n < count; ++n) A[n] *= c.CNSTNT;
+    check_real_values(state, IOUT, routine, ANAME, A, NROW, NCOL, with_layer ? K : 0, unit, records,
+                      range, false);
     if (c.IPRN >= 0) print(state, A, printer_label(ANAME), 0, 0, NCOL, NROW, 0, c.IPRN, IOUT);
 }
 
-void LESREAL2D(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL,
-               int K, int IN, int IOUT) {
-    read_real_layer(state, A, ANAME, NROW, NCOL, K, IN, IOUT, K >= 1, "LESREAL2D", PRTWRAP2D);
+void LESREAL2D(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL, int K,
+               int IN, int IOUT, const ValueRange& range) {
+    read_real_layer(state, A, ANAME, NROW, NCOL, K, IN, IOUT, K >= 1, "LESREAL2D", PRTWRAP2D,
+                    range);
 }
 
 void LESREAL2DC(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL,
-                int K, int IN, int IOUT) {
-    read_real_layer(state, A, ANAME, NROW, NCOL, K, IN, IOUT, K >= 1, "LESREAL2DC", PRTWRAP2D);
+                int K, int IN, int IOUT, const ValueRange& range) {
+    read_real_layer(state, A, ANAME, NROW, NCOL, K, IN, IOUT, K >= 1, "LESREAL2DC", PRTWRAP2D,
+                    range);
 }
 
 void LESREAL2DR(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL,
-                int K, int IN, int IOUT) {
-    read_real_layer(state, A, ANAME, NROW, NCOL, K, IN, IOUT, false, "LESREAL2DR", PRTWRAP2D);
+                int K, int IN, int IOUT, const ValueRange& range) {
+    read_real_layer(state, A, ANAME, NROW, NCOL, K, IN, IOUT, false, "LESREAL2DR", PRTWRAP2D,
+                    range);
 }
 
 void LESINT2D(State& state, std::span<int> IA, std::string_view ANAME, int NROW, int NCOL, int K,
@@ -236,14 +271,15 @@ void LESINT2DR(State& state, std::span<int> IA, std::string_view ANAME, int NROW
     read_int_layer(state, IA, ANAME, NROW, NCOL, K, IN, IOUT, false, "LESINT2DR");
 }
 
-void LESREAL1D(State& state, std::span<double> A, std::string_view ANAME, int N, int IN,
-               int IOUT) {
+void LESREAL1D(State& state, std::span<double> A, std::string_view ANAME, int N, int IN, int IOUT,
+               const ValueRange& range) {
     constexpr std::string_view routine = "LESREAL1D";
     const std::size_t count = std::size_t(std::max(N, 0));
     VERIFY(A.size() >= count, "LESREAL1D: vector shorter than N");
     const std::string label = common::fixed_length(ANAME, 24);
     const ControlRecord c = read_control(state, IN, IOUT, routine, false);
     if (c.LOCAT <= 0) {
+        check_input_value(state, IOUT, {routine, IN}, common::trim(ANAME), c.CNSTNT, range);
         std::fill_n(A.begin(), count, c.CNSTNT);
         state.units.write(IOUT, FMT_REAL_CONSTANT, {label, c.CNSTNT});
         return;
@@ -258,6 +294,8 @@ void LESREAL1D(State& state, std::span<double> A, std::string_view ANAME, int N,
     read_package_values(state, IOUT, routine, c.LOCAT, format, targets);
     if (c.CNSTNT != 0.0)
         for (std::size_t n = 0; n < count; ++n) A[n] *= c.CNSTNT;
+    check_real_values(state, IOUT, routine, ANAME, A, 1, N, 0, c.LOCAT,
+                      {state.units.record_number(c.LOCAT)}, range, true);
     if (c.IPRN >= 0) {
         std::vector<common::FVal> values(A.begin(), A.begin() + std::ptrdiff_t(count));
         state.units.write(IOUT, FMT_VECTOR_PRINT, values);

@@ -8,25 +8,28 @@
 // unformatted record on unit -LOCAT), CNSTNT (F10.0, integers I10), FMTIN (A20),
 // IPRN (I10; negative = no print). LOCAT may only name a unit on which the job
 // file list opened a file. Unformatted layers: one header record is skipped,
-// the next record holds the layer (see read_unformatted_record).
+// the next record holds the layer (see read_unformatted_record). Every real
+// value, after its multiplier, must be finite and lie in the reader's range
+// (check_input_value names the file, the record and the cell).
 #pragma once
 
 #include <span>
 #include <string_view>
 
 #include "brisol/model/records.h"
+#include "brisol/model/value_check.h"
 
 namespace brisol {
 
 /// Real layer; listing with the layer number when K >= 1; prints with PRTWRAP2D.
-void LESREAL2D(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL,
-               int K, int IN, int IOUT);
+void LESREAL2D(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL, int K,
+               int IN, int IOUT, const ValueRange& range = ANY_FINITE);
 /// LESREAL2D under the name the block-centred flow package uses.
 void LESREAL2DC(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL,
-                int K, int IN, int IOUT);
+                int K, int IN, int IOUT, const ValueRange& range = ANY_FINITE);
 /// Real layer, listing always without the layer number.
 void LESREAL2DR(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL,
-                int K, int IN, int IOUT);
+                int K, int IN, int IOUT, const ValueRange& range = ANY_FINITE);
 /// Integer layer; listing with the layer number when K >= 1; own print layouts.
 void LESINT2D(State& state, std::span<int> IA, std::string_view ANAME, int NROW, int NCOL, int K,
               int IN, int IOUT);
@@ -37,8 +40,8 @@ void LESREAL2DB(State& state, std::span<int> IA, std::string_view ANAME, int NRO
 void LESINT2DR(State& state, std::span<int> IA, std::string_view ANAME, int NROW, int NCOL, int K,
                int IN, int IOUT);
 /// Vector of N reals (constant or formatted; a negative unit counts as constant).
-void LESREAL1D(State& state, std::span<double> A, std::string_view ANAME, int N, int IN,
-               int IOUT);
+void LESREAL1D(State& state, std::span<double> A, std::string_view ANAME, int N, int IN, int IOUT,
+               const ValueRange& range = ANY_FINITE);
 
 /// The printer a real layer reader hands its layer to (PRTWRAP2D or PRTWRAP2DB).
 using RealLayerPrinter = void (*)(State&, std::span<const double>, std::string_view, int, int,
@@ -47,8 +50,8 @@ using RealLayerPrinter = void (*)(State&, std::span<const double>, std::string_v
 /// The real layer reader behind the LESREAL2D family, for readers of the same
 /// layout that print with their own printer (the initial heads of BAS1READ).
 /// `routine` names the reader in error messages.
-void read_real_layer(State& state, std::span<double> A, std::string_view ANAME, int NROW,
-                     int NCOL, int K, int IN, int IOUT, bool with_layer,
-                     std::string_view routine, RealLayerPrinter print);
+void read_real_layer(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL,
+                     int K, int IN, int IOUT, bool with_layer, std::string_view routine,
+                     RealLayerPrinter print, const ValueRange& range = ANY_FINITE);
 
 }  // namespace brisol

@@ -9,6 +9,7 @@
 #include "brisol/flowpackages/array_printers.h"
 #include "brisol/flowpackages/array_readers.h"
 #include "brisol/flowpackages/package_input.h"
+#include "brisol/model/value_check.h"
 #include "common/console.h"
 #include "common/paths.h"
 #include "common/stop.h"
@@ -97,6 +98,8 @@ void BAS1DEF(State& state, std::string& HEADNG, int& NPERmod, int& ITMUNI, doubl
                         {NLAY, NROW, NCOL, NPERmod, ITMUNI});
     units.write(IOUT, FMT_GRID_LINE, {NLAY, NROW, NCOL});
     units.write(IOUT, FMT_PERIODS_LINE, {NPERmod});
+    check_input_value(state, IOUT, {routine, INBAS}, "number of stress periods NPER", NPERmod,
+                      AT_LEAST_ONE);
     // Every dimension is at least 1, and the cells are counted in 64 bits.
     const long long cells = 1LL * NLAY * NROW * NCOL;
     if (NLAY < 1 || NROW < 1 || NCOL < 1) {

@@ -142,11 +142,13 @@ void BCF2READ(State& state, std::span<int> IBOUND, std::span<double> HNEW, std::
     VERIFY(IBOUND.size() >= nodes && TRPY.size() >= nlay && LAYCON.size() >= nlay,
            "BCF2READ: IBOUND, TRPY or LAYCON too short");
 
-    LESREAL1D(state, TRPY, ANISOTROPY_LABEL, NLAY, IN, IOUT);
+    // Widths must be positive; conductivities, leakances, storage coefficients,
+    // the anisotropy and thicknesses given as such not negative.
+    LESREAL1D(state, TRPY, ANISOTROPY_LABEL, NLAY, IN, IOUT, NOT_NEGATIVE);
     std::vector<double> widths(std::max(ncol, nrow));
-    LESREAL1D(state, widths, DELR_LABEL, NCOL, IN, IOUT);
+    LESREAL1D(state, widths, DELR_LABEL, NCOL, IN, IOUT, POSITIVE);
     for (std::size_t n = 0; n < nodes; ++n) DELR[n] = widths[n % ncol];
-    LESREAL1D(state, widths, DELC_LABEL, NROW, IN, IOUT);
+    LESREAL1D(state, widths, DELC_LABEL, NROW, IN, IOUT, POSITIVE);
     for (std::size_t n = 0; n < nodes; ++n) DELC[n] = widths[(n / ncol) % nrow];
 
     std::vector<double> wetdry(IWDFLG != 0 ? layer : 0);
@@ -156,8 +158,9 @@ void BCF2READ(State& state, std::span<int> IBOUND, std::span<double> HNEW, std::
         const std::size_t first = std::size_t(K - 1) * layer;
         auto slice = [&](std::span<double> a) { return a.subspan(first, layer); };
 
-        if (ISS == 0) LESREAL2DC(state, slice(SC1), SC1_LABEL, NROW, NCOL, K, IN, IOUT);
-        LESREAL2DC(state, slice(HY), HY_LABEL, NROW, NCOL, K, IN, IOUT);
+        if (ISS == 0)
+            LESREAL2DC(state, slice(SC1), SC1_LABEL, NROW, NCOL, K, IN, IOUT, NOT_NEGATIVE);
+        LESREAL2DC(state, slice(HY), HY_LABEL, NROW, NCOL, K, IN, IOUT, NOT_NEGATIVE);
 
         // The bottom control record also says whether the bottom array holds
         // thicknesses; it is read again by the bottom array reader.
@@ -168,10 +171,14 @@ void BCF2READ(State& state, std::span<int> IBOUND, std::span<double> HNEW, std::
         if (!constant_thickness) variable_thickness = contains_any(text, VARIABLE_THICKNESS);
         state.units.backspace(IN);
 
-        LESREAL2DC(state, slice(BOT), BOT_LABEL, NROW, NCOL, K, IN, IOUT);
+        const bool thickness_read = variable_thickness || (constant_thickness && K == 1);
+        LESREAL2DC(state, slice(BOT), BOT_LABEL, NROW, NCOL, K, IN, IOUT,
+                   thickness_read ? NOT_NEGATIVE : ANY_FINITE);
         if (K == 1 && layer > 0) DZ = BOT[0];
-        if (K < NLAY) LESREAL2DC(state, slice(Vcont), VCONT_LABEL, NROW, NCOL, K, IN, IOUT);
-        if (ISS == 0) LESREAL2DC(state, slice(SC2), SC2_LABEL, NROW, NCOL, K, IN, IOUT);
+        if (K < NLAY)
+            LESREAL2DC(state, slice(Vcont), VCONT_LABEL, NROW, NCOL, K, IN, IOUT, NOT_NEGATIVE);
+        if (ISS == 0)
+            LESREAL2DC(state, slice(SC2), SC2_LABEL, NROW, NCOL, K, IN, IOUT, NOT_NEGATIVE);
         LESREAL2DC(state, slice(TOP), TOP_LABEL, NROW, NCOL, K, IN, IOUT);
         if (IWDFLG != 0) LESREAL2DC(state, wetdry, WETDRY_LABEL, NROW, NCOL, K, IN, IOUT);
 

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "brisol/flowpackages/package_input.h"
 #include "brisol/flowpackages/stress_lists.h"
 #include "brisol/input/word_splitters.h"
 #include "brisol/model/property_records.h"
+#include "brisol/model/value_check.h"
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/properties/saturation_tables.h"
 #include "common/list_input.h"
@@ -73,6 +75,19 @@ struct ChdCell {
     bool aktiv = false;
 };
 
+// The heads of a cell must be finite; its saturations, when given (a
+// negative one is not given), at most 1.
+void check_values(State& state, int IOUT, int IN, const ChdCell& c, bool two_phase) {
+    constexpr ValueRange SATURATION{-std::numeric_limits<double>::infinity(), 1.0, true, true,
+                                    "at most 1"};
+    const InputPlace place{"CHD1RP", IN};
+    check_input_value(state, IOUT, place, "start head", c.h0);
+    check_input_value(state, IOUT, place, "end head", c.h1);
+    if (!two_phase) return;
+    check_input_value(state, IOUT, place, "start saturation", c.s0, SATURATION);
+    check_input_value(state, IOUT, place, "end saturation", c.s1, SATURATION);
+}
+
 // Liquid density of a cell (1-based cell number) by the sign of its transport code.
 double cell_density(State& state, std::span<const double> P, int cell, std::span<const double> CONC,
                     std::span<const double> CONC2, std::span<const double> DENS,
@@ -103,11 +118,13 @@ int read_block_lines(State& state, int IN, int IOUT, int itmp, int NPhase, int M
         for (int w = 6; w < nwords; ++w)
             if (common::read_list(words[std::size_t(w)], {values[w - 6]}) != common::IO_OK)
                 stop_after_read_error(state, IOUT, n, line);
+        check_values(state, IOUT, IN, {0, 0, 0, values[0], values[1], values[2], values[3]},
+                     NPhase >= 2);
         for (int k = range[0]; k <= range[1]; ++k)
             for (int i = range[2]; i <= range[3]; ++i)
                 for (int j = range[4]; j <= range[5]; ++j) {
                     ++count;
-                    check_cell_in_grid(state, IOUT, "CHD1RP", count, k, i, j, line);
+                    check_list_cell(state, IOUT, "CHD1RP", count, k, i, j, line, true);
                     if (count > MXCHD) continue;
                     double* e = BLOCK.data() + std::size_t(count - 1) * BLOCK_WIDTH;
                     e[0] = k;
@@ -192,7 +209,7 @@ void CHD1RP(State& state, std::span<double> CHDS, int& NCHDS, int MXCHD, std::sp
             } else if (common::read_formatted(line, FMT_LINE_TWO_PHASE,
                                               {c.layer, c.row, c.column, c.h0, c.h1, c.s0, c.s1}) ==
                        common::IO_OK) {
-                check_cell_in_grid(state, IOUT, "CHD1RP", n, c.layer, c.row, c.column, line);
+                check_list_cell(state, IOUT, "CHD1RP", n, c.layer, c.row, c.column, line, true);
                 if (word_blank(words[5])) {
                     const std::size_t cell =
                         cell_index(NCOL, NROW, std::abs(c.layer), c.row, c.column);
@@ -213,8 +230,9 @@ void CHD1RP(State& state, std::span<double> CHDS, int& NCHDS, int MXCHD, std::sp
         state.units.write(IOUT, FMT_CELL,
                           {c.aktiv ? "Now active cell" : "Boundary cell  ", c.layer, c.row,
                            c.column, c.h0, c.h1, c.s0, c.s1});
-        check_cell_in_grid(state, IOUT, "CHD1RP", n, c.layer, c.row, c.column,
-                           block ? std::string_view("block form") : std::string_view(line));
+        check_list_cell(state, IOUT, "CHD1RP", n, c.layer, c.row, c.column,
+                        block ? std::string_view("block form") : std::string_view(line), true);
+        if (!block) check_values(state, IOUT, IN, c, two_phase);
         const std::size_t cell = cell_index(NCOL, NROW, std::abs(c.layer), c.row, c.column);
 
         // Boundary codes of the cell.

@@ -19,7 +19,8 @@ constexpr BoundaryListTexts DRAIN_TEXTS{
     "('0','REUSING DRAINS FROM LAST STRESS PERIOD')",
     "('0','NDRAIN(',I4,') IS GREATER THAN MXDRN(',I4,')')",
     "('0',//1X,I5,' DRAINS')",
-    "('0',15X,'LAYER',5X,'ROW',5X,'COL   ELEVATION   CONDUCTANCE   DRAIN NO.'/16X,60('-'))"};
+    "('0',15X,'LAYER',5X,'ROW',5X,'COL   ELEVATION   CONDUCTANCE   DRAIN NO.'/16X,60('-'))",
+    "drain elevation"};
 }  // namespace
 
 void DRN1ALLOC(State& state, int& NDRAIN, int& MXDRN, int IN, int IOUT, int& IDRNCB) {

@@ -63,13 +63,13 @@ void evapotranspiration_stress_step(State& state) {
     if (inevtr < 0) {
         write_text(state, IOUT, FMT_REUSE_EVTR);
     } else {
-        LESREAL2D(state, f.FELD110, LABEL_EVTR, sc.NROW, sc.NCOL, 0, unit, IOUT);
+        LESREAL2D(state, f.FELD110, LABEL_EVTR, sc.NROW, sc.NCOL, 0, unit, IOUT, NOT_NEGATIVE);
         for (std::size_t p = 0; p < area; ++p) f.FELD110[p] *= f.DYCELL[p] * f.DXCELL[p];
     }
     if (inexdp < 0)
         write_text(state, IOUT, FMT_REUSE_EXDP);
     else
-        LESREAL2D(state, f.FELD109, LABEL_EXDP, sc.NROW, sc.NCOL, 0, unit, IOUT);
+        LESREAL2D(state, f.FELD109, LABEL_EXDP, sc.NROW, sc.NCOL, 0, unit, IOUT, NOT_NEGATIVE);
     const int option = state.PAKETCOM.NEVTOP;
     if (option == 2) {
         if (inievt < 0) {

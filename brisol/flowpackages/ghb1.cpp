@@ -19,7 +19,9 @@ constexpr BoundaryListTexts BOUND_TEXTS{
     "('0','REUSING HEAD-DEPENDENT BOUNDS FROM LAST STRESS',' PERIOD')",
     "('0','NBOUND(',I4,') IS GREATER THAN MXBND(',I4,')')",
     "('0',//1X,I5,' HEAD-DEPENDENT BOUNDARY NODES')",
-    "('0',15X,'LAYER',5X,'ROW',5X,'COL   ELEVATION   CONDUCTANCE   BOUND NO.'/16X,60('-'))"};
+    "('0',15X,'LAYER',5X,'ROW',5X,'COL   ELEVATION   CONDUCTANCE   BOUND NO.'/16X,60('-'))",
+    "boundary head",
+    "(' ERROR in GHB-data: bound-no. ',I4,' is a gas-boundary !')"};
 }  // namespace
 
 void GHB1ALLOC(State& state, int& NBOUND, int& MXBND, int IN, int IOUT, int& IGHBCB) {

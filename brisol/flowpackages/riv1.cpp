@@ -5,6 +5,7 @@
 
 #include "brisol/flowpackages/package_input.h"
 #include "brisol/flowpackages/stress_lists.h"
+#include "brisol/model/value_check.h"
 #include "common/stop.h"
 
 namespace brisol {
@@ -60,9 +61,14 @@ void RIV1STRESS(State& state, std::span<double> RIVR, int& NRIVER, int MXRIVR, i
         if (common::read_formatted(record, FMT_REACH_RECORD,
                                    {layer, row, column, stage, cond, bottom}) != common::IO_OK)
             stop_on_read_error(state, IOUT, "RIV1STRESS", IN, common::IO_ERROR);
+        const double stage_read = stage;
         stage = std::max(stage, bottom);
         state.units.write(IOUT, FMT_REACH_LINE, {layer, row, column, stage, cond, bottom, k});
-        check_cell_in_grid(state, IOUT, "RIV1STRESS", k, layer, row, column, record);
+        check_list_cell(state, IOUT, "RIV1STRESS", k, layer, row, column, record, false);
+        const InputPlace place{"RIV1STRESS", IN};
+        check_input_value(state, IOUT, place, "river stage", stage_read);
+        check_input_value(state, IOUT, place, "conductance", cond, NOT_NEGATIVE);
+        check_input_value(state, IOUT, place, "bottom elevation", bottom);
         double* entry = RIVR.data() + std::size_t(k - 1) * width;
         entry[0] = layer;
         entry[1] = row;

@@ -16,6 +16,7 @@
 #include "brisol/flowpackages/riv1.h"
 #include "brisol/flowpackages/stress_lists.h"
 #include "brisol/flowpackages/wel1.h"
+#include "brisol/model/value_check.h"
 #include "common/console.h"
 #include "common/stop.h"
 
@@ -76,6 +77,9 @@ void period_record(State& state) {
     if (nstp < 1) {
         stop_after_listing(state, IOUT, common::format_line(FMT_NO_STEPS, {zc.PERIODNO, nstp}));
     }
+    const InputPlace place{"STRESSINPUT", state.PAKETCOM.INBAS};
+    check_input_value(state, IOUT, place, "period length PERLEN", perlen, POSITIVE);
+    check_input_value(state, IOUT, place, "step multiplier TSMULT", tsmult, POSITIVE);
     double delt = perlen / nstp;
     if (tsmult != 1.0) delt = perlen * (1.0 - tsmult) / (1.0 - std::pow(tsmult, nstp));
     zc.PERLENGTH = perlen;

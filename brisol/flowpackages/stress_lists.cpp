@@ -5,6 +5,7 @@
 #include <string>
 
 #include "brisol/flowpackages/package_input.h"
+#include "brisol/model/value_check.h"
 #include "common/stop.h"
 
 namespace brisol {
@@ -14,6 +15,8 @@ constexpr std::string_view FMT_OUTSIDE =
     "(' ERROR in ',A,': entry',I5,' lies outside the grid (layer, row, column =',3I6,')')";
 constexpr std::string_view FMT_LAYER_INDEX =
     "(' ERROR in ',A,': layer index',I6,' of row',I5,', column',I5,' lies outside the grid')";
+constexpr std::string_view FMT_NEGATIVE =
+    "(' ERROR in ',A,': entry',I5,' has a negative ',A,' (layer, row, column =',3I6,')')";
 constexpr std::string_view FMT_TEXT = "(' text=',A)";
 constexpr std::string_view FMT_COUNT_RECORD = "(I10)";
 constexpr std::string_view FMT_ENTRY_RECORD = "(3I10,2F10.0)";
@@ -43,6 +46,22 @@ void check_cell_in_grid(State& state, int IOUT, std::string_view routine, int en
     write_listing_and_console(state, IOUT, FMT_OUTSIDE, {routine, entry, layer, row, column});
     write_listing_and_console(state, IOUT, FMT_TEXT, {record});
     common::stop_run(common::EXIT_ERROR);
+}
+
+void check_list_cell(State& state, int IOUT, std::string_view routine, int entry, int layer,
+                     int row, int column, std::string_view record, bool signed_layer) {
+    std::string_view negative;
+    if (row < 0 || column < 0)
+        negative = "row or column";
+    else if (layer < 0 && !signed_layer)
+        negative = "layer";
+    if (!negative.empty()) {
+        write_listing_and_console(state, IOUT, FMT_NEGATIVE,
+                                  {routine, entry, negative, layer, row, column});
+        write_listing_and_console(state, IOUT, FMT_TEXT, {record});
+        common::stop_run(common::EXIT_ERROR);
+    }
+    check_cell_in_grid(state, IOUT, routine, entry, layer, row, column, record);
 }
 
 void check_layer_indices(State& state, int IOUT, std::string_view routine,
@@ -91,7 +110,15 @@ void read_boundary_list(State& state, int unit, int IOUT, int& count, int maximu
             common::IO_OK)
             stop_on_read_error(state, IOUT, texts.routine, unit, common::IO_ERROR);
         state.units.write(IOUT, FMT_ENTRY_LINE, {k, i, j, head, cond, n});
-        check_cell_in_grid(state, IOUT, texts.routine, n, k, i, j, record);
+        const bool gas_entries = !texts.gas_entry.empty();
+        check_list_cell(state, IOUT, texts.routine, n, k, i, j, record, gas_entries);
+        if (gas_entries && k < 0 && state.STEUERCOM.NPhase == 0) {
+            write_listing_and_console(state, IOUT, texts.gas_entry, {n});
+            common::stop_run(common::EXIT_ERROR);
+        }
+        const InputPlace place{texts.routine, unit};
+        check_input_value(state, IOUT, place, texts.head_name, head);
+        check_input_value(state, IOUT, place, "conductance", cond, NOT_NEGATIVE);
         double* entry = list.data() + std::size_t(n - 1) * width;
         entry[0] = k;
         entry[1] = i;

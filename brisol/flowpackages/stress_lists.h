@@ -25,6 +25,16 @@ bool next_record_exists(State& state, int IOUT, std::string_view routine, int un
 void check_cell_in_grid(State& state, int IOUT, std::string_view routine, int entry, int layer,
                         int row, int column, std::string_view record);
 
+/// Layer, row and column of a drain, river, head-dependent-boundary or
+/// constant-head entry as read. Only a layer carries a sign, and only where
+/// `signed_layer` says so (gas boundaries, pressure entries): a negative row
+/// or column, or a negative layer elsewhere, writes " ERROR in <routine>:
+/// entry n has a negative <row or column|layer> (layer, row, column =...)" and
+/// " text=" with the record to the listing and the console and stops with
+/// status 1; then the cell must lie in the grid (check_cell_in_grid).
+void check_list_cell(State& state, int IOUT, std::string_view routine, int entry, int layer,
+                     int row, int column, std::string_view record, bool signed_layer);
+
 /// The highest layer (1 = top) whose boundary code (liquid block of IBOUND)
 /// is positive in the vertical column at areal position p (0-based, column
 /// fastest); 1 when the column has no active cell.
@@ -44,6 +54,11 @@ struct BoundaryListTexts {
     std::string_view too_many;  ///< format of the "IS GREATER THAN" record (count, maximum)
     std::string_view count;     ///< format of the count record
     std::string_view header;    ///< format of the two header records
+    std::string_view head_name;  ///< the second value of an entry in messages
+    /// Format of the message for an entry of negative layer (a gas boundary)
+    /// in a model without a gas phase (entry number); empty: the list has no
+    /// signed layers and a negative layer is refused.
+    std::string_view gas_entry = {};
 };
 
 /// The list scheme: at the end of the file the list stays (no message); a
@@ -52,7 +67,11 @@ struct BoundaryListTexts {
 /// column and two reals, each listed and stored with fields 1 to 5 and 0 in
 /// field 7 (entries of N_comptot + 7 reals). With `second` (head-dependent
 /// boundaries) field 6 gets the head when the layer is negative and the
-/// second list gets fields 1 to 5 and 0 in field 6.
+/// second list gets fields 1 to 5 and 0 in field 6. An entry's cell is
+/// checked by check_list_cell; a negative layer in a liquid-only model
+/// (NPhase 0) writes `texts.gas_entry` to the listing and the console and
+/// stops with status 1, since such a boundary acts on the gas pressure. The
+/// head (or elevation) must be finite and the conductance finite and >= 0.
 void read_boundary_list(State& state, int unit, int IOUT, int& count, int maximum,
                         std::span<double> list, const BoundaryListTexts& texts,
                         std::span<double> second = {});

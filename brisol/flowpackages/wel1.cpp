@@ -10,6 +10,7 @@
 
 #include "brisol/flowpackages/package_input.h"
 #include "brisol/flowpackages/stress_lists.h"
+#include "brisol/model/value_check.h"
 #include "brisol/model/well_record.h"
 #include "common/list_input.h"
 #include "common/lower_case.h"
@@ -356,6 +357,8 @@ void WEL1STRESS(State& state, std::span<double> WELL, int& NWELLS, int MXWELL, i
             stop_on_read_error(state, IOUT, "WEL1STRESS", unit, common::IO_ERROR);
         state.units.write(IOUT, FMT_WELL_LINE, {layer, row, column, rate, n});
         check_cell_in_grid(state, IOUT, "WEL1STRESS", n, layer, row, column, line);
+        const InputPlace place{"WEL1STRESS", unit};
+        check_input_value(state, IOUT, place, "well rate", rate);
         layer = std::abs(layer);
         row = std::abs(row);
         const std::string name = name_text(line);
@@ -406,6 +409,7 @@ void WEL1STRESS(State& state, std::span<double> WELL, int& NWELLS, int MXWELL, i
         if (!contains_lower_or_upper(line, "hori=", "HORI=") ||
             !option_value(line, "hori=", "HORI=", 11, h))
             continue;
+        check_input_value(state, IOUT, place, "horizontal well length", h);
         w.at(WELL, n, w.WHORI()) = h;
         if (h == 0.0) {
             write_listing_and_console(state, IOUT, FMT_HORI_ZERO, {n, h});

@@ -5,6 +5,7 @@
 #include "brisol/flowsolution/coupled_step.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -21,10 +22,13 @@
 #include "brisol/flowsolution/write_back.h"
 #include "brisol/model/listing.h"
 #include "brisol/model/well_record.h"
+#include "brisol/properties/cell_helpers.h"
 #include "brisol/properties/gas_properties.h"
+#include "brisol/properties/liquid_properties.h"
 #include "common/clock.h"
 #include "common/console.h"
 #include "common/edit_format.h"
+#include "common/stop.h"
 
 namespace brisol {
 namespace {
@@ -90,14 +94,40 @@ constexpr const char* FMT_END_OF_STEP =
 constexpr const char* FMT_GAS_CONTENT =
     "(/,'**** WARNING: in Gas-functions \"rhog\", \"etag\" total gas content <= 0. in ',I7,"
     "' cells !')";
+constexpr const char* FMT_BELOW_BOTTOM =
+    "(' WARNING: heads below the cell bottoms in',I8,' cells, first cell k, i, j =',3I5,"
+    "', stress period',I4,', time step',I6)";
+constexpr const char* FMT_MANY_PARTS =
+    "(' WARNING: more than',I7,' part time steps in time step',I6,' of stress period',I4,/,"
+    "'          part time step',1P,E10.3,', reductions',I3,', restricted by ',A11,"
+    "' at cell k, i, j =',3I5)";
+constexpr const char* FMT_TWO_PHASE_FAILS =
+    "(' ERROR: the two-phase pressure solution ',A,' at time',1P,E11.4,', part time step',E10.3)";
+constexpr const char* FMT_IMMOBILE_WATER =
+    "(' water at its residual saturation, without mobility and liquid storage, in',I7,"
+    "' cells, first cell k, i, j =',3I5)";
+constexpr const char* FMT_SATURATION_OUT =
+    "(' water saturation outside 0..1 in',I7,' cells, first cell k, i, j =',3I5)";
+constexpr const char* FMT_NO_CAPILLARY =
+    "(' capillary pressure flat or zero in',I7,' cells, first cell k, i, j =',3I5)";
+constexpr const char* TXT_TWO_PHASE_STOP =
+    " No step reduction mends this: the run stops. Check the capillary pressure curves and the "
+    "start saturations !";
 constexpr const char* TXT_STOP_OR_CONTINUE =
     "     STOP it or Continue and check the next time step results !";
 constexpr const char* TXT_PART_ZERO = "part time step <= 0.,   E R R O R  ?";
 constexpr const char* TXT_GOING_ON = " Simulation is going on without output for next steps !";
 
+constexpr double G = double(9.81f);
+// Margin of a saturation beyond 0..1 that an accepted two-phase solution may hold.
+constexpr double SATURATION_MARGIN = 0.01;
+// Span of a capillary-pressure column (bar) below which a curve counts as flat.
+constexpr double FLAT_PC_SPAN = 1.0E-5;
 constexpr double SQRT10_SINGLE = double(3.1622777f);
 constexpr double SQRT10 = 3.1622776601683795;
 constexpr int SOLVER_ITMAX = 2000;
+// Part time steps of one time step beyond which the step says what limits them.
+constexpr int MANY_PARTS = 10000;
 
 void both(State& st, const std::vector<std::string>& records) {
     for (const auto& r : records) console::write_line(r);
@@ -145,6 +175,7 @@ struct Step {
     double rowdt = 0.0;    // length the flow rows receive (model time units)
     int NLOWER = 0, NKEEP = 0, NHOLD = 0, IREPORT = -1, substeps = 1;
     int nsubmax = 0, controls = 0, k = 0;
+    int parts = 0;         // part time steps finished in this call
     int probe_starts = 0;  // probe-well starts of the period's first step taken
     bool continued = false;
     double epsP = 0.0, epsSw = 0.0;
@@ -388,6 +419,7 @@ struct Step {
             }
             int iterations = 0;
             const bool solved = a.ngg > 0 ? solve(a, iterations) : true;
+            if (!solved && np >= 2 && last_iterations == -88888) two_phase_failure(true);
             if (solved) {
                 if (a.ngg > 0) write_back(a);
                 else dP = dSw = nonlin = 0.0;
@@ -483,6 +515,7 @@ struct Step {
     }
 
     void accepted() {
+        if (np >= 2) two_phase_failure(false);
         if (w.lowp_cells > 0)
             both(st, FMT_LOW_GAS, {lowp.count, lowp.layer, lowp.row, lowp.column, lowp.cell,
                                    lowp.unknown});
@@ -648,6 +681,106 @@ struct Step {
         }
     }
 
+    // Single-phase liquid runs: active cells whose head lies below their
+    // bottom keep their confined rows; the step says how many and where.
+    void heads_below_bottoms() {
+        if (np != 0) return;
+        const std::span<const int> code = std::span<const int>(f.CELLCODES).first(n);
+        int count = 0;
+        std::size_t first = 0;
+        for (std::size_t c = 0; c < n; ++c) {
+            if (f.IBOUND[c] <= 0 || code[c] < 0) continue;
+            const double rho = rhol(st, pt, f.HNEW, int(c) + 1, f.CONC);
+            if (rho <= 0.0 || (f.HNEW[c] - 1.0E5) / (rho * G) + 0.5 * f.THICK[c] >= 0.0) continue;
+            if (count++ == 0) first = c;
+        }
+        if (count == 0) return;
+        const std::size_t area = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
+        const int k = int(first / area) + 1, i = int(first % area) / sc.NCOL + 1,
+                  j = int(first % area) % sc.NCOL + 1;
+        both(st, FMT_BELOW_BOTTOM, {count, k, i, j, zc.PERIODNO, st.NAMENCOM.STEPNO});
+    }
+
+    // Two-phase states that no step reduction mends: water at its residual
+    // saturation without liquid storage (its pressure row has no diagonal, and
+    // the solution is not a number) and saturations outside 0..1, named with
+    // the cells whose capillary pressure is flat or zero (the flood without
+    // capillarity). When one is found the run stops with the counts and the
+    // first cells; otherwise the caller goes on as before. An accepted
+    // solution stops only for its saturations.
+    void two_phase_failure(bool not_a_number) {
+        const auto two_phase = [&](std::size_t c) {
+            return f.IBOUND[c] > 0 && f.IBOUND[n + c] > 0;
+        };
+        const auto impossible = [&](std::size_t c) {
+            return f.SWAT[c] < -SATURATION_MARGIN || f.SWAT[c] > 1.0 + SATURATION_MARGIN;
+        };
+        if (!not_a_number) {
+            bool any = false;
+            for (std::size_t c = 0; c < n && !any; ++c) any = two_phase(c) && impossible(c);
+            if (!any) return;
+        }
+        struct Cells {
+            int count = 0;
+            std::size_t first = 0;
+            void add(std::size_t c) {
+                if (count++ == 0) first = c;
+            }
+        } immobile, outside, flat;
+        const SATTAB& tab = pt.SATTAB;
+        // Flat domains: the span of the data rows (the added rows step the
+        // pressure by 10 %).
+        std::array<bool, MAXDOMAINS> flat_domain{};
+        for (int d = 1; d <= std::min(tab.NDATASET, MAXDOMAINS); ++d) {
+            double lo = 1.0E30, hi = -1.0E30;
+            const std::size_t k = std::size_t(d - 1);
+            for (int r = std::max(tab.TABFIRST[k] + 1, 1); r <= tab.TABLAST[k] - 1; ++r) {
+                lo = std::min(lo, tab.TABPC[std::size_t(r - 1)]);
+                hi = std::max(hi, tab.TABPC[std::size_t(r - 1)]);
+            }
+            flat_domain[k] = hi - lo <= FLAT_PC_SPAN;
+        }
+        for (std::size_t c = 0; c < n; ++c) {
+            if (!two_phase(c)) continue;
+            const int d = std::abs(f.RPDOM[c]);
+            if (d < 1 || d > std::min(tab.NDATASET, MAXDOMAINS)) continue;
+            if (impossible(c)) outside.add(c);
+            if (f.SWAT[c] <= tab.SWRES[std::size_t(d - 1)] && f.SC1[c] <= 0.0 &&
+                drhodp(st, pt, f.HNEW, int(c) + 1, f.CONC, 'l') == 0.0)
+                immobile.add(c);
+            if (f.RPDOM[c] < 0 || flat_domain[std::size_t(d - 1)]) flat.add(c);
+        }
+        if (outside.count == 0 && (!not_a_number || immobile.count == 0)) return;
+        const std::size_t area = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
+        const auto line = [&](const char* format, const Cells& cells) {
+            if (cells.count == 0) return;
+            const std::size_t c = cells.first;
+            both(st, format,
+                 {cells.count, int(c / area) + 1, int(c % area) / sc.NCOL + 1,
+                  int(c % area) % sc.NCOL + 1});
+        };
+        both(st, FMT_TWO_PHASE_FAILS,
+             {std::string(not_a_number ? "is not a number" : "holds impossible saturations"), t,
+              dtpart});
+        line(FMT_IMMOBILE_WATER, immobile);
+        line(FMT_SATURATION_OUT, outside);
+        line(FMT_NO_CAPILLARY, flat);
+        both(st, {TXT_TWO_PHASE_STOP});
+        common::stop_run(common::EXIT_ERROR);
+    }
+
+    // A time step whose part steps pass MANY_PARTS names, once, the part step,
+    // its reductions and the process and cell of the last step control.
+    void many_parts() {
+        if (++parts != MANY_PARTS + 1) return;
+        const auto& c = w.control.ICRITCELL;
+        std::string cause = st.NAMENCOM.ITERLETTERS;
+        cause.resize(11, ' ');
+        both(
+            st, FMT_MANY_PARTS,
+            {MANY_PARTS, st.NAMENCOM.STEPNO, zc.PERIODNO, dtpart, NLOWER, cause, c[2], c[0], c[1]});
+    }
+
     void run();
 };
 
@@ -669,6 +802,7 @@ void Step::run() {
     int outcount = 0, cadence = 1;
     bool restart_rule = false;
     double proposal = 0.0;
+    bool grown = false, last_part = false;
     k = 0;
     for (;;) {  // 2. Part-time-step loop.
         ++k;
@@ -679,6 +813,7 @@ void Step::run() {
             --NKEEP;
         } else {
             const double r = TEND - t, prev = st.TEMPKON.STEPLENT;
+            grown = true;
             proposal = r;
             if (NLOWER > 0 && r >= 4.0 * prev) proposal = SQRT10_SINGLE * prev;
             else if (NLOWER == 0 && prev > 0.0 && np >= 2 && r > 10.0 * prev) proposal = 10.0 * prev;
@@ -695,6 +830,10 @@ void Step::run() {
                 NHOLD = nsubmax <= 10 ? 0 : nsubmax <= 50 ? 2 : nsubmax <= 100 ? 5 : 9;
             }
         }
+        // After an accepted part step the growth rule caps the next one, not
+        // the last length: the step control then takes the Courant limit.
+        if (grown && NHOLD <= 0) v.DTLIM = proposal;
+        grown = false;
         restart_rule = false;
         bool skip_solution = false;
         adopt_phase_change_state(st, w);
@@ -762,10 +901,11 @@ void Step::run() {
                 if (v.IPASS != k) k = v.IPASS;
                 proposal = v.DTPART;
                 // The first step of a period with probe wells starts from the
-                // last length (twice at most), under 't' at 1/100 of the rest.
+                // last length (twice at most), under 't' at 1/100 of the rest;
+                // neither lifts the Courant limit of the step control.
                 if (st.STEUERZUS.NPROBE > 0 && st.NAMENCOM.STEPNO == 1 && probe_starts < 2) {
                     ++probe_starts;
-                    proposal = st.TEMPKON.STEPLENT;
+                    proposal = std::min(proposal, st.TEMPKON.STEPLENT);
                     if (sch.FLOWALL == 't') proposal = std::min(proposal, (TEND - t) / 100.0);
                 }
             }
@@ -877,7 +1017,11 @@ void Step::run() {
             both(st, FMT_GAS_CONTENT, {pt.NGASEMPTY});
             pt.NGASEMPTY = 0;
         }
-        if (++outcount >= cadence || sc.OBSALLSTEPS == 1) {
+        // Every n-th part step and the last one of the time step write the
+        // observation rows, so that no time step ends without them.
+        many_parts();
+        last_part = !(tnew < TEND - dtpart / 100.0);
+        if (++outcount >= cadence || sc.OBSALLSTEPS == 1 || last_part) {
             if (sv.observation) sv.observation(tnew);
             outcount = 0;
         }
@@ -896,7 +1040,7 @@ void Step::run() {
         if (np <= 1 || st.STOFFDAT.IGASPART <= 0)
             std::copy_n(f.CONC.begin(), std::size_t(sc.NCELLCOMP),
                         f.FELD064.begin() + std::ptrdiff_t(sc.NCELLCOMP));
-        if (tnew < TEND - dtpart / 100.0) {
+        if (!last_part) {
             t = tnew;
             if (IREPORT == 0) console::write_line(TXT_GOING_ON);
             continue;
@@ -905,6 +1049,7 @@ void Step::run() {
         break;
     next_pass:;
     }
+    heads_below_bottoms();
     // 9. After the part steps.
     if (sch.TRANS == 'y') {
         if (sv.minmax) sv.minmax(t, dtpart);

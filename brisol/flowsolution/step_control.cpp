@@ -42,6 +42,9 @@ constexpr const char* TXT_DT_ERROR = "**********  ERROR, time step <= 0 !!!!! ";
 constexpr const char* TXT_NEGLECT = " All active cells ZERO-suppressed, Neglect suppression !";
 constexpr const char* TXT_ZERO_ERROR = " ERROR in ZERO suppression !";
 constexpr const char* TXT_TOO_LARGE = " Number of subtime steps too large, check the job input !";
+constexpr const char* FMT_PART_STEP_CAUSE =
+    "('          part time step',1P,E10.3,', reductions',I3,', restricted by ',A11,"
+    "' at cell k, i, j =',3I5)";
 
 constexpr long long NKEEP_CAP = 100000000;
 
@@ -201,9 +204,15 @@ void STEPCONTROL(State& st, PropertyTables& pt, StepControlValues& v, const Cour
             }
             v.DTPART = std::min(DT / double(count), v.DTPART);
         }
-        // A count beyond 32 bits would wrap into a wrong division of the step.
+        // A count beyond 32 bits would wrap into a wrong division of the step;
+        // the stop names what set the part step and where.
         if (count > std::numeric_limits<std::int32_t>::max()) {
-            console::write_line(common::list_directed_line({TXT_TOO_LARGE}));
+            std::string cause = st.NAMENCOM.ITERLETTERS;
+            cause.resize(11, ' ');
+            const auto& c = v.ICRITCELL;
+            both(st, {common::list_directed_line({TXT_TOO_LARGE}),
+                      common::format_line(FMT_PART_STEP_CAUSE,
+                                          {M, v.NLOWER, cause, c[2], c[0], c[1]})});
             common::stop_run(common::EXIT_ERROR);
         }
         v.NSUB = int(count);

@@ -1,16 +1,19 @@
 // Block-line field readers of name.rho: real, profile, PHREEQC, integer,
 // marker, Tcell and per-layer vector fields.
+#include "brisol/input/field_readers.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "brisol/model/listing.h"
-#include "brisol/input/field_readers.h"
 #include "brisol/input/job_file_syntax.h"
 #include "brisol/input/word_splitters.h"
+#include "brisol/model/listing.h"
+#include "brisol/model/value_check.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/list_input.h"
+#include "common/paths.h"
 #include "common/stop.h"
 
 namespace brisol {
@@ -49,13 +52,22 @@ struct BlockValues {
     int integer = 0;
 };
 
+// A value of a field line of name.rho must be finite; else the run stops
+// with the message that names name.rho, the row and the field.
+void check_rho_value(State& state, int unit, std::string_view title, int row, double value,
+                     const ValueRange& range = ANY_FINITE) {
+    check_input_value(state, state.STEUERCOM.LSTUNIT, {"IPINS3/4", unit, row},
+                      std::string(common::trim(title)), value, range);
+}
+
 // The line loop shared by the block-line readers: reads data lines up to the
 // field's end, reads their values list-directed (into a copy, so that a line
 // that fails to read changes nothing), applies the range rules and hands the
 // line to `apply`; a failing line goes to `failed` with its row.
 template <class Failed, class Apply>
 void read_block_lines(State& state, int unit, FieldEnd end, int limit, Value kind,
-                      std::string_view title, Failed&& failed, Apply&& apply) {
+                      std::string_view title, Failed&& failed, Apply&& apply,
+                      const ValueRange& range = ANY_FINITE) {
     BlockValues values;  // kept from line to line, as a read stopped by '/' leaves them
     std::string line;
     for (int n = 0; n < limit; ++n) {
@@ -77,6 +89,7 @@ void read_block_lines(State& state, int unit, FieldEnd end, int limit, Value kin
             failed(row);
             continue;
         }
+        if (kind == Value::real) check_rho_value(state, unit, title, row, v.real, range);
         apply_range_rules(state, r, title, row);
         values = v;
         apply(v, row);
@@ -106,7 +119,7 @@ int fracture_code(int v, std::string_view options, int IHEAT) {
 }  // namespace
 
 void FELDIN8B(State& state, std::span<double> field, double dflt, std::string_view title,
-              int readflag, int unit, int component) {
+              int readflag, int unit, int component, const ValueRange& range) {
     fill_cells(state, field, dflt);
     if (readflag < 0) return;
     const std::string t = t20(title);
@@ -125,7 +138,8 @@ void FELDIN8B(State& state, std::span<double> field, double dflt, std::string_vi
         },
         [&](const BlockValues& v, int) {
             for_each_cell(state.STEUERCOM, v.range, [&](std::size_t c) { field[c] = v.real; });
-        });
+        },
+        range);
 }
 
 namespace {
@@ -146,7 +160,7 @@ void report_feldin8a(State& state, const std::string& t, int component, int row)
 }  // namespace
 
 void FELDIN8A(State& state, std::span<double> field, double dflt, std::string_view title,
-              int readflag, int unit, int component, double factor) {
+              int readflag, int unit, int component, double factor, const ValueRange& range) {
     if (readflag < 0) return;
     if (readflag == 0) fill_cells(state, field, dflt);
     const std::string t = t20(title);
@@ -156,7 +170,8 @@ void FELDIN8A(State& state, std::span<double> field, double dflt, std::string_vi
         [&](const BlockValues& v, int) {
             for_each_cell(state.STEUERCOM, v.range,
                           [&](std::size_t c) { field[c] = v.real * factor; });
-        });
+        },
+        range);
 }
 
 void FELDIN8W(State& state, int mode, std::span<double> field, double dflt,
@@ -193,6 +208,7 @@ void FELDIN8W(State& state, int mode, std::span<double> field, double dflt,
             failed(row);
             continue;
         }
+        for (const double x : {z0, c0, a, b}) check_rho_value(state, unit, title, row, x);
         apply_range_rules(state, r, title, row);
         const double base = c0 * factor;
         for_each_cell(state.STEUERCOM, r, [&](std::size_t c) {
@@ -338,7 +354,7 @@ void FELDIN4T(State& state, std::span<int> cellcodes, std::string_view title, in
 }
 
 void FELDVEK(State& state, std::span<double> vector, int n, std::string_view title, int unit,
-             double& value) {
+             double& value, const ValueRange& range) {
     const std::size_t count = static_cast<std::size_t>(std::max(n, 0));
     VERIFY(vector.size() >= count, "vector shorter than n");
     for (std::size_t e = 0; e < count; ++e) vector[e] = value;
@@ -357,6 +373,7 @@ void FELDVEK(State& state, std::span<double> vector, int n, std::string_view tit
             wait_for_line();
             continue;
         }
+        check_rho_value(state, unit, title, row, x, range);
         from = std::max(f, 1);
         to = std::min(l, n);
         value = x;

@@ -12,7 +12,9 @@
 //
 // A block line whose values fail to read is reported and passed over (no
 // value of it is applied); the end of name.rho within a line's values ends
-// the field. Cell fields hold NCELL values in cell order (job_file_syntax.h);
+// the field. A value read that is not finite, or outside the range a reader
+// is given, stops the run with the message naming name.rho, the row and the
+// field (check_input_value). Cell fields hold NCELL values in cell order (job_file_syntax.h);
 // a PHREEQC vector holds n_phreeq values, one per cell whose lmphreeq value is
 // above 0. Nothing is ever stored beyond a vector's n_phreeq values.
 #pragma once
@@ -20,8 +22,9 @@
 #include <span>
 #include <string_view>
 
-#include "brisol/model/records.h"
 #include "brisol/model/pending_record_fields.h"
+#include "brisol/model/records.h"
+#include "brisol/model/value_check.h"
 
 namespace brisol {
 
@@ -39,12 +42,13 @@ inline constexpr int INTEGER_FIELD_LINES = 50000;
 /// Real field: fills every cell with `dflt` (when the grid is set), then,
 /// unless `readflag` < 0, reads block lines up to the end line.
 void FELDIN8B(State& state, std::span<double> field, double dflt, std::string_view title,
-              int readflag, int unit, int component);
+              int readflag, int unit, int component, const ValueRange& range = ANY_FINITE);
 
 /// Real field with a factor: readflag 0 fills and reads, > 0 reads without
 /// filling, < 0 returns at once; every value read is multiplied by `factor`.
 void FELDIN8A(State& state, std::span<double> field, double dflt, std::string_view title,
-              int readflag, int unit, int component, double factor);
+              int readflag, int unit, int component, double factor,
+              const ValueRange& range = ANY_FINITE);
 
 /// Profile form: fills, then (unless readflag < 0) reads lines of ten words
 /// k1 k2 i1 i2 j1 j2 z0 c0 a b; a cell of the range gets
@@ -91,7 +95,7 @@ void FELDIN4T(State& state, std::span<int> cellcodes, std::string_view title, in
 /// Per-layer vector: fills vector[0..n-1] with `value`, then reads lines
 /// "from to value" up to the end line; `value` returns the last value read.
 void FELDVEK(State& state, std::span<double> vector, int n, std::string_view title, int unit,
-             double& value);
+             double& value, const ValueRange& range = ANY_FINITE);
 
 // ---- matrix readers -------------------------------------------------------------
 

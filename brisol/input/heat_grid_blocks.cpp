@@ -54,6 +54,21 @@ std::string_view title_of(Ipins3Block b) {
     }
 }
 
+// Specific heats, heat conductivities and cell increments given in block
+// lines must be positive; temperatures finite.
+const ValueRange& range_of(Ipins3Block b) {
+    switch (b) {
+        case BLK_SHW:
+        case BLK_SHM:
+        case BLK_HCO:
+        case BLK_DX:
+        case BLK_DY:
+            return POSITIVE;
+        default:
+            return ANY_FINITE;
+    }
+}
+
 std::span<double> target_of(Ipins3Pass& p, Ipins3Block b) {
     const int t = p.state.STEUERCOM.N_comptot;
     const std::size_t n = p.ncell();
@@ -115,11 +130,11 @@ bool read_field(Ipins3Pass& p, Ipins3Block b, std::span<double> field, char form
         case 'b':
         case 'B':
             if (increment)
-                FELDIN8A(st, field, dflt, title, 1, p.unit, component, 1.0);
+                FELDIN8A(st, field, dflt, title, 1, p.unit, component, 1.0, range_of(b));
             else if (b == BLK_TEM)
                 FELDIN8A(st, field, dflt, title, 0, p.unit, component, 1.0);
             else
-                FELDIN8B(st, field, dflt, title, 0, p.unit, component);
+                FELDIN8B(st, field, dflt, title, 0, p.unit, component, range_of(b));
             return true;
         case 'm':
         case 'M':
@@ -193,7 +208,8 @@ void read_bul_block(Ipins3Pass& p) {
     const BeginLine bl = read_begin_line(line);
     if (!bl.begins) return;
     double value = DEFAULT_BULK_DENSITY;
-    FELDVEK(p.state, p.bulkdens, p.state.STEUERCOM.NLAY, title_of(BLK_BUL), p.unit, value);
+    FELDVEK(p.state, p.bulkdens, p.state.STEUERCOM.NLAY, title_of(BLK_BUL), p.unit, value,
+            POSITIVE);
 }
 
 void read_tce_block(Ipins3Pass& p) {

@@ -7,18 +7,22 @@
 // unit (9500) as an existing file and closed before the reader returns.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
 
-#include "brisol/model/listing.h"
 #include "brisol/input/field_readers.h"
 #include "brisol/input/job_file_syntax.h"
+#include "brisol/model/listing.h"
+#include "brisol/model/property_records.h"
+#include "brisol/model/value_check.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/list_input.h"
 #include "common/lower_case.h"
+#include "common/paths.h"
 #include "common/stop.h"
 
 namespace brisol {
@@ -77,12 +81,25 @@ class MatrixFile {
     }
 
     int lines() const { return lines_; }
+    int unit() const { return unit_; }
 
   private:
     State& state_;
     int unit_;
     int lines_ = 0;
 };
+
+// A value of a matrix file must be finite (row 0: the layer's standard value).
+void check_matrix_value(State& state, const MatrixFile& file, std::string_view title, int k, int i,
+                        int j, double value) {
+    if (std::isfinite(value)) return;
+    std::string what(common::trim(title));
+    what += i == 0 ? ", standard value of layer " + std::to_string(k)
+                   : " of layer " + std::to_string(k) + ", row " + std::to_string(i) + ", column " +
+                         std::to_string(j);
+    check_input_value(state, state.STEUERCOM.LSTUNIT, {"LESMATRIX", file.unit(), file.lines()},
+                      what, value);
+}
 
 bool is_standard(const std::string& header) { return header.find("standard") != std::string::npos; }
 
@@ -111,6 +128,7 @@ bool read_layers(State& state, MatrixFile& file, int first, int last, std::span<
             if (!file.read(std::array<common::ReadTarget, 1>{common::ReadTarget(value)}))
                 return fail(k, 0);
             if constexpr (std::is_same_v<T, double>) {
+                check_matrix_value(state, file, title, k, 0, 0, value);
                 if (standard) *standard = value;
                 value *= factor;
             }
@@ -123,7 +141,10 @@ bool read_layers(State& state, MatrixFile& file, int first, int last, std::span<
             for (std::size_t j = 0; j < ncol; ++j) targets.emplace_back(field[start + j]);
             if (!file.read(targets)) return fail(k, i);
             if constexpr (std::is_same_v<T, double>)
-                for (std::size_t j = 0; j < ncol; ++j) field[start + j] *= factor;
+                for (std::size_t j = 0; j < ncol; ++j) {
+                    check_matrix_value(state, file, title, k, i, int(j) + 1, field[start + j]);
+                    field[start + j] *= factor;
+                }
         }
     }
     return true;
@@ -212,6 +233,15 @@ void LESMATRIX(State& state, int type, int matrixunit, std::span<double> target,
         case 3:
             VERIFY(tables != nullptr, "LESMATRIX type 3 needs the relative-permeability tables");
             FELDTAB(state, *tables, title, matrixunit, linecount);
+            if (tables->NDATASET == 0) {
+                // A two-phase model needs the curves of at least one rock type.
+                const std::string text = " ERROR in FELDTAB: file " +
+                                         input_file_name(state, matrixunit) +
+                                         " holds no dataset of relative permeabilities (" +
+                                         std::string(common::trim(title)) + ") !";
+                to_console_then_listing(state, std::string_view(text));
+                common::stop_run(common::EXIT_ERROR);
+            }
             break;
         default:
             type_wrong();

@@ -6,15 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "brisol/model/listing.h"
 #include "brisol/input/field_readers.h"
 #include "brisol/input/job_file_syntax.h"
 #include "brisol/input/word_splitters.h"
+#include "brisol/model/listing.h"
+#include "brisol/model/value_check.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/list_input.h"
-#include "common/paths.h"
 #include "common/lower_case.h"
+#include "common/paths.h"
 #include "common/stop.h"
 
 namespace brisol {
@@ -141,11 +142,25 @@ Block read_rho(State& state, int unit, int& row) {
     auto& sd = state.STOFFDAT;
     const std::size_t n = static_cast<std::size_t>(std::max(state.STEUERCOM.N_ncomp, 0));
     VERIFY(n <= static_cast<std::size_t>(MAXCOMP), "more components than the rho lists hold");
+    // The water's density and viscosity are positive; every other value (0
+    // where a job leaves a phase or component without one) is not negative.
+    const std::pair<std::string_view, const ValueRange*> records[] = {
+        {"maximum fraction", &NOT_NEGATIVE}, {"density", &POSITIVE}, {"viscosity", &POSITIVE}};
+    int r = 0;
     for (auto [list, second] : {std::pair{&sd.MAXFRAC, &sd.CSATX}, std::pair{&sd.DENS, &sd.RHOGAS0},
                                 std::pair{&sd.VISC, &sd.ETASATX}}) {
         const Block b = read_rho_record(state, unit, (*list)[0], *second,
                                         std::span<double>(*list).subspan(1, n), row);
         if (b != Block::ok) return b;
+        const auto [what, range] = records[r++];
+        const InputPlace place{"IPINS2", unit, row};
+        const int IOUT = state.STEUERCOM.LSTUNIT;
+        check_input_value(state, IOUT, place, std::string(what) + " of water", (*list)[0], *range);
+        check_input_value(state, IOUT, place, std::string(what) + " of gas", *second, NOT_NEGATIVE);
+        for (std::size_t c = 1; c <= n; ++c)
+            check_input_value(state, IOUT, place,
+                              std::string(what) + " of component " + std::to_string(c), (*list)[c],
+                              NOT_NEGATIVE);
     }
     const double f = state.STEUERCOM.CONCFACT;
     for (std::size_t c = 0; c <= n; ++c) sd.MAXFRAC[c] *= f;

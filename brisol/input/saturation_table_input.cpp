@@ -2,10 +2,12 @@
 // as Brooks-Corey or van Genuchten-Mualem parameters become rows of SATTAB,
 // each dataset sorted by saturation between an added lower and upper row,
 // with its characteristic saturations. Bad datasets (numbers out of 1..100,
-// rows beyond the 1000th, unreadable or out-of-range values, correlation
+// rows beyond the 1000th, unreadable or out-of-range values: saturations
+// above 1 or not numbers, relative permeabilities outside 0..1, correlation
 // parameters that give no usable curve) stop the run after their message.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "brisol/input/word_splitters.h"
 #include "brisol/model/listing.h"
 #include "brisol/model/property_records.h"
+#include "brisol/model/value_check.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/list_input.h"
@@ -123,19 +126,23 @@ std::vector<std::string> generate_rows(Reader& r, int kind, int k, const std::st
     if (!read_word(w, 6, lg) || lg == 0.0) lg = p[4];
     const double swr = p[0], sgr = p[1];
     const double c = 1.0 - sgr - swr;
-    const bool unusable = c <= 0.0 || c > 1.0 ||
-                          (kind == BROOKS_COREY ? p[2] <= 0.0 : (p[2] <= 1.0 || p[3] <= 0.0));
+    const bool unusable =
+        !std::all_of(std::begin(p), std::end(p), [](double x) { return std::isfinite(x); }) ||
+        !std::isfinite(lg) || c <= 0.0 || c > 1.0 ||
+        (kind == BROOKS_COREY ? p[2] <= 0.0 : (p[2] <= 1.0 || p[3] <= 0.0));
     if (unusable) {
         console::write_formatted(FMT_BROOKS_GENUCH, {k});
         wait_for_line();
         common::stop_run(common::EXIT_ERROR);
     }
     const double margin = r.t.SATMARGIN;
-    const double step = c / 20.0;
     std::vector<std::string> rows;
-    double s = swr;
+    // Each row's saturation from its number, the last one exactly 1 - Sgr
+    // (Se = 1): summed steps would miss it by rounding and leave the gas a
+    // tiny permeability at the highest saturation.
     for (int i = 1; i <= 21; ++i) {
-        const double se = std::min(1.0, (s - swr) / c);
+        const double s = i == 21 ? 1.0 - sgr : swr + c * double(i - 1) / 20.0;
+        const double se = i == 21 ? 1.0 : std::min(1.0, (s - swr) / c);
         const double floor_t = std::max(margin, (s - swr + margin) / c);
         double krl = 0.0, krg = 0.0, pc = 0.0;
         if (kind == BROOKS_COREY) {
@@ -163,7 +170,6 @@ std::vector<std::string> generate_rows(Reader& r, int kind, int k, const std::st
         krg = std::clamp(krg, 0.0, 1.0);
         rows.push_back(common::format_line(FMT_GENERATED_ROW, {s, krg, krl, pc}));
         if (s >= 1.0) break;
-        s += step;
     }
     return rows;
 }
@@ -181,7 +187,8 @@ std::vector<std::size_t> order_rows(Reader& r, const std::vector<std::string>& r
             wait_for_line();
             common::stop_run(common::EXIT_ERROR);
         }
-        if (w[i] > 1.0) r.read_error(lines[i]);  // a saturation above 1 cannot be placed
+        // A saturation above 1 or not a number cannot be placed.
+        if (!(std::isfinite(w[i]) && w[i] <= 1.0)) r.read_error(lines[i]);
     }
     std::vector<std::size_t> ordered;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -216,6 +223,13 @@ int store_dataset(Reader& r, int k, int r0, const std::vector<std::string>& rows
         if (!read_word(w, 1, t.TABSW[j]) || !read_word(w, 2, t.TABKRG[j]) ||
             !read_word(w, 3, t.TABKRL[j]) || !read_word(w, 4, t.TABPC[j]))
             r.read_error(lines[static_cast<std::size_t>(i - 1)]);
+        // Relative permeabilities lie in 0..1, capillary pressures are finite.
+        const InputPlace place{"FELDTAB", r.unit, lines[static_cast<std::size_t>(i - 1)]};
+        const int IOUT = sc.LSTUNIT;
+        check_input_value(r.state, IOUT, place, "gas relative permeability", t.TABKRG[j], FRACTION);
+        check_input_value(r.state, IOUT, place, "liquid relative permeability", t.TABKRL[j],
+                          FRACTION);
+        check_input_value(r.state, IOUT, place, "capillary pressure", t.TABPC[j]);
         pmax = std::max(pmax, t.TABPC[j]);
         if (sc.NTENSID > 0) {
             double v5 = 0.0, v6 = 0.0;

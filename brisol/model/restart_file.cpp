@@ -1,18 +1,27 @@
 // SAVFILE: the restart file as a binary stream of the unit table, written and
 // read block by block in the layout of the header comment of restart_file.h.
 //
-// A read of a file with another phase model stops the run after its structure
-// message: its gas and saturation blocks would load a wrong state. Before the
-// first write over the file this run read, that file is kept as <file>.bak.
+// A read checks the file against the job before it uses any value: a header
+// of another phase model or transport set-up, a length other than its sizes
+// and the grid give, or a value that is not finite stops the run (message on
+// the console and the listing, exit status 1) and leaves the file as it is.
+// Before the first write over the file this run read, that file is kept as
+// <file>.bak.
 #include "brisol/model/restart_file.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <span>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "brisol/model/listing.h"
+#include "brisol/model/value_check.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/paths.h"
@@ -74,10 +83,43 @@ void both(State& state, std::string_view format, std::initializer_list<common::F
     write_listing(state, state.STEUERCOM.LSTUNIT, text);
 }
 
-// A message of a failed read on the console, then the pause.
-void read_failed(std::string_view format) {
-    console::write_line(common::format_line(format, {}));
+// A refused restart file: the message to the console and the listing, the
+// pause, then the stop. The file itself is left as it is.
+[[noreturn]] void refuse(State& state, const std::vector<std::string>& records) {
+    for (const std::string& r : records) {
+        console::write_line(r);
+        write_listing(state, state.STEUERCOM.LSTUNIT, r);
+    }
     wait_for_line();
+    common::stop_run(common::EXIT_ERROR);
+}
+
+[[noreturn]] void read_failed(State& state, std::string_view format) {
+    refuse(state, common::format_records(format, {}));
+}
+
+// Every value behind the header must be a finite number; the first that is
+// not stops the run, named by its block and its place in the block.
+void check_saved_values(State& state, int unit, const std::filesystem::path& path, std::size_t n,
+                        std::size_t c) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(29);
+    const std::size_t ends[] = {15 * n, 19 * n, 20 * n, 20 * n + c, 20 * n + 2 * c, 20 * n + 3 * c};
+    const char* names[] = {"water block",
+                           "gas block",
+                           "saturation block",
+                           "mobile concentration block",
+                           "second concentration block",
+                           "immobile concentration block",
+                           "PHREEQC block"};
+    double v = 0.0;
+    for (std::size_t i = 0; in.read(reinterpret_cast<char*>(&v), sizeof v); ++i) {
+        if (std::isfinite(v)) continue;
+        std::size_t b = 0, start = 0;
+        while (b < 6 && i >= ends[b]) start = ends[b++];
+        check_input_value(state, state.STEUERCOM.LSTUNIT, {"SAVFILE", unit, 0},
+                          std::string(names[b]) + ", value " + std::to_string(i - start + 1), v);
+    }
 }
 
 double at(std::span<const double> a, std::size_t i) { return i < a.size() ? a[i] : 0.0; }
@@ -133,7 +175,10 @@ void write_file(State& state, int unit, int period, double time, int step) {
     for (std::size_t i = 0; i < p; ++i) units.write_value(unit, phr ? at(f.PHRVALUES, i) : 0.0);
 }
 
-// Reads the file on `unit`; every failure reports, pauses and returns.
+// Reads the file on `unit`. A file that is not one of this job (a damaged
+// header, another phase model or transport set-up, a length other than the
+// header's sizes and the current grid give) or holds a value that is not a
+// finite number stops the run before the state is used.
 void read_file(State& state, int unit, const std::string& file, double& time) {
     auto& units = state.units;
     auto& sc = state.STEUERCOM;
@@ -149,24 +194,37 @@ void read_file(State& state, int unit, const std::string& file, double& time) {
         units.read_value(unit, h.trans) != common::IO_OK ||
         units.read_value(unit, h.nphase) != common::IO_OK ||
         units.read_value(unit, h.ncomp) != common::IO_OK ||
-        units.read_value(unit, h.ncomptot) != common::IO_OK) {
-        read_failed(FMT_HEADER_ERROR);
-        return;
-    }
+        units.read_value(unit, h.ncomptot) != common::IO_OK || (h.trans != 'y' && h.trans != 'n') ||
+        h.nphase < 0 || h.nphase > 3 || h.ncomp < 0 || h.ncomp > 100 || h.ncomptot < 0 ||
+        h.ncomptot > 101 || !std::isfinite(h.time))
+        read_failed(state, FMT_HEADER_ERROR);
     const char trans = state.SCHALTER.TRANS;
     if (h.nphase != sc.NPhase || (h.trans == 'n' && trans != h.trans) || h.ncomp > sc.N_ncomp ||
         sc.N_comptot < h.ncomptot) {
-        console::write_line(common::format_line(
-            FMT_STRUCTURE, {std::string(1, h.trans), std::string(1, trans), int(h.nphase),
-                            sc.NPhase, int(h.ncomp), sc.N_ncomp, int(h.ncomptot), sc.N_comptot}));
-        wait_for_line();
-        if (h.nphase != sc.NPhase) common::stop_run(common::EXIT_ERROR);
+        refuse(state, common::format_records(
+                          FMT_STRUCTURE,
+                          {std::string(1, h.trans), std::string(1, trans), int(h.nphase), sc.NPhase,
+                           int(h.ncomp), sc.N_ncomp, int(h.ncomptot), sc.N_comptot}));
     }
+    // The length the header's sizes and the current grid give.
+    const std::uintmax_t expected = 29 + 160 * std::uintmax_t(n) +
+                                    24 * std::uintmax_t(n) * std::uintmax_t(h.ncomptot) +
+                                    8 * std::uintmax_t(p);
+    std::error_code ec;
+    const auto path = units.file_of(unit);
+    const std::uintmax_t length = path ? std::filesystem::file_size(*path, ec) : 0;
+    if (!path || ec || length != expected) {
+        const std::string text = " ERROR: sav-file " + file + " holds " + std::to_string(length) +
+                                 " bytes; its header and the current grid of " + std::to_string(n) +
+                                 " cells need " + std::to_string(expected) + " !";
+        refuse(state, {text});
+    }
+    check_saved_values(state, unit, *path, n, n * std::size_t(h.ncomptot));
     time = h.time;
     const bool with_perm = sw[0] == 'R';
     std::array<double, 15> g{};
     for (std::size_t m = 0; m < n; ++m) {
-        if (!read_doubles(units, unit, g.data(), g.size())) return read_failed(FMT_WATER_ERROR);
+        if (!read_doubles(units, unit, g.data(), g.size())) read_failed(state, FMT_WATER_ERROR);
         put(f.HNEW, m, g[0]);
         put(f.VXL, m, g[1]);
         put(f.VYL, m, g[2]);
@@ -189,7 +247,7 @@ void read_file(State& state, int unit, const std::string& file, double& time) {
     const bool gas = sc.NPhase > 0 && sw[2] == 'r';
     std::array<double, 4> gg{};
     for (std::size_t m = 0; m < n; ++m) {
-        if (!read_doubles(units, unit, gg.data(), gg.size())) return read_failed(FMT_GAS_ERROR);
+        if (!read_doubles(units, unit, gg.data(), gg.size())) read_failed(state, FMT_GAS_ERROR);
         if (!gas) continue;
         put(f.PGAS, m, gg[0]);
         put(f.VXG, m, gg[1]);
@@ -200,7 +258,7 @@ void read_file(State& state, int unit, const std::string& file, double& time) {
     const bool sat = sc.NPhase >= 2 && sw[2] == 'r';
     for (std::size_t m = 0; m < n; ++m) {
         double s = 0.0;
-        if (!read_doubles(units, unit, &s, 1)) return read_failed(FMT_SAT_ERROR);
+        if (!read_doubles(units, unit, &s, 1)) read_failed(state, FMT_SAT_ERROR);
         if (!sat) continue;
         put(f.SWAT, m, s);
         for (auto* level : {&f.FELD027, &f.FELD026, &f.FELD025, &f.FELD024}) put(*level, m, s);
@@ -211,17 +269,17 @@ void read_file(State& state, int unit, const std::string& file, double& time) {
         const bool take = sw[1] == 'r' && same;
         double v = 0.0;
         for (std::size_t i = 0; i < saved; ++i) {
-            if (!read_doubles(units, unit, &v, 1)) return read_failed(FMT_MOBILE_ERROR);
+            if (!read_doubles(units, unit, &v, 1)) read_failed(state, FMT_MOBILE_ERROR);
             if (!take) continue;
             put(f.CONC, i, v);
             for (auto* level : {&f.FELD062, &f.FELD065, &f.FELD064, &f.FELD045}) put(*level, i, v);
         }
         for (std::size_t i = 0; i < saved; ++i) {
-            if (!read_doubles(units, unit, &v, 1)) return read_failed(FMT_MOBILE_ERROR);
+            if (!read_doubles(units, unit, &v, 1)) read_failed(state, FMT_MOBILE_ERROR);
             if (take) put(f.CONC2, i, v);
         }
         for (std::size_t i = 0; i < saved; ++i) {
-            if (!read_doubles(units, unit, &v, 1)) return read_failed(FMT_IMMOBILE_ERROR);
+            if (!read_doubles(units, unit, &v, 1)) read_failed(state, FMT_IMMOBILE_ERROR);
             if (!take || sc.IDUAL != 1) continue;
             put(f.CIMM, i, v);
             for (auto* level : {&f.FELD019, &f.FELD017, &f.FELD016, &f.FELD018}) put(*level, i, v);
@@ -230,7 +288,7 @@ void read_file(State& state, int unit, const std::string& file, double& time) {
     if (p > 0 && state.SCHALTER.TRANS == 'y' && state.SCHALTER.PHREEQCSW == 'y') {
         double v = 0.0;
         for (std::size_t i = 0; i < p; ++i) {
-            if (!read_doubles(units, unit, &v, 1)) return read_failed(FMT_PHREEQC_ERROR);
+            if (!read_doubles(units, unit, &v, 1)) read_failed(state, FMT_PHREEQC_ERROR);
             put(f.PHRVALUES, i, v);
         }
     }

@@ -13,6 +13,7 @@
 #include "brisol/flowpackages/array_printers.h"
 #include "brisol/flowpackages/package_input.h"
 #include "brisol/model/listing.h"
+#include "brisol/model/value_check.h"
 #include "common/edit_format.h"
 #include "common/paths.h"
 #include "common/stop.h"
@@ -173,7 +174,8 @@ std::string array_text(const std::string& label, int K) {
 
 template <class T>
 void read_array(State& state, std::span<T> A, std::string_view ANAME, int II, int JJ, int K, int IN,
-                int IOUT, std::string_view routine, bool twin) {
+                int IOUT, std::string_view routine, bool twin,
+                const ValueRange& range = ANY_FINITE) {
     constexpr bool integer = std::is_same_v<T, int>;
     const std::size_t count = std::size_t(std::max(II, 0)) * std::size_t(std::max(JJ, 0));
     VERIFY(A.size() >= count, std::string(routine) + ": array shorter than II x JJ");
@@ -184,6 +186,11 @@ void read_array(State& state, std::span<T> A, std::string_view ANAME, int II, in
     const auto kind = integer ? common::InputKind::integer : common::InputKind::real;
 
     if (c.code == 0) {
+        if constexpr (!integer)
+            check_input_value(
+                state, IOUT, {routine, IN},
+                std::string(common::trim(ANAME)) + (K > 0 ? " of layer " + std::to_string(K) : ""),
+                constant, range);
         std::fill_n(A.begin(), count, constant);
         const std::string_view fmt = integer
                                          ? (K > 0 ? FMT_INT_CONSTANT_LAYER : FMT_INT_CONSTANT)
@@ -299,6 +306,20 @@ void read_array(State& state, std::span<T> A, std::string_view ANAME, int II, in
     }
     if (constant != T(0))
         for (std::size_t n = 0; n < count; ++n) A[n] *= constant;
+    if constexpr (!integer) {
+        // Every value as it will be used must be admissible; the message names the cell.
+        const int unit = c.code < 0 ? -c.code : IN;
+        for (int i = 1; i <= II; ++i)
+            for (int j = 1; j <= JJ; ++j) {
+                const double v = A[std::size_t(i - 1) * std::size_t(JJ) + std::size_t(j - 1)];
+                if (admissible(v, range)) continue;
+                check_input_value(state, IOUT, {routine, unit, 0},
+                                  std::string(common::trim(ANAME)) +
+                                      (K > 0 ? " of layer " + std::to_string(K) + "," : "") +
+                                      " row " + std::to_string(i) + ", column " + std::to_string(j),
+                                  v, range);
+            }
+    }
     if (c.print < 0) return;
     if constexpr (integer) {
         print_integer_layer(state, A, label, 0, 0, 0, JJ, II, 0, c.print, IOUT);
@@ -384,8 +405,8 @@ std::string read_transport_record(State& state, int IOUT, std::string_view routi
 }
 
 void RARRAY(State& state, std::span<double> A, std::string_view ANAME, int II, int JJ, int K,
-            int IN, int IOUT) {
-    read_array(state, A, ANAME, II, JJ, K, IN, IOUT, "RARRAY", false);
+            int IN, int IOUT, const ValueRange& range) {
+    read_array(state, A, ANAME, II, JJ, K, IN, IOUT, "RARRAY", false, range);
 }
 
 void RARRAYINI(State& state, std::span<double> A, std::string_view ANAME, int II, int JJ, int K,

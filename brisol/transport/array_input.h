@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "brisol/model/records.h"
+#include "brisol/model/value_check.h"
 #include "common/edit_format.h"
 
 namespace brisol {
@@ -22,9 +23,11 @@ inline constexpr int NZMAX_REAL = 200;
 inline constexpr int NZMAX_INT = 20;
 
 /// Reads a real array of II rows of JJ values; K > 0 names the layer in the
-/// listing. Prints through PRTLAYT when the print code is 0 or more.
+/// listing. Prints through PRTLAYT when the print code is 0 or more. Every
+/// value, after the multiplier, must be finite and lie in `range`; else the
+/// run stops with the message naming the file, the array, the cell and the value.
 void RARRAY(State& state, std::span<double> A, std::string_view ANAME, int II, int JJ, int K,
-            int IN, int IOUT);
+            int IN, int IOUT, const ValueRange& range = ANY_FINITE);
 
 /// RARRAY's twin for the initial concentrations (prints through PRTLAYT2).
 void RARRAYINI(State& state, std::span<double> A, std::string_view ANAME, int II, int JJ, int K,

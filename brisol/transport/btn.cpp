@@ -208,7 +208,8 @@ void BTNREAD(State& state, int unit, int NCOL, int NROW, int NLAY, std::span<con
 
     // Records 10 and 11: porosity, boundary codes made consistent with the flow model.
     for (int k = 1; k <= NLAY; ++k)
-        RARRAY(state, slice(porosity, k), "EFFECTIVE POROSITY      ", NROW, NCOL, k, unit, IOUT);
+        RARRAY(state, slice(porosity, k), "EFFECTIVE POROSITY      ", NROW, NCOL, k, unit, IOUT,
+               FRACTION);
     int thin = 0, noflow = 0;
     for (int k = 1; k <= NLAY; ++k) {
         IARRAY(state, slice(icbund, k), "CONCN. BOUNDARY ARRAY   ", NROW, NCOL, k, unit, IOUT);

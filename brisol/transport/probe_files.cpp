@@ -1,7 +1,9 @@
 // q3d_lesen. Each file is rewound and read from its header; a file with its
 // repetition on takes its own period ((kper - 1) mod nstress) + 1. An end of
-// file anywhere is a read error. Probe heat that no model layer takes is
-// reported once per file and period.
+// file anywhere is a read error. A value that is not a finite number (or a
+// radius of influence that is not positive) stops the run with the message
+// naming the file, the record and the value. Probe heat that no model layer
+// takes is reported once per file and period.
 #include "brisol/transport/probe_files.h"
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "brisol/input/word_splitters.h"
+#include "brisol/model/value_check.h"
 #include "brisol/model/well_record.h"
 #include "common/console.h"
 #include "common/edit_format.h"
@@ -35,6 +38,14 @@ void values(const std::string& rec, std::string_view format, std::vector<double>
     std::vector<common::ReadTarget> t;
     for (double& x : v) t.emplace_back(x);
     if (common::read_formatted(rec, format, t) == common::IO_ERROR) throw ReadFail{};
+}
+
+// The values of the record just read on unit u must be finite numbers.
+void check_values(State& st, int IOUT, int u, std::string_view what, const std::vector<double>& v,
+                  std::size_t first = 1) {
+    for (std::size_t i = 0; i < v.size(); ++i)
+        check_input_value(st, IOUT, {"q3d_lesen", u},
+                          std::string(what) + " " + std::to_string(i + first), v[i]);
 }
 
 void both(State& st, int IOUT, const std::string& text) {
@@ -98,6 +109,10 @@ void q3d_lesen(State& st, int IOUT, int NPERmod, int KPER, double PERLEN) {
                     throw ReadFail{};
             }
             if (kmab < 1) throw ReadFail{};
+            const InputPlace head_place{"q3d_lesen", u};
+            check_input_value(st, IOUT, head_place, "radius of influence", radius, POSITIVE);
+            check_input_value(st, IOUT, head_place, "lowest temperature", tminp);
+            check_input_value(st, IOUT, head_place, "highest temperature", tmaxp);
             st.NAMENCOM.TBOUNDHI = std::min(st.NAMENCOM.TBOUNDHI, tminp);
             st.NAMENCOM.TBOUNDLO = std::max(st.NAMENCOM.TBOUNDLO, tmaxp);
             // Too few periods.
@@ -120,17 +135,23 @@ void q3d_lesen(State& st, int IOUT, int NPERmod, int KPER, double PERLEN) {
             pb[0] = KPER, pb[6] = kmab, pb[12] = radius, pb[18] = tminp, pb[24] = tmaxp;
             std::vector<double> z, te, a, tb, c, tot;
             values(next(st, u), FMT_Q3D_VALUES, z, std::size_t(kmab));
+            check_values(st, IOUT, u, "layer coordinate", z);
             values(next(st, u), FMT_Q3D_VALUES, te, std::size_t(kmab));
+            check_values(st, IOUT, u, "ground temperature", te);
             // This file's own period.
             const int kp = KPER <= nstress || !cycle ? KPER : ((KPER - 1) % nstress) + 1;
             for (int s = 0; s < (kp - 1) * 4; ++s) next(st, u);
             const int L = sc.NLAY;
             pb[std::size_t(6 * L + 2)] = pb[std::size_t(6 * L + 4)] = 0.0;
             values(next(st, u), FMT_Q3D_LINE_A, a, std::size_t(kmab) + 1);
+            check_input_value(st, IOUT, {"q3d_lesen", u}, "time", a[0]);
             tlast = a[0];
             a.erase(a.begin());
+            check_values(st, IOUT, u, "heating flow", a);
             values(next(st, u), FMT_Q3D_VALUES, tb, std::size_t(kmab));
+            check_values(st, IOUT, u, "borehole temperature", tb);
             values(next(st, u), FMT_Q3D_VALUES, c, std::size_t(kmab));
+            check_values(st, IOUT, u, "cooling flow", c);
             std::string dline = next(st, u);
             dline.resize(ZEILE_LINE, ' ');
             ZeileWords dw;
@@ -138,6 +159,7 @@ void q3d_lesen(State& st, int IOUT, int NPERmod, int KPER, double PERLEN) {
             auto blank = [](const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; };
             const std::size_t ntot = blank(dw[8]) ? 7 : blank(dw[9]) ? 8 : 10;
             values(dline, FMT_Q3D_VALUES, tot, ntot);
+            check_values(st, IOUT, u, "period total", tot);
             tot.resize(10, 0.0);
             // Period totals.
             const double d = PERLEN * su;

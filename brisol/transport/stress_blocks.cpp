@@ -1,6 +1,8 @@
 // IPINS4 and its section readers. Every line read counts in LROW; a data
 // line is uncounted while it is examined and counted again once it was read,
-// so that a line that cannot be read keeps the number of the next one.
+// so that a line that cannot be read keeps the number of the next one. A
+// value read that is not finite (a well radius that is not positive where
+// the well model needs it) stops the run naming name.rho, the row and the value.
 #include "brisol/transport/stress_blocks.h"
 
 #include <algorithm>
@@ -12,10 +14,12 @@
 #include "brisol/input/job_file_syntax.h"
 #include "brisol/input/word_splitters.h"
 #include "brisol/model/listing.h"
+#include "brisol/model/value_check.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/list_input.h"
 #include "common/lower_case.h"
+#include "common/paths.h"
 
 namespace brisol {
 
@@ -82,6 +86,29 @@ bool carried(const State& state, int m) {
     return state.KOMPLIST.LIQLIST[at] != 0 || state.KOMPLIST.GASLIST[at] != 0;
 }
 
+// The values of a record line: concentrations and temperatures, and for a
+// well its bottom-hole value and skin, must be finite; the radius of a well
+// whose bottom-hole value is given must be positive (the well model divides
+// by it). A counted line is the row before LROW, an uncounted one LROW.
+void check_line_values(State& state, int unit, bool well, std::span<const double> work, int nvals,
+                       bool counted) {
+    const STEUERCOM& sc = state.STEUERCOM;
+    const int N = sc.N_comptot;
+    const InputPlace place{"SSMSTRESS", unit, sc.LROW - (counted ? 1 : 0)};
+    for (int v = 0; v < nvals; ++v) {
+        const int m = v + 2;
+        std::string what;
+        if (m <= N)
+            what = m <= sc.N_ncomp ? "concentration of component " + std::to_string(m)
+                                   : std::string("temperature");
+        else
+            what = m == N + 1 ? "bottom-hole value" : m == N + 2 ? "skin" : "well radius";
+        const bool radius = well && m == N + 3 && work[std::size_t(N - 1)] > -1.0E20;
+        check_input_value(state, sc.LSTUNIT, place, what, work[std::size_t(v)],
+                          radius ? POSITIVE : ANY_FINITE);
+    }
+}
+
 void record_reader(State& state, bool well, std::span<double> list, int reclen, int count,
                    std::string_view title, int unit, std::span<double> work, int first,
                    double factor, int& given, int ncomp, int KPER, std::span<const double> DELC,
@@ -129,6 +156,7 @@ void record_reader(State& state, bool well, std::span<double> list, int reclen, 
             both_formatted(state, false, FMT_WELL_SHORT, {k, std::abs(i), j});
             work[std::size_t(N - 1)] = MISSING;
         }
+        if (!probe) check_line_values(state, unit, well, work, nvals, nvals == V);
         // The first unmarked record of the cell takes the line.
         int r = 0;
         for (int q = 1; q <= count && r == 0; ++q) {
@@ -218,6 +246,8 @@ void FELDIN8S(State& state, std::span<double> slice, double /*unused*/, std::str
             }
             continue;
         }
+        check_input_value(state, sc.LSTUNIT, {"FELDIN8S", unit, sc.LROW},
+                          std::string(common::trim(title)), value);
         ++state.STEUERCOM.LROW;
         i1 = std::clamp(i1, 1, sc.NROW);
         i2 = std::min(std::max(i2, i1), sc.NROW);

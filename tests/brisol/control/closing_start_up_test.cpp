@@ -60,7 +60,8 @@ TEST_F(ClosingTest, StartTimeWithoutTransportRecordsZeroAndItsReplaySetsZero) {
 
 TEST_F(ClosingTest, StartTimeAnswers) {
     struct Case { std::string typed; double start; };
-    for (const Case& c : {Case{"\n", 0.0}, Case{"abc\n2.5\n", 2.5}, Case{"  7\n", 7.0}}) {
+    for (const Case& c : {Case{"\n", 0.0}, Case{"abc\n2.5\n", 2.5}, Case{"  7\n", 7.0},
+                          Case{"NaN\nInf\n-Infinity\n4\n", 4.0}}) {
         state().SCHALTER.TRANS = 'y';
         batch(false);
         set_answers(c.typed);
@@ -81,6 +82,16 @@ TEST_F(ClosingTest, FailedStartTimeReplayGoesOnAtTheKeyboard) {
     brisol::transport_start_time(state(), "day ");
     EXPECT_TRUE(output_has("ERROR in BATCH-file at \"Start time\", Go on in dialog mode !"));
     EXPECT_EQ(state().STEUERCOM.IBATCH, 0);
+    EXPECT_EQ(state().STOFFDAT.TRANSSTART, 3.0);
+}
+
+TEST_F(ClosingTest, StartTimeReplayThatIsNotANumberGoesOnAtTheKeyboard) {
+    state().SCHALTER.TRANS = 'y';
+    write_file("batch.con", "INACTIVE batch control\n NaN      ! Start time in day\n");
+    batch(true);
+    set_answers("3\n");
+    brisol::transport_start_time(state(), "day ");
+    EXPECT_TRUE(output_has("ERROR in BATCH-file at \"Start time\", Go on in dialog mode !"));
     EXPECT_EQ(state().STOFFDAT.TRANSSTART, 3.0);
 }
 

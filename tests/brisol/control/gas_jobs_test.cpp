@@ -57,53 +57,95 @@ TEST_F(GasJob, ClosedGasBoxComesToTheMeanPressure) {
 // capillary equilibrium, pg - pl = Pc(Sw) between the table rows at 0.4825
 // (0.05/sqrt(0.45) bar) and 0.525 (0.05/sqrt(0.5) bar). Both phases keep
 // their mass: 1.65e6 kg of water, 2951.93 kg of gas.
-TEST_F(GasJob, ClosedTwoPhaseBoxKeepsBothPhases) {
-    copy_example("two_phase_box");
-    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
-    const auto& f = state().FELDDESK;
-    const double pc0 = 0.05 / std::sqrt(0.45) * 1.0E5, pc1 = 0.05 / std::sqrt(0.5) * 1.0E5;
-    double sw = 0.0;
-    for (std::size_t c = 0; c < 11; ++c) {
-        const double S = f.SWAT[c];
-        ASSERT_GT(S, 0.4825) << c;
-        ASSERT_LT(S, 0.525) << c;
-        sw += S / 11.0;
-        EXPECT_NEAR(f.PGAS[c], 16.0 / 11.0 * 1.0E5, 1.0) << c;
-        const double pc = pc0 + (S - 0.4825) / 0.0425 * (pc1 - pc0);
-        EXPECT_NEAR(f.PGAS[c] - f.HNEW[c], pc, 0.5) << c;
-    }
-    EXPECT_NEAR(sw, 0.5, 1.0E-6);
+class ClosedTwoPhaseBox : public GasJob {
+  protected:
+    void check_box() {
+        const auto& f = state().FELDDESK;
+        const double pc0 = 0.05 / std::sqrt(0.45) * 1.0E5, pc1 = 0.05 / std::sqrt(0.5) * 1.0E5;
+        double sw = 0.0;
+        for (std::size_t c = 0; c < 11; ++c) {
+            const double S = f.SWAT[c];
+            ASSERT_GT(S, 0.4825) << c;
+            ASSERT_LT(S, 0.525) << c;
+            sw += S / 11.0;
+            EXPECT_NEAR(f.PGAS[c], 16.0 / 11.0 * 1.0E5, 1.0) << c;
+            const double pc = pc0 + (S - 0.4825) / 0.0425 * (pc1 - pc0);
+            EXPECT_NEAR(f.PGAS[c] - f.HNEW[c], pc, 0.5) << c;
+        }
+        EXPECT_NEAR(sw, 0.5, 1.0E-6);
 
-    const double water = 11 * 300.0 * 0.5 * 1000.0;
-    const double gas = 16.0E5 * 0.5 * 300.0 * 1.275E-5 * 273.16 / 283.16;
-    const auto budget = rows("budget_0.dat");
-    ASSERT_GE(budget.size(), 2u);
-    EXPECT_NEAR(budget.front()[1], water, 1.0E-3);
-    EXPECT_NEAR(budget.front()[3], gas, 1.0E-3);
-    EXPECT_NEAR(budget.back()[0], 1.0E7, 1.0E-3);
-    EXPECT_NEAR(budget.back()[1], water, 0.1);  // 6e-8 of the water
-    EXPECT_NEAR(budget.back()[3], gas, 0.01);   // 3e-6 of the gas
-    // Storage released and taken up by each phase over the run: what one part
-    // of the box gave the other took (constant-head terms 0).
-    const auto rates = rows("flowrate.dat");
-    ASSERT_FALSE(rates.empty());
-    const std::vector<double>& last = rates.back();
-    ASSERT_EQ(last.size(), 17u) << read_file(dir_ / "flowrate.dat");
-    EXPECT_GT(last[9], 500.0);
-    EXPECT_NEAR(last[9] - last[10], 0.0, 0.05);   // water, 5e-5 of the exchange
-    EXPECT_GT(last[13], 250.0);
-    EXPECT_NEAR(last[13] - last[14], 0.0, 0.01);  // gas, 2e-5 of the exchange
-    for (std::size_t t : {11u, 12u, 15u, 16u}) EXPECT_EQ(last[t], 0.0) << t;
-    // Its print stop, answered from the batch.con, writes a Tecplot line:
-    // x, Pl, Pl drop, Pg (bar), Sw of each cell.
-    const auto line = rows("box_row.dat");
-    ASSERT_EQ(line.size(), 11u) << read_file(dir_ / "box_row.dat");
-    for (std::size_t c = 0; c < line.size(); ++c) {
-        EXPECT_NEAR(line[c][0], 5.0 + 10.0 * double(c), 1.0E-9);
-        EXPECT_NEAR(line[c][1], f.HNEW[c] / 1.0E5, 1.0E-5) << c;
-        EXPECT_NEAR(line[c][3], 1.45455, 1.0E-5) << c;
-        EXPECT_NEAR(line[c][4], f.SWAT[c], 1.0E-5) << c;
+        const double water = 11 * 300.0 * 0.5 * 1000.0;
+        const double gas = 16.0E5 * 0.5 * 300.0 * 1.275E-5 * 273.16 / 283.16;
+        const auto budget = rows("budget_0.dat");
+        ASSERT_GE(budget.size(), 2u);
+        EXPECT_NEAR(budget.front()[1], water, 1.0E-3);
+        EXPECT_NEAR(budget.front()[3], gas, 1.0E-3);
+        EXPECT_NEAR(budget.back()[0], 1.0E7, 1.0E-3);
+        EXPECT_NEAR(budget.back()[1], water, 0.1);  // 6e-8 of the water
+        EXPECT_NEAR(budget.back()[3], gas, 0.01);   // 3e-6 of the gas
+        // Storage released and taken up by each phase over the run: what one part
+        // of the box gave the other took (constant-head terms 0).
+        const auto rates = rows("flowrate.dat");
+        ASSERT_FALSE(rates.empty());
+        const std::vector<double>& last = rates.back();
+        ASSERT_EQ(last.size(), 17u) << read_file(dir_ / "flowrate.dat");
+        EXPECT_GT(last[9], 500.0);
+        EXPECT_NEAR(last[9] - last[10], 0.0, 0.05);  // water, 5e-5 of the exchange
+        EXPECT_GT(last[13], 250.0);
+        EXPECT_NEAR(last[13] - last[14], 0.0, 0.01);  // gas, 2e-5 of the exchange
+        for (std::size_t t : {11u, 12u, 15u, 16u}) EXPECT_EQ(last[t], 0.0) << t;
+        // Its print stop, answered from the batch.con, writes a Tecplot line:
+        // x, Pl, Pl drop, Pg (bar), Sw of each cell.
+        const auto line = rows("box_row.dat");
+        ASSERT_EQ(line.size(), 11u) << read_file(dir_ / "box_row.dat");
+        for (std::size_t c = 0; c < line.size(); ++c) {
+            EXPECT_NEAR(line[c][0], 5.0 + 10.0 * double(c), 1.0E-9);
+            EXPECT_NEAR(line[c][1], f.HNEW[c] / 1.0E5, 1.0E-5) << c;
+            EXPECT_NEAR(line[c][3], 1.45455, 1.0E-5) << c;
+            EXPECT_NEAR(line[c][4], f.SWAT[c], 1.0E-5) << c;
+        }
     }
+};
+
+// The example as shipped, 30 steps of factor 1.3, with a pressure accuracy
+// ten times finer than its own (eps-P 1e-3 Pa): at its own 1e-2 Pa the linear
+// solver stops after its first iteration once the slow capillary
+// redistribution changes the pressures by less than that, and the
+// redistribution stalls (7e-5 of the water exchange left unbooked).
+TEST_F(ClosedTwoPhaseBox, KeepsBothPhases) {
+    copy_example("two_phase_box");
+    replace_in("job.rho", "1.E-7 1. 0. 0.", "1.E-8 1. 0. 0.");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+    check_box();
+}
+
+// The whole 1e7 s in one time step, with the observation rows of every part
+// step: the part steps grow back after the reductions of the start, 3.16 times
+// after a reduction and up to ten times otherwise, as far as the gas flow's
+// Courant limit lets them (6e3 s while the pressures differ, 4e6 s at the
+// end), and the box comes to the same state with both balances kept. A part
+// step held at its last length after a reduction would take some 9000 of 1e3 s.
+TEST_F(ClosedTwoPhaseBox, OneLongStepGrowsItsPartSteps) {
+    copy_example("two_phase_box");
+    replace_in("job.bas", "    1.0E07        30       1.3", "    1.0E07         1       1.0");
+    replace_in("batch.con", "n  ! Crank", "N  ! Crank");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+    const auto obs = rows("observation.dat");
+    ASSERT_GE(obs.size(), 5u);
+    EXPECT_LE(obs.size(), 20u) << read_file(dir_ / "observation.dat");
+    EXPECT_NEAR(obs.back()[0], 1.0E7, 1.0E-3);
+    // The first part step is at most a hundredth of the step, every later one
+    // at most ten times the one before.
+    double previous = 0.0, last = 1.0E5 / 10.0, longest = 0.0;
+    for (const auto& row : obs) {
+        const double part = row[0] - previous;
+        EXPECT_LE(part, 10.0 * last * (1.0 + 1.0E-9)) << row[0];
+        longest = std::max(longest, part);
+        previous = row[0];
+        last = part;
+    }
+    EXPECT_GT(longest, 1.0E6);
+    check_box();
 }
 
 // A warm closed two-phase box with heat (3 cells of 10 x 10 x 10 m, porosity
@@ -203,6 +245,84 @@ TEST_F(GasJob, TwoPhaseThroughFlowBalancesEachPhase) {
           std::pair{"   GAS:  STORAGE", "G:_CONSTANT HEAD"}}) {
         const auto st = term(storage), ch = term(head);
         EXPECT_NEAR(ch[0] - ch[1], st[1] - st[0], 2.0E-5 * (ch[0] + ch[1])) << head;
+    }
+}
+
+// A water flood of a gas-filled row (tests/jobs/brisol/water_flood): water at
+// a fixed 20 m head and saturation 0.95 in cell 1, gas at 1 bar, the other
+// cells at the residual water saturation 0.1 of Corey curves without
+// capillary pressure, no liquid storage. The two-phase rows cannot carry it:
+// at the residual saturation the water has no mobility and no storage, and
+// its pressure row no diagonal, so the solution is not a number; above it,
+// without capillarity, the saturations leave 0..1. Neither is mended by a
+// step reduction: the run stops at once (exit 1) and names the cause, the
+// cells and the first of them, on the console and in the listing, instead
+// of reducing the step to nothing. A flat curve of 0.1 bar is the same; with
+// Brooks-Corey capillarity the immobile water alone is named.
+TEST_F(GasJob, WaterFloodWithoutCapillarityStopsNamingTheCause) {
+    struct Case {
+        const char* name;
+        const char* table;    // replacement rows' Pc (bar), or a correlation
+        const char* start;    // start saturation of cells 2 to 11
+        const char* storage;  // primary storage of the bcf
+        std::vector<std::string> lines;
+    };
+    const std::string flat =
+        " capillary pressure flat or zero in      9 cells, first cell k, i, j =    1    1    2";
+    const std::string immobile =
+        " water at its residual saturation, without mobility and liquid storage, in      9 cells, "
+        "first cell k, i, j =    1    1    2";
+    const std::string outside =
+        " water saturation outside 0..1 in      1 cells, first cell k, i, j =    1    1    2";
+    const std::string nan =
+        " ERROR: the two-phase pressure solution is not a number at time 0.0000E+00";
+    const std::string impossible =
+        " ERROR: the two-phase pressure solution holds impossible saturations at time";
+    for (const Case& c :
+         {Case{"zero Pc at Swr", "0.0", "0.1", "0.0", {nan, immobile, flat}},
+          Case{"flat Pc at Swr", "0.1", "0.1", "0.0", {nan, immobile, flat}},
+          Case{"Brooks-Corey at Swr", "bc", "0.1", "0.0", {nan, immobile}},
+          Case{"zero Pc above Swr", "0.0", "0.15", "0.0", {impossible, outside, flat}},
+          Case{"zero Pc with storage", "0.0", "0.1", "1.0E-6", {impossible, outside, flat}}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        copy_case("water_flood");
+        if (std::string(c.table) == "bc") {
+            write_file(dir_ / "job.inp", "dataset 1 brooks-corey\n0.1 0.05 2.0 0.05 0.5\nende\n");
+        } else if (std::string(c.table) != "0.0") {
+            // The job's Corey rows, Se = k / 10, with the capillary pressure of the case.
+            std::string inp = "dataset 1 11 rows\n";
+            for (int k = 0; k <= 10; ++k) {
+                char row[80];
+                std::snprintf(row, sizeof row, "%.3f %.2f %.2f %s\n", 0.1 + 0.085 * k,
+                              (1.0 - 0.1 * k) * (1.0 - 0.1 * k), 0.01 * k * k, c.table);
+                inp += row;
+            }
+            write_file(dir_ / "job.inp", inp + "ende\n");
+        }
+        replace_in("job.rho", "1 1 1 1 2 11 0.1\n", "1 1 1 1 2 11 " + std::string(c.start) + "\n");
+        if (std::string(c.storage) != "0.0")
+            replace_in("job.bcf", "         0       0.0\n         0    1.0E-4",
+                       "         0    " + std::string(c.storage) + "\n         0    1.0E-4");
+        const std::size_t from = output().size();
+        EXPECT_EQ(run_job(), 1) << output().substr(from);
+        state().units.close_all();  // as the program's end does after a stop
+        const std::string console = output().substr(from), listing = read_file(dir_ / "job.lst");
+        for (const std::string* text : {&console, &listing}) {
+            std::size_t at = 0;
+            for (const std::string& line : c.lines) {
+                at = text->find(line, at);
+                EXPECT_NE(at, std::string::npos) << line << "\n" << *text;
+                if (at == std::string::npos) break;
+            }
+            EXPECT_EQ(c.lines.back() == flat,
+                      text->find("capillary pressure flat") != std::string::npos);
+            EXPECT_NE(text->find(" No step reduction mends this: the run stops."),
+                      std::string::npos);
+            EXPECT_EQ(text->find("Number of subtime steps too large"), std::string::npos);
+        }
+        EXPECT_EQ(console.find("Time step reduction"), std::string::npos);
     }
 }
 

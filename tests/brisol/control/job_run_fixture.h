@@ -35,6 +35,13 @@ class JobRunTest : public ControlTest {
             state().units.close_all();
         });
     }
+    // Replaces the first `from` of a job file by `to`; fails when it is not there.
+    void replace_in(const std::string& file, const std::string& from, const std::string& to) {
+        std::string text = read_file(dir_ / file);
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << file << ": " << from;
+        write_file(dir_ / file, text.replace(at, from.size(), to));
+    }
     // The numbers of every record of a result file that starts with a number.
     std::vector<std::vector<double>> rows(const std::string& file) {
         std::vector<std::vector<double>> out;

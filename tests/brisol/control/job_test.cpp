@@ -5,14 +5,18 @@
 //   status          the exit status
 //   contains/<file> records that must appear, one after the other as a block,
 //                   in the file of that name in the work folder
-#include <gtest/gtest.h>
-
+// and the heat column example changed one place at a time: bad input values
+// stopped with their reader's message, a run continued from its restart file
+// against the straight run, damaged restart files refused.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -240,5 +244,200 @@ INSTANTIATE_TEST_SUITE_P(
                        {"heads_y.dat", "heads_3d.dat", "conc_y.dat", "conc_3d.dat", "perm_y.dat", "perm_3d.dat"},
                        check_heat_column}),
     [](const ::testing::TestParamInfo<ExampleTecplot>& info) { return std::string(info.param.name); });
+
+// ---- the heat column of examples/brisol changed one place at a time -----------
+
+// A copy of examples/brisol/heat_column in the work folder `name`.
+fs::path heat_column_copy(const std::string& name) {
+    const fs::path work = fs::path(TEST_BINARY_DIR) / "jobs" / name;
+    fs::remove_all(work);
+    fs::create_directories(work);
+    fs::copy(fs::path(SUITE_SOURCE_DIR) / "examples/brisol/heat_column", work,
+             fs::copy_options::recursive);
+    return work;
+}
+
+// Replaces the first occurrence of `from` in the file by `to`.
+void change(const fs::path& file, const std::string& from, const std::string& to) {
+    std::string text = file_text(file);
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from << " not in " << file;
+    text.replace(at, from.size(), to);
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+struct BadInput {
+    const char* name;
+    const char* file;
+    std::string from, to;
+    std::string message;  // a record of the console
+};
+
+std::ostream& operator<<(std::ostream& out, const BadInput& b) {
+    return out << b.name;
+}
+
+class BrisolBadInput : public ::testing::TestWithParam<BadInput> {};
+
+// One value of the example job made meaningless: the run stops with the
+// reader's message naming the file, the record and the value, status 1,
+// instead of running on to NaN results with status 0.
+TEST_P(BrisolBadInput, StopsWithTheReadersMessage) {
+    const BadInput& b = GetParam();
+    const fs::path work = heat_column_copy(std::string("bad_") + b.name);
+    change(work / b.file, b.from, b.to);
+    EXPECT_EQ(run_program(BRISOL_PROGRAM, work, work / "answers.txt", work / "console.txt"), 1);
+    EXPECT_NE(file_text(work / "console.txt").find(b.message + "\n"), std::string::npos)
+        << file_text(work / "console.txt");
+    const std::vector<std::string> listing = records_of(work / "heat.lst");
+    EXPECT_NE(std::find(listing.begin(), listing.end(), b.message), listing.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeatColumn, BrisolBadInput,
+    ::testing::Values(
+        BadInput{"DelrNegative", "heat.bcf", "         0      10.0\n         0      10.0\n",
+                 "         0    -100.0\n         0      10.0\n",
+                 " ERROR in LESREAL1D: file heat.bcf, record 4: DELR = -100 is not > 0 !"},
+        BadInput{"NoStressPeriod", "heat.bas", "         1         1         5         1         4",
+                 "         1         1         5         0         4",
+                 " ERROR in BAS1DEF: file heat.bas, record 3: number of stress periods NPER = 0 is "
+                 "not >= 1 !"},
+        BadInput{"PeriodLengthZero", "heat.bas", "     100.0         1       1.0",
+                 "       0.0         1       1.0",
+                 " ERROR in STRESSINPUT: file heat.bas, record 11: period length PERLEN = 0 is not "
+                 "> 0 !"},
+        BadInput{"InitialHeadNotANumber", "heat.bas", "   10.00    9.90    9.80",
+                 "   10.00     NaN    9.80",
+                 " ERROR in BAS1READ: file heat.bas, record 10: INITIAL HEAD of layer 1, row 1, "
+                 "column 2 = NaN is not finite !"},
+        BadInput{"PorosityAboveOne", "heat.btn", "         0      0.30", "         0      1.30",
+                 " ERROR in RARRAY: file heat.btn, record 11: EFFECTIVE POROSITY of layer 1 = "
+                 "1.300000E+00 is not in 0..1 !"},
+        BadInput{
+            "SpecificHeatZero", "heat.rho", "1 1 1 1 1 5 4200.", "1 1 1 1 1 5 0.",
+            " ERROR in IPINS3/4: file heat.rho, record 12: spec.heat of water, = 0 is not > 0 !"}),
+    [](const ::testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
+
+struct RestartCase {
+    const char* name;
+    bool courant_limited;  ///< part steps set by the Courant number from the first on
+};
+
+std::ostream& operator<<(std::ostream& out, const RestartCase& r) {
+    return out << r.name;
+}
+
+class BrisolRestart : public ::testing::TestWithParam<RestartCase> {};
+
+// The restart file of the state after the last step, as numbers (the header
+// apart): heads, velocities, conductances, permeabilities, then the blocks of
+// gas, saturation and concentrations.
+std::vector<double> saved_values(const fs::path& file) {
+    const std::string bytes = file_text(file);
+    std::vector<double> v((bytes.size() - 29) / sizeof(double));
+    std::memcpy(v.data(), bytes.data() + 29, v.size() * sizeof(double));
+    return v;
+}
+
+// The heat column run for 100 days straight and as 2 x 50 days, the second
+// half continued from the restart file of the first. A restart keeps the
+// state but starts the part-step control afresh (the first part steps of a
+// run are kept short). With the part steps bound by the Courant number from
+// the first on, nothing differs: both runs end in the same state, byte for
+// byte. With the example's own Courant number the heads (a steady flow) are
+// the same to the last bit and the concentrations differ by what the shorter
+// part steps of the fresh start give: the tracer by less than 2e-4 (2 per
+// mille of the inflow's 0.1), the temperature by less than 0.02 K.
+TEST_P(BrisolRestart, ContinuedRunReproducesTheStraightRun) {
+    const RestartCase& r = GetParam();
+    const fs::path straight = heat_column_copy(std::string("restart_straight_") + r.name);
+    const fs::path halves = heat_column_copy(std::string("restart_halves_") + r.name);
+    if (r.courant_limited)
+        for (const fs::path& job : {straight, halves}) change(job / "heat.adv", "0.75", "0.01");
+    change(halves / "heat.bas", "     100.0         1       1.0", "      50.0         1       1.0");
+
+    ASSERT_EQ(
+        run_program(BRISOL_PROGRAM, straight, straight / "answers.txt", straight / "console.txt"),
+        0)
+        << file_text(straight / "console.txt");
+    ASSERT_EQ(run_program(BRISOL_PROGRAM, halves, halves / "answers.txt", halves / "first.txt"), 0)
+        << file_text(halves / "first.txt");
+    ASSERT_EQ(file_text(halves / "heat.sav").size(), 29u + 160u * 5u + 24u * 10u);
+    // The second half reads the pressures and the concentrations back.
+    change(halves / "batch.con", "w  ! Write/Read pressure", "r  ! Write/Read pressure");
+    change(halves / "batch.con", "n  ! Write/Read concentrations",
+           "r  ! Write/Read concentrations");
+    ASSERT_EQ(run_program(BRISOL_PROGRAM, halves, "/dev/null", halves / "second.txt"), 0)
+        << file_text(halves / "second.txt");
+    const std::string second = file_text(halves / "second.txt");
+    EXPECT_NE(second.find(" ATTENTION: Initial CONCENTRATION/TEMPERATURE red "), std::string::npos);
+    EXPECT_NE(second.find("Continuing job with saved data, start time =  5.00000E+01"),
+              std::string::npos);
+    EXPECT_EQ(file_text(halves / "heat.sav.bak").size(), 29u + 160u * 5u + 24u * 10u);
+
+    // The state at day 100 of both.
+    const std::vector<double> a = saved_values(straight / "heat.sav");
+    const std::vector<double> b = saved_values(halves / "heat.sav");
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_EQ(a.size(), 20u * 5u + 3u * 10u);
+    EXPECT_EQ(file_text(straight / "heat.sav").substr(0, 29),
+              file_text(halves / "heat.sav").substr(0, 29));
+    for (std::size_t i = 0; i < 15 * 5; ++i) EXPECT_EQ(a[i], b[i]) << "water block value " << i + 1;
+    for (std::size_t c = 0; c < 5; ++c) {
+        const double tracer_a = a[100 + c], tracer_b = b[100 + c];
+        const double heat_a = a[105 + c], heat_b = b[105 + c];
+        SCOPED_TRACE("cell " + std::to_string(c + 1));
+        if (r.courant_limited) {
+            EXPECT_EQ(tracer_a, tracer_b);
+            EXPECT_EQ(heat_a, heat_b);
+        } else {
+            EXPECT_NEAR(tracer_a, tracer_b, 2.0E-4);
+            EXPECT_NEAR(heat_a, heat_b, 0.02);
+        }
+    }
+    if (r.courant_limited) EXPECT_EQ(a, b);
+}
+
+INSTANTIATE_TEST_SUITE_P(HeatColumn, BrisolRestart,
+                         ::testing::Values(RestartCase{"CourantLimited", true},
+                                           RestartCase{"ExampleCourantNumber", false}),
+                         [](const ::testing::TestParamInfo<RestartCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A restart file that is not the job's stops the continued run with status 1
+// before it uses a value, and is left as it is: a truncated one, one of
+// another grid (a longer file), one with a header shorter than 29 bytes.
+TEST(BrisolRestartFile, DamagedFileStopsTheRunAndIsKept) {
+    const fs::path job = heat_column_copy("restart_damaged");
+    change(job / "heat.bas", "     100.0         1       1.0", "      50.0         1       1.0");
+    ASSERT_EQ(run_program(BRISOL_PROGRAM, job, job / "answers.txt", job / "first.txt"), 0);
+    change(job / "batch.con", "w  ! Write/Read pressure", "r  ! Write/Read pressure");
+    const std::string saved = file_text(job / "heat.sav");
+    const struct {
+        std::string file;
+        std::string message;
+    } cases[] = {
+        {saved.substr(0, 500),
+         " ERROR: sav-file heat.sav holds 500 bytes; its header and the current grid of 5 cells "
+         "need 1069 !"},
+        {saved + std::string(160, '\0'),
+         " ERROR: sav-file heat.sav holds 1229 bytes; its header and the current grid of 5 cells "
+         "need 1069 !"},
+        {saved.substr(0, 28), " ERROR during READ of first row of sav-file !"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::ofstream(job / "heat.sav", std::ios::binary) << c.file;
+        EXPECT_EQ(run_program(BRISOL_PROGRAM, job, "/dev/null", job / "second.txt"), 1);
+        const std::vector<std::string> console = records_of(job / "second.txt");
+        EXPECT_NE(std::find(console.begin(), console.end(), c.message), console.end())
+            << file_text(job / "second.txt");
+        const std::vector<std::string> listing = records_of(job / "heat.lst");
+        EXPECT_NE(std::find(listing.begin(), listing.end(), c.message), listing.end());
+        EXPECT_EQ(file_text(job / "heat.sav"), c.file);
+    }
+}
 
 }  // namespace

@@ -1,5 +1,5 @@
 // A fixture job of three stress periods (every well kind with a probe file,
-// drains, lake rows before the river reaches, a gas head-dependent boundary,
+// drains, lake rows before the river reaches, head-dependent boundaries,
 // cyclic recharge to the highest active cells, evapotranspiration, constant
 // heads in line and block form, calibration points) read by the start-up's
 // flow part and then period by period by STRESSINPUT. The listing from the

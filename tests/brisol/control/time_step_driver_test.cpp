@@ -144,6 +144,20 @@ TEST_F(TimeStepDriverTest, ContinuedJobKeepsItsStartTime) {
     EXPECT_EQ(state().ZEITCOM.RESTARTTIME, 0.0);  // cleared before the coupled step
 }
 
+// A new start time that is not a number is asked again (the question, then the time).
+TEST_F(TimeStepDriverTest, ContinuedJobStartTimeNotANumberIsAskedAgain) {
+    periods(1, 1.0, 10.0);
+    state().STEUERCOM.PRINTSTOP = 5;
+    state().ZEITCOM.RESTARTTIME = 500.0;
+    set_answers("y\nNaN\ny\n200\n\n");
+    ASSERT_EQ(run([&] { run_all(); }), -1) << stop_message_;
+    EXPECT_DOUBLE_EQ(state().ZEITCOM.SIMTIME, 210.0);
+    const std::string out = output(), question = " **** ATTENTION: Continuing job with saved data";
+    const auto first = out.find(question);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(out.find(question, first + 1), std::string::npos);
+}
+
 // Transport on, continued at 100 before a start of 300: the warning and a wait.
 TEST_F(TimeStepDriverTest, ContinuedBeforeTheTransportStartWarns) {
     periods(1, 1.0, 10.0);

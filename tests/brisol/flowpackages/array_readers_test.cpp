@@ -1,10 +1,12 @@
 // Array readers: every control-record form (constant, formatted on the package
 // unit or another unit, unformatted), multiplier and print code, with the
 // listing records they write; the integer print layouts against gfortran
-// records; and the stops for a unit the job file list did not open.
+// records; the stops for a unit the job file list did not open; and values
+// that are not finite or not in the reader's range.
 #include "brisol/flowpackages/array_readers.h"
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -300,6 +302,71 @@ TEST_F(FlowReaders, ReadFailuresStopWithTheReadersMessage) {
     EXPECT_EQ(listing()[listing().size() - 2],
               " ERROR in LESREAL2D: format text \"\" of \"" + LABEL +
                   "\" on unit  11 is not an input format for reals: not in parentheses");
+}
+
+// Every value a real reader hands on, after its multiplier, is finite and
+// within the reader's range (a width > 0 and so on): any other stops the run
+// with the message naming the file, the record, the array and the cell.
+TEST_F(FlowReaders, ValuesOutsideTheRangeStop) {
+    struct Case {
+        const char* what;
+        std::string control;
+        std::string data;  // formatted data unit; empty: none
+        bool vector;
+        brisol::ValueRange range;
+        std::string message;  // after the file name
+    };
+    std::vector<double> bad(6, 1.0);
+    bad[4] = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"width -100", control(DATA, "1.", "(3F10.0)", -1), fields({10, 10, -100}), true,
+         brisol::POSITIVE, ", record 1: DELR(3) = -100 is not > 0 !"},
+        {"width 0 by the multiplier", control(DATA, "0.", "(3F10.0)", -1), fields({0, 1, 2}), true,
+         brisol::POSITIVE, ", record 1: DELR(1) = 0 is not > 0 !"},
+        {"constant vector NaN", control(0, "NaN", "", -1), "", true, brisol::POSITIVE,
+         ", record 1: DELR = NaN is not > 0 !"},
+        {"layer value infinite", control(DATA, "1.", "(3F10.0)", -1),
+         fields({1, 2, 3}) + "         1       Inf         3\n", false, brisol::ANY_FINITE,
+         ", record 2: RECHARGE of layer 1, row 2, column 2 = Infinity is not finite !"},
+        {"layer multiplier makes it negative", control(DATA, "-2.", "(3F10.0)", -1),
+         fields({1, 2, 3}) + fields({4, 5, 6}), false, brisol::NOT_NEGATIVE,
+         ", record 1: RECHARGE of layer 1, row 1, column 1 = -2 is not >= 0 !"},
+        {"constant layer negative", control(0, "-1.", "", -1), "", false, brisol::NOT_NEGATIVE,
+         ", record 1: RECHARGE of layer 1 = -1 is not >= 0 !"},
+        {"unformatted layer NaN", control(-BINARY, "1.", "", -1), "", false, brisol::ANY_FINITE,
+         ": RECHARGE of layer 1, row 2, column 2 = NaN is not finite !"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        input(PKG, "package.dat", c.control + "\n");
+        int unit = PKG;
+        if (!c.data.empty()) {
+            input(DATA, "data.dat", c.data);
+            unit = DATA;
+        }
+        if (c.control.find("-34") != std::string::npos) {
+            input(BINARY, "layer.bin", unformatted_layer(bad), common::Form::binary);
+            unit = BINARY;
+        }
+        std::vector<double> a(6, -7.0);
+        const common::Stop stop = expect_stop([&] {
+            if (c.vector)
+                brisol::LESREAL1D(state, a, "                    DELR", 3, PKG, LISTING, c.range);
+            else
+                brisol::LESREAL2D(state, a, LABEL, 2, 3, 1, PKG, LISTING, c.range);
+        });
+        EXPECT_EQ(stop.status, common::EXIT_ERROR);
+        const std::string message = " ERROR in " +
+                                    std::string(c.vector ? "LESREAL1D" : "LESREAL2D") + ": file " +
+                                    brisol::input_file_name(state, unit) + c.message;
+        EXPECT_EQ(listing().back(), message);
+        EXPECT_EQ(console().back(), message);
+        units().close_all();
+        ASSERT_EQ(
+            units().open(LISTING, (dir() / "listing.lst").string(), common::OpenStatus::old_file,
+                         common::Form::formatted, common::Position::append),
+            0);
+    }
 }
 
 // Control records whose format text cannot read the array, or whose unit is

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "brisol/model/value_check.h"
 #include "flow_test_support.h"
 
 namespace {
@@ -155,6 +156,31 @@ TEST_F(Bas1, GridSizesOutsideTheRangeStop) {
         EXPECT_EQ(stop.status, 1) << c.grid;
         EXPECT_EQ(console().back(), c.message);
         EXPECT_EQ(listing().back(), c.message);
+    }
+}
+
+// Without a stress period there is nothing to run: the reader stops with
+// its message naming the file and the record.
+TEST_F(Bas1, FewerThanOneStressPeriodStops) {
+    for (const int nper : {0, -2}) {
+        SCOPED_TRACE(nper);
+        std::string file;
+        const common::Stop stop = expect_stop([&] {
+            input(INBAS, "model.bas",
+                  "First part of the heading\nSecond part\n" + i10({1, 3, 4, nper, 4}) + "\n\n");
+            file = brisol::input_file_name(state, INBAS);
+            Definition d;
+            brisol::BAS1DEF(state, d.heading, d.NPERmod, d.ITMUNI, d.TOTIM, d.NCOL, d.NROW, d.NLAY,
+                            d.NODES, INBAS, LISTING, d.IUNIT, d.SECPERUNIT);
+        });
+        units().close(INBAS);
+        EXPECT_EQ(stop.status, common::EXIT_ERROR);
+        const std::string message =
+            " ERROR in BAS1DEF: file " + file +
+            ", record 3: number of stress periods NPER = " + std::to_string(nper) +
+            " is not >= 1 !";
+        EXPECT_EQ(console().back(), message);
+        EXPECT_EQ(listing().back(), message);
     }
 }
 

@@ -1,14 +1,18 @@
 // The list scheme of the drain and head-dependent boundary packages over one
 // table of cases: reuse, an empty list, the end of the file, a count above
 // the maximum, the head of a negative layer in field 6, a cell outside the
-// grid. Expected records are written out by hand from the listing layouts.
+// grid, the signs that are refused, the gas boundary of a liquid-only model,
+// and values that are not finite or not in range. Expected records are
+// written out by hand from the listing layouts.
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "brisol/flowpackages/drn1.h"
 #include "brisol/flowpackages/ghb1.h"
+#include "brisol/model/value_check.h"
 #include "stress_test_support.h"
 
 namespace {
@@ -35,7 +39,11 @@ struct ListCase {
     std::vector<double> first;   // fields 1..7 of entry 1 afterwards
     std::vector<double> second;  // fields 1..6 of entry 1 of the reference list (bounds only)
     bool stops = false;
+    int nphase = 0;  // phase model (0 liquid only)
 };
+
+// Stands for the package file's name in an expected record.
+constexpr std::string_view FILE_MARK = "@FILE@";
 
 // Entry 1 before the step: a previous period's list (field 6 holds 77).
 const std::vector<double> PREVIOUS = {1, 1, 1, 5, 0.1, 77, 9};
@@ -89,7 +97,9 @@ const ListCase kCases[] = {
       "                  -2        1       1    12.00        0.5000           1"},
      1,
      {-2, 1, 1, 12, 0.5, 12, 0},
-     {-2, 1, 1, 12, 0.5, 0}},
+     {-2, 1, 1, 12, 0.5, 0},
+     false,
+     2},
     {"PositiveLayerLeavesField6",
      false,
      i10({1}) + f10({"2", "3", "4", "12.", "0.5"}),
@@ -122,13 +132,96 @@ const ListCase kCases[] = {
      PREVIOUS,
      {},
      true},
+    // Only the layer of a head-dependent boundary carries a sign (a gas
+    // boundary), and only in a model with a gas phase; users index the cell
+    // arrays with the values as stored.
+    {"DrainNegativeRow",
+     true,
+     i10({1}) + f10({"1", "-2", "3", "10.5", "0.002"}),
+     {"0", "", "     1 DRAINS", DRAIN_HEADER, RULE,
+      "                   1       -2       3    10.50        0.2000E-02       1",
+      " ERROR in DRN1STRESS: entry    1 has a negative row or column (layer, row, column =     1"
+      "    -2     3)",
+      " text=         1        -2         3      10.5     0.002"},
+     1,
+     PREVIOUS,
+     {},
+     true},
+    {"DrainNegativeLayer",
+     true,
+     i10({1}) + f10({"-1", "2", "3", "10.5", "0.002"}),
+     {"0", "", "     1 DRAINS", DRAIN_HEADER, RULE,
+      "                  -1        2       3    10.50        0.2000E-02       1",
+      " ERROR in DRN1STRESS: entry    1 has a negative layer (layer, row, column =    -1     2"
+      "     3)",
+      " text=        -1         2         3      10.5     0.002"},
+     1,
+     PREVIOUS,
+     {},
+     true,
+     2},
+    {"BoundNegativeColumn",
+     false,
+     i10({1}) + f10({"-1", "2", "-3", "12.", "0.5"}),
+     {"0", "", "     1 HEAD-DEPENDENT BOUNDARY NODES", BOUND_HEADER, RULE,
+      "                  -1        2      -3    12.00        0.5000           1",
+      " ERROR in GHB1STRESS: entry    1 has a negative row or column (layer, row, column =    -1"
+      "     2    -3)",
+      " text=        -1         2        -3       12.       0.5"},
+     1,
+     PREVIOUS,
+     {},
+     true,
+     2},
+    {"GasBoundInLiquidModel",
+     false,
+     i10({1}) + f10({"-2", "1", "1", "12.", "0.5"}),
+     {"0", "", "     1 HEAD-DEPENDENT BOUNDARY NODES", BOUND_HEADER, RULE,
+      "                  -2        1       1    12.00        0.5000           1",
+      " ERROR in GHB-data: bound-no.    1 is a gas-boundary !"},
+     1,
+     PREVIOUS,
+     {},
+     true},
+    // Values: heads and elevations finite, conductances finite and >= 0.
+    {"DrainElevationNaN",
+     true,
+     i10({1}) + f10({"1", "2", "3", "NaN", "0.002"}),
+     {"0", "", "     1 DRAINS", DRAIN_HEADER, RULE,
+      "                   1        2       3          NaN    0.2000E-02       1",
+      " ERROR in DRN1STRESS: file @FILE@, record 2: drain elevation = NaN is not finite !"},
+     1,
+     PREVIOUS,
+     {},
+     true},
+    {"BoundConductanceNegative",
+     false,
+     i10({1}) + f10({"1", "2", "3", "12.", "-0.5"}),
+     {"0", "", "     1 HEAD-DEPENDENT BOUNDARY NODES", BOUND_HEADER, RULE,
+      "                   1        2       3    12.00       -0.5000           1",
+      " ERROR in GHB1STRESS: file @FILE@, record 2: conductance = -5.000000E-01 is not >= 0 !"},
+     1,
+     PREVIOUS,
+     {},
+     true},
+    {"BoundHeadInfinite",
+     false,
+     i10({2}) + f10({"1", "2", "3", "12.", "0.5"}) + f10({"1", "1", "1", "-Inf", "0.5"}),
+     {"0", "", "     2 HEAD-DEPENDENT BOUNDARY NODES", BOUND_HEADER, RULE,
+      "                   1        2       3    12.00        0.5000           1",
+      "                   1        1       1    -Infinity    0.5000           2",
+      " ERROR in GHB1STRESS: file @FILE@, record 3: boundary head = -Infinity is not finite !"},
+     2,
+     {1, 2, 3, 12, 0.5, 77, 0},
+     {},
+     true},
 };
 
 class BoundaryLists : public StressTest, public ::testing::WithParamInterface<ListCase> {};
 
 TEST_P(BoundaryLists, ListScheme) {
     const ListCase& c = GetParam();
-    grid(2, 3, 4);
+    grid(2, 3, 4, c.nphase);
     auto& sc = state.STEUERCOM;
     auto& f = state.FELDDESK;
     const int unit = c.drains ? DRAINS : BOUNDS;
@@ -151,7 +244,11 @@ TEST_P(BoundaryLists, ListScheme) {
     } else {
         step();
     }
-    EXPECT_EQ(listing_from(before), c.listing);
+    std::vector<std::string> expected = c.listing;
+    for (std::string& record : expected)
+        if (const auto at = record.find(FILE_MARK); at != std::string::npos)
+            record.replace(at, FILE_MARK.size(), brisol::input_file_name(state, unit));
+    EXPECT_EQ(listing_from(before), expected);
     EXPECT_EQ(c.drains ? sc.NDRAIN : sc.NBOUND, c.count);
     for (int k = 1; k <= 7; ++k)
         EXPECT_EQ(entry(list, WIDTH, 1, k), c.first[std::size_t(k - 1)]) << "field " << k;

@@ -1,13 +1,15 @@
 // River reaches behind the lake reaches and the constant-head cells of a
 // stress period in line and block form: stage raised to the bottom, the
 // order of block cells, the boundary-code table of the two-phase models, the
-// start state of an "aktiv" cell worked out by hand, and the input errors.
+// start state of an "aktiv" cell worked out by hand, and the input errors:
+// refused signs and values that are not finite or not in range.
 #include <string>
 #include <vector>
 
 #include "brisol/flowpackages/chd1.h"
 #include "brisol/flowpackages/package_input.h"
 #include "brisol/flowpackages/riv1.h"
+#include "brisol/model/value_check.h"
 #include "stress_test_support.h"
 
 namespace {
@@ -55,6 +57,64 @@ TEST_F(Rivers, ReachesFollowTheLakeRows) {
         brisol::RIV1STRESS(state, list, sc.NRIVER, sc.MXRIVR, RIVERS, flowtest::LISTING, 2, 3);
     });
     EXPECT_EQ(stop.message, "0NRIVER(  10) IS GREATER THAN MXRIVR(   6)");
+}
+
+// Marks the package file's name in an expected record.
+std::vector<std::string> with_file(std::vector<std::string> records, const std::string& file) {
+    const std::string mark = "@FILE@";
+    for (std::string& r : records)
+        if (const auto at = r.find(mark); at != std::string::npos) r.replace(at, mark.size(), file);
+    return records;
+}
+
+// Only positive layers, rows and columns name a reach; stage and bottom are
+// finite, the conductance finite and not negative.
+TEST_F(Rivers, InputErrorsStop) {
+    struct Case {
+        const char* what;
+        std::string reach;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"negative layer",
+         f10({"-1", "2", "3", "10.", "0.5", "9."}),
+         {" ERROR in RIV1STRESS: entry    1 has a negative layer (layer, row, column =    -1     2"
+          "     3)",
+          " text=        -1         2         3       10.       0.5        9."}},
+        {"negative row",
+         f10({"1", "-2", "3", "10.", "0.5", "9."}),
+         {" ERROR in RIV1STRESS: entry    1 has a negative row or column (layer, row, column =     "
+          "1"
+          "    -2     3)",
+          " text=         1        -2         3       10.       0.5        9."}},
+        {"stage NaN",
+         f10({"1", "2", "3", "NaN", "0.5", "9."}),
+         {" ERROR in RIV1STRESS: file @FILE@, record 2: river stage = NaN is not finite !"}},
+        {"negative conductance",
+         f10({"1", "2", "3", "10.", "-0.5", "9."}),
+         {" ERROR in RIV1STRESS: file @FILE@, record 2: conductance = -5.000000E-01 is not >= 0 "
+          "!"}},
+        {"infinite bottom",
+         f10({"1", "2", "3", "10.", "0.5", "Inf"}),
+         {" ERROR in RIV1STRESS: file @FILE@, record 2: bottom elevation = Infinity is not finite "
+          "!"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        grid(2, 3, 4);
+        input(RIVERS, "model.riv", i10({1}) + c.reach);
+        auto& sc = state.STEUERCOM;
+        const std::size_t before = console().size();
+        const common::Stop stop = expect_stop([&] {
+            brisol::RIV1STRESS(state, state.FELDDESK.RIVLIST, sc.NRIVER, sc.MXRIVR, RIVERS,
+                               flowtest::LISTING, 2, 0);
+        });
+        EXPECT_EQ(stop.status, common::EXIT_ERROR);
+        const std::vector<std::string> all = console();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + std::ptrdiff_t(before), all.end()),
+                  with_file(c.messages, brisol::input_file_name(state, RIVERS)));
+        units().close(RIVERS);
+    }
 }
 
 class ConstantHeads : public StressTest {
@@ -162,6 +222,7 @@ TEST_F(ConstantHeads, InputErrorsStop) {
         const char* what;
         std::string file;
         std::vector<std::string> messages;
+        int nphase = 0;
     };
     const std::string blank4 = f10({"1", "1", "1"}).substr(0, 30);
     const std::string outside = f10({"0", "1", "1", "5.", "5."}).substr(0, 50);
@@ -178,16 +239,40 @@ TEST_F(ConstantHeads, InputErrorsStop) {
         {"more lines than the table",
          i10({11}),
          {" FATAL ERROR in CHD1RP: NCHDS (   11) > MXCHD (   10) max. boundary cells "}},
+        // Only the layer carries a sign (a pressure entry); heads are finite,
+        // saturations at most 1.
+        {"negative row",
+         i10({1}) + f10({"1", "-1", "1", "5.", "5."}),
+         {" ERROR in CHD1RP: entry    1 has a negative row or column (layer, row, column =     1"
+          "    -1     1)",
+          " text=" + f10({"1", "-1", "1", "5.", "5."}).substr(0, 50)}},
+        {"negative column in block form",
+         f10({"1", "block"}) + "1 1 1 1 -2 -1 5. 5.\n",
+         {" ERROR in CHD1RP: entry    1 has a negative row or column (layer, row, column =     1"
+          "     1    -2)",
+          " text=1 1 1 1 -2 -1 5. 5."}},
+        {"start head NaN",
+         i10({1}) + f10({"-1", "1", "1", "NaN", "5."}),
+         {" ERROR in CHD1RP: file @FILE@, record 2: start head = NaN is not finite !"}},
+        {"end head infinite in block form",
+         f10({"1", "block"}) + "1 1 1 1 1 2 5. -Inf\n",
+         {" ERROR in CHD1RP: file @FILE@, record 2: end head = -Infinity is not finite !"}},
+        {"start saturation above 1",
+         i10({1}) + f10({"1", "1", "1", "5.", "5.", "1.5", "0.5"}),
+         {" ERROR in CHD1RP: file @FILE@, record 2: start saturation = 1.500000E+00 is not at "
+          "most 1 !"},
+         2},
     };
     for (const Case& c : cases) {
-        grid(2, 3, 4);
+        SCOPED_TRACE(c.what);
+        grid(2, 3, 4, c.nphase);
         input(CHD, "name.ch", c.file);
         const std::size_t before = console().size();
         const common::Stop stop = expect_stop([&] { read(); });
         EXPECT_EQ(stop.status, common::EXIT_ERROR) << c.what;
         const std::vector<std::string> all = console();
         EXPECT_EQ(std::vector<std::string>(all.begin() + std::ptrdiff_t(before), all.end()),
-                  c.messages)
+                  with_file(c.messages, brisol::input_file_name(state, CHD)))
             << c.what;
     }
 }

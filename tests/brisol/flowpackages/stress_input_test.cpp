@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "brisol/flowpackages/cal1.h"
+#include "brisol/model/value_check.h"
 #include "stress_test_support.h"
 
 namespace {
@@ -80,6 +81,33 @@ TEST_F(StressSteps, NoTimeStepStopsNamingThePeriod) {
     EXPECT_EQ(stop.message,
               " ERROR in stress period   2: NSTP =     0, at least one time step is needed !");
     EXPECT_EQ(listing(), std::vector<std::string>{stop.message});
+}
+
+// A period length and a step multiplier must be positive numbers.
+TEST_F(StressSteps, PeriodLengthOrMultiplierNotPositiveStops) {
+    const struct {
+        std::vector<const char*> record;
+        std::string message;
+    } cases[] = {
+        {{"0.", "2", "1."}, "period length PERLEN = 0 is not > 0 !"},
+        {{"-100.", "2", "1."}, "period length PERLEN = -100 is not > 0 !"},
+        {{"NaN", "2", "1."}, "period length PERLEN = NaN is not > 0 !"},
+        {{"10.", "2", "0."}, "step multiplier TSMULT = 0 is not > 0 !"},
+        {{"10.", "2", "-Inf"}, "step multiplier TSMULT = -Infinity is not > 0 !"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        grid(1, 1, 1);
+        state.PAKETCOM.INBAS = INBAS;
+        input(INBAS, "model.bas", f10({c.record[0], c.record[1], c.record[2]}));
+        state.ZEITCOM.PERIODNO = 1;
+        const common::Stop stop = expect_stop([&] { brisol::period_record(state); });
+        EXPECT_EQ(stop.status, common::EXIT_ERROR);
+        EXPECT_EQ(listing().back(), " ERROR in STRESSINPUT: file " +
+                                        brisol::input_file_name(state, INBAS) +
+                                        ", record 1: " + c.message);
+        units().close(INBAS);
+    }
 }
 
 TEST_F(StressSteps, BannerOfPeriodSeven) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "brisol/model/value_check.h"
 #include "brisol/model/well_record.h"
 #include "stress_test_support.h"
 
@@ -350,6 +351,31 @@ TEST_F(WellList, WellOutsideTheGridStops) {
     EXPECT_EQ(console().at(0),
               " ERROR in WEL1STRESS: entry    1 lies outside the grid (layer, row, column =    -3"
               "     1     1)");
+}
+
+// A rate and a horizontal length must be finite numbers.
+TEST_F(WellList, RateOrLengthNotFiniteStops) {
+    struct Case {
+        const char* rate;
+        const char* text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"NaN", "", "record 2: well rate = NaN is not finite !"},
+        {"-Inf", "gas", "record 2: well rate = -Infinity is not finite !"},
+        {"1.", "hori=NaN", "record 2: horizontal well length = NaN is not finite !"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        input(WELLS, "model.wel", i10({1}) + well(1, 2, 3, c.rate, c.text));
+        const std::size_t before = console().size();
+        const common::Stop stop = expect_stop([&] { read(1); });
+        EXPECT_EQ(stop.status, common::EXIT_ERROR);
+        EXPECT_EQ(console().at(before), " ERROR in WEL1STRESS: file " +
+                                            brisol::input_file_name(state, WELLS) + ", " +
+                                            c.message);
+        units().close(WELLS);
+    }
 }
 
 TEST_F(WellList, ProbeResultHeadersInTheFirstPeriod) {

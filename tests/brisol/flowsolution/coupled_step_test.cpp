@@ -260,7 +260,8 @@ TEST_F(CoupledStepTest, SteadyStateLetterKeepsTheTimeOfTheProposal) {
     model(1, 11, 100.0, 15.0);
     fix(1, 1, 20.0);
     fix(1, 11, 10.0);
-    // Storage b SF1 SF2 = 1e-4: one second alone would leave the heads near 15 m.
+    // Storage b Ss SF2 = 1e-4 (Ss = 1e-5 1/m, the SF1 / b of the start-up):
+    // one second alone would leave the heads near 15 m.
     st->FELDDESK.SC1.assign(st->FELDDESK.SC1.size(), 1.0E-5 * 1.0E4);
     st->FELDDESK.SC2.assign(st->FELDDESK.SC2.size(), 1.0);
     st->SCHALTER.FLOWALL = 's';
@@ -386,9 +387,10 @@ std::vector<std::string> reductions(const std::string& out) {
 // proposes 25 (the step in 4 equal parts not longer than 31.6), which the
 // 10 % rule turns into 31.6 / 3 (m = NKEEP = 3) and a restart; the three kept
 // part steps follow at that length. Then 57.8 remain, at least 4 times the
-// last length, and the next part step takes 3.1622777 times it; STEPCONTROL,
-// which keeps the limit of its previous call, proposes a sixth of the rest
-// (9.6), and the 10 % rule cuts the part step to a quarter of its length.
+// last length, and the next part step takes 3.1622777 times it (33.3), which
+// is also the limit STEPCONTROL now keeps: it proposes half of the rest (28.9),
+// and the 10 % rule halves the part step. The second half, against the rest
+// in equal parts (13.7), is halved once more: three part steps of a quarter.
 // Without a reduction in force the rest below 10 times the last length is
 // taken whole (16.2) and halved the same way. The part steps cover the step.
 TEST_F(CoupledStepTest, SquareRootOfTenAfterAReductionWithFourTimesTheLengthLeft) {
@@ -402,7 +404,7 @@ TEST_F(CoupledStepTest, SquareRootOfTenAfterAReductionWithFourTimesTheLengthLeft
     const double third = 100.0 / std::sqrt(10.0) / 3.0, longer = double(3.1622777f) * third;
     const double rest = 100.0 - 4.0 * third - 5.0 * longer / 4.0;
     const std::vector<double> expected{100.0,  third,        third,        third,
-                                       third,  longer,       longer / 4.0, longer / 4.0,
+                                       third,  longer,       longer / 2.0, longer / 2.0,
                                        longer / 4.0, longer / 4.0, longer / 4.0, rest,
                                        rest / 2.0,   rest / 2.0};
     ASSERT_EQ(parts.size(), expected.size());
@@ -416,7 +418,8 @@ TEST_F(CoupledStepTest, SquareRootOfTenAfterAReductionWithFourTimesTheLengthLeft
 // the water-filled cell 11 is switched off once (the pass starts again with
 // the suppression lifted) and the part step goes on with the warning. Part
 // steps of 1e-8, kept for the next part steps, would divide the step into
-// 1e10: the time-step control stops the run.
+// 1e10: the time-step control stops the run, naming the part step, its
+// reductions and what restricted it last (no Courant limit here).
 TEST_F(CoupledStepTest, TwoPhaseLadderOfStepReductions) {
     two_phase_row();
     auto& f = st->FELDDESK;
@@ -458,7 +461,9 @@ TEST_F(CoupledStepTest, TwoPhaseLadderOfStepReductions) {
         " WARNING: NO CONVERGENCE IN PRESSURE ITERATION, time step = 1.000E-08, drysup=    -1\n"
         " WARNING: Continued, but NO CONVERGENCE IN PRESSURE ITERATION, time =  0.000E+00, time step "
         "= 1.000E-08, drysup=    -1\n  WARNING: continue with not convergent solution !\n\n"
-        "  Number of subtime steps too large, check the job input !\n";
+        "  Number of subtime steps too large, check the job input !\n"
+        "          part time step 1.000E-08, reductions 14, restricted by no restrict at cell k, "
+        "i, j =    0    0    0\n";
     EXPECT_EQ(out.substr(out.size() - std::min(out.size(), tail.size())), tail) << out;
 }
 

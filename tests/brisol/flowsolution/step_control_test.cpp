@@ -148,13 +148,22 @@ TEST_F(StepControlTest, FlowOnlyCourantNumbers) {
     EXPECT_EQ(v.COURTOT, 0.7);
 }
 
+// The stop names the part step, the reductions and what restricted it last,
+// on the console and in the listing.
 TEST_F(StepControlTest, MorePartStepsThanThirtyTwoBitsStop) {
     model();
+    open_listing();
     v.DTLIM = 1.0E-15;
+    st->NAMENCOM.ITERLETTERS = "solverP-red";
+    v.ICRITCELL = {1, 2, 1, 0};
     const std::string out = expect_stop([&] { control(); });
     EXPECT_NE(out.find(" ####  TOO MANY PART TIME STEPS ( > 1.E30)"), std::string::npos);
-    EXPECT_NE(out.find(" Number of subtime steps too large, check the job input !"),
-              std::string::npos);
+    const std::string stop =
+        " Number of subtime steps too large, check the job input !\n"
+        "          part time step 1.000E-15, reductions  0, restricted by solverP-red at cell k, "
+        "i, j =    1    1    2\n";
+    EXPECT_NE(out.find(stop), std::string::npos) << out;
+    EXPECT_NE(listing_text().find(stop), std::string::npos);
 }
 
 // A uniform field under zero suppression: every active cell excluded; the

@@ -1,7 +1,9 @@
 // The block-line field readers on a 10 x 10 x 2 grid: defaults, ranges,
-// read errors, profiles, PHREEQC cells, markers, Tcell codes and vectors.
+// read errors, values that are not numbers, profiles, PHREEQC cells, markers,
+// Tcell codes and vectors.
 #include "brisol/input/field_readers.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,44 @@ TEST_F(FieldReaders, Feldin8aReadFlags) {
     FELDIN8A(state(), field, 0.0, "A", 0, RHO, 0, 10.0);  // fills and reads
     EXPECT_EQ(field[1], 30.0);
     EXPECT_EQ(field[2], 0.0);
+}
+
+// A value of a field line that is not a finite number stops the run with the
+// message naming name.rho, the row and the field, in every real reader.
+TEST_F(FieldReaders, ValuesThatAreNotNumbersStop) {
+    struct Case {
+        const char* reader;
+        std::string lines;
+        std::function<void(std::vector<double>&)> read;
+        std::string message;
+    };
+    const std::vector<double> zref(200, 0.0);
+    double value = 1.0;
+    const std::vector<Case> cases{
+        {"FELDIN8B", "1 1 1 1 1 1 2.0\n1 1 1 1 1 1 NaN\nende\n",
+         [&](std::vector<double>& f) { FELDIN8B(state(), f, 0.0, "Conc-Field", 0, RHO, 1); },
+         "record 2: Conc-Field = NaN is not finite !"},
+        {"FELDIN8A", "1 1 1 1 1 1 Inf\nende\n",
+         [&](std::vector<double>& f) { FELDIN8A(state(), f, 0.0, "Perm", 0, RHO, 0, 2.0); },
+         "record 1: Perm = Infinity is not finite !"},
+        {"FELDIN8W", "1 1 1 1 1 1 100 NaN 0.01 0\nende\n",
+         [&](std::vector<double>& f) {
+             FELDIN8W(state(), 1, f, 0.5, "Profile", 0, RHO, 0, 1.0, zref);
+         },
+         "record 1: Profile = NaN is not finite !"},
+        {"FELDVEK", "1 2 3.\n2 2 -Inf\nende\n",
+         [&](std::vector<double>& f) { FELDVEK(state(), f, 2, "Bulk", RHO, value); },
+         "record 2: Bulk = -Infinity is not finite !"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reader);
+        state().units.close(RHO);
+        use_rho(c.lines);
+        std::vector<double> field(200, -1.0);
+        EXPECT_EQ(run([&] { c.read(field); }), common::EXIT_ERROR);
+        EXPECT_TRUE(contains(output(), " ERROR in IPINS3/4: file job.rho, " + c.message + "\n"))
+            << output();
+    }
 }
 
 TEST_F(FieldReaders, ProfileValuesByMode) {

@@ -1,6 +1,7 @@
 // Tests of the heat and grid blocks: heat properties in model units, the
 // start temperature profile, bulk density, freezing temperature, temperature
-// cell codes and the cell increments with the rescaled storage.
+// cell codes, the cell increments with the rescaled storage, and properties
+// that are not positive.
 #include <gtest/gtest.h>
 
 #include "component_test_support.h"
@@ -138,6 +139,39 @@ TEST_F(HeatBlockTest, HeatBlocksAreNotReadWithoutHeat) {
     pass(0);
     for (const double v : slice(diffus, 2)) EXPECT_EQ(v, 0.0);  // the cells after the last slice
     EXPECT_EQ(output(), "");
+}
+
+// Specific heats, heat conductivities, bulk densities and cell increments
+// given in the block lines are positive numbers: any other value stops the
+// run with the message naming name.rho, the row, the field and the value.
+TEST_F(HeatBlockTest, PropertiesThatAreNotPositiveStop) {
+    struct Case {
+        std::string blocks;
+        bool first_pass;
+        std::string message;
+    };
+    const Case cases[] = {
+        {heat_blocks("#shw\nbeginn 2 b\n1 2 1 2 1 2 0.\nende\n"), false,
+         "record 11: spec.heat of water, = 0 is not > 0 !"},
+        {heat_blocks("#shm\nbeginn 2 b\n1 2 1 2 1 2 -900.\nende\n"), false,
+         "record 11: spec.heat of matrix, = -900 is not > 0 !"},
+        {heat_blocks("#hco\nbeginn 2 b\n1 2 1 2 1 2 2.\n1 1 1 1 1 1 NaN\nende\n"), false,
+         "record 12: Heat conductivity, W = NaN is not > 0 !"},
+        {heat_blocks("#bul\nbeginn 0 b\n1 2 0.\nende\n"), false,
+         "record 11: Bulk density, kg/m3 = 0 is not > 0 !"},
+        {"#dx\nbeginn 0 b\n1 1 1 1 1 1 -100.\nende\n#eof\n", true,
+         "record 3: dx - cell increment = -100 is not > 0 !"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        TearDown();
+        SetUp();
+        job(c.blocks);
+        const int status = run([&] { pass(c.first_pass ? 1 : 0); });
+        EXPECT_EQ(status, common::EXIT_ERROR);
+        EXPECT_TRUE(contains(output(), " ERROR in IPINS3/4: file job.rho, " + c.message + "\n"))
+            << output();
+    }
 }
 
 class IncrementTest : public ComponentTest {

@@ -1,11 +1,13 @@
 // The matrix readers: matrix files in the input path with "standard" and full
-// layers, the end line in name.rho, missing files, read errors and the
+// layers, the end line in name.rho, missing files, read errors, values that
+// are not numbers, a relative-permeability file without datasets and the
 // PHREEQC-cell count.
 #include <string>
 #include <vector>
 
 #include "brisol/input/field_readers.h"
 #include "brisol/input/job_file_syntax.h"
+#include "brisol/model/property_records.h"
 #include "input_test_support.h"
 
 namespace brisol_test {
@@ -161,6 +163,60 @@ TEST_F(MatrixReaders, ReadErrorInTheFileNamesLineLayerAndRow) {
     EXPECT_EQ(field[at(2, 1, 1)], -1.0);  // the rest of the file is not read
     EXPECT_EQ(lines_consumed(), 1);
     EXPECT_EQ(state().STEUERCOM.LROW, 3);  // the end line was still checked
+}
+
+// A value of a matrix file that is not a finite number stops the run with
+// the message naming the file, its line, the field and the cell.
+TEST_F(MatrixReaders, ValuesThatAreNotNumbersStop) {
+    struct Case {
+        std::string file;
+        std::string message;
+    };
+    std::string rows = "layer 1\n";
+    for (int i = 1; i <= 10; ++i)
+        rows += i == 4 ? "1 2 NaN 4 5 6 7 8 9 10\n" : "1 2 3 4 5 6 7 8 9 10\n";
+    const Case cases[] = {
+        {rows,
+         " ERROR in LESMATRIX: file jobs/bad.dat, record 5: Conc of layer 1, row 4, column 3 "
+         "= NaN is not finite !\n"},
+        {"standard\n-Inf\n",
+         " ERROR in LESMATRIX: file jobs/bad.dat, record 2: Conc, standard "
+         "value of layer 1 = -Infinity is not finite !\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        write_file("jobs/bad.dat", c.file);
+        use_rho("bad.dat\nende\n");
+        std::vector<double> field(200, -1.0), unused;
+        std::vector<int> none;
+        double standard = 0.0;
+        const int status = run([&] {
+            LESMATRIX(state(), 8, MATRIX, unused, field, standard, "Conc", RHO, 2, 1.0, none);
+        });
+        EXPECT_EQ(status, common::EXIT_ERROR);
+        EXPECT_TRUE(contains(output(), c.message)) << output();
+        state().units.close_all();
+    }
+}
+
+// A relative-permeability file without any dataset leaves a two-phase model
+// without curves: the run stops with the reader's message naming the file.
+TEST_F(MatrixReaders, RelativePermeabilityFileWithoutDatasetStops) {
+    write_file("jobs/rp.inp", "c only a comment\n\nende\ndataset 1 brooks\n");
+    use_rho("rp.inp\nende\n");
+    std::vector<double> unused;
+    std::vector<int> none;
+    double standard = 0.0;
+    const int status = run([&] {
+        LESMATRIX(state(), 3, MATRIX, unused, unused, standard, "Pcap/RelPerm W-G", RHO, 0, 1.0,
+                  none, &state().properties->SATTAB);
+    });
+    EXPECT_EQ(status, common::EXIT_ERROR);
+    const std::string message =
+        " ERROR in FELDTAB: file jobs/rp.inp holds no dataset of relative "
+        "permeabilities (Pcap/RelPerm W-G) !\n";
+    EXPECT_EQ(output(), message);
+    EXPECT_TRUE(contains(listing(), message));
 }
 
 TEST_F(MatrixReaders, PhreeqcVectorCountsItsCells) {

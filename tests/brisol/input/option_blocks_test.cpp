@@ -332,6 +332,32 @@ TEST_F(OptionBlocks, ReadErrorsOfTheScan) {
     EXPECT_EQ(lines_consumed(), 5);  // ite error, eps notice, eps error, missing blocks, question
 }
 
+// The water's density and viscosity in the rho block are positive, every
+// other value not negative: any other stops the run naming the row and the value.
+TEST_F(OptionBlocks, DensitiesAndViscositiesThatAreNotPositiveStop) {
+    const struct {
+        const char* rho;
+        std::string message;
+    } cases[] = {
+        {"1.E6 1.E6 1.E6 1.E6\n-1000. 1.2 1100. 1200.\n0.001 1.8e-5 0.0011 0.0012\n",
+         "record 3: density of water = -1000 is not > 0 !"},
+        {"1.E6 1.E6 1.E6 1.E6\n1000. 1.2 1100. -1.\n0.001 1.8e-5 0.0011 0.0012\n",
+         "record 3: density of component 2 = -1 is not >= 0 !"},
+        {"1.E6 1.E6 1.E6 1.E6\n1000. 1.2 1100. 1200.\n0. 1.8e-5 0.0011 0.0012\n",
+         "record 4: viscosity of water = 0 is not > 0 !"},
+        {"1.E6 NaN 1.E6 1.E6\n1000. 1.2 1100. 1200.\n0.001 1.8e-5 0.0011 0.0012\n",
+         "record 2: maximum fraction of gas = NaN is not >= 0 !"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        state().units.close(RHO);
+        use_rho(std::string("#rho\n") + c.rho + "#eof\n");
+        EXPECT_EQ(ipins2(), common::EXIT_ERROR);
+        EXPECT_TRUE(contains(output(), " ERROR in IPINS2: file job.rho, " + c.message + "\n"))
+            << output();
+    }
+}
+
 TEST_F(OptionBlocks, UnreadableWordOfTheDensityLawEndsTheRun) {
     use_rho("#rhp\n1 2\n998 abc\n#eof\n");
     EXPECT_EQ(ipins2(), 1);

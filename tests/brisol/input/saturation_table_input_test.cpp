@@ -1,6 +1,6 @@
 // The relative-permeability file reader: correlations against their formulas
 // worked out here, table ordering and added rows, the surfactant values, the
-// kind words, and every refused dataset with its message and stop.
+// kind words, and every refused dataset or value with its message and stop.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -52,7 +52,7 @@ TEST_F(Feldtab, BrooksCoreyWorkedExample) {
     struct Row { int at; double sw, krg, krl, pc; };
     for (const Row& r : {Row{2, 1.00000E-01, 1.00000E+00, 0.0, 4.60977E-01},
                          Row{12, 5.25000E-01, 2.34375E-01, 6.25000E-02, 7.07107E-02},
-                         Row{22, 9.50000E-01, 4.37906E-47, 1.00000E+00, 5.00000E-02}}) {
+                         Row{22, 9.50000E-01, 0.0, 1.00000E+00, 5.00000E-02}}) {
         SCOPED_TRACE(r.at);
         const std::size_t j = static_cast<std::size_t>(r.at - 1);
         EXPECT_EQ(t.TABSW[j], r.sw);
@@ -72,14 +72,10 @@ TEST_F(Feldtab, BrooksCoreyWorkedExample) {
     EXPECT_EQ(t.SWRES[0], 0.1);
     EXPECT_EQ(t.SWGAS[0], 0.95);
     EXPECT_EQ(t.SWGAS0[0], 0.95);
-    EXPECT_DOUBLE_EQ(t.SWKRG0, 0.96);
+    EXPECT_EQ(t.SWKRG0, 0.95);  // the last data row, exactly at 1 - Sgr
     EXPECT_EQ(t.PCSCALE[0], 1.0);
-    EXPECT_EQ(output(),
-              " *****  WARNING in RelPerm-tabs, dataset =   1!\n"
-              " Relative WATER permeability with the LOWEST  water saturation must be 0.  and\n"
-              " relative GAS   permeability with the HIGHEST water saturation must be 0. !\n"
-              " Dataset =  1, Relperm/Pcap after Brooks/Corey - correlation !\n");
-    EXPECT_TRUE(contains(listing(), "WARNING in RelPerm-tabs, dataset =   1!"));
+    EXPECT_EQ(output(), " Dataset =  1, Relperm/Pcap after Brooks/Corey - correlation !\n");
+    EXPECT_FALSE(contains(listing(), "WARNING in RelPerm-tabs"));
     EXPECT_EQ(linecount_, 3);
     EXPECT_EQ(state().STEUERCOM.LROW, 2);
 }
@@ -91,11 +87,11 @@ TEST_F(Feldtab, VanGenuchtenMualemRowsFollowTheirFormulas) {
     EXPECT_EQ(t.TABTYPE[0], 2);
     EXPECT_EQ(t.TABLAST[0], 23);
     const double swr = 0.1, c = 0.85, n = 2.0, m = 0.5, l = 0.5;
-    double s = swr;
-    for (int i = 1; i <= 21; ++i, s += c / 20.0) {
+    for (int i = 1; i <= 21; ++i) {
         SCOPED_TRACE(i);
         const std::size_t j = static_cast<std::size_t>(i);
-        const double se = std::min(1.0, (s - swr) / c);
+        const double s = swr + c * (i - 1) / 20.0;
+        const double se = (i - 1) / 20.0;
         double krl = 0.0, krg = 1.0, pc = 0.0;
         if (se > 0.0) {
             krl = std::pow(se, l) * std::pow(1.0 - std::pow(1.0 - std::pow(se, 1.0 / m), m), 2.0);
@@ -115,6 +111,37 @@ TEST_F(Feldtab, VanGenuchtenMualemRowsFollowTheirFormulas) {
     EXPECT_EQ(t.TABKRL[11], 1.26920E-02);
     EXPECT_EQ(t.TABPC[11], 1.73205);
     EXPECT_TRUE(contains(output(), "Dataset =  1, Relperm/Pcap after vanGenuchten/Mualem - correlation !"));
+}
+
+// Every generated table ends exactly at 1 - Sgr with the gas permeability 0
+// and the liquid one 1 (Se = 1 in both correlations), so the program's own
+// tables give no RelPerm-tabs warning; its rows lie at Swr + k c / 20.
+TEST_F(Feldtab, GeneratedTablesEndExactlyAtTheResidualGas) {
+    struct Case {
+        const char* line;
+        double swr, sgr;
+    };
+    for (const Case& c : {Case{"dataset 1 brooks-corey\n0.1 0.05 2.0 0.05 0.5\n", 0.1, 0.05},
+                          Case{"dataset 1 brooks-corey\n0.17 0.13 0.7 0.2 0.5\n", 0.17, 0.13},
+                          Case{"dataset 1 brooks-corey\n0.0 0.0 3.0 0.01 0.5\n", 0.0, 0.0},
+                          Case{"dataset 1 genuchten\n0.1 0.05 2.0 1.0 0.5\n", 0.1, 0.05},
+                          Case{"dataset 1 mualem\n0.23 0.07 1.6 3.0 0.5 2.0\n", 0.23, 0.07},
+                          Case{"dataset 1 genuchten\n0.3 0.3 4.0 0.5 0.5\n", 0.3, 0.3}}) {
+        SCOPED_TRACE(c.line);
+        fresh();
+        ASSERT_EQ(read(std::string(c.line) + "ende\n"), -1);
+        const SATTAB& t = tab();
+        ASSERT_EQ(t.TABLAST[0], 23);
+        const double cc = 1.0 - c.sgr - c.swr;
+        for (int i = 2; i <= 20; ++i)
+            EXPECT_EQ(t.TABSW[std::size_t(i)], six_digits(c.swr + cc * (i - 1) / 20.0)) << i;
+        EXPECT_EQ(t.TABSW[21], six_digits(std::min(1.0 - c.sgr, 1.0 - 0.01)));
+        EXPECT_EQ(t.TABKRG[21], 0.0);
+        EXPECT_EQ(t.TABKRL[21], 1.0);
+        EXPECT_EQ(t.SWGAS[0], six_digits(1.0 - c.sgr));  // before the last row is lowered
+        EXPECT_FALSE(contains(output(), "WARNING in RelPerm-tabs")) << output();
+        EXPECT_FALSE(contains(listing(), "WARNING"));
+    }
 }
 
 TEST_F(Feldtab, TablesAreSortedBetweenAddedRows) {
@@ -244,17 +271,27 @@ TEST_F(Feldtab, RefusedDatasetsStopWithTheirMessage) {
          " Error during READ in FELDTAB Pcap/RelPerm W-G    , tab-row=           3"},
         {"dataset 1 3\n0.5 0.5 0.5 0.1\n0.7 0.0 1.0 0.0\n",
          " Error during READ in FELDTAB Pcap/RelPerm W-G    , tab-row=           4"},
+        {"dataset 1 2\n0.5 0.5 0.5 0.1\nNaN 0.0 1.0 0.0\n",
+         " Error during READ in FELDTAB Pcap/RelPerm W-G    , tab-row=           3"},
+        {"dataset 1 2\n-Inf 0.5 0.5 0.1\n0.7 0.0 1.0 0.0\n",
+         " Error during READ in FELDTAB Pcap/RelPerm W-G    , tab-row=           2"},
+        {"dataset 1 brooks\n0.1 0.05 NaN 0.05 0.5\n",
+         " ERROR in subroutine BROOKS-GENUCH, dataset =  1, RelPerm data false !"},
+        {"dataset 1 genuchten\n0.1 0.05 2.0 1.0 Inf\n",
+         " ERROR in subroutine BROOKS-GENUCH, dataset =  1, RelPerm data false !"},
         {"dataset 1 2\n0.5 abc 0.5 0.1\n0.7 0.0 1.0 0.0\n",
          " Error during READ in FELDTAB Pcap/RelPerm W-G    , tab-row=           2"},
         {"dataset 1 2\n0.5 0.5 0.5\n0.7 0.0 1.0 0.0\n",
          " Error during READ in FELDTAB Pcap/RelPerm W-G    , tab-row=           2"},
         {"c\ndataset 1 brooks\n0.1 0.05 2.0 0.05\n",
          " Error during READ in FELDTAB Pcap/RelPerm W-G    , tab-row=           3"},
-        {"dataset one 2\n", " Error during READ in FELDTAB Pcap/RelPerm W-G    , tab-row=           1"},
+        {"dataset one 2\n",
+         " Error during READ in FELDTAB Pcap/RelPerm W-G    , tab-row=           1"},
         {"dataset 1 2\nx.5 0.5 0.5 0.1\n0.7 0.0 1.0 0.0\n",
          " Error during READ in ORDER, RelPerm, tab-row=           3"},
         {"c comment\n\ndataset 1 1\n0.5 0 0 1\nTable 2 3\n",
-         " ERROR in FELDTAB/file \"name.inp\": row=    5, last dataset=   1\n       word=table 2 3"},
+         " ERROR in FELDTAB/file \"name.inp\": row=    5, last dataset=   1\n       word=table 2 "
+         "3"},
         {"dataset 1 brooks\n0.6 0.5 2.0 0.05 0.5\n",
          " ERROR in subroutine BROOKS-GENUCH, dataset =  1, RelPerm data false !"},
         {"dataset 1 brooks\n0.1 0.05 0.0 0.05 0.5\n",
@@ -273,6 +310,34 @@ TEST_F(Feldtab, RefusedDatasetsStopWithTheirMessage) {
         EXPECT_EQ(read(c.file), common::EXIT_ERROR);
         EXPECT_TRUE(contains(output(), c.message)) << output();
         EXPECT_EQ(lines_consumed(), 1);
+    }
+}
+
+// Relative permeabilities of a table lie in 0..1 and capillary pressures are
+// finite: any other value stops the run with the message naming the file,
+// the line and the value (no pause).
+TEST_F(Feldtab, TableValuesOutsideTheirRangeStop) {
+    struct Case {
+        std::string file;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"dataset 1 2\n0.5 1.5 0.5 0.1\n0.7 0.0 1.0 0.0\n",
+         "record 2: gas relative permeability = 1.500000E+00 is not in 0..1 !"},
+        {"c\ndataset 1 2\n0.5 0.5 0.5 0.1\n0.7 0.0 -0.1 0.0\n",
+         "record 4: liquid relative permeability = -1.000000E-01 is not in 0..1 !"},
+        {"dataset 1 2\n0.5 0.5 NaN 0.1\n0.7 0.0 1.0 0.0\n",
+         "record 2: liquid relative permeability = NaN is not in 0..1 !"},
+        {"dataset 1 2\n0.5 0.5 0.5 Inf\n0.7 0.0 1.0 0.0\n",
+         "record 2: capillary pressure = Infinity is not finite !"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        fresh();
+        EXPECT_EQ(read(c.file), common::EXIT_ERROR);
+        EXPECT_TRUE(contains(output(), " ERROR in FELDTAB: file rp.inp, " + c.message + "\n"))
+            << output();
+        EXPECT_EQ(lines_consumed(), 0);
     }
 }
 

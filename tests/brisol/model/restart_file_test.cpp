@@ -1,11 +1,15 @@
 // SAVFILE: file lengths and header offsets by phase model, round trips
 // (write, read, write again: the same bytes), the 'r'/'R' permeability rule,
-// the step file, the per-period copy, a truncated file, a changed phase model
-// and the copy a continued run keeps of the file it read.
+// the step file, the per-period copy, damaged and foreign files refused before
+// their values are used, and the copy a continued run keeps of the file it read.
 #include "brisol/model/restart_file.h"
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include "brisol/model/array_allocation.h"
 #include "control_test_support.h"
@@ -69,6 +73,11 @@ class RestartFileTest : public ControlTest {
             int unit = 5205;
             brisol::SAVFILE(state(), unit, 1, time, 0);
         });
+    }
+    /// A fresh job directory and state for the next case of a table.
+    void fresh() {
+        TearDown();
+        SetUp();
     }
     void clear_state() {
         auto& f = state().FELDDESK;
@@ -156,18 +165,19 @@ TEST_F(RestartFileTest, PositionTwoNotRStillReadsThePhreeqcBlock) {
     EXPECT_NE(conc0, -5.0);
 }
 
-TEST_F(RestartFileTest, ChangedComponentCountKeepsConcentrations) {
-    set_up({"c", 0, 2, 1, 1, 0, 0});
+TEST_F(RestartFileTest, FewerSavedComponentsKeepTheInputConcentrations) {
+    set_up({"c", 0, 1, 1, 1, 0, 0});
     save(5205);
-    state().STEUERCOM.N_ncomp = 1;
-    state().STEUERCOM.N_comptot = 2;
+    state().STEUERCOM.N_ncomp = 2;
+    state().STEUERCOM.N_comptot = 3;
+    brisol::allocate_common_arrays(state());
     std::fill(state().FELDDESK.CONC.begin(), state().FELDDESK.CONC.end(), 9.0);
-    set_answers("\n");
     double time = 0.0;
     EXPECT_EQ(load("rrnn", time), -1);
-    EXPECT_TRUE(output_has("Saved data have different structure as current job !"));
+    EXPECT_FALSE(output_has("Saved data have different structure as current job !"));
     EXPECT_TRUE(output_has("ERROR: Initial CONCENTRATION/TEMPERATURE NOT red"));
     EXPECT_EQ(state().FELDDESK.CONC[0], 9.0);
+    EXPECT_EQ(time, 2.5);
 }
 
 TEST_F(RestartFileTest, ChangedPhaseModelStops) {
@@ -178,6 +188,82 @@ TEST_F(RestartFileTest, ChangedPhaseModelStops) {
     double time = 0.0;
     EXPECT_EQ(load("rnrn", time), common::EXIT_ERROR);
     EXPECT_TRUE(output_has("NPhase has changed"));
+}
+
+// A file that is not one of this job stops the run with its message on the
+// console and in the listing, before any value is used, and is left as it
+// is: a header shorter than 29 bytes or with impossible sizes, another
+// transport set-up, a length other than the header and the grid give, a
+// value that is not a finite number.
+TEST_F(RestartFileTest, DamagedOrForeignFileIsRefusedAndKept) {
+    struct Damage {
+        const char* name;
+        std::function<void(std::string&, brisol::State&)> apply;
+        std::string message;
+    };
+    auto put_int = [](std::string& f, std::size_t at, std::int32_t v) {
+        std::memcpy(f.data() + at, &v, sizeof v);
+    };
+    auto put_real = [](std::string& f, std::size_t at, double v) {
+        std::memcpy(f.data() + at, &v, sizeof v);
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<Damage> damages{
+        {"header of 28 bytes", [](std::string& f, brisol::State&) { f.resize(28); },
+         " ERROR during READ of first row of sav-file !"},
+        {"truncated", [](std::string& f, brisol::State&) { f.resize(29 + 120 * 3); },
+         " ERROR: sav-file job.sav holds 389 bytes; its header and the current grid of 6 cells "
+         "need 1277 !"},
+        {"one value more", [](std::string& f, brisol::State&) { f.append(8, '\0'); },
+         " ERROR: sav-file job.sav holds 1285 bytes; its header and the current grid of 6 cells "
+         "need 1277 !"},
+        {"another grid",
+         [](std::string&, brisol::State& s) {
+             s.STEUERCOM.NCOL = 2, s.STEUERCOM.NCELL = 4, s.STEUERCOM.NCELLCOMP = 8;
+         },
+         " ERROR: sav-file job.sav holds 1277 bytes; its header and the current grid of 4 cells "
+         "need 861 !"},
+        {"component count of a damaged header",
+         [&](std::string& f, brisol::State&) { put_int(f, 25, 1000000000); },
+         " ERROR during READ of first row of sav-file !"},
+        {"saved without transport", [](std::string& f, brisol::State&) { f[16] = 'n'; },
+         " ****  Saved data have different structure as current job !"},
+        {"more saved components",
+         [&](std::string& f, brisol::State&) { put_int(f, 21, 2), put_int(f, 25, 3); },
+         "         - current component number < saved number,"},
+        {"time not a number", [&](std::string& f, brisol::State&) { put_real(f, 8, nan); },
+         " ERROR during READ of first row of sav-file !"},
+        {"water pressure not a number",
+         [&](std::string& f, brisol::State&) { put_real(f, 29 + 120 * 2, nan); },
+         " ERROR in SAVFILE: file job.sav: water block, value 31 = NaN is not finite !"},
+        {"concentration infinite",
+         [&](std::string& f, brisol::State&) { put_real(f, 29 + 160 * 6 + 8, -inf); },
+         " ERROR in SAVFILE: file job.sav: mobile concentration block, value 2 = -Infinity is not "
+         "finite !"},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        fresh();
+        set_up({"l", 0, 1, 1, 0, 0, 0});
+        ASSERT_EQ(state().units.open(6, "job.lst", common::OpenStatus::replace), 0);
+        state().STEUERCOM.LSTUNIT = 6;
+        save(5205);
+        std::string file = read_file("job.sav");
+        ASSERT_EQ(file.size(), 1277u);
+        d.apply(file, state());
+        write_file("job.sav", file);
+        state().FELDDESK.HNEW[0] = -3.0;
+        double time = 0.0;
+        EXPECT_EQ(load("rrnn", time), common::EXIT_ERROR);
+        EXPECT_TRUE(output_has(d.message + "\n")) << output();
+        state().units.close_all();
+        EXPECT_TRUE(read_file("job.lst").find(d.message + "\n") != std::string::npos);
+        EXPECT_EQ(read_file("job.sav"), file);
+        EXPECT_FALSE(fs::exists("job.sav.bak"));
+        EXPECT_EQ(time, 0.0);
+        EXPECT_EQ(state().FELDDESK.HNEW[0], -3.0);
+    }
 }
 
 TEST_F(RestartFileTest, StepFileAndPerPeriodCopy) {
@@ -193,21 +279,6 @@ TEST_F(RestartFileTest, StepFileAndPerPeriodCopy) {
     brisol::SAVFILE(state(), unit, 12, time, 3);
     EXPECT_EQ(read_file("job.sav12"), read_file("job.sav"));
     EXPECT_EQ(state().NAMENCOM.RESTARTSW, "wwwy");
-}
-
-TEST_F(RestartFileTest, TruncatedFileKeepsTheState) {
-    set_up({"l", 0, 1, 0, 0, 0, 0});
-    save(5205);
-    write_file("job.sav", read_file("job.sav").substr(0, 29 + 120 * 3));
-    state().FELDDESK.HNEW[5] = -3.0;
-    set_answers("\n");
-    double time = 0.0;
-    EXPECT_EQ(load("rnnn", time), -1);
-    EXPECT_TRUE(output_has("ERROR during READ of WATER pressure...!"));
-    EXPECT_EQ(state().FELDDESK.HNEW[5], -3.0);
-    write_file("job.sav", std::string(10, 'x'));
-    EXPECT_EQ(load("rnnn", time), -1);
-    EXPECT_TRUE(output_has("ERROR during READ of first row of sav-file !"));
 }
 
 TEST_F(RestartFileTest, ContinuedRunKeepsTheFileItRead) {

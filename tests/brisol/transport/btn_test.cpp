@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "brisol/model/property_records.h"
+#include "brisol/model/value_check.h"
 #include "brisol/properties/liquid_properties.h"
 #include "common/paths.h"
 #include "tests/brisol/flowpackages/flow_test_support.h"
@@ -379,6 +380,41 @@ TEST_F(BasicTransport, ObservationPointsAreChecked) {
     define(definition() + data(false, "         0\n", most));
     read();
     EXPECT_EQ(obs.size(), 3u * 199u);
+}
+
+// A porosity outside 0..1 and an initial concentration that is not a finite
+// number stop the run with the message naming the file, the array, the cell
+// and the value.
+TEST_F(BasicTransport, PorosityOutsideZeroToOneAndValuesNotFiniteStop) {
+    const std::string porosity_layer1 =
+        "0.3 0.3 0.3 0.3 0.3\n0.3 0.3 0.0 0.3 0.3\n0.3 0.3 0.3 0.3 0.3\n";
+    const struct {
+        std::string from, to;
+        std::string message;
+    } cases[] = {
+        {porosity_layer1, "0.3 0.3 0.3 0.3 0.3\n0.3 0.3 0.0 1.5 0.3\n0.3 0.3 0.3 0.3 0.3\n",
+         "EFFECTIVE POROSITY of layer 1, row 2, column 4 = 1.500000E+00 is not in 0..1 !"},
+        {porosity_layer1, "0.3 0.3 0.3 0.3 0.3\n0.3 0.3 0.0 0.3 0.3\n0.3 -0.1 0.3 0.3 0.3\n",
+         "EFFECTIVE POROSITY of layer 1, row 3, column 2 = -1.000000E-01 is not in 0..1 !"},
+        {"         0      0.25\n", "         0       NaN\n",
+         "record 16: EFFECTIVE POROSITY of layer 2 = NaN is not in 0..1 !"},
+        {"         0       5.0\n   -999.\n", "         0       Inf\n   -999.\n",
+         "record 23: INITIAL CONCENTRATION of layer 2 = Infinity is not finite !"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::string records = definition() + data(false);
+        const std::size_t at = records.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        records.replace(at, c.from.size(), c.to);
+        define(records);
+        const common::Stop stop = expect_stop([&] { read(); });
+        EXPECT_EQ(stop.status, common::EXIT_ERROR);
+        const std::string file = " ERROR in RARRAY: file " + brisol::input_file_name(state, BTN);
+        EXPECT_EQ(listing().back(),
+                  file + (c.message.rfind("record", 0) == 0 ? ", " : ": ") + c.message);
+        units().close(BTN);
+    }
 }
 
 // The layer types: one extra record after exactly 40 of them, in the mt3d.in layout only.

@@ -1,16 +1,20 @@
 // q3d_lesen on probe files written here in the probe file's formats: a cyclic
 // file reading its own period, the layer mapping at the layer bounds, the
 // totals and PROBEPER entries, heat outside the model, the four-value header,
-// the question for a short file and a truncated file.
+// the question for a short file, a truncated file and values that are not
+// finite numbers.
+#include "brisol/transport/probe_files.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <vector>
 
+#include "brisol/model/value_check.h"
 #include "brisol/model/well_record.h"
-#include "brisol/transport/probe_files.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/stop.h"
@@ -154,6 +158,65 @@ TEST(ProbeFiles, TruncatedFileStops) {
     }
     EXPECT_NE(b.console.str().find(" ERROR in q3d_lesen, file = ews.1 , time =  1.72800E+05"),
               std::string::npos);
+}
+
+// The records of a text with record `n` (from 1) replaced.
+std::string with_record(const std::string& text, int n, const std::string& record) {
+    std::istringstream in(text);
+    std::string out, line;
+    for (int k = 1; std::getline(in, line); ++k) out += (k == n ? record : line) + "\n";
+    return out;
+}
+
+// A value of a probe file that is not a finite number, or a radius of
+// influence that is not positive, stops the run with the message naming the
+// file, the record and the value.
+TEST(ProbeFiles, ValuesThatAreNotNumbersStop) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        int record;
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {1, "    2    4  NaN  1.00000E+01  -5.0  20.0",
+         "record 1: radius of influence = NaN is not > 0 !"},
+        {1, "    2    4  0.0  1.00000E+01  -5.0  20.0",
+         "record 1: radius of influence = 0 is not > 0 !"},
+        {1, "    2    4  1.5  1.00000E+01  -Inf  20.0",
+         "record 1: lowest temperature = -Infinity is not finite !"},
+        {2, row(FMT_Q3D_VALUES, {-0.5, nan, -2.5, -10.0}),
+         "record 2: layer coordinate 2 = NaN is not finite !"},
+        {3, row(FMT_Q3D_VALUES, {11.0, 12.0, 13.0, inf}),
+         "record 3: ground temperature 4 = Infinity is not finite !"},
+        {4, row(FMT_Q3D_LINE_A, {nan, -1.0, -1.0, -1.0, -1.0}),
+         "record 4: time = NaN is not finite !"},
+        {4, row(FMT_Q3D_LINE_A, {86400.0, -1.0, nan, -1.0, -1.0}),
+         "record 4: heating flow 2 = NaN is not finite !"},
+        {5, row(FMT_Q3D_VALUES, {5.0, 6.0, 7.0, -inf}),
+         "record 5: borehole temperature 4 = -Infinity is not finite !"},
+        {6, row(FMT_Q3D_VALUES, {0.0, inf, 0.0, 0.0}),
+         "record 6: cooling flow 2 = Infinity is not finite !"},
+        {7, " totals" + row(FMT_Q3D_VALUES, {1, 2, 3, 4, 5, 6, nan}).substr(7),
+         "record 7: period total 7 = NaN is not finite !"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        ProbeBox b(1);
+        b.file(1, with_record(probe_file(HEAD6, 2, 7), c.record, c.text));
+        try {
+            b.read(1, 2);
+            FAIL() << "no stop";
+        } catch (const common::Stop& s) {
+            EXPECT_EQ(s.status, 1);
+        }
+        EXPECT_NE(
+            b.console.str().find(" ERROR in q3d_lesen: file " +
+                                 brisol::input_file_name(b.st, 7001) + ", " + c.message + "\n"),
+            std::string::npos)
+            << b.console.str();
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The section readers of the stress blocks on a 10 x 10 x 2 grid with three
 // quantities (two components and the temperature): block-form fields, record
-// lines of boundaries and rivers, well lines with the skin check, ptf lines.
+// lines of boundaries and rivers, well lines with the skin check, ptf lines,
+// and values that are not finite numbers.
 #include "brisol/transport/stress_blocks.h"
 
 #include <cmath>
@@ -184,6 +185,61 @@ TEST_F(WellLines, SkinCheckGasWellProbeLineAndExtraction) {
     EXPECT_EQ(field(list, 4, 8), 20.0);                 // temperature as given
     EXPECT_EQ(given, 4);
     EXPECT_EQ(state().NAMENCOM.TBOUNDHI, 20.0);
+}
+
+// Values of the record lines that are not finite numbers, and the radius of
+// a well with a bottom-hole value that is not positive, stop the run naming
+// name.rho, the row and the value; a well without a bottom-hole value may
+// leave its radius 0.
+TEST_F(WellLines, ValuesThatAreNotNumbersStop) {
+    struct Case {
+        const char* lines;
+        bool well;
+        std::string message;  // empty: the lines are taken
+    };
+    const Case cases[] = {
+        {"1 1 1 NaN 20 2.0 1 0.1\n", true,
+         "record 1: concentration of component 2 = NaN is not finite !"},
+        {"c a comment\n1 1 1 10 Inf 2.0 1 0.1\n", true,
+         "record 2: temperature = Infinity is not finite !"},
+        {"1 1 1 10 20 NaN 1 0.1\n", true, "record 1: bottom-hole value = NaN is not finite !"},
+        {"1 1 1 10 20 2.0 -Inf 0.1\n", true, "record 1: skin = -Infinity is not finite !"},
+        {"1 1 1 10 20 2.0 1 0.\n", true, "record 1: well radius = 0 is not > 0 !"},
+        {"1 1 1 10 20 -1.E30 1 0.\n", true, ""},
+        {"1 1 1 NaN 12\n", true, "record 1: concentration of component 2 = NaN is not finite !"},
+        {"1 1 1 120 NaN\n", false, "record 1: temperature = NaN is not finite !"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        state().units.close(RHO);
+        use_rho(std::string(c.lines) + "ende\n");
+        set_answers("\n");
+        auto list = records({{1, 1, 1}}, REC);
+        const int status = run([&] {
+            if (c.well)
+                read(list, 1);
+            else
+                SSMSTRESS(state(), list, 10, 1, "River-concentrations", RHO, work, 9, 1.0E-6, given,
+                          3, 1, cells, cells, conc, marker);
+        });
+        if (c.message.empty()) {
+            EXPECT_EQ(status, -1);
+            continue;
+        }
+        EXPECT_EQ(status, common::EXIT_ERROR);
+        EXPECT_TRUE(contains(output(), " ERROR in SSMSTRESS: file job.rho, " + c.message + "\n"))
+            << output();
+    }
+}
+
+TEST_F(StressBlocks, BlockFormValueThatIsNotANumberStops) {
+    use_rho("1 1 1 1 1 2 3.0\n1 1 2 2 1 1 -Inf\nende\n");
+    EXPECT_EQ(run([&] { FELDIN8S(state(), slice, 0.0, "Recharge conc.,Comp.", RHO, 2, 1.0E-6); }),
+              common::EXIT_ERROR);
+    EXPECT_TRUE(contains(output(),
+                         " ERROR in FELDIN8S: file job.rho, record 2: Recharge conc.,Comp. "
+                         "= -Infinity is not finite !\n"))
+        << output();
 }
 
 TEST_F(WellLines, ManyQuantitiesReadAWholeLongLine) {

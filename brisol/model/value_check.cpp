@@ -1,0 +1,55 @@
+// The finite-and-in-range check of input values and its message.
+#include "brisol/model/value_check.h"
+
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "brisol/model/listing.h"
+#include "common/console.h"
+#include "common/edit_format.h"
+#include "common/paths.h"
+#include "common/stop.h"
+
+namespace brisol {
+
+bool admissible(double value, const ValueRange& range) {
+    if (!std::isfinite(value)) return false;
+    const bool above = range.lower_included ? value >= range.lower : value > range.lower;
+    const bool below = range.upper_included ? value <= range.upper : value < range.upper;
+    return above && below;
+}
+
+std::string input_file_name(const State& state, int unit) {
+    const auto path = state.units.file_of(unit);
+    if (!path) return "unit " + std::to_string(unit);
+    std::error_code ec;
+    const std::filesystem::path cwd = std::filesystem::current_path(ec);
+    if (!ec) {
+        const std::filesystem::path rel = path->lexically_relative(cwd);
+        if (!rel.empty() && *rel.begin() != "..") return rel.generic_string();
+    }
+    return path->generic_string();
+}
+
+std::string value_text(double value) {
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1.0e15)
+        return std::to_string(static_cast<long long>(value));
+    return std::string(common::trim(common::format_line("(1PE13.6)", {value})));
+}
+
+void check_input_value(State& state, int IOUT, const InputPlace& place, std::string_view what,
+                       double value, const ValueRange& range) {
+    if (admissible(value, range)) return;
+    const long record = place.record < 0 ? state.units.record_number(place.unit) : place.record;
+    std::string text =
+        " ERROR in " + std::string(place.reader) + ": file " + input_file_name(state, place.unit);
+    if (record > 0) text += ", record " + std::to_string(record);
+    text += ": " + std::string(what) + " = " + value_text(value) + " is not " +
+            std::string(range.text) + " !";
+    write_listing(state, IOUT, text);
+    common::console::write_line(text);
+    common::stop_run(common::EXIT_ERROR);
+}
+
+}  // namespace brisol
