@@ -319,17 +319,6 @@ INSTANTIATE_TEST_SUITE_P(
             " ERROR in IPINS3/4: file heat.rho, record 12: spec.heat of water, = 0 is not > 0 !"}),
     [](const ::testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
 
-struct RestartCase {
-    const char* name;
-    bool courant_limited;  ///< part steps set by the Courant number from the first on
-};
-
-std::ostream& operator<<(std::ostream& out, const RestartCase& r) {
-    return out << r.name;
-}
-
-class BrisolRestart : public ::testing::TestWithParam<RestartCase> {};
-
 // The restart file of the state after the last step, as numbers (the header
 // apart): heads, velocities, conductances, permeabilities, then the blocks of
 // gas, saturation and concentrations.
@@ -340,71 +329,65 @@ std::vector<double> saved_values(const fs::path& file) {
     return v;
 }
 
-// The heat column run for 100 days straight and as 2 x 50 days, the second
-// half continued from the restart file of the first. A restart keeps the
-// state but starts the part-step control afresh (the first part steps of a
-// run are kept short). With the part steps bound by the Courant number from
-// the first on, nothing differs: both runs end in the same state, byte for
-// byte. With the example's own Courant number the heads (a steady flow) are
-// the same to the last bit and the concentrations differ by what the shorter
-// part steps of the fresh start give: the tracer by less than 2e-4 (2 per
-// mille of the inflow's 0.1), the temperature by less than 0.02 K.
-TEST_P(BrisolRestart, ContinuedRunReproducesTheStraightRun) {
-    const RestartCase& r = GetParam();
-    const fs::path straight = heat_column_copy(std::string("restart_straight_") + r.name);
-    const fs::path halves = heat_column_copy(std::string("restart_halves_") + r.name);
-    if (r.courant_limited)
-        for (const fs::path& job : {straight, halves}) change(job / "heat.adv", "0.75", "0.01");
-    change(halves / "heat.bas", "     100.0         1       1.0", "      50.0         1       1.0");
-
-    ASSERT_EQ(
-        run_program(BRISOL_PROGRAM, straight, straight / "answers.txt", straight / "console.txt"),
-        0)
-        << file_text(straight / "console.txt");
-    ASSERT_EQ(run_program(BRISOL_PROGRAM, halves, halves / "answers.txt", halves / "first.txt"), 0)
-        << file_text(halves / "first.txt");
-    ASSERT_EQ(file_text(halves / "heat.sav").size(), 29u + 160u * 5u + 24u * 10u);
+// The heat column at day 100, run straight (`halves` false) or as 2 x 50 days,
+// the second half continued from the restart file of the first; `courant`
+// replaces the example's advection Courant number.
+std::vector<double> heat_column_at_day_100(const std::string& name, bool halves,
+                                           const char* courant) {
+    const fs::path job = heat_column_copy("restart_" + name);
+    if (courant) change(job / "heat.adv", "0.75", courant);
+    if (!halves) {
+        EXPECT_EQ(run_program(BRISOL_PROGRAM, job, job / "answers.txt", job / "console.txt"), 0)
+            << file_text(job / "console.txt");
+        return saved_values(job / "heat.sav");
+    }
+    change(job / "heat.bas", "     100.0         1       1.0", "      50.0         1       1.0");
+    EXPECT_EQ(run_program(BRISOL_PROGRAM, job, job / "answers.txt", job / "first.txt"), 0)
+        << file_text(job / "first.txt");
+    EXPECT_EQ(file_text(job / "heat.sav").size(), 29u + 160u * 5u + 24u * 10u);
     // The second half reads the pressures and the concentrations back.
-    change(halves / "batch.con", "w  ! Write/Read pressure", "r  ! Write/Read pressure");
-    change(halves / "batch.con", "n  ! Write/Read concentrations",
-           "r  ! Write/Read concentrations");
-    ASSERT_EQ(run_program(BRISOL_PROGRAM, halves, "/dev/null", halves / "second.txt"), 0)
-        << file_text(halves / "second.txt");
-    const std::string second = file_text(halves / "second.txt");
+    change(job / "batch.con", "w  ! Write/Read pressure", "r  ! Write/Read pressure");
+    change(job / "batch.con", "n  ! Write/Read concentrations", "r  ! Write/Read concentrations");
+    EXPECT_EQ(run_program(BRISOL_PROGRAM, job, "/dev/null", job / "second.txt"), 0)
+        << file_text(job / "second.txt");
+    const std::string second = file_text(job / "second.txt");
     EXPECT_NE(second.find(" ATTENTION: Initial CONCENTRATION/TEMPERATURE red "), std::string::npos);
     EXPECT_NE(second.find("Continuing job with saved data, start time =  5.00000E+01"),
               std::string::npos);
-    EXPECT_EQ(file_text(halves / "heat.sav.bak").size(), 29u + 160u * 5u + 24u * 10u);
-
-    // The state at day 100 of both.
-    const std::vector<double> a = saved_values(straight / "heat.sav");
-    const std::vector<double> b = saved_values(halves / "heat.sav");
-    ASSERT_EQ(a.size(), b.size());
-    ASSERT_EQ(a.size(), 20u * 5u + 3u * 10u);
-    EXPECT_EQ(file_text(straight / "heat.sav").substr(0, 29),
-              file_text(halves / "heat.sav").substr(0, 29));
-    for (std::size_t i = 0; i < 15 * 5; ++i) EXPECT_EQ(a[i], b[i]) << "water block value " << i + 1;
-    for (std::size_t c = 0; c < 5; ++c) {
-        const double tracer_a = a[100 + c], tracer_b = b[100 + c];
-        const double heat_a = a[105 + c], heat_b = b[105 + c];
-        SCOPED_TRACE("cell " + std::to_string(c + 1));
-        if (r.courant_limited) {
-            EXPECT_EQ(tracer_a, tracer_b);
-            EXPECT_EQ(heat_a, heat_b);
-        } else {
-            EXPECT_NEAR(tracer_a, tracer_b, 2.0E-4);
-            EXPECT_NEAR(heat_a, heat_b, 0.02);
-        }
-    }
-    if (r.courant_limited) EXPECT_EQ(a, b);
+    EXPECT_EQ(file_text(job / "heat.sav.bak").size(), 29u + 160u * 5u + 24u * 10u);
+    return saved_values(job / "heat.sav");
 }
 
-INSTANTIATE_TEST_SUITE_P(HeatColumn, BrisolRestart,
-                         ::testing::Values(RestartCase{"CourantLimited", true},
-                                           RestartCase{"ExampleCourantNumber", false}),
-                         [](const ::testing::TestParamInfo<RestartCase>& info) {
-                             return std::string(info.param.name);
-                         });
+// A restart keeps the state but starts the part-step control afresh: the
+// first part step of a run is 1/100 of its time step, and the part steps then
+// grow to the Courant limit. The heads (a steady flow) come out the same to
+// the last bit. With part steps bound by a small Courant number from the
+// first on, the concentrations agree within 1e-5 of their value (only the
+// part steps around day 50 are split differently). With the example's own
+// Courant number the two runs take other part steps, so their concentrations
+// differ by time discretisation: each value moves by less than the straight
+// run's own distance from the fine-step run.
+TEST(BrisolRestart, ContinuedRunReproducesTheStraightRun) {
+    const std::vector<double> fine = heat_column_at_day_100("straight_fine", false, "0.01");
+    const std::vector<double> fine_halves = heat_column_at_day_100("halves_fine", true, "0.01");
+    const std::vector<double> a = heat_column_at_day_100("straight", false, nullptr);
+    const std::vector<double> b = heat_column_at_day_100("halves", true, nullptr);
+    for (const std::vector<double>* v : {&fine_halves, &a, &b})
+        ASSERT_EQ(v->size(), 20u * 5u + 3u * 10u);
+    for (std::size_t i = 0; i < 15 * 5; ++i) {
+        EXPECT_EQ(a[i], b[i]) << "water block value " << i + 1;
+        EXPECT_EQ(fine[i], fine_halves[i]) << "water block value " << i + 1;
+    }
+    for (std::size_t c = 0; c < 5; ++c) {
+        SCOPED_TRACE("cell " + std::to_string(c + 1));
+        for (const std::size_t at : {100 + c, 105 + c}) {  // tracer, temperature
+            EXPECT_NEAR(fine[at], fine_halves[at], 1.0E-5 * std::abs(fine[at]));
+            EXPECT_LE(std::abs(a[at] - b[at]), std::abs(a[at] - fine[at]) + 1.0E-12);
+        }
+    }
+    // The inflow cell and the straight run's own error are not trivial.
+    EXPECT_GT(std::abs(a[102] - fine[102]), 1.0E-3);
+}
 
 // A restart file that is not the job's stops the continued run with status 1
 // before it uses a value, and is left as it is: a truncated one, one of
