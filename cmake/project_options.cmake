@@ -32,10 +32,10 @@ function(suite_add_library name)
   target_link_libraries(${name} PUBLIC suite_options ${ARG_DEPS})
 endfunction()
 
-# suite_add_gtest(NAME SOURCES ... [DEPS ...] [LABEL unit|jobs|slow])
+# suite_add_gtest(NAME SOURCES ... [DEPS ...] [LABEL unit|jobs|slow] [ENVIRONMENT VAR=value ...])
 # A GoogleTest executable whose tests are registered with CTest one by one.
 function(suite_add_gtest name)
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
   endif()
@@ -47,7 +47,7 @@ function(suite_add_gtest name)
     TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS ${ARG_LABEL}
+    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${ARG_ENVIRONMENT}"
     DISCOVERY_MODE PRE_TEST)
 endfunction()
 

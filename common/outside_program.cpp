@@ -2,11 +2,16 @@
 #include "common/outside_program.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <system_error>
 
 extern char** environ;
@@ -32,6 +37,37 @@ struct SpawnSetup {
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 };
 
+// Waits for `pid`; with a time limit it polls, sleeping from 1 ms up to
+// 50 ms between looks, and kills the program when the limit has passed.
+pid_t wait_for(pid_t pid, int& status, double time_limit, bool& timed_out) {
+    timed_out = false;
+    if (time_limit <= 0.0) {
+        pid_t waited;
+        do {
+            waited = ::waitpid(pid, &status, 0);
+        } while (waited < 0 && errno == EINTR);
+        return waited;
+    }
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + std::chrono::duration<double>(time_limit);
+    long nap_ns = 1000000;
+    for (;;) {
+        const pid_t waited = ::waitpid(pid, &status, WNOHANG);
+        if (waited != 0 && !(waited < 0 && errno == EINTR)) return waited;
+        if (clock::now() >= deadline) break;
+        const timespec nap{0, nap_ns};
+        ::nanosleep(&nap, nullptr);
+        nap_ns = std::min(2 * nap_ns, 50000000L);
+    }
+    timed_out = true;
+    ::kill(pid, SIGKILL);
+    pid_t waited;
+    do {
+        waited = ::waitpid(pid, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    return waited;
+}
+
 }  // namespace
 
 // The output file is opened here, relative to this program's current directory
@@ -40,8 +76,8 @@ struct SpawnSetup {
 // the child changes to `workdir` before it starts the program.
 ProgramResult run_outside_program(const std::vector<std::string>& argv,
                                   const std::filesystem::path& workdir,
-                                  const std::filesystem::path& output_file,
-                                  bool null_input) {
+                                  const std::filesystem::path& output_file, bool null_input,
+                                  double time_limit) {
     ProgramResult result;
     if (argv.empty() || argv[0].empty()) {
         result.error = "no program given";
@@ -56,9 +92,21 @@ ProgramResult run_outside_program(const std::vector<std::string>& argv,
 
     SpawnSetup setup;
     if (!output_file.empty()) {
+        // Without blocking: a FIFO that nobody reads would otherwise hold the open.
         setup.output_fd =
-            ::open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            ::open(output_file.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
         if (setup.output_fd < 0) {
+            result.error = "cannot open " + output_file.string() + ": " + describe(errno);
+            return result;
+        }
+        struct stat st {};
+        if (::fstat(setup.output_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            result.error = "cannot open " + output_file.string() + ": not a regular file";
+            return result;
+        }
+        const int flags = ::fcntl(setup.output_fd, F_GETFL);
+        if (::ftruncate(setup.output_fd, 0) != 0 ||
+            ::fcntl(setup.output_fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
             result.error = "cannot open " + output_file.string() + ": " + describe(errno);
             return result;
         }
@@ -83,10 +131,12 @@ ProgramResult run_outside_program(const std::vector<std::string>& argv,
     result.started = true;
 
     int status = 0;
-    pid_t waited;
-    do {
-        waited = ::waitpid(pid, &status, 0);
-    } while (waited < 0 && errno == EINTR);
+    const pid_t waited = wait_for(pid, status, time_limit, result.timed_out);
+    if (result.timed_out) {
+        result.exit_status = -1;
+        result.error = argv[0] + " still running after " + std::to_string(time_limit) + " s, ended";
+        return result;
+    }
     if (waited < 0) {
         result.error = "lost track of " + argv[0] + ": " + describe(errno);
         return result;

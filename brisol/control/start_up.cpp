@@ -170,6 +170,8 @@ void phreeqc_block_and_template(State& state) {
                 PHRTEMPLATE(state, state.PAKETCOM.PHRUNIT, sc.NPHRLINE, f.PHRLINES, selname,
                             inputname);
             }
+            require_solution_block(
+                std::span<const std::string>(f.PHRLINES).first(std::size_t(sc.NPHRLINE)));
             return;
         }
     }
@@ -481,6 +483,13 @@ void SIMMAIN(State& state) {
     INITJOB(state);
     TimeStepDriver driver(state);
     while (state.NAMENCOM.STEPNO >= 0) NEXT(state, driver);
+    // The run goes on without PHREEQC results when a reaction step fails; when
+    // none succeeded, the run's results hold no chemistry and its end says so.
+    const PHRQZAHL& z = state.PHRQZAHL;
+    if (z.PHRSTEPS > 0 && z.PHRSTEPSOK == 0)
+        common::stop_run(common::EXIT_ERROR,
+                         " ***** ERROR: PHREEQC failed in all " + std::to_string(z.PHRSTEPS) +
+                             " reaction steps, no reaction result was taken: exit status 1 !");
 }
 
 }  // namespace brisol

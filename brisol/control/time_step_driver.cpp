@@ -318,6 +318,27 @@ void fill_excluded(State& s, std::vector<double>& conc, int mode) {
         fill_field(s, slice(conc, n, std::size_t(q - 1)), q, mode);
 }
 
+// The PHREEQC results of the output writers: the PHREEQC quantities
+// (namephreeq) with their values per PHREEQC cell; empty without PHREEQC.
+struct PhreeqcResults {
+    std::span<const std::string> names;
+    std::span<const double> values;  ///< quantity q of PHREEQC cell r at (q-1)*cells + r
+    std::span<const int> cells;
+};
+
+PhreeqcResults phreeqc_results(const State& s) {
+    const FELDDESK& f = s.FELDDESK;
+    const std::size_t np = std::size_t(std::max(0, s.STEUERCOM.n_phreeq));
+    const std::size_t nq =
+        std::min(std::size_t(std::max(0, s.PHRQZAHL.NPHREEQ)), f.namephreeq.size());
+    if (s.SCHALTER.PHREEQCSW != 'y' || np == 0 || nq == 0 || f.PHRVALUES.size() < nq * np ||
+        f.PHRCELLS.size() < np)
+        return {};
+    return {std::span<const std::string>(f.namephreeq).first(nq),
+            std::span<const double>(f.PHRVALUES).first(nq * np),
+            std::span<const int>(f.PHRCELLS).first(np)};
+}
+
 void observation(State& s, TimeStepDriver& d, double time) {
     FELDDESK& f = s.FELDDESK;
     const std::size_t n = cells(s);
@@ -327,16 +348,13 @@ void observation(State& s, TimeStepDriver& d, double time) {
         std::copy_n(f.CONC.begin(), d.conc_saved.size(), d.conc_saved.begin());
         fill_excluded(s, f.CONC, 0);
     }
-    const bool phr = s.STEUERCOM.n_phreeq > 0;
+    const PhreeqcResults phr = phreeqc_results(s);
     // The x faces of the observation rows lie towards the next row (VYL and the
     // row-face areas), the y faces towards the next column (VXL).
     OBSOUT(s, *s.properties, time, f.HNEW, f.CONC, f.VYL, f.VXL, f.VZL, f.ZCENTRE,
            slice(f.COND1, n, 1), slice(f.COND2, n, 1), slice(f.COND3, n, 1), d.obs_work, f.SWAT,
-           f.VYG, f.VXG, f.VZG, f.PGAS, f.IBOUND, f.RPDOM, f.CIMM,
-           phr ? std::span<const double>(f.PHRVALUES) : std::span<const double>(),
-           phr ? std::span<const int>(f.PHRCELLS) : std::span<const int>(), f.DRNLIST, f.RIVLIST,
-           f.GHBLIST, f.WELLLIST, f.COMPNAMES,
-           phr ? std::span<const std::string>(f.SELNAME) : std::span<const std::string>(), f.CONC,
+           f.VYG, f.VXG, f.VZG, f.PGAS, f.IBOUND, f.RPDOM, f.CIMM, phr.values, phr.cells, f.DRNLIST,
+           f.RIVLIST, f.GHBLIST, f.WELLLIST, f.COMPNAMES, phr.names, f.CONC,
            std::span<const int>(f.CELLCODES).first(n), s.ZEITCOM.CINACT, f.THICK, d.obs_row);
     if (trans) std::copy(d.conc_saved.begin(), d.conc_saved.end(), f.CONC.begin());
 }
@@ -914,6 +932,11 @@ void print_stop_dialog(State& s, TimeStepDriver& d) {
         in.columns.COMPNAMES = f.COMPNAMES;
         in.columns.C = f.FELD062;
         in.columns.Cim = f.CIMM;
+        const PhreeqcResults phr = phreeqc_results(s);
+        in.columns.phreeqc = !phr.names.empty();
+        in.columns.phreeqc_names = phr.names;
+        in.columns.phreeqc_cells = phr.cells;
+        in.columns.R = phr.values;
         in.work = d.tec_work;
         in.x = d.tec_x, in.y = d.tec_y, in.counts = d.tec_counts;
         in.axis_code = sc.ORDERCODE;

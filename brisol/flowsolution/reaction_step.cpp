@@ -53,6 +53,7 @@ void reaction_step(State& state, double dt) {
     int c = 0;
     double e = 0.0;
     PHRQRUN(state, dt, c, e);
+    ++z.PHRSTEPS;
 
     // The current and the saved block of the PHREEQC values.
     const std::size_t p = std::size_t(std::max(0, z.NPHREEQ * sc.n_phreeq));
@@ -78,6 +79,7 @@ void reaction_step(State& state, double dt) {
         WARNNOCONV(state, sc.LSTUNIT);
         restore();
     } else {
+        ++z.PHRSTEPSOK;
         sc.PHRRESULT = 2;
         PHRSTATE(state, -1, fields, 2);
         if (ion) {

@@ -400,6 +400,8 @@ struct PHRQZAHL {
     int PHRSTATES = 100;    ///< PHREEQC state count
     int PHRBREAK = 0;       ///< PHREEQC calls left until the next pause
     int PHRCALLS = 0;       ///< PHREEQC calls so far
+    int PHRSTEPS = 0;       ///< reaction steps of the time steps so far
+    int PHRSTEPSOK = 0;     ///< of these, the steps whose PHREEQC results were taken
     double IONLIMIT = 5.0;  ///< ion-balance limit of the PHREEQC results
     int PHRMODE = 1;        ///< mode of the next PHREEQC run: 1 rebuild and check, 2 ordinary
     int GASMODE = -1;       ///< PHREEQC gas phase: 1 fixed pressure, 2 fixed volume, -1 none

@@ -12,6 +12,7 @@
 #include "brisol/properties/liquid_properties.h"
 #include "common/edit_format.h"
 #include "common/paths.h"
+#include "common/stop.h"
 #include "common/utility_routines.h"
 
 namespace brisol {
@@ -112,6 +113,9 @@ void OBSOUT(State& state, PropertyTables& pt, double time, std::span<const doubl
     const bool immobile = sc.IDUAL == 1;
     const int M = static_cast<int>(phrnames.size());
     const bool phreeqc = state.SCHALTER.PHREEQCSW == 'y' && M > 0 && sc.n_phreeq > 0;
+    VERIFY(!phreeqc || (PHRVAL.size() >= std::size_t(M) * std::size_t(sc.n_phreeq) &&
+                        PHRCELLS.size() >= std::size_t(sc.n_phreeq)),
+           "OBSOUT: fewer PHREEQC values or cells than names times cells");
     const double F = sc.CONCFACT;
     const double Fs = sc.CLIMIT2;  // unit factor of solid components
     const double rho_ref = state.STOFFDAT.DENS[0];

@@ -1,6 +1,7 @@
 // Tecplot output dialog. Positions outside the grid and names longer than
 // 30 characters are asked again; from batch.con they are batch read errors
-// that switch batch answering off and ask at the keyboard.
+// that switch batch answering off and ask at the keyboard. A file that cannot
+// be opened is named and skipped, its remaining answers read all the same.
 #include "brisol/output/tecplot_dialog.h"
 
 #include <cctype>
@@ -225,18 +226,21 @@ void TECPLOTOUT(State& s, TecplotDialogInputs& in, char& answer, std::string& fi
             continue;
         }
         ++output_number;
-        if (s.units.open(in.unit, filename, common::OpenStatus::replace) != 0) {
-            console::write_line(" Cannot open " + filename + ": " + s.units.last_error());
-            continue;
-        }
+        // A file that cannot be opened is skipped; its plane and position are
+        // still asked, so that the answers of the next files stay in step.
+        const bool opened = s.units.open(in.unit, filename, common::OpenStatus::replace) == 0;
+        if (!opened)
+            console::write_line(" Cannot open " + filename + ": " + s.units.last_error() +
+                                ", file skipped !");
         console::write_line(" 2D: XY(m==k) or XZ(m==j) or YZ(m==i)-plane or 1D - X/Y/Z  ? ");
         TecplotCut cut;
         int capitals = 0;
         if (!plane_code(s, cut.code, capitals)) {
-            s.units.close(in.unit);
+            if (opened) s.units.close(in.unit);
             continue;
         }
         position(s, cut);
+        if (!opened) continue;
         if (in.kind == 3)
             TECCONC(in.fields.codes, capitals, grid, in.work, cut, s.units, in.unit, in.period,
                     output_number, in.columns);

@@ -1,8 +1,9 @@
 // One PHREEQC run over the PHREEQC cells: temp.phrq from the template with
 // each cell's values, PHREEQC started with an argument vector in the exchange
-// folder (standard input the null device), and the read-back of temp.sel.
-// A run that cannot start, ends by a signal or exits non-zero fails the step
-// without a read-back; stale results are removed before every start.
+// folder (standard input the null device) and waited for within a time limit,
+// and the read-back of temp.sel. A run that cannot start, ends by a signal or
+// exits non-zero fails the step without a read-back, and so does a result
+// that is not plausible; stale exchange files are removed before every start.
 #include "brisol/transport/phreeqc_coupling.h"
 
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -38,6 +41,11 @@ constexpr std::string_view FMT_STEPS = "(1X,'   -steps ',I10,'  #seconds')";
 constexpr std::string_view FMT_STEPS_IN = "(1X,'   -steps ',I10,' in ',I4,' steps  #seconds')";
 constexpr std::string_view NO_SEL = "Keine Datei temp.sel vorhanden - Prüfe PHREEQC-Rechnung ! ";
 constexpr std::string_view CHECK_STOP = "Bitte überprüfen - Abbruch und Neustart !";
+
+/// Largest magnitude of a value read back, and of a liquid or solid
+/// component's total (mol/kgw): beyond them a value is no result of PHREEQC.
+constexpr double MAX_SEL_VALUE = 1.0e20;
+constexpr double MAX_MOLALITY = 1.0e3;
 
 [[noreturn]] void pause_and_stop() {
     wait_for_line();
@@ -187,6 +195,44 @@ void run_failed(int number, const std::string& reason) {
     wait_for_line();
 }
 
+// A selected-output file that is not a regular file (a FIFO would block the
+// read for ever) stops the run like a missing one.
+void require_regular_sel(const fs::path& sel) {
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(sel, ec))) return;
+    console::write_line(" ERROR: " + sel.string() + " is not a regular file, STOP !");
+    pause_and_stop();
+}
+
+}  // namespace
+
+double phreeqc_time_limit() {
+    const char* text = std::getenv(PHREEQC_TIMEOUT_VARIABLE);
+    if (!text || !*text) return PHREEQC_TIMEOUT_DEFAULT;
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(seconds) || seconds <= 0.0) {
+        console::write_line(std::string(" ERROR: ") + PHREEQC_TIMEOUT_VARIABLE +
+                            " must be a positive number of seconds: \"" + text + "\" !");
+        pause_and_stop();
+    }
+    return seconds;
+}
+
+namespace {
+
+// Whether a value read back can be a result: finite, and for a liquid or
+// solid component a total below MAX_MOLALITY.
+bool plausible(double v, bool concentration) {
+    return std::isfinite(v) && std::abs(v) <= (concentration ? MAX_MOLALITY : MAX_SEL_VALUE);
+}
+
+void implausible(std::string_view name, double v, int n) {
+    console::write_line(" ERROR in \"temp.sel\": value " + common::format_line("(1P,E12.5)", {v}) +
+                        " of " + trimmed(name) + " in solution " + std::to_string(n) +
+                        " is no result, PHREEQC-call failed !");
+}
+
 }  // namespace
 
 void rebuild_phreeqc_cells(State& state) {
@@ -209,7 +255,7 @@ double PHRPARCHECK(State& state, std::string_view line, int c, int n,
     if (c > 0) {
         if (c > sc.N_ncomp) parameter_mismatch(c);
         const std::string name = name_of(state.FELDDESK.COMPNAMES[std::size_t(c - 1)]);
-        if (name.empty() || line.find(name) == std::string_view::npos) parameter_mismatch(c);
+        if (name.empty() || !contains_ignoring_case(line, name)) parameter_mismatch(c);
         const double v = values[std::size_t(c - 1) * N + std::size_t(n - 1)];
         return in_list(state.KOMPLIST.LIQLIST, c) ? 1000.0 * v : v;
     }
@@ -240,7 +286,7 @@ double PHRCODECHECK(State& state, std::string_view line, int b, int n) {
     }
     if (b > nq) parameter_mismatch(b);
     const std::string name = name_of(f.namephreeq[std::size_t(b - 1)]);
-    if (name.empty() || line.find(name) == std::string_view::npos) parameter_mismatch(b);
+    if (name.empty() || !contains_ignoring_case(line, name)) parameter_mismatch(b);
     return f
         .PHRVALUES[std::size_t(b - 1) * std::size_t(state.STEUERCOM.n_phreeq) + std::size_t(n - 1)];
 }
@@ -264,9 +310,14 @@ void PHRQRUN(State& state, double dt, int& c, double& e) {
             console::write_list({NO_SEL});
             pause_and_stop();
         }
+        require_regular_sel(sel);
         units.open_or_stop(selunit, sel.string(), common::OpenStatus::old_file);
         z.SELHEADER = 0;
     }
+    // Whatever lies under the exchange names goes (a FIFO or link among them
+    // would block or redirect the writes); PHREEQC makes its files afresh.
+    std::error_code ec;
+    for (const char* name : {"temp.phrq", "temp.out", "temp.scr"}) fs::remove(dir / name, ec);
     units.open_or_stop(inunit, phrq.string(), common::OpenStatus::replace);
     if (mode == 1) rebuild_phreeqc_cells(state);
     const int N = sc.n_phreeq;
@@ -290,12 +341,14 @@ void PHRQRUN(State& state, double dt, int& c, double& e) {
 
     // B. Template scan.
     int imm = 1, mob = L + 1, gasline = 0, gasend = 0;
+    bool solution = false;
     std::vector<char> in_kinetics(std::size_t(L) + 1, 0);
     bool kin = false;
     for (int j = 1; j <= L; ++j) {
         const std::string& t = tmpl[std::size_t(j - 1)];
         const FirstWord w = first_word(t);
         if (w.word == "solution") {
+            solution = true;
             if (!immobile) {
                 imm = j;
                 mob = L + 1;
@@ -318,6 +371,8 @@ void PHRQRUN(State& state, double dt, int& c, double& e) {
             kin = false;
         in_kinetics[std::size_t(j)] = kin && w.word.rfind("-step", 0) == 0;
     }
+    // The start-up refuses such a template; the cell blocks start at a SOLUTION line.
+    VERIFY(solution, "PHREEQC template without a SOLUTION block");
     if (immobile && mob <= imm) {
         const std::string a = " ******** ERROR in file \"name.PHR\", keyword SOLUTION: ";
         const std::string b =
@@ -467,7 +522,6 @@ void PHRQRUN(State& state, double dt, int& c, double& e) {
     if (units.is_open(selunit)) units.close(selunit);
     units.close(inunit);
     --z.PHRBREAK;
-    std::error_code ec;
     fs::remove(sel, ec);
     fs::remove(out, ec);
     const int failed = N > 0 ? -cell(1) : -1;
@@ -483,8 +537,18 @@ void PHRQRUN(State& state, double dt, int& c, double& e) {
         c = failed;
         return;
     }
+    const double limit = phreeqc_time_limit();
     const auto result = common::run_outside_program({program, "temp.phrq", "temp.out", database},
-                                                    dir, dir / "temp.scr", true);
+                                                    dir, dir / "temp.scr", true, limit);
+    if (result.timed_out) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", limit);
+        console::write_line(std::string(" ERROR: PHREEQC has not returned within ") + seconds +
+                            " s and was ended, STOP !");
+        console::write_line(std::string(" (time limit of a PHREEQC call in seconds: ") +
+                            PHREEQC_TIMEOUT_VARIABLE + ")");
+        pause_and_stop();
+    }
     if (!result.started || result.exit_status != 0) {
         run_failed(result.started ? result.exit_status : -1, result.error);
         c = failed;
@@ -492,10 +556,11 @@ void PHRQRUN(State& state, double dt, int& c, double& e) {
     }
 
     // H. Read-back.
-    if (!fs::exists(sel)) {
+    if (!fs::exists(fs::symlink_status(sel, ec))) {
         console::write_list({NO_SEL});
         pause_and_stop();
     }
+    require_regular_sel(sel);
     units.open_or_stop(selunit, sel.string(), common::OpenStatus::old_file);
     SelReadState rs;
     z.SELHEADER = 0;
@@ -504,6 +569,14 @@ void PHRQRUN(State& state, double dt, int& c, double& e) {
         c = rc > 0 ? cell(n) : -cell(n);
         units.close(selunit);
     };
+    // A value that is no result fails the call as an unreadable row does.
+    auto check = [&](double v, std::string_view name, bool concentration, int n) {
+        if (plausible(v, concentration)) return true;
+        implausible(name, v, n);
+        fail(1, n);
+        return false;
+    };
+    auto concentration = [&](int m) { return !in_list(state.KOMPLIST.GASLIST, m); };
     int rc = 0;
     if (immobile) {
         for (int n = 1; n <= N; ++n) {
@@ -513,6 +586,7 @@ void PHRQRUN(State& state, double dt, int& c, double& e) {
                 double value = CPI(n, m);
                 Austauschsel(state, value, m, rs, gas, rc, nsol, n);
                 if (rc != 0) return fail(rc, n);
+                if (!check(value, f.COMPNAMES[std::size_t(m - 1)], true, n)) return;
                 CPI(n, m) = value;
                 rs.mode = 2;
                 rs.keep = 1;
@@ -525,6 +599,7 @@ void PHRQRUN(State& state, double dt, int& c, double& e) {
             double value = CP(n, m);
             Austauschsel(state, value, m, rs, gas, rc, nsol, immobile ? N + n : n);
             if (rc != 0) return fail(rc, n);
+            if (!check(value, f.COMPNAMES[std::size_t(m - 1)], concentration(m), n)) return;
             if (m == 1 && z.PCTERCOL > 0) {
                 const double pct = f.SELVALUE[std::size_t(z.PCTERCOL - 1)];
                 if (std::abs(pct) > std::abs(e)) e = pct;
@@ -533,6 +608,9 @@ void PHRQRUN(State& state, double dt, int& c, double& e) {
                 if (gflag(n) > 0) {
                     value = 0.0;
                 } else if (gas.moles > 0.0) {
+                    if (!check(gas.pressure, "pressure", false, n) ||
+                        !check(gas.volume, "volume", false, n))
+                        return;
                     f.PHRPP[std::size_t(n - 1)] = gas.pressure;
                     f.PHRVP[std::size_t(n - 1)] = gas.volume;
                 } else {
@@ -552,6 +630,7 @@ void PHRQRUN(State& state, double dt, int& c, double& e) {
             double value = QP(n, w);
             Austauschsel(state, value, -w, rs, gas, rc, nsol, n);
             if (rc != 0) return fail(rc, n);
+            if (!check(value, f.namephreeq[std::size_t(w - 1)], false, n)) return;
             QP(n, w) = value;
             rs.mode = 2;
         }

@@ -15,6 +15,15 @@ namespace brisol {
 /// Failure code of PHRQRUN for an ion balance above IONLIMIT.
 inline constexpr int PHR_ION_BALANCE = -10000000;
 
+/// The environment variable that sets the time limit of one PHREEQC call
+/// (seconds, a positive number), and the limit when it is not set.
+inline constexpr const char* PHREEQC_TIMEOUT_VARIABLE = "BRISOL_PHREEQC_TIMEOUT";
+inline constexpr double PHREEQC_TIMEOUT_DEFAULT = 3600.0;
+
+/// The time limit of one PHREEQC call in seconds; a value of the variable
+/// that is not a positive number stops the run with its message.
+double phreeqc_time_limit();
+
 /// The cell fields that PHRSTATE exchanges with the PHREEQC cell arrays: the
 /// current state (C, Cim, pg, Sw) and the old levels its densities use.
 struct PhreeqcStateFields {
@@ -38,8 +47,11 @@ void rebuild_phreeqc_cells(State& state);
 /// `dt` (model time units) and reads temp.sel back into CP, CPI, QP, PP, VP.
 /// Mode PHRQZAHL.PHRMODE (1: rebuild the cell list, check the zzzz codes;
 /// 2: zzzz values from the previous temp.sel); 2 after a read-back. `status`:
-/// 0, +cell for an unreadable row, -cell for an empty or short temp.sel or a
-/// failed run, PHR_ION_BALANCE when `maxerror` exceeds IONLIMIT.
+/// 0, +cell for an unreadable row, a missing column or a value that is no
+/// result (not finite, or beyond any concentration), -cell for an empty or
+/// short temp.sel or a failed run, PHR_ION_BALANCE when `maxerror` exceeds
+/// IONLIMIT. PHREEQC still running after phreeqc_time_limit() is ended and
+/// the run stops.
 void PHRQRUN(State& state, double dt, int& status, double& maxerror);
 
 /// xxxx with code c in template `line`: checks the code and returns the

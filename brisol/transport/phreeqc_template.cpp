@@ -14,6 +14,7 @@
 #include "brisol/transport/phreeqc_text.h"
 #include "common/console.h"
 #include "common/edit_format.h"
+#include "common/paths.h"
 #include "common/stop.h"
 
 namespace brisol {
@@ -57,9 +58,12 @@ void PHRLINES(State& state, int unit, int& nlines) {
 void make_exchange_folder(State& state) {
     auto& z = state.PHRQZAHL;
     if (!z.PHRDIR.empty()) return;
+    // The output directory as every result file takes it: '\' separates
+    // directories and names are looked up without regard to case.
     const auto& outpath = state.NAMENCOM.OUTPATH;
-    std::string pattern = outpath.substr(0, std::size_t(std::max(0, state.STEUERCOM.NOUTPATH - 1)));
-    pattern += "phreeqc.XXXXXX";
+    const std::filesystem::path outdir = common::resolve_path(
+        outpath.substr(0, std::size_t(std::max(0, state.STEUERCOM.NOUTPATH - 1))));
+    const std::string pattern = (outdir / "phreeqc.XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (::mkdtemp(buffer.data()) == nullptr) {
@@ -69,9 +73,17 @@ void make_exchange_folder(State& state) {
         common::stop_run(common::EXIT_ERROR);
     }
     std::error_code ec;
-    const auto absolute = std::filesystem::absolute(buffer.data(), ec);
+    const auto absolute = std::filesystem::absolute(buffer.data(), ec).lexically_normal();
     z.PHRDIR = ec ? std::string(buffer.data()) : absolute.string();
     both(state, " PHREEQC exchange folder: \"" + z.PHRDIR + "\"");
+}
+
+void require_solution_block(std::span<const std::string> lines) {
+    for (const std::string& line : lines)
+        if (first_word_is(line, "solution")) return;
+    console::write_line(" ERROR: File \"name.phr\" has no SOLUTION block !");
+    wait_for_line();
+    common::stop_run(common::EXIT_ERROR);
 }
 
 void PHRTEMPLATE(State& state, int unit, int nlines, std::span<std::string> lines,

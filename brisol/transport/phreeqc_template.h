@@ -26,8 +26,14 @@ void PHRLINES(State& state, int unit, int& nlines);
 void PHRTEMPLATE(State& state, int unit, int nlines, std::span<std::string> lines,
                  std::string& selname, std::string& inputname);
 
+/// Refuses a template (its loaded lines) in which no line's first word is
+/// SOLUTION: every PHREEQC cell's block starts at such a line. Writes
+/// " ERROR: File "name.phr" has no SOLUTION block !", waits and stops.
+void require_solution_block(std::span<const std::string> lines);
+
 /// Makes the exchange folder (mode 0700, by mkdtemp) in the output
-/// directory once and reports its path on the console and the listing.
+/// directory (the name file's path converted as every file name is) once and
+/// reports its path on the console and the listing.
 void make_exchange_folder(State& state);
 
 }  // namespace brisol

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "common/lower_case.h"
+
 namespace brisol::phreeqc_text {
 
 FirstWord first_word(std::string_view line) {
@@ -34,6 +36,14 @@ void put_at(std::string& line, std::size_t offset, std::size_t column, std::stri
 std::string trimmed(std::string_view line) {
     const std::size_t end = line.find_last_not_of(' ');
     return end == std::string_view::npos ? std::string() : std::string(line.substr(0, end + 1));
+}
+
+bool contains_ignoring_case(std::string_view text, std::string_view part) {
+    return common::lower_copy(text).find(common::lower_copy(part)) != std::string::npos;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && common::lower_copy(a) == common::lower_copy(b);
 }
 
 std::string padded(std::string_view text, std::size_t width) {

@@ -27,6 +27,13 @@ void put_at(std::string& line, std::size_t offset, std::size_t column, std::stri
 /// `line` without its trailing blanks.
 std::string trimmed(std::string_view line);
 
+/// Whether `text` holds `part`, letters compared without regard to case
+/// (component names are stored lower-cased, PHREEQC text is written in any case).
+bool contains_ignoring_case(std::string_view text, std::string_view part);
+
+/// Whether `a` and `b` are equal, letters compared without regard to case.
+bool equal_ignoring_case(std::string_view a, std::string_view b);
+
 /// `text` cut or padded with blanks to `width` characters.
 std::string padded(std::string_view text, std::size_t width);
 

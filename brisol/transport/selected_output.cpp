@@ -17,6 +17,7 @@
 namespace brisol {
 
 namespace console = common::console;
+using phreeqc_text::equal_ignoring_case;
 using phreeqc_text::padded;
 
 namespace {
@@ -75,7 +76,7 @@ bool read_full(State& state, std::string_view record, ShortRow& row) {
 
 }  // namespace
 
-void parse_selected_header(State& state, std::string_view header) {
+int parse_selected_header(State& state, std::string_view header) {
     auto& f = state.FELDDESK;
     auto& z = state.PHRQZAHL;
     const int maxcol = std::min<int>(z.MXSELCOL, int(f.SELNAME.size()));
@@ -116,30 +117,38 @@ void parse_selected_header(State& state, std::string_view header) {
             z.PCTERCOL = k;
             break;
         }
+    int absent = 0;
     for (int m = 1; m <= state.STEUERCOM.N_ncomp; ++m) {
         const std::string name = f.COMPNAMES[std::size_t(m - 1)];
         int found = 0;
         for (int k = 1; k <= ncol && !found; ++k)
-            if (six(f.SELNAME[std::size_t(k - 1)]) == six(name)) found = k;
-        if (found)
+            if (equal_ignoring_case(six(f.SELNAME[std::size_t(k - 1)]), six(name))) found = k;
+        if (found) {
             f.SELINDEX[std::size_t(found - 1)] = m;
-        else
+        } else {
             missing(name, "nicht in der Datei *.sel vorhanden.");
+            ++absent;
+        }
     }
     for (int w = 1; w <= std::min<int>(z.NPHREEQ, int(f.namephreeq.size())); ++w) {
         const std::string name = f.namephreeq[std::size_t(w - 1)];
         int found = 0;
         for (int k = 1; k <= ncol && !found; ++k)
-            if (six(f.SELNAME[std::size_t(k - 1)]) == six(name)) found = k;
+            if (equal_ignoring_case(six(f.SELNAME[std::size_t(k - 1)]), six(name))) found = k;
         for (int k = 1; k <= ncol && !found; ++k) {
             const std::string& h = f.SELNAME[std::size_t(k - 1)];
-            if ((h[0] == 'm' || h[0] == 'k') && h.compare(2, 3, padded(name, 3)) == 0) found = k;
+            if ((h[0] == 'm' || h[0] == 'k') &&
+                equal_ignoring_case(std::string_view(h).substr(2, 3), padded(name, 3)))
+                found = k;
         }
-        if (found)
+        if (found) {
             f.SELINDEX[std::size_t(found - 1)] = -w;
-        else
+        } else {
             missing(name, " ist nicht in der Datei *.sel vorhanden.");
+            ++absent;
+        }
     }
+    return absent;
 }
 
 void Austauschsel(State& state, double& value, int code, SelReadState& rs, SelGasValues& gas,
@@ -163,7 +172,10 @@ void Austauschsel(State& state, double& value, int code, SelReadState& rs, SelGa
         z.SELHEADER = -1;
         // The whole header line: PHREEQC's 13-character fields would lose every
         // column after the 153rd to a cut at 2000 characters.
-        if (rs.mode == 1) parse_selected_header(state, record);
+        if (rs.mode == 1 && parse_selected_header(state, record) > 0) {
+            c = 1;
+            return;
+        }
     }
     if (rs.keep == 0) {
         for (;;) {

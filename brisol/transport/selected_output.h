@@ -31,13 +31,16 @@ struct SelGasValues {
 /// a column leaves `value` as it was. `expected` > 0: the group must carry that
 /// solution number (else the counting message and c = 1); with `skip_lower`
 /// groups of lower numbers are passed over first. Solution numbers run
-/// 1..`nsolutions`. c: 0 read, -1 empty file or early end, 1 read error or a
-/// wrong solution number.
+/// 1..`nsolutions`. c: 0 read, -1 empty file or early end, 1 read error, a
+/// wrong solution number or a header without the column of a component or
+/// quantity (that result cannot be taken as a whole).
 void Austauschsel(State& state, double& value, int code, SelReadState& rs, SelGasValues& gas,
                   int& c, int nsolutions, int expected = 0, bool skip_lower = false);
 
 /// Parses a header line of temp.sel into SELNAME, SELNCOL, SELINDEX and the
-/// pct_err and pressure columns (PHRQZAHL), reporting missing names.
-void parse_selected_header(State& state, std::string_view header);
+/// pct_err and pressure columns (PHRQZAHL). Names are matched on their first
+/// six characters without regard to case; each component or quantity without
+/// a column is reported. Returns the number of names without a column.
+int parse_selected_header(State& state, std::string_view header);
 
 }  // namespace brisol

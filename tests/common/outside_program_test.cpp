@@ -2,8 +2,11 @@
 #include "common/outside_program.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -123,6 +126,37 @@ TEST_F(OutsideProgram, OutputFileTakesBothStreamsAndIsRewritten) {
     r = common::run_outside_program({kEcho, "x"}, {}, unwritable);
     EXPECT_FALSE(r.started);
     EXPECT_NE(r.error.find(unwritable.string()), std::string::npos) << r.error;
+}
+
+// A program still running at the time limit is killed and reaped; one that
+// ends in time is not touched by the limit.
+TEST_F(OutsideProgram, TimeLimitEndsTheProgram) {
+    const fs::path pidfile = dir_ / "pid";
+    common::ProgramResult r =
+        common::run_outside_program({kEcho, "--sleep", pidfile.string()}, {}, {}, false, 0.3);
+    EXPECT_TRUE(r.started);
+    EXPECT_TRUE(r.timed_out);
+    EXPECT_NE(r.error.find("still running after"), std::string::npos) << r.error;
+    long pid = 0;
+    std::ifstream(pidfile) >> pid;
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(pid_t(pid), 0), -1);  // gone, and no zombie left
+    EXPECT_EQ(errno, ESRCH);
+
+    r = common::run_outside_program({kEcho, "--exit", "4"}, {}, {}, false, 30.0);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_status, 4);
+}
+
+// An output file that is a FIFO is refused at once instead of blocking the open.
+TEST_F(OutsideProgram, OutputFileThatIsAFifoIsRefused) {
+    const fs::path fifo = dir_ / "out.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::alarm(20);  // a blocking open would hang the test: end it instead
+    const common::ProgramResult r = common::run_outside_program({kEcho, "x"}, {}, fifo);
+    ::alarm(0);
+    EXPECT_FALSE(r.started);
+    EXPECT_NE(r.error.find(fifo.string()), std::string::npos) << r.error;
 }
 
 }  // namespace

@@ -299,7 +299,8 @@ TEST_F(PhreeqcStartUp, OneComponentReadsItsNamesWithoutACrash) {
 // Two components: IPINS3_0 finds three PHREEQC cells; the template is counted
 // (an empty one, and one whose first record cannot be read: its message,
 // a wait, and the records before it as the count) and its list keeps one
-// blank entry.
+// blank entry. A template without a SOLUTION block is then refused with its
+// message and a stop, the arrays sized as before; one with it is read.
 TEST_F(PhreeqcStartUp, TwoComponentsSizeThePhreeqcArraysAndCountTheTemplate) {
     std::filesystem::create_symlink("/proc/self/mem", "unreadable.phr");
     write_file("empty.phr", "");
@@ -313,7 +314,8 @@ TEST_F(PhreeqcStartUp, TwoComponentsSizeThePhreeqcArraysAndCountTheTemplate) {
         brisol::preset_records(state());
         job(2, 'y', c.file);
         auto& s = state();
-        ASSERT_EQ(run([&] { brisol::phreeqc_block_and_template(s); }), -1) << stop_message_;
+        ASSERT_EQ(run([&] { brisol::phreeqc_block_and_template(s); }), 1) << stop_message_;
+        EXPECT_TRUE(output_has(" ERROR: File \"name.phr\" has no SOLUTION block !")) << output();
         const auto& f = s.FELDDESK;
         EXPECT_EQ(s.STEUERCOM.n_phreeq, 3) << c.file;
         EXPECT_EQ(s.STEUERCOM.NPHRLINE, 0) << c.file;
@@ -330,6 +332,15 @@ TEST_F(PhreeqcStartUp, TwoComponentsSizeThePhreeqcArraysAndCountTheTemplate) {
         }
         s.units.close_all();
     }
+    write_file("with.phr", "SELECTED_OUTPUT\n  -file temp.sel\nSOLUTION 1\n  C1 xxxx1\nEND\n");
+    state_ = std::make_unique<brisol::State>();
+    brisol::preset_records(state());
+    job(2, 'y', "with.phr");
+    ASSERT_EQ(run([&] { brisol::phreeqc_block_and_template(state()); }), -1) << stop_message_;
+    EXPECT_EQ(state().STEUERCOM.NPHRLINE, 5);
+    EXPECT_EQ(state().FELDDESK.PHRLINES.size(), 10u);
+    std::filesystem::remove_all(state().PHRQZAHL.PHRDIR);
+    state().units.close_all();
 }
 
 // Step 30. Without gas components the dissolved-gas array has one element,

@@ -129,14 +129,32 @@ TEST(TecplotDialogTest, TypedAnswersAreRecordedAndTheirReplayWritesTheSameBytes)
     }
 }
 
-TEST(TecplotDialogTest, AnUnopenablePathIsNamedAndTheDialogAsksAgain) {
-    DialogFixture f("2\nmissing/x.dat\nn\n");
-    char answer = '?';
-    std::string path;
-    TECPLOTOUT(f.state, f.in, answer, path);
-    EXPECT_EQ(answer, 'n');
-    EXPECT_NE(f.console.str().find(" Cannot open " + (f.dir / "missing/x.dat").string()), std::string::npos);
-    EXPECT_FALSE(fs::exists(f.dir / "missing"));
+// A file that cannot be opened is named and skipped; its plane and position
+// are still read, so the next file takes its own answers, typed or replayed.
+TEST(TecplotDialogTest, AnUnopenablePathIsSkippedAndTheNextFileWritten) {
+    const std::string typed = "2\nmissing/x.dat\nxy\n2\n1\nok.dat\ny\n1 1\nn\n";
+    const std::string replayed =
+        " 2 ! TECPLOT\n 'missing/x.dat' ! file-name\n xy ! type\n 2 ! k\n"
+        " 1 ! TECPLOT\n ok.dat ! file-name\n y ! type\n 1 1 ! i, k\n n ! TECPLOT\n";
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "replayed" : "typed");
+        DialogFixture f(batch ? "" : typed);
+        if (batch) f.replay(replayed);
+        char answer = '?';
+        std::string path;
+        TECPLOTOUT(f.state, f.in, answer, path);
+        EXPECT_EQ(answer, 'n');
+        EXPECT_NE(f.console.str().find(" Cannot open " + (f.dir / "missing/x.dat").string()),
+                  std::string::npos);
+        EXPECT_NE(f.console.str().find("file skipped !"), std::string::npos);
+        EXPECT_FALSE(fs::exists(f.dir / "missing"));
+        // The line along the columns of row 1, layer 1, under output number 2.
+        const std::string ok = slurp(f.dir / "ok.dat");
+        EXPECT_NE(ok.find(" ZONE T = \"   2/2\"  I =    3 F = Point"), std::string::npos) << ok;
+        if (batch) {
+            EXPECT_EQ(f.state.STEUERCOM.IBATCH, 1);
+        }
+    }
 }
 
 TEST(TecplotDialogTest, AKindNotOfferedReturnsABlank) {

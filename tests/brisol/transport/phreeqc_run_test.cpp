@@ -1,8 +1,13 @@
 // PHRQRUN on a two-cell job with the stand-in PHREEQC: temp.phrq against
 // golden files (checked by hand against the template rules), the start of the
-// program and its failures, the read-back into CP and QP.
+// program, its failures and its time limit, the read-back into CP and QP and
+// the results that cannot be taken.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iostream>
 
@@ -235,10 +240,10 @@ TEST(PhreeqcRun, GasPlaceholders) {
         sc.N_comptot = heat ? 4 : 3;
         job.size_arrays();
         job.state.FELDDESK.PHRCELLS[1] = -1;
-        job.set_template({"SELECTED_OUTPUT", "-file               temp.sel", "SOLUTION 1",
-                          "  Na xxxx1", "GAS_PHASE 1", "  -fixed_volume", "  -volume yyyy0 vol",
-                          "  -pressure yyyy0 # press", "  -temperature yyyy0 temp",
-                          "  CO2(g) yyyy2", "END"});
+        job.set_template({"SELECTED_OUTPUT", "-file               temp.sel", "  -totals Na Cl",
+                          "  -gases CO2(g)", "SOLUTION 1", "  Na xxxx1", "GAS_PHASE 1",
+                          "  -fixed_volume", "  -volume yyyy0 vol", "  -pressure yyyy0 # press",
+                          "  -temperature yyyy0 temp", "  CO2(g) yyyy2", "END"});
         for (int m = 1; m <= 3; ++m) job.CP(1, m) = 0.1 * m;
         if (heat) job.CP(1, 4) = 25.0;
         job.state.FELDDESK.PHRVP[0] = 2.0;
@@ -264,6 +269,113 @@ TEST(PhreeqcRun, AnExtraColumnChangesNothing) {
     EXPECT_EQ(job.run(), 0);
     EXPECT_DOUBLE_EQ(job.CP(2, 2), 0.004);
     EXPECT_DOUBLE_EQ(job.QP(2, 1), 0.25);
+}
+
+// Component names are stored lower-cased (name.rho's reader lower-cases them),
+// PHREEQC's names are written in any case: the placeholder check and the
+// selected-output columns compare them without regard to case.
+TEST(PhreeqcRun, NamesMeetPhreeqcTextWithoutRegardToCase) {
+    PhreeqcJob job("case", 2, {"na", "cl"}, {0.02299, 0.03545}, {"halite"});
+    job.set_template({"SELECTED_OUTPUT", "-file               temp.sel", "  -high_precision true",
+                      "  -totals Na Cl", "  -equilibrium_phases Halite", "SOLUTION 1", "  Na xxxx1",
+                      "  Cl xxxx2", "EQUILIBRIUM_PHASES 1", "  Halite 0 zzzz1", "END"});
+    job.CP(1, 1) = 0.001, job.CP(2, 1) = 0.002, job.CP(1, 2) = 0.003, job.CP(2, 2) = 0.004;
+    job.QP(1, 1) = 0.5, job.QP(2, 1) = 0.25;
+    ScopedEnv factor("STANDIN_FACTOR", "2");
+    int c = 9;
+    double e = 0.0;
+    PHRQRUN(job.state, 1.0, c, e);
+    ASSERT_EQ(c, 0) << job.out.str();
+    EXPECT_DOUBLE_EQ(job.CP(1, 1), 0.002);  // Na doubled
+    EXPECT_DOUBLE_EQ(job.CP(2, 2), 0.008);  // Cl doubled
+    EXPECT_DOUBLE_EQ(job.QP(2, 1), 0.5);    // Halite doubled
+    EXPECT_EQ(job.out.str().find("Komponente"), std::string::npos) << job.out.str();
+}
+
+// A result that cannot be a result fails the call (counted as an unreadable
+// row, +cell) and nothing of it is taken: values that are not finite or
+// beyond any concentration, and a header without a component's column.
+TEST(PhreeqcRun, ImplausibleResultsFailTheCall) {
+    struct Case {
+        const char* what;
+        const char* total;  // text of every total, or none
+        bool drop_totals;   // the template asks for no totals
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"total 1e300", "1e300", false, "value  1.00000+300 of Na in solution 1 is no result"},
+        {"total -1e300", "-1e300", false, "of Na in solution 1 is no result"},
+        {"total 2000 mol/kgw", "2000", false, "value  2.00000E+03 of Na"},
+        {"total nan", "nan", false, "value          NaN of Na"},
+        {"total inf", "inf", false, "value     Infinity of Na"},
+        {"no totals column", nullptr, true, "Komponente Na"},
+    };
+    for (const auto& k : cases) {
+        TwoCells job(std::string("implausible") + std::to_string(&k - cases.data()));
+        std::unique_ptr<ScopedEnv> total;
+        if (k.total) total = std::make_unique<ScopedEnv>("STANDIN_TOTAL", k.total);
+        if (k.drop_totals) job.state.FELDDESK.PHRLINES[4].assign(100, ' ');  // "  -totals Na Cl"
+        EXPECT_EQ(job.run(), 1) << k.what;                                   // +cell 1
+        EXPECT_NE(job.out.str().find(k.message), std::string::npos) << k.what << job.out.str();
+        EXPECT_DOUBLE_EQ(job.CP(1, 1), 0.001) << k.what;  // as handed
+        EXPECT_DOUBLE_EQ(job.QP(1, 1), 0.5) << k.what;
+    }
+}
+
+// PHREEQC that does not return within the time limit is ended and the run
+// stops with its message; a time limit that is not a positive number of
+// seconds is refused.
+TEST(PhreeqcRun, PhreeqcThatDoesNotReturnIsEnded) {
+    {
+        TwoCells job("timeout");
+        ScopedEnv sleep("STANDIN_SLEEP", "60");
+        ScopedEnv limit(PHREEQC_TIMEOUT_VARIABLE, "0.5");
+        ScopedEnv log("STANDIN_LOG", (job.dir / "log").string());
+        EXPECT_EQ(job.stops([&] { job.run(); }), common::EXIT_ERROR);
+        EXPECT_NE(job.out.str().find(" ERROR: PHREEQC has not returned within 0.5 s and was "
+                                     "ended, STOP !"),
+                  std::string::npos)
+            << job.out.str();
+        EXPECT_NE(job.out.str().find("BRISOL_PHREEQC_TIMEOUT"), std::string::npos);
+        long pid = 0;
+        std::istringstream(read_file(job.dir / "log").substr(4)) >> pid;
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(::kill(pid_t(pid), 0), -1);  // ended and reaped
+        EXPECT_EQ(errno, ESRCH);
+    }
+    for (const char* value : {"0", "-5", "one hour", "1e999"}) {
+        TwoCells job("badlimit");
+        ScopedEnv limit(PHREEQC_TIMEOUT_VARIABLE, value);
+        EXPECT_EQ(job.stops([&] { job.run(); }), common::EXIT_ERROR) << value;
+        EXPECT_NE(job.out.str().find(" ERROR: BRISOL_PHREEQC_TIMEOUT must be a positive number "
+                                     "of seconds: \"" +
+                                     std::string(value) + "\" !"),
+                  std::string::npos)
+            << value << job.out.str();
+    }
+    EXPECT_DOUBLE_EQ(phreeqc_time_limit(), 3600.0);  // the default
+}
+
+// FIFOs never block a call: one left under an exchange name before the run is
+// replaced, and a selected output that PHREEQC leaves as a FIFO stops the run.
+TEST(PhreeqcRun, FifosUnderTheExchangeNamesDoNotBlock) {
+    ::alarm(60);  // a blocked open would hang the test: end it instead
+    {
+        TwoCells job("fifo_planted");
+        for (const char* name : {"temp.phrq", "temp.out", "temp.scr"})
+            ASSERT_EQ(::mkfifo(job.exchange(name).c_str(), 0600), 0) << name;
+        EXPECT_EQ(job.run(), 0);
+        EXPECT_TRUE(fs::is_regular_file(job.exchange("temp.phrq")));
+        EXPECT_TRUE(fs::is_regular_file(job.exchange("temp.scr")));
+    }
+    {
+        TwoCells job("fifo_sel");
+        ScopedEnv fifo("STANDIN_FIFO", "1");
+        EXPECT_EQ(job.stops([&] { job.run(); }), common::EXIT_ERROR);
+        EXPECT_NE(job.out.str().find("temp.sel is not a regular file, STOP !"), std::string::npos)
+            << job.out.str();
+    }
+    ::alarm(0);
 }
 
 }  // namespace

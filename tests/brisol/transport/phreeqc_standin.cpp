@@ -6,11 +6,14 @@
 // simulation with reactants, whose totals are the solution's times
 // STANDIN_FACTOR (default 1). No chemistry: the tests know every value.
 //
-// It appends its arguments, working directory and standard input to
-// standin.log (or the file STANDIN_LOG names). Switches in the environment:
+// It appends its process id, arguments, working directory and standard input
+// to standin.log (or the file STANDIN_LOG names). Switches in the environment:
 // STANDIN_EXIT=n exits with n, STANDIN_NOTHING writes no selected output,
 // STANDIN_EARLY=k stops after k simulations, STANDIN_COLUMN=name adds a column,
-// STANDIN_PCT_ERR=v reports pct_err v. A number that does not read exits 1.
+// STANDIN_PCT_ERR=v reports pct_err v, STANDIN_TOTAL=text writes text for every
+// total, STANDIN_SLEEP=s sleeps s seconds first, STANDIN_FIFO makes the
+// selected-output file a FIFO and exits. A number that does not read exits 1.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -86,6 +89,7 @@ std::string cell(double v, bool high, bool general = false) {
 int main(int argc, char** argv) {
     {
         std::ofstream log(env("STANDIN_LOG") ? env("STANDIN_LOG") : "standin.log", std::ios::app);
+        log << "pid " << ::getpid() << "\n";
         log << "argc " << argc << "\n";
         for (int i = 0; i < argc; ++i) log << "arg " << i << " [" << argv[i] << "]\n";
         char dir[4096];
@@ -94,6 +98,7 @@ int main(int argc, char** argv) {
                        std::istreambuf_iterator<char>());
         log << "stdin [" << in << "]\n";
     }
+    if (const char* seconds = env("STANDIN_SLEEP")) ::sleep(unsigned(std::atoi(seconds)));
     if (const char* code = env("STANDIN_EXIT")) return std::atoi(code);
     if (argc < 4) return 2;
     std::ifstream input(argv[1]);
@@ -133,7 +138,8 @@ int main(int argc, char** argv) {
         r += cell(s.ph.count(soln) ? s.ph.at(soln) : 7.0, false, true) + cell(4.0, false, true);
         if (out.percent) r += cell(pct, false, true);
         for (const auto& t : out.totals)
-            r += cell(totals.count(t) ? totals.at(t) * f : 0.0, out.high);
+            r += env("STANDIN_TOTAL") ? cell(std::string(env("STANDIN_TOTAL")))
+                                      : cell(totals.count(t) ? totals.at(t) * f : 0.0, out.high);
         for (const auto& p : out.phases) {
             double amount = 0.0;
             for (const auto& [name, a] : s.phases)
@@ -205,7 +211,15 @@ int main(int argc, char** argv) {
             continue;
         }
         if (block == "selected_output") {
-            if (key == "-file" && w.size() > 1) out.file = w[1];
+            if (key == "-file" && w.size() > 1) {
+                out.file = w[1];
+                if (env("STANDIN_FIFO")) {
+                    sel.close();
+                    std::remove(out.file.c_str());
+                    ::mkfifo(out.file.c_str(), 0600);
+                    return 0;
+                }
+            }
             if (key == "-totals") out.totals.assign(w.begin() + 1, w.end());
             if (key == "-equilibrium_phases") out.phases.assign(w.begin() + 1, w.end());
             if (key == "-gases") out.gases.assign(w.begin() + 1, w.end());

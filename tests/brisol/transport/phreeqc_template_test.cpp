@@ -1,5 +1,7 @@
-// The PHREEQC template: its line count (limit 99999 lines, read errors) and
-// its loading with the "-file" line and the reactant tags of KINETICS blocks.
+// The PHREEQC template: its line count (limit 99999 lines, read errors), its
+// loading with the "-file" line and the reactant tags of KINETICS blocks, the
+// refusal of a template without a SOLUTION block, and the exchange folder in
+// the output directory as the name file writes it.
 #include "brisol/transport/phreeqc_template.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +101,62 @@ TEST(PhreeqcTemplate, FileLineAndReactantTags) {
     EXPECT_EQ(trimmed(lines[7]), "  -parms 1 2");
     for (std::size_t i = std::size_t(L); i < lines.size(); ++i)
         EXPECT_EQ(lines[i], std::string(100, ' '));
+}
+
+// The output directory is taken as every file name is: "\\" separates
+// directories and a component is found without regard to case; ".\\", the
+// name file's usual output path, is the working directory.
+TEST(PhreeqcTemplate, ExchangeFolderInTheOutputDirectoryAsWritten) {
+    struct Case {
+        const char* what;
+        std::string outpath;  // relative to the job folder, which is the working directory
+        const char* folder;   // where the exchange folder is made
+    };
+    const std::vector<Case> cases = {
+        {"dot backslash", ".\\", ""},
+        {"blank", "", ""},
+        {"sub folder, other case", "Results\\Chem\\", "results/chem"},
+    };
+    for (const auto& k : cases) {
+        TemplateJob job("folder");
+        fs::create_directories(job.dir / "results/chem");
+        const fs::path before = fs::current_path();
+        fs::current_path(job.dir);
+        job.state.PHRQZAHL.PHRDIR.clear();
+        job.state.NAMENCOM.OUTPATH = k.outpath;
+        job.state.STEUERCOM.NOUTPATH = int(k.outpath.size()) + 1;
+        const int stop = job.stops([&] { make_exchange_folder(job.state); });
+        fs::current_path(before);
+        ASSERT_EQ(stop, -1) << k.what << job.out.str();
+        const fs::path folder = job.state.PHRQZAHL.PHRDIR;
+        EXPECT_TRUE(folder.is_absolute()) << k.what;
+        EXPECT_EQ(fs::canonical(folder.parent_path()), fs::canonical(job.dir / k.folder))
+            << k.what << " " << folder;
+        EXPECT_TRUE(fs::is_directory(folder)) << k.what;
+        EXPECT_EQ(folder.filename().string().rfind("phreeqc.", 0), 0u) << k.what;
+    }
+}
+
+// Every PHREEQC cell's block starts at a SOLUTION line: a template without
+// one (an empty one too) is refused with its message and a stop.
+TEST(PhreeqcTemplate, TemplateWithoutASolutionBlockIsRefused) {
+    const std::vector<std::pair<std::vector<std::string>, bool>> cases = {
+        {{}, false},
+        {{"SELECTED_OUTPUT", "  -file temp.sel", "END"}, false},
+        {{"# SOLUTION 1 written in a comment", "  Ca xxxx1  # solution", "END"}, false},
+        {{"SOLUTION_MASTER_SPECIES", "  Xex  Xex+  0  Xex  10", "END"}, false},
+        {{"TITLE x", "   solution 1", "  Ca xxxx1", "END"}, true},
+    };
+    for (const auto& [lines, accepted] : cases) {
+        TemplateJob job("nosolution");
+        const int stop = job.stops([&] { require_solution_block(lines); });
+        const std::string first = lines.empty() ? "(empty)" : lines[0];
+        EXPECT_EQ(stop, accepted ? -1 : common::EXIT_ERROR) << first;
+        EXPECT_EQ(job.out.str().find(" ERROR: File \"name.phr\" has no SOLUTION block !") !=
+                      std::string::npos,
+                  !accepted)
+            << first << job.out.str();
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Austauschsel on hand-written selected-output tables in PHREEQC 3's layout:
 // header parsing, the column map, gas values and the walk over solutions.
+// Component names come lower-cased, as name.rho's reader stores them.
 #include "brisol/transport/selected_output.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +29,8 @@ struct SelJob : PhreeqcJob {
     SelReadState rs;
     SelGasValues gas;
     SelJob(const std::string& name, const std::string& table, int cells = 2)
-        : PhreeqcJob(name, cells, {"Ca", "CO2(g)", "Calcium"}, {0.04, 0.044, 0.04},
-                     {"Calcite", "Dolomite", "Gypsum"}) {
+        : PhreeqcJob(name, cells, {"ca", "co2(g)"}, {0.04, 0.044},
+                     {"CALCITE", "dolomite", "Gypsum"}) {
         test_files::write_file(dir / "temp.sel", table);
         state.units.open_or_stop(8003, (dir / "temp.sel").string(), common::OpenStatus::old_file);
     }
@@ -58,7 +59,7 @@ TEST(SelectedOutput, HeaderAndColumnMap) {
     SelJob job("header", row(kHead) + row(values("i_soln", 1, 0)) + row(values("react", 1, 100)) +
                              row(values("react", 2, 200)));
     int c = 9;
-    // Ca matches only "Ca" (six characters); "Calcium" shares them and maps nowhere further.
+    // Names meet PHREEQC's headings without regard to case: ca takes "Ca".
     EXPECT_DOUBLE_EQ(job.get(1, true, c), 103.0);
     EXPECT_EQ(c, 0);
     const auto& f = job.state.FELDDESK;
@@ -71,20 +72,44 @@ TEST(SelectedOutput, HeaderAndColumnMap) {
     EXPECT_DOUBLE_EQ(job.gas.pressure, 106.0);
     EXPECT_DOUBLE_EQ(job.gas.moles, 107.0);
     EXPECT_DOUBLE_EQ(job.gas.volume, 108.0);
-    EXPECT_DOUBLE_EQ(job.get(2, false, c), 109.0);   // CO2(g) from g_CO2(g)
-    EXPECT_DOUBLE_EQ(job.get(-1, false, c), 104.0);  // Calcite exactly
-    EXPECT_DOUBLE_EQ(job.get(-2, false, c), 110.0);  // Dolomite from k_Dolomite
+    EXPECT_DOUBLE_EQ(job.get(2, false, c), 109.0);   // co2(g) from g_CO2(g)
+    EXPECT_DOUBLE_EQ(job.get(-1, false, c), 104.0);  // CALCITE from Calcite
+    EXPECT_DOUBLE_EQ(job.get(-2, false, c), 110.0);  // dolomite from k_Dolomite
     EXPECT_DOUBLE_EQ(job.get(-3, false, c), 111.0);  // Gypsum from m_Gyp
-    // "Calcium" shares Ca's six characters: it maps to Ca's column only when
-    // Ca does not take it first, so its value stays as handed.
+    // A code without a column leaves the value as handed.
     EXPECT_DOUBLE_EQ(job.get(3, false, c, 2, 0, 0.5), 0.5);
-    EXPECT_NE(job.out.str().find("Komponente Calcium" + std::string(63, ' ') +
-                                 "nicht in der Datei *.sel vorhanden."),
-              std::string::npos)
-        << job.out.str();
     EXPECT_DOUBLE_EQ(job.get(1, true, c), 203.0);  // solution 2
     EXPECT_DOUBLE_EQ(job.get(1, true, c), 203.0);  // after the last: the last again
     EXPECT_EQ(c, 0);
+    EXPECT_EQ(job.out.str().find("Komponente"), std::string::npos) << job.out.str();
+}
+
+// A component or quantity without its column (renamed, missing, or a name
+// that only shares a prefix shorter than six characters) is reported, and
+// the result is not taken: c = 1 as for an unreadable row.
+TEST(SelectedOutput, ANameWithoutItsColumnFailsTheRead) {
+    struct Case {
+        const char* what;
+        std::string from, to;  // heading replaced in the header
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"component column renamed", "Ca", "Cx", "Komponente ca"},
+        {"quantity column missing", "k_Dolomite", "rate", "Komponente dolomite"},
+        {"gas column renamed", "g_CO2(g)", "g_CH4(g)", "Komponente co2(g)"},
+        {"only five characters shared", "Calcite", "Calci", "Komponente CALCITE"},
+    };
+    for (const auto& k : cases) {
+        std::vector<std::string> head = kHead;
+        for (auto& h : head)
+            if (h == k.from) h = k.to;
+        SelJob job("missing", row(head) + row(values("react", 1, 0)) + row(values("react", 2, 0)));
+        int c = 0;
+        job.get(1, true, c);
+        EXPECT_EQ(c, 1) << k.what;
+        EXPECT_NE(job.out.str().find(k.message), std::string::npos) << k.what << job.out.str();
+        EXPECT_NE(job.out.str().find("vorhanden."), std::string::npos) << k.what;
+    }
 }
 
 TEST(SelectedOutput, FailuresOfTheRowWalk) {
