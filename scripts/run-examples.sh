@@ -37,6 +37,18 @@ for job in examples/*/*/; do
   job=${job%/}
   program=$(basename "$(dirname "$job")")
   exe=$root/build/release/$program/$program
+  # A job of several programs brings its own driver, given the programs and the property data.
+  if [ -f "$job/run.sh" ]; then
+    run=$root/build/examples/${job#examples/}
+    rm -rf "$run"; mkdir -p "$run"; cp -r "$job"/. "$run"/
+    echo "=== $job ==="
+    status=0
+    bash "$run/run.sh" "$root/build/release/calvex/calvex" "$root/build/release/brisol/brisol" \
+      "$root/data/Calvex.stf" || status=$?
+    echo "--- $job: exit status $status, results in $run"
+    ran=$((ran + 1))
+    continue
+  fi
   [ -x "$exe" ] || { echo "--- $job: program $program not built yet, skipped"; continue; }
   templates=("$job"/*.phr)
   if [ "$program" = brisol ] && [ ${#templates[@]} -gt 0 ] &&

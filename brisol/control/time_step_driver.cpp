@@ -277,6 +277,7 @@ void mass_inventory(State& s, TimeStepDriver& d, int initial) {
     a.ZONECODE = std::span<const int>(f.FELD128).subspan(n, n);
     a.ZONEFLAG = f.BUDZONEIDX;
     a.BUDTAB = f.BUDTAB;
+    if (f.HEATWK.size() >= n) a.LATENT = std::span<const double>(f.HEATWK).first(n);
     // The rates of the step arrive weighted part step by part step: weights 1
     // here, and the previous-part rates of columns 7, 8, 11, 12 are kept.
     const auto previous = std::array{s.BILANZCOM.TRANSBIL[2], s.BILANZCOM.TRANSBIL[3],

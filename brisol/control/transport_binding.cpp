@@ -248,6 +248,32 @@ struct Binding {
         m.iteration = t.current->NPCIT;
         m.stepmarker = t.current->DTPART;
         MASSEQ(st, *st.properties, m);
+        keep(q, immobile_block(q));
+    }
+
+    /// The used part of the system just assembled: row pointers and couplings
+    /// up to the end of the last row, the rows' right-hand sides and start values.
+    std::size_t used(bool dual) {
+        const std::size_t rows = (dual ? 2 : 1) * n();
+        const std::size_t end = std::size_t(std::max(1, f().ICOLIDX[rows])) - 1;
+        return std::min(std::max(end, rows + 1), f().SVALUES.size());
+    }
+    void keep(int q, bool dual) {
+        FELDDESK& a = f();
+        const std::size_t u = used(dual), rows = std::min(w.rhs.size(), (dual ? 2 : 1) * n());
+        t.keptSA.assign(a.SVALUES.begin(), a.SVALUES.begin() + std::ptrdiff_t(u));
+        t.keptIA.assign(a.ICOLIDX.begin(), a.ICOLIDX.begin() + std::ptrdiff_t(u));
+        t.keptrhs.assign(w.rhs.begin(), w.rhs.begin() + std::ptrdiff_t(rows));
+        t.keptx0.assign(w.x0.begin(), w.x0.begin() + std::ptrdiff_t(rows));
+        t.kept = q;
+    }
+    void reuse(int q) {
+        if (t.kept != q) return assemble(q, st.KOMPLIST.LIQLIST[slot(q)] == q ? 1 : 2);
+        FELDDESK& a = f();
+        std::copy(t.keptSA.begin(), t.keptSA.end(), a.SVALUES.begin());
+        std::copy(t.keptIA.begin(), t.keptIA.end(), a.ICOLIDX.begin());
+        std::copy(t.keptrhs.begin(), t.keptrhs.end(), w.rhs.begin());
+        std::copy(t.keptx0.begin(), t.keptx0.end(), w.x0.begin());
     }
 
     void cross(int q, int g, double weight, int level, bool call) {
@@ -408,6 +434,7 @@ struct Binding {
         if (sc.NPhase >= 1) src.QROWG = a.VYG, src.QCOLG = a.VXG, src.QLAYG = a.VZG;
         src.RATE = part(a.RATE1, N, slot(q));
         src.DT = t.current->DTPART;
+        src.START = t.rangework;
         RangeResult res;
         CNMINMAX(st, q, mode, 0, old_all().subspan(slot(q) * N, N), part(a.CONC, N, slot(q)), src,
                  part(t.cnmin, N, slot(q)), part(t.cnmax, N, slot(q)), res);
@@ -452,6 +479,7 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
     t.cond.assign(3 * n * std::size_t(std::max(1, sc.N_comptot)), 0.0);
     t.cnmin.assign(nc, 0.0);
     t.cnmax.assign(nc, 0.0);
+    t.rangework.assign(2 * n, 0.0);
     t.tground.assign(std::size_t(std::max(1, sc.NLAY)), 0.0);
     const FELDDESK& fd = st.FELDDESK;
     const std::size_t T = std::size_t(std::max(0, sc.N_comptot));
@@ -461,6 +489,12 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
     t.soltol.assign(std::size_t(std::max(1, sc.N_comptot)), 0.0);
     t.qheat.assign(n, 0.0);
     t.imprev.assign(n, 0.0);
+    // Room for the largest component system: the sparse storage and 2 NCELL rows.
+    t.keptSA.reserve(st.FELDDESK.SVALUES.size());
+    t.keptIA.reserve(st.FELDDESK.ICOLIDX.size());
+    t.keptrhs.reserve(rows);
+    t.keptx0.reserve(rows);
+    t.kept = 0;
     auto b = std::make_shared<Binding>(Binding{st, w, t});
     TransportServices& sv = t.services;
     sv.storage = [b](int q) { b->storage(q); };
@@ -480,6 +514,7 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
                           std::span<const int>(a.CELLCODES).first(b->n()), {});
     };
     sv.assemble = [b](int q, int phase) { b->assemble(q, phase); };
+    sv.reuse = [b](int q) { b->reuse(q); };
     sv.cross = [b](int q, int g, double weight, int level, bool call) {
         b->cross(q, g, weight, level, call);
     };
@@ -513,6 +548,7 @@ bool run_transport(State& st, TransportWork& t, CoupledStepState& cs) {
     cs.leading = pair ? sch.GASMAIN : 0;
     cs.complement = pair ? sch.GASSECOND : 0;
     t.current = &cs;
+    t.kept = 0;
     const TransportOutcome out = transport_pass(st, cs, t.services);
     t.current = nullptr;
     return out == TransportOutcome::reduced;

@@ -21,6 +21,7 @@ struct TransportWork {
     /// column, layer), kept for the budgets of the step.
     std::vector<double> cond;
     std::vector<double> cnmin, cnmax;      ///< admissible ranges (N_comptot slices)
+    std::vector<double> rangework;         ///< bounds before the cell pass of a range (2 NCELL)
     std::vector<double> tground;           ///< ground temperature per layer at the probe well treated
     /// Gas rate of each well row and flow of each river and head-dependent
     /// boundary row, gathered from the lists for the admissible range.
@@ -28,6 +29,12 @@ struct TransportWork {
     std::vector<double> soltol;            ///< running solver tolerance per quantity
     std::vector<double> qheat;             ///< latent heat of the phase change per cell (J)
     std::vector<double> imprev;            ///< immobile values before the solve (NCELL)
+    /// The last component system as MASSEQ left it (values, indices, rhs and
+    /// start vector), for a stage of the cascade that changes only the cross
+    /// dispersion; `kept` the component it belongs to (0 none).
+    std::vector<double> keptSA, keptrhs, keptx0;
+    std::vector<int> keptIA;
+    int kept = 0;
     TransportServices services;            ///< the services bound to the arrays
     CoupledStepState* current = nullptr;   ///< values of the running coupled step
     double fixin = 0.0, fixout = 0.0, runmax = 0.0;  ///< cross-dispersion totals

@@ -38,6 +38,9 @@ constexpr std::string_view FMT_PERIODS_DIFFER =
 constexpr std::string_view FMT_TOO_FEW_LAYERS =
     "(' ERROR in file ',A20,', KMABgeo <> KMA, KMABgeo=',I4,', KMA=',I4)";
 constexpr std::string_view FMT_WELL_LINE = "(48X,I3,I8,I7,G16.5,I8)";
+constexpr std::string_view FMT_ZERO_PROBE_RATE =
+    "(' WARNING: probe well ',A,' (layer',I4,', row',I4,', column',I4,', stress period',I4,"
+    "') has the rate 0, which caps its probe heat: the well exchanges no heat !')";
 constexpr std::string_view FMT_SCAN_TOO_MANY =
     "(/' ERROR in well-file in stress =',I4,', NWELLS(',I4,') IS GREATER THAN MXWELL(',I4,')')";
 
@@ -215,6 +218,7 @@ void WEL1ALLOC(State& state, int& MXWELL, int& NWELLS, int unit, int IOUT, int& 
     const std::span<int> flags =
         probeflags.size() >= own.size() ? probeflags.first(own.size()) : std::span<int>(own);
     std::fill(flags.begin(), flags.end(), 0);
+    std::array<bool, 99> warned{};  // probe numbers already warned of a zero rate
     const std::string inpath(
         INPATH.substr(0, std::min(INPATH.size(), std::size_t(std::max(NINPATH - 1, 0)))));
     int errors = 0;
@@ -251,6 +255,16 @@ void WEL1ALLOC(State& state, int& MXWELL, int& NWELLS, int unit, int IOUT, int& 
             if (!ok) {
                 stop_after_listing(state, IOUT,
                                    " ERROR in WEL1ALLOC: no probe number in the well text " + text);
+            }
+            // The rate caps the heat a probe well takes from its file: a rate of
+            // 0 switches the well off without a word unless it is said here.
+            if (number >= 1 && number <= 99 && last_rate == 0.0 &&
+                !warned[std::size_t(number - 1)]) {
+                warned[std::size_t(number - 1)] = true;
+                write_listing_and_console(
+                    state, IOUT, FMT_ZERO_PROBE_RATE,
+                    {text.substr(0, dot + 1 + std::size_t(digits)), std::abs(last_layer),
+                     std::abs(last_row), std::abs(last_column), period});
             }
             if (number < 1 || number > 99 || flags[std::size_t(number - 1)] != 0) continue;
             flags[std::size_t(number - 1)] = 1;

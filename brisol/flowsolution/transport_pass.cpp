@@ -181,7 +181,17 @@ TransportOutcome transport_pass(State& st, CoupledStepState& cs, const Transport
                 int flag = ntot;
                 const int nheat = sv.number_temperature(flag);
                 const bool go = flag < 0 || (flag > 0 && nheat > 0) || (flag == 0 && ncompunk > 0);
-                if (!go) continue;
+                if (!go) {
+                    // No temperature unknown left, as when every cell is held at
+                    // its freezing temperature: the assembly still gives the wells'
+                    // heat and the conductances, and the cells in phase change go on
+                    // exchanging their latent heat.
+                    if (nheat == 0) {
+                        sv.assemble(m, 1);
+                        sv.freeze();
+                    }
+                    continue;
+                }
                 ngg = nheat;
             } else if (ncompunk <= 0) {
                 continue;
@@ -215,10 +225,17 @@ TransportOutcome transport_pass(State& st, CoupledStepState& cs, const Transport
             }
             const bool ranged = !heat && st.KOMPLIST.BOUNDLIST[std::size_t(m - 1)] == 0;
             int stage = 0, level = 1, clean = 0;
-            bool next_component = false;
+            bool next_component = false, same = false;
             for (int g = 1; g <= maxiter && !next_component; ++g) {
-                sv.assemble(m, phase);
-                sc.EXPENSEC += 3.0 * cells;
+                // After a solve that changed nothing the assembly would repeat
+                // itself: only the cross dispersion of the next stage differs.
+                if (same && !heat && sv.reuse) {
+                    sv.reuse(m);
+                } else {
+                    sv.assemble(m, phase);
+                    sc.EXPENSEC += 3.0 * cells;
+                }
+                same = false;
                 const bool call = level <= 3 && (g == 1 || weight != 0.0);
                 sv.cross(m, g, weight, level, call);
                 if (call) sc.EXPENSEC += 3.0 * cells;
@@ -284,7 +301,12 @@ TransportOutcome transport_pass(State& st, CoupledStepState& cs, const Transport
                         if (cs.leading > 0) sv.complement();
                         break;
                     }
-                    if (g < maxiter) continue;
+                    // A solve whose largest change lies within the solver's own
+                    // closure and that suppressed no further cell hands the next
+                    // iteration the system it has just solved: iterating on cannot
+                    // make the values admissible, so the cascade goes on at once.
+                    const bool unchanged = counts.marked == 0 && dmax <= solved.error;
+                    if (g < maxiter && !unchanged) continue;
                     // The bounds cascade.
                     ++stage;
                     if (cs.IREPORT == 0) bounds_stage(st, cs, stage, iterated, m, ngg, counts);
@@ -295,6 +317,7 @@ TransportOutcome transport_pass(State& st, CoupledStepState& cs, const Transport
                     }
                     if (stage == 1 && iterated) weight = 0.0;
                     else level = stage + 1;
+                    same = unchanged;
                     g = 0;
                 } else {
                     if (dmax <= bound) break;

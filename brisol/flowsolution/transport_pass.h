@@ -54,6 +54,9 @@ struct TransportServices {
     std::function<void(int q)> single_gas;          ///< the only gas component: 1 or 0
     std::function<void(int q)> third_list;          ///< sorbed values of a third-list component
     std::function<void(int q, int phase)> assemble;  ///< MASSEQ (1 liquid, 2 gas) or HEATEQ
+    /// The system MASSEQ assembled last for component q, as it left the
+    /// assembly (unbound: assembled again).
+    std::function<void(int q)> reuse;
     /// DISPTENSOR at iteration g with weighting w and level; its rhs added.
     std::function<void(int q, int g, double w, int level, bool call)> cross;
     std::function<int(int q, int& ngg)> compact;     ///< VERDIL: > 0 when it renumbered

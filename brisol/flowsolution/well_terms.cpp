@@ -437,7 +437,11 @@ void WELLTERMS(State& st, PropertyTables& pt, std::span<const double> TOP,
             // Activity.
             bool active;
             if (heatwell) {
-                active = heat && ICODE[ncell + c] > 0;
+                // A cell held at its freezing temperature while its pore water
+                // freezes or thaws (codes -999, -1000) goes on exchanging heat
+                // with its well: the phase change balances what the well takes.
+                const int code = ICODE[ncell + c];
+                active = heat && (code > 0 || code == -999 || code == -1000);
             } else if (liquid) {
                 const int code = IBOUND[c];
                 active = code > 0 || (two && code == -999 && ISUPP[c] < 0);

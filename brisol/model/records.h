@@ -498,6 +498,7 @@ struct BILANZCOM {
     /// Transport budget table, columns 11 and 12 by term: heat rates IN, OUT
     /// of the previous step (J per model time unit).
     std::array<std::array<double, 22>, 2> TRANSHEATPREV{};
+    double LATENTPREV = 0.0;  ///< latent heat content of the pore water at the last inventory (J)
     std::array<double, MAXCOMP> QFIXIN{};   ///< exchange with fixed cells in the step, in
     std::array<double, MAXCOMP> QFIXOUT{};  ///< exchange with fixed cells in the step, out
     std::array<double, MAXCOMP> EFIXIN{};   ///< the same, cumulative, in

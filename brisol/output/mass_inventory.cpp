@@ -129,7 +129,10 @@ void MASSINVENT(State& st, PropertyTables& pt, int mode, const MassInventArrays&
                     }
                 }
             } else {
-                if (a.CODES[std::size_t(n + m - 1)] <= 0) continue;
+                // Cells held at their freezing temperature (-999 freezing, -1000
+                // thawing) keep their heat: the step that holds them there changes it.
+                const int code = a.CODES[std::size_t(n + m - 1)];
+                if (code <= 0 && code != -999 && code != -1000) continue;
                 const double Tn = slice(a.Cn, q, m), To = slice(a.Co, q, m);
                 const double cln =
                     rhol(st, pt, a.PL, m, a.Cn) * cpcell(st, pt, q, a.PL, m, a.Cn, a.CPW);
@@ -163,6 +166,15 @@ void MASSINVENT(State& st, PropertyTables& pt, int mode, const MassInventArrays&
             if (z <= nz && !(a.ZONEFLAG[std::size_t(z - 1)] > 0 && cell_in_zone(code, z))) continue;
             for (int v = 4; v <= 10; ++v) zone_value(a.BUDTAB, T, z, v) += buf[v];
         }
+    }
+    // The pore water's latent heat (0 liquid, negative frozen) is part of the
+    // fluid's heat: its change since the last inventory is fluid storage, so
+    // that the heat a freezing or thawing cell exchanges is booked.
+    if (T > nc && !a.LATENT.empty()) {
+        double latent = 0.0;
+        for (int m = 1; m <= n; ++m) latent += cell(a.LATENT, m);
+        if (after) book(bil, 19, 9, (latent - bil.LATENTPREV) / DELT);
+        bil.LATENTPREV = latent;
     }
     if (!after) return;
 

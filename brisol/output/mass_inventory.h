@@ -58,12 +58,14 @@ struct MassInventArrays {
     std::span<const int> ZONECODE;       ///< budget-zone code of every cell
     std::span<const int> ZONEFLAG;       ///< flag of zone z at [z - 1]
     std::span<double> BUDTAB;            ///< zone records, the whole model after them
+    std::span<const double> LATENT;      ///< latent heat content of the pore water per cell (J)
 };
 
 /// mode 1: inventory only (the start state as both levels); mode 0: after a
-/// step of length DELT (model time units). IDISSGAS is the dissolved-gas
-/// component, IBOTH the component in both the liquid and the gas list (0 =
-/// none); STEPINDEX 0 makes both time weights 1.
+/// step of length DELT (model time units); the change of the latent heat of
+/// freezing pore water counts as heat storage of the fluid. IDISSGAS is the
+/// dissolved-gas component, IBOTH the component in both the liquid and the gas
+/// list (0 = none); STEPINDEX 0 makes both time weights 1.
 void MASSINVENT(State& st, PropertyTables& pt, int mode, const MassInventArrays& a, int IDISSGAS,
                 int IBOTH, int STEPINDEX, double DELT, MassTotals& totals);
 

@@ -234,9 +234,12 @@ void OBSOUT(State& state, PropertyTables& pt, double time, std::span<const doubl
                 labels.push_back(name(c));
             }
             if (heat) {
+                // The inactive value is stored as a mass fraction (times the
+                // input factor); a temperature is compared with it as typed, so
+                // that temperatures below 0 °C are written.
                 const double t =
                     CMOB[std::size_t(ntot - 1) * std::size_t(cells) + std::size_t(m - 1)];
-                append(t > cinact ? t : 0.0);
+                append(t > cinact / F ? t : 0.0);
                 labels.push_back(name(ntot));
             }
             const std::size_t mobile = labels.size();

@@ -1,6 +1,7 @@
 // ADVFACES. Faces no upstream cell sets keep the marker -1e99 until the
-// second pass gives them the cell's value (or, outside the system, the mean
-// of two cells); the forward faces of the last cell of a line are 0.
+// second pass gives them the value of their upstream cell (or, outside the
+// system, the mean of two cells); the forward faces of the last cell of a
+// line are 0.
 #include "brisol/transport/advective_faces.h"
 
 #include <cstddef>
@@ -132,8 +133,17 @@ void ADVFACES(const State& st, PropertyTables& pt, const AdvFacesArgs& a) {
                 const std::size_t m = (k * nrow + i) * ncol + j;
                 const std::size_t pos[3] = {i, j, k};
                 if (a.code[m] != 0) {
-                    for (int d = 0; d < 3; ++d)
-                        if (out[d][m] == UNSET) out[d][m] = a.field[m];
+                    // An unset forward face carries the value of its upstream cell:
+                    // the next cell's when the flow runs towards the lower index
+                    // (the inflow from a fixed-value cell behind the face), else
+                    // the cell's own.
+                    for (int d = 0; d < 3; ++d) {
+                        if (out[d][m] != UNSET) continue;
+                        const std::size_t s = stride[d];
+                        const bool from_next =
+                            pos[d] + 1 < len[d] && flow[d][m] < 0.0 && a.code[m + s] != 0;
+                        out[d][m] = a.field[from_next ? m + s : m];
+                    }
                     if (a.noupwind != 0 || !(a.supp[m] == 7 || a.supp[m] >= 30)) continue;
                     for (int d = 0; d < 3; ++d) {
                         const std::size_t s = stride[d];

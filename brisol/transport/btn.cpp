@@ -231,7 +231,7 @@ void BTNREAD(State& state, int unit, int NCOL, int NROW, int NLAY, std::span<con
     if (thin > 0) write_listing_and_console(state, IOUT, FMT_THIN_COUNT, {thin});
     if (noflow > 0) write_listing_and_console(state, IOUT, FMT_NOFLOW_COUNT, {noflow});
 
-    // Record 12: initial concentrations in mass fractions (mg/l x 0.001 in the
+    // Record 12: initial concentrations in mass fractions (g/kg x 0.001 in the
     // mt3d.in layout, mg/kg x the input factor in the shell layout).
     const double factor = shell ? state.STEUERCOM.CONCFACT : double(0.001f);
     for (int k = 1; k <= NLAY; ++k) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "brisol/input/job_file_syntax.h"
+#include "common/stop.h"
 
 namespace brisol {
 
@@ -69,67 +70,120 @@ void CNMINMAX2(State& state, int c, int mode, std::span<const double> OLD,
                     const double* rec = &src.BNDS[std::size_t(r) * std::size_t(N + 7)];
                     source(rec, rec[5 + c]);
                 }
+        // A fixed-pressure cell that is a transport unknown and gives more water
+        // to its neighbours than it receives from them takes the rest in through
+        // its fixed pressure, and the transport rows give that water no mass: it
+        // enters as a source of the value 0.
+        if (liquid) {
+            const std::size_t nr = std::size_t(sc.NROW), nc = std::size_t(sc.NCOL);
+            const std::size_t nl = std::size_t(sc.NLAY);
+            for (std::size_t n = 0; n < cells; ++n) {
+                if (src.IBOUND[n] >= 0 || icb[n] <= 0) continue;
+                const std::size_t j = n % nc, i = (n / nc) % nr, k = n / (nc * nr);
+                double out = 0.0;
+                auto face = [&](bool has, std::size_t m, double q) {
+                    if (has && icb[m] != 0) out += q;
+                };
+                face(i > 0, n - nc, i > 0 ? -qrow[n - nc] : 0.0);
+                face(i + 1 < nr, n + nc, qrow[n]);
+                face(j > 0, n - 1, j > 0 ? -qcol[n - 1] : 0.0);
+                face(j + 1 < nc, n + 1, qcol[n]);
+                face(k > 0, n - nc * nr, k > 0 ? -qlay[n - nc * nr] : 0.0);
+                face(k + 1 < nl, n + nc * nr, qlay[n]);
+                if (out <= 0.0) continue;
+                cnmin[n] = std::min(cnmin[n], 0.0);
+                K = std::min(K, cnmin[n]);
+                L = std::max(L, cnmax[n]);
+            }
+        }
+        // The own range of every cell before the cell pass: its old value, its
+        // point sources, and recharge and evapotranspiration in its layer.
+        const std::size_t area = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
+        if (liquid)
+            for (std::size_t n = 0; n < cells; ++n) {
+                if (src.IBOUND[n] == 0) continue;
+                const std::size_t col = n % area;
+                const int k = int(n / area) + 1;
+                auto widen = [&](std::span<const double> rate, std::span<const int> layer,
+                                 std::span<const double> cin) {
+                    if (rate[col] <= 0) return;
+                    if ((sc.NLAY == 1 ? 1 : layer[col]) != k) return;
+                    cnmin[n] = std::min(cnmin[n], cin[col]);
+                    cnmax[n] = std::max(cnmax[n], cin[col]);
+                };
+                if (pk.RCHON) widen(src.RECH, src.IRCH, src.CRCH);
+                if (pk.EVTON) widen(src.EVTR, src.IEVT, src.CEVT);
+            }
+        VERIFY(src.START.size() >= 2 * cells, "work array of the admissible range too short");
+        const std::span<double> lo0 = src.START.first(cells), hi0 = src.START.subspan(cells, cells);
+        std::copy_n(cnmin.begin(), cells, lo0.begin());
+        std::copy_n(cnmax.begin(), cells, hi0.begin());
         // A maximum mass fraction of 0 or less (a tracer without one) caps nothing:
         // a cap of 0 would put every positive value outside the range.
         const double maxfrac = state.STOFFDAT.MAXFRAC[std::size_t(c)];
         const double cap = maxfrac > 0.0 ? 1.0099999904632568 * maxfrac : BIG;
         const bool decay = state.ZEITCOM.IREACT == 1;
-        const std::size_t area = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
-        for (int k = 1; k <= sc.NLAY; ++k)
-            for (int i = 1; i <= sc.NROW; ++i)
-                for (int j = 1; j <= sc.NCOL; ++j) {
-                    const std::size_t n = cell_index(sc, k, i, j);
-                    const std::size_t col = n % area;
-                    double& lo = cnmin[n];
-                    double& hi = cnmax[n];
-                    if (liquid && src.IBOUND[n] != 0) {
-                        auto widen = [&](std::span<const double> rate, std::span<const int> layer,
-                                         std::span<const double> cin) {
-                            if (rate[col] <= 0) return;
-                            if ((sc.NLAY == 1 ? 1 : layer[col]) != k) return;
-                            lo = std::min(lo, cin[col]);
-                            hi = std::max(hi, cin[col]);
-                        };
-                        if (pk.RCHON) widen(src.RECH, src.IRCH, src.CRCH);
-                        if (pk.EVTON) widen(src.EVTR, src.IEVT, src.CEVT);
-                    }
-                    if (icb[n] == 0 || SUP[n] < 0) continue;
-                    if (mode == 1 && decay) {
-                        const double e = std::exp(-src.RATE[n] * src.DT);
-                        hi = std::max(hi, std::max(1.0, e) * OLD[n]);
-                        lo = std::min(lo, std::min(1.0, e) * OLD[n]);
-                    }
-                    auto neighbour = [&](std::size_t m, bool inflow) {
-                        if (icb[m] == 0 || !inflow) return;
-                        const double e = std::exp(-src.RATE[m] * src.DT);
-                        hi = std::max(hi, std::max(1.0, e) * OLD[m]);
-                        lo = std::min(lo, std::min(1.0, e) * OLD[m]);
-                        hi = std::max(hi, cnmax[m]);
-                        lo = std::min(lo, cnmin[m]);
-                    };
-                    if (i > 1) { const auto m = cell_index(sc, k, i - 1, j); neighbour(m, qrow[m] > 0); }
-                    if (i < sc.NROW) neighbour(cell_index(sc, k, i + 1, j), qrow[n] < 0);
-                    if (j > 1) { const auto m = cell_index(sc, k, i, j - 1); neighbour(m, qcol[m] > 0); }
-                    if (j < sc.NCOL) neighbour(cell_index(sc, k, i, j + 1), qcol[n] < 0);
-                    if (k > 1) { const auto m = cell_index(sc, k - 1, i, j); neighbour(m, qlay[m] > 0); }
-                    if (k < sc.NLAY) neighbour(cell_index(sc, k + 1, i, j), qlay[n] < 0);
-                    hi = std::min(hi, cap);
-                    if (no_upper_bound(SUP[n])) {
-                        hi = BIG;
-                        lo = 0.0;
-                    } else if (sc.ICODEFLAG < 1) {
-                        lo = std::max(0.0, 0.949999988079071 * lo);
-                    } else {
-                        hi = 1.100000023841858 * hi;
-                        lo = 0.0;
-                    }
-                    if (c == state.STOFFDAT.ICONTROL || c == state.STOFFDAT.IGASPART) {
-                        hi = 1.0;
-                        lo = 0.0;
-                    }
-                    L = std::max(L, hi);
-                    K = std::min(K, lo);
-                }
+        // The range of a cell takes in the ranges of the neighbours that feed it,
+        // so an implicit step may carry any upstream value to it. The cell pass
+        // runs forwards and backwards in turn until no range changes: the result
+        // is the same whichever way the water runs (a flow towards the higher
+        // index is settled by the first pass, its mirror by the second).
+        auto range_of = [&](std::size_t n) {
+            const int j = int(n % std::size_t(sc.NCOL)) + 1;
+            const int i = int((n / std::size_t(sc.NCOL)) % std::size_t(sc.NROW)) + 1;
+            const int k = int(n / area) + 1;
+            double lo = lo0[n], hi = hi0[n];
+            if (mode == 1 && decay) {
+                const double e = std::exp(-src.RATE[n] * src.DT);
+                hi = std::max(hi, std::max(1.0, e) * OLD[n]);
+                lo = std::min(lo, std::min(1.0, e) * OLD[n]);
+            }
+            auto neighbour = [&](std::size_t m, bool inflow) {
+                if (icb[m] == 0 || !inflow) return;
+                const double e = std::exp(-src.RATE[m] * src.DT);
+                hi = std::max(hi, std::max(1.0, e) * OLD[m]);
+                lo = std::min(lo, std::min(1.0, e) * OLD[m]);
+                hi = std::max(hi, cnmax[m]);
+                lo = std::min(lo, cnmin[m]);
+            };
+            if (i > 1) { const auto m = cell_index(sc, k, i - 1, j); neighbour(m, qrow[m] > 0); }
+            if (i < sc.NROW) neighbour(cell_index(sc, k, i + 1, j), qrow[n] < 0);
+            if (j > 1) { const auto m = cell_index(sc, k, i, j - 1); neighbour(m, qcol[m] > 0); }
+            if (j < sc.NCOL) neighbour(cell_index(sc, k, i, j + 1), qcol[n] < 0);
+            if (k > 1) { const auto m = cell_index(sc, k - 1, i, j); neighbour(m, qlay[m] > 0); }
+            if (k < sc.NLAY) neighbour(cell_index(sc, k + 1, i, j), qlay[n] < 0);
+            hi = std::min(hi, cap);
+            if (no_upper_bound(SUP[n])) {
+                hi = BIG;
+                lo = 0.0;
+            } else if (sc.ICODEFLAG < 1) {
+                lo = std::max(0.0, 0.949999988079071 * lo);
+            } else {
+                hi = 1.100000023841858 * hi;
+                lo = 0.0;
+            }
+            if (c == state.STOFFDAT.ICONTROL || c == state.STOFFDAT.IGASPART) {
+                hi = 1.0;
+                lo = 0.0;
+            }
+            const bool changed = lo != cnmin[n] || hi != cnmax[n];
+            cnmin[n] = lo, cnmax[n] = hi;
+            return changed;
+        };
+        // Feeding loops (circulating water) would lower a bound without end: the
+        // passes stop after as many as the longest straight path needs.
+        const int passes = 2 * (sc.NROW + sc.NCOL + sc.NLAY) + 2;
+        for (int p = 0; p < passes; ++p) {
+            bool changed = false;
+            for (std::size_t s = 0; s < cells; ++s) {
+                const std::size_t n = p % 2 == 0 ? s : cells - 1 - s;
+                if (icb[n] == 0 || SUP[n] < 0) continue;
+                if (range_of(n)) changed = true;
+            }
+            if (!changed) break;
+        }
+        for (std::size_t n = 0; n < cells; ++n)
+            if (icb[n] != 0 && SUP[n] >= 0) L = std::max(L, cnmax[n]), K = std::min(K, cnmin[n]);
         if (mode == 0) {
             res.upper = std::min(L, BIG);
             res.lower = std::max(K, 0.0);

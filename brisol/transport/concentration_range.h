@@ -23,6 +23,7 @@ struct RangeSources {
     std::span<const double> QROWG, QCOLG, QLAYG;  ///< gas face flows
     std::span<const double> RATE;                 ///< first-order rate constant per cell
     double DT = 0.0;                              ///< transport sub-step length
+    std::span<double> START;  ///< work: lower, then upper bounds before the cell pass (2 x NCELL)
 };
 
 /// Mode 0 computes the range of component c, 1 computes and checks, 2 and

@@ -376,7 +376,10 @@ void ssm_wells(State& st, PropertyTables& pt, const SsmPhaseArgs& a) {
                 else if (P < 0.0) r_out = P, e_out += E;
             }
         } else if (heat && k > 0) {
-            const bool heatwell = i < 0 && j > 0 && a.icbund_heat[m] > 0;
+            // A heat well's cell in phase change (codes -999, -1000) still gives
+            // the well its heat, out of the latent heat of the pore water.
+            const int code = a.icbund_heat[m];
+            const bool heatwell = i < 0 && j > 0 && (code > 0 || code == -999 || code == -1000);
             const bool bhe = i > 0 && j < 0;
             if (!heatwell && !bhe) continue;
             if (q != 0.0) {

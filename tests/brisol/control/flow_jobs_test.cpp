@@ -1022,6 +1022,89 @@ TEST_F(FlowJob, HeatAdvectionAgainstOgataBanks) {
 namespace brisol_test {
 namespace {
 
+// One closed cell of 1 m3 (porosity 0.3, the water and rock of the heat
+// jobs, C = 3.26e6 J/(m3 K)) held at its head, freezing at 0 °C, with a heat
+// well of 1e6 J per day over 120 days in 600 steps: cooling from 2 °C, or the
+// frozen cell warmed from -2 °C. By hand: 6.52 MJ of sensible heat to 0 °C,
+// then the latent heat 3.35e8 x 0.3 = 100.5 MJ at 0 °C, then the rest of the
+// 120 MJ with the cell's heat capacity: 0 °C -/+ 12.98 MJ / 3.26 MJ/K =
+// -/+3.9816 °C at the end. The steps that enter and leave the phase change
+// may each misplace one step's heat (0.2 MJ, 0.061 K). The heat budget books
+// the well's 120 MJ and closes through the latent heat within that heat.
+TEST_F(FlowJob, HeatWellCoolsAClosedCellThroughTheFreezingOfItsWater) {
+    struct Case {
+        const char* what;
+        double T0, Q;
+    };
+    const double C = 0.3 * 4.2E6 + 2.0E6, L = 3.35E8 * 0.3, step = 0.2 * 1.0E6;
+    for (const Case& c :
+         {Case{"cooled from 2 C", 2.0, -1.0E6}, Case{"warmed from -2 C", -2.0, 1.0E6}}) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        copy_case("heat_well_freezing");
+        if (c.Q > 0.0) {
+            const auto replace = [&](const std::string& file, const std::string& from,
+                                     const std::string& to) {
+                std::string text = read_file(dir_ / file);
+                const std::size_t at = text.find(from);
+                ASSERT_NE(at, std::string::npos) << file;
+                write_file(dir_ / file, text.replace(at, from.size(), to));
+            };
+            replace("tracer.rho", "1 1 1 1 1 1 2.\n", "1 1 1 1 1 1 -2.\n");
+            replace("tracer.wel", "    -1.0E6 heat well", "     1.0E6 heat well");
+        }
+        ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+        const double sign = c.Q < 0.0 ? -1.0 : 1.0;
+        const double t_in = C * std::fabs(c.T0) / std::fabs(c.Q);  // days to 0 °C
+        const double t_out = (C * std::fabs(c.T0) + L) / std::fabs(c.Q);
+        const auto r = rows("  1_  1_  1.obs");
+        ASSERT_EQ(r.size(), 600u);
+        for (const auto& row : r) {
+            const double t = row[0], T = row.back();
+            if (t <= t_in - 0.2) {
+                EXPECT_NEAR(T, c.T0 + c.Q * t / C, 1.0E-4) << "t = " << t;
+            } else if (t >= t_in + 0.2 && t <= t_out - 0.2) {
+                EXPECT_EQ(T, 0.0) << "t = " << t;
+            } else if (t >= t_out + 0.2) {
+                EXPECT_NEAR(T, sign * std::fabs(c.Q) * (t - t_out) / C, 2.0 * step / C)
+                    << "t = " << t;
+            }
+        }
+        EXPECT_NEAR(r.back().back(), sign * (1.2E8 - C * std::fabs(c.T0) - L) / C, 2.0 * step / C);
+        // The last whole-run heat budget of the listing (MJ) and the frost sums.
+        const std::vector<std::string> lst = lines_of(read_file(dir_ / "tracer.lst"));
+        double wells[2] = {}, fluid[2] = {}, matrix[2] = {}, latent = 1.0;
+        for (std::size_t i = 0; i < lst.size(); ++i) {
+            const auto pair = [&](const char* title, double* v) {
+                const std::size_t at = lst[i].find(title);
+                if (at == std::string::npos) return;
+                std::istringstream in(lst[i].substr(at + std::string(title).size()));
+                in >> v[0] >> v[1];
+            };
+            if (lst[i].find("TOTAL HEAT budget") != std::string::npos) {
+                for (std::size_t j = i; j < std::min(lst.size(), i + 16); ++j) {
+                    std::swap(i, j);
+                    pair("WELLS:", wells);
+                    pair("HEAT STORAGE (FLUID):", fluid);
+                    pair("HEAT STORAGE (MATRIX):", matrix);
+                    std::swap(i, j);
+                }
+            }
+            if (lst[i].find("Total Frost Budget") != std::string::npos && i + 1 < lst.size())
+                std::istringstream(lst[i + 1]) >> latent;
+        }
+        EXPECT_NEAR(c.Q < 0.0 ? wells[1] : wells[0], 120.0, 1.0E-6);
+        EXPECT_EQ(c.Q < 0.0 ? wells[0] : wells[1], 0.0);
+        const double into = fluid[1] + matrix[1] - fluid[0] - matrix[0];  // heat stored
+        EXPECT_NEAR(into, sign * 120.0, 2.0 * step / 1.0E6) << read_file(dir_ / "tracer.lst");
+        // The sensible heat of the matrix: 2e6 J/(m3 K) x the temperature change.
+        const double dT = r.back().back() - c.T0;
+        EXPECT_NEAR(matrix[1] - matrix[0], 2.0 * dT, 1.0E-4);
+        EXPECT_NEAR(latent, c.Q < 0.0 ? -L / 1.0E6 : 0.0, 1.0E-3);
+    }
+}
+
 // Resting water at 5 °C freezing at 0 °C from the first cell held at -10 °C
 // (rows, rock and water of the heat jobs; latent heat 3.35e8 J/m3 of the
 // pore water, porosity 0.3). Neumann's solution for equal properties in both

@@ -93,6 +93,29 @@ TEST_F(WellScan, ProbeFilesOpenedOnceWithTheirBounds) {
     EXPECT_EQ(state.BILANZCOM.PROBEUNIT, 3001);
 }
 
+// A probe well whose rate is 0 takes no heat from its file (the rate caps the
+// probe heat): the start-up warns once per probe well, on the console and in
+// the listing, naming the well, whichever period lists it with 0 first.
+TEST_F(WellScan, ProbeWellWithRateZeroIsWarnedOfOnce) {
+    grid(3, 2, 2);
+    probe_file("ews.7", "2 3");
+    probe_file("ews.3", "2 3");
+    input(WELLS, "model.wel",
+          i10({3, 0}) + i10({2}) + well(1, 2, 1, "0.", "ews.7") + well(1, 1, 2, "1.", "ews.3") +
+              i10({2}) + well(1, 2, 1, "0.", "ews.7") + well(1, 1, 2, "0.", "EWS. 3"));
+    alloc(2);
+    EXPECT_EQ(nfiles, 2);
+    const std::vector<std::string> warnings = {
+        " WARNING: probe well ews.7 (layer   1, row   2, column   1, stress period   1) has the "
+        "rate 0, which caps its probe heat: the well exchanges no heat !",
+        " WARNING: probe well ews.3 (layer   1, row   1, column   2, stress period   2) has the "
+        "rate 0, which caps its probe heat: the well exchanges no heat !"};
+    EXPECT_EQ(console(), warnings);
+    const std::vector<std::string> l = listing();
+    ASSERT_GE(l.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(l.begin() + 2, l.begin() + 4), warnings);
+}
+
 TEST_F(WellScan, FaultyProbeNamesAndFilesAreAllListedThenTheRunStops) {
     grid(3, 2, 2);
     probe_file("ews.5", "2 2");  // too few layers

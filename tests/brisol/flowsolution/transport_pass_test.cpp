@@ -203,6 +203,38 @@ TEST_F(TransportPassTest, RangeCheckedComponents) {
     EXPECT_TRUE(contains(out, "Solver-C: IT-c=  1 It-s=      5 dC-max= 0.00000E+00 error= 1.00000E-09, Comp.=  1, NEGconc.=      2, delta-NEG.UPWIND in     1 cells"));
 }
 
+// A non-admissible solve that changed nothing (its largest change within the
+// solver's closure) and marked no further cell: iterating on would solve the
+// same system again, so each stage of the bounds cascade takes one solve, and
+// the stages after the first reuse the system assembled before, with only
+// their cross dispersion new.
+TEST_F(TransportPassTest, BoundsCascadeGoesOnAtOnceAfterASolveThatChangedNothing) {
+    st->KOMPLIST.BOUNDLIST[0] = 0;
+    st->STEUERCOM.MAXITER = 20;
+    sv.range = [](int, int) {
+        RangeResult r;
+        r.outside = 1, r.col = 1, r.row = 1, r.lay = 1, r.value = 0.2, r.upper = 0.1;
+        return r;
+    };
+    sv.reuse = [this](int q) { log.push_back("reuse " + std::to_string(q)); };
+    change = 1.0e-12;  // below the solver's achieved error of 1e-9
+    EXPECT_EQ(pass(), TransportOutcome::done);
+    EXPECT_EQ(count("solve 1"), 4);  // one per stage, then the acceptance
+    EXPECT_EQ(count("assemble 1"), 1);
+    EXPECT_EQ(count("reuse 1"), 3);
+    EXPECT_EQ(count("clip 1"), 0);
+    // Levels 1 to 3 of the cross dispersion, then none at all (level 4);
+    // the last entry is the second component's one solve.
+    EXPECT_EQ(weights, (std::vector<double>{0.0, 0.0, 0.0, -4.0, 0.0}));
+    // A change above the solver's closure iterates on within the stage.
+    log.clear();
+    weights.clear();
+    change = 1.0e-6;
+    EXPECT_EQ(pass(), TransportOutcome::done);
+    EXPECT_EQ(count("solve 1"), 4 * 20);
+    EXPECT_EQ(count("reuse 1"), 0);
+}
+
 TEST_F(TransportPassTest, TotalNegativeUpwindRepeatsThePass) {
     negupwind = 0;
     ireport = 0;

@@ -55,9 +55,9 @@ TEST(BudgetChainTest, WellInjectionOverTenDays) {
     std::vector<int> codes{1, 1}, zonecode{0}, flags{1};
     const std::vector<std::string> names{"Tracer"};
     auto arrays = [&] {
-        return MassInventArrays{dx,   dy,   dz,   poro,  zero,     one,   one,   one, p,
-                                p,    p,    p,    Cn,    Co,       zero,  zero,  R,   zero,
-                                bulk, zero, zero, codes, zonecode, flags, budtab};
+        return MassInventArrays{dx,   dy,   dz,   poro,  zero,     one,   one,    one, p,
+                                p,    p,    p,    Cn,    Co,       zero,  zero,   R,   zero,
+                                bulk, zero, zero, codes, zonecode, flags, budtab, {}};
     };
     auto zonebudget = [&](double time) {
         ZONEBUDGET(*st, time, budtab, 16, 0, 8600, zonecode, flags, names, zero, zero, zero, codes,
@@ -138,9 +138,9 @@ TEST(BudgetChainTest, WholeModelRowIsTheSumOfTheZoneRows) {
     BCF2BUDGET(*st, *st->properties, 1, 'l', {bilnam, bilval, nbil}, fa, 1.0, 1, 1);
     MassTotals totals;
     MASSINVENT(*st, *st->properties, 1,
-               MassInventArrays{dx,   dy,   dz,   poro,  zero,     one,   one,   one, p,
-                                p,    p,    p,    C,     C,        zero,  zero,  R,   zero,
-                                bulk, zero, zero, codes, zonecode, flags, budtab},
+               MassInventArrays{dx,   dy,   dz,   poro,  zero,     one,   one,    one, p,
+                                p,    p,    p,    C,     C,        zero,  zero,   R,   zero,
+                                bulk, zero, zero, codes, zonecode, flags, budtab, {}},
                0, 0, 0, 1.0, totals);
     ZONEBUDGET(*st, 0.0, budtab, 16, 0, 8600, zonecode, flags, names, zero, zero, zero, codes, 1.0);
     st->units.flush_all();

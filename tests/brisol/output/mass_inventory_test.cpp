@@ -52,8 +52,9 @@ class MassInventTest : public ::testing::Test {
         if (heat) st->KOMPLIST.LIQLIST[std::size_t(sc.N_comptot - 1)] = sc.N_comptot;
     }
     MassInventArrays arrays() {
-        return {one, one,  one,  PORO, PORIM, one,  one, one, P,     P,        P,        P,     Cn,
-                Co,  CIMn, CIMo, R,    EXCH,  BULK, CPM, CPW, CODES, ZONECODE, ZONEFLAG, BUDTAB};
+        return {one,  one, one, PORO,  PORIM,    one,      one,    one, P,
+                P,    P,   P,   Cn,    Co,       CIMn,     CIMo,   R,   EXCH,
+                BULK, CPM, CPW, CODES, ZONECODE, ZONEFLAG, BUDTAB, {}};
     }
     void run(int mode, int stepindex = 1, double dt = 1.0) {
         MASSINVENT(*st, *st->properties, mode, arrays(), 0, 0, stepindex, dt, totals);

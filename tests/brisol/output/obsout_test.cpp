@@ -274,14 +274,21 @@ TEST_F(ObsoutTest, ConcentrationValueRulesAndLabels) {
     EXPECT_TRUE(f[1].ends_with(" MOBIL-C:_comp1       comp2       comp3       comp5 ,IMMO "
                                "C: comp1   "))
         << f[1];
-    // Values at or below the inactive value, the temperature included, show 0.
+    // Concentrations at or below the inactive value (a mass fraction, the
+    // value as typed times the input factor 1e-6) show 0; the temperature is
+    // held against the value as typed: -1 °C is written, -2e6 °C shows 0.
     C = {-1.0, -1.0, -1.0, -1.0, -1.0};
     SW[0] = 0.5;
     st->STEUERCOM.NPhase = 0;
     call();
     v = numbers(lines("  1_  1_  1.obs")[3]);
     ASSERT_EQ(v.size(), 13u + want.size());
-    for (std::size_t n = 13; n < v.size(); ++n) EXPECT_EQ(v[n], 0.0) << n;
+    for (std::size_t n = 13; n < v.size(); ++n) EXPECT_EQ(v[n], n == 16 ? -1.0 : 0.0) << n;
+    C[4] = -2.0e6;
+    call();
+    v = numbers(lines("  1_  1_  1.obs")[4]);
+    ASSERT_EQ(v.size(), 13u + want.size());
+    EXPECT_EQ(v[16], 0.0);
 }
 
 // Gas-only runs: both pressure columns hold p_g, observation.dat gets no row.

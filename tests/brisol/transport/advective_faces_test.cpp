@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "brisol/transport/face_scheme.h"
@@ -81,6 +82,29 @@ TEST(AdvectiveFaces, StencilOfAUniformFlow) {
             // One row and one layer: those faces take the cell values.
             EXPECT_EQ(g.fr, g.field);
             EXPECT_EQ(g.fl, g.field);
+        }
+    }
+}
+
+// A fixed-value inlet (code -1) at either end of a line of five cells, in each
+// of the three directions: the face between the inlet and the first active
+// cell carries the inlet's value whichever way the water runs.
+TEST(AdvectiveFaces, InflowFaceOfAFixedInletCarriesItsValueInBothDirections) {
+    const char* names[3] = {"rows", "columns", "layers"};
+    for (int d = 0; d < 3; ++d) {
+        for (const bool forward : {true, false}) {
+            SCOPED_TRACE(std::string(names[d]) +
+                         (forward ? ", towards the higher index" : ", towards the lower index"));
+            Grid g(d == 2 ? 5 : 1, d == 0 ? 5 : 1, d == 1 ? 5 : 1);
+            std::vector<double>* q[3] = {&g.qr, &g.qc, &g.ql};
+            std::vector<double>* f[3] = {&g.fr, &g.fc, &g.fl};
+            q[d]->assign(5, forward ? 1000.0 : -1000.0);
+            (*q[d])[4] = 0.0;
+            const std::size_t inlet = forward ? 0 : 4, face = forward ? 0 : 3;
+            g.code[inlet] = -1;
+            g.ibound[inlet] = -1;
+            g.run();
+            EXPECT_EQ((*f[d])[face], g.field[inlet]);
         }
     }
 }

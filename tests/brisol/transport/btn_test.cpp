@@ -220,7 +220,7 @@ TEST_F(BasicTransport, DataInBothLayouts) {
         define(definition() + data(shell));
         const std::size_t before = listing().size();
         read();
-        // 5 mg/l times the single-precision 0.001, or 5 mg/kg times the single-precision 1e-6.
+        // 5 g/kg times the single-precision 0.001, or 5 mg/kg times the single-precision 1e-6.
         const double c5 = shell ? 4.9999999873762135e-6 : 5.0 * double(0.001f);
         EXPECT_DOUBLE_EQ(c5, shell ? 4.9999999873762135e-6 : 5.000000237487257e-3);
         EXPECT_EQ(initconc[at(1, 1, 1)], c5);

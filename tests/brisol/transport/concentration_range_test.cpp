@@ -21,6 +21,7 @@ struct Row {
                         qcol = std::vector<double>(3, 0.0), wells, flows;
     std::vector<double> old = {0.4, 0.2, 0.1}, cur = {0.4, 0.2, 0.1};
     std::vector<double> cnmin = std::vector<double>(3), cnmax = std::vector<double>(3);
+    std::vector<double> work = std::vector<double>(6);
     RangeResult res;
     Row() {
         preset_records(state);
@@ -47,6 +48,7 @@ struct Row {
         s.QCOLL = qcol;
         s.RATE = rate;
         s.DT = 1.0;
+        s.START = work;
         return s;
     }
     void run(int mode) { CNMINMAX(state, 1, mode, 0, old, cur, sources(), cnmin, cnmax, res); }
@@ -63,7 +65,27 @@ TEST(ConcentrationRange, RangeCases) {
     const std::vector<Case> cases = {
         {"no flow: the old values, lower bound at 95 percent", 0, [](Row&) {},
          {0.4 * f95, 0.2 * f95, 0.1 * f95}, {0.4, 0.2, 0.1}},
+        // The range of a cell takes in the ranges of the cells that feed it, the
+        // whole way upstream, and the mirrored row gives the mirrored range.
         {"inflow from the left neighbour", 0, [](Row& r) { r.qcol = {1.0, 1.0, 0.0}; },
+         {0.4 * f95, 0.2 * f95, 0.1 * f95}, {0.4, 0.4, 0.4}},
+        {"the mirrored row: inflow from the right neighbour", 0,
+         [](Row& r) {
+             r.old = r.cur = {0.1, 0.2, 0.4};
+             r.qcol = {-1.0, -1.0, 0.0};
+         },
+         {0.1 * f95, 0.2 * f95, 0.4 * f95}, {0.4, 0.4, 0.4}},
+        {"a fixed-head cell feeding its neighbour takes in the water of value 0", 0,
+         [](Row& r) {
+             r.ibound[0] = -1;
+             r.qcol = {1.0, 1.0, 0.0};
+         },
+         {0.0, 0.0, 0.0}, {0.4, 0.4, 0.4}},
+        {"a fixed-head cell that passes its inflow out keeps its range", 0,
+         [](Row& r) {
+             r.ibound[2] = -1;
+             r.qcol = {1.0, 1.0, 0.0};
+         },
          {0.4 * f95, 0.2 * f95, 0.1 * f95}, {0.4, 0.4, 0.4}},
         {"codes 7, 17 and 27 have no upper bound", 0, [](Row& r) { r.sup = {7, 17, 27}; },
          {0, 0, 0}, {1e20, 1e20, 1e20}},

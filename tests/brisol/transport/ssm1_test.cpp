@@ -68,7 +68,7 @@ class MixingPeriods : public FlowTest {
 
 TEST_F(MixingPeriods, ThreePeriodsAndTheEndOfTheFile) {
     input(UNIT, "model.ssm",
-          // Period 1: recharge 1000 mg/l, seven points.
+          // Period 1: recharge 1000 g/kg, seven points.
           "         0\n         0    1000.0" + std::string(20, ' ') + "        -1\n         8\n" +
               point(1, 1, 1, "1000.0", 1) + point(1, 1, 2, "100.0", 2) +
               point(1, 1, 2, "200.0", 2) + point(1, 1, 2, "300.0", 2) + point(1, 2, 1, "50.0", 5) +
