@@ -2,7 +2,8 @@
 //
 // The programs' text is CP1252 and is converted to UTF-8 on the way out;
 // typed answers are converted back. Each record is flushed, so that prompts
-// and progress appear at once, also when the output goes to a pipe.
+// and progress appear at once, also when the output goes to a pipe; only the
+// lines a long run writes at every step are left to the stream's buffer.
 #include "common/console.h"
 
 #include <array>
@@ -129,9 +130,18 @@ std::string utf8_to_cp1252(std::string_view text) {
 void write(std::string_view text) {
     if (state().out) {
         *state().out << text;
-    } else {
-        std::cout << cp1252_to_utf8(text);
+        return;
     }
+    bool ascii = true;
+    for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) {
+        std::cout << text;
+        return;
+    }
+    thread_local std::string utf8;  // kept, so that a long run converts without allocating
+    utf8.clear();
+    for (char c : text) append_utf8(utf8, code_point_of(static_cast<unsigned char>(c)));
+    std::cout << utf8;
 }
 
 void write_line(std::string_view text) {
@@ -140,8 +150,15 @@ void write_line(std::string_view text) {
     output().flush();
 }
 
+void write_line_unflushed(std::string_view text) {
+    write(text);
+    output() << '\n';
+}
+
 void write_formatted(std::string_view format, std::span<const FVal> values) {
-    for (const std::string& record : format_records(format, values)) write_line(record);
+    thread_local std::vector<std::string> records;  // reused: no allocation once grown
+    const std::size_t n = edit_format(format).write_into(values, records);
+    for (std::size_t i = 0; i < n; ++i) write_line(records[i]);
 }
 
 void write_formatted(std::string_view format, std::initializer_list<FVal> values) {

@@ -24,6 +24,10 @@ void write(std::string_view text);
 /// Writes one record: the text and a line end.
 void write_line(std::string_view text = {});
 
+/// Writes one record without flushing the output (the lines a run writes at
+/// every time step): the next question, flushed record or the end shows it.
+void write_line_unflushed(std::string_view text = {});
+
 /// Writes the records of a formatted write, one line each.
 void write_formatted(std::string_view format, std::span<const FVal> values);
 void write_formatted(std::string_view format, std::initializer_list<FVal> values);

@@ -815,17 +815,26 @@ void put_value(std::string& out, const Impl& f, const Desc& d, const FVal& v, in
 
 /// The record being written and the position of the next character in it.
 /// Positions past the end (X, T) become blanks only when something follows.
+// The record being written, kept in a string of the caller's list.
 struct OutRecord {
-    std::string text;
+    std::string* text = nullptr;
     std::size_t pos = 0;
 
     void put(std::string_view s) {
-        if (pos > text.size()) text.resize(pos, ' ');
-        const std::size_t over = std::min(s.size(), text.size() - pos);
-        text.replace(pos, over, s);
+        if (pos > text->size()) text->resize(pos, ' ');
+        const std::size_t over = std::min(s.size(), text->size() - pos);
+        text->replace(pos, over, s);
         pos += s.size();
     }
 };
+
+// The next record of `records` (reused when the list already holds it).
+std::string* next_record(std::vector<std::string>& records, std::size_t& used) {
+    if (used == records.size()) records.emplace_back();
+    std::string* r = &records[used++];
+    r->clear();
+    return r;
+}
 
 // ---------------------------------------------------------------------------
 // Input fields
@@ -1115,13 +1124,18 @@ EditFormat& EditFormat::operator=(const EditFormat& other) {
 }
 
 std::vector<std::string> EditFormat::write(std::span<const FVal> values) const {
+    std::vector<std::string> records;
+    records.resize(write_into(values, records));
+    return records;
+}
+
+std::size_t EditFormat::write_into(std::span<const FVal> values,
+                                   std::vector<std::string>& records) const {
     const Impl& f = *impl_;
     VERIFY(f.has_data || values.empty(), "values written with an edit format that has no data descriptor");
-    std::vector<std::string> records;
-    OutRecord rec;
-    rec.text.reserve(128);
-    std::string field;
-    field.reserve(64);
+    std::size_t used = 0;
+    OutRecord rec{next_record(records, used)};
+    thread_local std::string field;
     std::size_t vi = 0;
     int scale = 0;
     SignMode sm = SignMode::Default;
@@ -1131,9 +1145,7 @@ std::vector<std::string> EditFormat::write(std::span<const FVal> values) const {
         if (!d) {
             if (vi == values.size()) break;
             VERIFY(f.revert_has_data, "edit format reverts to a group without data descriptors");
-            records.push_back(std::move(rec.text));
-            rec = OutRecord{};
-            rec.text.reserve(128);
+            rec = OutRecord{next_record(records, used)};
             walk.revert();
             continue;
         }
@@ -1159,9 +1171,7 @@ std::vector<std::string> EditFormat::write(std::span<const FVal> values) const {
             rec.pos = rec.pos > std::size_t(d->n) ? rec.pos - std::size_t(d->n) : 0;
             break;
         case Kind::Slash:
-            records.push_back(std::move(rec.text));
-            rec = OutRecord{};
-            rec.text.reserve(128);
+            rec = OutRecord{next_record(records, used)};
             break;
         case Kind::Colon:
             if (vi == values.size()) goto done;
@@ -1181,8 +1191,7 @@ std::vector<std::string> EditFormat::write(std::span<const FVal> values) const {
         }
     }
 done:
-    records.push_back(std::move(rec.text));
-    return records;
+    return used;
 }
 
 int EditFormat::read(const RecordSource& source, std::span<const ReadTarget> targets) const {

@@ -69,6 +69,10 @@ public:
 
     /// Writes the values; '/' and format reversion start new records.
     std::vector<std::string> write(std::span<const FVal> values) const;
+    /// The same into the strings of `records`, reusing them (no allocation
+    /// once they have grown): returns the number of records written, which
+    /// are the first ones of the list.
+    std::size_t write_into(std::span<const FVal> values, std::vector<std::string>& records) const;
 
     /// Reads values into the targets, pulling records from `source` as the
     /// format asks for them. Blanks within a numeric field are ignored and an

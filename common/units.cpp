@@ -352,7 +352,9 @@ void UnitTable::write_record(int unit, std::string_view record) {
 }
 
 void UnitTable::write(int unit, std::string_view format, std::span<const FVal> values) {
-    for (const std::string& record : format_records(format, values)) write_record(unit, record);
+    thread_local std::vector<std::string> records;  // reused: no allocation once grown
+    const std::size_t n = edit_format(format).write_into(values, records);
+    for (std::size_t i = 0; i < n; ++i) write_record(unit, records[i]);
 }
 
 void UnitTable::write(int unit, std::string_view format, std::initializer_list<FVal> values) {

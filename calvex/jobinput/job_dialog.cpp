@@ -95,6 +95,8 @@ const Lines kPowerPromptCirculation = {
     " Heizungsvorlauf MAX (default:45°C), Heizungsvorlauf bei Kältegewinnung(default:35°C) ?",
     " (bei Kältebetrieb muss Leistung > 0. sein; falls nur Kälteauszirkulation =1.e-10)",
 };
+constexpr std::string_view kNegativePower =
+    " FEHLER: Wärme- und Kälteleistung der Anlage sind >= 0 einzugeben, Eingabe wiederholen !";
 constexpr std::string_view kControlPrompt =
     " Zeitsteuerung mit Zielwert: maximale System-Temperatur (T) oder maximale Leistung (l) ?";
 constexpr std::string_view kRunTimePrompt = " Gesamtlaufzeit (Tage)   ? ";
@@ -464,6 +466,11 @@ void Dialog::powers() {
             ok = ok && read_with_default(w[k], e.TVORLMAX, 45.0, true) &&
                  read_with_default(w[k + 1], e.TVORLMIN, 35.0, true);
         }
+        if (ok && (e.QHEIZ < 0.0 || e.QKAELTE < 0.0)) {
+            // Both are amounts: a sign would turn into the other operation.
+            console::write_line(kNegativePower);
+            ok = false;
+        }
         if (ok) break;
         before_asking_again();
     }
@@ -477,8 +484,6 @@ void Dialog::powers() {
         e.Tminn = std::min({e.Tminn, e.TVMIN, e.TKLIMAX});
         e.Tmaxx = std::max({e.Tmaxx, e.TVMIN, e.TKLIMAX});
     }
-    e.QKAELTE = std::fabs(e.QKAELTE);
-    e.QHEIZ = std::fabs(e.QHEIZ);
 }
 
 // Step 10: start of operation (monthly periods only).
@@ -696,7 +701,9 @@ void Dialog::grid() {
         case 'v':
             for (;;) {
                 write_lines(kGridGivenPrompt);
-                if (read_free({e.ima, e.kmab, e.kma}) == common::IO_OK) break;
+                // The grid needs at least one radial column and one probe layer.
+                if (read_free({e.ima, e.kmab, e.kma}) == common::IO_OK && e.ima >= 1 && e.kmab >= 1)
+                    break;
                 before_asking_again();
             }
             if (e.kma <= e.kmab) e.kma = e.kmab + 1;

@@ -12,6 +12,7 @@
 #include "calvex/jobinput/dialog_texts.h"
 #include "calvex/jobinput/job_dialog.h"
 #include "calvex/jobinput/job_file_lines.h"
+#include "calvex/jobinput/stress_periods.h"
 #include "common/console.h"
 #include "common/list_input.h"
 #include "common/lower_case.h"
@@ -39,6 +40,10 @@ constexpr std::size_t kRecordLength = 200;
 constexpr const char* kReadErrorFormat =
     "(1X,'Lesefehler in LESDIA: Datei ',A,', Zeile ',I8,': ',A)";
 constexpr const char* kTooManyPeriods = "mehr als 100000 Stressperioden";
+constexpr const char* kNegativePlantPower = "negative Wärme- oder Kälteleistung der Anlage";
+constexpr const char* kCoolingNotPossible =
+    "Kälteleistung (< 0) nur bei Klimatisierung (Anlagentyp k) möglich";
+constexpr const char* kGridOutside = "Gitter: ima und kmab mindestens 1, kmab höchstens kma";
 constexpr const char* kObservationWarning =
     "(1X,'WARNUNG: nur ',I2,' von ',I2,' Observationspunkten in ',A,' gefunden, ',"
     "'Anzahl Observationspunkte = ',I2,' !')";
@@ -271,8 +276,11 @@ void Reader::circulation_record() {
 // Step 10: powers and temperatures; the flow temperatures default to 45/35.
 void Reader::power_records() {
     file.require(file.skip(6));
+    const int first = file.line() + 1;
     const int status = file.free({e.QHEIZ, e.TVMIN, e.QKAELTE, e.TVMAX, e.TKLIMAX,
                                   e.QABWAERME, e.ZIRKRATE, e.TVORLMAX, e.TVORLMIN});
+    // Both powers are amounts; the sign of a period's power says heating or cooling.
+    if (e.QHEIZ < 0.0 || e.QKAELTE < 0.0) file.fail(kNegativePlantPower, first);
     if (status == common::IO_OK) {
         if (e.TVORLMIN < 0.0) e.TVORLMIN = e.TVORLMAX;
     } else {
@@ -324,6 +332,8 @@ void Reader::period_rows() {
     for (int i = 1; i <= e.nstress; ++i) {
         file.require(file.free({job.stress(i, 1), job.stress(i, 2), job.stress(i, 3),
                                 job.stress(i, 4), job.stress(i, 5)}));
+        if (mode == 'v' && cooling_without_meaning(plant, job.stress(i, 2)))
+            file.fail(kCoolingNotPossible, file.line());
         if (range) {
             e.Tminn = std::min(e.Tminn, job.stress(i, 3));
             e.Tmaxx = std::max(e.Tmaxx, job.stress(i, 3));
@@ -349,6 +359,7 @@ void Reader::geometry_records() {
     file.require(file.free({job.LSONDE, job.TOBEN, job.TUNTEN, e.FILMEFF}));
     file.require(file.skip(1));
     file.require(file.free({e.ima, e.kmab, e.kma}));
+    if (e.ima < 1 || e.kmab < 1 || e.kmab > e.kma) file.fail(kGridOutside, file.line());
 
     double D = 0.0, Dp = 0.0, s = 0.0;
     file.require(file.skip(5));

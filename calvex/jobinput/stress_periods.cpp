@@ -67,6 +67,9 @@ constexpr const char* kFewerPoints =
 constexpr int kMaxMeasurementLines = 1000000;
 constexpr int kMaxMeasurementPoints = 100000;
 constexpr double kTinyPower = double(1.0e-5f);
+constexpr double kDirectionOnly = 2e-5;  // kW: at most the tiny power of a circulation without load
+constexpr std::string_view kCoolingNotPossible =
+    " FEHLER: Kälteleistung (< 0) nur bei Klimatisierung (k) möglich, Eingabe wiederholen !";
 
 // The medium letter and circulation letter choose the form of a period.
 struct Periods {
@@ -138,12 +141,21 @@ void widen_range(EWSCOM& e, double value) {
 
 }  // namespace
 
+bool cooling_without_meaning(char plant, double kw) {
+    return kw < -kDirectionOnly && plant != 'k' && plant != 'K';
+}
+
 void STRESSEIN(State& state, JobValues& job) {
     EWSCOM& e = state.ewscom;
     const Periods periods = start_periods(state, job);
     const PeriodForm& form = periods.form();
     for (int i = 1; i <= e.nstress; ++i) {
-        const auto row = ask_period(periods, i, form.words);
+        auto row = ask_period(periods, i, form.words);
+        while (cooling_without_meaning(periods.plant, row[1])) {
+            console::write_line(kCoolingNotPossible);
+            before_asking_again();
+            row = ask_period(periods, i, form.words);
+        }
         for (int c = 1; c <= STRESS_COLUMNS; ++c) job.stress(i, c) = row[c - 1];
         if (form.temperature) {
             widen_range(e, row[2]);

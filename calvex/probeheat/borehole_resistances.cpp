@@ -152,6 +152,10 @@ void BOHRWIDER(State& state, std::span<const int> ZELLTYP_, std::span<const doub
                 }
 
                 if (type == 25 && (j == 1 || j == 2)) {
+                    // A leg of the double U-tube is two pipes side by side, each
+                    // with half the flow (and its own film): they conduct in
+                    // parallel, so the leg has half the resistance of one pipe.
+                    if (e.KREISTYP == -25) m /= 2.0;
                     RPAAR(j, k) = m * (e.KREISTYP == -25 ? kDoubleUTube : kSingleUTube) / e.PI;
                 } else {
                     LEITW(j, k, 1) += m;

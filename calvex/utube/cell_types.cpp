@@ -148,6 +148,7 @@ int NACHBARAUS(int i, int k, std::span<const int> ZELLTYP, int ima) {
 }
 
 void NACHBARTAB(EWSCOM& e, UTubeArrays& a) {
+    a.tables.neighbours_valid = false;
     const Grid g{a, a.ima, a.kma, a.ima * a.kma};
     int inactive = 0;
     for (int n = 1; n <= g.cells; ++n) {
@@ -177,7 +178,107 @@ void NACHBARTAB(EWSCOM& e, UTubeArrays& a) {
     e.ngg = active;
 }
 
+namespace {
+
+// The inputs of NACHBARTAB: the cell types, field 1 of every probe-column
+// record, the layout; written into `key` (which has room for them).
+void neighbour_inputs(const EWSCOM& e, const UTubeArrays& a, std::span<int> key) {
+    std::size_t at = 0;
+    for (int z : a.ZELLTYP) key[at++] = z;
+    for (int c = 1; c <= SAEULE_COLUMNS; ++c)
+        for (int k = 1; k <= a.kma; ++k) key[at++] = static_cast<int>(a.saeule(1, k, c));
+    for (int v : {e.NSAEUL, e.IAUS, e.IEIN, e.KREISTYP, e.IKM1, e.IKM2, e.kmai[0], e.kmai[1],
+                  e.kmai[2], e.kmai[3], e.kmai[4], a.ima, a.kma})
+        key[at++] = v;
+}
+
+}  // namespace
+
+void update_neighbour_tables(EWSCOM& e, UTubeArrays& a) {
+    CellTableCache& t = a.tables;
+    const std::size_t size =
+        a.ZELLTYP.size() + SAEULE_COLUMNS * static_cast<std::size_t>(a.kma) + 13;
+    if (t.neighbour_key.size() < size) {
+        NACHBARTAB(e, a);
+        return;
+    }
+    if (t.neighbours_valid) {
+        // Compared in place: the key holds the inputs of the last build.
+        std::size_t at = 0;
+        bool same = true;
+        for (int z : a.ZELLTYP) same = same && t.neighbour_key[at++] == z;
+        for (int c = 1; same && c <= SAEULE_COLUMNS; ++c)
+            for (int k = 1; k <= a.kma; ++k)
+                same = same && t.neighbour_key[at++] == static_cast<int>(a.saeule(1, k, c));
+        if (same) {
+            int tail[13] = {e.NSAEUL,  e.IAUS,    e.IEIN,    e.KREISTYP, e.IKM1, e.IKM2, e.kmai[0],
+                            e.kmai[1], e.kmai[2], e.kmai[3], e.kmai[4],  a.ima,  a.kma};
+            same = std::equal(tail, tail + 13,
+                              t.neighbour_key.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        if (same) {
+            e.ngg = t.neighbour_ngg;
+            return;
+        }
+    }
+    NACHBARTAB(e, a);
+    neighbour_inputs(e, a, t.neighbour_key);
+    t.neighbour_ngg = e.ngg;
+    t.neighbours_valid = true;
+}
+
+void update_ground_faces(EWSCOM& e, UTubeArrays& a, std::span<const double> T) {
+    CellTableCache& t = a.tables;
+    const int ima = a.ima, kma = a.kma;
+    const std::size_t cells = static_cast<std::size_t>(ima) * static_cast<std::size_t>(kma);
+    if (t.face_key.size() < cells || t.faces.size() < 2 * cells) {
+        LEITWERT(e, a, T);
+        return;
+    }
+    // Per cell: no cell at all (1), frozen for its own layer (2), frozen for
+    // the layer above (4), the tests LEITWERT makes.
+    bool same = t.faces_valid && t.faces_columns == e.NSAEUL;
+    for (int k = 1; k <= kma; ++k) {
+        const double own = a.TGEFR[static_cast<std::size_t>(k - 1)];
+        const double above = k > 1 ? a.TGEFR[static_cast<std::size_t>(k - 2)] : own;
+        for (int i = e.NSAEUL + 1; i <= ima; ++i) {
+            const std::size_t c = a.cell(i, k);
+            const unsigned char key = static_cast<unsigned char>(
+                (a.ZELLTYP[c] == 0 ? 1 : 0) | (own >= T[c] ? 2 : 0) | (above >= T[c] ? 4 : 0));
+            same = same && t.face_key[c] == key;
+            t.face_key[c] = key;
+        }
+    }
+    if (same) {
+        for (int k = 1; k <= kma; ++k)
+            for (int i = e.NSAEUL + 1; i <= ima; ++i) {
+                const std::size_t c = a.cell(i, k);
+                a.LEITW[c] = t.faces[c];
+                a.LEITW[cells + c] = t.faces[cells + c];
+            }
+        if (t.any_vertical && e.NVERT > 0 && e.IKM3 > 0 && e.IKM3 == e.NSAEUL) e.NVERT = 0;
+        return;
+    }
+    LEITWERT(e, a, T);
+    t.any_vertical = false;
+    for (int k = 1; k < kma && !t.any_vertical; ++k)
+        for (int i = e.NSAEUL + 1; i <= ima; ++i)
+            if (a.ZELLTYP[a.cell(i, k)] != 0 && a.ZELLTYP[a.cell(i, k + 1)] != 0) {
+                t.any_vertical = true;
+                break;
+            }
+    for (int k = 1; k <= kma; ++k)
+        for (int i = e.NSAEUL + 1; i <= ima; ++i) {
+            const std::size_t c = a.cell(i, k);
+            t.faces[c] = a.LEITW[c];
+            t.faces[cells + c] = a.LEITW[cells + c];
+        }
+    t.faces_columns = e.NSAEUL;
+    t.faces_valid = true;
+}
+
 void LEITWERT(EWSCOM& e, UTubeArrays& a, std::span<const double> T) {
+    a.tables.faces_valid = false;
     const int ima = a.ima, kma = a.kma;
     const std::size_t cells = static_cast<std::size_t>(ima) * static_cast<std::size_t>(kma);
     for (int k = 1; k <= kma; ++k) {

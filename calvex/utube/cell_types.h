@@ -37,6 +37,15 @@ void NACHBARTAB(EWSCOM& e, UTubeArrays& a);
 /// the temperature field T against TGEFR.
 void LEITWERT(EWSCOM& e, UTubeArrays& a, std::span<const double> T);
 
+/// NACHBARTAB unless the cell types, the fluid codes of the probe columns
+/// and the probe layout are those it last ran for.
+void update_neighbour_tables(EWSCOM& e, UTubeArrays& a);
+
+/// LEITWERT's slices for the ground columns, formed again only where the
+/// cells' freezing state or their being cells at all changed since the last
+/// call (the geometry and the rock values stay for the run).
+void update_ground_faces(EWSCOM& e, UTubeArrays& a, std::span<const double> T);
+
 /// Raises the vertical conductance of the column outside IKM3 to at least
 /// 0.5 LVERT kmai(IKM3) and cuts its radial connection to IKM3 (resistance
 /// 1e20); nothing when LVERT <= 0.

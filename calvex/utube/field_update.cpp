@@ -2,7 +2,9 @@
 // place in the storage of the assembly (1-based positions: p is p - 1).
 #include "calvex/utube/field_update.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "common/console.h"
@@ -74,6 +76,150 @@ void VERDI(std::span<int> IA, std::span<double> SA, std::span<double> XVEK, std:
     }
     IA[ngg] = w;
     for (int j = 1; j <= ngg; ++j) sort_row(IA, SA, IA[j - 1], IA[j]);
+}
+
+void size_compaction_plan(CompactionPlan& plan, int ima, int kma) {
+    const int cells = std::max(ima * kma, 0);
+    const std::size_t c = static_cast<std::size_t>(cells);
+    plan.cells = cells;
+    plan.n = 0;
+    plan.key.assign(7 * c + 1, 0);
+    plan.unknown_cell.assign(c, 0);
+    plan.row_start.assign(c + 1, 0);
+    plan.column.assign(5 * c, 0);
+    plan.first.assign(5 * c, 0);
+    plan.count.assign(5 * c, 0);
+    plan.source.assign(5 * c, 0);
+}
+
+namespace {
+
+// The key of a pattern: the active mask, then the index vector of the
+// full-grid storage (row starts and the columns of the five slots per cell).
+bool key_matches(const CompactionPlan& plan, std::span<const int> IA,
+                 std::span<const int> ZELLTYP) {
+    const std::size_t cells = static_cast<std::size_t>(plan.cells);
+    if (std::memcmp(IA.data(), plan.key.data() + cells, (6 * cells + 1) * sizeof(int)) != 0)
+        return false;
+    int differs = 0;
+    for (std::size_t b = 0; b < cells; ++b) differs |= plan.key[b] ^ (ZELLTYP[b] > 0 ? 1 : 0);
+    return differs == 0;
+}
+
+// Works out what VERDI does with the pattern in IA; false (no plan) when
+// the active cells do not number ngg.
+bool make_plan(CompactionPlan& plan, std::span<const int> IA, std::span<const int> ZELLTYP,
+               int ngg) {
+    const int cells = plan.cells;
+    const std::size_t c = static_cast<std::size_t>(cells);
+    plan.n = 0;
+    for (std::size_t b = 0; b < c; ++b) plan.key[b] = ZELLTYP[b] > 0 ? 1 : 0;
+    std::copy(IA.begin(), IA.begin() + static_cast<std::ptrdiff_t>(6 * c + 1),
+              plan.key.begin() + static_cast<std::ptrdiff_t>(c));
+    int m = 0;
+    for (int b = 1; b <= cells; ++b)
+        if (ZELLTYP[static_cast<std::size_t>(b - 1)] > 0)
+            plan.unknown_cell[static_cast<std::size_t>(m++)] = b;
+    if (m != ngg) return false;
+    int entries = 0, sources = 0;
+    for (int j = 1; j <= m; ++j) {
+        const int b = plan.unknown_cell[static_cast<std::size_t>(j - 1)];
+        // VERDI's row j runs to the row start of the next active cell.
+        const int start = IA[static_cast<std::size_t>(b - 1)];
+        const int end =
+            j < m ? IA[static_cast<std::size_t>(plan.unknown_cell[static_cast<std::size_t>(j)] - 1)]
+                  : IA[c - 1] + 5;
+        const int row = entries;
+        plan.row_start[static_cast<std::size_t>(j - 1)] = row;
+        for (int p = start; p < end; ++p) {
+            const int col = IA[static_cast<std::size_t>(p - 1)];
+            if (col < 1 || col > ngg) continue;
+            bool repeated = false;
+            for (int e = row; e < entries; ++e)
+                if (plan.column[static_cast<std::size_t>(e)] == col) repeated = true;
+            if (repeated) continue;
+            // A first occurrence and the later ones of its column, in order.
+            plan.column[static_cast<std::size_t>(entries)] = col;
+            plan.first[static_cast<std::size_t>(entries)] = sources;
+            for (int q = p; q < end; ++q)
+                if (IA[static_cast<std::size_t>(q - 1)] == col)
+                    plan.source[static_cast<std::size_t>(sources++)] = q;
+            plan.count[static_cast<std::size_t>(entries)] =
+                sources - plan.first[static_cast<std::size_t>(entries)];
+            ++entries;
+        }
+        // Ascending columns, as VERDI sorts them.
+        for (int e = row + 1; e < entries; ++e)
+            for (int f = e; f > row && plan.column[static_cast<std::size_t>(f - 1)] >
+                                           plan.column[static_cast<std::size_t>(f)];
+                 --f) {
+                std::swap(plan.column[static_cast<std::size_t>(f - 1)],
+                          plan.column[static_cast<std::size_t>(f)]);
+                std::swap(plan.first[static_cast<std::size_t>(f - 1)],
+                          plan.first[static_cast<std::size_t>(f)]);
+                std::swap(plan.count[static_cast<std::size_t>(f - 1)],
+                          plan.count[static_cast<std::size_t>(f)]);
+            }
+    }
+    plan.row_start[static_cast<std::size_t>(m)] = entries;
+    // The compacted rows are written in place: each must end before the
+    // full-grid slots of the next unknown's row, and hold at most eight entries.
+    int w = m + 2;
+    for (int j = 1; j <= m; ++j) {
+        const int length = plan.row_start[static_cast<std::size_t>(j)] -
+                           plan.row_start[static_cast<std::size_t>(j - 1)];
+        if (length > 8) return false;
+        w += length;
+        if (j < m &&
+            w > IA[static_cast<std::size_t>(plan.unknown_cell[static_cast<std::size_t>(j)] - 1)])
+            return false;
+    }
+    plan.n = m;
+    return true;
+}
+
+}  // namespace
+
+void compact_system(CompactionPlan& plan, std::span<int> IA, std::span<double> SA,
+                    std::span<double> XVEK, std::span<double> BVEK, std::span<const int> ZELLTYP,
+                    int ima, int kma, int ngg) {
+    if (plan.cells != ima * kma || ((plan.n != ngg || !key_matches(plan, IA, ZELLTYP)) &&
+                                    !make_plan(plan, IA, ZELLTYP, ngg))) {
+        plan.n = 0;
+        VERDI(IA, SA, XVEK, BVEK, ZELLTYP, ima, kma, ngg);
+        return;
+    }
+    const int n = plan.n;
+    for (int j = 1; j <= n; ++j) {
+        const std::size_t b =
+            static_cast<std::size_t>(plan.unknown_cell[static_cast<std::size_t>(j - 1)] - 1);
+        XVEK[static_cast<std::size_t>(j - 1)] = XVEK[b];
+        BVEK[static_cast<std::size_t>(j - 1)] = BVEK[b];
+        SA[static_cast<std::size_t>(j - 1)] = SA[b];
+    }
+    // Row by row the entries are summed before they are written: a row's
+    // compacted place lies before the full-grid rows still to be read.
+    int w = n + 2;
+    double value[8];
+    for (int j = 1; j <= n; ++j) {
+        const int e0 = plan.row_start[static_cast<std::size_t>(j - 1)];
+        const int e1 = plan.row_start[static_cast<std::size_t>(j)];
+        for (int e = e0; e < e1; ++e) {
+            const int* src =
+                &plan.source[static_cast<std::size_t>(plan.first[static_cast<std::size_t>(e)])];
+            double v = SA[static_cast<std::size_t>(src[0] - 1)];
+            for (int q = 1; q < plan.count[static_cast<std::size_t>(e)]; ++q)
+                v += SA[static_cast<std::size_t>(src[q] - 1)];
+            value[e - e0] = v;
+        }
+        IA[static_cast<std::size_t>(j - 1)] = w;
+        for (int e = e0; e < e1; ++e) {
+            SA[static_cast<std::size_t>(w - 1)] = value[e - e0];
+            IA[static_cast<std::size_t>(w - 1)] = plan.column[static_cast<std::size_t>(e)];
+            ++w;
+        }
+    }
+    IA[static_cast<std::size_t>(n)] = w;
 }
 
 void residual(std::span<const int> IA, std::span<const double> SA, std::span<const double> XVEK,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 namespace calvex {
 
@@ -15,6 +16,30 @@ namespace calvex {
 /// A count mismatch is reported on the console with a pause.
 void VERDI(std::span<int> IA, std::span<double> SA, std::span<double> XVEK, std::span<double> BVEK,
            std::span<const int> ZELLTYP, int ima, int kma, int ngg);
+
+/// What VERDI does to a system of one pattern, worked out once: the cells
+/// of the unknowns and, for every entry of the compacted rows, its column
+/// and the full-grid positions summed into it. Sized once per grid.
+struct CompactionPlan {
+    int cells = 0;                  ///< cells of the grid the storage holds
+    int n = 0;                      ///< unknowns of the pattern; 0 while there is none
+    std::vector<int> key;           ///< the active mask and full-grid columns it was made for
+    std::vector<int> unknown_cell;  ///< full-grid position of unknown j (1-based)
+    std::vector<int> row_start;     ///< first entry of compacted row j (0-based into the lists)
+    std::vector<int> column;        ///< column of each compacted entry
+    std::vector<int> first, count;  ///< its full-grid positions: first and the number summed
+    std::vector<int> source;        ///< the positions summed, in the order VERDI sums them
+};
+
+/// Sizes the plan for a grid of ima x kma cells.
+void size_compaction_plan(CompactionPlan& plan, int ima, int kma);
+
+/// VERDI by the plan of the pattern the assembly left in IA (the plan is made
+/// again when the pattern changed): the same compacted system, without
+/// sorting the rows anew in every iteration.
+void compact_system(CompactionPlan& plan, std::span<int> IA, std::span<double> SA,
+                    std::span<double> XVEK, std::span<double> BVEK, std::span<const int> ZELLTYP,
+                    int ima, int kma, int ngg);
 
 /// BVEK := BVEK - A XVEK over the compacted system of ngg unknowns.
 void residual(std::span<const int> IA, std::span<const double> SA, std::span<const double> XVEK,

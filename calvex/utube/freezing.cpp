@@ -15,6 +15,20 @@ constexpr double kEnergyUnit = 3.6e9;
 
 bool ground_below(int code) { return code > 0 || code == FREEZING || code == THAWING; }
 
+// The heat (in units of 3.6e9 J) that the held surface cell (i, 1) passed
+// sideways in the step to its active neighbours of layer 1, as the system of
+// the step took it: conductance times the held temperature less the new one.
+double sideways(const UTubeArrays& a, int i, int ima, double DT) {
+    double q = 0.0;
+    const double held = a.TEMP[a.cell(i, 1)];
+    for (int j : {i - 1, i + 1}) {
+        if (j < 1 || j > ima || a.ZELLTYP[a.cell(j, 1)] <= 0) continue;
+        const double g = a.LEITW[a.cell(std::min(i, j), 1)];
+        q += g * (held - a.TEMP[a.cell(j, 1)]) * DT;
+    }
+    return q / kEnergyUnit;
+}
+
 }  // namespace
 
 double latent_heat(const EWSCOM& e, const UTubeArrays& a, std::size_t n) {
@@ -28,6 +42,13 @@ void surface_cells(EWSCOM& e, UTubeArrays& a, double DT, double& ENERGSUM) {
     const double tf = a.TGEFR[1];
     for (int i = e.NSAEUL + 1; i <= e.ima; ++i) {
         const std::size_t top = a.cell(i, 1), below = a.cell(i, 2);
+        if (a.ZELLTYP[top] == SURFACE_HELD && DT > 0.0) {
+            // A held cell also feeds its active neighbours of the top layer
+            // (the top cell of the borehole): every face counts in the sums.
+            const double Q = sideways(a, i, e.ima, DT);
+            ENERGSUM += Q;
+            e.QOBERFL += Q * kEnergyUnit / DT;
+        }
         if (!ground_below(a.ZELLTYP[below])) continue;
         if (a.ZELLTYP[top] == SURFACE_HELD) {
             const double dT = std::max(0.0, a.TEMP[top] - a.TEMP[below]);

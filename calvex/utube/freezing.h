@@ -20,6 +20,9 @@ inline constexpr int THAWING = -1000;        ///< held at TGEFR while thawing
 double latent_heat(const EWSCOM& e, const UTubeArrays& a, std::size_t n);
 
 /// Surface cells: QOBERFL, AOBERFL, ENERGSUM and the switch -8888 <-> 8888.
+/// The sums take every face of a held cell: the face down to the ground (the
+/// heat flowing down, which also decides the switch) and the faces to active
+/// cells of the top layer beside it (signed, as the step's system took them).
 void surface_cells(EWSCOM& e, UTubeArrays& a, double DT, double& ENERGSUM);
 
 /// Freezing state of every ground cell from the heat inflow of the step

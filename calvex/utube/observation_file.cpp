@@ -79,9 +79,18 @@ void write_observation_positions(common::UnitTable& units, std::span<const doubl
 
 void write_observation_step(common::UnitTable& units, double time, double heat_flow, double area,
                             std::span<const double> values) {
-    std::vector<common::FVal> v{time, heat_flow, area};
+    // Kept from line to line, so that a long run writes them without allocating.
+    thread_local std::vector<common::FVal> v;
+    thread_local std::vector<std::string> records;
+    v.clear();
+    for (double x : {time, heat_flow, area}) v.emplace_back(x);
     for (double x : values) v.emplace_back(x);
-    std::string line = common::format_line(kStepFormat, v);
+    const std::size_t n = common::edit_format(kStepFormat).write_into(v, records);
+    std::string& line = records[0];
+    for (std::size_t i = 1; i < n; ++i) {
+        line += '\n';
+        line += records[i];
+    }
     if (values.size() > 1) line += kTrailingStep;
     units.write_record(UNIT_OBSERVATION_FILE, line);
 }

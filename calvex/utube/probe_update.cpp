@@ -187,13 +187,13 @@ void SONDAKT(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::span<d
             fluid_columns(state, a, s, T, IAKT, 0);
             borehole_resistances(state, a, s, T, 0);
             // Steps 3 to 5: ground faces, bridged cells, vertical minimum.
-            LEITWERT(e, a, T);
+            update_ground_faces(e, a, T);
             bridge_cells(e, a, T);
             if (e.IMEDIUM >= 0 && e.NVERT == 0 && e.IKM3 > 0 && e.IKM3 == e.NSAEUL)
                 VERTLEIT(e, a);
         }
         radial_conductances(e, a);
-        NACHBARTAB(e, a);
+        update_neighbour_tables(e, a);
     }
     SYSTEMAUFBAU(state, a, s.DT, s.STOFFTAB, s.FLUESSTAB, s.KPER, T);
 }

@@ -2,6 +2,7 @@
 // ERGDIREKT (refrigerant probes), the thermal-response comparison TRTSUMME,
 // the monthly table <job>.kum and the yearly rows of <job>.win.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -73,7 +74,7 @@ struct Table {
     }
 
     // The 19 values of a water row; powers and energies count all probes.
-    std::vector<common::FVal> water_values(const ResultRow& w) const {
+    std::array<common::FVal, 19> water_values(const ResultRow& w) const {
         const double N = n();
         return {time(),          w.pressure,      w.Pgeoth * N,  w.Pwp * N,      w.Ptotal * N,
                 w.Tkopf,         w.Tvorlauf,      w.Pkaelte * N, w.Qzirk,        r.W_total * N,
@@ -81,10 +82,33 @@ struct Table {
                 r.JAZ_total,     r.JAZ_heat,      r.FRO_GOK,     r.JAZ_primary};
     }
 
-    std::vector<common::FVal> direct_values(const ResultRow& w, bool cooling) const {
+    // The console header of the tables, formatted once for the run.
+    const std::string& console_header(std::string_view format) {
+        if (r.console_header.empty() || r.console_header_format != format.data()) {
+            r.console_header = common::format_line(format, {label()});
+            r.console_header_format = format.data();
+        }
+        return r.console_header;
+    }
+
+    // The step row: formatted once into the kept records, written to
+    // <job>_alle.res and, without flushing, to the console.
+    void step_row(std::string_view format, std::span<const common::FVal> v) {
+        const std::size_t n = common::edit_format(format).write_into(v, r.records);
+        for (std::size_t i = 0; i < n; ++i) {
+            units.write_record(UNIT_RESULTS_ALL, r.records[i]);
+            common::console::write_line_unflushed(r.records[i]);
+        }
+    }
+
+    // The values of a refrigerant row into `v`, which keeps its storage.
+    std::span<const common::FVal> direct_values(const ResultRow& w, bool cooling,
+                                                std::vector<common::FVal>& v) const {
         const double N = n();
-        std::vector<common::FVal> v{time(),       w.pressure, w.Qdampf * N, w.Pgeoth * N,
-                                    w.Pwp * N,    w.Ptotal * N, w.Tkopf,    w.Tvorlauf};
+        v.clear();
+        for (double x : {time(), w.pressure, w.Qdampf * N, w.Pgeoth * N, w.Pwp * N, w.Ptotal * N,
+                         w.Tkopf, w.Tvorlauf})
+            v.emplace_back(x);
         if (cooling) {
             v.emplace_back(w.Pkaelte * N);
             v.emplace_back(w.TWkopf);
@@ -96,6 +120,15 @@ struct Table {
         for (double x : {r.W_total * N, r.W_erdreich * N, r.W_kaelte * N, r.FRO_max, r.RW_1K,
                          r.W_wp * N, r.JAZ_total, r.JAZ_heat, r.FRO_GOK, r.JAZ_primary})
             v.emplace_back(x);
+        return v;
+    }
+    // Kept from step to step, so that the rows are written without allocating.
+    static std::vector<common::FVal>& row_values() {
+        thread_local std::vector<common::FVal> v;
+        return v;
+    }
+    static std::vector<common::FVal>& console_values() {
+        thread_local std::vector<common::FVal> v;
         return v;
     }
 
@@ -123,7 +156,7 @@ struct Table {
         units.write(UNIT_RESULTS_KUM, kMonthlyHeader, {label()});
     }
 
-    void interval_rows(std::string_view format, const std::vector<common::FVal>& v) {
+    void interval_rows(std::string_view format, std::span<const common::FVal> v) {
         if (s.NREST > 0) return;
         units.write(UNIT_RESULTS_TAG, format, v);
         if (e.IURES > 0 && std::abs(s.time - r.next_year_mark) <= 0.01) {
@@ -182,7 +215,10 @@ void TRTSUMME(State& state, UTubeRun& run, ResultState& r, const StepPlace& s) {
     const std::initializer_list<common::FVal> row{s.time, Tsim, Tout, Tin, Psim, Pmeas, flow};
     if (s.NREST <= 0) state.units.write(UNIT_RESULTS_TAG, kResponseRow, row);
     state.units.write(UNIT_RESULTS_ALL, kResponseRow, row);
-    common::console::write_formatted(kResponseRow, row);
+    const std::size_t lines =
+        common::edit_format(kResponseRow)
+            .write_into(std::span<const common::FVal>(row.begin(), row.size()), r.records);
+    for (std::size_t i = 0; i < lines; ++i) common::console::write_line_unflushed(r.records[i]);
     if (s.KPER >= e.nstress && s.JSTEP >= s.period_steps) {
         const double N = std::max(1, e.nstress);
         std::array<double, 4> q{};
@@ -202,12 +238,10 @@ void ERGWASSER(State& state, UTubeRun& run, UTubeArrays& a, ResultState& r, cons
     Table t{state, run, a, r, s};
     const int iprint = state.ewscom.iprint;
     if (iprint < 1 || iprint > 4) t.iprint_error();
-    console::write_formatted(kWaterHeader, {t.label()});
+    console::write_line_unflushed(t.console_header(kWaterHeader));
     t.first_step_files(kWaterHeader, iprint != 3);
     t.interval_rows(kWaterRow, t.water_values(r.interval));
-    const std::vector<common::FVal> row = t.water_values(r.step);
-    state.units.write(UNIT_RESULTS_ALL, kWaterRow, row);
-    console::write_formatted(kWaterRow, row);
+    t.step_row(kWaterRow, t.water_values(r.step));
     if (iprint == 4) TRTSUMME(state, run, r, s);
     t.vertical_conductance();
     t.monthly_row();
@@ -219,23 +253,28 @@ void ERGDIREKT(State& state, UTubeRun& run, UTubeArrays& a, ResultState& r, cons
     if (iprint != 1 && iprint != 2 && iprint != 4) t.iprint_error();
     const bool cooling = iprint == 2;
     if (iprint == 4) {
-        console::write_formatted(kResponseHeader, {t.label()});
+        console::write_line_unflushed(t.console_header(kResponseHeader));
         t.first_step_files(kResponseHeader, true);
         TRTSUMME(state, run, r, s);
     } else {
-        console::write_formatted(cooling ? kDirect2ConsoleHeader : kDirect1ConsoleHeader,
-                                 {t.label()});
+        console::write_line_unflushed(
+            t.console_header(cooling ? kDirect2ConsoleHeader : kDirect1ConsoleHeader));
         t.first_step_files(cooling ? kDirect2Header : kDirect1Header, true);
         const std::string_view format = cooling ? kDirect2Row : kDirect1Row;
-        t.interval_rows(format, t.direct_values(r.interval, cooling));
-        const std::vector<common::FVal> row = t.direct_values(r.step, cooling);
+        t.interval_rows(format, t.direct_values(r.interval, cooling, Table::row_values()));
+        const std::span<const common::FVal> row =
+            t.direct_values(r.step, cooling, Table::row_values());
         state.units.write(UNIT_RESULTS_ALL, format, row);
-        std::vector<common::FVal> shown(row.begin(), row.begin() + (cooling ? 12 : 10));
+        std::vector<common::FVal>& shown = Table::console_values();
+        shown.assign(row.begin(), row.begin() + (cooling ? 12 : 10));
         const double N = t.n();
         shown.emplace_back(r.W_total * N);
         shown.emplace_back(r.W_kaelte * N);
         shown.emplace_back(r.FRO_max);
-        console::write_formatted(cooling ? kDirect2ConsoleRow : kDirect1ConsoleRow, shown);
+        const std::size_t lines =
+            common::edit_format(cooling ? kDirect2ConsoleRow : kDirect1ConsoleRow)
+                .write_into(shown, r.records);
+        for (std::size_t i = 0; i < lines; ++i) console::write_line_unflushed(r.records[i]);
     }
     t.vertical_conductance();
     t.monthly_row();

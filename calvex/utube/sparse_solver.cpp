@@ -16,6 +16,7 @@ namespace {
 constexpr int kIterationLimit = 2000;
 constexpr double kZeroRhs = 1e-50;
 constexpr double kTiny = 1e-100;
+constexpr double kRoundOff = 1e-14;  // backward error of a solution to working precision
 
 // z(i) = r(i) / diagonal(i).
 void precondition(std::span<const double> SA, std::span<const double> r, std::span<double> z,
@@ -57,10 +58,10 @@ void start_residual(int n, std::span<const double> b, std::span<const double> x,
 
 // One biconjugate-gradient step (the search directions, the step alpha and the
 // update of x and both residuals); returns alpha. xmax and dxmax are the
-// largest |x(i)| and |alpha p(i)| of the update.
+// largest |x(i)| and |alpha p(i)| of the update, rmax the largest |r(i)|.
 double bcg_step(int n, int it, std::span<double> x, std::span<const double> SA,
                 std::span<const int> IA, const SolverWork& w, double& bden, double& xmax,
-                double& dxmax) {
+                double& dxmax, double& rmax) {
     precondition(SA, w.rt, w.zt, n);
     const double bnum = dot(w.z, w.rt, n);
     if (it == 1) {
@@ -82,6 +83,7 @@ double bcg_step(int n, int it, std::span<double> x, std::span<const double> SA,
     DSPRSTX(SA, IA, w.pt, w.zt, n);
     xmax = 0.0;
     dxmax = 0.0;
+    rmax = 0.0;
     for (int i = 0; i < n; ++i) {
         const double dx = alpha * w.p[i];
         x[i] += dx;
@@ -89,6 +91,7 @@ double bcg_step(int n, int it, std::span<double> x, std::span<const double> SA,
         w.rt[i] -= alpha * w.zt[i];
         xmax = std::max(xmax, std::abs(x[i]));
         dxmax = std::max(dxmax, std::abs(dx));
+        rmax = std::max(rmax, std::abs(w.r[i]));
     }
     precondition(SA, w.r, w.z, n);
     return alpha;
@@ -100,6 +103,18 @@ bool finished(double estimate, double tol, int it, int& iter) {
     if (estimate > tol && it <= kIterationLimit) return false;
     iter = it > kIterationLimit ? -999 : it;
     return true;
+}
+
+// The largest row sum of |A|: with it the residual is judged against the
+// round-off of forming b - A x.
+double row_sum_norm(std::span<const double> SA, std::span<const int> IA, int n) {
+    double largest = 0.0;
+    for (int i = 0; i < n; ++i) {
+        double s = std::abs(SA[i]);
+        for (int k = IA[i]; k < IA[i + 1]; ++k) s += std::abs(SA[k - 1]);
+        largest = std::max(largest, s);
+    }
+    return largest;
 }
 
 }  // namespace
@@ -152,9 +167,25 @@ void LINBCGUS(int n, std::span<const double> b, std::span<double> x, int /*itol*
     if (right_hand_side_zero(b, x, n)) return;
     check_diagonal(SA, n);
     start_residual(n, b, x, SA, IA, work);
-    double bden = 0.0;
+    // Beside the change test: a residual at the round-off of b - A x (a
+    // normwise backward error below kRoundOff) has nothing left to solve,
+    // whatever tol asks. A change that is not a number is no convergence.
+    double bmax = 0.0;
+    for (int i = 0; i < n; ++i) bmax = std::max(bmax, std::abs(b[i]));
+    const double norm = row_sum_norm(SA, IA, n);
+    double bden = 0.0, rmax = 0.0;
     for (int it = 1;; ++it) {
-        bcg_step(n, it, x, SA, IA, work, bden, xmax, dxmax);
+        const double alpha = bcg_step(n, it, x, SA, IA, work, bden, xmax, dxmax, rmax);
+        if (rmax <= kRoundOff * (bmax + norm * xmax)) {
+            iter = it;
+            return;
+        }
+        // A change that is not a number, or a breakdown that leaves x as it
+        // is (alpha 0) with the residual still standing, is no convergence.
+        if (!std::isfinite(dxmax) || !std::isfinite(rmax) || alpha == 0.0) {
+            iter = -999;
+            return;
+        }
         if (finished(dxmax, tol, it, iter)) return;
     }
 }
@@ -182,9 +213,9 @@ void LINBCGU(int n, std::span<const double> b, std::span<double> x, int itol,
     start_residual(n, b, x, SA, IA, work);
     double znrm = VNORM(n, work.z, itol);
     double bden = 0.0;
-    double dxmax = 0.0;
+    double dxmax = 0.0, rmax = 0.0;
     for (int it = 1;; ++it) {
-        const double alpha = bcg_step(n, it, x, SA, IA, work, bden, xmax, dxmax);
+        const double alpha = bcg_step(n, it, x, SA, IA, work, bden, xmax, dxmax, rmax);
         if (itol == 1) {
             err = VNORM(n, work.r, itol) / bnrm;
         } else if (itol == 2) {

@@ -1,8 +1,9 @@
 // The ground field's linear system in row-indexed sparse storage and the
 // operations on it: the two matrix products, the vector norm and blend of the
-// solver family, the diagonally preconditioned biconjugate-gradient solver of
-// the time step (LINBCGUS) and its general form with a selectable test
-// (LINBCGU). Storage positions are 1-based: position p is element p - 1.
+// solver family, the diagonally preconditioned biconjugate-gradient solver
+// (LINBCGUS; the time step takes it for the systems its band factors cannot
+// take) and its general form with a selectable test (LINBCGU). Storage
+// positions are 1-based: position p is element p - 1.
 #pragma once
 
 #include <span>
@@ -36,10 +37,13 @@ struct SolverWork {
 SolverWork solver_work(std::span<double> block, int cells);
 
 /// Solves A x = b from the start vector x until the largest change of an
-/// unknown in one iteration is at most tol; SA(n + 1) holds the step factor.
-/// iter: iterations done, or -999 when more than 2000 were needed (at most
-/// 2001 run). A zero diagonal element is a broken invariant of the assembly.
-/// itol is accepted for the family's interface and not evaluated.
+/// unknown in one iteration is at most tol, or the residual has come down to
+/// the round-off of forming b - A x (normwise backward error 1e-14); SA(n + 1)
+/// holds the step factor. iter: iterations done, or -999 when more than 2000
+/// were needed (at most 2001 run), a change is not a number or the method
+/// broke down (a step of 0 with the residual still standing). A zero
+/// diagonal element is a broken invariant of the assembly. itol is accepted
+/// for the family's interface and not evaluated.
 void LINBCGUS(int n, std::span<const double> b, std::span<double> x, int itol,
               std::span<const double> SA, std::span<const int> IA, int& iter,
               const SolverWork& work, double tol, double& xmax, double& dxmax);

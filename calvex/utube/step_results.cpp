@@ -135,14 +135,15 @@ class Results {
             Tf_ = e.IKM3 > 0 ? T(e.IKM3, 1) : 0.0;
             if (e.QIST != 0.0 && Th_ > Tf_ && e.IKM1 > 0) {
                 double t = 0.5 * (Th_ + Tf_), p = S(20, 1, e.IKM1);
-                e.QIST += STOFFA(state_, 5, t, p, run_.STOFFTAB, 0) * m_ * (Th_ - Tf_);
+                e.QIST += STOFFA(state_, 5, t, p, run_.STOFFTAB, 1) * m_ * (Th_ - Tf_);
             }
         } else {
             m_ = 0.0;
             Th_ = e.IAUS > 0 ? T(e.IAUS, 1) : T(e.NSAEUL + 1, 1);
             Tf_ = 0.0;
             if (loop()) {
-                if (static_cast<int>(S(1, 1, e.IAUS)) == -2) {
+                const int head = static_cast<int>(S(1, 1, e.IAUS));
+                if (head == -2) {
                     const double Tin = inflow();
                     const double T1 = std::clamp(Th_, e.TVMIN, 1000.0);
                     const double T2 = std::clamp(Tin, e.TVMIN, 1000.0);
@@ -156,6 +157,11 @@ class Results {
                             e.ZSTEUER = spread < 2.0 ? 2 : spread > 12.0 ? 12 : 0;
                     }
                     potential_ground_power();
+                } else if (head == -3 || e.MKREIS <= 0.0) {
+                    // A rest step: no circulation, no delivered heat (the
+                    // previous step's value is already in kW).
+                    e.QIST = 0.0;
+                    e.QFILM = 0.0;
                 }
                 pressure_ = std::abs(S(20, 1, e.IEIN) - S(20, 1, e.IAUS)) / 1e5;
                 if (turned()) pressure_ = std::abs(S(4, turn(), e.IEIN) - S(20, 1, e.IAUS)) / 1e5;

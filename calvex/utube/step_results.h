@@ -7,6 +7,7 @@
 
 #include <array>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -58,6 +59,9 @@ struct ResultState {
     std::array<double, 4> TRTSUMME{};  ///< the sums of the thermal-response comparison
     std::array<double, 4> month_energy{};  ///< energies at the last monthly row, MWh
     double month_time = 0;           ///< time of the last monthly row, s
+    std::string console_header;      ///< the tables' console header, formatted once
+    const char* console_header_format = nullptr;  ///< the format it was formatted with
+    std::vector<std::string> records;             ///< the records of a row, kept from step to step
 };
 
 /// The place of the step in the run.

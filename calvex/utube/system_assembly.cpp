@@ -52,7 +52,9 @@ struct Assembly {
             a.SA[static_cast<std::size_t>(n - 1)] -= theta * g;
             a.BVEK[static_cast<std::size_t>(n - 1)] -= theta * g * titer[c(ci, ck)];
         }
-        a.BVEK[static_cast<std::size_t>(n - 1)] -= (1.0 - theta) * g * a.TALT[c(ci, ck)];
+        // The explicit part (nothing while THETA is 1, the only weight in use).
+        if (theta != 1.0)
+            a.BVEK[static_cast<std::size_t>(n - 1)] -= (1.0 - theta) * g * a.TALT[c(ci, ck)];
     }
 
     double rho_c(double t) const {

@@ -7,6 +7,7 @@
 #include "calvex/jobinput/dialog_console.h"
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/jobinput/job_error_file.h"
+#include "calvex/utube/banded_solver.h"
 #include "calvex/utube/field_update.h"
 #include "calvex/utube/freezing.h"
 #include "calvex/utube/head_conditions.h"
@@ -69,6 +70,9 @@ constexpr std::string_view kSolverFormat =
 enum class Next { iterate, refrigerant_end, water_end };
 
 struct Step {
+    Step(State& st, UTubeRun& r, UTubeArrays& arrays, const TimeStep& step, int& it)
+        : state(st), e(st.ewscom), run(r), a(arrays), s(step), iteration(it) {}
+
     State& state;
     EWSCOM& e;
     UTubeRun& run;
@@ -142,13 +146,17 @@ struct Step {
 
     void solve() {
         const int ngg = e.ngg;
-        VERDI(a.IA, a.SA, a.XVEK, a.BVEK, a.ZELLTYP, e.ima, e.kma, ngg);
+        compact_system(a.compaction, a.IA, a.SA, a.XVEK, a.BVEK, a.ZELLTYP, e.ima, e.kma, ngg);
         residual(a.IA, a.SA, a.XVEK, a.BVEK, ngg);
         a.SA[static_cast<std::size_t>(ngg)] = e.SAEND;
+        // The band solve; the biconjugate-gradient solver takes the systems
+        // it cannot factor.
         int iter = 0;
-        double xmax = 0.0, dxmax = 0.0;
-        LINBCGUS(ngg, a.BVEK, a.DXVEK, 1, a.SA, a.IA, iter, solver_work(a.LINWORK, ngg),
-                 e.GENAU / 100.0, xmax, dxmax);
+        if (!solve_banded(a.band, ngg, a.SA, a.IA, a.BVEK, a.DXVEK, e.GENAU / 100.0)) {
+            double xmax = 0.0, dxmax = 0.0;
+            LINBCGUS(ngg, a.BVEK, a.DXVEK, 1, a.SA, a.IA, iter, solver_work(a.LINWORK, ngg),
+                     e.GENAU / 100.0, xmax, dxmax);
+        }
         if (iter == kNoConvergence && !solver_warned) {
             error_file(kSolverFormat, {s.KPER, s.JSTEP, days()});
             ++e.NWARN;
@@ -406,7 +414,7 @@ struct Step {
     }
 
     void end_of_step() {
-        console::write_line();
+        console::write_line_unflushed();
         if (clip.clipped > 0 && clip.clip_iteration >= e.ITMAX) {
             both(kRangeFormat, {days(), clip.clip_iteration, clip.clipped, clip.ilow, clip.klow,
                                 clip.lowest, e.Tminn, clip.ihigh, clip.khigh, clip.highest,
@@ -459,7 +467,7 @@ struct Step {
 
 void Feldout(State& state, UTubeRun& run, UTubeArrays& a, const TimeStep& s, int& iteration,
              int& NPHSCHRITT) {
-    Step step{state, state.ewscom, run, a, s, iteration};
+    Step step(state, run, a, s, iteration);
     step.run_step(NPHSCHRITT);
 }
 

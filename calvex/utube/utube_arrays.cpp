@@ -58,6 +58,13 @@ void allocate_utube_arrays(const EWSCOM& e, UTubeArrays& a) {
     // coupling file's writer addresses.
     allocate(a.EWSSUMTAB, std::max<long long>(e.kmab + 1, 10) * 7);
     allocate(a.FAKFILM, nz);
+    // Every coupling of the compacted system lies within ima unknowns.
+    size_banded_factors(a.band, static_cast<int>(std::max(nz, 0LL)), e.ima);
+    size_compaction_plan(a.compaction, e.ima, e.kma);
+    a.tables = CellTableCache{};
+    allocate(a.tables.neighbour_key, nz + SAEULE_COLUMNS * kma + 16);
+    allocate(a.tables.face_key, nz);
+    allocate(a.tables.faces, 2 * nz);
 }
 
 }  // namespace calvex

@@ -7,12 +7,29 @@
 #include <vector>
 
 #include "calvex/model/calvex_records.h"
+#include "calvex/utube/banded_solver.h"
+#include "calvex/utube/field_update.h"
 
 namespace calvex {
 
 inline constexpr int SAEULE_FIELDS = 26;  ///< values of a probe-column record
 inline constexpr int SAEULE_COLUMNS = 6;  ///< probe columns the state array holds
 inline constexpr int MAX_PROBE_COLUMNS = 5;
+
+/// What the neighbour tables and the ground faces of the probe update were
+/// last made from, so that they are made again only when that changed
+/// (calvex/utube/cell_types.h).
+struct CellTableCache {
+    std::vector<int> neighbour_key;  ///< cell types, fluid codes and layout of NACHBARTAB
+    bool neighbours_valid = false;
+    int neighbour_ngg = 0;  ///< the active cells NACHBARTAB counted
+    std::vector<unsigned char>
+        face_key;  ///< per cell: no cell, frozen in its layer, frozen for the face above
+    std::vector<double> faces;  ///< LEITWERT's two slices (ground cells only)
+    bool faces_valid = false;
+    int faces_columns = 0;      ///< the probe columns the faces were made with
+    bool any_vertical = false;  ///< LEITWERT formed a vertical face
+};
 
 struct UTubeArrays {
     int ima = 0;
@@ -61,6 +78,9 @@ struct UTubeArrays {
     std::vector<int> JAHRMONAT;       ///< year and month of each stress period
     std::vector<double> EWSSUMTAB;    ///< per-layer sums of the probe coupling file (rows x 7)
     std::vector<double> FAKFILM;      ///< conductance factors of the film cells (ima x kma)
+    BandedFactors band;               ///< factors of the ground-field system and their work space
+    CompactionPlan compaction;        ///< how the assembled pattern is compacted
+    CellTableCache tables;            ///< inputs of the last neighbour tables and ground faces
 
     std::size_t cell(int i, int k) const {
         return static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(ima) +

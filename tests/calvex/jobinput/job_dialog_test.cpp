@@ -409,6 +409,31 @@ TEST_F(JobDialogTest, AnswerThatDoesNotReadIsAskedAgain) {
     EXPECT_EQ(asked, 2u);
 }
 
+// The plant's heat and cooling powers are amounts: a negative one is asked
+// again with the message (it would otherwise run as the other operation).
+// A given grid needs a radial column and a probe layer: ima or kmab below 1
+// is asked again.
+TEST_F(JobDialogTest, NegativePlantPowersAndEmptyGridsAreAskedAgain) {
+    const std::string refused = common::console::utf8_to_cp1252(
+        " FEHLER: Wärme- und Kälteleistung der Anlage sind >= 0 einzugeben, Eingabe wiederholen !");
+    std::string script = kWaterProbe;
+    const std::string powers = "8, -3, 0, 0, 16, 0, 0.5, 45, 35\n";
+    script.replace(script.find(powers), powers.size(),
+                   "-8, -3, 0, 0, 16, 0, 0.5, 45, 35\n8, -3, -1, 0, 16, 0, 0.5, 45, 35\n" + powers);
+    script.replace(script.find("g\n18, 2450"), 2, "v\n21, 0, 50\n0, 30, 50\n21, 30, 50\n");
+    const std::string out = run(script);
+    std::size_t refusals = 0;
+    for (std::size_t at = out.find(refused); at != std::string::npos;
+         at = out.find(refused, at + 1))
+        ++refusals;
+    EXPECT_EQ(refusals, 2u);
+    EXPECT_EQ(state.ewscom.QHEIZ, 8.0);
+    EXPECT_EQ(state.ewscom.QKAELTE, 0.0);
+    EXPECT_EQ(state.ewscom.ima, 21);
+    EXPECT_EQ(state.ewscom.kmab, 30);
+    EXPECT_EQ(state.ewscom.kma, 50);
+}
+
 TEST_F(JobDialogTest, EndOfInputInAQuestionAskedAgainStops) {
     // The borehole diameter 0 is refused; with no more answers the run stops.
     std::string script = kWaterProbe.substr(0, kWaterProbe.find("152, 114.3"));

@@ -570,6 +570,60 @@ TEST_F(JobFileReaderTest, MoreStressPeriodsThanThePeriodTableHoldsStop) {
     EXPECT_TRUE(contains(out, ", Zeile       46: mehr als 100000 Stressperioden\n")) << out;
 }
 
+// Values the plant cannot take stop the reader with the line they stand on:
+// a negative heat or cooling power of the plant (record 33, where the powers
+// begin), a cooling period for a plant that only heats (the period row of
+// the heating direct evaporator), and grid dimensions that lay out no grid
+// (record 58). The tiny power that gives a circulation without load its
+// direction is no cooling.
+TEST_F(JobFileReaderTest, ValuesThePlantCannotTakeStopNamingTheLine) {
+    const auto heating = test::read_records(fs::path(TEST_SOURCE_DIR) / "data" /
+                                            "direktverdampfer_propan_heizung.dia");
+    struct Case {
+        std::vector<std::string> records;
+        std::size_t record;
+        std::string text;
+        std::string message;  // "" when the job reads
+    };
+    const std::string power = "Zeile       33: negative Wärme- oder Kälteleistung der Anlage";
+    const std::string grid =
+        "Zeile       58: Gitter: ima und kmab mindestens 1, kmab höchstens kma";
+    const Case cases[] = {
+        {water_job(), 32, " -8.00E+00  -3.00E+00", power},
+        {water_job(), 33, " -1.00E+00   0.00E+00", power},
+        {heating, 50, " 2.00000E+01  -5.00000E+00   0.00000E+00   0.00000E+00   0.00000E+00",
+         "Zeile       51: Kälteleistung (< 0) nur bei Klimatisierung (Anlagentyp k) möglich"},
+        {heating, 50, " 2.00000E+01  -1.00000E-05   0.00000E+00   0.00000E+00   2.00000E-01", ""},
+        {water_job(), 57, " 21 0 50", grid},
+        {water_job(), 57, " 21 -3 50", grid},
+        {water_job(), 57, " 21 51 50", grid},
+        {water_job(), 57, " 0 30 50", grid},
+        {water_job(), 57, " 21 50 50", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        fresh(state, job);
+        std::vector<std::string> records = c.records;
+        records[c.record] = c.text;
+        write_job(records);
+        std::string out;
+        const auto stop = read_to_stop(out);
+        if (c.message.empty()) {
+            EXPECT_FALSE(stop) << out;
+            continue;
+        }
+        if (!stop) {
+            ADD_FAILURE() << "read without a stop";
+            continue;
+        }
+        EXPECT_EQ(stop->status, common::EXIT_ERROR);
+        EXPECT_TRUE(contains(
+            out, common::console::utf8_to_cp1252(" Lesefehler in LESDIA: Datei sonde.dia, " +
+                                                 c.message + "\n")))
+            << out;
+    }
+}
+
 TEST_F(JobFileReaderTest, MissingOrWrongFileStops) {
     std::string out;
     auto stop = read_to_stop(out);

@@ -58,13 +58,37 @@ TEST_F(StressPeriodsTest, AnUnreadableWordAsksThePeriodAgain) {
     // A word that is no number, and one that is not a finite number.
     for (const char* bad : {"10, fünf", "10, nan, 5", "10, -5, 1e999", "Inf"}) {
         SCOPED_TRACE(bad);
-        periods(1, 'w', 'h', 'z');
+        periods(1, 'w', 'k', 'z');
         ConsoleScript console(test::lines({bad, "10, -5, 8, 12, 0.2"}));
         STRESSEIN(state, job);
         EXPECT_EQ(row(1), (std::array<double, 5>{10, -5, 8, 12, 0.2}));
         std::string out = console.output();
         EXPECT_NE(out.find("Stressperiode =    1"), out.rfind("Stressperiode =    1"));
     }
+}
+
+// Only air conditioning (k) cools: a cooling power typed for a plant that
+// heats (building, surface) is asked again with the message; plant k takes
+// it. The zero power of
+// a circulation without load keeps its tiny cooling direction everywhere.
+TEST_F(StressPeriodsTest, CoolingForAPlantThatOnlyHeatsIsAskedAgain) {
+    const std::string refused = common::console::utf8_to_cp1252(
+        " FEHLER: Kälteleistung (< 0) nur bei Klimatisierung (k) möglich, Eingabe wiederholen !\n");
+    for (char plant : {'h', 'o'}) {
+        SCOPED_TRACE(plant);
+        periods(2, 'w', plant, 'z');
+        ConsoleScript console(
+            test::lines({"10, -5, 8, 12, 0.2", "10, 5, 8, 12, 0.2", "20, 0, 5, 5, 0.3"}));
+        STRESSEIN(state, job);
+        EXPECT_EQ(row(1), (std::array<double, 5>{10, 5, 8, 12, 0.2}));
+        EXPECT_EQ(job.stress(2, 2), -double(1.0e-5f));
+        EXPECT_TRUE(contains(console.output(), refused));
+    }
+    periods(1, 'w', 'k', 'z');
+    ConsoleScript console(test::lines({"10, -5, 8, 12, 0.2"}));
+    STRESSEIN(state, job);
+    EXPECT_EQ(job.stress(1, 2), -5.0);
+    EXPECT_FALSE(contains(console.output(), refused));
 }
 
 TEST_F(StressPeriodsTest, RefrigerantWithHeadPressureUsesFormI) {

@@ -65,6 +65,8 @@ TEST_F(CrossSectionTest, FrozenFirstGroundCellAndStandingFluid) {
     EXPECT_NEAR(g.leitw(2, 4, 1), backfill(2.0) + wall + standing_own, 1e-12);
 }
 
+// A leg of the double U-tube is two pipes side by side: half the resistance
+// of one (each pipe's own film and wall come in with the pipe's own flow).
 TEST_F(CrossSectionTest, UTubeLegsGoToRpaarWithTheirShapeFactors) {
     for (int k = 1; k <= 10; ++k) g.s(9, k, 2) = 0.0;  // two pipes
     const double leg1 = pipe;
@@ -72,7 +74,7 @@ TEST_F(CrossSectionTest, UTubeLegsGoToRpaarWithTheirShapeFactors) {
     for (int type : {25, -25}) {
         state.ewscom.KREISTYP = type;
         bohrwider();
-        const double f = type == 25 ? double(1.789f) : double(1.8455f);
+        const double f = type == 25 ? double(1.789f) : double(1.8455f) / 2.0;
         EXPECT_NEAR(g.rpaar(1, 3), leg1 * f / kPi, 1e-12) << type;
         EXPECT_NEAR(g.rpaar(2, 3), leg2 * f / kPi, 1e-12) << type;
         EXPECT_EQ(g.leitw(1, 3, 1), 0.0);

@@ -231,6 +231,53 @@ TEST_F(LayoutTest, BackfillRings) {
     EXPECT_EQ(ra(3), 0.06) << "a pipe wider than half the borehole: one ring";
 }
 
+// Too few radial columns for the probe and its borehole: the coaxial probe
+// takes its 2 columns and the ring at the wall, the U-tube its 4 list
+// entries; without a ground column left the layout stops with its message,
+// a wait for Enter and status 1.
+TEST_F(LayoutTest, TooFewRadialColumnsStop) {
+    struct Case {
+        const char* letters;
+        int ima;
+    };
+    for (const Case& c : {Case{"hz", 2}, Case{"hz", 3}, Case{"hu", 3}, Case{"hu", 4}}) {
+        SCOPED_TRACE(std::string(c.letters) + " " + std::to_string(c.ima));
+        reset();
+        job.ANLTYP = c.letters;
+        state.ewscom.ima = c.ima;
+        const auto stop = layout("\n");
+        ASSERT_TRUE(stop);
+        EXPECT_EQ(stop->status, common::EXIT_ERROR);
+        EXPECT_TRUE(contains(output, common::console::utf8_to_cp1252(
+                                         " FEHLER: zu wenige radiale Zellen (ima) für Sonde und "
+                                         "Bohrloch !\n")))
+            << output;
+    }
+}
+
+// Borehole columns reaching beyond ima / 2 (3 of the coaxial probe, 4 of the
+// U-tube, with 5 columns): no near field, and the far field starts at the
+// borehole wall instead of column ima / 2, so that it keeps the radii of the
+// borehole's columns; the ground columns reach the far-field radius.
+TEST_F(LayoutTest, BoreholeBeyondHalfTheColumnsKeepsItsRadii) {
+    struct Case {
+        const char* letters;
+        int V;
+    };
+    for (const Case& c : {Case{"hz", 3}, Case{"hu", 4}}) {
+        SCOPED_TRACE(c.letters);
+        reset();
+        job.ANLTYP = c.letters;
+        state.ewscom.ima = 5;
+        ASSERT_FALSE(layout());
+        EXPECT_EQ(ra(c.V), job.RBOHR);
+        EXPECT_NEAR(ra(5), 51.93, 0.005);
+        EXPECT_GT(ra(c.V + 1), ra(c.V));
+        for (int i = 1; i <= c.V; ++i) EXPECT_EQ(a.ZELLTYP[a.cell(i, 1)], 1) << i;
+        for (int i = c.V + 1; i <= 5; ++i) EXPECT_EQ(a.ZELLTYP[a.cell(i, 1)], -8888) << i;
+    }
+}
+
 TEST_F(LayoutTest, GridRadiiLayersAndInitialState) {
     ASSERT_FALSE(layout());
     const int ima = 21;

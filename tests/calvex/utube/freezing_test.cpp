@@ -1,6 +1,6 @@
 // Tests of the end-of-step update of the ground cells: the latent-heat
 // account and the phase fronts of the freezing state, and the surface cells
-// with their strict 100 W/m2 test.
+// with their strict 100 W/m2 test and the faces their heat flow counts.
 #include "calvex/utube/freezing.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +121,29 @@ TEST_F(FreezingTest, SurfaceCellsSwitchByTheirHeatFlux) {
     set(1, 1, 500.0);
     surface_cells(e, a, 3600.0, energy);
     EXPECT_EQ(code(1, 1), SURFACE_HELD);
+}
+
+// A held surface cell passes heat down to the ground and sideways to the
+// active top cell beside it (the borehole's): both count in QOBERFL and
+// ENERGSUM. Column 1 is active at 4 °C, columns 2 and 3 held at 10 °C, the
+// layer below at 8 °C; K = 1 W/(m2 K) on 2 pi m2, 1 W/K sideways.
+TEST_F(FreezingTest, HeldCellsCountEveryFaceToActiveCells) {
+    grid(3, 2, 8.0);
+    std::fill(a.WLG.begin(), a.WLG.end(), 1.0);
+    std::fill(a.WLF.begin(), a.WLF.end(), 1.0);
+    set(1, 1, 4.0);
+    for (int i = 2; i <= 3; ++i) {
+        code(i, 1) = SURFACE_HELD;
+        set(i, 1, 10.0);
+    }
+    double energy = 0.0;
+    surface_cells(e, a, 3600.0, energy);
+    const double down = 2.0 * 2.0 * e.PI;        // 2 K on each held cell
+    const double sideways = 1.0 * (10.0 - 4.0);  // only cell 2 borders an active cell
+    EXPECT_NEAR(e.QOBERFL, 2.0 * down + sideways, 1e-12);
+    EXPECT_NEAR(energy, e.QOBERFL * 3600.0 / 3.6e9, 1e-15);
+    EXPECT_DOUBLE_EQ(e.AOBERFL, 2.0 * 2.0 * e.PI) << "the area is that of the faces down";
+    EXPECT_EQ(code(2, 1), SURFACE_HELD) << "the switch looks at the flux down only";
 }
 
 }  // namespace

@@ -137,7 +137,6 @@ TEST(LINBCGUS, MatchesDirectSolves) {
             xmax = std::max(xmax, std::abs(s.x[i]));
         }
         EXPECT_NEAR(s.xmax, xmax, 1e-12);
-        EXPECT_LE(s.dxmax, 1e-12);
     }
 }
 
@@ -161,18 +160,45 @@ TEST(LINBCGUS, SolvedStartEndsAfterOneIteration) {
     for (int i = 0; i < 50; ++i) EXPECT_NEAR(s.x[i], exact[i], 1e-9);
 }
 
+// Two cells that only exchange with each other (no storage): singular, and
+// with heat put into both no solution exists.
+Dense singular_pair() {
+    return {{-1.0, 1.0}, {1.0, -1.0}};
+}
+
+// A rod of 3000 cells without storage between two fixed ends, in row-indexed
+// storage with `gap` unused positions: so ill-conditioned that 2001
+// iterations leave its residual far above round-off.
+Sparse long_rod(int gap) {
+    const int n = 3000;
+    Sparse s;
+    s.SA.assign(static_cast<std::size_t>(n + 1 + gap), -2.0);
+    s.IA.assign(static_cast<std::size_t>(n + 1 + gap), 0);
+    s.SA[n] = 1.0;
+    for (int i = 0; i < n; ++i) {
+        s.IA[i] = static_cast<int>(s.SA.size()) + 1;
+        for (int j : {i + 1, i - 1}) {
+            if (j < 0 || j >= n) continue;
+            s.SA.push_back(1.0);
+            s.IA.push_back(j + 1);
+        }
+    }
+    s.IA[n] = static_cast<int>(s.SA.size()) + 1;
+    return s;
+}
+
 // IA(1) = n + 3 (one unused position) keeps the products right but prints
 // the messages: one A x for the start residual, then one A p and one A^T p~
-// per iteration. A tolerance no change can meet runs 2001 iterations.
+// per iteration. A solve that does not come near its solution runs 2001
+// iterations.
 TEST(LINBCGUS, IndexMismatchMessagesAndIterationLimit) {
     const Dense a = grid_system();
     const int n = static_cast<int>(a.size());
     const std::vector<double> b = rhs(n);
     const std::vector<double> want = direct_solve(a, b);
-    const Sparse s = to_sparse(a, 1.0, 1);
     {
         ConsoleScript console("\n\n\n");
-        const Solve r = solve_bcgus(s, b, std::vector<double>(n, 0.0), 1e-12);
+        const Solve r = solve_bcgus(to_sparse(a, 1.0, 1), b, std::vector<double>(n, 0.0), 1e-12);
         ASSERT_GT(r.iter, 0);
         for (int i = 0; i < n; ++i) EXPECT_NEAR(r.x[i], want[i], 1e-8);
         EXPECT_EQ(count_lines(console.output(), "Mismatch vector IA in DSPRSAX\n"), r.iter + 1);
@@ -181,12 +207,37 @@ TEST(LINBCGUS, IndexMismatchMessagesAndIterationLimit) {
     }
     {
         ConsoleScript console("");
-        const Solve r = solve_bcgus(s, b, std::vector<double>(n, 0.0), -1.0);
+        const Solve r = solve_bcgus(long_rod(1), rhs(3000), std::vector<double>(3000, 0.0), 1e-300);
         EXPECT_EQ(r.iter, -999);
         EXPECT_EQ(count_lines(console.output(), "Mismatch vector IA in DSPRSAX\n"), 2002);
         EXPECT_EQ(count_lines(console.output(), "Mismatch vector IA in DSPRSTX\n"), 2001);
-        for (int i = 0; i < n; ++i) EXPECT_NEAR(r.x[i], want[i], 1e-8);  // the last x
     }
+}
+
+// Beside the change test, the residual: a tolerance that no change can meet
+// (below zero, or below the round-off of the solution) still ends the solve
+// once the residual is at the round-off of b - A x, with the solution; a
+// system without a solution and one holding a value that is not a number
+// still fail (-999), the latter at once.
+TEST(LINBCGUS, ResidualAtRoundOffEndsTheSolve) {
+    for (const Dense& a : {tridiagonal(50), grid_system()}) {
+        const int n = static_cast<int>(a.size());
+        const std::vector<double> b = rhs(n);
+        const std::vector<double> want = direct_solve(a, b);
+        for (double tol : {-1.0, 1e-30}) {
+            const Solve r = solve_bcgus(to_sparse(a), b, std::vector<double>(n, 0.0), tol);
+            EXPECT_GT(r.iter, 0) << n << " " << tol;
+            for (int i = 0; i < n; ++i) EXPECT_NEAR(r.x[i], want[i], 1e-10) << n << " " << i;
+        }
+        const Solve solved = solve_bcgus(to_sparse(a), b, want, 1e-30);
+        EXPECT_EQ(solved.iter, 1) << "started from the solution";
+    }
+    EXPECT_EQ(solve_bcgus(to_sparse(singular_pair()), {1.0, 1.0}, {0.0, 0.0}, 1e-12).iter, -999)
+        << "a breakdown does not pass for convergence";
+    Dense poisoned = grid_system();
+    poisoned[2][5] = std::nan("");
+    const Solve r = solve_bcgus(to_sparse(poisoned), rhs(12), std::vector<double>(12, 0.0), 1e-12);
+    EXPECT_EQ(r.iter, -999);
 }
 
 TEST(LINBCGUS, ZeroDiagonalIsABrokenInvariant) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "calvex/jobinput/refrigerant_properties.h"
 #include "calvex/utube/plant_curves.h"
 #include "calvex/utube/probe_coupling_file.h"
 #include "calvex/utube/utube_run.h"
@@ -98,6 +99,26 @@ TEST_F(StepResultsTest, WaterStepByHand) {
     EXPECT_DOUBLE_EQ(r.step.Tkopf, 8.0) << "head water temperature of the outlet";
     EXPECT_NEAR(r.step.Qzirk, 0.5, 1e-12) << "l/s";
     EXPECT_EQ(r.RW_1K, 0.0) << "no column changed by 1 K";
+}
+
+// A rest step of the daily operation (no circulation, head code -3) delivers
+// no heat. The operating step's heat is left in kW; taken as a few watts it
+// would raise the next step's demand about 500-fold (1 + 0.5 (QNENN / P - 1)).
+TEST_F(StepResultsTest, RestStepDeliversNoHeat) {
+    EWSCOM& e = state.ewscom;
+    step();
+    ASSERT_NEAR(r.step.Pgeoth, 6.3, 1e-12);
+    const double demand = e.QSOND, total = r.W_total;
+    for (int k = 1; k <= 10; ++k) a.saeule(1, k, 2) = -3.0;
+    e.MKREIS = 0.0;
+    place.ISTEP = 2;
+    place.time = 7200.0;
+    step();
+    EXPECT_EQ(r.step.Pgeoth, 0.0);
+    EXPECT_EQ(r.step.Ptotal, 0.0);
+    EXPECT_EQ(r.step.Pgeopot, 0.0);
+    EXPECT_EQ(r.W_total, total) << "no heat delivered in the rest step";
+    EXPECT_EQ(e.QSOND, demand) << "the demand of the next step stays";
 }
 
 // The coupling sums of a water step: the layer shares (10 W each) scaled to
@@ -251,6 +272,49 @@ TEST_F(StepResultsTest, PrintMode3) {
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->status, common::EXIT_ERROR);
     EXPECT_TRUE(contains(console.output(), " ERROR: \"iprint\" falsch (1,2 oder 3)  !\n"));
+}
+
+// A direct evaporator whose vapour leaves the head 5 K above the feed
+// temperature: the superheat cp m (Th - Tf) added to the delivered heat takes
+// the specific heat of the vapour at the mean temperature and the head
+// pressure (the property library's liquid value differs by an eighth).
+TEST_F(StepResultsTest, SuperheatTakesTheVapourSpecificHeat) {
+    EWSCOM& e = state.ewscom;
+    test::prepare_directory(state);
+    std::vector<std::string> lines = test::property_lines({"#dat", "21 10 2014", "--"});
+    for (const std::string& l : test::propane_boiling_line()) lines.push_back(l);
+    for (const std::string& l : test::liquid_block()) lines.push_back(l);
+    lines.push_back(common::fixed_length("#eof", PROPERTY_RECORD_LENGTH));
+    run.STOFFTAB.assign(STOFFTAB_SIZE, 0.0);
+    std::vector<double> liquid(FLUIDTAB_SIZE, 0.0);
+    ASSERT_FALSE(test::run_to_stop([&] {
+        LESSTF2(state, run.STOFFTAB, liquid, MEDIUM_PROPANE, lines, e.mattab,
+                static_cast<int>(lines.size()));
+    }));
+    e.IMEDIUM = MEDIUM_PROPANE;
+    e.KREISTYP = 3;
+    e.NSAEUL = 3;
+    e.IAUS = e.IEIN = 0;
+    e.IKM1 = 1, e.IKM2 = 2, e.IKM3 = 3;
+    e.KFILM0 = 0;
+    e.NSONDE3D = 0;
+    e.TLUFTSTART = -1e10;
+    e.MKREIS = 0.0;
+    e.kmai = {10, 10, 10, 0, 0};
+    const double m = 0.01, p = 4.746e5, Th = 5.0, Tf = 0.0;
+    a.saeule(18, 1, 1) = -m;  // vapour leaving the head
+    a.saeule(18, 1, 3) = m;   // liquid fed to the film
+    a.saeule(20, 1, 1) = p;
+    a.TEMP[a.cell(1, 1)] = Th;
+    a.TEMP[a.cell(3, 1)] = Tf;
+    e.QIST = 5000.0;
+    step();
+    double t = 0.5 * (Th + Tf), pv = p;
+    const double vapour = STOFFA(state, 5, t, pv, run.STOFFTAB, 1);
+    double tl = 0.5 * (Th + Tf), pl = p;
+    const double liquid_cp = STOFFA(state, 5, tl, pl, run.STOFFTAB, 0);
+    ASSERT_GT(std::abs(liquid_cp - vapour), 0.1 * vapour);
+    EXPECT_NEAR(r.step.Pgeoth, (5000.0 + vapour * m * (Th - Tf)) / 1000.0, 1e-12);
 }
 
 // The refrigerant tables, iprint 1 and 2, file and console, written from a

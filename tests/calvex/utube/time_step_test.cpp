@@ -158,9 +158,10 @@ TEST_F(GroundStepTest, LongStepReachesTheSteadyRadialProfile) {
     EXPECT_EQ(a.TALT, a.TEMP);
 }
 
-// The same step with a solver tolerance below zero: the solve ends after
-// 2001 iterations with -999, which writes one counted warning for the step.
-TEST_F(GroundStepTest, SolverWithoutConvergenceIsReportedOnce) {
+// The long step of the steady profile with an accuracy bound below zero:
+// no change can meet it, but the solves end at the round-off of their
+// residual, without the solver warning.
+TEST_F(GroundStepTest, SolvedSystemEndsWithoutTheSolverWarning) {
     start(3.0);
     a.ZELLTYP[0] = a.ZELLTYP[8] = -1;
     a.TEMP[0] = a.TALT[0] = a.TITER[0] = a.TEMP0[0] = 0.0;
@@ -168,6 +169,28 @@ TEST_F(GroundStepTest, SolverWithoutConvergenceIsReportedOnce) {
     NACHBARTAB(state.ewscom, a);
     a.IMARKE = a.ZELLTYP;
     state.ewscom.GENAU = -1.0;
+    state.ewscom.ITMAX = 2;
+    TimeStep s;
+    s.DT = 1e12;
+    int iteration = 0, nph = 0;
+    ConsoleScript console("");
+    ASSERT_FALSE(test::run_to_stop([&] { Feldout(state, run, a, s, iteration, nph); }));
+    EXPECT_NEAR(a.TEMP[4], 5.0, 1e-6) << "r = 1 m";
+    for (const std::string& line : error_file())
+        EXPECT_EQ(line.find("Gleichungslöser"), std::string::npos) << line;
+    EXPECT_EQ(state.ewscom.NWARN, 0);
+}
+
+// A face conductance that is not a number makes a system no solver can
+// solve: both solves of the step fail, which writes one counted warning.
+TEST_F(GroundStepTest, SolverWithoutConvergenceIsReportedOnce) {
+    start(3.0);
+    a.ZELLTYP[0] = a.ZELLTYP[8] = -1;
+    a.TEMP[0] = a.TALT[0] = a.TITER[0] = a.TEMP0[0] = 0.0;
+    a.TEMP[8] = a.TALT[8] = a.TITER[8] = a.TEMP0[8] = 10.0;
+    NACHBARTAB(state.ewscom, a);
+    a.IMARKE = a.ZELLTYP;
+    a.LEITW[3] = std::nan("");
     state.ewscom.ITMAX = 2;  // two solves, both without convergence
     TimeStep s;
     s.DT = 1e12;

@@ -424,6 +424,74 @@ TEST_P(CounterflowSteadyState, OutletMatchesTheCounterflowOfTheLayerConductances
 INSTANTIATE_TEST_SUITE_P(Letters, CounterflowSteadyState,
                          ::testing::Values("hz", "hZ", "hu", "hU", "hg", "hG"));
 
+// The borehole resistance of the single (u) and the double U-tube (U) in the
+// same borehole, with the same pipes and the same total flow: every cell
+// outside the borehole is held at 12 °C, the probe runs to its steady state,
+// and R_b = (wall temperature - mean fluid temperature) / heat per metre, the
+// wall lying half a ground cell inside the held nodes. Its pipe share is the
+// part between the fluid and the backfill core beside the legs.
+class BoreholeResistance : public CounterflowSteadyState {
+  protected:
+    std::string letters() const override { return layout; }
+
+    struct Resistance {
+        double borehole = 0.0, pipes = 0.0;  // m K/W
+    };
+
+    Resistance steady_resistance() {
+        EWSCOM& e = state.ewscom;
+        int V = 1;
+        while (V < e.ima && a.RA[a.cell(V + 1, 1)] <= run.job.RBOHR + 1e-12) ++V;
+        for (int k = 1; k <= e.kma; ++k)
+            for (int i = V + 1; i <= e.ima; ++i) {
+                const std::size_t m = a.cell(i, k);
+                for (auto* t : {&a.TEMP, &a.TEMP0, &a.TALT, &a.TITER, &a.TLETZT, &a.TRELAX})
+                    (*t)[m] = kGround;
+                if (a.ZELLTYP[m] != 0) a.ZELLTYP[m] = -1;
+            }
+        a.IMARKE = a.ZELLTYP;
+        NACHBARTAB(e, a);
+        e.GENAU = 1e-6;
+        double last = 0.0;
+        for (int n = 1; n < kSteps; ++n) {
+            int iteration = 0;
+            EXPECT_TRUE(step(n, iteration, 3600.0)) << n;
+            last = tout();
+        }
+        int iteration = 0;
+        EXPECT_TRUE(step(kSteps, iteration, 3600.0));
+        EXPECT_NEAR(tout(), last, 1e-4) << "not yet steady";
+        double H = 0.0, fluid = 0.0, core = 0.0;
+        for (int k = 1; k <= e.kmab; ++k) {
+            const double dz = a.DZ[a.cell(1, k)];
+            H += dz;
+            fluid += dz * 0.5 * (a.TEMP[a.cell(e.IEIN, k)] + a.TEMP[a.cell(e.IAUS, k)]);
+            core += dz * a.TEMP[a.cell(e.NSAEUL + 1, k)];
+        }
+        const double q = 4200.0 * e.MKREIS * (tout() - tin()) / H;  // W/m taken from the ground
+        const double half =
+            std::log(a.R[a.cell(V + 1, 1)] / run.job.RBOHR) / (2.0 * e.PI * run.job.GLAMBDA);
+        return {(kGround - fluid / H) / q - half, (core - fluid) / H / q};
+    }
+    std::string layout = "hu";
+};
+
+TEST_F(BoreholeResistance, DoubleUTubeLegsConductThroughBothPipes) {
+    const Resistance single = steady_resistance();
+    TearDown();
+    layout = "hU";
+    SetUp();
+    ASSERT_EQ(state.ewscom.KREISTYP, -25);
+    const Resistance twin = steady_resistance();
+    // Each leg of the double U-tube is two pipes side by side, each with half
+    // the flow: half the resistance of one pipe, its film a little weaker.
+    EXPECT_GT(twin.pipes, 0.45 * single.pipes);
+    EXPECT_LT(twin.pipes, 0.6 * single.pipes);
+    // The backfill between the legs and the wall is the same for both.
+    EXPECT_NEAR(single.borehole - single.pipes, twin.borehole - twin.pipes, 0.01 * single.borehole);
+    EXPECT_LT(twin.borehole, single.borehole - 0.4 * single.pipes);
+}
+
 // The circulation enters the annulus at 45 m (layer 5): the layers above it
 // carry no flow, the layers from it down the whole circulation. Without the
 // inlet control the step runs all its iterations twice; the first step of
@@ -498,6 +566,36 @@ TEST_F(StepThatCannotConverge, NearTheBoundOnlyTheMessage) {
 
 TEST_F(StepThatCannotConverge, FarAboveTheBoundAlsoTheAdvice) {
     run_two_steps(3, true);
+}
+
+// The surface sums against the field's own faces: from a field at one
+// temperature the probe draws heat for ten days; the heat the held surface
+// cells let in through every face toward the active cells (down into the
+// ground and sideways into the top cells of the borehole), worked out here
+// from the faces the steps used, equals ENERGSUM, and that of the last step
+// QOBERFL of the observation file.
+TEST_F(WaterProbeSteps, SurfaceSumsTakeEveryFaceOfTheHeldCells) {
+    EWSCOM& e = state.ewscom;
+    for (auto* t : {&a.TEMP, &a.TEMP0, &a.TALT, &a.TITER, &a.TLETZT, &a.TRELAX})
+        std::fill(t->begin(), t->end(), 10.0);
+    double boundary = 0.0, last = 0.0;
+    for (int n = 1; n <= kSteps; ++n) {
+        const std::vector<double> before = a.TEMP;
+        int iteration = 0;
+        ASSERT_TRUE(step(n, iteration)) << n;
+        double stored = 0.0, step_boundary = 0.0;
+        field_heat(before, kDt, stored, step_boundary);
+        boundary += step_boundary;
+        last = step_boundary / kDt;
+    }
+    // The top cells of the borehole take a good share sideways.
+    double sideways = 0.0;
+    for (int i = e.NSAEUL + 1; i < e.ima; ++i)
+        if (a.ZELLTYP[a.cell(i, 1)] > 0 && a.ZELLTYP[a.cell(i + 1, 1)] < 0)
+            sideways += a.LEITW[a.cell(i, 1)] * (a.TEMP[a.cell(i + 1, 1)] - a.TEMP[a.cell(i, 1)]);
+    ASSERT_GT(sideways, 0.05 * last);
+    EXPECT_NEAR(run.ENERGSUM * 3.6e9, boundary, 1e-6 * boundary);
+    EXPECT_NEAR(e.QOBERFL, last, 1e-6 * last);
 }
 
 // Without load and with the circulation off, a field at one temperature

@@ -1,0 +1,268 @@
+// Band factorization and iterative refinement of the ground-field system.
+// Row-indexed storage positions are 1-based: position p is element p - 1.
+#include "calvex/utube/banded_solver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+namespace calvex {
+namespace {
+
+constexpr int kSteps = 8;              // refinement steps with one set of factors at most
+constexpr double kContraction = 0.25;  // a step must shrink the correction at least so
+constexpr int kStepsStillWorthIt = 4;  // further steps that the factors may take before renewal
+constexpr double kBoundMargin = 10.0;  // the residual bound must lie this far below tol
+constexpr double kRoundOff = 1e-14;    // backward error of a solution to working precision
+constexpr double kSingular = 1e-12;    // a pivot this small against its row counts as zero
+
+std::size_t at(int i) {
+    return static_cast<std::size_t>(i);
+}
+
+// Band widths of the system below and above the diagonal; whether every
+// coupling has the sign opposite to the diagonal of its row (all diagonals of
+// one sign).
+struct Shape {
+    int lower = 0, upper = 0;
+    bool sign_pattern = true;
+};
+
+Shape shape_of(int n, std::span<const double> SA, std::span<const int> IA) {
+    Shape s;
+    const bool negative = SA[0] < 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double d = SA[at(i)];
+        if (negative ? !(d < 0.0) : !(d > 0.0)) s.sign_pattern = false;
+        for (int p = IA[at(i)]; p < IA[at(i + 1)]; ++p) {
+            const int j = IA[at(p - 1)] - 1;
+            if (j < i) s.lower = std::max(s.lower, i - j);
+            if (j > i) s.upper = std::max(s.upper, j - i);
+            const double v = SA[at(p - 1)];
+            if (negative ? v < 0.0 : v > 0.0) s.sign_pattern = false;
+        }
+    }
+    return s;
+}
+
+// What the first residual of a solve also finds out about the system.
+struct Survey {
+    bool pattern = true;  ///< the sign pattern of shape_of
+    double norm = 0.0;    ///< the largest row sum of |A|
+    double bmax = 0.0;    ///< the largest |b(i)|
+};
+
+// r = b - A x; returns the largest |r(i)| (not a number when one is not),
+// and fills `survey` when given.
+double residual(int n, std::span<const double> SA, std::span<const int> IA,
+                std::span<const double> b, std::span<const double> x, std::span<double> r,
+                Survey* survey = nullptr) {
+    double largest = 0.0;
+    bool finite = true;
+    if (survey == nullptr) {
+        for (int i = 0; i < n; ++i) {
+            double v = b[at(i)] - SA[at(i)] * x[at(i)];
+            for (int p = IA[at(i)]; p < IA[at(i + 1)]; ++p)
+                v -= SA[at(p - 1)] * x[at(IA[at(p - 1)] - 1)];
+            r[at(i)] = v;
+            if (!std::isfinite(v)) finite = false;
+            largest = std::max(largest, std::abs(v));
+        }
+        return finite ? largest : std::nan("");
+    }
+    const double sign = SA[0] < 0.0 ? -1.0 : 1.0;
+    Survey s;
+    for (int i = 0; i < n; ++i) {
+        const double d = SA[at(i)];
+        double v = b[at(i)] - d * x[at(i)];
+        double row = std::abs(d);
+        s.pattern = s.pattern && sign * d > 0.0;
+        for (int p = IA[at(i)]; p < IA[at(i + 1)]; ++p) {
+            const double c = SA[at(p - 1)];
+            v -= c * x[at(IA[at(p - 1)] - 1)];
+            row += std::abs(c);
+            s.pattern = s.pattern && !(sign * c > 0.0);
+        }
+        r[at(i)] = v;
+        if (!std::isfinite(v)) finite = false;
+        largest = std::max(largest, std::abs(v));
+        s.norm = std::max(s.norm, row);
+        s.bmax = std::max(s.bmax, std::abs(b[at(i)]));
+    }
+    *survey = s;
+    return finite ? largest : std::nan("");
+}
+
+double largest_of(std::span<const double> x, int n) {
+    double m = 0.0;
+    for (int i = 0; i < n; ++i) m = std::max(m, std::abs(x[at(i)]));
+    return m;
+}
+
+// The sum of a(j) x(j), j < m, in four partial sums.
+double dot(const double* a, const double* x, int m) {
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    int j = 0;
+    for (; j + 3 < m; j += 4) {
+        s0 += a[j] * x[j];
+        s1 += a[j + 1] * x[j + 1];
+        s2 += a[j + 2] * x[j + 2];
+        s3 += a[j + 3] * x[j + 3];
+    }
+    for (; j < m; ++j) s0 += a[j] * x[j];
+    return (s0 + s1) + (s2 + s3);
+}
+
+// y(j) -= l x(j), j < m, two at a time (each element as the plain loop
+// forms it).
+void subtract_multiple(double* y, const double* x, double l, int m) {
+    using Pair = double __attribute__((vector_size(16)));
+    const Pair f = {l, l};
+    int j = 0;
+    for (; j + 1 < m; j += 2) {
+        Pair a, b;
+        std::memcpy(&a, y + j, sizeof a);
+        std::memcpy(&b, x + j, sizeof b);
+        a -= f * b;
+        std::memcpy(y + j, &a, sizeof a);
+    }
+    for (; j < m; ++j) y[j] -= l * x[j];
+}
+
+// x := M^-1 x with the factors. The unknown found just before enters each
+// row's sum last, so that the rest of the sum need not wait for it.
+void apply_inverse(const BandedFactors& f, std::span<double> x) {
+    const int n = f.n, bl = f.lower, bu = f.upper, w = bl + bu + 1;
+    const double* a = f.lu.data();
+    double* v = x.data();
+    for (int i = 1; i < n; ++i) {
+        const int j0 = std::max(0, i - bl);
+        const double* row = a + at(i) * at(w) + at(j0 - i + bl);
+        const int m = i - j0;
+        v[i] -= dot(row, v + j0, m - 1) + row[m - 1] * v[i - 1];
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        const double* row = a + at(i) * at(w) + at(bl);
+        const int m = std::min(n - 1, i + bu) - i;
+        const double s = m > 0 ? dot(row + 2, v + i + 2, m - 1) + row[1] * v[i + 1] : 0.0;
+        v[i] = (v[i] - s) / row[0];
+    }
+}
+
+// Copies the system into band storage and factors it; false on a zero or
+// non-finite pivot or a coupling beyond the storage's reach.
+bool factor(BandedFactors& f, int n, std::span<const double> SA, std::span<const int> IA) {
+    f.n = 0;
+    ++f.factorizations;
+    const Shape s = shape_of(n, SA, IA);
+    if (n > f.capacity || s.lower > f.reach || s.upper > f.reach) return false;
+    const int bl = s.lower, bu = s.upper, w = bl + bu + 1;
+    double* a = f.lu.data();
+    std::fill(a, a + at(n) * at(w), 0.0);
+    double* scale = f.r.data();  // the sum |A(i, j)| of each row
+    for (int i = 0; i < n; ++i) {
+        double* row = a + at(i) * at(w) + at(bl - i);  // row[j] is element (i, j)
+        row[i] += SA[at(i)];
+        scale[i] = std::abs(SA[at(i)]);
+        for (int p = IA[at(i)]; p < IA[at(i + 1)]; ++p) {
+            row[IA[at(p - 1)] - 1] += SA[at(p - 1)];
+            scale[i] += std::abs(SA[at(p - 1)]);
+        }
+    }
+    for (int k = 0; k < n; ++k) {
+        const double* pivot_row = a + at(k) * at(w) + at(bl);
+        const double pivot = pivot_row[0];
+        // A pivot lost in the round-off of its row: the system is singular.
+        if (!(std::abs(pivot) > kSingular * scale[k]) || !std::isfinite(pivot)) return false;
+        const int last = std::min(n - 1, k + bl), length = std::min(n - 1, k + bu) - k;
+        for (int i = k + 1; i <= last; ++i) {
+            double* row = a + at(i) * at(w) + at(k - i + bl);  // row[0] is element (i, k)
+            const double l = row[0] / pivot;
+            row[0] = l;
+            if (l == 0.0) continue;
+            subtract_multiple(row + 1, pivot_row + 1, l, length);
+        }
+    }
+    f.n = n;
+    f.lower = bl;
+    f.upper = bu;
+    f.sign_pattern = s.sign_pattern;
+    f.contracting = true;
+    std::span<double> ones(f.r.data(), at(n));
+    std::fill(ones.begin(), ones.end(), 1.0);
+    apply_inverse(f, ones);
+    f.inverse_norm = 0.0;
+    for (double v : ones) f.inverse_norm = std::max(f.inverse_norm, std::abs(v));
+    return std::isfinite(f.inverse_norm);
+}
+
+}  // namespace
+
+void size_banded_factors(BandedFactors& f, int cells, int reach) {
+    f.capacity = std::max(cells, 0);
+    f.reach = std::max(reach, 0);
+    f.n = 0;
+    f.lu.assign(at(f.capacity) * at(2 * f.reach + 1), 0.0);
+    f.r.assign(at(f.capacity), 0.0);
+}
+
+bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span<const int> IA,
+                  std::span<const double> b, std::span<double> x, double tol) {
+    if (n <= 0) return true;
+    if (n > f.capacity || IA[0] != n + 2) return false;
+    std::span<double> r(f.r.data(), at(n));
+    bool fresh = false;
+    if (f.n != n || !f.contracting) {
+        if (!factor(f, n, SA, IA)) return false;
+        fresh = true;
+    }
+    // The residual bounds the error of a system of the sign pattern (whose
+    // inverse has one sign throughout, so that its norm is |M^-1 (1, ..., 1)|)
+    // while the factors are those of the system or have contracted on it.
+    Survey survey;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        double previous = 0.0;
+        for (int k = 1; k <= kSteps; ++k) {
+            const double largest =
+                residual(n, SA, IA, b, x, r, attempt == 0 && k == 1 ? &survey : nullptr);
+            const bool bounded = survey.pattern && f.sign_pattern;
+            if (!std::isfinite(largest)) break;
+            // A residual at the round-off of b - A x leaves nothing to solve.
+            if (largest <= kRoundOff * (survey.bmax + survey.norm * largest_of(x, n))) return true;
+            if (k >= 2 && bounded && kBoundMargin * f.inverse_norm * largest <= tol) return true;
+            apply_inverse(f, r);
+            double change = 0.0;
+            for (int i = 0; i < n; ++i) {
+                x[at(i)] += r[at(i)];
+                change = std::max(change, std::abs(r[at(i)]));
+            }
+            if (!std::isfinite(change)) break;
+            if (k >= 2) {
+                // Fresh factors solved the system in the first step. With the
+                // factors of an earlier system the steps contract by q: the
+                // error left is about q / (1 - q) times the last change.
+                if (fresh && change <= tol) return true;
+                const double q = change / previous;
+                if (q <= kContraction && change * q / (1.0 - q) <= tol) return true;
+                if (!fresh) {
+                    if (!(q <= kContraction)) break;
+                    const double steps = std::log(tol * (1.0 - q) / (change * q)) / std::log(q);
+                    if (steps > kStepsStillWorthIt) break;
+                }
+            }
+            previous = change;
+        }
+        if (fresh) break;
+        // The factors of an earlier system no longer contract: renew them.
+        f.contracting = false;
+        if (!factor(f, n, SA, IA)) return false;
+        fresh = true;
+        for (int i = 0; i < n; ++i)
+            if (!std::isfinite(x[at(i)])) x[at(i)] = 0.0;
+    }
+    f.contracting = false;
+    return false;
+}
+
+}  // namespace calvex

@@ -1,0 +1,135 @@
+// Tests of the band solve of the ground-field system against Gaussian
+// elimination with pivoting: fresh factors, factors of an earlier system that
+// still contract (kept) or no longer do (renewed), the end at the round-off
+// of the residual, and the systems it leaves to the other solver.
+#include "calvex/utube/banded_solver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "tests/calvex/sparse_test_support.h"
+
+namespace calvex {
+namespace {
+
+using test::Dense;
+using test::direct_solve;
+using test::Sparse;
+using test::to_sparse;
+
+// A grid of nx x ny cells numbered layer by layer, as the compacted ground
+// field: storage c on the diagonal, conductances toward the neighbours
+// (unequal, as upwind transport makes them), every coupling within nx.
+Dense grid(int nx, int ny, double c, double skew = 1.0) {
+    const int n = nx * ny;
+    Dense a(static_cast<std::size_t>(n), std::vector<double>(static_cast<std::size_t>(n), 0.0));
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const int m = j * nx + i;
+            double sum = c * (1.0 + 0.01 * m);
+            auto couple = [&](int other, double g) {
+                a[m][other] = g;
+                sum += g;
+            };
+            if (i > 0) couple(m - 1, 2.0 * skew);
+            if (i + 1 < nx) couple(m + 1, 2.0);
+            if (j > 0) couple(m - nx, 0.5 + 0.02 * i);
+            if (j + 1 < ny) couple(m + nx, 0.5 * skew);
+            a[m][m] = -sum;
+        }
+    return a;
+}
+
+std::vector<double> rhs(int n) {
+    std::vector<double> b(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) b[i] = 10.0 * std::sin(0.7 * i) - 3.0;
+    return b;
+}
+
+double largest_difference(const std::vector<double>& x, const std::vector<double>& y) {
+    double d = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i) d = std::max(d, std::abs(x[i] - y[i]));
+    return d;
+}
+
+struct BandSolve : ::testing::Test {
+    bool solve(const Dense& a, const std::vector<double>& b, std::vector<double>& x, double tol) {
+        const Sparse s = to_sparse(a);
+        return solve_banded(f, static_cast<int>(b.size()), s.SA, s.IA, b, x, tol);
+    }
+    BandedFactors f;
+};
+
+// Fresh factors solve in one step: the solution of a grid system (and of one
+// whose couplings do not all have one sign) to the round-off.
+TEST_F(BandSolve, FreshFactorsSolveTheSystem) {
+    size_banded_factors(f, 60, 6);
+    Dense mixed = grid(6, 10, 0.2);
+    mixed[7][8] = -0.3;  // a coupling of the diagonal's sign
+    for (const Dense& a : {grid(6, 10, 0.2), mixed}) {
+        f = BandedFactors{};
+        size_banded_factors(f, 60, 6);
+        const std::vector<double> b = rhs(60);
+        std::vector<double> x(60, 0.0);
+        ASSERT_TRUE(solve(a, b, x, 1e-8));
+        EXPECT_LT(largest_difference(x, direct_solve(a, b)), 1e-11);
+        EXPECT_EQ(f.factorizations, 1);
+    }
+}
+
+// The factors of a system serve the next, slightly changed one (storage 1 %
+// up) without a new factorization; a system changed much (storage ten times
+// smaller, the flow the other way) gets new factors. Each solution lies
+// within the tolerance of the direct one.
+TEST_F(BandSolve, FactorsAreKeptWhileTheyContract) {
+    size_banded_factors(f, 60, 6);
+    const std::vector<double> b = rhs(60);
+    std::vector<double> x(60, 0.0);
+    ASSERT_TRUE(solve(grid(6, 10, 0.2), b, x, 1e-8));
+    const Dense near = grid(6, 10, 0.202);
+    ASSERT_TRUE(solve(near, b, x, 1e-8));
+    EXPECT_EQ(f.factorizations, 1);
+    EXPECT_LT(largest_difference(x, direct_solve(near, b)), 1e-8);
+    const Dense far = grid(6, 10, 0.02, 4.0);
+    ASSERT_TRUE(solve(far, b, x, 1e-8));
+    EXPECT_EQ(f.factorizations, 2);
+    EXPECT_LT(largest_difference(x, direct_solve(far, b)), 1e-8);
+}
+
+// A start that is the solution, or a tolerance no change can meet: the solve
+// ends at the round-off of the residual.
+TEST_F(BandSolve, EndsAtTheRoundOffOfTheResidual) {
+    size_banded_factors(f, 60, 6);
+    const Dense a = grid(6, 10, 0.2);
+    const std::vector<double> b = rhs(60);
+    std::vector<double> x(60, 0.0);
+    ASSERT_TRUE(solve(a, b, x, -1.0));
+    EXPECT_LT(largest_difference(x, direct_solve(a, b)), 1e-11);
+    ASSERT_TRUE(solve(a, b, x, -1.0));
+}
+
+// Left to the other solver: a singular system, a value that is
+// not a number, a coupling beyond the band the storage holds, a system larger
+// than the storage.
+TEST_F(BandSolve, SystemsItCannotSolve) {
+    size_banded_factors(f, 60, 6);
+    std::vector<double> x(60, 0.0);
+    EXPECT_FALSE(solve(grid(6, 10, 0.0), rhs(60), x, 1e-8)) << "no storage: singular";
+    Dense poisoned = grid(6, 10, 0.2);
+    poisoned[30][31] = std::nan("");
+    std::fill(x.begin(), x.end(), 0.0);
+    EXPECT_FALSE(solve(poisoned, rhs(60), x, 1e-8));
+    Dense wide = grid(6, 10, 0.2);
+    wide[0][59] = 0.1;
+    EXPECT_FALSE(solve(wide, rhs(60), x, 1e-8));
+    BandedFactors small;
+    size_banded_factors(small, 30, 6);
+    const Sparse s = to_sparse(grid(6, 10, 0.2));
+    const std::vector<double> b = rhs(60);
+    EXPECT_FALSE(solve_banded(small, 60, s.SA, s.IA, b, x, 1e-8));
+}
+
+}  // namespace
+}  // namespace calvex
