@@ -626,21 +626,31 @@ void put_E(std::string& out, double x, int w, int d, int e, int k, Kind kind, Si
     const int ae = std::abs(expo);
     const char esign = expo < 0 ? '-' : '+';
     const char letter = kind == Kind::D ? 'D' : 'E';
+    // The exponent's digits, zero-padded to `width`, after `elen` characters.
+    auto exponent_digits = [&](int width) {
+        for (int i = width - 1, v = ae; i >= 0; --i, v /= 10) ebuf[elen + i] = char('0' + v % 10);
+        elen += width;
+    };
     if (e < 0) {
         if (ae <= 99) {
-            elen = std::snprintf(ebuf, sizeof ebuf, "%c%c%02d", letter, esign, ae);
+            ebuf[elen++] = letter;
+            ebuf[elen++] = esign;
+            exponent_digits(2);
         } else if (ae <= 999) {
-            elen = std::snprintf(ebuf, sizeof ebuf, "%c%03d", esign, ae);
+            ebuf[elen++] = esign;
+            exponent_digits(3);
         } else {
             stars(out, w);
             return;
         }
     } else {
-        if (ae >= int(power_of_ten(e))) {
+        if (e > 13 || ae >= int(power_of_ten(e))) {
             stars(out, w);
             return;
         }
-        elen = std::snprintf(ebuf, sizeof ebuf, "%c%c%0*d", letter, esign, e, ae);
+        ebuf[elen++] = letter;
+        ebuf[elen++] = esign;
+        exponent_digits(e);
     }
     const char sign = sign_char(std::signbit(x), sm);
     const int mant_len = before == 0 ? 2 - k + sig : sig + 1;

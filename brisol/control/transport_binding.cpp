@@ -335,7 +335,7 @@ struct Binding {
 
     TransportSolve solve(int ngg, double tol, double soltol) {
         FELDDESK& a = f();
-        const SolverWork work{w.p, w.pt, w.r, w.rt, w.z, w.zt};
+        const SolverWork work = w.solver_work();
         std::fill(w.x.begin(), w.x.end(), 0.0);
         TransportSolve out;
         double xMax = 0.0, dxMax = 0.0;
@@ -471,15 +471,20 @@ struct Binding {
 void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
     const STEUERCOM& sc = st.STEUERCOM;
     const std::size_t n = cells(st), nc = std::size_t(std::max(0, sc.NCELLCOMP));
-    const std::size_t rows = std::max(w.rhs.size(), (1 + std::size_t(sc.IDUAL)) * n);
-    t.lists.assign(12 * n, 0);
-    t.offsets.assign(n, 0);
+    // A run that never transports (transport off, no start time) keeps one
+    // element of each cell-sized work array.
+    const bool transport = st.SCHALTER.TRANS == 'y' || st.STOFFDAT.TRANSSTART > 0.0;
+    const std::size_t cellwork = transport ? n : 1;
+    const std::size_t rows =
+        transport ? std::max(w.rhs.size(), (1 + std::size_t(sc.IDUAL)) * n) : 1;
+    t.lists.assign(12 * cellwork, 0);
+    t.offsets.assign(cellwork, 0);
     t.impl.assign(rows, 0.0);
     t.explicit_x.assign(rows, 0.0);
-    t.cond.assign(3 * n * std::size_t(std::max(1, sc.N_comptot)), 0.0);
+    t.cond.assign(transport ? 3 * n * std::size_t(std::max(1, sc.N_comptot)) : 1, 0.0);
     t.cnmin.assign(nc, 0.0);
     t.cnmax.assign(nc, 0.0);
-    t.rangework.assign(2 * n, 0.0);
+    t.rangework.assign(2 * cellwork, 0.0);
     t.tground.assign(std::size_t(std::max(1, sc.NLAY)), 0.0);
     const FELDDESK& fd = st.FELDDESK;
     const std::size_t T = std::size_t(std::max(0, sc.N_comptot));
@@ -487,11 +492,13 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
     t.rivflow.assign(fd.RIVLIST.size() / (T + 7) + 1, 0.0);
     t.bndflow.assign(fd.GHBLIST.size() / (T + 7) + 1, 0.0);
     t.soltol.assign(std::size_t(std::max(1, sc.N_comptot)), 0.0);
-    t.qheat.assign(n, 0.0);
-    t.imprev.assign(n, 0.0);
+    t.qheat.assign(cellwork, 0.0);
+    t.imprev.assign(cellwork, 0.0);
     // Room for the largest component system: the sparse storage and 2 NCELL rows.
-    t.keptSA.reserve(st.FELDDESK.SVALUES.size());
-    t.keptIA.reserve(st.FELDDESK.ICOLIDX.size());
+    if (transport) {
+        t.keptSA.reserve(st.FELDDESK.SVALUES.size());
+        t.keptIA.reserve(st.FELDDESK.ICOLIDX.size());
+    }
     t.keptrhs.reserve(rows);
     t.keptx0.reserve(rows);
     t.kept = 0;

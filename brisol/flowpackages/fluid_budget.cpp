@@ -1,10 +1,12 @@
 // FLUIDBUDGET and TIMESUMMARY.
 #include "brisol/flowpackages/fluid_budget.h"
 
+#include <cmath>
 #include <string_view>
 #include <vector>
 
 #include "brisol/model/listing.h"
+#include "common/console.h"
 #include "common/edit_format.h"
 
 namespace brisol {
@@ -21,6 +23,11 @@ constexpr std::string_view TERM = "(37X,A16,': ',1PE15.7,13X,1PE15.7)";
 constexpr std::string_view TOTAL = "(30X,'                [TOTAL]: ',1PE15.7,13X,1PE15.7)";
 constexpr std::string_view NET = "(40X,'                  NET (IN - OUT): ',1PE15.7)";
 constexpr std::string_view DISCREPANCY = "(40X,'           DISCREPANCY (PERCENT): ',G11.3)";
+constexpr std::string_view UNBALANCED =
+    "(' WARNING: time step',I5,' of stress period',I4,' not balanced, fluid mass discrepancy',"
+    "' (PERCENT):',G11.3,' !')";
+// Rate discrepancy (percent) above which a step is reported as not balanced.
+constexpr double UNBALANCED_PERCENT = 1.0;
 constexpr std::string_view FLOWRATE_TITLE =
     "(1X,' mass-flowrate (kg/time):  in   -  out  *** TOTAL CUMULATIVE MASS (kg):  IN  - OUT')";
 constexpr std::string_view FLOWRATE_NAMES = "(6X,'time',2X,40(6X,A16,6X))";
@@ -81,6 +88,13 @@ void FLUIDBUDGET(State& st, int IOUT, int NBIL, const std::array<std::string, 20
     const std::string cum_caps = std::string(58, ' ') + "IN [kg]" + std::string(22, ' ') + "OUT [kg]";
     part(RATE_HEAD, rate_caps.c_str(), 2, 3, RIN, ROUT);
     part(CUM_HEAD, cum_caps.c_str(), 0, 1, CIN, COUT);
+    // A step whose rates do not balance after its flow solution is named.
+    const double rate_discrepancy = discrepancy(RIN, ROUT);
+    if (std::abs(rate_discrepancy) > UNBALANCED_PERCENT) {
+        const std::string warning = common::format_line(UNBALANCED, {KSTP, KPER, rate_discrepancy});
+        common::console::write_line(warning);
+        out(warning);
+    }
 
     const int unit = st.BILANZCOM.FLOWRATEUNIT;
     if (HEADERFLAG == 0) {

@@ -229,6 +229,8 @@ struct Step {
         a.SA = f.SVALUES;
         a.IA = f.ICOLIDX;
         a.rhs = w.rhs, a.x0 = w.x0, a.rhsout = w.rhsout, a.residual = w.residual;
+        // The solver's search directions are free while the rows are built.
+        a.rho = w.p, a.eta = w.pt;
         a.CF = f.FACE1;
         a.GF = f.FACE2;
         return a;
@@ -286,7 +288,7 @@ struct Step {
     // Returns false when the solve failed.
     bool solve(const FlowSystemArrays& a, int& iterations) {
         const double target = epsP / 10.0;
-        const SolverWork work{w.p, w.pt, w.r, w.rt, w.z, w.zt};
+        const SolverWork work = w.solver_work();
         if (retries == 0) soltol = st.STOFFDAT.EPSTHR[0];
         for (int t = 1;; ++t) {
             const double conv =
@@ -1059,15 +1061,45 @@ void Step::run() {
 
 }  // namespace
 
-void size_coupled_step_work(const State& st, CoupledStepWork& w) {
+void size_coupled_step_work(State& st, CoupledStepWork& w) {
     const auto& sc = st.STEUERCOM;
+    FELDDESK& f = st.FELDDESK;
     const std::size_t n = std::size_t(sc.NCELL);
     const std::size_t nunk = std::size_t(std::max(sc.NUNK, sc.NCELL));
-    for (auto* v : {&w.rhs, &w.x0, &w.rhsout, &w.residual, &w.x, &w.acc, &w.p, &w.pt, &w.r, &w.rt,
-                    &w.z, &w.zt})
-        v->assign(nunk, 0.0);
-    for (auto* v : {&w.plpass, &w.pgpass, &w.plit, &w.pgit, &w.swit}) v->assign(n, 0.0);
-    for (auto* v : {&w.jperturb, &w.jresidual}) v->assign(nunk, 0.0);
+    const int np = sc.NPhase;
+    // The table's vectors of the flow system, one value per unknown (SYSVEC6
+    // two); the two-phase SYSAUX holds two.
+    for (auto* v : {&f.SYSVEC1, &f.SYSVEC2, &f.SYSVEC3, &f.SYSVEC4, &f.SYSVEC5, &f.SYSVEC7,
+                    &f.SYSAUX})
+        if (v->size() < nunk) v->assign(nunk, 0.0);
+    if (f.SYSVEC6.size() < 2 * nunk) f.SYSVEC6.assign(2 * nunk, 0.0);
+    w.rhs = std::span<double>(f.SYSVEC1).first(nunk);
+    w.x0 = std::span<double>(f.SYSVEC2).first(nunk);
+    w.rhsout = std::span<double>(f.SYSVEC3).first(nunk);
+    w.residual = std::span<double>(f.SYSVEC4).first(nunk);
+    w.x = std::span<double>(f.SYSVEC5).first(nunk);
+    w.p = std::span<double>(f.SYSVEC6).first(nunk);
+    w.pt = std::span<double>(f.SYSVEC6).subspan(nunk, nunk);
+    w.r = std::span<double>(f.SYSVEC7).first(nunk);
+    w.z = std::span<double>(f.SYSAUX).first(nunk);
+    // A liquid run without transport solves symmetric systems only: the
+    // conjugate-gradient iteration needs no shadow vectors.
+    const bool shadows = np != 0 || st.SCHALTER.TRANS == 'y' || st.STOFFDAT.TRANSSTART > 0.0;
+    for (auto* v : {&w.rt, &w.zt}) v->assign(shadows ? nunk : 1, 0.0);
+    w.pivots.assign(nunk, 0.0);
+    w.acc.assign(np >= 2 ? nunk : 1, 0.0);
+    w.plpass.assign(n, 0.0);
+    w.plit.assign(n, 0.0);
+    w.pgpass.assign(np >= 1 ? n : 1, 0.0);
+    w.pgit.assign(np >= 1 ? n : 1, 0.0);
+    w.swit.assign(np >= 2 ? n : 1, 0.0);
+    // Half the off-diagonal room of the system's storage: a symmetric
+    // system (single-phase flow) has at most that many upper entries.
+    const std::size_t half = np <= 1 ? std::size_t(std::max(0, sc.NMAT - sc.NUNK)) / 2 + 1 : 1;
+    w.upper.assign(half, 0.0);
+    w.upper_column.assign(half, 0);
+    w.upper_start.assign(np <= 1 ? nunk + 1 : 1, 0);
+    for (auto* v : {&w.jperturb, &w.jresidual}) v->assign(np >= 2 ? nunk : 1, 0.0);
     for (auto* v : {&w.jwork1, &w.jwork2, &w.jwork3}) v->assign(24, 0.0);
     w.jrecord.assign(14, 0.0);
     w.courant_work.assign(8 * n, 0.0);

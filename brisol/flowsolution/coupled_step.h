@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "brisol/flowsolution/sparse_solver.h"
 #include "brisol/flowsolution/step_control.h"
 #include "brisol/flowsolution/transport_pass.h"
 #include "brisol/model/property_records.h"
@@ -17,13 +18,20 @@
 namespace brisol {
 
 /// Work vectors and kept values of the coupled step, sized once for the run by
-/// size_coupled_step_work (nothing is allocated inside a time step).
+/// size_coupled_step_work (nothing is allocated inside a time step). The
+/// system and solver vectors are the array table's SYSVEC vectors (one value
+/// per unknown); the vectors below them are the coupled step's own, sized by
+/// what the phase model and the transport need (one element where unused).
 struct CoupledStepWork {
-    std::vector<double> rhs, x0, rhsout, residual, x, acc;  ///< flow system vectors
-    std::vector<double> p, pt, r, rt, z, zt;                ///< solver work vectors
-    std::vector<double> plpass, pgpass;                     ///< pass copies of the pressures
-    std::vector<double> plit, pgit, swit;                   ///< iteration bases
-    std::vector<double> jperturb, jresidual;                ///< Newton perturbation and residual
+    std::span<double> rhs, x0, rhsout, residual, x;  ///< flow system vectors (SYSVEC1..5)
+    std::span<double> p, pt, r, z;  ///< solver work (the halves of SYSVEC6, SYSVEC7, SYSAUX)
+    std::vector<double> rt, zt, pivots;          ///< further solver work
+    std::vector<double> acc;                     ///< Newton accumulator (two-phase)
+    std::vector<double> upper;                   ///< upper entries of a symmetric system
+    std::vector<int> upper_column, upper_start;  ///< their columns and row starts
+    std::vector<double> plpass, pgpass;          ///< pass copies of the pressures
+    std::vector<double> plit, pgit, swit;        ///< iteration bases
+    std::vector<double> jperturb, jresidual;     ///< Newton perturbation and residual
     std::vector<double> jwork1, jwork2, jwork3, jrecord;    ///< Newton row work and row buffer
     std::vector<double> courant_work;                       ///< 8 x NCELL Courant slices
     std::vector<int> zmark;                                 ///< Courant work marks
@@ -35,10 +43,16 @@ struct CoupledStepWork {
     int solver_events = 0;      ///< solver-accuracy events of the run
     int dry_cells = 0;          ///< dry-cell switches of the liquid model in this pass
     int lowp_cells = 0;         ///< cells with gas pressure below 10 Pa, last write-back
+
+    /// The solver's work vectors.
+    SolverWork solver_work() {
+        return {p, pt, r, rt, z, zt, pivots, upper, upper_column, upper_start};
+    }
 };
 
-/// Sizes the work vectors for the grid, the phase model and the lists.
-void size_coupled_step_work(const State& st, CoupledStepWork& w);
+/// Binds the system and solver vectors to the array table and sizes the
+/// work vectors for the grid, the phase model, the transport and the lists.
+void size_coupled_step_work(State& st, CoupledStepWork& w);
 
 /// What the coupled step calls in other subsystems; the time-step driver fills
 /// the table. `transport` returns true when it shortened the part step and the

@@ -74,8 +74,18 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     const std::span<const double> pl(lv.PL.data(), lv.PL.size());
     const std::span<const double> plold(lv.PLold.data(), lv.PLold.size());
 
-    auto rho_of = [&](int m) { return rhol(st, pt, pl, m, lv.C); };
-    auto eta_of = [&](int m) { return etal(st, pt, pl, m, lv.C); };
+    // Density and viscosity of the iterate, evaluated once per cell: each
+    // face and list term of the cell reads them.
+    VERIFY(a.rho.size() >= std::size_t(n) && a.eta.size() >= std::size_t(n),
+           "FLOWROW1PH: cell work shorter than the grid");
+    for (int m = 1; m <= n; ++m) {
+        if (at(code, m) == 0) continue;
+        at(a.rho, m) = rhol(st, pt, pl, m, lv.C);
+        at(a.eta, m) = etal(st, pt, pl, m, lv.C);
+    }
+    const std::span<const double> rho_cell = a.rho, eta_cell = a.eta;
+    auto rho_of = [&](int m) { return at(rho_cell, m); };
+    auto eta_of = [&](int m) { return at(eta_cell, m); };
     // Horizontal face: permeabilities in series over the extents `ext`.
     auto horizontal = [&](int m, int nb, std::span<const double> ext, double fm, double am,
                           double rho, double eta, double& C, double& Gv) {
@@ -89,8 +99,12 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         Gv = (at(geo.ZCENTRE, nb) - at(geo.ZCENTRE, m)) * G * C * rbar;
     };
 
-    // Pass 1: cell terms and face values.
-    for (int m = 1; m <= n; ++m) {
+    // Pass 1: cell terms and face values, cells in cell order.
+    int m = 0;
+    for (int k = 1; k <= g.nlay; ++k)
+    for (int i = 1; i <= g.nrow; ++i)
+    for (int j = 1; j <= g.ncol; ++j) {
+        ++m;
         if (at(code, m) == 0) continue;
         const double rho = rho_of(m);
         const double rho_old = rhol(st, pt, plold, m, lv.Cold);
@@ -112,7 +126,6 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             at(a.x0, m) = p_old;
             if (st.SCHALTER.TRANS == 'y')
                 r += (rhol(st, pt, plold, m, lv.C) - rho_old) * S2 * btw / dt;
-            const int i = g.row(m), j = g.column(m), k = g.layer(m);
             const int areal = (i - 1) * g.ncol + j;
             if (st.PAKETCOM.RCHON) {
                 const int layer = g.nlay < 2 ? 1 : at(ar.IRCH, areal);
@@ -142,13 +155,13 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             at(a.SA, m) = diag;
             at(a.rhs, m) = r;
         }
-        if (g.row(m) < g.nrow && at(code, m + g.ncol) != 0)
+        if (i < g.nrow && at(code, m + g.ncol) != 0)
             horizontal(m, m + g.ncol, geo.DELC, at(f.fy, m), at(f.ay, m), rho, eta, at(Cy, m),
                        at(Gy, m));
-        if (g.column(m) < g.ncol && at(code, m + 1) != 0)
+        if (j < g.ncol && at(code, m + 1) != 0)
             horizontal(m, m + 1, geo.DELR, at(f.fx, m), at(f.ax, m), rho, eta, at(Cx, m),
                        at(Gx, m));
-        if (g.layer(m) < g.nlay && at(code, m + g.ncol * g.nrow) != 0) {
+        if (k < g.nlay && at(code, m + g.ncol * g.nrow) != 0) {
             const int nb = m + g.ncol * g.nrow;
             const double rn = rho_of(nb), en = eta_of(nb);
             const double dm = at(geo.THICK, m), dn = at(geo.THICK, nb);
@@ -160,41 +173,55 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     }
 
     // Pass 2: rows. Slots q..q+5: layer above, previous row, previous column,
-    // next column, next row, layer below.
+    // next column, next row, layer below. Cells in cell order, the position
+    // in the grid counted along (no divisions per cell).
     at(a.IA, 1) = n + 2;
-    const std::span<const int> lists(a.neighbours.data(), a.neighbours.size());
-    auto list = [&](int d, int m) { return lists[std::size_t((d - 1) * n + m - 1)]; };
-    for (int m = 1; m <= n; ++m) {
-        const int q = at(a.IA, m);
-        at(a.IA, m + 1) = q + 6;
-        if (at(code, m) <= 0) continue;
-        double diag = at(a.SA, m);
-        double r = at(a.rhs, m);
-        auto faces = [&](std::span<double> Cv, std::span<double> Gv, int step, bool has_prev,
-                         bool has_next, int prev_slot, int next_slot, int prev_list,
-                         int next_list) {
-            diag -= at(Cv, m);
-            r -= at(Gv, m);
-            if (has_prev) {
-                const int nb = m - step;
-                diag -= at(Cv, nb);
-                r += at(Gv, nb);
-                at(a.SA, q + prev_slot) = at(Cv, nb);
-                at(a.IA, q + prev_slot) = list(prev_list, m);
-                if (at(code, nb) < 0) r -= at(Cv, nb) * at(plold, nb);
+    VERIFY(a.neighbours.size() >= std::size_t(6 * n), "FLOWROW1PH: neighbour lists too short");
+    const int* lists = a.neighbours.data();
+    const int* ib = a.IBOUND.data();
+    const double* po = plold.data();
+    double* SA = a.SA.data();
+    int* IA = a.IA.data();
+    const int layer_cells = g.ncol * g.nrow;
+    // One direction's two faces of cell c (0-based): the face to the next
+    // cell (stored at c) and the face to the previous cell (stored there).
+    auto faces = [&](int c, int q, double& diag, double& r, const double* Cv, const double* Gv,
+                     int step, bool has_prev, bool has_next, int prev_slot, int next_slot,
+                     int prev_list, int next_list) {
+        diag -= Cv[c];
+        r -= Gv[c];
+        if (has_prev) {
+            const int nb = c - step;
+            diag -= Cv[nb];
+            r += Gv[nb];
+            SA[q + prev_slot - 1] = Cv[nb];
+            IA[q + prev_slot - 1] = lists[(prev_list - 1) * n + c];
+            if (ib[nb] < 0) r -= Cv[nb] * po[nb];
+        }
+        if (has_next) {
+            const int nb = c + step;
+            SA[q + next_slot - 1] = Cv[c];
+            IA[q + next_slot - 1] = lists[(next_list - 1) * n + c];
+            if (ib[nb] < 0) r -= Cv[c] * po[nb];
+        }
+    };
+    int c = 0;
+    for (int k = 1; k <= g.nlay; ++k) {
+        for (int i = 1; i <= g.nrow; ++i) {
+            for (int j = 1; j <= g.ncol; ++j, ++c) {
+                const int q = IA[c];
+                IA[c + 1] = q + 6;
+                if (ib[c] <= 0) continue;
+                double diag = SA[c];
+                double r = a.rhs[std::size_t(c)];
+                faces(c, q, diag, r, Cy.data(), Gy.data(), g.ncol, i > 1, i < g.nrow, 1, 4, 1, 2);
+                faces(c, q, diag, r, Cx.data(), Gx.data(), 1, j > 1, j < g.ncol, 2, 3, 3, 4);
+                faces(c, q, diag, r, Cz.data(), Gz.data(), layer_cells, k > 1, k < g.nlay, 0, 5,
+                      5, 6);
+                SA[c] = diag;
+                a.rhs[std::size_t(c)] = r;
             }
-            if (has_next) {
-                const int nb = m + step;
-                at(a.SA, q + next_slot) = at(Cv, m);
-                at(a.IA, q + next_slot) = list(next_list, m);
-                if (at(code, nb) < 0) r -= at(Cv, m) * at(plold, nb);
-            }
-        };
-        faces(Cy, Gy, g.ncol, g.row(m) > 1, g.row(m) < g.nrow, 1, 4, 1, 2);
-        faces(Cx, Gx, 1, g.column(m) > 1, g.column(m) < g.ncol, 2, 3, 3, 4);
-        faces(Cz, Gz, g.ncol * g.nrow, g.layer(m) > 1, g.layer(m) < g.nlay, 0, 5, 5, 6);
-        at(a.SA, m) = diag;
-        at(a.rhs, m) = r;
+        }
     }
 
     // Pass 3: wells, drains, rivers, head-dependent boundaries.

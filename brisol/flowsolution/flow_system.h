@@ -89,6 +89,7 @@ struct FlowSystemArrays {
     std::span<double> GF;      ///< face gravity terms, same blocks (kg/s; FACE2)
     std::span<double> rhsout;  ///< right-hand side handed to the solver
     std::span<double> residual;  ///< residual of the current iterate
+    std::span<double> rho, eta;  ///< cell work: liquid density and viscosity of the iterate
     int ngg = 0;                 ///< total number of unknowns
     int last = 0;                ///< last used position of the compacted storage
     int headwells = 0;           ///< head-controlled well terms (the coupled step's counter)

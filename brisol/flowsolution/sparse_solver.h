@@ -1,4 +1,4 @@
-// Row-indexed sparse storage and the Jacobi-preconditioned biconjugate-gradient
+// Row-indexed sparse storage and the preconditioned biconjugate-gradient
 // solver of every linear system of the coupled step.
 //
 // Storage (1-based in the comments, element [k - 1] holds position k): SA(1..n)
@@ -12,15 +12,29 @@
 
 namespace brisol {
 
-/// The caller's six work vectors of the solver (n doubles each; the SYSVEC vectors).
+/// The caller's work vectors of the solver (n doubles each; the SYSVEC vectors).
 struct SolverWork {
-    std::span<double> p;   ///< search direction
-    std::span<double> pt;  ///< shadow search direction
-    std::span<double> r;   ///< residual
-    std::span<double> rt;  ///< shadow residual
-    std::span<double> z;   ///< preconditioned residual; A p during a step
-    std::span<double> zt;  ///< preconditioned shadow residual; A^T p~ during a step
+    std::span<double> p;       ///< search direction
+    std::span<double> pt;      ///< shadow search direction
+    std::span<double> r;       ///< residual
+    std::span<double> rt;      ///< shadow residual
+    std::span<double> z;       ///< preconditioned residual; A p during a step
+    std::span<double> zt;      ///< preconditioned shadow residual; A^T p~ during a step
+    std::span<double> pivots;  ///< inverse pivots of the incomplete factorisation
+    /// A symmetric system's strictly upper entries by rows (values, 0-based
+    /// columns, n + 1 row starts), which the conjugate-gradient iteration
+    /// reads in place of the whole matrix; too short for a system: unused.
+    std::span<double> upper = {};
+    std::span<int> upper_column = {};
+    std::span<int> upper_start = {};
 };
+
+/// The solver's end test asks besides the change test that every row's
+/// residual |b - A x| lies below SOLVER_RESIDUAL_REDUCTION times the start
+/// residual's largest value, or below the flow that SOLVER_ROW_RESIDUAL times
+/// the change tolerance in the row's own unknown drives (|a_ii| tolAbs / 10).
+inline constexpr double SOLVER_RESIDUAL_REDUCTION = 1.0E-5;
+inline constexpr double SOLVER_ROW_RESIDUAL = 0.1;
 
 /// b = A x over n rows; stops the run when IA(1) is not n + 2.
 void DSPRSAX(std::span<const double> SA, std::span<const int> IA, std::span<const double> x,
@@ -40,10 +54,14 @@ void BCGPRECOND(int n, std::span<const double> b, std::span<double> x, std::span
 /// |itol| > 3: the largest |x(i)|; otherwise the Euclidean norm (0 for n <= 0).
 double VNORM(int n, std::span<const double> x, int itol);
 
-/// Solves A x = b from the start vector x. Converged when the largest change
-/// dxMax < tolAbs, or xMax < xLimit and dxMax < xMax / 100. code: iterations k,
-/// itmax + 1 (last iteration ended with dxMax <= tolAbs), -itmax, or -88888
-/// (an unknown became NaN; reported naming equation kc). L = IA(n + 1) - 1.
+/// Solves A x = b from the start vector x, preconditioned with the incomplete
+/// factorisation (P + L) P^-1 (P + U) of A's own entries (conjugate gradients
+/// when A is symmetric, else biconjugate gradients). Converged when the
+/// largest change dxMax < tolAbs, or xMax < xLimit and dxMax < xMax / 100,
+/// and the residual is down (see SOLVER_RESIDUAL_REDUCTION). code:
+/// iterations k, itmax + 1 (the last iteration ended with dxMax <= tolAbs and
+/// the residual down), -itmax, or
+/// -88888 (an unknown became NaN; reported naming equation kc). L = IA(n + 1) - 1.
 void LBCGSOLVE(State& st, int n, std::span<const double> b, std::span<double> x,
                std::span<const double> SA, std::span<const int> IA, int& code,
                const SolverWork& work, double tolAbs, double& xMax, double& dxMax, double xLimit,

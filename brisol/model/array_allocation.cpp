@@ -136,7 +136,8 @@ void allocate_common_arrays(State& state) {
     allocate(f.FELD095, 7);
     allocate(f.FELD092, 1);
     allocate(f.FELD107, 1);
-    allocate(f.ICELL12, 12 * N);
+    // The twelve neighbour lists of both phases serve the two-phase numbering only.
+    allocate(f.ICELL12, sc.NPhase >= 2 ? 12 * N : 1);
     allocate(f.ICELLWK, N);
     allocate(f.STRT, 2 * N);
     allocate(f.FELD050, N);
@@ -174,8 +175,9 @@ void allocate_common_arrays(State& state) {
     allocate(f.TRPY, NLAY);
     allocate(f.FELD128, 2 * N);
     allocate(f.lmphreeq, 2 * N);
-    allocate(f.FELD037, NC);
-    allocate(f.FELD036, NC);
+    // No routine reads or writes entries 37 and 36.
+    allocate(f.FELD037, 1);
+    allocate(f.FELD036, 1);
     allocate(f.PORIMM, N);
     allocate(f.RPDOM, 3 * N);
     allocate(f.PHRVALUES, 1);

@@ -1,6 +1,6 @@
-// Saturated thickness h = clamp((p - 1e5) / (rho g) + dz / 2, 0, dz) and the
-// liquid storage terms: water-table storage below a saturated fraction of
-// 0.95, blended linearly into elastic storage up to full saturation.
+// The storage terms of a liquid cell: water-table storage below a saturated
+// fraction of 0.95 of the old level, blended linearly into elastic storage up
+// to full saturation.
 #include "brisol/properties/liquid_storage.h"
 
 #include <algorithm>
@@ -18,10 +18,6 @@ double saturated_fraction(double b, double dz) {
 }
 
 }  // namespace
-
-double liquid_saturated_thickness(double dz, double p, double rho) {
-    return std::clamp(dz / 2.0 + (p - 1.0E5) / (rho * G), 0.0, dz);
-}
 
 LiquidStorage liquid_storage(double S1, double S2, double rho0, double delc, double delr,
                              double rho, double rho_old, double drho_dp, double dz, double p_old,

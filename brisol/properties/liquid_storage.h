@@ -1,12 +1,18 @@
-// Storage of a liquid cell: its saturated thickness at a pressure and the
-// storage terms of its row, shared by the flow rows and the fluid budget.
+// Storage of a liquid cell: its saturated thickness at a pressure (inline: the
+// flow rows and face sections call it per cell) and the storage terms of its
+// row, shared by the flow rows and the fluid budget.
 #pragma once
+
+#include <algorithm>
 
 namespace brisol {
 
 /// Saturated thickness (m) of a cell of thickness dz at pressure p (Pa) and
-/// liquid density rho: the water level above mid-cell, held within the cell.
-double liquid_saturated_thickness(double dz, double p, double rho);
+/// liquid density rho: the water level above mid-cell, held within the cell
+/// (g the single-precision 9.81).
+inline double liquid_saturated_thickness(double dz, double p, double rho) {
+    return std::clamp(dz / 2.0 + (p - 1.0E5) / (rho * 9.8100004196167), 0.0, dz);
+}
 
 /// Storage terms of one liquid cell in row form (diagonal in kg/(s Pa), right-hand side in kg/s).
 struct LiquidStorage {

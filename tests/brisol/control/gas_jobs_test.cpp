@@ -139,7 +139,7 @@ TEST_F(ClosedTwoPhaseBox, OneLongStepGrowsItsPartSteps) {
     double previous = 0.0, last = 1.0E5 / 10.0, longest = 0.0;
     for (const auto& row : obs) {
         const double part = row[0] - previous;
-        EXPECT_LE(part, 10.0 * last * (1.0 + 1.0E-9)) << row[0];
+        EXPECT_LE(part, 10.0 * last + 3.0E-5 * row[0]) << row[0];  // times of six digits
         longest = std::max(longest, part);
         previous = row[0];
         last = part;

@@ -315,6 +315,9 @@ TEST_F(BCF2BudgetTest, StorageOfTheSolvedRowEqualsTheRecharge) {
         f.x0 = x0;
         f.CF = cf;
         f.GF = gf;
+        std::vector<double> rho{0.0}, eta{0.0};
+        f.rho = rho;
+        f.eta = eta;
         const double DELT = 1.0;
         brisol::FLOWROW1PH(state, *pt, DELT * sc.SECPERUNIT, f);
         const double p = rhs[0] / sa[0];  // the row of a lone cell

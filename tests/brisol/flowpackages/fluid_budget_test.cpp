@@ -43,7 +43,7 @@ TEST_F(FluidBudgetTest, ListingBlocksAndFlowrateRows) {
     term(2, "          DRAINS", 0.0, 19.8, 0.0, 0.99);
     run(3);
     const std::vector<std::string> L = listing();
-    ASSERT_EQ(L.size(), 30u);
+    ASSERT_EQ(L.size(), 31u);
     const std::string blank37(37, ' ');
     EXPECT_EQ(L[2], "           TIME STEP FLUID MASS budget for entire model after STEP       17,"
                     " TIME STEP     2 IN STRESS PERIOD   3");
@@ -62,6 +62,11 @@ TEST_F(FluidBudgetTest, ListingBlocksAndFlowrateRows) {
     EXPECT_EQ(L[23], blank37 + "          DRAINS:   0.0000000E+00" + std::string(13, ' ') +
                          "  1.9800000E+01");
     EXPECT_EQ(L[28], std::string(40, ' ') + "           DISCREPANCY (PERCENT):    1.01    ");
+    // The rates miss their balance by more than 1 %: the step is named.
+    const std::string warning = " WARNING: time step    2 of stress period   3 not balanced, fluid"
+                                " mass discrepancy (PERCENT):   1.01     !";
+    EXPECT_EQ(L[30], warning);
+    EXPECT_EQ(console(), std::vector<std::string>{warning});
 
     const std::vector<std::string> F = flowrate();
     ASSERT_EQ(F.size(), 3u);
@@ -73,6 +78,24 @@ TEST_F(FluidBudgetTest, ListingBlocksAndFlowrateRows) {
     EXPECT_EQ(state.BILANZCOM.MASSBUDSTATE, -1);
     run(3);  // header once, one row per step
     EXPECT_EQ(flowrate().size(), 4u);
+}
+
+// A rate discrepancy above 1 % either way is reported on the console and in
+// the listing; one within 1 % (or in the cumulative masses only) is not.
+TEST_F(FluidBudgetTest, OnlyAStepWhoseRatesMissTheirBalanceIsReported) {
+    struct Case {
+        double rin, rout, cin, cout;
+        bool reported;
+    };
+    for (const Case& c : {Case{1.0, 0.995, 1.0, 1.0, false}, Case{1.0, 0.98, 1.0, 1.0, true},
+                          Case{0.98, 1.0, 1.0, 1.0, true}, Case{1.0, 1.0, 1.0, 0.5, false}}) {
+        const std::size_t before = console().size();
+        term(1, "     STORAGE-liq", c.cin, 0.0, c.rin, 0.0);
+        term(2, "          DRAINS", 0.0, c.cout, 0.0, c.rout);
+        run(3);
+        EXPECT_EQ(console().size() - before, c.reported ? 1u : 0u) << c.rin << " " << c.rout;
+        EXPECT_EQ(listing().back().find(" WARNING: time step") == 0, c.reported);
+    }
 }
 
 TEST_F(FluidBudgetTest, ZeroRatesGiveDiscrepancyZero) {

@@ -457,12 +457,14 @@ TEST_F(CoupledStepTest, TwoPhaseLadderOfStepReductions) {
     EXPECT_EQ(st->STEUERCOM.SUPPRESS, -1);
     EXPECT_EQ(f.IBOUND[n + 10], 1);  // the changed suppression took effect
     EXPECT_EQ(st->ZEITCOM.NUNKG, 11);
+    // The solver's own tolerance has followed eps-P down to 1e-32 Pa by then,
+    // which no change of a double meets: the last solves report the failure.
     const std::string tail =
         " WARNING: NO CONVERGENCE IN PRESSURE ITERATION, time step = 1.000E-08, drysup=    -1\n"
         " WARNING: Continued, but NO CONVERGENCE IN PRESSURE ITERATION, time =  0.000E+00, time step "
         "= 1.000E-08, drysup=    -1\n  WARNING: continue with not convergent solution !\n\n"
         "  Number of subtime steps too large, check the job input !\n"
-        "          part time step 1.000E-08, reductions 14, restricted by no restrict at cell k, "
+        "          part time step 1.000E-08, reductions 14, restricted by solverP-red at cell k, "
         "i, j =    0    0    0\n";
     EXPECT_EQ(out.substr(out.size() - std::min(out.size(), tail.size())), tail) << out;
 }

@@ -68,6 +68,8 @@ class FlowSystemTest : public FlowSolutionTest {
         gf.assign(3 * n, 0.0);
         rhsout.assign(n, 0.0);
         residual.assign(n, 0.0);
+        rho.assign(n, 0.0);
+        eta.assign(n, 0.0);
         x.assign(n, 0.0);
         areal.assign(n, 0.0);
         arealint.assign(n, 1);
@@ -101,6 +103,8 @@ class FlowSystemTest : public FlowSolutionTest {
         a.GF = gf;
         a.rhsout = rhsout;
         a.residual = residual;
+        a.rho = rho;
+        a.eta = eta;
         return a;
     }
 
@@ -113,8 +117,8 @@ class FlowSystemTest : public FlowSolutionTest {
         FLOWSYSTEM(*st, *pt, dt, a);
         ASSERT_EQ(st->STEUERCOM.IRETRYFLOW, 0);
         const auto n = std::size_t(a.ngg);
-        std::vector<std::vector<double>> w(6, std::vector<double>(n));
-        const SolverWork work{w[0], w[1], w[2], w[3], w[4], w[5]};
+        std::vector<std::vector<double>> w(7, std::vector<double>(n));
+        const SolverWork work{w[0], w[1], w[2], w[3], w[4], w[5], w[6]};
         std::fill(x.begin(), x.end(), 0.0);
         int code = 0;
         double xMax = 0.0, dxMax = 0.0;
@@ -139,7 +143,7 @@ class FlowSystemTest : public FlowSolutionTest {
     }
 
     std::vector<double> delc, delr, thick, z, perm, plold, pl, conc, ones, ay, ax, az, btw, s1, s2,
-        sa, rhs, x0, cf, gf, rhsout, residual, x, areal, well, drain, river, ghb, rech, evtr, surf,
+        sa, rhs, x0, cf, gf, rhsout, residual, rho, eta, x, areal, well, drain, river, ghb, rech, evtr, surf,
         exdp;
     std::vector<int> ibound, irock, flag, lists, ia, arealint;
     FlowSystemArrays a;

@@ -66,37 +66,98 @@ Dense tridiagonal(int n) {
     return A;
 }
 
-// Iterates x_1, x_2, ... of Jacobi-preconditioned conjugate gradients from x0.
-std::vector<std::vector<double>> pcg_iterates(const Dense& A, const std::vector<double>& b,
-                                              std::vector<double> x, int count) {
+// Inverse of M by Gauss-Jordan elimination with partial pivoting.
+Dense inverse(Dense M) {
+    const std::size_t n = M.size();
+    Dense I(n, std::vector<double>(n, 0.0));
+    for (std::size_t i = 0; i < n; ++i) I[i][i] = 1.0;
+    for (std::size_t c = 0; c < n; ++c) {
+        std::size_t piv = c;
+        for (std::size_t r = c + 1; r < n; ++r)
+            if (std::abs(M[r][c]) > std::abs(M[piv][c])) piv = r;
+        std::swap(M[c], M[piv]);
+        std::swap(I[c], I[piv]);
+        const double d = M[c][c];
+        for (std::size_t k = 0; k < n; ++k) M[c][k] /= d, I[c][k] /= d;
+        for (std::size_t r = 0; r < n; ++r) {
+            if (r == c || M[r][c] == 0.0) continue;
+            const double f = M[r][c];
+            for (std::size_t k = 0; k < n; ++k) M[r][k] -= f * M[c][k], I[r][k] -= f * I[c][k];
+        }
+    }
+    return I;
+}
+
+// The preconditioner of the solver, formed densely: pivots P_i = a_ii - sum
+// over k < i of a_ik (a_ki + f_k) / P_k (f_k the other upper entries of row
+// k), a pivot changing sign or below a hundredth of its diagonal replaced by
+// the diagonal, and M = (P + L) P^-1 (P + U).
+Dense preconditioner(const Dense& A) {
+    const std::size_t n = A.size();
+    std::vector<double> P(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        double d = A[i][i];
+        for (std::size_t k = 0; k < i; ++k) {
+            if (A[i][k] == 0.0) continue;
+            double fill = 0.0;
+            for (std::size_t j = k + 1; j < n; ++j)
+                if (j != i) fill += A[k][j];
+            d -= A[i][k] * (A[k][i] + fill) / P[k];
+        }
+        if (!(d * A[i][i] > 0.0) || std::abs(d) < 0.01 * std::abs(A[i][i])) d = A[i][i];
+        P[i] = d;
+    }
+    Dense lower(n, std::vector<double>(n, 0.0)), upper = lower, M = lower;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) {
+            if (j < i) lower[i][j] = A[i][j];
+            if (j > i) upper[i][j] = A[i][j];
+            if (j == i) lower[i][j] = upper[i][j] = P[i];
+        }
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j)
+            for (std::size_t k = 0; k < n; ++k) M[i][j] += lower[i][k] * upper[k][j] / P[k];
+    return M;
+}
+
+// One iterate of the reference iteration: the unknowns and the residual.
+struct Iterate {
+    std::vector<double> x, r;
+};
+
+// Iterates 1, 2, ... of the preconditioned biconjugate-gradient iteration
+// (r~ = r; on a symmetric matrix the conjugate-gradient iteration) from x.
+std::vector<Iterate> reference_iterates(const Dense& A, const std::vector<double>& b,
+                                        std::vector<double> x, int count) {
     const std::size_t n = b.size();
-    std::vector<double> r = b, z(n), p(n);
+    const Dense Minv = inverse(preconditioner(A));
+    std::vector<double> r = b, p(n), pt(n);
     const std::vector<double> Ax = dense_product(A, x, false);
     for (std::size_t i = 0; i < n; ++i) r[i] -= Ax[i];
-    auto precond = [&] {
-        for (std::size_t i = 0; i < n; ++i) z[i] = r[i] / A[i][i];
-    };
-    precond();
-    p = z;
-    double rz = 0.0;
-    for (std::size_t i = 0; i < n; ++i) rz += r[i] * z[i];
-    std::vector<std::vector<double>> out;
+    std::vector<double> rt = r;
+    std::vector<Iterate> out;
+    double rho_prev = 0.0;
     for (int k = 0; k < count; ++k) {
-        const std::vector<double> Ap = dense_product(A, p, false);
-        double pAp = 0.0;
-        for (std::size_t i = 0; i < n; ++i) pAp += p[i] * Ap[i];
-        const double alpha = pAp != 0.0 ? rz / pAp : 0.0;
+        const std::vector<double> z = dense_product(Minv, r, false);
+        const std::vector<double> zt = dense_product(Minv, rt, true);
+        double rho = 0.0;
+        for (std::size_t i = 0; i < n; ++i) rho += z[i] * rt[i];
+        const double beta = k == 0 ? 0.0 : rho / rho_prev;
+        for (std::size_t i = 0; i < n; ++i) {
+            p[i] = z[i] + beta * p[i];
+            pt[i] = zt[i] + beta * pt[i];
+        }
+        rho_prev = rho;
+        const std::vector<double> q = dense_product(A, p, false), qt = dense_product(A, pt, true);
+        double sigma = 0.0;
+        for (std::size_t i = 0; i < n; ++i) sigma += q[i] * pt[i];
+        const double alpha = sigma != 0.0 ? rho / sigma : 0.0;
         for (std::size_t i = 0; i < n; ++i) {
             x[i] += alpha * p[i];
-            r[i] -= alpha * Ap[i];
+            r[i] -= alpha * q[i];
+            rt[i] -= alpha * qt[i];
         }
-        out.push_back(x);
-        precond();
-        double rz_new = 0.0;
-        for (std::size_t i = 0; i < n; ++i) rz_new += r[i] * z[i];
-        const double beta = rz != 0.0 ? rz_new / rz : 0.0;
-        rz = rz_new;
-        for (std::size_t i = 0; i < n; ++i) p[i] = z[i] + beta * p[i];
+        out.push_back({x, r});
     }
     return out;
 }
@@ -126,9 +187,15 @@ class SolverTest : public FlowSolutionTest {
                  double tolAbs, double xLimit, int itmax, std::vector<double> offset = {},
                  int useOffset = -1) {
         const auto n = std::size_t(s.n);
-        work.assign(6, std::vector<double>(n, -7.0));  // contents on entry do not matter
+        work.assign(7, std::vector<double>(n, -7.0));  // contents on entry do not matter
         if (offset.empty()) offset.assign(n, 0.0);
-        SolverWork w{work[0], work[1], work[2], work[3], work[4], work[5]};
+        SolverWork w{work[0], work[1], work[2], work[3], work[4], work[5], work[6]};
+        if (compact) {
+            upper.assign(s.SA.size(), -7.0);
+            upper_column.assign(s.SA.size(), -7);
+            upper_start.assign(n + 1, -7);
+            w.upper = upper, w.upper_column = upper_column, w.upper_start = upper_start;
+        }
         Result r;
         LBCGSOLVE(*st, s.n, b, x, s.SA, s.IA, r.code, w, tolAbs, r.xMax, r.dxMax, xLimit, s.L,
                   int(s.SA.size()), itmax, 0, offset, useOffset);
@@ -137,6 +204,9 @@ class SolverTest : public FlowSolutionTest {
     }
 
     std::vector<std::vector<double>> work;
+    bool compact = false;  // hand the solver the upper arrays of a symmetric system
+    std::vector<double> upper;
+    std::vector<int> upper_column, upper_start;
 };
 
 TEST_F(SolverTest, ProductsMatchDenseProductsWithUnorderedRows) {
@@ -197,64 +267,167 @@ TEST_F(SolverTest, PreconditionerAndNorms) {
         EXPECT_DOUBLE_EQ(VNORM(c.n, v, c.itol), c.expected) << c.n << " " << c.itol;
 }
 
-TEST_F(SolverTest, SolverCases) {
+// The rows of a flow system on an nx x ny grid: face conductances c
+// between neighbours, storage s on the diagonal, negative diagonal as in
+// the flow rows (sum of inflows minus storage change).
+Dense flow_rows(int nx, int ny, double c, double s) {
+    const int n = nx * ny;
+    Dense A(std::size_t(n), std::vector<double>(std::size_t(n), 0.0));
+    for (int i = 0; i < n; ++i) {
+        const int x = i % nx, y = i / nx;
+        double& d = A[std::size_t(i)][std::size_t(i)];
+        d = -s;
+        for (const int j : {x > 0 ? i - 1 : -1, x + 1 < nx ? i + 1 : -1, y > 0 ? i - nx : -1,
+                            y + 1 < ny ? i + nx : -1}) {
+            if (j < 0) continue;
+            A[std::size_t(i)][std::size_t(j)] = c;
+            d -= c;
+        }
+    }
+    return A;
+}
+
+// The code the solver returns for the reference iterates: the first
+// iteration whose change passes the change test and whose rows all have a
+// residual below the larger of 1e-5 of the start residual's largest value
+// and a tenth of tolAbs times the diagonal; after itmax + 1 iterations
+// itmax + 1 or -itmax.
+int expected_code(const Dense& A, const std::vector<double>& b, const std::vector<double>& x0,
+                  const std::vector<Iterate>& it, double tolAbs, double xLimit, int itmax) {
+    const std::vector<double> Ax = dense_product(A, x0, false);
+    double r0 = 0.0, dmax = 0.0;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        r0 = std::max(r0, std::abs(b[i] - Ax[i]));
+        dmax = std::max(dmax, std::abs(A[i][i]));
+    }
+    const double limit =
+        std::max(SOLVER_RESIDUAL_REDUCTION * r0, 1.0E-13 * dmax * std::max(largest(x0), 1.0));
+    std::vector<double> prev = x0;
+    for (int k = 1; k <= itmax + 1; ++k) {
+        const Iterate& c = it.at(std::size_t(k - 1));
+        const double dx = largest_change(c.x, prev), xm = largest(c.x);
+        prev = c.x;
+        bool balanced = true;
+        for (std::size_t i = 0; i < b.size(); ++i)
+            if (std::abs(c.r[i]) > std::max(limit, SOLVER_ROW_RESIDUAL * tolAbs * std::abs(A[i][i])))
+                balanced = false;
+        const bool change = dx < tolAbs || (xm < xLimit && dx < xm / 100.0);
+        if (k <= itmax && balanced && change) return k;
+        if (k == itmax + 1) return dx <= tolAbs && balanced ? itmax + 1 : -itmax;
+    }
+    return 0;
+}
+
+// The symmetric flow rows and a non-symmetric system (an upwinded
+// advection term beside the conductances), stored with their rows in
+// rising and in falling column order, with and without the upper arrays
+// for a symmetric system: every code, iterate and result of the sparse
+// solver is that of the dense reference iteration.
+TEST_F(SolverTest, SolverFollowsTheReferenceIteration) {
+    Dense advection = flow_rows(4, 3, 1.0, 0.05);
+    for (std::size_t i = 1; i < advection.size(); ++i) {
+        advection[i][i - 1] += 0.6;  // inflow from the previous cell
+        advection[i - 1][i - 1] -= 0.6;
+    }
+    const Dense flow = flow_rows(5, 4, 2.0E-4, 1.0E-6);
+    for (const Dense* A : std::initializer_list<const Dense*>{&flow, &advection}) {
+        const std::size_t n = A->size();
+        std::vector<double> exact(n);
+        for (std::size_t i = 0; i < n; ++i) exact[i] = 100.0 + double(i * i % 7) - 3.0 * double(i);
+        const std::vector<double> b = dense_product(*A, exact, false);
+        const std::vector<double> zero(n, 0.0);
+        const std::vector<Iterate> it = reference_iterates(*A, b, zero, int(n) + 3);
+        for (int variant = 0; variant < 4; ++variant) {
+            const bool reverse = variant % 2 == 1;
+            compact = variant >= 2;
+            SCOPED_TRACE(std::string(A == &flow ? "flow" : "advection") +
+                         (reverse ? ", falling columns" : "") + (compact ? ", upper arrays" : ""));
+            const Sparse s = to_sparse(*A, reverse);
+            // Solved to the exact values (near the tolerance rounding may
+            // shift the last iteration by one).
+            Result r = solve(s, b, zero, 1.0E-10, 0.0, 2000);
+            EXPECT_NEAR(r.code, expected_code(*A, b, zero, it, 1.0E-10, 0.0, 2000), 1);
+            EXPECT_GE(r.code, 1);
+            for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR(r.x[i], exact[i], 1.0E-7) << i;
+            // A start vector that solves the system: one iteration without change.
+            r = solve(s, b, exact, 1.0E-9, 0.0, 2000);
+            EXPECT_EQ(r.code, 1);
+            EXPECT_NEAR(r.dxMax, 0.0, 1.0E-9);
+            // Small itmax: itmax + 1 iterations, the reference's third iterate, -itmax.
+            r = solve(s, b, zero, 1.0E-14, 0.0, 2);
+            EXPECT_EQ(r.code, -2);
+            for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR(r.x[i], it[2].x[i], 1.0E-9) << i;
+            EXPECT_NEAR(r.dxMax, largest_change(it[2].x, it[1].x), 1.0E-9);
+            // The change tolerance between two iterates' changes, and the
+            // relative criterion alone: the codes of the reference.
+            for (int k = 1; k + 1 < 5; ++k) {
+                const double dk = largest_change(it[std::size_t(k)].x, it[std::size_t(k - 1)].x);
+                for (const double tol : {dk * 1.000001, dk * 0.999999})
+                    for (const int itmax : {k, 2000}) {
+                        r = solve(s, b, zero, tol, 0.0, itmax);
+                        EXPECT_EQ(r.code, expected_code(*A, b, zero, it, tol, 0.0, itmax))
+                            << k << " " << tol << " " << itmax;
+                    }
+            }
+            r = solve(s, b, zero, 0.0, 1.0E30, 2000);
+            EXPECT_EQ(r.code, expected_code(*A, b, zero, it, 0.0, 1.0E30, 2000));
+            EXPECT_GT(r.code, 1);
+        }
+    }
+}
+
+// The end test asks for the residual besides the change: on the flow rows
+// of a closed 20 x 20 grid of weak storage fed at one corner, an early
+// iteration changes the unknowns by less than a tolerance (tol) whose tenth
+// times the diagonals its residuals still exceed. The solve does not end
+// there; it goes on until the residuals are down too. An iteration limit
+// that makes that iteration the last reports the failure (-itmax).
+TEST_F(SolverTest, ASmallChangeWithALargeResidualGoesOn) {
+    const Dense A = flow_rows(20, 20, 1.0E-4, 1.0E-9);
+    const std::size_t n = A.size();
+    std::vector<double> b(n, 0.0);
+    b[0] = -1.0E-3;
+    const std::vector<double> zero(n, 0.0);
+    const std::vector<Iterate> it = reference_iterates(A, b, zero, 40);
+    // The first iteration whose change lies below a tenth of the tolerance
+    // its residuals need: the tolerance between the two.
+    int k0 = 0;
+    double tol = 0.0;
+    for (int k = 1; k <= 20 && k0 == 0; ++k) {
+        double needed = 0.0;
+        for (std::size_t i = 0; i < n; ++i)
+            needed = std::max(needed, std::abs(it[std::size_t(k - 1)].r[i]) /
+                                          (SOLVER_ROW_RESIDUAL * std::abs(A[i][i])));
+        const double dx = largest_change(it[std::size_t(k - 1)].x,
+                                         k > 1 ? it[std::size_t(k - 2)].x : zero);
+        if (dx < needed / 10.0) k0 = k, tol = std::sqrt(dx * needed);
+    }
+    ASSERT_GT(k0, 0);
+    const Sparse s = to_sparse(A);
+    const Result r = solve(s, b, zero, tol, 0.0, 2000);
+    EXPECT_GT(r.code, k0);
+    EXPECT_EQ(r.code, expected_code(A, b, zero, it, tol, 0.0, 2000));
+    const std::vector<double> Ax = dense_product(A, r.x, false);
+    for (std::size_t i = 0; i < n; ++i)
+        EXPECT_LE(std::abs(b[i] - Ax[i]), 1.001 * SOLVER_ROW_RESIDUAL * tol * std::abs(A[i][i]))
+            << i;
+    const Result last = solve(s, b, zero, tol, 0.0, k0 - 1);
+    EXPECT_EQ(last.code, -(k0 - 1));
+    EXPECT_LE(last.dxMax, tol);
+}
+
+// On a tridiagonal matrix the incomplete factorisation is the full one:
+// one iteration solves the system.
+TEST_F(SolverTest, TridiagonalSystemInOneIteration) {
     const int n = 8;
     const Dense A = tridiagonal(n);
-    const Sparse s = to_sparse(A);
     std::vector<double> exact(n);
     for (int i = 0; i < n; ++i) exact[std::size_t(i)] = 1.0 + i * i;
     const std::vector<double> b = dense_product(A, exact, false);
-    const std::vector<double> zero(std::size_t(n), 0.0);
-    const auto iterates = pcg_iterates(A, b, zero, n + 2);
-
-    // Tridiagonal system against its exact solution.
-    Result r = solve(s, b, zero, 1.0E-9, 0.0, 2000);
-    EXPECT_GE(r.code, 1);
-    EXPECT_LE(r.code, n + 1);
-    for (int i = 0; i < n; ++i) EXPECT_NEAR(r.x[std::size_t(i)], exact[std::size_t(i)], 1e-9);
-
-    // A start vector that solves the system: one iteration without change.
-    r = solve(s, b, exact, 1.0E-9, 0.0, 2000);
+    const Result r = solve(to_sparse(A), b, std::vector<double>(std::size_t(n), 0.0), 1.0E9, 0.0,
+                           2000);
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.dxMax, 0.0);
-    EXPECT_EQ(r.x, exact);
-
-    // Small itmax: itmax + 1 iterations, then -itmax.
-    r = solve(s, b, zero, 1.0E-12, 0.0, 2);
-    EXPECT_EQ(r.code, -2);
-    for (int i = 0; i < n; ++i) EXPECT_NEAR(r.x[std::size_t(i)], iterates[2][std::size_t(i)], 1e-9);
-
-    // Changes of the reference iterates: dx[k] is the change of iteration k + 1.
-    std::vector<double> dx;
-    dx.push_back(largest_change(iterates[0], zero));
-    for (std::size_t k = 1; k < iterates.size(); ++k)
-        dx.push_back(largest_change(iterates[k], iterates[k - 1]));
-
-    // The relative criterion alone (tolAbs 0): the first iteration whose
-    // change is below a hundredth of the largest magnitude.
-    int k_rel = 0;
-    for (std::size_t k = 0; k < iterates.size() && k_rel == 0; ++k)
-        if (dx[k] < largest(iterates[k]) / 100.0) k_rel = int(k) + 1;
-    ASSERT_GT(k_rel, 1);
-    r = solve(s, b, zero, 0.0, 1.0E30, 2000);
-    EXPECT_EQ(r.code, k_rel);
-    EXPECT_NEAR(r.dxMax, dx[std::size_t(k_rel - 1)], 1e-9);
-    EXPECT_NEAR(r.xMax, largest(iterates[std::size_t(k_rel - 1)]), 1e-9);
-    // With the bound below the magnitudes it never applies.
-    r = solve(s, b, zero, 0.0, 1.0, 3);
-    EXPECT_EQ(r.code, -3);
-
-    // The last permitted iteration (itmax + 1 = 4) at or below tolAbs gives
-    // itmax + 1; above it -itmax, even when the relative criterion holds.
-    const double dx4 = dx[3];
-    ASSERT_GT(dx[2], 1.01 * dx4);
-    r = solve(s, b, zero, dx4 * 1.000001, 0.0, 3);
-    EXPECT_EQ(r.code, 4);
-    r = solve(s, b, zero, dx4 * 0.999999, 0.0, 3);
-    EXPECT_EQ(r.code, -3);
-    // A last iteration that meets only the relative criterion still fails.
-    r = solve(s, b, zero, 0.0, 1.0E30, k_rel - 1);
-    EXPECT_EQ(r.code, -(k_rel - 1));
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(r.x[std::size_t(i)], exact[std::size_t(i)], 1e-12);
 }
 
 TEST_F(SolverTest, DiagonalSystemIsSolvedWithoutIterating) {
@@ -279,7 +452,8 @@ TEST_F(SolverTest, NanInTheRightHandSideStopsTheSolve) {
     const Result r = solve(s, b, std::vector<double>(5, 0.0), 1e-8, 0.0, 2000);
     EXPECT_EQ(r.code, -88888);
     EXPECT_EQ(count_of(console(), "ERROR: NAN in kc-array ="), 1) << console();
-    EXPECT_NE(console().find("vector_x            , type =    8, number=     3"), std::string::npos)
+    // The factorisation carries the NaN of row 3 into every unknown: the first is number 1.
+    EXPECT_NE(console().find("vector_x            , type =    8, number=     1"), std::string::npos)
         << console();
     EXPECT_EQ(count_of(listing_text(), "ERROR: NAN in kc-array ="), 1);
 }
@@ -289,8 +463,8 @@ class LinbcguTest : public SolverTest {
     int run(const Sparse& s, const std::vector<double>& b, std::vector<double>& x, int itol,
             int& dryflag, double tol = 1e-10) {
         const auto n = std::size_t(s.n);
-        work.assign(6, std::vector<double>(n, 0.0));
-        SolverWork w{work[0], work[1], work[2], work[3], work[4], work[5]};
+        work.assign(7, std::vector<double>(n, 0.0));
+        SolverWork w{work[0], work[1], work[2], work[3], work[4], work[5], work[6]};
         const std::vector<double> offset(n, 0.0);
         int code = 0;
         double xMax = 0.0, dxMax = 0.0, err = 0.0;

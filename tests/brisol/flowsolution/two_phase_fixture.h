@@ -82,6 +82,8 @@ class TwoPhaseTest : public FlowSolutionTest {
         gf.assign(6 * N, 0.0);
         rhsout.assign(3 * N, 0.0);
         residual.assign(3 * N, 0.0);
+        rho.assign(N, 0.0);
+        eta.assign(N, 0.0);
         areal.assign(N, 0.0);
         arealint.assign(N, 1);
         const int nc = sc.N_comptot;
@@ -111,6 +113,8 @@ class TwoPhaseTest : public FlowSolutionTest {
         f.GF = gf;
         f.rhsout = rhsout;
         f.residual = residual;
+        f.rho = rho;
+        f.eta = eta;
         return f;
     }
 
@@ -143,8 +147,8 @@ class TwoPhaseTest : public FlowSolutionTest {
     // the largest pressure change.
     double solve_and_write(std::span<const double> b, std::vector<double>& acc) {
         const auto N = std::size_t(a.ngg);
-        std::vector<std::vector<double>> w(6, std::vector<double>(N));
-        const SolverWork work{w[0], w[1], w[2], w[3], w[4], w[5]};
+        std::vector<std::vector<double>> w(7, std::vector<double>(N));
+        const SolverWork work{w[0], w[1], w[2], w[3], w[4], w[5], w[6]};
         std::vector<double> x(N, 0.0);
         int code = 0;
         double xMax = 0.0, dxMax = 0.0;
@@ -170,7 +174,7 @@ class TwoPhaseTest : public FlowSolutionTest {
 
     int n = 0;
     std::vector<double> delc, delr, thick, z, perm, plold, pl, pgold, pg, swold, sw, conc, fy, fx,
-        fz, ay, ax, az, btw, s1, s2, sa, rhs, x0, cf, gf, rhsout, residual, areal, well, drain,
+        fz, ay, ax, az, btw, s1, s2, sa, rhs, x0, cf, gf, rhsout, residual, rho, eta, areal, well, drain,
         river, ghb;
     std::vector<int> ibound, irock, flag, lists, offsets, ia, arealint;
     FlowSystemArrays a;

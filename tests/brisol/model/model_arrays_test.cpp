@@ -129,7 +129,11 @@ TEST_P(PhaseSizeTest, SizesFollowThePhaseModelAndSwitches) {
     EXPECT_EQ(f.FELD090.size(), N + 4 * 2);
     EXPECT_EQ(f.PERM.size(), 4 * N);
     EXPECT_EQ(f.CELLCODES.size(), 4 * N);
-    EXPECT_EQ(f.ICELL12.size(), 12 * N);
+    // The two-phase neighbour lists only where two phases flow; entries 37
+    // and 36, which no routine uses, with one element.
+    EXPECT_EQ(f.ICELL12.size(), sc.NPhase >= 2 ? 12 * N : 1u);
+    EXPECT_EQ(f.FELD037.size(), 1u);
+    EXPECT_EQ(f.FELD036.size(), 1u);
     EXPECT_EQ(f.RPDOM.size(), 3 * N);
     EXPECT_EQ(f.LAYINFO.size(), 13u);
     EXPECT_EQ(f.DELR.size(), 3u);

@@ -136,8 +136,8 @@ struct Box {
                 }
         }
         ia[nu] = w;
-        std::vector<std::vector<double>> work(6, std::vector<double>(nu));
-        brisol::SolverWork sw{work[0], work[1], work[2], work[3], work[4], work[5]};
+        std::vector<std::vector<double>> work(7, std::vector<double>(nu));
+        brisol::SolverWork sw{work[0], work[1], work[2], work[3], work[4], work[5], work[6]};
         std::vector<double> offset(nu, 0.0);
         int code = 0;
         double xmax = 0, dxmax = 0;
