@@ -619,7 +619,7 @@ void LESWAS2(double& share, std::span<double> etaTable, std::span<double> waterT
 }
 
 void LESZEILE250(std::string& line, LineWords& words) {
-    for (std::string& word : words) word = "0";
+    for (std::string& word : words) word.assign(1, '0');
     line = common::fixed_length(line, kLineLength);
     const auto separator = [](char c) { return c == ' ' || c == ','; };
     for (std::size_t shift = 0; shift < kLineLength && separator(line[0]); ++shift) {
