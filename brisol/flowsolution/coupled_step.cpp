@@ -1094,12 +1094,11 @@ void size_coupled_step_work(State& st, CoupledStepWork& w) {
     w.pgpass.assign(np >= 1 ? n : 1, 0.0);
     w.pgit.assign(np >= 1 ? n : 1, 0.0);
     w.swit.assign(np >= 2 ? n : 1, 0.0);
-    // Half the off-diagonal room of the system's storage: a symmetric
-    // system (single-phase flow) has at most that many upper entries.
-    const std::size_t half = np <= 1 ? std::size_t(std::max(0, sc.NMAT - sc.NUNK)) / 2 + 1 : 1;
-    w.upper.assign(half, 0.0);
-    w.upper_column.assign(half, 0);
-    w.upper_start.assign(np <= 1 ? nunk + 1 : 1, 0);
+    // The banded form of a symmetric system (single-phase flow).
+    const std::size_t band = np <= 1 ? nunk : 1;
+    w.next.assign(band, 0.0);
+    w.further.assign(4 * band, 0.0);
+    w.further_column.assign(4 * band, 0);
     for (auto* v : {&w.jperturb, &w.jresidual}) v->assign(np >= 2 ? nunk : 1, 0.0);
     for (auto* v : {&w.jwork1, &w.jwork2, &w.jwork3}) v->assign(24, 0.0);
     w.jrecord.assign(14, 0.0);

@@ -27,8 +27,8 @@ struct CoupledStepWork {
     std::span<double> p, pt, r, z;  ///< solver work (the halves of SYSVEC6, SYSVEC7, SYSAUX)
     std::vector<double> rt, zt, pivots;          ///< further solver work
     std::vector<double> acc;                     ///< Newton accumulator (two-phase)
-    std::vector<double> upper;                   ///< upper entries of a symmetric system
-    std::vector<int> upper_column, upper_start;  ///< their columns and row starts
+    std::vector<double> next, further;           ///< a symmetric system in banded form
+    std::vector<int> further_column;             ///< its further columns
     std::vector<double> plpass, pgpass;          ///< pass copies of the pressures
     std::vector<double> plit, pgit, swit;        ///< iteration bases
     std::vector<double> jperturb, jresidual;     ///< Newton perturbation and residual
@@ -46,7 +46,7 @@ struct CoupledStepWork {
 
     /// The solver's work vectors.
     SolverWork solver_work() {
-        return {p, pt, r, rt, z, zt, pivots, upper, upper_column, upper_start};
+        return {p, pt, r, rt, z, zt, pivots, next, further, further_column};
     }
 };
 
