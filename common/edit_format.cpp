@@ -574,6 +574,57 @@ void put_F(std::string& out, double x, int w, int d, int k, SignMode sm) {
     out += fp;
 }
 
+// The first `sig` significant digits of ax > 0, correctly rounded, into b
+// (no point) and the decimal exponent of the first one. Where the digits
+// are few enough that the shortest representation's rounding interval is
+// far narrower than their spacing (up to 15 digits, two-digit exponents),
+// they follow from the shortest representation: padded with zeros, or
+// rounded at digit sig + 1, on whose side of the half-way point the value
+// itself then lies; a shortest representation that is the half-way point
+// itself, and every other case, take the exact conversion.
+int significant_digits(double ax, int sig, char* b, std::size_t cap) {
+    if (sig <= 15 && ax > 1.0E-95 && ax < 1.0E95) {
+        char s[32];
+        const auto r = std::to_chars(s, s + sizeof s, ax, std::chars_format::scientific);
+        // s: d[.ddd]e(+|-)XX
+        char digits[20];
+        int nd = 0;
+        const char* c = s;
+        for (; c < r.ptr && *c != 'e'; ++c)
+            if (*c != '.') digits[nd++] = *c;
+        int x10 = 0;
+        const bool negative = c[1] == '-';
+        for (const char* e = c + 2; e < r.ptr; ++e) x10 = 10 * x10 + (*e - '0');
+        if (negative) x10 = -x10;
+        if (nd <= sig) {
+            std::memcpy(b, digits, std::size_t(nd));
+            std::memset(b + nd, '0', std::size_t(sig - nd));
+            return x10;
+        }
+        const char next = digits[sig];
+        if (next != '5' || nd > sig + 1) {
+            std::memcpy(b, digits, std::size_t(sig));
+            if (next >= '5') {
+                int i = sig - 1;
+                while (i >= 0 && b[i] == '9') b[i--] = '0';
+                if (i >= 0) {
+                    ++b[i];
+                } else {
+                    b[0] = '1';
+                    ++x10;
+                }
+            }
+            return x10;
+        }
+    }
+    auto r = std::to_chars(b, b + cap, ax, std::chars_format::scientific, sig - 1);
+    char* ep = std::find(b, r.ptr, 'e');
+    int x10 = 0;
+    std::from_chars(ep + 1 + (ep[1] == '+'), r.ptr, x10);
+    if (sig > 1) std::memmove(b + 1, b + 2, std::size_t(sig - 1));  // drop the point
+    return x10;
+}
+
 // 10**n as gfortran's G editing computes it (repeated products, then a reciprocal).
 double power_of_ten(int n) {
     double r = 1.0;
@@ -612,11 +663,7 @@ void put_E(std::string& out, double x, int w, int d, int e, int k, Kind kind, Si
     if (is_zero(ax)) {
         std::memset(b, '0', std::size_t(sig));
     } else {
-        auto r = std::to_chars(b, b + cap, ax, std::chars_format::scientific, sig - 1);
-        char* ep = std::find(b, r.ptr, 'e');
-        int x10 = 0;
-        std::from_chars(ep + 1 + (ep[1] == '+'), r.ptr, x10);
-        if (sig > 1) std::memmove(b + 1, b + 2, std::size_t(sig - 1));  // drop the point
+        const int x10 = significant_digits(ax, sig, b, cap);
         expo = kind == Kind::ES ? x10 : x10 + 1 - k;
     }
     const std::string_view digits(b, std::size_t(sig));

@@ -99,157 +99,200 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     const double* rho_cell = a.rho.data();
     const double* eta_cell = a.eta.data();
     auto rho_of = [&](int c) { return fixed.fixed ? fixed.rho : rho_cell[c]; };
-    auto eta_of = [&](int c) { return fixed.fixed ? fixed.eta : eta_cell[c]; };
-    const double* perm = geo.PERM.data();
-    const double* zc = geo.ZCENTRE.data();
-    // Horizontal face from cell c to nb (0-based): permeabilities in series
-    // over the extents `ext`; C and Gv are the face conductance and gravity term.
-    auto horizontal = [&](int c, int nb, const double* ext, double fm, double am, double rho,
-                          double eta, double& C, double& Gv) INLINE_ALWAYS {
-        const double rn = rho_of(nb), en = eta_of(nb);
-        const double em = ext[c], enb = ext[nb];
-        const double rbar = (rho * em + rn * enb) / (em + enb);
-        const double ebar = (eta * em + en * enb) / (em + enb);
-        const double km = perm[c], kn = perm[nb];
-        const double D = em * kn + km * enb;
-        C = D > 0.0 ? fm * am * 2.0 * km * kn * (rbar / ebar) / D : 0.0;
-        Gv = (zc[nb] - zc[c]) * G * C * rbar;
-    };
 
     // One pass in cell order: the cell terms, the faces to the next row,
     // column and layer (stored at the cell), and the row, whose faces to the
     // previous cells were stored when those cells were passed. Slots q..q+5:
     // layer above, previous row, previous column, next column, next row,
     // layer below. Every position of the row's storage and every face is
-    // written, so nothing needs clearing beforehand.
+    // written, so nothing needs clearing beforehand. The pass reads the
+    // arrays through local pointers (the stores cannot move them); a fixed
+    // liquid takes its one density and viscosity, so that the face means
+    // are that value.
     at(a.IA, 1) = n + 2;
     VERIFY(a.neighbours.size() >= std::size_t(6 * n), "FLOWROW1PH: neighbour lists too short");
-    const int* lists = a.neighbours.data();
-    const int* ib = a.IBOUND.data();
-    const double* po = plold.data();
-    double* SA = a.SA.data();
-    int* IA = a.IA.data();
-    double* rhs = a.rhs.data();
+    VERIFY(geo.THICK.size() >= std::size_t(n) && geo.DELC.size() >= std::size_t(n) &&
+               geo.DELR.size() >= std::size_t(n) && geo.ZCENTRE.size() >= std::size_t(n) &&
+               geo.PERM.size() >= std::size_t(n) && f.btw.size() >= std::size_t(n) &&
+               a.S1.size() >= std::size_t(n) && a.S2.size() >= std::size_t(n) &&
+               f.fx.size() >= std::size_t(n) && f.fy.size() >= std::size_t(n) &&
+               f.fz.size() >= std::size_t(n) && f.ax.size() >= std::size_t(n) &&
+               f.ay.size() >= std::size_t(n) && f.az.size() >= std::size_t(n) &&
+               plold.size() >= std::size_t(n),
+           "FLOWROW1PH: cell arrays shorter than the grid");
+    const int* const lists = a.neighbours.data();
+    const int* const ib = a.IBOUND.data();
+    const double* const po = plold.data();
+    const double* const pli = pl.data();
+    const double* const thick = geo.THICK.data();
+    const double* const delc = geo.DELC.data();
+    const double* const delr = geo.DELR.data();
+    const double* const perm = geo.PERM.data();
+    const double* const zc = geo.ZCENTRE.data();
+    const double* const btwv = f.btw.data();
+    const double* const s1v = a.S1.data();
+    const double* const s2v = a.S2.data();
+    const double* const fxv = f.fx.data();
+    const double* const fyv = f.fy.data();
+    const double* const fzv = f.fz.data();
+    const double* const axv = f.ax.data();
+    const double* const ayv = f.ay.data();
+    const double* const azv = f.az.data();
+    double* const SA = a.SA.data();
+    int* const IA = a.IA.data();
+    double* const rhs = a.rhs.data();
+    double* const x0v = a.x0.data();
     const int layer_cells = g.ncol * g.nrow;
-    // One direction's two faces of row c: the face to the next cell (stored
-    // at c) and the face to the previous cell (stored there).
-    auto faces = [&](int c, int q, double& diag, double& r, const double* Cv, const double* Gv,
-                     int step, bool has_prev, bool has_next, int prev_slot, int next_slot,
-                     int prev_list, int next_list) INLINE_ALWAYS {
-        diag -= Cv[c];
-        r -= Gv[c];
-        double* s = SA + q - 1;
-        int* col = IA + q - 1;
-        if (has_prev) {
-            const int nb = c - step;
-            diag -= Cv[nb];
-            r += Gv[nb];
-            s[prev_slot] = Cv[nb];
-            col[prev_slot] = lists[(prev_list - 1) * n + c];
-            if (ib[nb] < 0) r -= Cv[nb] * po[nb];
-        } else {
-            s[prev_slot] = 0.0;
-            col[prev_slot] = 0;
-        }
-        if (has_next) {
-            const int nb = c + step;
-            s[next_slot] = Cv[c];
-            col[next_slot] = lists[(next_list - 1) * n + c];
-            if (ib[nb] < 0) r -= Cv[c] * po[nb];
-        } else {
-            s[next_slot] = 0.0;
-            col[next_slot] = 0;
-        }
-    };
-    int c = 0;
-    for (int k = 1; k <= g.nlay; ++k)
-    for (int i = 1; i <= g.nrow; ++i)
-    for (int j = 1; j <= g.ncol; ++j, ++c) {
-        const int m = c + 1;
-        const int q = IA[c];
-        IA[c + 1] = q + 6;
-        Cx[c] = Cy[c] = Cz[c] = Gx[c] = Gy[c] = Gz[c] = 0.0;
-        double diag = 0.0, r = 0.0, x0 = 0.0;
-        if (ib[c] != 0) {
-            const double rho = rho_of(c);
-            const double eta = eta_of(c);
-            if (ib[c] > 0) {
-                const double rho_old = fixed.fixed ? fixed.rho : rhol(st, pt, plold, m, lv.Cold);
-                const double p_old = po[c];
-                const double dz = at(geo.THICK, m);
-                const double z = zc[c];
-                const double btw = at(f.btw, m);
-                const double S2 = at(a.S2, m);
-                double drho = 0.0;
-                if (!fixed.fixed &&
-                    saturated_fraction(liquid_saturated_thickness(dz, p_old, rho_old), dz) >
-                        WS_TABLE)
-                    drho = drhodp(st, pt, lv.PLold, m, lv.C, 'l');
-                const LiquidStorage s =
-                    liquid_storage(at(a.S1, m), S2, rho0, at(geo.DELC, m), at(geo.DELR, m), rho,
-                                   rho_old, drho, dz, p_old, btw, dt);
-                diag = s.diag;
-                r = s.rhs;
-                x0 = p_old;
-                if (trans) {
-                    const double rho_c = fixed.fixed ? fixed.rho : rhol(st, pt, plold, m, lv.C);
-                    r += (rho_c - rho_old) * S2 * btw / dt;
-                }
-                const int areal = (i - 1) * g.ncol + j;
-                if (st.PAKETCOM.RCHON) {
-                    const int layer = g.nlay < 2 ? 1 : at(ar.IRCH, areal);
-                    if (layer == k) {
-                        const double R = at(ar.RECH, areal) / spu;
-                        double dens = rho;
-                        if (R > 0.0 && at(ar.densflag, m) != 0)
-                            dens = fixed.fixed ? fixed.rho : rhol0(st, pt, pl, areal, ar.CRCH);
-                        r -= R * dens;
+    const bool rch = st.PAKETCOM.RCHON, evt = st.PAKETCOM.EVTON;
+
+    auto pass = [&]<bool FIXED>() {
+        const double rho_f = fixed.rho, eta_f = fixed.eta;
+        const double ratio_f = rho_f / eta_f;
+        auto rho_at = [&](int c) { return FIXED ? rho_f : rho_cell[c]; };
+        auto eta_at = [&](int c) { return FIXED ? eta_f : eta_cell[c]; };
+        // Horizontal face from cell c to nb (0-based): permeabilities in
+        // series over the extents `ext`; C and Gv are the face conductance
+        // and gravity term.
+        auto horizontal = [&](int c, int nb, const double* ext, double fm, double am, double rho,
+                              double eta, double& C, double& Gv) INLINE_ALWAYS {
+            const double em = ext[c], enb = ext[nb];
+            double rbar = rho_f, ratio = ratio_f;
+            if constexpr (!FIXED) {
+                const double rn = rho_at(nb), en = eta_at(nb);
+                rbar = (rho * em + rn * enb) / (em + enb);
+                ratio = rbar / ((eta * em + en * enb) / (em + enb));
+            }
+            const double km = perm[c], kn = perm[nb];
+            const double D = em * kn + km * enb;
+            C = D > 0.0 ? fm * am * 2.0 * km * kn * ratio / D : 0.0;
+            Gv = (zc[nb] - zc[c]) * G * C * rbar;
+        };
+        // One direction's two faces of row c: the face to the next cell
+        // (stored at c) and the face to the previous cell (stored there).
+        auto faces = [&](int c, int q, double& diag, double& r, const double* Cv,
+                         const double* Gv, int step, bool has_prev, bool has_next, int prev_slot,
+                         int next_slot, int prev_list, int next_list) INLINE_ALWAYS {
+            diag -= Cv[c];
+            r -= Gv[c];
+            double* s = SA + q - 1;
+            int* col = IA + q - 1;
+            if (has_prev) {
+                const int nb = c - step;
+                diag -= Cv[nb];
+                r += Gv[nb];
+                s[prev_slot] = Cv[nb];
+                col[prev_slot] = lists[(prev_list - 1) * n + c];
+                if (ib[nb] < 0) r -= Cv[nb] * po[nb];
+            } else {
+                s[prev_slot] = 0.0;
+                col[prev_slot] = 0;
+            }
+            if (has_next) {
+                const int nb = c + step;
+                s[next_slot] = Cv[c];
+                col[next_slot] = lists[(next_list - 1) * n + c];
+                if (ib[nb] < 0) r -= Cv[c] * po[nb];
+            } else {
+                s[next_slot] = 0.0;
+                col[next_slot] = 0;
+            }
+        };
+        int c = 0;
+        for (int k = 1; k <= g.nlay; ++k)
+        for (int i = 1; i <= g.nrow; ++i)
+        for (int j = 1; j <= g.ncol; ++j, ++c) {
+            const int m = c + 1;
+            const int q = IA[c];
+            IA[c + 1] = q + 6;
+            Cx[c] = Cy[c] = Cz[c] = Gx[c] = Gy[c] = Gz[c] = 0.0;
+            double diag = 0.0, r = 0.0, x0 = 0.0;
+            const int code_c = ib[c];
+            if (code_c != 0) {
+                const double rho = rho_at(c);
+                const double eta = eta_at(c);
+                if (code_c > 0) {
+                    const double rho_old =
+                        FIXED ? rho_f : rhol(st, pt, plold, m, lv.Cold);
+                    const double p_old = po[c];
+                    const double dz = thick[c];
+                    const double z = zc[c];
+                    const double btw = btwv[c];
+                    const double S2 = s2v[c];
+                    double drho = 0.0;
+                    if (!FIXED &&
+                        saturated_fraction(liquid_saturated_thickness(dz, p_old, rho_old), dz) >
+                            WS_TABLE)
+                        drho = drhodp(st, pt, lv.PLold, m, lv.C, 'l');
+                    const LiquidStorage s = liquid_storage(s1v[c], S2, rho0, delc[c], delr[c],
+                                                           rho, rho_old, drho, dz, p_old, btw, dt);
+                    diag = s.diag;
+                    r = s.rhs;
+                    x0 = p_old;
+                    if (trans) {
+                        const double rho_c = FIXED ? rho_f : rhol(st, pt, plold, m, lv.C);
+                        r += (rho_c - rho_old) * S2 * btw / dt;
                     }
-                }
-                if (st.PAKETCOM.EVTON) {
-                    const int layer = g.nlay < 2 ? 1 : at(ar.IEVT, areal);
-                    if (layer == k) {
-                        const double surf = at(ar.SURF, areal);
-                        const double X = at(ar.EXDP, areal);
-                        const double Em = at(ar.EVTR, areal) / spu;
-                        const double h = (at(pl, m) - 1.0E5) / (rho * G) + z;
-                        if (h > surf) {
-                            r += rho0 * Em;
-                        } else if (h > surf - X) {
-                            diag -= rho0 * Em / (X * rho * G);
-                            r -= rho0 * Em * (surf - X - z + P0_OVER_G / rho) / X;
+                    const int areal = (i - 1) * g.ncol + j;
+                    if (rch) {
+                        const int layer = g.nlay < 2 ? 1 : at(ar.IRCH, areal);
+                        if (layer == k) {
+                            const double R = at(ar.RECH, areal) / spu;
+                            double dens = rho;
+                            if (R > 0.0 && at(ar.densflag, m) != 0)
+                                dens = FIXED ? rho_f : rhol0(st, pt, pl, areal, ar.CRCH);
+                            r -= R * dens;
+                        }
+                    }
+                    if (evt) {
+                        const int layer = g.nlay < 2 ? 1 : at(ar.IEVT, areal);
+                        if (layer == k) {
+                            const double surf = at(ar.SURF, areal);
+                            const double X = at(ar.EXDP, areal);
+                            const double Em = at(ar.EVTR, areal) / spu;
+                            const double h = (pli[c] - 1.0E5) / (rho * G) + z;
+                            if (h > surf) {
+                                r += rho0 * Em;
+                            } else if (h > surf - X) {
+                                diag -= rho0 * Em / (X * rho * G);
+                                r -= rho0 * Em * (surf - X - z + P0_OVER_G / rho) / X;
+                            }
                         }
                     }
                 }
+                if (i < g.nrow && ib[c + g.ncol] != 0)
+                    horizontal(c, c + g.ncol, delc, fyv[c], ayv[c], rho, eta, Cy[c], Gy[c]);
+                if (j < g.ncol && ib[c + 1] != 0)
+                    horizontal(c, c + 1, delr, fxv[c], axv[c], rho, eta, Cx[c], Gx[c]);
+                if (k < g.nlay && ib[c + layer_cells] != 0) {
+                    const int nb = c + layer_cells;
+                    double rbar = rho_f, ratio = ratio_f;
+                    if constexpr (!FIXED) {
+                        const double rn = rho_at(nb), en = eta_at(nb);
+                        const double dm = thick[c], dn = thick[nb];
+                        rbar = (rho * dm + rn * dn) / (dm + dn);
+                        ratio = rbar / ((eta * dm + en * dn) / (dm + dn));
+                    }
+                    Cz[c] = fzv[c] * azv[c] * ratio;
+                    Gz[c] = (zc[nb] - zc[c]) * G * Cz[c] * rbar;
+                }
             }
-            if (i < g.nrow && ib[c + g.ncol] != 0)
-                horizontal(c, c + g.ncol, geo.DELC.data(), at(f.fy, m), at(f.ay, m), rho, eta,
-                           Cy[c], Gy[c]);
-            if (j < g.ncol && ib[c + 1] != 0)
-                horizontal(c, c + 1, geo.DELR.data(), at(f.fx, m), at(f.ax, m), rho, eta, Cx[c],
-                           Gx[c]);
-            if (k < g.nlay && ib[c + layer_cells] != 0) {
-                const int nb = c + layer_cells;
-                const double rn = rho_of(nb), en = eta_of(nb);
-                const double dm = at(geo.THICK, m), dn = geo.THICK[std::size_t(nb)];
-                const double rbar = (rho * dm + rn * dn) / (dm + dn);
-                const double ebar = (eta * dm + en * dn) / (dm + dn);
-                Cz[c] = at(f.fz, m) * at(f.az, m) * rbar / ebar;
-                Gz[c] = (zc[nb] - zc[c]) * G * Cz[c] * rbar;
+            if (code_c > 0) {
+                faces(c, q, diag, r, Cy, Gy, g.ncol, i > 1, i < g.nrow, 1, 4, 1, 2);
+                faces(c, q, diag, r, Cx, Gx, 1, j > 1, j < g.ncol, 2, 3, 3, 4);
+                faces(c, q, diag, r, Cz, Gz, layer_cells, k > 1, k < g.nlay, 0, 5, 5, 6);
+            } else {
+                std::fill_n(SA + q - 1, 6, 0.0);
+                std::fill_n(IA + q - 1, 6, 0);
             }
+            SA[c] = diag;
+            rhs[c] = r;
+            x0v[c] = x0;
         }
-        if (ib[c] > 0) {
-            faces(c, q, diag, r, Cy, Gy, g.ncol, i > 1, i < g.nrow, 1, 4, 1, 2);
-            faces(c, q, diag, r, Cx, Gx, 1, j > 1, j < g.ncol, 2, 3, 3, 4);
-            faces(c, q, diag, r, Cz, Gz, layer_cells, k > 1, k < g.nlay, 0, 5, 5, 6);
-        } else {
-            std::fill_n(SA + q - 1, 6, 0.0);
-            std::fill_n(IA + q - 1, 6, 0);
-        }
-        SA[c] = diag;
-        rhs[c] = r;
-        a.x0[std::size_t(c)] = x0;
-    }
+    };
+    if (fixed.fixed)
+        pass.template operator()<true>();
+    else
+        pass.template operator()<false>();
 
     // Pass 3: wells, drains, rivers, head-dependent boundaries.
     const PAKETCOM& pk = st.PAKETCOM;

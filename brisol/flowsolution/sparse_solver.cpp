@@ -314,19 +314,23 @@ bool factorise_banded(std::span<const double> SA, std::span<const int> IA, int n
     return lower == upper;
 }
 
-// q = A p on the banded arrays; returns q . p.
+static_assert(BAND_SLOTS == 2, "the kernels below write out two slots each way");
+
+// q = A p on the banded arrays; returns q . p. The entry to the previous
+// row is the previous row's `next`, its product carried over from there.
 double banded_product(const Banded& m, const double* p, double* q) {
     const int n = m.n;
-    double qp = 0.0;
+    double qp = 0.0, west = 0.0;  // a_i,i-1 p_i-1
     for (int i = 0; i < n; ++i) {
         const double* fi = m.f + std::size_t(i) * ROW_SLOTS;
         const int* ci = m.col + std::size_t(i) * ROW_SLOTS;
-        double s = m.diag[i] * p[i];
-        for (int k = 0; k < ROW_SLOTS; ++k) s += fi[k] * p[ci[k]];
-        if (i > 0) s += m.next[i - 1] * p[i - 1];
+        const double pi = p[i];
+        double s = m.diag[i] * pi + west;
+        s += fi[0] * p[ci[0]] + fi[1] * p[ci[1]] + fi[2] * p[ci[2]] + fi[3] * p[ci[3]];
         if (i + 1 < n) s += m.next[i] * p[i + 1];
+        west = m.next[i] * pi;
         q[i] = s;
-        qp += s * p[i];
+        qp += s * pi;
     }
     return qp;
 }
@@ -357,8 +361,7 @@ double banded_forward(const Banded& m, double alpha, const double* p, double* x,
         }
         const double* fi = m.f + std::size_t(i) * ROW_SLOTS + BAND_SLOTS;
         const int* ci = m.col + std::size_t(i) * ROW_SLOTS + BAND_SLOTS;
-        double s = ri;
-        for (int k = 0; k < BAND_SLOTS; ++k) s -= fi[k] * z[ci[k]];
+        const double s = ri - (fi[0] * z[ci[0]] + fi[1] * z[ci[1]]);
         const double pv = m.pv[i];
         const double y = pv * s - (pv * west) * yprev;
         z[i] = y;
@@ -376,8 +379,7 @@ double banded_backward(const Banded& m, const double* r, double* z) {
     for (int i = n - 1; i >= 0; --i) {
         const double* fi = m.f + std::size_t(i) * ROW_SLOTS;
         const int* ci = m.col + std::size_t(i) * ROW_SLOTS;
-        double t = 0.0;
-        for (int k = 0; k < BAND_SLOTS; ++k) t += fi[k] * z[ci[k]];
+        const double t = fi[0] * z[ci[0]] + fi[1] * z[ci[1]];
         const double pv = m.pv[i];
         const double zi = (z[i] - pv * t) - (pv * east) * znext;
         z[i] = zi;

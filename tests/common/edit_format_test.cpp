@@ -8,6 +8,8 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -354,6 +356,44 @@ TEST(EditFormat, IntegerUnderRealEditingIsConverted) {
     EXPECT_EQ(common::format_line("(F6.2)", {3}), "  3.00");
     EXPECT_EQ(common::format_line("(1P,E10.3)", {-25}), "-2.500E+01");
     EXPECT_EQ(common::format_line("(G10.3)", {42}), "        42");  // G of an integer is Iw
+}
+
+// E editing rounds the exact binary value to the digits it writes: against
+// C's printf (correctly rounded, ties to even), for values of every
+// magnitude of two-digit exponents, values one unit in the last place
+// beside half-way points of the written digits, the half-way points that
+// doubles hold exactly, and digit counts up to and beyond 15.
+TEST(EditFormat, EEditingRoundsTheExactValue) {
+    std::vector<double> values = {1.0, 0.5, 2.5, 0.125, 1.0E5, 9.999995, 9.9999949999,
+                                  123456.5, 0.1, 1.0 / 3.0, 2.0 / 3.0, 5.0E-95, 7.5E94};
+    std::uint64_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return seed >> 11;
+    };
+    for (int i = 0; i < 4000; ++i) {
+        const double mantissa = 1.0 + double(next() % 9000000000ULL) / 1.0E9;
+        const int exponent = int(next() % 181) - 90;
+        values.push_back(mantissa * std::pow(10.0, exponent));
+    }
+    // Half-way points of six and nine digits and their neighbours.
+    for (int i = 0; i < 400; ++i) {
+        const double half6 = (double(100000 + next() % 900000) + 0.5) * std::pow(10.0, int(next() % 21) - 10);
+        const double half9 = (double(100000000 + next() % 900000000) + 0.5) / 1.0E8;
+        for (const double h : {half6, half9})
+            for (const double v : {h, std::nextafter(h, 0.0), std::nextafter(h, 1.0E300)})
+                values.push_back(v);
+    }
+    for (const int d : {1, 3, 5, 8, 12, 14, 15, 17}) {
+        const std::string format = "(1P,E30." + std::to_string(d) + ")";
+        for (const double v : values) {
+            for (const double x : {v, -v}) {
+                char expected[64];
+                std::snprintf(expected, sizeof expected, "%30.*E", d, x);
+                ASSERT_EQ(common::format_line(format, {x}), expected) << format << " " << x;
+            }
+        }
+    }
 }
 
 TEST(EditFormat, OuterParenthesesAndBlanksAreOptional) {
