@@ -20,6 +20,7 @@
 #include "brisol/flowsolution/unknown_numbering.h"
 #include "brisol/flowsolution/well_terms.h"
 #include "brisol/flowsolution/write_back.h"
+#include "brisol/model/array_allocation.h"
 #include "brisol/model/listing.h"
 #include "brisol/model/well_record.h"
 #include "brisol/properties/cell_helpers.h"
@@ -1094,17 +1095,24 @@ void size_coupled_step_work(State& st, CoupledStepWork& w) {
     w.pgpass.assign(np >= 1 ? n : 1, 0.0);
     w.pgit.assign(np >= 1 ? n : 1, 0.0);
     w.swit.assign(np >= 2 ? n : 1, 0.0);
-    // The banded form of a symmetric system (single-phase flow).
+    // The scratch: the Courant slices where the step control forms Courant
+    // numbers (two-phase models, or a run that transports), the banded form
+    // of a symmetric system (single-phase flow) and the Tecplot quantities
+    // (twelve blocks two-phase, five for gas, six for a liquid).
+    const std::size_t courant = np >= 2 || run_transports(st) ? 8 * n : 1;
     const std::size_t band = np <= 1 ? nunk : 1;
-    w.next.assign(band, 0.0);
-    w.further.assign(4 * band, 0.0);
+    const std::size_t output = std::size_t(np >= 2 ? 12 : np == 1 ? 5 : 6) * n;
+    w.scratch.assign(std::max({courant, 5 * band, output}), 0.0);
+    w.courant_work = std::span<double>(w.scratch).first(courant);
+    w.next = std::span<double>(w.scratch).first(band);
+    w.further = std::span<double>(w.scratch).subspan(band, 4 * band);
+    w.output_work = std::span<double>(w.scratch).first(output);
     w.further_column.assign(4 * band, 0);
     for (auto* v : {&w.jperturb, &w.jresidual}) v->assign(np >= 2 ? nunk : 1, 0.0);
     for (auto* v : {&w.jwork1, &w.jwork2, &w.jwork3}) v->assign(24, 0.0);
     w.jrecord.assign(14, 0.0);
-    w.courant_work.assign(8 * n, 0.0);
-    w.zmark.assign(n, 0);
-    w.ICOUR.assign(n, 0);
+    w.zmark.assign(courant > 1 ? n : 1, 0);
+    w.ICOUR.assign(courant > 1 ? n : 1, 0);
     w.doublet.assign(std::size_t(std::max(1, sc.MXWELL)), 0.0);
     w.errperiod.assign(std::size_t(std::max(1, sc.MXWELL)), 0);
 }

@@ -10,6 +10,13 @@
 
 namespace brisol {
 
+/// Whether the run transports at any time: transport on, or a transport
+/// start time that switches it on later. A run that never does keeps one
+/// element of each transport work array.
+inline bool run_transports(const State& state) {
+    return state.SCHALTER.TRANS == 'y' || state.STOFFDAT.TRANSSTART > 0.0;
+}
+
 /// The component-name array: 100 blank names of 70 characters.
 void allocate_component_names(State& state);
 
