@@ -222,21 +222,35 @@ Shape factorise(std::span<const double> SA, std::span<const int> IA, int n,
 }
 
 // A symmetric matrix in the work's banded arrays: the entry a_i,i+1 of each
-// row (`next`) and up to BAND_SLOTS further upper and as many further lower
-// entries (`further`, `further_column`, 2 BAND_SLOTS slots per row, the
-// upper ones first; an empty slot holds 0 and the row's own column). The
-// seven-point rows of single-phase flow fit.
+// row (`next`) and up to two further entries above and two below the
+// diagonal (`further`, `further_column`: the upper pairs of all rows, then
+// the lower pairs, so that each sweep reads only its own half; an empty
+// slot holds 0 and the row's own column). The seven-point rows of
+// single-phase flow fit.
 constexpr int BAND_SLOTS = 2;
-constexpr int ROW_SLOTS = 2 * BAND_SLOTS;
 
 struct Banded {
     const double* diag;
     const double* next;
-    const double* f;
-    const int* col;
+    const double* fu;  // upper pairs
+    const double* fl;  // lower pairs
+    const int* cu;
+    const int* cl;
     const double* pv;
     int n;
 };
+
+Banded banded_of(std::span<const double> SA, const SolverWork& w, int n) {
+    const std::size_t half = std::size_t(BAND_SLOTS) * std::size_t(std::max(n, 0));
+    return {SA.data(),
+            w.next.data(),
+            w.further.data(),
+            w.further.data() + half,
+            w.further_column.data(),
+            w.further_column.data() + half,
+            w.pivots.data(),
+            n};
+}
 
 // Gathers the matrix into the banded arrays and forms the pivots of its
 // incomplete factorisation as `factorise` does. Entries of value 0 are left
@@ -245,20 +259,25 @@ struct Banded {
 bool factorise_banded(std::span<const double> SA, std::span<const int> IA, int n,
                       const SolverWork& w) {
     const auto need = std::size_t(std::max(n, 0));
-    if (n < 1 || w.next.size() < need || w.further.size() < ROW_SLOTS * need ||
-        w.further_column.size() < ROW_SLOTS * need || w.pivots.size() < need)
+    if (n < 1 || w.next.size() < need || w.further.size() < 2 * BAND_SLOTS * need ||
+        w.further_column.size() < 2 * BAND_SLOTS * need || w.pivots.size() < need)
         return false;
     double* next = w.next.data();
-    double* f = w.further.data();
-    int* col = w.further_column.data();
+    double* fu = w.further.data();
+    double* fl = fu + BAND_SLOTS * need;
+    int* cu = w.further_column.data();
+    int* cl = cu + BAND_SLOTS * need;
     double* pv = w.pivots.data();
     // Non-zero entries above and below the diagonal; each one below has
     // met its partner above (same value, distinct for distinct entries).
     long long lower = 0, upper = 0;
     for (int i = 0; i < n; ++i) {
-        double* fi = f + std::size_t(i) * ROW_SLOTS;
-        int* ci = col + std::size_t(i) * ROW_SLOTS;
-        for (int s = 0; s < ROW_SLOTS; ++s) fi[s] = 0.0, ci[s] = i;
+        double* ui = fu + std::size_t(i) * BAND_SLOTS;
+        double* li = fl + std::size_t(i) * BAND_SLOTS;
+        int* uc = cu + std::size_t(i) * BAND_SLOTS;
+        int* lc = cl + std::size_t(i) * BAND_SLOTS;
+        ui[0] = ui[1] = li[0] = li[1] = 0.0;
+        uc[0] = uc[1] = lc[0] = lc[1] = i;
         next[i] = 0.0;
         int nu = 0, nl = 0, west = 0;
         double d = SA[i];
@@ -274,34 +293,27 @@ bool factorise_banded(std::span<const double> SA, std::span<const int> IA, int n
                     next[i] = a;
                     continue;
                 }
-                if (nu == BAND_SLOTS) return false;
-                for (int s = 0; s < nu; ++s)
-                    if (ci[s] == j) return false;
-                fi[nu] = a, ci[nu] = j, ++nu;
+                if (nu == BAND_SLOTS || (nu == 1 && uc[0] == j)) return false;
+                ui[nu] = a, uc[nu] = j, ++nu;
                 continue;
             }
             ++lower;
             // Row j's entry in column i (it must be a) and its other upper entries.
-            const double* fj = f + std::size_t(j) * ROW_SLOTS;
-            const int* cj = col + std::size_t(j) * ROW_SLOTS;
+            const double* uj = fu + std::size_t(j) * BAND_SLOTS;
+            const int* ujc = cu + std::size_t(j) * BAND_SLOTS;
             double fill = 0.0;
             if (j == i - 1) {
                 if (west++ > 0 || next[j] != a) return false;
-                for (int s = 0; s < BAND_SLOTS; ++s) fill += fj[s];
+                fill = uj[0] + uj[1];
             } else {
-                if (nl == BAND_SLOTS) return false;
-                for (int s = 0; s < nl; ++s)
-                    if (ci[BAND_SLOTS + s] == j) return false;
-                bool found = false;
-                fill = next[j];
-                for (int s = 0; s < BAND_SLOTS; ++s) {
-                    if (!found && cj[s] == i && fj[s] == a)
-                        found = true;
-                    else
-                        fill += fj[s];
-                }
-                if (!found) return false;
-                fi[BAND_SLOTS + nl] = a, ci[BAND_SLOTS + nl] = j, ++nl;
+                if (nl == BAND_SLOTS || (nl == 1 && lc[0] == j)) return false;
+                if (ujc[0] == i && uj[0] == a)
+                    fill = next[j] + uj[1];
+                else if (ujc[1] == i && uj[1] == a)
+                    fill = next[j] + uj[0];
+                else
+                    return false;
+                li[nl] = a, lc[nl] = j, ++nl;
             }
             d -= a * pv[j] * (a + FILL_WEIGHT * fill);
         }
@@ -322,11 +334,13 @@ double banded_product(const Banded& m, const double* p, double* q) {
     const int n = m.n;
     double qp = 0.0, west = 0.0;  // a_i,i-1 p_i-1
     for (int i = 0; i < n; ++i) {
-        const double* fi = m.f + std::size_t(i) * ROW_SLOTS;
-        const int* ci = m.col + std::size_t(i) * ROW_SLOTS;
+        const double* ui = m.fu + std::size_t(i) * BAND_SLOTS;
+        const double* li = m.fl + std::size_t(i) * BAND_SLOTS;
+        const int* uc = m.cu + std::size_t(i) * BAND_SLOTS;
+        const int* lc = m.cl + std::size_t(i) * BAND_SLOTS;
         const double pi = p[i];
         double s = m.diag[i] * pi + west;
-        s += fi[0] * p[ci[0]] + fi[1] * p[ci[1]] + fi[2] * p[ci[2]] + fi[3] * p[ci[3]];
+        s += ui[0] * p[uc[0]] + ui[1] * p[uc[1]] + li[0] * p[lc[0]] + li[1] * p[lc[1]];
         if (i + 1 < n) s += m.next[i] * p[i + 1];
         west = m.next[i] * pi;
         q[i] = s;
@@ -359,9 +373,9 @@ double banded_forward(const Banded& m, double alpha, const double* p, double* x,
             ri -= alpha * z[i];
             r[i] = ri;
         }
-        const double* fi = m.f + std::size_t(i) * ROW_SLOTS + BAND_SLOTS;
-        const int* ci = m.col + std::size_t(i) * ROW_SLOTS + BAND_SLOTS;
-        const double s = ri - (fi[0] * z[ci[0]] + fi[1] * z[ci[1]]);
+        const double* li = m.fl + std::size_t(i) * BAND_SLOTS;
+        const int* lc = m.cl + std::size_t(i) * BAND_SLOTS;
+        const double s = ri - (li[0] * z[lc[0]] + li[1] * z[lc[1]]);
         const double pv = m.pv[i];
         const double y = pv * s - (pv * west) * yprev;
         z[i] = y;
@@ -377,9 +391,9 @@ double banded_backward(const Banded& m, const double* r, double* z) {
     const int n = m.n;
     double zr = 0.0, znext = 0.0, east = 0.0;
     for (int i = n - 1; i >= 0; --i) {
-        const double* fi = m.f + std::size_t(i) * ROW_SLOTS;
-        const int* ci = m.col + std::size_t(i) * ROW_SLOTS;
-        const double t = fi[0] * z[ci[0]] + fi[1] * z[ci[1]];
+        const double* ui = m.fu + std::size_t(i) * BAND_SLOTS;
+        const int* uc = m.cu + std::size_t(i) * BAND_SLOTS;
+        const double t = ui[0] * z[uc[0]] + ui[1] * z[uc[1]];
         const double pv = m.pv[i];
         const double zi = (z[i] - pv * t) - (pv * east) * znext;
         z[i] = zi;
@@ -531,8 +545,7 @@ void preconditioned_iterations(State& st, int n, std::span<const double> b, std:
     // slots (single-phase flow); any other matrix takes its row storage.
     const bool banded = factorise_banded(SA, IA, n, w);
     const Shape shape = banded ? Shape{} : factorise(SA, IA, n, w);
-    const Banded m{SA.data(), w.next.data(), w.further.data(), w.further_column.data(),
-                   w.pivots.data(), n};
+    const Banded m = banded_of(SA, w, n);
     auto apply_preconditioner = [&] {
         return banded ? banded_backward(m, w.r.data(), w.z.data())
                       : precondition(SA, IA, n, w.pivots, w.r, w.z, shape.ordered);
