@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -574,8 +575,49 @@ void put_F(std::string& out, double x, int w, int d, int k, SignMode sm) {
     out += fp;
 }
 
+// Powers of ten that doubles hold exactly.
+constexpr std::array<double, 23> EXACT_POWERS = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The first `sig` significant digits of ax (1e-22 < ax < 1e22, sig <= 15)
+// by scaling: y = ax 10^k in [10^(sig-1), 10^sig) is the exact scaled value
+// within half a unit of its last place, so that its nearest integer is the
+// correctly rounded digit string unless y lies that close to a half-way
+// point. Returns the exponent of the first digit, or INT_MIN where the
+// scaling cannot decide (the caller converts exactly).
+int scaled_digits(double ax, int sig, char* b) {
+    constexpr int UNDECIDED = std::numeric_limits<int>::min();
+    int e10 = int(std::floor(double(std::ilogb(ax)) * 0.30102999566398120));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int k = sig - 1 - e10;
+        if (k > 22 || k < -22) return UNDECIDED;
+        const double y = k >= 0 ? ax * EXACT_POWERS[std::size_t(k)]
+                                : ax / EXACT_POWERS[std::size_t(-k)];
+        if (y < EXACT_POWERS[std::size_t(sig - 1)]) {
+            --e10;
+            continue;
+        }
+        if (y >= EXACT_POWERS[std::size_t(sig)]) {
+            ++e10;
+            continue;
+        }
+        const double whole = std::floor(y), frac = y - whole;
+        if (std::abs(frac - 0.5) <= y * 2.3E-16) return UNDECIDED;
+        auto digits = static_cast<std::uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
+        if (digits == static_cast<std::uint64_t>(EXACT_POWERS[std::size_t(sig)])) {
+            digits /= 10;  // rounded up to the next power: 100..0, one place higher
+            ++e10;
+        }
+        for (int i = sig - 1; i >= 0; --i, digits /= 10) b[i] = char('0' + digits % 10);
+        return e10;
+    }
+    return UNDECIDED;
+}
+
 // The first `sig` significant digits of ax > 0, correctly rounded, into b
-// (no point) and the decimal exponent of the first one. Where the digits
+// (no point) and the decimal exponent of the first one: by scaling where
+// that decides them, else as follows. Where the digits
 // are few enough that the shortest representation's rounding interval is
 // far narrower than their spacing (up to 15 digits, two-digit exponents),
 // they follow from the shortest representation: padded with zeros, or
@@ -583,27 +625,30 @@ void put_F(std::string& out, double x, int w, int d, int k, SignMode sm) {
 // itself then lies; a shortest representation that is the half-way point
 // itself, and every other case, take the exact conversion.
 int significant_digits(double ax, int sig, char* b, std::size_t cap) {
+    if (sig <= 15 && ax > 1.0E-22 && ax < 1.0E22) {
+        const int x10 = scaled_digits(ax, sig, b);
+        if (x10 != std::numeric_limits<int>::min()) return x10;
+    }
     if (sig <= 15 && ax > 1.0E-95 && ax < 1.0E95) {
         char s[32];
         const auto r = std::to_chars(s, s + sizeof s, ax, std::chars_format::scientific);
-        // s: d[.ddd]e(+|-)XX
-        char digits[20];
-        int nd = 0;
-        const char* c = s;
-        for (; c < r.ptr && *c != 'e'; ++c)
-            if (*c != '.') digits[nd++] = *c;
-        int x10 = 0;
-        const bool negative = c[1] == '-';
-        for (const char* e = c + 2; e < r.ptr; ++e) x10 = 10 * x10 + (*e - '0');
-        if (negative) x10 = -x10;
+        // s: d[.ddd]e(+|-)XX; the exponent read from the end.
+        const char* e = r.ptr - 1;
+        int x10 = 0, scale = 1;
+        for (; *e != 'e'; --e, scale *= 10)
+            if (*e >= '0') x10 += (*e - '0') * scale;
+            else if (*e == '-') x10 = -x10;
+        const int nd = e > s + 1 ? int(e - s) - 1 : 1;  // significant digits of s
+        // Digit i of s (0-based) stands at s[0] for i = 0, else at s[i + 1].
+        b[0] = s[0];
+        const int copied = std::min(nd, sig);
+        if (copied > 1) std::memcpy(b + 1, s + 2, std::size_t(copied - 1));
         if (nd <= sig) {
-            std::memcpy(b, digits, std::size_t(nd));
             std::memset(b + nd, '0', std::size_t(sig - nd));
             return x10;
         }
-        const char next = digits[sig];
+        const char next = s[sig + 1];
         if (next != '5' || nd > sig + 1) {
-            std::memcpy(b, digits, std::size_t(sig));
             if (next >= '5') {
                 int i = sig - 1;
                 while (i >= 0 && b[i] == '9') b[i--] = '0';
@@ -711,19 +756,28 @@ void put_E(std::string& out, double x, int w, int d, int e, int k, Kind kind, Si
         stars(out, w);
         return;
     }
-    out.append(std::size_t(w - len), ' ');
-    if (sign) out += sign;
+    // The field is formed in place at the end of `out`, grown once.
+    const std::size_t start = out.size();
+    out.resize(start + std::size_t(w));
+    char* o = out.data() + start;
+    std::memset(o, ' ', std::size_t(w - len));
+    o += w - len;
+    if (sign) *o++ = sign;
     if (before == 0) {
-        if (zero) out += '0';
-        out += '.';
-        out.append(std::size_t(-k), '0');
-        out += digits;
+        if (zero) *o++ = '0';
+        *o++ = '.';
+        std::memset(o, '0', std::size_t(-k));
+        o += -k;
+        std::memcpy(o, digits.data(), digits.size());
+        o += digits.size();
     } else {
-        out += digits.substr(0, std::size_t(before));
-        out += '.';
-        out += digits.substr(std::size_t(before));
+        std::memcpy(o, digits.data(), std::size_t(before));
+        o += before;
+        *o++ = '.';
+        std::memcpy(o, digits.data() + before, digits.size() - std::size_t(before));
+        o += digits.size() - std::size_t(before);
     }
-    out.append(ebuf, std::size_t(elen));
+    std::memcpy(o, ebuf, std::size_t(elen));
 }
 
 // The F form of G editing: F(w-npad).d and npad blanks; w asterisks when it does not fit.
@@ -1208,6 +1262,14 @@ std::size_t EditFormat::write_into(std::span<const FVal> values,
         }
         if (is_data(d->kind)) {
             if (vi == values.size()) break;
+            if (rec.pos >= rec.text->size()) {
+                // At the end of the record (the common case) the field is
+                // written straight into it.
+                rec.text->resize(rec.pos, ' ');
+                put_value(*rec.text, f, *d, values[vi++], scale, sm);
+                rec.pos = rec.text->size();
+                continue;
+            }
             field.clear();
             put_value(field, f, *d, values[vi++], scale, sm);
             rec.put(field);

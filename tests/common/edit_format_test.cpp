@@ -362,7 +362,8 @@ TEST(EditFormat, IntegerUnderRealEditingIsConverted) {
 // C's printf (correctly rounded, ties to even), for values of every
 // magnitude of two-digit exponents, values one unit in the last place
 // beside half-way points of the written digits, the half-way points that
-// doubles hold exactly, and digit counts up to and beyond 15.
+// doubles hold exactly, powers of ten and their neighbours, and digit
+// counts up to and beyond 15.
 TEST(EditFormat, EEditingRoundsTheExactValue) {
     std::vector<double> values = {1.0, 0.5, 2.5, 0.125, 1.0E5, 9.999995, 9.9999949999,
                                   123456.5, 0.1, 1.0 / 3.0, 2.0 / 3.0, 5.0E-95, 7.5E94};
@@ -383,6 +384,13 @@ TEST(EditFormat, EEditingRoundsTheExactValue) {
         for (const double h : {half6, half9})
             for (const double v : {h, std::nextafter(h, 0.0), std::nextafter(h, 1.0E300)})
                 values.push_back(v);
+    }
+    // Powers of ten, their neighbours and values just below them.
+    for (int e = -30; e <= 30; ++e) {
+        const double p = std::pow(10.0, e);
+        for (const double v : {p, std::nextafter(p, 0.0), std::nextafter(p, 1.0E300),
+                               p * (1.0 - 5.0E-7), p * (1.0 - 5.0E-10), p * (1.0 - 4.9E-16)})
+            values.push_back(v);
     }
     for (const int d : {1, 3, 5, 8, 12, 14, 15, 17}) {
         const std::string format = "(1P,E30." + std::to_string(d) + ")";
