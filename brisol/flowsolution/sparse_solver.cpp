@@ -224,9 +224,11 @@ Shape factorise(std::span<const double> SA, std::span<const int> IA, int n,
 // A symmetric matrix in the work's banded arrays: the entry a_i,i+1 of each
 // row (`next`) and up to two further entries above and two below the
 // diagonal (`further`, `further_column`: the upper pairs of all rows, then
-// the lower pairs, so that each sweep reads only its own half; an empty
-// slot holds 0 and the row's own column). The seven-point rows of
-// single-phase flow fit.
+// the lower pairs, so that each sweep reads only its own half). An empty
+// slot holds 0 and a column whose value the sweep has formed already: the
+// row's own above the diagonal, the previous row's below it (row 0 has no
+// entry below; its slots read z_0, which holds q_0, or the 0 written before
+// the first sweep). The seven-point rows of single-phase flow fit.
 constexpr int BAND_SLOTS = 2;
 
 struct Banded {
@@ -277,7 +279,8 @@ bool factorise_banded(std::span<const double> SA, std::span<const int> IA, int n
         int* uc = cu + std::size_t(i) * BAND_SLOTS;
         int* lc = cl + std::size_t(i) * BAND_SLOTS;
         ui[0] = ui[1] = li[0] = li[1] = 0.0;
-        uc[0] = uc[1] = lc[0] = lc[1] = i;
+        uc[0] = uc[1] = i;
+        lc[0] = lc[1] = std::max(i - 1, 0);
         next[i] = 0.0;
         int nu = 0, nl = 0, west = 0;
         double d = SA[i];
@@ -492,12 +495,6 @@ void precondition_transposed(std::span<const double> SA, std::span<const int> IA
     }
 }
 
-double largest_magnitude(std::span<const double> v, int n) {
-    double m = 0.0;
-    for (int i = 0; i < n; ++i) m = std::max(m, std::abs(v[i]));
-    return m;
-}
-
 // x += alpha p and r -= alpha q; returns the largest change of x, NaN when
 // an unknown became NaN.
 double update(int n, double alpha, std::span<const double> p, std::span<const double> q,
@@ -550,18 +547,22 @@ void preconditioned_iterations(State& st, int n, std::span<const double> b, std:
         return banded ? banded_backward(m, w.r.data(), w.z.data())
                       : precondition(SA, IA, n, w.pivots, w.r, w.z, shape.ordered);
     };
-    product(SA, IA, x, w.r, n);
-    double xstart = 0.0, dmax = 0.0;
+    if (banded)
+        banded_product(m, x.data(), w.r.data());
+    else
+        product(SA, IA, x, w.r, n);
+    double xstart = 0.0, dmax = 0.0, rmax = 0.0;
     for (int i = 0; i < n; ++i) {
         w.r[i] = b[i] - w.r[i];
         xstart = std::max(xstart, std::abs(x[i] + offset_of(offset, useOffset, i)));
         dmax = std::max(dmax, std::abs(SA[i]));
+        rmax = std::max(rmax, std::abs(w.r[i]));
     }
     // The residual of a row is small enough below the start residual's
     // largest value times the reduction, where the rows' rounding (a relative
     // 1e-13 of the unknowns' magnitude) hides it, or below the flow that a
     // tenth of the change tolerance in the row's own unknown drives.
-    const double rlimit = std::max(SOLVER_RESIDUAL_REDUCTION * largest_magnitude(w.r, n),
+    const double rlimit = std::max(SOLVER_RESIDUAL_REDUCTION * rmax,
                                    1.0E-13 * dmax * std::max(xstart, 1.0));
     const double rowlimit = SOLVER_ROW_RESIDUAL * tolAbs;
     const bool cg = banded || shape.symmetric;
@@ -571,14 +572,12 @@ void preconditioned_iterations(State& st, int n, std::span<const double> b, std:
            "solver shadow vectors shorter than the system");
     if (!cg) std::copy_n(w.r.begin(), n, w.rt.begin());
     if (banded) {
-        // The empty slots of a row read the row's own entry of z: cleared
-        // before the first forward half.
-        std::fill_n(w.z.begin(), n, 0.0);
+        w.z[0] = 0.0;  // what row 0's empty slots read
         banded_forward<false>(m, 0.0, w.p.data(), x.data(), w.r.data(), w.z.data());
     }
     double rho = apply_preconditioner();
     const common::NanReport report = nan_report(st);
-    double xmax_known = magnitude(n, x, offset, useOffset), drift = 0.0;
+    double xmax_known = xstart, drift = 0.0;
     double rho_prev = 0.0;
     for (int k = 1;; ++k) {
         if (!cg) {

@@ -187,12 +187,14 @@ class SolverTest : public FlowSolutionTest {
                  double tolAbs, double xLimit, int itmax, std::vector<double> offset = {},
                  int useOffset = -1) {
         const auto n = std::size_t(s.n);
-        work.assign(7, std::vector<double>(n, -7.0));  // contents on entry do not matter
+        // Contents on entry do not matter, not even NaN.
+        const double junk = std::numeric_limits<double>::quiet_NaN();
+        work.assign(7, std::vector<double>(n, junk));
         if (offset.empty()) offset.assign(n, 0.0);
         SolverWork w{work[0], work[1], work[2], work[3], work[4], work[5], work[6]};
         if (compact) {
-            next.assign(n, -7.0);
-            further.assign(4 * n, -7.0);
+            next.assign(n, junk);
+            further.assign(4 * n, junk);
             further_column.assign(4 * n, -7);
             w.next = next, w.further = further, w.further_column = further_column;
         }
