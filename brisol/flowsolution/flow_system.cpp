@@ -100,15 +100,15 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     const double* eta_cell = a.eta.data();
     auto rho_of = [&](int c) { return fixed.fixed ? fixed.rho : rho_cell[c]; };
 
-    // One pass in cell order: the cell terms, the faces to the next row,
-    // column and layer (stored at the cell), and the row, whose faces to the
-    // previous cells were stored when those cells were passed. Slots q..q+5:
-    // layer above, previous row, previous column, next column, next row,
-    // layer below. Every position of the row's storage and every face is
-    // written, so nothing needs clearing beforehand. The pass reads the
-    // arrays through local pointers (the stores cannot move them); a fixed
-    // liquid takes its one density and viscosity, so that the face means
-    // are that value.
+    // Three passes in cell order: the cell terms, the faces to the next
+    // row, column and layer (stored at the cell), and the rows, each face
+    // into the two rows it joins. Slots q..q+5 of a row: layer above,
+    // previous row, previous column, next column, next row, layer below.
+    // Every position of the rows' storage and every face is written, so
+    // nothing needs clearing beforehand. Each pass reads a dozen arrays or
+    // so (one pass over all of them outruns the memory streams), through
+    // local pointers that the stores cannot move; a fixed liquid takes its
+    // one density and viscosity, so that the face means are that value.
     at(a.IA, 1) = n + 2;
     VERIFY(a.neighbours.size() >= std::size_t(6 * n), "FLOWROW1PH: neighbour lists too short");
     VERIFY(geo.THICK.size() >= std::size_t(n) && geo.DELC.size() >= std::size_t(n) &&
@@ -197,72 +197,80 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 col[next_slot] = 0;
             }
         };
+        // 1. Cell terms: storage, recharge and evapotranspiration into the
+        // diagonal, the right-hand side and the start values.
         int c = 0;
         for (int k = 1; k <= g.nlay; ++k)
         for (int i = 1; i <= g.nrow; ++i)
         for (int j = 1; j <= g.ncol; ++j, ++c) {
-            const int m = c + 1;
-            const int q = IA[c];
-            IA[c + 1] = q + 6;
-            Cx[c] = Cy[c] = Cz[c] = Gx[c] = Gy[c] = Gz[c] = 0.0;
             double diag = 0.0, r = 0.0, x0 = 0.0;
-            const int code_c = ib[c];
-            if (code_c != 0) {
+            if (ib[c] > 0) {
+                const int m = c + 1;
                 const double rho = rho_at(c);
-                const double eta = eta_at(c);
-                if (code_c > 0) {
-                    const double rho_old =
-                        FIXED ? rho_f : rhol(st, pt, plold, m, lv.Cold);
-                    const double p_old = po[c];
-                    const double dz = thick[c];
-                    const double z = zc[c];
-                    const double btw = btwv[c];
-                    const double S2 = s2v[c];
-                    double drho = 0.0;
-                    if (!FIXED &&
-                        saturated_fraction(liquid_saturated_thickness(dz, p_old, rho_old), dz) >
-                            WS_TABLE)
-                        drho = drhodp(st, pt, lv.PLold, m, lv.C, 'l');
-                    const LiquidStorage s = liquid_storage(s1v[c], S2, rho0, delc[c], delr[c],
-                                                           rho, rho_old, drho, dz, p_old, btw, dt);
-                    diag = s.diag;
-                    r = s.rhs;
-                    x0 = p_old;
-                    if (trans) {
-                        const double rho_c = FIXED ? rho_f : rhol(st, pt, plold, m, lv.C);
-                        r += (rho_c - rho_old) * S2 * btw / dt;
+                const double rho_old = FIXED ? rho_f : rhol(st, pt, plold, m, lv.Cold);
+                const double p_old = po[c];
+                const double dz = thick[c];
+                const double btw = btwv[c];
+                const double S2 = s2v[c];
+                double drho = 0.0;
+                if (!FIXED &&
+                    saturated_fraction(liquid_saturated_thickness(dz, p_old, rho_old), dz) >
+                        WS_TABLE)
+                    drho = drhodp(st, pt, lv.PLold, m, lv.C, 'l');
+                const LiquidStorage s = liquid_storage(s1v[c], S2, rho0, delc[c], delr[c], rho,
+                                                       rho_old, drho, dz, p_old, btw, dt);
+                diag = s.diag;
+                r = s.rhs;
+                x0 = p_old;
+                if (trans) {
+                    const double rho_c = FIXED ? rho_f : rhol(st, pt, plold, m, lv.C);
+                    r += (rho_c - rho_old) * S2 * btw / dt;
+                }
+                const int areal = (i - 1) * g.ncol + j;
+                if (rch) {
+                    const int layer = g.nlay < 2 ? 1 : at(ar.IRCH, areal);
+                    if (layer == k) {
+                        const double R = at(ar.RECH, areal) / spu;
+                        double dens = rho;
+                        if (R > 0.0 && at(ar.densflag, m) != 0)
+                            dens = FIXED ? rho_f : rhol0(st, pt, pl, areal, ar.CRCH);
+                        r -= R * dens;
                     }
-                    const int areal = (i - 1) * g.ncol + j;
-                    if (rch) {
-                        const int layer = g.nlay < 2 ? 1 : at(ar.IRCH, areal);
-                        if (layer == k) {
-                            const double R = at(ar.RECH, areal) / spu;
-                            double dens = rho;
-                            if (R > 0.0 && at(ar.densflag, m) != 0)
-                                dens = FIXED ? rho_f : rhol0(st, pt, pl, areal, ar.CRCH);
-                            r -= R * dens;
-                        }
-                    }
-                    if (evt) {
-                        const int layer = g.nlay < 2 ? 1 : at(ar.IEVT, areal);
-                        if (layer == k) {
-                            const double surf = at(ar.SURF, areal);
-                            const double X = at(ar.EXDP, areal);
-                            const double Em = at(ar.EVTR, areal) / spu;
-                            const double h = (pli[c] - 1.0E5) / (rho * G) + z;
-                            if (h > surf) {
-                                r += rho0 * Em;
-                            } else if (h > surf - X) {
-                                diag -= rho0 * Em / (X * rho * G);
-                                r -= rho0 * Em * (surf - X - z + P0_OVER_G / rho) / X;
-                            }
+                }
+                if (evt) {
+                    const int layer = g.nlay < 2 ? 1 : at(ar.IEVT, areal);
+                    if (layer == k) {
+                        const double z = zc[c];
+                        const double surf = at(ar.SURF, areal);
+                        const double X = at(ar.EXDP, areal);
+                        const double Em = at(ar.EVTR, areal) / spu;
+                        const double h = (pli[c] - 1.0E5) / (rho * G) + z;
+                        if (h > surf) {
+                            r += rho0 * Em;
+                        } else if (h > surf - X) {
+                            diag -= rho0 * Em / (X * rho * G);
+                            r -= rho0 * Em * (surf - X - z + P0_OVER_G / rho) / X;
                         }
                     }
                 }
+            }
+            SA[c] = diag;
+            rhs[c] = r;
+            x0v[c] = x0;
+        }
+        // 2. The faces to the next row, column and layer, stored at the cell.
+        c = 0;
+        for (int k = 1; k <= g.nlay; ++k)
+        for (int i = 1; i <= g.nrow; ++i)
+        for (int j = 1; j <= g.ncol; ++j, ++c) {
+            double cy = 0.0, gy = 0.0, cx = 0.0, gx = 0.0, cz = 0.0, gz = 0.0;
+            if (ib[c] != 0) {
+                const double rho = rho_at(c);
+                const double eta = eta_at(c);
                 if (i < g.nrow && ib[c + g.ncol] != 0)
-                    horizontal(c, c + g.ncol, delc, fyv[c], ayv[c], rho, eta, Cy[c], Gy[c]);
+                    horizontal(c, c + g.ncol, delc, fyv[c], ayv[c], rho, eta, cy, gy);
                 if (j < g.ncol && ib[c + 1] != 0)
-                    horizontal(c, c + 1, delr, fxv[c], axv[c], rho, eta, Cx[c], Gx[c]);
+                    horizontal(c, c + 1, delr, fxv[c], axv[c], rho, eta, cx, gx);
                 if (k < g.nlay && ib[c + layer_cells] != 0) {
                     const int nb = c + layer_cells;
                     double rbar = rho_f, ratio = ratio_f;
@@ -272,21 +280,30 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                         rbar = (rho * dm + rn * dn) / (dm + dn);
                         ratio = rbar / ((eta * dm + en * dn) / (dm + dn));
                     }
-                    Cz[c] = fzv[c] * azv[c] * ratio;
-                    Gz[c] = (zc[nb] - zc[c]) * G * Cz[c] * rbar;
+                    cz = fzv[c] * azv[c] * ratio;
+                    gz = (zc[nb] - zc[c]) * G * cz * rbar;
                 }
             }
-            if (code_c > 0) {
+            Cy[c] = cy, Gy[c] = gy, Cx[c] = cx, Gx[c] = gx, Cz[c] = cz, Gz[c] = gz;
+        }
+        // 3. The rows: each face into both rows it joins.
+        c = 0;
+        for (int k = 1; k <= g.nlay; ++k)
+        for (int i = 1; i <= g.nrow; ++i)
+        for (int j = 1; j <= g.ncol; ++j, ++c) {
+            const int q = IA[c];
+            IA[c + 1] = q + 6;
+            if (ib[c] > 0) {
+                double diag = SA[c], r = rhs[c];
                 faces(c, q, diag, r, Cy, Gy, g.ncol, i > 1, i < g.nrow, 1, 4, 1, 2);
                 faces(c, q, diag, r, Cx, Gx, 1, j > 1, j < g.ncol, 2, 3, 3, 4);
                 faces(c, q, diag, r, Cz, Gz, layer_cells, k > 1, k < g.nlay, 0, 5, 5, 6);
+                SA[c] = diag;
+                rhs[c] = r;
             } else {
                 std::fill_n(SA + q - 1, 6, 0.0);
                 std::fill_n(IA + q - 1, 6, 0);
             }
-            SA[c] = diag;
-            rhs[c] = r;
-            x0v[c] = x0;
         }
     };
     if (fixed.fixed)
