@@ -588,7 +588,9 @@ constexpr std::array<double, 23> EXACT_POWERS = {
 // scaling cannot decide (the caller converts exactly).
 int scaled_digits(double ax, int sig, char* b) {
     constexpr int UNDECIDED = std::numeric_limits<int>::min();
-    int e10 = int(std::floor(double(std::ilogb(ax)) * 0.30102999566398120));
+    // floor(log10(2) e2) for the binary exponent e2 of a normal ax, or one less.
+    const int e2 = int((std::bit_cast<std::uint64_t>(ax) >> 52) & 0x7FF) - 1023;
+    int e10 = (e2 * 78913) >> 18;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int k = sig - 1 - e10;
         if (k > 22 || k < -22) return UNDECIDED;
@@ -602,7 +604,7 @@ int scaled_digits(double ax, int sig, char* b) {
             ++e10;
             continue;
         }
-        const double whole = std::floor(y), frac = y - whole;
+        const double whole = double(static_cast<std::uint64_t>(y)), frac = y - whole;
         if (std::abs(frac - 0.5) <= y * 2.3E-16) return UNDECIDED;
         auto digits = static_cast<std::uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
         if (digits == static_cast<std::uint64_t>(EXACT_POWERS[std::size_t(sig)])) {
@@ -680,7 +682,43 @@ double power_of_ten(int n) {
 // Ew.d[Ee], Dw.d and ESw.d[Ee] with scale factor k (ignored by ES): k <= 0
 // gives 0.[-k zeros][d+k digits], k > 0 gives k digits, the point and d-k+1
 // digits. The exponent letter is dropped when the exponent needs three digits.
+// kPEw.d with 1 <= k <= d + 1 and a two-digit exponent of a value that the
+// scaling decides: digits before and after the point and the exponent,
+// formed straight into the field. False (nothing written) otherwise.
+bool put_E_scaled(std::string& out, double x, int w, int d, int k, Kind kind, SignMode sm) {
+    const double ax = std::fabs(x);
+    const int sig = d + 1;
+    if (kind != Kind::E || k < 1 || k > sig || sig > 15 || !(ax > 1.0E-22 && ax < 1.0E22))
+        return false;
+    char b[16];
+    const int x10 = scaled_digits(ax, sig, b);
+    if (x10 == std::numeric_limits<int>::min()) return false;
+    const int expo = x10 + 1 - k;  // |expo| <= 23: two digits
+    const char sign = sign_char(std::signbit(x), sm);
+    const int len = (sign ? 1 : 0) + sig + 1 + 4;
+    if (len > w) return false;
+    const std::size_t start = out.size();
+    out.resize(start + std::size_t(w));
+    char* o = out.data() + start;
+    std::memset(o, ' ', std::size_t(w - len));
+    o += w - len;
+    if (sign) *o++ = sign;
+    std::memcpy(o, b, std::size_t(k));
+    o += k;
+    *o++ = '.';
+    std::memcpy(o, b + k, std::size_t(sig - k));
+    o += sig - k;
+    const int ae = expo < 0 ? -expo : expo;
+    o[0] = 'E';
+    o[1] = expo < 0 ? '-' : '+';
+    o[2] = char('0' + ae / 10);
+    o[3] = char('0' + ae % 10);
+    return true;
+}
+
 void put_E(std::string& out, double x, int w, int d, int e, int k, Kind kind, SignMode sm) {
+    // The common form first: a positive scale factor, no exponent width.
+    if (e < 0 && k > 0 && std::isfinite(x) && put_E_scaled(out, x, w, d, k, kind, sm)) return;
     const GradualUnderflow exact(is_subnormal(x));  // a subnormal is written as it is
     if (!std::isfinite(x)) {
         put_infnan(out, x, w, sm);

@@ -402,6 +402,26 @@ TEST(EditFormat, EEditingRoundsTheExactValue) {
             }
         }
     }
+    // Larger scale factors write the same digits with the point moved and
+    // the exponent lowered by k - 1.
+    for (const int k : {2, 3})
+        for (const int d : {3, 8}) {
+            const std::string format = std::to_string(k) + "P,E30." + std::to_string(d);
+            for (const double x : values) {
+                char c[64];
+                std::snprintf(c, sizeof c, "%.*E", d, x);
+                const std::string text(c);
+                const std::string digits = text.substr(0, 1) + text.substr(2, std::size_t(d));
+                const int expo = std::stoi(text.substr(std::size_t(d) + 3)) - (k - 1);
+                if (std::abs(expo) > 99) continue;
+                char tail[8];
+                std::snprintf(tail, sizeof tail, "E%c%02d", expo < 0 ? '-' : '+', std::abs(expo));
+                std::string expected = digits.substr(0, std::size_t(k)) + "." +
+                                       digits.substr(std::size_t(k)) + tail;
+                expected.insert(0, 30 - expected.size(), ' ');
+                ASSERT_EQ(common::format_line(format, {x}), expected) << format << " " << x;
+            }
+        }
 }
 
 TEST(EditFormat, OuterParenthesesAndBlanksAreOptional) {
