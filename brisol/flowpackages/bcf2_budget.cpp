@@ -12,6 +12,7 @@
 #include "brisol/properties/gas_properties.h"
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/properties/liquid_storage.h"
+#include "common/stop.h"
 
 namespace brisol {
 
@@ -143,7 +144,51 @@ void BCF2BUDGET(State& st, PropertyTables& pt, int mode, char phase, BudgetTable
     const FixedLiquid fl = phase == 'l' ? fixed_liquid(st, pt, a.P, a.C) : FixedLiquid{};
     // The fluid held in the cells goes to the zone inventories also in a
     // steady state; only the storage change is a transient term.
-    {
+    if (phase == 'l' && sc.NPhase == 0 && fl.fixed && sc.MAXBUDGET == 0) {
+        // A fixed liquid without budget zones: the same terms in one pass
+        // through local pointers, the whole model's inventory summed in place.
+        const auto N = std::size_t(std::max(n, 0));
+        VERIFY(a.IBOUND.size() >= N && a.THICK.size() >= N && a.SC1.size() >= N &&
+                   a.SC2.size() >= N && a.DELC.size() >= N && a.DELR.size() >= N &&
+                   a.P.size() >= N && a.Pold.size() >= N && a.HSAT.size() >= N &&
+                   a.densflag.size() >= N && (a.PORO.empty() || a.PORO.size() >= N),
+               "BCF2BUDGET: cell arrays shorter than the grid");
+        const int* ib = a.IBOUND.data();
+        const double *dzv = a.THICK.data(), *s1 = a.SC1.data(), *s2 = a.SC2.data();
+        const double *dc = a.DELC.data(), *dr = a.DELR.data(), *pv = a.P.data();
+        const double *po = a.Pold.data(), *hs = a.HSAT.data();
+        const double* poro = a.PORO.empty() ? nullptr : a.PORO.data();
+        const int* dens = a.densflag.data();
+        const bool trans = st.SCHALTER.TRANS == 'y';
+        const bool storage = mode == 0 && sc.ISS == 0;
+        const double rho0 = st.STOFFDAT.DENS[0], rho = fl.rho;
+        const int T = sc.N_comptot;
+        double M0 = zone_value(a.BUDTAB, T, 1, 1), M1 = zone_value(a.BUDTAB, T, 1, 2),
+               M2 = zone_value(a.BUDTAB, T, 1, 3);
+        for (std::size_t c = 0; c < N; ++c) {
+            if (ib[c] <= 0) continue;
+            if (storage) {
+                const double btw = hs[c];
+                const LiquidStorage ls = liquid_storage(s1[c], s2[c], rho0, dc[c], dr[c], rho,
+                                                        rho, 0.0, dzv[c], po[c], btw, 1.0);
+                double stored = ls.rhs - ls.diag * pv[c];
+                if (trans) stored += (rho - rho) * s2[c] * btw;
+                const double dM = -stored;
+                if (dM >= 0.0)
+                    STIN += dM;
+                else
+                    STOUT -= dM;
+            }
+            const double rn = dens[c] == 0 ? rho0 : rho;
+            const double pore = poro ? poro[c] * dr[c] * dc[c] : s2[c];
+            M0 += rn * pore * hs[c];
+            M1 += 0.0;
+            M2 += 0.0;
+        }
+        zone_value(a.BUDTAB, T, 1, 1) = M0;
+        zone_value(a.BUDTAB, T, 1, 2) = M1;
+        zone_value(a.BUDTAB, T, 1, 3) = M2;
+    } else {
         for (int m = 1; m <= n; ++m) {
             if (at(a.IBOUND, m) <= 0) continue;
             if (mode == 0 && sc.ISS == 0) {

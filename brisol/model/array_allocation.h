@@ -25,6 +25,11 @@ void allocate_component_names(State& state);
 /// arrays (length NC with IDUAL 1, else 1) and their memory terms.
 void allocate_common_arrays(State& state);
 
+/// Once the transport start time is known: a run that transports (from that
+/// time on) gets the transport arrays that a run without transport keeps at
+/// one element at their full length, cleared.
+void size_late_transport_arrays(State& state);
+
 /// After the well package: WELLWORK (9 x MAXWELLNO), WELLLIST and the two
 /// probe tables, sized with the probe layer bound (STEUERZUS::NLAYCOPY, at
 /// least NLAY) and the probe period bound `probeperiods` (at least NPERmod);
