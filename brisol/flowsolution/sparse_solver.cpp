@@ -352,6 +352,30 @@ double banded_product(const Banded& m, const double* p, double* q) {
     return qp;
 }
 
+// p = z + beta p and then q = A p into z, in one pass: row i forms p_i and
+// the rows above it that it reads (their p is still the old one, their z
+// still z), takes the rows below it from p; returns q . p.
+double banded_step_product(const Banded& m, double beta, double* p, double* z) {
+    const int n = m.n;
+    double qp = 0.0, west = 0.0;  // a_i,i-1 p_i-1
+    auto ahead = [&](int j) { return z[j] + beta * p[j]; };
+    for (int i = 0; i < n; ++i) {
+        const double* ui = m.fu + std::size_t(i) * BAND_SLOTS;
+        const double* li = m.fl + std::size_t(i) * BAND_SLOTS;
+        const int* uc = m.cu + std::size_t(i) * BAND_SLOTS;
+        const int* lc = m.cl + std::size_t(i) * BAND_SLOTS;
+        const double pi = ahead(i);
+        double s = m.diag[i] * pi + west;
+        s += ui[0] * ahead(uc[0]) + ui[1] * ahead(uc[1]) + li[0] * p[lc[0]] + li[1] * p[lc[1]];
+        if (i + 1 < n) s += m.next[i] * ahead(i + 1);
+        west = m.next[i] * pi;
+        p[i] = pi;
+        z[i] = s;
+        qp += s * pi;
+    }
+    return qp;
+}
+
 // The forward half of z = M^-1 r: y = (P + L)^-1 r, that is
 // y_i = P_i^-1 (r_i - sum over j < i of a_ij y_j), written into z. With
 // `step`, first x += alpha p and r -= alpha q row by row, q being held in z
@@ -584,11 +608,13 @@ void preconditioned_iterations(State& st, int n, std::span<const double> b, std:
             precondition_transposed(SA, IA, n, w.pivots, w.rt, w.zt);
             rho = dot(w.z, w.rt, n);
         }
-        // p = z + beta p; the product then takes z for A p.
+        // p = z + beta p; the product then takes z for A p (the banded
+        // product of a later iteration forms p in its own pass).
         const double beta = k == 1 ? 0.0 : std::abs(rho_prev) > TINY ? rho / rho_prev : 0.0;
+        const bool fused = banded && k > 1;
         if (k == 1)
             std::copy_n(w.z.begin(), n, w.p.begin());
-        else
+        else if (!fused)
             for (int i = 0; i < n; ++i) w.p[i] = beta * w.p[i] + w.z[i];
         if (!cg) {
             if (k == 1)
@@ -598,8 +624,9 @@ void preconditioned_iterations(State& st, int n, std::span<const double> b, std:
         }
         rho_prev = rho;
         check_start_pointer(IA, n, "DSPRSAX");
-        double sigma = banded ? banded_product(m, w.p.data(), w.z.data())
-                              : product_dot(SA, IA, n, w.p, w.z);
+        double sigma = fused    ? banded_step_product(m, beta, w.p.data(), w.z.data())
+                       : banded ? banded_product(m, w.p.data(), w.z.data())
+                                : product_dot(SA, IA, n, w.p, w.z);
         if (!cg) {
             sigma = dot(w.z, w.pt, n);
             check_start_pointer(IA, n, "DSPRSTX");
