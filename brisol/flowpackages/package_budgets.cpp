@@ -104,6 +104,8 @@ void RCH1BUDGET(State& st, PropertyTables& pt, int NRCHOP, std::span<const doubl
                 std::span<const double> CRCH) {
     const STEUERCOM& sc = st.STEUERCOM;
     double PIN = 0.0, POUT = 0.0;
+    // A fixed liquid has its one density for the recharge and the cells alike.
+    const FixedLiquid fl = fixed_liquid(st, pt, HNEW, CONC);
     for (int i = 1; i <= sc.NROW; ++i)
         for (int j = 1; j <= sc.NCOL; ++j) {
             const int top = j + (i - 1) * sc.NCOL;
@@ -119,8 +121,9 @@ void RCH1BUDGET(State& st, PropertyTables& pt, int NRCHOP, std::span<const doubl
             }
             if (cell == 0 || IBOUND[std::size_t(cell - 1)] <= 0) continue;
             const double r = RECH[std::size_t(top - 1)];
-            const double rho = r >= 0.0 ? rhol0(st, pt, HNEW, top, CRCH)
-                                        : rhol(st, pt, HNEW, cell, CONC);
+            const double rho = fl.fixed ? fl.rho
+                               : r >= 0.0 ? rhol0(st, pt, HNEW, top, CRCH)
+                                          : rhol(st, pt, HNEW, cell, CONC);
             book(r * rho, PIN, POUT);
         }
     add_budget_term(table, "_       RECHARGE", PIN, POUT, DELT);
