@@ -18,18 +18,22 @@ namespace brisol {
 
 namespace {
 
-// Mean of the cross-sections a, a' of a face; d, d' the distances over the
-// conductivities of the two cells, w the weight of the cell's own section.
-inline double face_mean(double a, double an, double w, double d, double dn, bool harmonic) {
+double distance_over_k(double extent, double k) {
+    return k > 0.0 ? extent / k : 0.0;
+}
+
+// Mean of the cross-sections a, a' of a face; e, e' the extents and k, k'
+// the conductivities of the two cells (their distances over conductivity,
+// formed only where the harmonic mean needs them), w the weight of the
+// cell's own section.
+inline double face_mean(double a, double an, double w, double e, double k, double en, double kn,
+                        bool harmonic) {
     if (harmonic && std::abs(a - an) > 0.1 * std::max(a, an)) {
+        const double d = distance_over_k(e, k), dn = distance_over_k(en, kn);
         const double denominator = (a > 0.0 ? d / a : 0.0) + (an > 0.0 ? dn / an : 0.0);
         return denominator > 0.0 ? (d + dn) / denominator : 0.0;
     }
     return w * a + (1.0 - w) * an;
-}
-
-double distance_over_k(double extent, double k) {
-    return k > 0.0 ? extent / k : 0.0;
 }
 
 double weight(double own, double other) {
@@ -95,9 +99,8 @@ void TRANSPART(const State& st, PropertyTables& pt, std::span<const double> rowe
             const double an = hn * at(across, nb);
             double w = weight(at(along, m), at(along, nb));
             if (s < 0) w = 1.0 - w;
-            double F = harmonic ? face_mean(a, an, w, distance_over_k(at(along, m), at(K, m)),
-                                            distance_over_k(at(along, nb), at(K, nb)), true)
-                                : w * a + (1.0 - w) * an;
+            double F = face_mean(a, an, w, at(along, m), at(K, m), at(along, nb), at(K, nb),
+                                 harmonic);
             if (s == -2) s = -1;
             if (switch_ < 1 && code(nb) == 0) F = 0.0;
             return std::max(F, 0.0);
@@ -109,9 +112,7 @@ void TRANSPART(const State& st, PropertyTables& pt, std::span<const double> rowe
             const double a = at(rowext, m) * at(colext, m);
             const double an = at(rowext, nb) * at(colext, nb);
             const double w = weight(at(dz, m), at(dz, nb));
-            double F = harmonic ? face_mean(a, an, w, distance_over_k(at(dz, m), at(K, m)),
-                                            distance_over_k(at(dz, nb), at(K, nb)), true)
-                                : w * a + (1.0 - w) * an;
+            double F = face_mean(a, an, w, at(dz, m), at(K, m), at(dz, nb), at(K, nb), harmonic);
             if (switch_ < 1 && code(nb) == 0) F = 0.0;
             alay[i] = std::max(F, 0.0);
         }
