@@ -316,6 +316,16 @@ struct FieldReaderMemory {
     std::array<double, 100> sequence{};       ///< FELDSEQ sequence store
 };
 
+/// What STOFFE keeps between look-ups: the row pair it last found and
+/// whether the temperature column of that liquid table rises row by row.
+struct LiquidLookup {
+    const double* column = nullptr;  ///< the temperature column of the table
+    int rows = 0;
+    double first = 0, last = 0;  ///< the column's end values
+    bool ascending = false;      ///< no row below the one before it
+    int row = 1;                 ///< m of the last pair (m, m + 1)
+};
+
 /// Everything Calvex keeps for the whole run.
 struct State {
     common::UnitTable units;  ///< every file of the run, by unit number
@@ -326,6 +336,7 @@ struct State {
     PropertyLineTable property_lines;
     std::vector<std::string> TEXTTAB;  ///< ten lines of 80 characters; line 1 the plant name
     FieldReaderMemory field_reader_memory;  ///< kept by the readers of <job>.inp
+    LiquidLookup liquid_lookup;             ///< kept by STOFFE
 };
 
 }  // namespace calvex

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/jobinput/refrigerant_properties.h"
@@ -24,37 +25,30 @@ struct Assembly {
     std::span<const double> stofftab, fluesstab;
     std::span<const double> titer;  // the latest iterate (or the old level in a repeated pass)
     int ima, kma, cells;
+    double dt = 0.0;          // the step length, s
     int i = 0, k = 0, n = 0;  // the current row
 
     std::size_t c(int ci, int ck) const { return a.cell(ci, ck); }
     int type(int ci, int ck) const { return a.ZELLTYP[c(ci, ck)]; }
-    double radial(int ci) const { return a.LEITW[c(ci, k)]; }
-    double vertical(int ci, int ck) const {
-        return a.LEITW[static_cast<std::size_t>(cells) + c(ci, ck)];
-    }
-    double rpaar(int col) const {
-        return a.LEITW[2 * static_cast<std::size_t>(cells) +
-                       static_cast<std::size_t>(2 * (k - 1) + col - 1)];
-    }
     int code(int ck, int col) const { return static_cast<int>(a.saeule(1, ck, col)); }
 
-    // Couples row n through slot s (entry e of NACHBAR) to cell (ci, ck).
-    void couple(int s, int entry, int ci, int ck, double g, bool vertical_face) {
-        if (ci < 1 || ci > ima) return;
-        const int z = type(ci, ck);
+    // Couples row n through slot s (entry e of NACHBAR) to cell nb over the
+    // conductance g: an active neighbour (or a bridged one sideways) takes
+    // the slot, a known one puts its temperature on the right-hand side.
+    void couple(int s, int entry, std::size_t nb, double g, bool vertical_face) {
+        const int z = a.ZELLTYP[nb];
         const double theta = e.THETA;
         if (z > 0 || (z == BRIDGED_CELL && !vertical_face)) {
-            const int pos = a.IA[static_cast<std::size_t>(n - 1)] + s;
+            const std::size_t pos = static_cast<std::size_t>(a.IA[static_cast<std::size_t>(n - 1)] + s - 1);
             a.SA[static_cast<std::size_t>(n - 1)] -= theta * g;
-            a.SA[static_cast<std::size_t>(pos - 1)] = theta * g;
-            a.IA[static_cast<std::size_t>(pos - 1)] = a.NACHBAR[nachbar_index(entry, n, cells)];
+            a.SA[pos] = theta * g;
+            a.IA[pos] = a.NACHBAR[nachbar_index(entry, n, cells)];
         } else if (z < 0 && z != BRIDGED_CELL) {
             a.SA[static_cast<std::size_t>(n - 1)] -= theta * g;
-            a.BVEK[static_cast<std::size_t>(n - 1)] -= theta * g * titer[c(ci, ck)];
+            a.BVEK[static_cast<std::size_t>(n - 1)] -= theta * g * titer[nb];
         }
         // The explicit part (nothing while THETA is 1, the only weight in use).
-        if (theta != 1.0)
-            a.BVEK[static_cast<std::size_t>(n - 1)] -= (1.0 - theta) * g * a.TALT[c(ci, ck)];
+        if (theta != 1.0) a.BVEK[static_cast<std::size_t>(n - 1)] -= (1.0 - theta) * g * a.TALT[nb];
     }
 
     double rho_c(double t) const {
@@ -101,53 +95,28 @@ struct Assembly {
         return v * rho * STOFFA(state, 5, t, p, stofftab, phase);
     }
 
-    void inner_side() {
-        if (i < 2) return;
-        const int t = std::abs(e.KREISTYP), nn = e.NSAEUL;
-        const int lo = std::min(e.IAUS, e.IEIN), hi = std::max(e.IAUS, e.IEIN);
-        const bool t78 = t == 7 || t == 8 || t == 28;
-        if (t <= 4 || t == 6 || (t == 5 && i != e.IAUS && i != e.IEIN) ||
-            (t78 && i != hi && i != nn + 1)) {
-            couple(2, 2, i - 1, k, radial(i - 1), false);
+    // The grid pass of row n: storage, the radial couplings of its column's
+    // recipe, then the vertical ones (the upper face first).
+    void grid_row() {
+        const std::size_t m = c(i, k);
+        bool surface = false;
+        const double cap = storage(surface) / dt;
+        a.SA[m] = -cap;
+        a.BVEK[m] = -cap * a.TALT[m];
+        if (surface && k == 1 && a.ZELLTYP[m] == kSurfaceCell) {
+            a.BVEK[m] -= 10.0 * 2.0 * e.PI * a.R[m] * a.DR[m];
         }
-        if (t == 7 && i == nn + 1 && i != hi) couple(2, 2, i - 2, k, radial(i - 2), false);
-        if ((t == 8 || t == 28) && i == nn + 1 && i != hi)
-            couple(1, 5, i - 2, k, radial(i - 2), false);
-        if (t == 7 && i == hi) couple(2, 2, hi - 1, k, radial(hi), false);
-        // The pipe set in cement (type 28) and the water pipe of type 8
-        // exchange with the first backfill column through their own slice.
-        if ((t == 8 || t == 28) && i == nn + 1) couple(2, 2, hi, k, radial(hi), false);
-        if (t == 25 && i == nn + 1) {
-            couple(2, 2, nn, k, rpaar(hi), false);
-            couple(1, 5, lo, k, rpaar(lo), false);
-        } else if (t == 25 && i > nn + 1) {
-            couple(2, 2, i - 1, k, radial(i - 1), false);
+        const CouplingRecipe& r = a.couplings;
+        const std::size_t layer = static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(ima);
+        const std::size_t pairs = 2 * static_cast<std::size_t>(cells) + 2 * static_cast<std::size_t>(k - 1);
+        for (int l = r.first[static_cast<std::size_t>(i - 1)]; l < r.first[static_cast<std::size_t>(i)]; ++l) {
+            const CouplingRecipe::Link& x = r.links[static_cast<std::size_t>(l)];
+            const double g = x.rpaar ? a.LEITW[pairs + static_cast<std::size_t>(x.face_column - 1)]
+                                     : a.LEITW[layer + static_cast<std::size_t>(x.face_column - 1)];
+            couple(x.slot, x.entry, layer + static_cast<std::size_t>(x.column - 1), g, false);
         }
-        if (e.KREISTYP == 5 && i == e.IKM1 && e.IKM1 > 2)
-            couple(1, 5, i - 2, k, radial(i - 2), false);
-    }
-
-    void outer_side() {
-        if (i >= ima) return;
-        const int t = std::abs(e.KREISTYP), nn = e.NSAEUL;
-        const int lo = std::min(e.IAUS, e.IEIN), hi = std::max(e.IAUS, e.IEIN);
-        const bool t78 = t == 7 || t == 8 || t == 28;
-        const int f = (t > 6 && i == lo) ? i + 2 : i + 1;
-        if (t < 5 || t == 6 || (e.KREISTYP == 5 && e.IKM1 != i + 2) || (t78 && i != hi)) {
-            couple(3, 3, f, k, radial(i), false);
-        }
-        if (e.KREISTYP == 5 && e.IKM1 == i + 2) couple(3, 3, i + 2, k, radial(i), false);
-        if (t == 7 && i == lo) couple(1, 5, hi, k, radial(hi), false);
-        if ((t == 8 || t == 28) && i == hi) couple(3, 3, hi + 1, k, radial(hi), false);
-        if (t == 25) {
-            if (i > nn) {
-                couple(3, 3, i + 1, k, radial(i), false);
-            } else if (i == lo) {
-                couple(3, 3, nn + 1, k, rpaar(lo), false);
-            } else if (i == hi) {
-                couple(3, 3, nn + 1, k, rpaar(hi), false);
-            }
-        }
+        if (k > 1) couple(0, 1, m - static_cast<std::size_t>(ima), std::max(0.0, a.LEITW[static_cast<std::size_t>(cells) + m - static_cast<std::size_t>(ima)]), true);
+        if (k < kma) couple(4, 4, m + static_cast<std::size_t>(ima), std::max(0.0, a.LEITW[static_cast<std::size_t>(cells) + m]), true);
     }
 
     // --- Fluid transport of the probe columns (second pass) ---
@@ -349,11 +318,72 @@ struct Assembly {
         }
     }
 
-    void vertical_sides() {
-        if (k > 1) couple(0, 1, i, k - 1, std::max(0.0, vertical(i, k - 1)), true);
-        if (k < kma) couple(4, 4, i, k + 1, std::max(0.0, vertical(i, k)), true);
-    }
 };
+
+// The radial couplings of a cell of column i by the probe type, in the order
+// of the assembly: the inner side, then the outer side. add(slot, entry,
+// neighbour column, face column, from RPAAR) for each.
+template <class Add>
+void radial_links(const EWSCOM& e, int i, int ima, Add add) {
+    const int t = std::abs(e.KREISTYP), nn = e.NSAEUL;
+    const int lo = std::min(e.IAUS, e.IEIN), hi = std::max(e.IAUS, e.IEIN);
+    const bool t78 = t == 7 || t == 8 || t == 28;
+    if (i >= 2) {
+        if (t <= 4 || t == 6 || (t == 5 && i != e.IAUS && i != e.IEIN) ||
+            (t78 && i != hi && i != nn + 1)) {
+            add(2, 2, i - 1, i - 1, false);
+        }
+        if (t == 7 && i == nn + 1 && i != hi) add(2, 2, i - 2, i - 2, false);
+        if ((t == 8 || t == 28) && i == nn + 1 && i != hi) add(1, 5, i - 2, i - 2, false);
+        if (t == 7 && i == hi) add(2, 2, hi - 1, hi, false);
+        // The pipe set in cement (type 28) and the water pipe of type 8
+        // exchange with the first backfill column through their own slice.
+        if ((t == 8 || t == 28) && i == nn + 1) add(2, 2, hi, hi, false);
+        if (t == 25 && i == nn + 1) {
+            add(2, 2, nn, hi, true);
+            add(1, 5, lo, lo, true);
+        } else if (t == 25 && i > nn + 1) {
+            add(2, 2, i - 1, i - 1, false);
+        }
+        if (e.KREISTYP == 5 && i == e.IKM1 && e.IKM1 > 2) add(1, 5, i - 2, i - 2, false);
+    }
+    if (i < ima) {
+        const int f = (t > 6 && i == lo) ? i + 2 : i + 1;
+        if (t < 5 || t == 6 || (e.KREISTYP == 5 && e.IKM1 != i + 2) || (t78 && i != hi)) {
+            add(3, 3, f, i, false);
+        }
+        if (e.KREISTYP == 5 && e.IKM1 == i + 2) add(3, 3, i + 2, i, false);
+        if (t == 7 && i == lo) add(1, 5, hi, hi, false);
+        if ((t == 8 || t == 28) && i == hi) add(3, 3, hi + 1, hi, false);
+        if (t == 25) {
+            if (i > nn) {
+                add(3, 3, i + 1, i, false);
+            } else if (i == lo) {
+                add(3, 3, nn + 1, lo, true);
+            } else if (i == hi) {
+                add(3, 3, nn + 1, hi, true);
+            }
+        }
+    }
+}
+
+// The recipe of the radial couplings for the probe type and column roles of
+// EWSCOM, made again when one of them changed. A coupling toward a column
+// outside the grid is left out.
+void prepare_couplings(const EWSCOM& e, CouplingRecipe& r, int ima, int kma) {
+    const std::vector<int> key{e.KREISTYP, e.NSAEUL, e.IAUS, e.IEIN, e.IKM1, ima, kma};
+    if (r.key == key) return;
+    r.key = key;
+    r.first.assign(static_cast<std::size_t>(ima) + 1, 0);
+    r.links.clear();
+    for (int i = 1; i <= ima; ++i) {
+        r.first[static_cast<std::size_t>(i - 1)] = static_cast<int>(r.links.size());
+        radial_links(e, i, ima, [&](int slot, int entry, int column, int face, bool pair) {
+            if (column >= 1 && column <= ima) r.links.push_back({slot, entry, column, face, pair});
+        });
+    }
+    r.first[static_cast<std::size_t>(ima)] = static_cast<int>(r.links.size());
+}
 
 }  // namespace
 
@@ -363,35 +393,36 @@ void SYSTEMAUFBAU(State& state, UTubeArrays& a, double dt, std::span<const doubl
     Assembly s{state,     e,    a,    STOFFTAB,         FLUESSTAB,
                TITER.empty() ? std::span<const double>(a.TITER) : TITER,
                a.ima,     a.kma, a.ima * a.kma};
-    std::fill(a.SA.begin(), a.SA.end(), 0.0);
-    std::fill(a.IA.begin(), a.IA.end(), 0);
-    std::fill(a.BVEK.begin(), a.BVEK.begin() + s.cells, 0.0);
-    std::fill(a.XVEK.begin(), a.XVEK.begin() + s.cells, 0.0);
-    a.IA[0] = s.cells + 2;
+    s.dt = dt;
+    prepare_couplings(e, a.couplings, s.ima, s.kma);
     e.QKLIMA = 0.0;
+    // Every position of the storage is written: the rows of inactive cells
+    // and the slots without a coupling hold zeros.
+    const std::size_t cells = static_cast<std::size_t>(s.cells);
     for (int k = 1; k <= s.kma; ++k) {
         for (int i = 1; i <= s.ima; ++i) {
             const int n = (k - 1) * s.ima + i;
             const std::size_t m = a.cell(i, k);
+            const std::size_t slots = cells + 1 + 5 * m;
             s.i = i;
             s.k = k;
             s.n = n;
+            a.IA[m] = static_cast<int>(slots) + 1;
+            for (std::size_t p = slots; p < slots + 5; ++p) {
+                a.SA[p] = 0.0;
+                a.IA[p] = 0;
+            }
             a.XVEK[m] = a.TALT[m];
             if (a.ZELLTYP[m] >= 1) {
-                bool surface = false;
-                const double cap = s.storage(surface) / dt;
-                a.SA[m] = -cap;
-                a.BVEK[m] = -cap * a.TALT[m];
-                if (surface && k == 1 && a.ZELLTYP[m] == kSurfaceCell) {
-                    a.BVEK[m] -= 10.0 * 2.0 * e.PI * a.R[m] * a.DR[m];
-                }
-                s.inner_side();
-                s.outer_side();
-                s.vertical_sides();
+                s.grid_row();
+            } else {
+                a.SA[m] = 0.0;
+                a.BVEK[m] = 0.0;
             }
-            a.IA[m + 1] = a.IA[m] + 5;
         }
     }
+    a.SA[cells] = 0.0;
+    a.IA[cells] = static_cast<int>(6 * cells) + 2;
     s.transport(KPER);
 }
 

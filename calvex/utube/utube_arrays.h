@@ -31,6 +31,22 @@ struct CellTableCache {
     bool any_vertical = false;  ///< LEITWERT formed a vertical face
 };
 
+/// The radial couplings of the assembly's grid pass, column by column: they
+/// follow from the probe type and the column roles alone, so they are worked
+/// out once per layout (calvex/utube/system_assembly.cpp).
+struct CouplingRecipe {
+    /// One coupling of a cell of the column: the storage slot (0 .. 4), the
+    /// NACHBAR entry, the neighbour's column and the face conductance, from
+    /// the radial slice of LEITW (rpaar false) or from RPAAR, of face_column.
+    struct Link {
+        int slot = 0, entry = 0, column = 0, face_column = 0;
+        bool rpaar = false;
+    };
+    std::vector<int> key;    ///< probe type, columns and roles the recipe is for
+    std::vector<int> first;  ///< first link of column i at first[i - 1]; ima + 1 values
+    std::vector<Link> links;
+};
+
 struct UTubeArrays {
     int ima = 0;
     int kma = 0;
@@ -81,6 +97,7 @@ struct UTubeArrays {
     BandedFactors band;               ///< factors of the ground-field system and their work space
     CompactionPlan compaction;        ///< how the assembled pattern is compacted
     CellTableCache tables;            ///< inputs of the last neighbour tables and ground faces
+    CouplingRecipe couplings;         ///< the radial couplings of the assembly by column
 
     std::size_t cell(int i, int k) const {
         return static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(ima) +
