@@ -58,38 +58,44 @@ struct Survey {
 double residual(int n, std::span<const double> SA, std::span<const int> IA,
                 std::span<const double> b, std::span<const double> x, std::span<double> r,
                 Survey* survey = nullptr) {
+    const double* const a = SA.data();
+    const int* const ia = IA.data();
+    const double* const xv = x.data();
     double largest = 0.0;
     bool finite = true;
     if (survey == nullptr) {
         for (int i = 0; i < n; ++i) {
-            double v = b[at(i)] - SA[at(i)] * x[at(i)];
-            for (int p = IA[at(i)]; p < IA[at(i + 1)]; ++p)
-                v -= SA[at(p - 1)] * x[at(IA[at(p - 1)] - 1)];
+            double v = b[at(i)] - a[i] * xv[i];
+            const int end = ia[i + 1] - 1;
+            for (int p = ia[i] - 1; p < end; ++p) v -= a[p] * xv[ia[p] - 1];
             r[at(i)] = v;
-            if (!std::isfinite(v)) finite = false;
+            finite = finite & std::isfinite(v);
             largest = std::max(largest, std::abs(v));
         }
         return finite ? largest : std::nan("");
     }
-    const double sign = SA[0] < 0.0 ? -1.0 : 1.0;
+    const double sign = a[0] < 0.0 ? -1.0 : 1.0;
     Survey s;
+    bool off_pattern = false;  // a diagonal or a coupling of the wrong sign
     for (int i = 0; i < n; ++i) {
-        const double d = SA[at(i)];
-        double v = b[at(i)] - d * x[at(i)];
+        const double d = a[i];
+        double v = b[at(i)] - d * xv[i];
         double row = std::abs(d);
-        s.pattern = s.pattern && sign * d > 0.0;
-        for (int p = IA[at(i)]; p < IA[at(i + 1)]; ++p) {
-            const double c = SA[at(p - 1)];
-            v -= c * x[at(IA[at(p - 1)] - 1)];
+        off_pattern = off_pattern | !(sign * d > 0.0);
+        const int end = ia[i + 1] - 1;
+        for (int p = ia[i] - 1; p < end; ++p) {
+            const double c = a[p];
+            v -= c * xv[ia[p] - 1];
             row += std::abs(c);
-            s.pattern = s.pattern && !(sign * c > 0.0);
+            off_pattern = off_pattern | (sign * c > 0.0);
         }
         r[at(i)] = v;
-        if (!std::isfinite(v)) finite = false;
+        finite = finite & std::isfinite(v);
         largest = std::max(largest, std::abs(v));
         s.norm = std::max(s.norm, row);
         s.bmax = std::max(s.bmax, std::abs(b[at(i)]));
     }
+    s.pattern = !off_pattern;
     *survey = s;
     return finite ? largest : std::nan("");
 }
@@ -100,24 +106,31 @@ double largest_of(std::span<const double> x, int n) {
     return m;
 }
 
-// The sum of a(j) x(j), j < m, in four partial sums.
-double dot(const double* a, const double* x, int m) {
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+using Pair = double __attribute__((vector_size(16)));
+
+// The sum of a(j) x(j), j < m, in four partial sums (those of the elements
+// j = 0, 1, 2, 3 modulo 4, the first also taking the remainder), formed two
+// at a time.
+inline double dot(const double* a, const double* x, int m) {
+    Pair s01 = {0.0, 0.0}, s23 = {0.0, 0.0};
     int j = 0;
     for (; j + 3 < m; j += 4) {
-        s0 += a[j] * x[j];
-        s1 += a[j + 1] * x[j + 1];
-        s2 += a[j + 2] * x[j + 2];
-        s3 += a[j + 3] * x[j + 3];
+        Pair a01, a23, x01, x23;
+        std::memcpy(&a01, a + j, sizeof a01);
+        std::memcpy(&a23, a + j + 2, sizeof a23);
+        std::memcpy(&x01, x + j, sizeof x01);
+        std::memcpy(&x23, x + j + 2, sizeof x23);
+        s01 += a01 * x01;
+        s23 += a23 * x23;
     }
+    double s0 = s01[0];
     for (; j < m; ++j) s0 += a[j] * x[j];
-    return (s0 + s1) + (s2 + s3);
+    return (s0 + s01[1]) + (s23[0] + s23[1]);
 }
 
 // y(j) -= l x(j), j < m, two at a time (each element as the plain loop
 // forms it).
 void subtract_multiple(double* y, const double* x, double l, int m) {
-    using Pair = double __attribute__((vector_size(16)));
     const Pair f = {l, l};
     int j = 0;
     for (; j + 1 < m; j += 2) {

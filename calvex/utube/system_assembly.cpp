@@ -32,25 +32,6 @@ struct Assembly {
     int type(int ci, int ck) const { return a.ZELLTYP[c(ci, ck)]; }
     int code(int ck, int col) const { return static_cast<int>(a.saeule(1, ck, col)); }
 
-    // Couples row n through slot s (entry e of NACHBAR) to cell nb over the
-    // conductance g: an active neighbour (or a bridged one sideways) takes
-    // the slot, a known one puts its temperature on the right-hand side.
-    void couple(int s, int entry, std::size_t nb, double g, bool vertical_face) {
-        const int z = a.ZELLTYP[nb];
-        const double theta = e.THETA;
-        if (z > 0 || (z == BRIDGED_CELL && !vertical_face)) {
-            const std::size_t pos = static_cast<std::size_t>(a.IA[static_cast<std::size_t>(n - 1)] + s - 1);
-            a.SA[static_cast<std::size_t>(n - 1)] -= theta * g;
-            a.SA[pos] = theta * g;
-            a.IA[pos] = a.NACHBAR[nachbar_index(entry, n, cells)];
-        } else if (z < 0 && z != BRIDGED_CELL) {
-            a.SA[static_cast<std::size_t>(n - 1)] -= theta * g;
-            a.BVEK[static_cast<std::size_t>(n - 1)] -= theta * g * titer[nb];
-        }
-        // The explicit part (nothing while THETA is 1, the only weight in use).
-        if (theta != 1.0) a.BVEK[static_cast<std::size_t>(n - 1)] -= (1.0 - theta) * g * a.TALT[nb];
-    }
-
     double rho_c(double t) const {
         const std::size_t m = c(i, k);
         return t > a.TGEFR[static_cast<std::size_t>(k - 1)] ? a.CGW[m] * a.ROG[m]
@@ -95,28 +76,58 @@ struct Assembly {
         return v * rho * STOFFA(state, 5, t, p, stofftab, phase);
     }
 
-    // The grid pass of row n: storage, the radial couplings of its column's
-    // recipe, then the vertical ones (the upper face first).
-    void grid_row() {
+    // The grid pass of row n, whose five slots start at position `slots`
+    // (from 0): storage, the radial couplings of its column's recipe, then
+    // the vertical ones (the upper face first). An active neighbour (or a
+    // bridged one sideways) takes the slot, a known one puts its temperature
+    // on the right-hand side.
+    void grid_row(std::size_t slots) {
         const std::size_t m = c(i, k);
         bool surface = false;
         const double cap = storage(surface) / dt;
-        a.SA[m] = -cap;
-        a.BVEK[m] = -cap * a.TALT[m];
+        double diagonal = -cap;
+        double rhs = -cap * a.TALT[m];
         if (surface && k == 1 && a.ZELLTYP[m] == kSurfaceCell) {
-            a.BVEK[m] -= 10.0 * 2.0 * e.PI * a.R[m] * a.DR[m];
+            rhs -= 10.0 * 2.0 * e.PI * a.R[m] * a.DR[m];
         }
+        double* const SA = a.SA.data();
+        int* const IA = a.IA.data();
+        const int* const Z = a.ZELLTYP.data();
+        const int* const NB = a.NACHBAR.data();
+        const double* const L = a.LEITW.data();
+        const double* const T = titer.data();
+        const double* const T0 = a.TALT.data();
+        const double theta = e.THETA;
+        const std::size_t cells_z = static_cast<std::size_t>(cells);
+        const auto link = [&](int s, int entry, std::size_t nb, double g, bool vertical_face) {
+            const int z = Z[nb];
+            if (z > 0 || (z == BRIDGED_CELL && !vertical_face)) {
+                diagonal -= theta * g;
+                SA[slots + static_cast<std::size_t>(s)] = theta * g;
+                IA[slots + static_cast<std::size_t>(s)] =
+                    NB[static_cast<std::size_t>(entry - 1) * cells_z + m];
+            } else if (z < 0 && z != BRIDGED_CELL) {
+                diagonal -= theta * g;
+                rhs -= theta * g * T[nb];
+            }
+            // The explicit part (nothing while THETA is 1, the only weight in use).
+            if (theta != 1.0) rhs -= (1.0 - theta) * g * T0[nb];
+        };
         const CouplingRecipe& r = a.couplings;
         const std::size_t layer = static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(ima);
-        const std::size_t pairs = 2 * static_cast<std::size_t>(cells) + 2 * static_cast<std::size_t>(k - 1);
-        for (int l = r.first[static_cast<std::size_t>(i - 1)]; l < r.first[static_cast<std::size_t>(i)]; ++l) {
-            const CouplingRecipe::Link& x = r.links[static_cast<std::size_t>(l)];
-            const double g = x.rpaar ? a.LEITW[pairs + static_cast<std::size_t>(x.face_column - 1)]
-                                     : a.LEITW[layer + static_cast<std::size_t>(x.face_column - 1)];
-            couple(x.slot, x.entry, layer + static_cast<std::size_t>(x.column - 1), g, false);
+        const std::size_t pairs = 2 * cells_z + 2 * static_cast<std::size_t>(k - 1);
+        const CouplingRecipe::Link* x = r.links.data() + r.first[static_cast<std::size_t>(i - 1)];
+        const CouplingRecipe::Link* const end = r.links.data() + r.first[static_cast<std::size_t>(i)];
+        for (; x != end; ++x) {
+            const double g = x->rpaar ? L[pairs + static_cast<std::size_t>(x->face_column - 1)]
+                                      : L[layer + static_cast<std::size_t>(x->face_column - 1)];
+            link(x->slot, x->entry, layer + static_cast<std::size_t>(x->column - 1), g, false);
         }
-        if (k > 1) couple(0, 1, m - static_cast<std::size_t>(ima), std::max(0.0, a.LEITW[static_cast<std::size_t>(cells) + m - static_cast<std::size_t>(ima)]), true);
-        if (k < kma) couple(4, 4, m + static_cast<std::size_t>(ima), std::max(0.0, a.LEITW[static_cast<std::size_t>(cells) + m]), true);
+        const std::size_t up = m - static_cast<std::size_t>(ima);
+        if (k > 1) link(0, 1, up, std::max(0.0, L[cells_z + up]), true);
+        if (k < kma) link(4, 4, m + static_cast<std::size_t>(ima), std::max(0.0, L[cells_z + m]), true);
+        SA[m] = diagonal;
+        a.BVEK[m] = rhs;
     }
 
     // --- Fluid transport of the probe columns (second pass) ---
@@ -414,7 +425,7 @@ void SYSTEMAUFBAU(State& state, UTubeArrays& a, double dt, std::span<const doubl
             }
             a.XVEK[m] = a.TALT[m];
             if (a.ZELLTYP[m] >= 1) {
-                s.grid_row();
+                s.grid_row(slots);
             } else {
                 a.SA[m] = 0.0;
                 a.BVEK[m] = 0.0;
