@@ -58,6 +58,14 @@ struct ANAPARAM {
     double ZMAX = 0;                     ///< last depth, m
 };
 
+/// Quantities every solution derives from the input record.
+struct GroundQuantities {
+    double C_g = 0;  ///< volumetric heat capacity of the ground, J/(m3 K)
+    double a = 0;    ///< thermal diffusivity of the ground, m2/s
+    double C_L = 0;  ///< volumetric heat capacity of the injection layer, J/(m3 K)
+    double r_w = 0;  ///< effective borehole radius (cement ring replaced by ground), m
+};
+
 /// Everything the run keeps: the file units and the input record.
 struct ProgramState {
     common::UnitTable units;  ///< the program's files by unit number

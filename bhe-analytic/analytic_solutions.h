@@ -9,13 +9,7 @@
 
 namespace bhe {
 
-/// Quantities every solution derives from the input record.
-struct GroundQuantities {
-    double C_g = 0;  ///< volumetric heat capacity of the ground, J/(m3 K)
-    double a = 0;    ///< thermal diffusivity of the ground, m2/s
-    double C_L = 0;  ///< volumetric heat capacity of the injection layer, J/(m3 K)
-    double r_w = 0;  ///< effective borehole radius (cement ring replaced by ground), m
-};
+/// The quantities every solution derives from the input record.
 GroundQuantities ground_quantities(const ANAPARAM& p);
 
 /// The exponential integral E1(x) for x > 0 (Abramowitz and Stegun 5.1.53, 5.1.56).

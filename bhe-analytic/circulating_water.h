@@ -6,7 +6,6 @@
 #include <span>
 
 #include "bhe-analytic/analytic_records.h"
-#include "bhe-analytic/analytic_solutions.h"
 
 namespace bhe {
 

@@ -3,11 +3,14 @@
 // Every question shows its defaults; a blank answer (and, for most questions,
 // an answer with fewer words than asked for) takes them. A word that is no
 // number, and a value the solutions cannot take, asks the same question
-// again. At the end of console input every answer reads as blank, so the
-// dialog runs on with its defaults; a question that would refuse them stops
-// the run ("console input ended") instead of asking for ever.
+// again at a terminal; answers from a file or a pipe stop the run there
+// (status 2). At the end of console input every answer reads as blank, so
+// the dialog runs on with its defaults; a question that would refuse them
+// stops the run ("console input ended") instead of asking for ever.
 #include "bhe-analytic/input_dialog.h"
 
+#include <cmath>
+#include <cstdio>
 #include <string_view>
 
 #include "common/console.h"
@@ -25,6 +28,52 @@ namespace {
 
 constexpr std::size_t LINE_LENGTH = 100;
 constexpr std::size_t WORD_LENGTH = 20;
+constexpr int GRID_LIMIT = 100000;  ///< steps a grid may have (the grid count stops there)
+
+// The range of a material value the solutions can take, in the unit the
+// question asks it: every solution divides by conductivities and heat
+// capacities, so they must be positive, and a value beyond any material
+// (below aerogel or above copper, lighter than a liquid or heavier than
+// osmium) is a typing error that gives no usable result.
+struct Admitted {
+    std::string_view name;
+    std::string_view unit;
+    double lo, hi;
+    bool below_hi = false;  ///< hi itself lies outside
+};
+constexpr Admitted CONDUCTIVITY{"Wärmeleitfähigkeit", "W/(mK)", 0.01, 1000};
+constexpr Admitted CEMENT_CONDUCTIVITY{"Zement-Wärmeleitfähigkeit", "W/(mK)", 0.01, 1000};
+constexpr Admitted PIPE_CONDUCTIVITY{"Rohr-Wärmeleitfähigkeit", "W/(mK)", 0.01, 1000};
+constexpr Admitted DENSITY{"Dichte", "g/cm3", 0.1, 25};
+constexpr Admitted HEAT_CAPACITY{"spez.Wärme", "kJ/(kg K)", 0.1, 20};
+constexpr Admitted POROSITY{"Porosität", "-", 0, 1, true};
+
+std::string number_text(double x) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", x);
+    return text;
+}
+
+// True when `value` lies in the range of `a`; otherwise the refusal is
+// printed and the question is to be asked again.
+bool admitted(const Admitted& a, double value) {
+    if (value >= a.lo && (a.below_hi ? value < a.hi : value <= a.hi)) return true;
+    console::write_line(" FEHLER: " + std::string(a.name) + " = " + number_text(value) + " " +
+                        std::string(a.unit) + " liegt nicht im Bereich " + number_text(a.lo) +
+                        (a.below_hi ? " bis unter " : " bis ") + number_text(a.hi) +
+                        ", bitte neu eingeben  !");
+    return false;
+}
+
+// True when the grid from first to last in steps of `step` has at most
+// GRID_LIMIT steps (a step of 0 or less gives one point); otherwise the
+// refusal naming the grid is printed.
+bool grid_admitted(std::string_view grid, double first, double step, double last) {
+    if (!(step > 0) || (last - first) / step <= GRID_LIMIT) return true;
+    console::write_line(" FEHLER: mehr als " + std::to_string(GRID_LIMIT) + " " +
+                        std::string(grid) + ", bitte neu eingeben  !");
+    return false;
+}
 
 // Echo lines of the questions that offer a change of the input.
 constexpr std::string_view TIME_ECHO =
@@ -64,13 +113,6 @@ constexpr SolutionName SOLUTIONS[] = {
     {'k', " EWS-Koaxial-Rohre, Leistung + Austrittstemperatur nach Formeln 4.?? ff  !",
      "EWS-Koaxial_p_T"},
 };
-
-// Called where a question is refused and about to be asked again: once
-// console input has ended the same defaults would be refused for ever, so
-// the run stops ("console input ended", status 2) instead.
-void ask_again() {
-    if (console::input_ended()) common::stop_input_ended();
-}
 
 // One typed answer line as 100 characters.
 std::string read_answer_line() { return common::fixed_length(console::read_answer(), LINE_LENGTH); }
@@ -137,13 +179,22 @@ void ask_times(ANAPARAM& p) {
             p.TMAX = 365;
             p.DT = 1;
         } else if (!read_words(words, {&p.TMAX, &p.DT})) {
-            ask_again();
+            console::ask_again();
             continue;
         }
-        // The time grid advances by the step.
+        // The time grid advances by the step and ends at the end time.
         if (!(p.DT > 0)) {
             console::write_line(" FEHLER: Zeitschritt muss größer als 0 sein, bitte neu eingeben  !");
-            ask_again();
+            console::ask_again();
+            continue;
+        }
+        if (!(p.TMAX >= 0)) {
+            console::write_line(" FEHLER: Ende darf nicht negativ sein, bitte neu eingeben  !");
+            console::ask_again();
+            continue;
+        }
+        if (!grid_admitted("Zeitschritte", p.TMIN, p.DT, p.TMAX)) {
+            console::ask_again();
             continue;
         }
         console::write_line(common::format_line(TIME_ECHO, {p.TMIN, p.TMAX, p.DT}));
@@ -174,7 +225,7 @@ void ask_save_times(ANAPARAM& p) {
             bool ok = true;
             for (int i = 0; i < n && i < 9 && ok; ++i) ok = read_number(words[i], p.SAVETIME[i]);
             if (!ok) {
-                ask_again();
+                console::ask_again();
                 continue;
             }
             count = std::min(n, 9);
@@ -205,14 +256,12 @@ void ask_ground(ANAPARAM& p) {
             p.PORG = 0;
             p.CG = double(0.85f);
         } else if (!read_words(words, {&p.LAMBDA, &p.RHOG, &p.PORG, &p.CG})) {
-            ask_again();
+            console::ask_again();
             continue;
         }
-        // Every solution divides by the ground conductivity.
-        if (!(p.LAMBDA > 0)) {
-            console::write_line(
-                " FEHLER: Wärmeleitfähigkeit muss größer als 0 sein, bitte neu eingeben  !");
-            ask_again();
+        if (!(admitted(CONDUCTIVITY, p.LAMBDA) && admitted(DENSITY, p.RHOG) &&
+              admitted(POROSITY, p.PORG) && admitted(HEAT_CAPACITY, p.CG))) {
+            console::ask_again();
             continue;
         }
         break;
@@ -238,7 +287,12 @@ void ask_layer(ANAPARAM& p) {
             p.PORL = double(0.2f);
             p.CL = double(0.85f);
         } else if (!read_words(words, {&p.RHOL, &p.PORL, &p.CL})) {
-            ask_again();
+            console::ask_again();
+            continue;
+        }
+        if (!(admitted(DENSITY, p.RHOL) && admitted(POROSITY, p.PORL) &&
+              admitted(HEAT_CAPACITY, p.CL))) {
+            console::ask_again();
             continue;
         }
         break;
@@ -260,15 +314,12 @@ void ask_fluid(ANAPARAM& p) {
             p.RHOF = 1;
             p.CF = double(4.28f);
         } else if (!read_words(words, {&p.RHOF, &p.CF})) {
-            ask_again();
+            console::ask_again();
             continue;
         }
         // The circulating probes divide by the capacity flow of the water.
-        if ((p.CHOICE == 'u' || p.CHOICE == 'k') && !(p.RHOF > 0 && p.CF > 0)) {
-            console::write_line(
-                " FEHLER: Dichte und spez.Wärme des Fluids müssen größer als 0 sein, bitte neu "
-                "eingeben  !");
-            ask_again();
+        if (!(admitted(DENSITY, p.RHOF) && admitted(HEAT_CAPACITY, p.CF))) {
+            console::ask_again();
             continue;
         }
         break;
@@ -296,7 +347,7 @@ void ask_temperatures(ANAPARAM& p) {
             p.GRAD = double(0.03f);
             p.TB = 0;
         } else if (!read_words(words, {&p.T0, &p.GRAD, &p.TB})) {
-            ask_again();
+            console::ask_again();
             continue;
         }
         break;
@@ -322,7 +373,7 @@ void ask_probe(ANAPARAM& p) {
                 p.LPROBE = 100;
                 diameter = 150;
             } else if (!read_words(words, {&p.LPROBE, &diameter})) {
-                ask_again();
+                console::ask_again();
                 continue;
             }
             thickness = 0;
@@ -341,7 +392,7 @@ void ask_probe(ANAPARAM& p) {
                 thickness = 30;
                 p.LAMCEM = double(2.1f);
             } else if (!read_words(words, {&p.LPROBE, &diameter, &thickness, &p.LAMCEM})) {
-                ask_again();
+                console::ask_again();
                 continue;
             }
         }
@@ -353,19 +404,20 @@ void ask_probe(ANAPARAM& p) {
             console::write_line(
                 " FEHLER: Gesamtlänge und Bohrlochdurchmesser müssen größer als 0 sein, bitte neu "
                 "eingeben  !");
-            ask_again();
+            console::ask_again();
             continue;
         }
         if (cemented && !(p.DCEM < p.RB)) {
             console::write_line(
                 " FEHLER: Zementdicke muss kleiner als der Bohrlochradius sein, bitte neu eingeben  !");
-            ask_again();
+            console::ask_again();
             continue;
         }
-        if (p.CHOICE == 'u' && !(p.LAMCEM > 0)) {
-            console::write_line(
-                " FEHLER: Zement-Wärmeleitfähigkeit muss größer als 0 sein, bitte neu eingeben  !");
-            ask_again();
+        // The U-tube divides by the cement conductivity; the others use it
+        // where there is cement.
+        if ((p.CHOICE == 'u' || (cemented && p.DCEM > 0)) &&
+            !admitted(CEMENT_CONDUCTIVITY, p.LAMCEM)) {
+            console::ask_again();
             continue;
         }
         break;
@@ -400,7 +452,7 @@ void ask_coaxial(ANAPARAM& p) {
             p.LAMP2 = double(0.42f);
         } else if (!read_words(words,
                                {&p.VFLOW, &p.RO1, &p.WALL1, &p.LAMP1, &p.RO2, &p.WALL2, &p.LAMP2})) {
-            ask_again();
+            console::ask_again();
             continue;
         }
         p.VFLOW /= 1000;
@@ -413,7 +465,11 @@ void ask_coaxial(ANAPARAM& p) {
         if (!(p.VFLOW > 0)) {
             console::write_line(
                 " FEHLER: Zirkulationsrate muss größer als 0 sein, bitte neu eingeben  !");
-            ask_again();
+            console::ask_again();
+            continue;
+        }
+        if (!(admitted(PIPE_CONDUCTIVITY, p.LAMP1) && admitted(PIPE_CONDUCTIVITY, p.LAMP2))) {
+            console::ask_again();
             continue;
         }
         if (!(p.WALL1 >= 0 && p.WALL1 < p.RO1 && p.WALL2 >= 0 && p.WALL2 < p.RO2 &&
@@ -421,7 +477,7 @@ void ask_coaxial(ANAPARAM& p) {
             console::write_line(
                 " FEHLER: Rohrdaten passen nicht (Wanddicke, Innenrohr im Aussenrohr, "
                 "Wärmeleitfähigkeit > 0), bitte neu eingeben  !");
-            ask_again();
+            console::ask_again();
             continue;
         }
         break;
@@ -447,7 +503,7 @@ void ask_u_tube(ANAPARAM& p) {
             wall = double(2.6f);
             conductivity = double(0.42f);
         } else if (!read_words(words, {&p.VFLOW, &diameter, &wall, &conductivity})) {
-            ask_again();
+            console::ask_again();
             continue;
         }
         p.VFLOW /= 1000;
@@ -457,14 +513,18 @@ void ask_u_tube(ANAPARAM& p) {
         if (!(p.VFLOW > 0)) {
             console::write_line(
                 " FEHLER: Zirkulationsrate muss größer als 0 sein, bitte neu eingeben  !");
-            ask_again();
+            console::ask_again();
+            continue;
+        }
+        if (!admitted(PIPE_CONDUCTIVITY, p.LAMP2)) {
+            console::ask_again();
             continue;
         }
         if (!(p.WALL2 >= 0 && p.WALL2 < p.RO2 && p.LAMP2 > 0)) {
             console::write_line(
                 " FEHLER: Rohrdaten passen nicht (Wanddicke < Radius, Wärmeleitfähigkeit > 0), "
                 "bitte neu eingeben  !");
-            ask_again();
+            console::ask_again();
             continue;
         }
         break;
@@ -488,10 +548,14 @@ void ask_power(ANAPARAM& p) {
             p.RMAX = 10;
             p.DR = 1;
         } else if (!read_words(words, {&p.POWER, &p.RMIN, &p.RMAX, &p.DR})) {
-            ask_again();
+            console::ask_again();
             continue;
         }
         if (p.RMIN < p.RB) p.RMIN = p.RB;
+        if (!grid_admitted("Radius-Schritte", p.RMIN, p.DR, p.RMAX)) {
+            console::ask_again();
+            continue;
+        }
         console::write_line(common::format_line(POWER_ECHO, {p.POWER, p.RMIN, p.RMAX, p.DR}));
         if (!wants_change()) break;
     }
@@ -516,10 +580,23 @@ void ask_depths(ANAPARAM& p) {
             p.ZMAX = 10;
             p.DZ = 1;
         } else if (!read_words(words, {&p.MLAYER, &p.ZMIN, &p.ZMAX, &p.DZ})) {
-            ask_again();
+            console::ask_again();
             continue;
         }
         if (p.MLAYER < 0.01) p.MLAYER = 0.01;
+        // The temperature field of every save time holds radii x depths points.
+        if (!grid_admitted("Tiefen-Schritte", p.ZMIN, p.DZ, p.ZMAX)) {
+            console::ask_again();
+            continue;
+        }
+        if (static_cast<long long>(grid_count(p.RMIN, p.DR, p.RMAX)) *
+                grid_count(p.ZMIN, p.DZ, p.ZMAX) >
+            GRID_LIMIT) {
+            console::write_line(" FEHLER: mehr als " + std::to_string(GRID_LIMIT) +
+                                " Punkte im R-Z-Feld (Radien x Tiefen), bitte neu eingeben  !");
+            console::ask_again();
+            continue;
+        }
         console::write_line(common::format_line(DEPTH_ECHO, {p.MLAYER, p.ZMIN, p.ZMAX, p.DZ}));
         if (!wants_change()) break;
     }
@@ -590,7 +667,7 @@ int grid_count(double first, double step, double last) {
         double v = first + step;
         while (v <= last) {
             ++n;
-            if (n > 100000) break;
+            if (n > GRID_LIMIT) break;
             v += step;
         }
     }
@@ -618,7 +695,7 @@ void ANAEINGABE(ProgramState& state, int& length) {
             console::write_line(
                 " FEHLER: Injektionstemperatur TB gleich mittlerer Gebirgstemperatur, bitte neu "
                 "eingeben  !");
-            ask_again();
+            console::ask_again();
             continue;
         }
         break;

@@ -12,6 +12,14 @@ target_compile_options(suite_options INTERFACE
 target_compile_definitions(suite_options INTERFACE
   SUITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
+# Warnings as errors: off for a developer's own build, so that a stray warning
+# does not stop it; scripts/test.sh (and so CI) switches it on. The choice is
+# kept in the build tree's cache: -DSUITE_WARNINGS_AS_ERRORS=OFF turns it off.
+option(SUITE_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
+if(SUITE_WARNINGS_AS_ERRORS)
+  target_compile_options(suite_options INTERFACE -Werror)
+endif()
+
 # Where the data files shipped with the programs live in the source tree.
 set(SUITE_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
 

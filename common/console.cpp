@@ -6,6 +6,8 @@
 // lines a long run writes at every step are left to the stream's buffer.
 #include "common/console.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cstdint>
 #include <iostream>
@@ -21,6 +23,8 @@ struct ConsoleState {
     std::ostream* out = nullptr;  ///< test output (no conversion); nullptr: std::cout
     bool ended = false;           ///< input has reached its end
     bool finished = false;        ///< the end-of-run line has been written
+    std::optional<bool> terminal;     ///< answers come from a terminal; asked once
+    std::optional<std::string> last;  ///< the last line read; none after the end of input
 };
 
 ConsoleState& state() {
@@ -172,7 +176,10 @@ void write_list(std::initializer_list<FVal> values) {
 std::optional<std::string> read_line() {
     ConsoleState& s = state();
     output().flush();
-    if (s.ended) return std::nullopt;
+    if (s.ended) {
+        s.last.reset();
+        return std::nullopt;
+    }
     std::istream& in = input();
     std::string line;
     // A line is read up to its line end, but never beyond MAX_ANSWER bytes:
@@ -192,10 +199,14 @@ std::optional<std::string> read_line() {
         }
         line.push_back(static_cast<char>(c));
     }
-    if (!any) return std::nullopt;
+    if (!any) {
+        s.last.reset();
+        return std::nullopt;
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (s.in) return line;
-    return utf8_to_cp1252(line);
+    if (!s.in) line = utf8_to_cp1252(line);
+    s.last = line;
+    return line;
 }
 
 std::string read_answer() { return read_line().value_or(std::string()); }
@@ -220,13 +231,37 @@ void end_of_run() {
 
 bool input_ended() { return state().ended; }
 
-void redirect_for_tests(std::istream* in, std::ostream* out) {
+bool input_is_terminal() {
+    ConsoleState& s = state();
+    if (!s.terminal) s.terminal = isatty(STDIN_FILENO) == 1;
+    return *s.terminal;
+}
+
+void ask_again() {
+    ConsoleState& s = state();
+    if (s.last && !input_is_terminal()) {
+        constexpr std::size_t shown = 60;  // the refused line as far as it helps to find it
+        std::string answer = s.last->substr(0, shown);
+        if (s.last->size() > shown) answer += "...";
+        stop_run(EXIT_INPUT_ENDED, "console input refused: \"" + answer +
+                                       "\" (answers from a file or a pipe are not asked again)");
+    }
+    if (s.ended) stop_input_ended();
+}
+
+void redirect_for_tests(std::istream* in, std::ostream* out, bool terminal) {
     ConsoleState& s = state();
     output().flush();
     s.in = in;
     s.out = out;
     s.ended = false;
     s.finished = false;
+    s.last.reset();
+    if (in) {
+        s.terminal = terminal;
+    } else {
+        s.terminal.reset();
+    }
 }
 
 }  // namespace common::console

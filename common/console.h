@@ -6,6 +6,8 @@
 // line at a time (a trailing CR is dropped). End of input never hangs or loops:
 // a pause goes on, a question whose empty answer takes its default gets "",
 // and a question that would ask again stops with "console input ended" (exit 2).
+// A refused answer is asked again only at a terminal: answers from a file or a
+// pipe stop the run (exit 2), so that no later line is taken as a new try.
 #pragma once
 
 #include <iosfwd>
@@ -59,10 +61,22 @@ void end_of_run();
 /// True once standard input has reached its end.
 bool input_ended();
 
+/// True when the answers are typed at a terminal (standard input is one).
+bool input_is_terminal();
+
+/// Called where a typed answer has been refused and its question is about to
+/// be asked again. At a terminal it returns. Otherwise the run stops with
+/// status 2: "console input ended" when no answer was left, else the refusal
+/// of the last line read, so that the next line of a file or a pipe is never
+/// taken as a new try and every later answer shifted.
+void ask_again();
+
 /// Tests only: read answers from `in` and write to `out` instead of the
 /// standard streams (both in the programs' code page, no conversion).
-/// Passing nullptr restores the standard streams.
-void redirect_for_tests(std::istream* in, std::ostream* out);
+/// `terminal` says whether the answers stand for a typist at a terminal
+/// (refused answers asked again) or for a file. Passing nullptr restores the
+/// standard streams.
+void redirect_for_tests(std::istream* in, std::ostream* out, bool terminal = true);
 
 /// Code page conversion used by the console (exposed for tests).
 std::string cp1252_to_utf8(std::string_view text);

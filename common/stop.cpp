@@ -2,6 +2,7 @@
 #include "common/stop.h"
 
 #include <exception>
+#include <iostream>
 #include <string>
 
 #include "common/clock.h"
@@ -46,6 +47,13 @@ void verify_failed(const char* file, int line, std::string_view what) {
     message += ": ";
     message += what;
     throw Stop{EXIT_ERROR, std::move(message)};
+}
+
+bool without_arguments(int argc, const char* const* argv, std::string_view program) {
+    (void)argv;
+    if (argc <= 1) return true;
+    std::cerr << "usage: " << program << " (run in the job folder, answers on standard input)\n";
+    return false;
 }
 
 int run_main(UnitTable& units, const std::function<void()>& body) {

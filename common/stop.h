@@ -4,7 +4,8 @@
 // broken invariant, console input that ended) throws `Stop`. Only `run_main`
 // catches it: it closes every open unit so that no written record is lost,
 // prints the end-of-run line and returns the exit status
-//   0 normal end, 1 stop on an error, 2 console input ended.
+//   0 normal end, 1 stop on an error, 2 console input ended or refused (and a
+//   command line the programs do not take).
 #pragma once
 
 #include <functional>
@@ -15,7 +16,7 @@ namespace common {
 
 class UnitTable;
 
-enum ExitStatus : int { EXIT_NORMAL = 0, EXIT_ERROR = 1, EXIT_INPUT_ENDED = 2 };
+enum ExitStatus : int { EXIT_NORMAL = 0, EXIT_ERROR = 1, EXIT_INPUT_ENDED = 2, EXIT_USAGE = 2 };
 
 /// Thrown to end the run; `message` (may be empty) is written to the console by run_main.
 struct Stop {
@@ -31,6 +32,12 @@ struct Stop {
 
 /// Reports a broken invariant (a bug, not bad input) and stops with status 1.
 [[noreturn]] void verify_failed(const char* file, int line, std::string_view what);
+
+/// The programs take no command-line arguments (the job folder is the working
+/// directory, the answers come on standard input). With any argument this
+/// writes the one-line usage of `program` to standard error and returns
+/// false; the caller then exits with status 2 before it touches a file.
+bool without_arguments(int argc, const char* const* argv, std::string_view program);
 
 /// Runs a program body: switches on flush-to-zero, catches Stop, closes all
 /// units of `units`, prints the end-of-run line and returns the exit status.

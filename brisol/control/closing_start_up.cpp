@@ -184,8 +184,10 @@ void transport_start_time(State& s, const std::string& word) {
         double value = 0.0;
         // A time that is not a number is asked again.
         if (common::read_answer_list(answer, {common::ReadTarget(value)}) != 0 ||
-            !std::isfinite(value))
+            !std::isfinite(value)) {
+            console::ask_again();
             continue;
+        }
         field = answer;
         start = value;
         break;
@@ -387,7 +389,7 @@ int ask_period_number(State& s, const std::function<void()>& prompt, bool requir
         if (answer.size() > 10) answer.resize(10);
         if (blank(answer)) answer = "0";
         if (common::read_answer_list(answer, {common::ReadTarget(value)}) != 0) {
-            if (console::input_ended()) common::stop_run(common::EXIT_INPUT_ENDED, "console input ended");
+            console::ask_again();
             continue;
         }
         return value;

@@ -178,7 +178,7 @@ void phreeqc_block_and_template(State& state) {
     allocate_phreeqc_arrays(state);
 }
 
-void component_pass(State& state, StartupWork& work, int mode) {
+void component_pass(State& state, StartupWork& /*work*/, int mode) {
     auto& f = state.FELDDESK;
     const std::span<int> rpdom3 = std::span<int>(f.RPDOM).subspan(
         std::min(f.RPDOM.size(), 2 * std::size_t(std::max(state.STEUERCOM.NCELL, 0))));

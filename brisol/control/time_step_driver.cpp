@@ -426,8 +426,10 @@ void start_time_dialog(State& s, TimeStepDriver& d) {
             double t = 0.0;
             // A start time that is not a number is asked again.
             if (common::read_answer_list(console::read_required(), {common::ReadTarget(t)}) != 0 ||
-                !std::isfinite(t))
+                !std::isfinite(t)) {
+                console::ask_again();
                 continue;
+            }
             zc.RESTARTTIME = t;
             to_console(FMT_NEW_START, {t});
             to_listing(s, FMT_NEW_START, {t});

@@ -7,12 +7,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "brisol/flowsolution/face_sections.h"
-#include "brisol/flowsolution/flow_system.h"
 #include "brisol/model/budget_zones.h"
 #include "brisol/properties/cell_helpers.h"
 #include "brisol/properties/gas_properties.h"
 #include "brisol/properties/liquid_properties.h"
+#include "brisol/properties/liquid_storage.h"
 
 namespace brisol {
 

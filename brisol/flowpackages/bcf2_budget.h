@@ -53,10 +53,10 @@ struct BCF2BudgetArrays {
     /// Porosity of the transport model (read in flow-only runs too); when
     /// given, the liquid model's fluid mass is rn x porosity x cell area x
     /// saturated thickness, also where SC2 holds a storage other than the pore area.
-    std::span<const double> PORO;
+    std::span<const double> PORO{};
     /// Constant-head masses in and out (kg) summed part step by part step
     /// over a transient step; empty: the face flows of the step's end times DELT.
-    std::span<const double> CHMASS;
+    std::span<const double> CHMASS{};
 };
 
 /// Flow (kg per model time unit) from the constant-head cells of the phase

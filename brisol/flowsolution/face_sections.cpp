@@ -10,6 +10,7 @@
 
 #include "brisol/flowsolution/cell_grid.h"
 #include "brisol/properties/liquid_properties.h"
+#include "brisol/properties/liquid_storage.h"
 #include "brisol/properties/saturation_tables.h"
 #include "common/stop.h"
 

@@ -1,20 +1,12 @@
 // Face cross-sections of the cells and their effective thickness (TRANSPART).
 #pragma once
 
-#include <algorithm>
 #include <span>
 
 #include "brisol/model/property_records.h"
 #include "brisol/model/records.h"
 
 namespace brisol {
-
-/// Saturated thickness (m) of a cell of thickness dz at pressure p (Pa) and
-/// liquid density rho: the water level above mid-cell, held within the cell
-/// (g the single-precision 9.81).
-inline double liquid_saturated_thickness(double dz, double p, double rho) {
-    return std::clamp(dz / 2.0 + (p - 1.0E5) / (rho * 9.8100004196167), 0.0, dz);
-}
 
 /// Cross-sections (m2) of the faces toward the next row, the next column and
 /// the layer below, and the effective thickness of every cell. `switch_` -1:

@@ -13,6 +13,7 @@
 #include "brisol/flowsolution/unknown_numbering.h"
 #include "brisol/properties/cell_helpers.h"
 #include "brisol/properties/liquid_properties.h"
+#include "brisol/properties/liquid_storage.h"
 #include "brisol/properties/saturation_tables.h"
 #include "common/stop.h"
 
@@ -23,7 +24,6 @@ namespace {
 constexpr double G = 9.8100004196167;              // single-precision 9.81
 constexpr double P0_OVER_G = 10193.679482422209;   // 1e5 / g
 constexpr double WS_TABLE = 0.949999988079071;     // single-precision 0.95
-constexpr double WS_BLEND = 0.050000011920928955;  // 1 - WS_TABLE in single precision
 
 double& at(std::span<double> v, int m) {
     return v[std::size_t(m - 1)];
@@ -52,25 +52,6 @@ int list_cell(const CellGrid& g, std::span<const double> rec) {
 }
 
 }  // namespace
-
-LiquidStorage liquid_storage(double S1, double S2, double rho0, double delc, double delr,
-                             double rho, double rho_old, double drho_dp, double dz, double p_old,
-                             double btw, double dt) {
-    LiquidStorage s;
-    const double b = liquid_saturated_thickness(dz, p_old, rho_old);
-    s.ws = saturated_fraction(b, dz);
-    const double table = S2 / (G * dt);
-    if (s.ws <= WS_TABLE) {
-        s.diag = -table;
-        s.rhs = -table * p_old;
-        return s;
-    }
-    s.w = (s.ws - WS_TABLE) / WS_BLEND;
-    const double E = S1 / (rho0 * G * delc * delr) * (rho + rho_old) / 2.0 + drho_dp;
-    s.diag = -btw * S2 * s.w * E / dt - (1.0 - s.w) * table;
-    s.rhs = -p_old * S2 * b * s.w * E / dt - (1.0 - s.w) * p_old * table;
-    return s;
-}
 
 void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     const STEUERCOM& sc = st.STEUERCOM;

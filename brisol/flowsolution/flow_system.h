@@ -95,22 +95,6 @@ struct FlowSystemArrays {
     int headwells = 0;           ///< head-controlled well terms (the coupled step's counter)
 };
 
-/// Storage terms of one liquid cell in row form (diagonal in kg/(s Pa), right-hand side in kg/s).
-struct LiquidStorage {
-    double diag = 0.0;
-    double rhs = 0.0;
-    double ws = 0.0;  ///< saturated fraction of the old level
-    double w = 0.0;   ///< weight of the elastic storage (0 below 0.95 saturated)
-};
-
-/// Storage of one liquid cell: water-table storage S2 / g below a saturated
-/// fraction of 0.95, blended into elastic storage above. S1 is a specific
-/// storage (1/m) times the cell area: a confined cell stores b S1 S2 / (g A)
-/// per Pa. b follows from the old level; btw is the time-weighted thickness.
-LiquidStorage liquid_storage(double S1, double S2, double rho0, double delc, double delr,
-                             double rho, double rho_old, double drho_dp, double dz, double p_old,
-                             double btw, double dt);
-
 /// Rows of the single-phase liquid model: one per cell, six off-diagonal slots.
 void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a);
 

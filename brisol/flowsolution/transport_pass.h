@@ -35,7 +35,7 @@ struct CoupledStepState {
     int complement = 0;     ///< its complement
     int solvertest = 0;     ///< solver test switch (1 after a looser solver target)
     int noconv = 0;         ///< accepted non-converged transport steps of the run
-    std::span<double> soltol;  ///< running solver tolerance per quantity
+    std::span<double> soltol{};  ///< running solver tolerance per quantity
 };
 
 /// What one transport solve hands back to the pass.

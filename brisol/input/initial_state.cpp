@@ -256,6 +256,7 @@ char yes_no(State& s, bool shown, const std::vector<std::string>& question, std:
         letter = lower(answer(s, letter, shown, true, replayed));
         write_listing(s, s.STEUERCOM.LSTUNIT, common::list_directed_line({std::string_view(&letter, 1)}));
         if (letter == 'y' || letter == 'n') break;
+        if (!replayed) console::ask_again();
     }
     record(s, letter, text);
     return letter;

@@ -213,7 +213,7 @@ void skip_to_header(State& state, int unit) {
     }
 }
 
-Block read_per(State& state, PendingRecordFields& pending, int unit, int& row) {
+Block read_per(State& state, PendingRecordFields& /*pending*/, int unit, int& row) {
     Zeile11Words w;
     if (read_words(state, unit, w, row, true) != Block::ok) return Block::end_of_file;
     if (!read_word(w[0], state.STOFFDAT.KEXP) || !read_word(w[1], state.STOFFDAT.SALTDENS))

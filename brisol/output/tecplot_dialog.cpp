@@ -80,6 +80,7 @@ std::string typed_name(State& s, int period) {
         if (name.find_first_not_of(' ') == std::string::npos || name.size() > 30) {
             console::write_line(" Repeat NAME input     !");
             if (!line) return "tecplot.dat";
+            console::ask_again();
             continue;
         }
         batch_record(s, {recorded_name(name), "                                ! file-name"});
@@ -128,7 +129,10 @@ bool plane_code(State& s, std::string& code, int& capitals) {
             code = text;
             return known;
         }
-        if (!known) continue;
+        if (!known) {
+            console::ask_again();
+            continue;
+        }
         code = text;
         std::string shown = text[1] == ' ' ? text.substr(0, 1) : text;
         if (capitals) for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -166,7 +170,10 @@ void position(State& s, TecplotCut& cut) {
         if (!line) { a = 1; b = 1; break; }
         ok = (one ? common::read_list(*line, {a}) : common::read_list(*line, {a, b})) == common::IO_OK &&
              inside();
-        if (!ok) continue;
+        if (!ok) {
+            console::ask_again();
+            continue;
+        }
         if (one) batch_record(s, {a, "                                 ! k=cross plane"});
         else batch_record(s, {a, b, std::string("                           ! ") + ask.names});
         break;

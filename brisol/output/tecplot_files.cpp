@@ -407,6 +407,7 @@ LayerRange tecplot_layer_range(State& state, int NLAY, int& batch_flag) {
                 if (common::read_list(words[0], {k1}) == common::IO_OK &&
                     common::read_list(words[1], {k2}) == common::IO_OK && valid(k1, k2))
                     break;
+                common::console::ask_again();
             }
         }
         batch_record(state, {k1, k2, "                       ! Tecplot, from layer k1 to k2"});

@@ -128,7 +128,7 @@ double standard_density(const State& st, const PropertyTables& pt, Conc conc) {
 // Herning-Zipperer mixing of the viscosities with the square roots of the
 // component densities; in the liquid-oil model the oil viscosity laws.
 template <class Conc>
-double gas_viscosity(const State& st, const PropertyTables& pt, double P, double T, Conc conc) {
+double gas_viscosity(const State& st, const PropertyTables& /*pt*/, double P, double T, Conc conc) {
     const double etad = st.STOFFDAT.ETASATX;
     const double rhod = st.STOFFDAT.RHOGAS0;
     const int nphase = st.STEUERCOM.NPhase;

@@ -153,6 +153,7 @@ std::string open_file_interactively(State& state, int unit, std::string_view des
             console::write_line(" Error: File Cannot Be Found or Opened => " + name);
         }
         console::write_line(" Please Try Again =>");
+        console::ask_again();
     }
 }
 

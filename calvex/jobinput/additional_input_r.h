@@ -4,7 +4,8 @@
 // roughness, and the ring-pipe driver's arrays.
 #pragma once
 
-#include "calvex/jobinput/additional_input_u.h"
+#include "calvex/jobinput/additional_input_arrays.h"
+#include "calvex/jobinput/input_field_readers.h"
 #include "calvex/model/calvex_records.h"
 
 namespace calvex {

@@ -202,25 +202,32 @@ class Scanner {
                 read_iteration(l);
                 break;
             case kWlg:
-                FELDIK(ctx_, a_.conductivity, 0.0, "Waermeleitf.ungefroren", keyword);
+                FELDIK(ctx_, a_.conductivity, 0.0, "Waermeleitf.ungefroren", keyword,
+                       Range::positive);
                 break;
             case kWlf:
-                FELDIK(ctx_, a_.conductivity_frozen, 0.0, "Waermeleitf., gefroren", keyword);
+                FELDIK(ctx_, a_.conductivity_frozen, 0.0, "Waermeleitf., gefroren", keyword,
+                       Range::positive);
                 break;
             case kRog:
-                FELDIK(ctx_, a_.density, 0.0, "Dichte-Gestein, ungefroren", keyword);
+                FELDIK(ctx_, a_.density, 0.0, "Dichte-Gestein, ungefroren", keyword,
+                       Range::positive);
                 break;
             case kRof:
-                FELDIK(ctx_, a_.density_frozen, 0.0, "Dichte-Gestein, gefroren", keyword);
+                FELDIK(ctx_, a_.density_frozen, 0.0, "Dichte-Gestein, gefroren", keyword,
+                       Range::positive);
                 break;
             case kCgw:
-                FELDIK(ctx_, a_.specific_heat, 0.0, "Spez.Waerme, ungefroren", keyword);
+                FELDIK(ctx_, a_.specific_heat, 0.0, "Spez.Waerme, ungefroren", keyword,
+                       Range::positive);
                 break;
             case kCgf:
-                FELDIK(ctx_, a_.specific_heat_frozen, 0.0, "Spez.Waerme, gefroren", keyword);
+                FELDIK(ctx_, a_.specific_heat_frozen, 0.0, "Spez.Waerme, gefroren", keyword,
+                       Range::positive);
                 break;
             case kTan:
-                FELDIK(ctx_, a_.initial_temperature, -1e10, "Anfangstemperatur", keyword);
+                FELDIK(ctx_, a_.initial_temperature, -1e10, "Anfangstemperatur", keyword,
+                       Range::celsius);
                 break;
             case kZko:
                 FELDKOORD(ctx_, a_.z, a_.radii, "z-Koordinate, m", 'z');
@@ -229,14 +236,14 @@ class Scanner {
                 FELDKOORD(ctx_, a_.z, a_.radii, "Aussenradien", 'r');
                 break;
             case kPor:
-                FELDIK(ctx_, a_.porosity, 0.0, "Porositaet", keyword);
+                FELDIK(ctx_, a_.porosity, 0.0, "Porositaet", keyword, Range::fraction);
                 break;
             case kLog:
                 FELDIKI(ctx_, a_.cell_types, "Logische Matrix");
                 break;
             case kTsy:
                 if (is_read(kPam)) console::write_formatted(kTsyAfterPamFormat, {});
-                FELD1D(ctx_, a_.system_temperature, "T-System", ctx_.nstress);
+                FELD1D(ctx_, a_.system_temperature, "T-System", ctx_.nstress, Range::celsius);
                 break;
             case kLei:
                 FELD1D(ctx_, a_.evaporator_power, "Leistung-Verdampfer", ctx_.nstress);
@@ -249,7 +256,7 @@ class Scanner {
                 FELD1D(ctx_, a_.angle, "Winkel zur Vertikalen", kma);
                 break;
             case kFro:
-                FELD1D(ctx_, a_.freezing_temperature, "Gefriertemperatur", kma);
+                FELD1D(ctx_, a_.freezing_temperature, "Gefriertemperatur", kma, Range::celsius);
                 break;
             case kPam:
                 read_pressure();
@@ -265,6 +272,7 @@ class Scanner {
                     v_.Tkenn = 0.0;
                     console::write_list({kKenUnreadable});
                 }
+                check(v_.Tkenn, Range::celsius, "Kenntemperatur");
                 break;
             case kMat:
                 return job_.technology == Technology::u ? read_materials_u(l) : read_materials_r(l);
@@ -274,6 +282,7 @@ class Scanner {
                     v_.KENNWP = kCopDefault;
                     console::write_list({kCopUnreadable});
                 }
+                for (double c : v_.KENNWP) check(c, Range::finite, "COP-Kennlinie");
                 break;
             case kAbw: {
                 const int n = job_.technology == Technology::u ? ctx_.nstress : 12;
@@ -289,6 +298,18 @@ class Scanner {
                 break;
         }
         return true;
+    }
+
+    // A value of a one-line block or a material line against its range.
+    void check(double value, Range range, std::string_view what) {
+        check_block_value(units_, unit_, job_.technology == Technology::u ? "LESINP" : "LESINPR",
+                          value, range, what);
+    }
+
+    void check_material(double density, double heat, double conductivity) {
+        check(density, Range::positive, "Dichte des Materials");
+        check(heat, Range::positive, "spez.Wärme des Materials");
+        check(conductivity, Range::positive, "Wärmeleitfähigkeit des Materials");
     }
 
     static void times_1000(std::span<double> vector, int n) {
@@ -313,6 +334,7 @@ class Scanner {
         double w3 = 0.0;
         if (!read_word(words[0], w1) || !read_word(words[1], w2) || !read_word(words[2], w3))
             fatal_read_error(l);
+        check(w2, Range::finite, "Genauigkeit der Iteration");
         v_.ITMAX = cut_to_int(w1);
         v_.GENAU = w2;
         if (w3 > 1.0 || w3 < 0.0)
@@ -332,12 +354,14 @@ class Scanner {
             v_.WTLTEMP = 0.0;
             return;
         }
+        check(w1, Range::not_negative, "Leistung Wärmetauscher Luft");
+        check(w2, Range::celsius, "Temperatur Wärmetauscher Luft");
         v_.WTLKAP = w1 * 1000.0;
         v_.WTLTEMP = w2;
     }
 
     void read_air_temperatures() {
-        FELD1D(ctx_, v_.TLUFTMON, "Lufttemperatur", 12);
+        FELD1D(ctx_, v_.TLUFTMON, "Lufttemperatur", 12, Range::celsius);
         VERIFY(a_.start_month >= 1 && a_.start_month <= 12, "start month outside 1..12");
         v_.TLUFT = v_.TLUFTMON[static_cast<std::size_t>(a_.start_month - 1)];
     }
@@ -365,7 +389,7 @@ class Scanner {
         std::vector<double> pressure(a_.system_temperature.begin(),
                                      a_.system_temperature.begin() + n);
         std::vector<unsigned char> given(static_cast<std::size_t>(n), 0);
-        FELD1D_marked(ctx_, pressure, given, "P-System", n);
+        FELD1D_marked(ctx_, pressure, given, "P-System", n, Range::positive);
         for (int i = 0; i < n; ++i) {
             if (!given[static_cast<std::size_t>(i)]) continue;
             double p = pressure[static_cast<std::size_t>(i)] * 1e5;
@@ -413,6 +437,7 @@ class Scanner {
                 wait_for_enter();
                 break;
             }
+            check_material(density, heat, conductivity);
             work.rows[static_cast<std::size_t>(n - 1)] = {density, heat, conductivity};
             work.names[static_cast<std::size_t>(n - 1)] = name;
             ++lines;
@@ -458,6 +483,8 @@ class Scanner {
                 wait_for_enter();
                 break;
             }
+            check_material(density, heat, conductivity);
+            check(roughness, Range::not_negative, "Rauhigkeit des Materials");
             work_rows[static_cast<std::size_t>(n - 1)] = {density, heat, conductivity, roughness};
             work_names[static_cast<std::size_t>(n - 1)] = name;
         }

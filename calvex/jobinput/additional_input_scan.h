@@ -5,8 +5,7 @@
 #include <array>
 #include <string>
 
-#include "calvex/jobinput/additional_input_r.h"
-#include "calvex/jobinput/additional_input_u.h"
+#include "calvex/jobinput/additional_input_arrays.h"
 #include "calvex/model/calvex_records.h"
 #include "calvex/jobinput/input_field_readers.h"
 

@@ -25,7 +25,7 @@ char read_letter() {
 }
 
 void before_asking_again() {
-    if (console::input_ended()) common::stop_input_ended();
+    console::ask_again();
 }
 
 int ask_print_stop(int nstress, int after, const std::function<void()>& before_each) {
@@ -33,7 +33,7 @@ int ask_print_stop(int nstress, int after, const std::function<void()>& before_e
         if (before_each) before_each();
         console::write_formatted("(1X,'Print-Stop bei Stress-Periode n (max.=',I5,') ?')", {nstress});
         std::string answer = common::fixed_length(console::read_answer(), 20);
-        if (common::trim(answer).empty()) answer = "0";
+        if (common::trim(answer).empty()) answer.assign(1, '0');
         int period = 0;
         if (!read_word(answer, period)) {
             before_asking_again();

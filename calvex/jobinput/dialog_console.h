@@ -1,6 +1,6 @@
 // Console helpers of Calvex's dialogs: typed answers as 80-character lines,
 // one-letter answers, free-format reads of typed lines, and the guard that
-// keeps a question from being asked again once console input has ended.
+// asks a refused question again only when the answers are typed at a terminal.
 #pragma once
 
 #include <functional>
@@ -21,8 +21,9 @@ std::string read_answer80();
 /// line), not yet lower-cased.
 char read_letter();
 
-/// Called where a question is about to be asked again: once console input
-/// has ended the run stops ("console input ended", status 2) instead.
+/// Called where a refused answer is about to be asked again: only at a
+/// terminal; answers from a file or a pipe, and the end of console input,
+/// stop the run with status 2 instead (common::console::ask_again).
 void before_asking_again();
 
 /// The print-stop question " Print-Stop bei Stress-Periode n (max.=...) ?":

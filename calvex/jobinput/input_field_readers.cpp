@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
+#include <type_traits>
 #include <vector>
 
 #include "calvex/jobinput/dialog_console.h"
@@ -48,6 +51,9 @@ constexpr std::string_view kSequenceEmpty =
 constexpr std::string_view kSequenceListFull = "FEHLER in FELDSEQ, Liste der Sequenzen voll     !";
 constexpr std::string_view kPeriodWithoutEnd = "FEHLER in Stressperioden (=0.)";
 
+constexpr std::string_view kValueErrorFormat =
+    "(1X,'Lesefehler in ',A,': Datei ',A,', Zeile ',I8,': ',A)";
+
 constexpr double kUnsetZ = -1e10;
 constexpr double kUnsetZLimit = -1e9;
 
@@ -79,6 +85,22 @@ bool next_block_line(common::UnitTable& units, int unit, std::string& record, in
         return true;
     }
     return false;
+}
+
+void check_block_value(common::UnitTable& units, int unit, std::string_view reader, double value,
+                       Range range, std::string_view what) {
+    if (in_range(value, range)) return;
+    // The file as the job names it: relative to the job's working directory.
+    const auto file = units.file_of(unit);
+    std::error_code ec;
+    const std::filesystem::path shown = file ? std::filesystem::proximate(*file, ec) : "";
+    const long line = units.record_number(unit);
+    console::write_formatted(
+        kValueErrorFormat,
+        {reader, (ec || !file ? file.value_or("") : shown).string(), static_cast<int>(line),
+         out_of_range(common::trim_right(what), value, range)});
+    wait_for_enter();
+    common::stop_run(common::EXIT_ERROR);
 }
 
 int read_block_values(common::UnitTable& units, int unit, const std::string& record,
@@ -129,19 +151,19 @@ void read_lines(FieldReaderContext& ctx, std::string_view name, std::string_view
     }
 }
 
-struct Range {
+struct IndexRange {
     int lo;
     int hi;
 };
 
 // The 1-D range: a reversed range keeps the second index, indices below 1 count as 1.
-Range range_1d(int i1, int i2, int ndim) {
+IndexRange range_1d(int i1, int i2, int ndim) {
     const int lo = std::min(ndim, std::max(1, std::min(i1, i2)));
     return {lo, std::min(ndim, std::max(lo, i2))};
 }
 
 // The 2-D range of one index: a reversed range keeps the first index.
-Range range_2d(int i1, int i2, int n) {
+IndexRange range_2d(int i1, int i2, int n) {
     const int lo = std::max(1, std::min(i1, n));
     return {lo, std::max(lo, std::min(i2, n))};
 }
@@ -156,17 +178,26 @@ void check_size(std::span<T> target, long long values, const char* what) {
     VERIFY(values >= 0 && target.size() >= static_cast<std::size_t>(values), what);
 }
 
+// The value of a data line against the range of its block (integers are not checked).
+template <class T>
+void check_value(FieldReaderContext& ctx, std::string_view reader, const T& value, Range range,
+                 std::string_view name) {
+    if constexpr (std::is_floating_point_v<T>)
+        check_block_value(ctx.units, ctx.unit, reader, value, range, name);
+}
+
 template <class T, class Mark>
 void read_1d(FieldReaderContext& ctx, std::span<T> vector, std::string_view name, int ndim,
-             std::string_view range_format, Mark mark) {
+             std::string_view range_format, Mark mark, Range value_range = Range::finite) {
     VERIFY(ndim >= 1, "a vector of the additional input has no entries");
     check_size(vector, ndim, "vector of the additional input smaller than its length");
     int i1 = 0;
     int i2 = 0;
     T value{};
     read_lines(ctx, name, kRealReadError, {i1, i2, value}, [&] {
+        check_value(ctx, "FELD1D", value, value_range, name);
         if (i2 > ndim) range_message(ctx, range_format, name);
-        const Range r = range_1d(i1, i2, ndim);
+        const IndexRange r = range_1d(i1, i2, ndim);
         for (int n = r.lo; n <= r.hi; ++n) {
             vector[static_cast<std::size_t>(n - 1)] = value;
             mark(n);
@@ -176,7 +207,8 @@ void read_1d(FieldReaderContext& ctx, std::span<T> vector, std::string_view name
 
 template <class T>
 void read_2d(FieldReaderContext& ctx, std::span<T> field, std::string_view name,
-             std::string_view error_text, std::string_view range_format) {
+             std::string_view error_text, std::string_view range_format,
+             Range value_range = Range::finite) {
     check_size(field, static_cast<long long>(ctx.ima) * ctx.kma,
                "cell field smaller than ima x kma");
     int i1 = 0;
@@ -185,9 +217,10 @@ void read_2d(FieldReaderContext& ctx, std::span<T> field, std::string_view name,
     int k2 = 0;
     T value{};
     read_lines(ctx, name, error_text, {i1, i2, k1, k2, value}, [&] {
+        check_value(ctx, "FELDIK", value, value_range, name);
         if (i2 > ctx.ima || k2 > ctx.kma) range_message(ctx, range_format, name);
-        const Range ri = range_2d(i1, i2, ctx.ima);
-        const Range rk = range_2d(k1, k2, ctx.kma);
+        const IndexRange ri = range_2d(i1, i2, ctx.ima);
+        const IndexRange rk = range_2d(k1, k2, ctx.kma);
         for (int k = rk.lo; k <= rk.hi; ++k) {
             for (int i = ri.lo; i <= ri.hi; ++i) field[cell(ctx.ima, i, k)] = value;
         }
@@ -233,26 +266,29 @@ void refuse_sequence(std::string_view message) {
 
 }  // namespace
 
-void FELD1D(FieldReaderContext& ctx, std::span<double> vector, std::string_view name, int ndim) {
-    read_1d(ctx, vector, name, ndim, kFeld1dRange, [](int) {});
+void FELD1D(FieldReaderContext& ctx, std::span<double> vector, std::string_view name, int ndim,
+            Range range) {
+    read_1d(
+        ctx, vector, name, ndim, kFeld1dRange, [](int) {}, range);
 }
 
 void FELD1D_marked(FieldReaderContext& ctx, std::span<double> vector,
-                   std::span<unsigned char> given, std::string_view name, int ndim) {
+                   std::span<unsigned char> given, std::string_view name, int ndim, Range range) {
     check_size(given, ndim, "mark vector smaller than its length");
-    read_1d(ctx, vector, name, ndim, kFeld1dRange,
-            [&](int n) { given[static_cast<std::size_t>(n - 1)] = 1; });
+    read_1d(
+        ctx, vector, name, ndim, kFeld1dRange,
+        [&](int n) { given[static_cast<std::size_t>(n - 1)] = 1; }, range);
 }
 
 void FELDIK(FieldReaderContext& ctx, std::span<double> field, double default_value,
-            std::string_view name, std::string_view keyword) {
+            std::string_view name, std::string_view keyword, Range range) {
     check_size(field, static_cast<long long>(ctx.ima) * ctx.kma,
                "cell field smaller than ima x kma");
     if (keyword == "tan") {
         std::fill(field.begin(), field.begin() + static_cast<std::ptrdiff_t>(ctx.ima) * ctx.kma,
                   default_value);
     }
-    read_2d(ctx, field, name, kRealReadError, kFeldikRange);
+    read_2d(ctx, field, name, kRealReadError, kFeldikRange, range);
 }
 
 // Positions of the template: 1 a, 2 d, 3 b, 15..17 e1..e3, 18..20 c1..c3;
@@ -266,6 +302,8 @@ void FELDSCHICHT(FieldReaderContext& ctx, int N, std::span<double> table, std::s
     int k2 = 0;
     double a = 0, b = 0, c1 = 0, c2 = 0, c3 = 0, d = 0, e1 = 0, e2 = 0, e3 = 0;
     read_lines(ctx, name, kRealReadError, {k1, k2, a, b, c1, c2, c3, d, e1, e2, e3}, [&] {
+        for (double v : {a, b, c1, c2, c3, d, e1, e2, e3})
+            check_value(ctx, "FELDSCHICHT", v, Range::finite, name);
         layer[0] = a;
         layer[1] = d;
         layer[2] = b;
@@ -321,6 +359,7 @@ void FELDKOORD(FieldReaderContext& ctx, std::span<double> z, std::span<double> r
     int k2 = 0;
     double value = 0.0;
     read_lines(ctx, name, kRealReadError, {i1, i2, k1, k2, value}, [&] {
+        check_value(ctx, "FELDKOORD", value, Range::finite, name);
         largest_k2 = std::max(largest_k2, k2);
         smallest_k1 = std::min(smallest_k1, k1);
         largest_i2 = std::max(largest_i2, i2);
@@ -402,8 +441,9 @@ void FELD1DP(FieldReaderContext& ctx, std::span<double> vector, std::span<int> i
     double value = 0.0;
     int ivalue = 0;
     read_lines(ctx, name, kRealReadError, {i1, i2, value, ivalue}, [&] {
+        check_value(ctx, "FELD1DP", value, Range::finite, name);
         if (i2 > ndim) range_message(ctx, kFeld1diRange, name);
-        const Range r = range_1d(i1, i2, ndim);
+        const IndexRange r = range_1d(i1, i2, ndim);
         for (int n = r.lo; n <= r.hi; ++n) {
             vector[static_cast<std::size_t>(n - 1)] = value;
             ivector[static_cast<std::size_t>(n - 1)] = ivalue;

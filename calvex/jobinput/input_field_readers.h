@@ -7,7 +7,9 @@
 // Ranges outside the model are reported on the console and in <job>.err,
 // clipped and stored, so nothing is ever written outside a target. A line
 // that cannot be read is reported; it takes the values of the line before it,
-// and the first line of a block that cannot be read is passed over.
+// and the first line of a block that cannot be read is passed over. A value
+// that is not a number, or lies outside the range the block's quantity has,
+// stops the run with the reader's message naming the file and the line.
 #pragma once
 
 #include <array>
@@ -15,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "calvex/jobinput/value_check.h"
 #include "calvex/model/calvex_records.h"
 #include "common/units.h"
 
@@ -51,6 +54,13 @@ struct FieldReaderContext {
 /// file, a header line, which is left for the caller, or 50000 lines).
 bool next_block_line(common::UnitTable& units, int unit, std::string& record, int& lines_read);
 
+/// Stops the run, after its message and a wait for a typed line (status 1),
+/// when `value` of the line read last on `unit` is not a number or lies
+/// outside `range`: "Lesefehler in <reader>: Datei <file>, Zeile <n>: <what>
+/// = <value> (erlaubt: ...)".
+void check_block_value(common::UnitTable& units, int unit, std::string_view reader, double value,
+                       Range range, std::string_view what);
+
 /// Free-format read of the values of a data line, continued on the next
 /// lines of `unit` when the line holds too few values.
 int read_block_values(common::UnitTable& units, int unit, const std::string& record,
@@ -58,17 +68,19 @@ int read_block_values(common::UnitTable& units, int unit, const std::string& rec
 
 /// Lines "i1 i2 value": entries min(i1,i2)..i2 of a vector of ndim values,
 /// indices clipped to 1..ndim.
-void FELD1D(FieldReaderContext& ctx, std::span<double> vector, std::string_view name, int ndim);
+void FELD1D(FieldReaderContext& ctx, std::span<double> vector, std::string_view name, int ndim,
+            Range range = Range::finite);
 
 /// FELD1D that also sets given[n - 1] for every entry n the block assigns.
 void FELD1D_marked(FieldReaderContext& ctx, std::span<double> vector,
-                   std::span<unsigned char> given, std::string_view name, int ndim);
+                   std::span<unsigned char> given, std::string_view name, int ndim,
+                   Range range = Range::finite);
 
 /// Lines "i1 i2 k1 k2 value": cells i1..i2 x k1..k2 of an ima x kma field
 /// (first index fastest). With the keyword "tan" every cell is first set to
 /// `default_value`.
 void FELDIK(FieldReaderContext& ctx, std::span<double> field, double default_value,
-            std::string_view name, std::string_view keyword);
+            std::string_view name, std::string_view keyword, Range range = Range::finite);
 
 /// Lines "k1 k2 a b c1 c2 c3 d e1 e2 e3": the records of layers k1..k2 of
 /// flow space N in the flow-space table (26 values per layer and space,

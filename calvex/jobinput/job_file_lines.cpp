@@ -22,6 +22,8 @@ JobFileLines::JobFileLines(common::UnitTable& units, int unit, std::string name,
 int JobFileLines::text(std::string& record, std::size_t length) {
     std::string raw;
     const int status = next(raw);
+    records_.clear();
+    first_line_ = line_;
     record = common::fixed_length(status == common::IO_OK ? raw : std::string(), length);
     return status;
 }
@@ -44,8 +46,12 @@ int JobFileLines::skip(int count) {
 }
 
 int JobFileLines::free(std::initializer_list<common::ReadTarget> targets) {
+    records_.clear();
+    first_line_ = line_ + 1;
     const common::RecordSource source = [this](std::string& record) {
-        return next(record) == common::IO_OK;
+        if (next(record) != common::IO_OK) return false;
+        records_.push_back(record);
+        return true;
     };
     return common::read_list(source,
                              std::span<const common::ReadTarget>(targets.begin(), targets.size()));
@@ -87,6 +93,44 @@ void JobFileLines::require(int status) {
 
 void JobFileLines::require(bool readable) {
     if (!readable) fail(kNotANumber, line_);
+}
+
+namespace {
+
+// The number of values, up to `limit`, that a list-directed read takes from
+// `record`.
+std::size_t values_in(const std::string& record, std::size_t limit) {
+    std::vector<std::string> words(limit);
+    std::size_t found = 0;
+    for (std::size_t m = 1; m <= limit; ++m) {
+        std::vector<common::ReadTarget> targets(words.begin(),
+                                                words.begin() + static_cast<std::ptrdiff_t>(m));
+        if (common::read_list(record, targets) != common::IO_OK) break;
+        found = m;
+    }
+    return found;
+}
+
+}  // namespace
+
+int JobFileLines::line_of(std::size_t index) const {
+    std::size_t remaining = index + 1;
+    for (std::size_t j = 0; j < records_.size(); ++j) {
+        const std::size_t n = values_in(records_[j], remaining);
+        if (n >= remaining) return first_line_ + static_cast<int>(j);
+        remaining -= n;
+    }
+    return records_.empty() ? first_line_ : line_;
+}
+
+void JobFileLines::check(std::initializer_list<Checked> values) {
+    std::size_t index = 0;
+    for (const Checked& c : values) {
+        if (!in_range(c.value, c.range))
+            fail(out_of_range(c.what, c.value, c.range),
+                 line_of(c.target == kInListOrder ? index : c.target));
+        ++index;
+    }
 }
 
 int JobFileLines::next(std::string& record) {

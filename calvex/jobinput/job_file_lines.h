@@ -6,8 +6,10 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "calvex/jobinput/answer_words.h"
+#include "calvex/jobinput/value_check.h"
 #include "common/list_input.h"
 #include "common/units.h"
 
@@ -43,6 +45,23 @@ class JobFileLines {
     void require(int status);
     void require(bool readable);
 
+    /// A value of the last read and its range.
+    struct Checked {
+        double value;
+        Range range;
+        std::string_view what;              ///< the value's name in the message
+        std::size_t target = kInListOrder;  ///< its place among the read's targets
+    };
+    static constexpr std::size_t kInListOrder = std::size_t(-1);
+    /// Stops with the read-error message, naming the line the value came
+    /// from, at the first value that is not finite or lies outside its
+    /// range. Each value is the target of the last read at its place in the
+    /// list, unless it names its place (a text record's words: all from its
+    /// one line).
+    void check(std::initializer_list<Checked> values);
+    /// The line that gave target `index` (0-based) of the last read.
+    int line_of(std::size_t index) const;
+
   private:
     int next(std::string& record);
 
@@ -52,6 +71,8 @@ class JobFileLines {
     std::string error_format_;
     int line_ = 0;
     bool at_end_ = false;
+    int first_line_ = 0;                ///< line of the first record of the last read
+    std::vector<std::string> records_;  ///< the records of the last free-format read
 };
 
 }  // namespace calvex

@@ -40,6 +40,8 @@ constexpr std::size_t kRecordLength = 200;
 constexpr const char* kReadErrorFormat =
     "(1X,'Lesefehler in LESDIA: Datei ',A,', Zeile ',I8,': ',A)";
 constexpr const char* kTooManyPeriods = "mehr als 100000 Stressperioden";
+constexpr const char* kPeriodEndNotRising = "Endzeit nicht grösser als die der Periode davor";
+constexpr const char* kWallTooThick = "Wanddicke nicht kleiner als der halbe Rohrdurchmesser";
 constexpr const char* kNegativePlantPower = "negative Wärme- oder Kälteleistung der Anlage";
 constexpr const char* kCoolingNotPossible =
     "Kälteleistung (< 0) nur bei Klimatisierung (Anlagentyp k) möglich";
@@ -186,6 +188,7 @@ void Reader::name_record() {
     LESWORT80(line2, w);
     file.require(read_word(w[0], e.IANTRIEB) && read_word(w[1], e.NSONDEN) &&
                  read_word(w[2], e.DTKOPF));
+    file.check({{e.DTKOPF, Range::finite, "Temperaturverlust"}});
     if (e.IANTRIEB < 0) e.IANTRIEB = 0;
     if (e.NSONDEN <= 0) e.NSONDEN = 1;
     if (e.DTKOPF < 0.0) e.DTKOPF = 0.0;
@@ -216,7 +219,9 @@ void Reader::probe_record() {
         file.back(2);
         e.NSONDE3D = 0;
         e.REINZUG = 0.0;
+        return;
     }
+    file.check({{e.REINZUG, Range::finite, "Einzugsradius", 1}});
 }
 
 // Step 7: plant letter and annual hours (placed in the echo).
@@ -225,6 +230,7 @@ void Reader::plant_record() {
     Words w;
     file.require(file.words(w));
     file.require(read_word(w[0], plant) && read_word(w[1], hours));
+    file.check({{hours, Range::finite, "Belastungsstunden"}});
     job.ANLTYP[0] = plant;
     job.BSTDKUEHL = 1918.0;
     if (hours <= 0.0) hours = plant == 'o' ? 3140.0 : 2551.0;
@@ -236,6 +242,10 @@ void Reader::medium_record() {
     Letter letter;
     file.require(file.free({letter.target(), e.FUELLMASSE}));
     medium = letter.get();
+    // Water carries the glycol share (limited to 0..100 % where it is mixed),
+    // a refrigerant its fill mass.
+    file.check({{e.FUELLMASSE, medium == 'w' ? Range::finite : Range::not_negative,
+                 medium == 'w' ? "Glykolanteil" : "Füllmasse", 1}});
     job.MEDBUCH = medium;
     if (medium == 'w') {
         state.stoffdir.PGLYKOL = e.FUELLMASSE;
@@ -271,6 +281,7 @@ void Reader::circulation_record() {
     }
     circulation = letter.get();
     job.ANLTYP[1] = circulation;
+    file.check({{e.ZINJ, Range::finite, "Injektionstiefe", 1}});
 }
 
 // Step 10: powers and temperatures; the flow temperatures default to 45/35.
@@ -290,6 +301,15 @@ void Reader::power_records() {
     if (e.TVORLMIN <= 0.0) e.TVORLMIN = 35.0;
     if (e.TVORLMAX <= 0.0) e.TVORLMAX = 45.0;
     if (e.TKLIMAX < -100.0) e.TKLIMAX = 12.0;
+    file.check({{e.QHEIZ, Range::finite, "Wärmeleistung"},
+                {e.TVMIN, Range::celsius, "minimale Verdampfungstemperatur"},
+                {e.QKAELTE, Range::finite, "Kälteleistung"},
+                {e.TVMAX, Range::celsius, "maximale Verdampfungstemperatur"},
+                {e.TKLIMAX, Range::celsius, "Max. Temperatur Klimaanlage"},
+                {e.QABWAERME, Range::finite, "Abwärme"},
+                {e.ZIRKRATE, Range::not_negative, "Zirkulationsrate"},
+                {e.TVORLMAX, Range::celsius, "Heizungsvorlauf MAX"},
+                {e.TVORLMIN, Range::celsius, "Heizungsvorlauf bei Kältegewinn"}});
     e.Tminn = std::min(e.Tminn, e.TVMIN);
     e.Tmaxx = std::max(e.Tmaxx, e.TVMIN);
     if (plant == 'k' || medium == 'w') {
@@ -312,6 +332,7 @@ void Reader::mode_records() {
     file.require(read_word(w[1], e.ITSY));
     antsteu = w[2][0];
     if (!read_word(w[3], e.BETRSTD) || e.BETRSTD <= 0.0) e.BETRSTD = -1.0;
+    file.check({{e.BETRSTD, Range::finite, "Betriebsstunden/Tag"}});
     if (e.BETRSTD >= 23.99) e.BETRSTD = kFullDay;
     e.IMODUS = mode == 'v' ? 1 : mode == 't' ? -1 : 0;
     if (mode == 't') e.NSONDEN = 1;
@@ -322,6 +343,9 @@ void Reader::mode_records() {
     job.SPSCHALT = w[2][0];
     file.require(read_word(w[3], e.NZSCHRITT));
     if (e.nstress > MAX_STRESS_PERIODS) file.fail(kTooManyPeriods, file.line());
+    // The monthly periods run for the total run time.
+    file.check({{job.TLAUF, mode == 'v' || mode == 't' ? Range::finite : Range::positive,
+                 "Gesamtlaufzeit"}});
 }
 
 // Step 14: the period rows of modes v and t, without a limit of 100.
@@ -332,6 +356,13 @@ void Reader::period_rows() {
     for (int i = 1; i <= e.nstress; ++i) {
         file.require(file.free({job.stress(i, 1), job.stress(i, 2), job.stress(i, 3),
                                 job.stress(i, 4), job.stress(i, 5)}));
+        file.check({{job.stress(i, 1), Range::positive, "Endzeit"},
+                    {job.stress(i, 2), Range::finite, "Leistung"},
+                    {job.stress(i, 3), Range::finite, "Kopftemperatur/-druck"},
+                    {job.stress(i, 4), Range::finite, "Max.Temp. der Klimaanlage"},
+                    {job.stress(i, 5), Range::not_negative, "Zirkulationsrate"}});
+        if (i > 1 && !(job.stress(i, 1) > job.stress(i - 1, 1)))
+            file.fail(kPeriodEndNotRising, file.line_of(0));
         if (mode == 'v' && cooling_without_meaning(plant, job.stress(i, 2)))
             file.fail(kCoolingNotPossible, file.line());
         if (range) {
@@ -357,6 +388,10 @@ void Reader::month_record() {
 void Reader::geometry_records() {
     file.require(file.skip(6));
     file.require(file.free({job.LSONDE, job.TOBEN, job.TUNTEN, e.FILMEFF}));
+    file.check({{job.LSONDE, Range::positive, "Verdampferlänge"},
+                {job.TOBEN, Range::celsius, "Erdtemperatur oben"},
+                {job.TUNTEN, Range::celsius, "Erdtemperatur unten"},
+                {e.FILMEFF, Range::efficiency, "Filmeffizienz"}});
     file.require(file.skip(1));
     file.require(file.free({e.ima, e.kmab, e.kma}));
     if (e.ima < 1 || e.kmab < 1 || e.kmab > e.kma) file.fail(kGridOutside, file.line());
@@ -364,6 +399,10 @@ void Reader::geometry_records() {
     double D = 0.0, Dp = 0.0, s = 0.0;
     file.require(file.skip(5));
     file.require(file.free({D, Dp, s}));
+    file.check({{D, Range::positive, "Bohrlochdurchmesser"},
+                {Dp, Range::not_negative, "Aussendurchmesser Rohr"},
+                {s, Range::not_negative, "Wanddicke"}});
+    if (Dp > 0.0 && !(2.0 * s < Dp)) file.fail(kWallTooThick, file.line_of(2));
     job.RBOHR = D / 2000.0;
     job.DWROHR = s / 1000.0;
     job.RROHR = Dp / 2000.0 - job.DWROHR;
@@ -371,6 +410,12 @@ void Reader::geometry_records() {
     double D1 = 0.0, s1 = 0.0, D2 = 0.0, s2 = 0.0;
     file.require(file.skip(4));
     file.require(file.free({D1, s1, D2, s2}));
+    file.check({{D1, Range::not_negative, "Aussendurchmesser inneres Wasserrohr"},
+                {s1, Range::not_negative, "Wanddicke inneres Wasserrohr"},
+                {D2, Range::not_negative, "Aussendurchmesser äusseres Wasserrohr"},
+                {s2, Range::not_negative, "Wanddicke äusseres Wasserrohr"}});
+    if (D1 > 0.0 && !(2.0 * s1 < D1)) file.fail(kWallTooThick, file.line_of(1));
+    if (D2 > 0.0 && !(2.0 * s2 < D2)) file.fail(kWallTooThick, file.line_of(3));
     job.DWINNEN = s1 / 1000.0;
     job.RINNEN = D1 / 2000.0 - job.DWINNEN;
     job.DWAUSSEN = s2 / 1000.0;
@@ -379,9 +424,16 @@ void Reader::geometry_records() {
     double porosity = 0.0;
     file.require(file.skip(6));
     file.require(file.free({porosity, job.GDICHTE, job.GCP, job.GLAMBDA}));
+    file.check({{porosity, Range::percent, "Porosität"},
+                {job.GDICHTE, Range::positive, "Dichte des Gesteins"},
+                {job.GCP, Range::positive, "spez.Wärmekapazität des Gesteins"},
+                {job.GLAMBDA, Range::positive, "Wärmeleitfähigkeit des Gesteins"}});
     job.GPOROS = porosity / 100.0;
     file.require(file.skip(5));
     file.require(file.free({job.GDICHTEF, job.GCPF, job.GLAMBDAF}));
+    file.check({{job.GDICHTEF, Range::positive, "Dichte des gefrorenen Gesteins"},
+                {job.GCPF, Range::positive, "spez.Wärmekapazität des gefrorenen Gesteins"},
+                {job.GLAMBDAF, Range::positive, "Wärmeleitfähigkeit des gefrorenen Gesteins"}});
 }
 
 // Writes a warning to the console and to <job>.err and counts it.
@@ -409,6 +461,8 @@ void Reader::observation_points() {
                 auto& point = e.OBSPKT[static_cast<std::size_t>(i - 1)];
                 double r = 0.0, z = 0.0;
                 if (file.free({number, r, z}) != common::IO_OK) break;
+                file.check({{r, Range::not_negative, "Radius des Observationspunktes", 1},
+                            {z, Range::finite, "Tiefe des Observationspunktes", 2}});
                 point = {r, z};
                 read = i;
             }
@@ -445,6 +499,9 @@ void Reader::material_block() {
                      common::format_line(kMaterialWarning, {number, file.name(), file.line()}));
                 return;
             }
+            file.check({{values[0], Range::positive, "Dichte des Materials", 2},
+                        {values[1], Range::positive, "spez.Wärme des Materials", 3},
+                        {values[2], Range::positive, "Wärmeleitfähigkeit des Materials", 4}});
             table.numbers[static_cast<std::size_t>(row)] = number;
             table.rows[static_cast<std::size_t>(number - 1)] = values;
             table.names[static_cast<std::size_t>(number - 1)] = name;

@@ -96,6 +96,7 @@ void LESAUSL(State& state, std::span<int> block_codes, int& count, int unit) {
 // A line whose months leave 1 <= m1 <= m2 <= 12 or whose hours leave 0..24
 // is reported and still stored, its months clipped to 1..12; the first line
 // of a block that cannot be read has no values to store and is passed over.
+// Hours that are not a number stop the run with the reader's message.
 void FELDAUSL(common::UnitTable& units, std::span<double> months, std::string_view name, int unit) {
     VERIFY(months.size() >= 12, "load profile with fewer than 12 months");
     const std::string name30 = common::fixed_length(name, 30);
@@ -109,6 +110,10 @@ void FELDAUSL(common::UnitTable& units, std::span<double> months, std::string_vi
     while (next_block_line(units, unit, record, lines_read)) {
         const int status = read_block_values(units, unit, record, targets);
         if (status == common::IO_END) break;
+        // Hours outside 0..24 are reported and clipped; a value that is no
+        // number has nothing to clip.
+        if (status == common::IO_OK)
+            check_block_value(units, unit, "FELDAUSL", h, Range::finite, name);
         const bool valid =
             status == common::IO_OK && 1 <= m1 && m1 <= m2 && m2 <= 12 && 0.0 <= h && h <= 24.0;
         if (!valid) {

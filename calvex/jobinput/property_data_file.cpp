@@ -12,6 +12,7 @@
 
 #include "calvex/jobinput/dialog_console.h"
 #include "calvex/jobinput/fluid_properties.h"
+#include "calvex/jobinput/value_check.h"
 #include "common/console.h"
 #include "common/list_input.h"
 #include "common/paths.h"
@@ -43,6 +44,8 @@ constexpr std::string_view kRoomFormat =
     "I7,' Werten !')";
 constexpr std::string_view kWaterWithoutEta =
     " FEHLER: Block #was der Stoffdaten \"Calvex.stf\" ohne passenden Block #eta davor !";
+constexpr std::string_view kValueFormat =
+    "(1X,'FEHLER in den Stoffdaten \"Calvex.stf\", Block ',A,', Zeile',I6,': ',A,' !')";
 constexpr std::string_view kMissingFormat =
     "(1X,'FEHLER: Stoffdaten \"Calvex.stf\" ohne vollständigen Block #',A3,"
     "' für das gewählte Medium !')";
@@ -77,6 +80,41 @@ constexpr double kCo2Pc = 73.834;      ///< bar
     stop_after_message(common::format_line(kReadErrorFormat, {keyword, line}));
 }
 
+// The ranges of a table's values as the file gives them, by row and column
+// (both from 1).
+using ValueRanges = Range (*)(int r, int c);
+
+Range any_number(int, int) {
+    return Range::finite;
+}
+
+// Liquid tables: temperature, then density, specific heat, conductivity and
+// viscosity.
+Range liquid_columns(int, int c) {
+    return c >= 2 && c <= 5 ? Range::positive : Range::finite;
+}
+
+// Ammonia boiling and dew lines: pressure, density, specific heat,
+// conductivity and viscosity are positive.
+Range ammonia_line_columns(int, int c) {
+    return c == 2 || c == 3 || c == 6 || c == 8 || c == 9 ? Range::positive : Range::finite;
+}
+
+// Reduced boiling lines: T/Tc and p/pc.
+Range reduced_line_columns(int, int c) {
+    return c <= 2 ? Range::positive : Range::finite;
+}
+
+// p-T grids of densities, heat capacities, conductivities and viscosities:
+// row 1 temperatures, column 1 pressures, positive values.
+Range positive_grid(int r, int c) {
+    return r == 1 ? Range::finite : Range::positive;
+}
+
+[[noreturn]] void stop_value(std::string_view title, int line, std::string_view reason) {
+    stop_after_message(common::format_line(kValueFormat, {title, line, reason}));
+}
+
 double& element(std::span<double> block, int R, int r, int c) {
     return block[static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(R) +
                  static_cast<std::size_t>(r - 1)];
@@ -102,7 +140,8 @@ bool read_row(std::string_view line, int C, std::array<double, LINE_WORDS>& row)
 // stored then lie together as a table of fewer rows, and the values left over
 // at the end of the block are set to 0. Returns the number of rows stored.
 int read_rows(std::span<double> block, std::string_view title, int& i,
-              std::span<const std::string> lines, int R, int C, bool stop_on_error) {
+              std::span<const std::string> lines, int R, int C, bool stop_on_error,
+              ValueRanges ranges) {
     VERIFY(C >= 1 && C <= LINE_WORDS && R >= 0, "property table of an unchecked size");
     VERIFY(static_cast<std::size_t>(i - 1 + R) <= lines.size(),
            "property table beyond the last line");
@@ -117,6 +156,12 @@ int read_rows(std::span<double> block, std::string_view title, int& i,
             console::write_list({kRowReadError, common::fixed_length(title, kTitleLength)});
             wait_for_enter();
             continue;
+        }
+        for (int c = 1; c <= C; ++c) {
+            const double x = row[static_cast<std::size_t>(c - 1)];
+            const Range range = ranges(r, c);
+            if (!in_range(x, range))
+                stop_value(title, at, out_of_range("Spalte " + std::to_string(c), x, range));
         }
         ++stored;
         for (int c = 1; c <= C; ++c)
@@ -277,7 +322,7 @@ class PropertyWalk {
             return read_reduced(k, "cst", kTitleCst, {1}, 7, -1, kCo2Tc, kCo2Pc);
         if (medium_ == MEDIUM_CO2 && is(key, "cwe")) {
             return read_slot(k, "cwe", 11, {6}, [&](std::span<double> b, int& i, int R, int C) {
-                const int rows = read_rows(b, kTitleCwe, i, lines_, R, C, false);
+                const int rows = read_rows(b, kTitleCwe, i, lines_, R, C, false, any_number);
                 scale_column(b, rows, 2, 1e5);
                 for (int c = 5; c <= 7; ++c) scale_column(b, rows, c, 1000.0);
                 return rows;
@@ -433,6 +478,14 @@ class PropertyWalk {
                 n > MATERIAL_COUNT)
                 stop_read_error("mat", at);
             if (n < 1 || chosen(n)) continue;
+            const struct {
+                double value;
+                const char* what;
+            } values[] = {
+                {density, "Dichte"}, {heat, "spez.Wärme"}, {conductivity, "Wärmeleitfähigkeit"}};
+            for (const auto& v : values)
+                if (!in_range(v.value, Range::positive))
+                    stop_value("mat", at, out_of_range(v.what, v.value, Range::positive));
             mattab_.rows[static_cast<std::size_t>(n - 1)] = {density, heat, conductivity};
             mattab_.names[static_cast<std::size_t>(n - 1)] = name;
         }
@@ -494,9 +547,15 @@ void LESSTF2(State& state, std::span<double> STOFFTAB, std::span<double> FLUIDTA
     walk.check_tables();
 }
 
+// The liquid tables and the ammonia lines and grids carry positive
+// properties; the enthalpy grid "amz" may hold any number.
 void LESTAB(std::span<double> block, std::string_view title, int& i,
             std::span<const std::string> lines, int R, int C, double scale, int mode) {
-    read_rows(block, title, i, lines, R, C, true);
+    const ValueRanges ranges = mode == 1    ? liquid_columns
+                               : mode == -1 ? ammonia_line_columns
+                               : mode == 0 && title != "amz" && title != "AMZ" ? positive_grid
+                                                                               : any_number;
+    read_rows(block, title, i, lines, R, C, true, ranges);
     for (int c = 2; c <= C; ++c) {
         for (int r = 2; r <= R; ++r) element(block, R, r, c) *= scale;
     }
@@ -523,7 +582,8 @@ void LESTAB(std::span<double> block, std::string_view title, int& i,
 
 int LESSIED(std::span<double> block, std::string_view title, int& i,
             std::span<const std::string> lines, int R, int C, int mode, double Tc, double pc) {
-    const int rows = read_rows(block, title, i, lines, R, C, false);
+    const int rows = read_rows(block, title, i, lines, R, C, false,
+                               mode == -1 ? reduced_line_columns : any_number);
     if (mode == -1) {
         for (int r = 1; r <= rows; ++r) {
             element(block, rows, r, 1) = element(block, rows, r, 1) * Tc - KELVIN_OFFSET;
@@ -541,7 +601,7 @@ int LESSIED(std::span<double> block, std::string_view title, int& i,
 
 int LESHPR(std::span<double> block, std::string_view title, int& i,
            std::span<const std::string> lines, int R, int C) {
-    const int rows = read_rows(block, title, i, lines, R, C, false);
+    const int rows = read_rows(block, title, i, lines, R, C, false, any_number);
     scale_column(block, rows, 2, 1e5);
     scale_column(block, rows, 3, 1000.0);
     return rows;
@@ -559,7 +619,7 @@ void LESWAS2(double& share, std::span<double> etaTable, std::span<double> waterT
 }
 
 void LESZEILE250(std::string& line, LineWords& words) {
-    for (std::string& word : words) word = "0";
+    for (std::string& word : words) word.assign(1, '0');
     line = common::fixed_length(line, kLineLength);
     const auto separator = [](char c) { return c == ' ' || c == ','; };
     for (std::size_t shift = 0; shift < kLineLength && separator(line[0]); ++shift) {

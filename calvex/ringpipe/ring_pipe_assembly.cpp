@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "calvex/jobinput/fluid_properties.h"
-#include "calvex/ringpipe/ring_pipe_links.h"
+#include "calvex/ringpipe/ring_pipe_link_index.h"
 #include "calvex/ringpipe/ring_pipe_numbering.h"
 #include "common/stop.h"
 

@@ -189,11 +189,12 @@ void AUSGDIAR(State& state, int KPER, std::span<double> field, std::span<const d
                 console::write_line(kWindowQuestion1);
                 console::write_line(kWindowQuestion2);
                 w = {1, r.ima, 1, r.kma};
-                if (!read_field_window(w)) continue;
-                if (1 <= w[0] && w[0] <= w[1] && w[1] <= r.ima && 1 <= w[2] && w[2] <= w[3] &&
-                    w[3] <= r.kma)
+                const bool readable = read_field_window(w);
+                if (readable && 1 <= w[0] && w[0] <= w[1] && w[1] <= r.ima && 1 <= w[2] &&
+                    w[2] <= w[3] && w[3] <= r.kma)
                     break;
-                console::write_line(kWindowError);
+                if (readable) console::write_line(kWindowError);
+                before_asking_again();
             }
             if (form == 't') {
                 TECRZR(state, name, UNIT_FIELD_OUTPUT, w[0], w[1], w[2], w[3], RMITTE, ZMITTE,
@@ -220,11 +221,12 @@ void AUSGDIAR(State& state, int KPER, std::span<double> field, std::span<const d
             write_legend(r);
             console::write_line(kRecordQuestion);
             w = {1, r.iringmax, 2, 26};
-            if (!read_field_window(w)) continue;
-            if (1 <= w[0] && w[0] <= w[1] && w[1] <= r.iringmax && 2 <= w[2] && w[2] <= w[3] &&
-                w[3] <= 26)
+            const bool readable = read_field_window(w);
+            if (readable && 1 <= w[0] && w[0] <= w[1] && w[1] <= r.iringmax && 2 <= w[2] &&
+                w[2] <= w[3] && w[3] <= 26)
                 break;
-            console::write_line(kRecordError);
+            if (readable) console::write_line(kRecordError);
+            before_asking_again();
         }
         AUSGRZR(state, field, RMITTE, ZMITTE, w[0], w[1], w[2], w[3], kind, FLREC,
                 UNIT_FIELD_OUTPUT, c, d, RAUSS);

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "calvex/model/calvex_records.h"
-#include "calvex/ringpipe/ring_pipe_driver.h"
+#include "calvex/ringpipe/ring_pipe_run.h"
 
 namespace calvex::ringpipe {
 

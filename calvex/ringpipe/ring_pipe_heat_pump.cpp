@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "calvex/ringpipe/ring_pipe_driver.h"
 #include "calvex/utube/plant_curves.h"
 
 namespace calvex::ringpipe {

@@ -48,6 +48,8 @@ constexpr const char* kFewRadialCells = "ima kleiner 15";
 constexpr const char* kNoProbeLayers = "kmab kleiner 1";
 constexpr const char* kFewLayers = "kma kleiner kmab";
 constexpr const char* kProbeNumber = "3D-File-Nr. grösser 99";
+constexpr const char* kPeriodEndNotRising = "Endzeit nicht grösser als die der Periode davor";
+constexpr const char* kWallTooThick = "Wanddicke nicht kleiner als der halbe Rohrdurchmesser";
 constexpr const char* kAngularWarning =
     "(1X,'WARNUNG: Gesamtwinkelzellen JMA =',I5,' kein Vielfaches von NROHR =',I4,"
     "', JMA =',I5,' gesetzt !')";
@@ -157,6 +159,8 @@ void Reader::probe_records() {
     file.skip(2);
     file.require(file.free({r.IANTRIEB, r.NSONDEN, r.NSONDE3D, r.REINZUG, r.TVERLUST}));
     if (r.NSONDE3D > 99) file.fail(kProbeNumber, file.line());
+    file.check({{r.REINZUG, Range::finite, "Einzugsradius", 3},
+                {r.TVERLUST, Range::finite, "T-Verlust-Kopfwärmetauscher", 4}});
     if (r.IANTRIEB < 0) r.IANTRIEB = 0;
     if (r.NSONDEN <= 0) r.NSONDEN = 1;
     if (r.NSONDEN > 1) write_lines(kProbeCountNotice);
@@ -172,6 +176,7 @@ void Reader::probe_records() {
     read_word(w[0], plant);
     job.ANLTYP[0] = plant;
     if (!read_word(w[1], hours)) hours = -1.0;
+    file.check({{hours, Range::finite, "Belastungsstunden"}});
     job.BELSTX = 1918.0;
     if (hours <= 0.0) hours = plant == 'o' ? 3140.0 : 2551.0;
 }
@@ -181,6 +186,7 @@ void Reader::plant_and_fluid() {
     file.skip(2);
     Letter medium;
     file.require(file.free({medium.target(), r.PROZGLY}));
+    file.check({{r.PROZGLY, Range::finite, "Glykolanteil", 1}});
     job.MEDIUMR = 'w';
     r.IMEDIUMR = -1;
     state.stoffdir.PGLYKOL = r.PROZGLY;
@@ -194,9 +200,17 @@ void Reader::plant_and_fluid() {
 void Reader::powers() {
     file.skip(7);
     file.require(file.free({r.QHEIZ, r.TINJMIN}));
+    file.check({{r.QHEIZ, Range::finite, "Wärmeleistung"},
+                {r.TINJMIN, Range::celsius, "minimale Injektionstemperatur"}});
     file.require(file.free({r.QKUEHL, r.TKLIMAX}));
+    file.check({{r.QKUEHL, Range::finite, "Kälteleistung"},
+                {r.TKLIMAX, Range::finite, "Max. Temperatur Klimaanlage"}});
     file.require(file.free({r.QABW, r.ZIRKRATE}));
+    file.check({{r.QABW, Range::finite, "Abwärme"},
+                {r.ZIRKRATE, Range::not_negative, "Zirkulationsrate"}});
     file.require(file.free({r.TVORLMAX, r.TVORLKG}));
+    file.check({{r.TVORLMAX, Range::finite, "Heizungsvorlauf MAX"},
+                {r.TVORLKG, Range::finite, "Heizungsvorlauf bei Kältegewinnung"}});
     if (r.TVORLKG <= 0.0) {
         if (r.TVORLMAX <= 0.0) {
             r.TVORLMAX = 45.0;
@@ -225,6 +239,7 @@ void Reader::date_and_mode() {
     file.words(w);
     read_word(w[0], antsteu);
     file.require(read_word(w[1], r.BETRSTD));
+    file.check({{r.BETRSTD, Range::finite, "Betriebsstunden/Tag"}});
     if (r.BETRSTD >= 23.99) {
         r.BETRSTD = kFullDay;
     } else if (r.BETRSTD <= 0.0) {
@@ -237,6 +252,9 @@ void Reader::date_and_mode() {
     file.words(w);
     file.require(read_word(w[0], r.nstress) && read_word(w[1], job.TLAUF));
     if (r.nstress > SPDATR_PERIODS) file.fail(kTooManyPeriods, file.line());
+    // The monthly periods run for the total run time.
+    file.check(
+        {{job.TLAUF, job.MODBUCH == 'v' ? Range::finite : Range::positive, "Gesamtlaufzeit"}});
     read_word(w[2], job.typprint);
     r.innstp = 0;
     if (!word_is_blank(w[3])) file.require(read_word(w[3], r.innstp));
@@ -251,6 +269,13 @@ void Reader::periods_and_months() {
         for (int i = 1; i <= r.nstress; ++i) {
             file.require(file.free({job.spdatr(1, i), job.spdatr(2, i), job.spdatr(3, i),
                                     job.spdatr(4, i), job.spdatr(5, i)}));
+            file.check({{job.spdatr(1, i), Range::positive, "Endzeit"},
+                        {job.spdatr(2, i), Range::finite, "Leistung"},
+                        {job.spdatr(3, i), Range::finite, "Kopftemperatur/-druck"},
+                        {job.spdatr(4, i), Range::finite, "Max.Temp. der Klimaanlage"},
+                        {job.spdatr(5, i), Range::not_negative, "Zirkulationsrate"}});
+            if (i > 1 && !(job.spdatr(1, i) > job.spdatr(1, i - 1)))
+                file.fail(kPeriodEndNotRising, file.line_of(0));
             r.TMINR = std::min(r.TMINR, job.spdatr(3, i));
             r.TMAXR = std::max(r.TMAXR, job.spdatr(3, i));
             if (job.spdatr(2, i) < 0.0) r.TMAXR = std::max(r.TMAXR, job.spdatr(4, i));
@@ -274,6 +299,9 @@ void Reader::periods_and_months() {
 void Reader::geometry() {
     file.skip(5);
     file.require(file.free({job.SONDL, job.TOBER, job.TSOHLE}));
+    file.check({{job.SONDL, Range::positive, "Sondenlänge"},
+                {job.TOBER, Range::celsius, "Erdtemperatur oben"},
+                {job.TSOHLE, Range::celsius, "Erdtemperatur auf Sondensohle"}});
     file.skip(2);
     file.require(file.free({r.ima, r.kmab, r.kma}));
     if (r.ima < 15) file.fail(kFewRadialCells, file.line());
@@ -283,6 +311,10 @@ void Reader::geometry() {
     double D = 0.0, Dz = 0.0, w = 0.0;
     file.skip(3);
     file.require(file.free({D, Dz, w}));
+    file.check({{D, Range::positive, "Bohrlochdurchmesser"},
+                {Dz, Range::positive, "Aussendurchmesser Zentralrohr"},
+                {w, Range::not_negative, "Wanddicke Zentralrohr"}});
+    if (!(2.0 * w < Dz)) file.fail(kWallTooThick, file.line_of(2));
     job.RBOHR = D / 2000.0;
     job.DWZENT = w / 1000.0;
     job.RZENTI = Dz / 2000.0 - job.DWZENT;
@@ -293,6 +325,10 @@ void Reader::geometry() {
     for (int i = 0; i < 3; ++i) file.require(file.free({common::ReadTarget(text, 80)}));
     file.free({job.DAEINZ, job.DWEINZ, job.DRING, r.NROHR, r.JMA});
     const int ring_line = file.line();
+    file.check({{job.DAEINZ, Range::positive, "Aussendurchmesser der Einzelrohre"},
+                {job.DWEINZ, Range::not_negative, "Wanddicke der Einzelrohre"},
+                {job.DRING, Range::not_negative, "Abstand Bohrlochwand-Ringrohr"}});
+    if (!(2.0 * job.DWEINZ < job.DAEINZ)) file.fail(kWallTooThick, file.line_of(1));
     job.DAEINZ /= 1000.0;
     job.DWEINZ /= 1000.0;
     job.DRING /= 1000.0;
@@ -307,9 +343,16 @@ void Reader::geometry() {
     double porosity = 0.0;
     file.skip(6);
     file.require(file.free({porosity, job.ROGU, job.CGU, job.WLGU}));
+    file.check({{porosity, Range::percent, "Porosität"},
+                {job.ROGU, Range::positive, "Dichte des Gesteins"},
+                {job.CGU, Range::positive, "spez.Wärmekapazität des Gesteins"},
+                {job.WLGU, Range::positive, "Wärmeleitfähigkeit des Gesteins"}});
     job.PORG = porosity / 100.0;
     file.skip(5);
     file.require(file.free({job.ROGF, job.CGF, job.WLGF}));
+    file.check({{job.ROGF, Range::positive, "Dichte des gefrorenen Gesteins"},
+                {job.CGF, Range::positive, "spez.Wärmekapazität des gefrorenen Gesteins"},
+                {job.WLGF, Range::positive, "Wärmeleitfähigkeit des gefrorenen Gesteins"}});
 }
 
 // Step 18: the observation points; the end of the file or a value that does
@@ -328,6 +371,9 @@ void Reader::observation_points() {
             const int point = file.free({number, p[0], p[1], p[2]});
             if (point == common::IO_END) return;
             if (point != common::IO_OK) break;
+            file.check({{p[0], Range::not_negative, "Radius des Observationspunktes", 1},
+                        {p[1], Range::finite, "Tiefe des Observationspunktes", 2},
+                        {p[2], Range::finite, "Winkelzelle des Observationspunktes", 3}});
         }
     } else {
         r.NOBS = 0;
@@ -356,6 +402,10 @@ void Reader::material_block() {
                 r.MATNRR = {0, 0, 0};
                 return;
             }
+            file.check({{values[0], Range::positive, "Dichte des Materials", 1},
+                        {values[1], Range::positive, "spez.Wärme des Materials", 2},
+                        {values[2], Range::positive, "Wärmeleitfähigkeit des Materials", 3},
+                        {values[3], Range::not_negative, "Rauhigkeit des Materials", 4}});
             r.MATNRR[static_cast<std::size_t>(row)] = number;
             r.MATDATR[static_cast<std::size_t>(number - 1)] = values;
             r.MATNAMR[static_cast<std::size_t>(number - 1)] =

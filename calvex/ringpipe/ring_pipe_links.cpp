@@ -9,6 +9,7 @@
 
 #include "calvex/ringpipe/ring_pipe_assembly.h"
 #include "calvex/ringpipe/ring_pipe_fluid.h"
+#include "calvex/ringpipe/ring_pipe_link_index.h"
 #include "calvex/ringpipe/ring_pipe_numbering.h"
 
 namespace calvex::ringpipe {

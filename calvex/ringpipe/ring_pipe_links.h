@@ -4,27 +4,11 @@
 // numbering and the assembly of the sparse system.
 #pragma once
 
-#include <cstddef>
-
 #include "calvex/model/calvex_records.h"
 #include "calvex/ringpipe/ring_pipe_arrays.h"
 #include "calvex/ringpipe/ring_pipe_assembly.h"
 
 namespace calvex::ringpipe {
-
-/// 0-based positions of LKAUS(i,k,s) (s = 1 radial, 2 vertical) and
-/// LKRING(j,i,k,s) (s = 3 angular) in the shared link array.
-struct LinkIndex {
-    GridIndex g;
-    explicit LinkIndex(const EWSCOMR& r) : g(r) {}
-    std::size_t outer(int i, int k, int s) const {
-        return g.cell(i, k) + static_cast<std::size_t>(s - 1) * g.cells();
-    }
-    std::size_t ring(int j, int i, int k, int s) const {
-        return 2 * g.cells() + (g.ring(j, i, k) - g.cells()) +
-               static_cast<std::size_t>(s - 1) * g.ring_cells();
-    }
-};
 
 /// The pipe term of a ring-pipe cell (j, IRROHR, k), K/W: ground between the
 /// cell's share and the pipe, pipe wall and fluid film.

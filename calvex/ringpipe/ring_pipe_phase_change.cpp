@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "calvex/ringpipe/ring_pipe_links.h"
+#include "calvex/ringpipe/ring_pipe_link_index.h"
 
 namespace calvex::ringpipe {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "calvex/model/calvex_records.h"
-#include "calvex/ringpipe/ring_pipe_driver.h"
+#include "calvex/ringpipe/ring_pipe_run.h"
 
 namespace calvex::ringpipe {
 

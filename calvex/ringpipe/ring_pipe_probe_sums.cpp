@@ -7,7 +7,7 @@
 
 #include "calvex/jobinput/dialog_console.h"
 #include "calvex/ringpipe/ring_pipe_arrays.h"
-#include "calvex/ringpipe/ring_pipe_links.h"
+#include "calvex/ringpipe/ring_pipe_link_index.h"
 #include "calvex/utube/probe_coupling_file.h"
 #include "common/stop.h"
 

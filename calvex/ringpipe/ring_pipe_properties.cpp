@@ -10,6 +10,7 @@
 #include "calvex/jobinput/dialog_console.h"
 #include "calvex/jobinput/job_error_file.h"
 #include "calvex/jobinput/property_data_file.h"
+#include "calvex/jobinput/value_check.h"
 #include "common/console.h"
 #include "common/list_input.h"
 #include "common/paths.h"
@@ -30,6 +31,8 @@ constexpr const char* kWaterDiffers = "Wassertabelle passt nicht zur Ethanol/Gly
 constexpr const char* kSecondEta = "zweite Ethanol/Glykol-Tabelle";
 constexpr const char* kUnreadable = "Wert nicht lesbar";
 constexpr const char* kBeyondData = "Tabelle reicht über das Ende der Daten";
+constexpr const char* kNoLiquidTable =
+    "keine Ethanol/Glykol-Tabelle #eta (die Stoffwerte des Wassers)";
 constexpr const char* kMaterialWarning =
     "(1X,'WARNUNG: Materialnummer ',I6,' (erlaubt 1...10) in ',A,', Zeile ',I8,"
     "' wird übergangen !')";
@@ -56,6 +59,17 @@ bool read_row(std::string_view record, std::span<double> table, std::size_t firs
     targets.reserve(static_cast<std::size_t>(count));
     for (int c = 0; c < count; ++c) targets.emplace_back(table[first + stride * at(c + 1)]);
     return common::read_list(record, targets) != common::IO_ERROR;
+}
+
+// Liquid tables: temperature, then density, specific heat, conductivity and
+// viscosity, which must be positive.
+Range liquid_column(int c) {
+    return c >= 2 && c <= kLiquidColumns ? Range::positive : Range::finite;
+}
+
+void check_liquid_value(double value, int c, int line) {
+    if (!in_range(value, liquid_column(c)))
+        refuse(out_of_range("Spalte " + std::to_string(c), value, liquid_column(c)), line);
 }
 
 bool is_keyword(std::string_view key, std::string_view lower) {
@@ -108,6 +122,11 @@ struct Walk {
         state.stoffdir.NSPALTFL = columns;
         int line = L + 2;
         LESTAB8R(STOFFR.subspan(at(next_free)), "Ethanol", line, rows, columns, lines);
+        for (int i = 1; i <= rows; ++i)
+            for (int c = 1; c <= columns; ++c)
+                check_liquid_value(
+                    STOFFR[at(next_free) + at(i) + at(c) * static_cast<std::size_t>(rows)], c,
+                    L + 1 + i);
         eta_start = next_free;
         eta_rows = rows;
         eta_columns = columns;
@@ -139,6 +158,7 @@ struct Walk {
                 double value = 0.0;
                 if (!common::parse_fortran_real(common::trim(words[at(c)]), value))
                     refuse(kUnreadable, L + 1 + i);
+                check_liquid_value(value, c, L + 1 + i);
                 pure[cell(i, c)] = value;
             }
         }
@@ -173,6 +193,16 @@ struct Walk {
                 continue;
             }
             if (number < 1 || std::find(kept.begin(), kept.end(), number) != kept.end()) continue;
+            const struct {
+                const char* what;
+                Range range;
+            } columns[] = {{"Dichte", Range::positive},
+                           {"spez.Wärme", Range::positive},
+                           {"Wärmeleitfähigkeit", Range::positive},
+                           {"Rauhigkeit", Range::not_negative}};
+            for (std::size_t v = 0; v < values.size(); ++v)
+                if (!in_range(values[v], columns[v].range))
+                    refuse(out_of_range(columns[v].what, values[v], columns[v].range), j);
             data[at(number)] = values;
             names[at(number)] = common::fixed_length(name, MATERIAL_NAME_LENGTH);
         }
@@ -266,11 +296,11 @@ void INTPOLR(int kind, double& result, double T, double p, std::span<const doubl
     }
 }
 
-void LESSTFR(State& state, std::span<const std::string> lines, int count,
-             std::span<double> STOFFR, MaterialData& MATDATR, MaterialNames& MATNAMR, int MATNRR1,
-             int MATNRR2, int MATNRR3) {
-    VERIFY(count >= 0 && static_cast<std::size_t>(count) <= lines.size(),
-           "LESSTFR: more lines than handed over");
+namespace {
+
+void walk_property_lines(State& state, std::span<const std::string> lines, int count,
+                         std::span<double> STOFFR, MaterialData& MATDATR, MaterialNames& MATNAMR,
+                         int MATNRR1, int MATNRR2, int MATNRR3) {
     Walk walk{state, lines, count, STOFFR};
     const std::array<int, 3> kept = {MATNRR1, MATNRR2, MATNRR3};
     std::string keyword;
@@ -299,6 +329,21 @@ void LESSTFR(State& state, std::span<const std::string> lines, int count,
             L = walk.materials(L, MATDATR, MATNAMR, kept);
         }
     }
+}
+
+}  // namespace
+
+// Every ring-pipe job circulates water: without the liquid table the run
+// would have no water properties, so its absence stops the run here.
+void LESSTFR(State& state, std::span<const std::string> lines, int count, std::span<double> STOFFR,
+             MaterialData& MATDATR, MaterialNames& MATNAMR, int MATNRR1, int MATNRR2, int MATNRR3) {
+    VERIFY(count >= 0 && static_cast<std::size_t>(count) <= lines.size(),
+           "LESSTFR: more lines than handed over");
+    state.stoffdir.NZEILFL = 0;
+    state.stoffdir.NSPALTFL = 0;
+    walk_property_lines(state, lines, count, STOFFR, MATDATR, MATNAMR, MATNRR1, MATNRR2, MATNRR3);
+    if (state.stoffdir.NZEILFL < 1 || state.stoffdir.NSPALTFL < kLiquidColumns)
+        refuse(kNoLiquidTable, count);
 }
 
 }  // namespace calvex::ringpipe

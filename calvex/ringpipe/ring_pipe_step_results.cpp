@@ -8,7 +8,7 @@
 
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/ringpipe/ring_pipe_arrays.h"
-#include "calvex/ringpipe/ring_pipe_links.h"
+#include "calvex/ringpipe/ring_pipe_link_index.h"
 #include "calvex/ringpipe/ring_pipe_probe_sums.h"
 #include "calvex/ringpipe/ring_pipe_tables.h"
 #include "calvex/utube/plant_curves.h"

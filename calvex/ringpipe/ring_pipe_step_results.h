@@ -9,7 +9,7 @@
 #include <span>
 
 #include "calvex/model/calvex_records.h"
-#include "calvex/ringpipe/ring_pipe_driver.h"
+#include "calvex/ringpipe/ring_pipe_run.h"
 
 namespace calvex::ringpipe {
 

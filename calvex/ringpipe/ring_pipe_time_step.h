@@ -4,7 +4,7 @@
 #pragma once
 
 #include "calvex/model/calvex_records.h"
-#include "calvex/ringpipe/ring_pipe_driver.h"
+#include "calvex/ringpipe/ring_pipe_run.h"
 
 namespace calvex::ringpipe {
 

@@ -8,7 +8,7 @@
 
 #include "calvex/model/calvex_records.h"
 #include "calvex/utube/utube_arrays.h"
-#include "calvex/utube/utube_driver.h"
+#include "calvex/utube/utube_run.h"
 
 namespace calvex {
 

@@ -9,6 +9,7 @@
 #include "calvex/jobinput/answer_words.h"
 #include "calvex/jobinput/dialog_console.h"
 #include "calvex/jobinput/fluid_properties.h"
+#include "calvex/jobinput/job_dialog.h"
 #include "calvex/jobinput/job_error_file.h"
 #include "calvex/jobinput/refrigerant_properties.h"
 #include "calvex/utube/probe_coupling_file.h"
@@ -344,7 +345,7 @@ void complete_additional_input(State& state, UTubeRun& run, UTubeArrays& a) {
 
 char control_listing(State& state, const UTubeArrays& a) {
     common::UnitTable& units = state.units;
-    const std::string kon = put_extension(state.job_name, state.ewscom.LJOB, ".kon");
+    const std::string kon = job_file_name(state, ".kon");
     units.open_or_stop(UNIT_CONTROL_LISTING, kon, common::OpenStatus::replace);
     units.write_record(UNIT_CONTROL_LISTING, "");
     units.close(UNIT_CONTROL_LISTING);

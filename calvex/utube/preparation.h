@@ -7,7 +7,7 @@
 
 #include "calvex/model/calvex_records.h"
 #include "calvex/utube/utube_arrays.h"
-#include "calvex/utube/utube_driver.h"
+#include "calvex/utube/utube_run.h"
 
 namespace calvex {
 
@@ -45,5 +45,8 @@ void fill_mass_check(State& state, UTubeRun& run, const UTubeArrays& a);
 
 /// Turns the observation positions into column and layer indices.
 void observation_indices(EWSCOM& e, const UTubeArrays& a);
+
+/// The preparation before the time loop, its steps in their order.
+void IVOR(State& state, UTubeRun& run, UTubeArrays& a);
 
 }  // namespace calvex

@@ -2,6 +2,8 @@
 // point at each period start, then per time step the probe-and-ground step,
 // the observation line and the result rows; at each period end the warnings,
 // the restart save, the probe-file block and the output stops.
+#include "calvex/utube/stress_period_loop.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,7 +18,6 @@
 #include "calvex/utube/step_results.h"
 #include "calvex/utube/time_step.h"
 #include "calvex/utube/utube_arrays.h"
-#include "calvex/utube/utube_driver.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/paths.h"

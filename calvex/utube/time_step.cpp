@@ -85,7 +85,7 @@ struct Step {
     double w = 1.0;
     double delta = 0.0;
     int idelta = 0, kdelta = 0;
-    FieldUpdate clip;
+    FieldUpdate clip{};
     bool solver_warned = false;
 
     bool water() const { return e.IMEDIUM < 0; }

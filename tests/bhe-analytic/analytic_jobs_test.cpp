@@ -2,21 +2,23 @@
 // tests/jobs/bhe-analytic with its typed answers on standard input; the
 // results are compared with values worked out independently.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "test_support.h"
+#include "tests/support/pseudo_terminal.h"
 
 extern char** environ;
 
@@ -31,9 +33,12 @@ struct JobRun {
 };
 
 // Copies the job folder and runs the program there: answers.txt on standard
-// input, standard output into console.txt. `prepare` may change the copy first.
+// input (typed at a pseudo-terminal when `terminal`), standard output into
+// console.txt; `arguments` go on the command line. `prepare` may change the
+// copy first.
 JobRun run_job(const std::string& name, const std::function<void(const fs::path&)>& prepare = {},
-               const std::string& copy_name = {}) {
+               const std::string& copy_name = {}, bool terminal = false,
+               const std::vector<std::string>& arguments = {}) {
     JobRun run;
     run.dir = fs::path(TEST_BINARY_DIR) / "jobs" / (copy_name.empty() ? name : copy_name);
     fs::remove_all(run.dir);
@@ -41,20 +46,33 @@ JobRun run_job(const std::string& name, const std::function<void(const fs::path&
     fs::copy(fs::path(JOBS_DIR) / name, run.dir, fs::copy_options::recursive);
     if (prepare) prepare(run.dir);
     const std::string in = (run.dir / "answers.txt").string(), out = (run.dir / "console.txt").string();
+    test_terminal::Keyboard keyboard;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    if (terminal) {
+        if (keyboard.slave() < 0) return run;
+        posix_spawn_file_actions_adddup2(&actions, keyboard.slave(), 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     const fs::path previous = fs::current_path();
     fs::current_path(run.dir);
     std::string exe = BHE_ANALYTIC_EXE;
-    char* argv[] = {exe.data(), nullptr};
+    std::vector<std::string> words = arguments;
+    std::vector<char*> argv = {exe.data()};
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int started = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ);
+    const int started = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
     fs::current_path(previous);
     posix_spawn_file_actions_destroy(&actions);
     if (started != 0) return run;
+    if (terminal) {
+        keyboard.release_slave();
+        keyboard.type(bhe_test::read_file(in));
+    }
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
     run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
@@ -182,6 +200,10 @@ TEST_P(ProbeJobs, BalanceAndProfile) {
     expect_picture(run.dir / (job.stem + ".bmp"));
 }
 
+void PrintTo(const ProbeJob& job, std::ostream* os) {
+    *os << job.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     UTubeAndCoaxial, ProbeJobs,
     testing::Values(
@@ -191,8 +213,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "   z,m         T-inj.,\xB0" "C     T-aus,\xB0" "C,   Koaxialsonde, letzte berechnete Zeit", 2.0}),
     [](const testing::TestParamInfo<ProbeJob>& info) { return info.param.name; });
 
-TEST(AnalyticJobs, BadAnswersGetTheProgramsMessages) {
-    const JobRun run = run_job("bad_answers");
+// Typed at a terminal, a refused answer is asked again: a time that is no
+// number and one with a step of 0 are asked again, an over-long word is
+// reported, a borehole without a diameter is refused.
+TEST(AnalyticJobs, BadAnswersAtATerminalAreAskedAgain) {
+    const JobRun run = run_job("bad_answers", {}, "bad_answers_terminal", true);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(bhe_test::count_of(run.output, " Zeit in Tagen:  Ende, Zeitschritt ?  "), 3);
     EXPECT_NE(run.output.find("  ERROR in LESZEILE100, Wordlength > 20, shorten it"), std::string::npos);
@@ -201,6 +226,107 @@ TEST(AnalyticJobs, BadAnswersGetTheProgramsMessages) {
               std::string::npos);
     const auto rows = numbers(run.dir / "EWS-Leistung.dat");
     EXPECT_EQ(rows.size(), 5u);  // end time 5 days after the change of input
+}
+
+// Answers from a file: the first refused answer stops the run with its
+// refusal and status 2, before any result file is written; it never takes
+// the next line as a new try. The typed "zwei" at the gradient once took the
+// probe line for the temperatures and gave 8100 °C with status 0; a step of
+// 1e-300 days, 2^31 steps, and material values no solution can take once ran
+// endlessly or gave results that are not numbers.
+struct RefusedAnswer {
+    std::string name;
+    std::string answers;
+    std::string message;  ///< the refusal, UTF-8
+};
+
+void PrintTo(const RefusedAnswer& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RefusedAnswers : public testing::TestWithParam<RefusedAnswer> {};
+
+TEST_P(RefusedAnswers, StopTheRunFromAFile) {
+    const RefusedAnswer& c = GetParam();
+    const JobRun run = run_job(
+        "input_ended",
+        [&](const fs::path& dir) { std::ofstream(dir / "answers.txt") << c.answers; },
+        "refused_" + c.name);
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    EXPECT_NE(
+        run.output.find("(answers from a file or a pipe are not asked again)\n Program finished."),
+        std::string::npos)
+        << run.output;
+    for (const auto& entry : fs::directory_iterator(run.dir)) {
+        const std::string file = entry.path().filename().string();
+        EXPECT_TRUE(file == "answers.txt" || file == "console.txt") << file << " was written";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialog, RefusedAnswers,
+    testing::Values(
+        RefusedAnswer{"gradient_no_number", "u\n20 1\n\n\n\n10 zwei 0\n100 160 30 2.1\n\n\n",
+                      "console input refused: \"10 zwei 0\""},
+        RefusedAnswer{"tiny_time_step", "t\n10 1e-300\n",
+                      " FEHLER: mehr als 100000 Zeitschritte, bitte neu eingeben  !"},
+        RefusedAnswer{"two_to_the_31_steps", "t\n2147483648 1\n",
+                      " FEHLER: mehr als 100000 Zeitschritte, bitte neu eingeben  !"},
+        RefusedAnswer{"negative_end", "t\n-10 1\n",
+                      " FEHLER: Ende darf nicht negativ sein, bitte neu eingeben  !"},
+        RefusedAnswer{
+            "tiny_conductivity", "t\n10 1\n\n1e-300 2.6 0 0.85\n",
+            " FEHLER: W\xC3\xA4rmeleitf\xC3\xA4higkeit = 1e-300 W/(mK) liegt nicht im Bereich "
+            "0.01 bis 1000, bitte neu eingeben  !"},
+        RefusedAnswer{
+            "ground_density_zero", "t\n10 1\n\n2 0 0 0.85\n",
+            " FEHLER: Dichte = 0 g/cm3 liegt nicht im Bereich 0.1 bis 25, bitte neu eingeben  !"},
+        RefusedAnswer{"ground_heat_capacity_zero", "q\n10 1\n\n2 2.6 0 0\n",
+                      " FEHLER: spez.W\xC3\xA4rme = 0 kJ/(kg K) liegt nicht im Bereich 0.1 bis 20"},
+        RefusedAnswer{"porosity_one", "t\n10 1\n\n2 2.6 1 0.85\n",
+                      " FEHLER: Porosit\xC3\xA4t = 1 - liegt nicht im Bereich 0 bis unter 1"},
+        RefusedAnswer{"layer_density_negative", "l\n10 1\n\n\n\n\n-2.6 0.2 0.85\n",
+                      " FEHLER: Dichte = -2.6 g/cm3 liegt nicht im Bereich 0.1 bis 25"},
+        RefusedAnswer{"fluid_heat_capacity_zero", "u\n10 1\n\n\n1 0\n",
+                      " FEHLER: spez.W\xC3\xA4rme = 0 kJ/(kg K) liegt nicht im Bereich 0.1 bis 20"},
+        RefusedAnswer{
+            "pipe_conductivity_tiny", "u\n10 1\n\n\n\n\n\n1 32 2.6 1e-9\n",
+            " FEHLER: Rohr-W\xC3\xA4rmeleitf\xC3\xA4higkeit = 1e-09 W/(mK) liegt nicht im Bereich"},
+        RefusedAnswer{"radius_range_of_2_to_the_31_steps", "q\n10 1\n\n\n\n\n5 0.1 2147483648 1\n",
+                      " FEHLER: mehr als 100000 Radius-Schritte, bitte neu eingeben  !"},
+        RefusedAnswer{"field_of_too_many_points",
+                      "l\n10 1\n\n\n\n\n\n\n\n\n5 0.1 1000 1\nn\n1 0 1000 1\n",
+                      " FEHLER: mehr als 100000 Punkte im R-Z-Feld (Radien x Tiefen), bitte neu "
+                      "eingeben  !"}),
+    [](const testing::TestParamInfo<RefusedAnswer>& info) { return info.param.name; });
+
+// The typed time that is refused at a terminal stops the same run when it comes from a file.
+TEST(AnalyticJobs, BadAnswersFromAFileStopAtTheFirst) {
+    const JobRun run = run_job("bad_answers");
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_EQ(bhe_test::count_of(run.output, " Zeit in Tagen:  Ende, Zeitschritt ?  "), 1);
+    EXPECT_NE(run.output.find("console input refused: \"zehn 1\""), std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(run.dir / "EWS-Leistung.dat"));
+}
+
+// The program takes no arguments: any argument gets the usage line and
+// status 2, and no file is written (once "--help" ran a whole default job).
+TEST(AnalyticJobs, AnArgumentGetsTheUsageAndTouchesNoFile) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, std::vector<std::string>{"job", "extra"}}) {
+        const JobRun run =
+            run_job("input_ended", {}, "arguments_" + std::to_string(args.size()), false, args);
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_EQ(run.output,
+                  "usage: bhe-analytic (run in the job folder, answers on standard input)\n");
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(run.dir))
+            files.push_back(entry.path().filename());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"answers.txt", "console.txt"}));
+    }
 }
 
 TEST(AnalyticJobs, EndOfInputRunsTheDefaultsToTheEnd) {

@@ -332,7 +332,9 @@ TEST(Dialog, CoaxialDefaultsAreTheValuesTheQuestionShows) {
 TEST(Dialog, ZeroFlowAndZeroCementConductivityAreRefused) {
     DialogRun run("dialog_u", "u\n\n\n\n\n\n100 160 30 0\n\n0 32 2.6 0.42\n0.5 40 3 0.4\n");
     const std::string out = run.output();
-    EXPECT_NE(out.find(" FEHLER: Zement-W\xE4rmeleitf\xE4higkeit muss gr\xF6\xDF" "er als 0 sein"), std::string::npos);
+    EXPECT_NE(out.find(" FEHLER: Zement-W\xE4rmeleitf\xE4higkeit = 0 W/(mK) liegt nicht im Bereich "
+                       "0.01 bis 1000"),
+              std::string::npos);
     EXPECT_NE(out.find(" FEHLER: Zirkulationsrate muss gr\xF6\xDF" "er als 0 sein"), std::string::npos);
     const ANAPARAM& p = run.p();
     EXPECT_EQ(p.LAMCEM, double(2.1f));
@@ -340,6 +342,40 @@ TEST(Dialog, ZeroFlowAndZeroCementConductivityAreRefused) {
     EXPECT_EQ(p.RO2, 0.02);
     EXPECT_EQ(p.WALL1, 0.003);
     EXPECT_EQ(p.LAMP1, 0.4);
+}
+
+// At a terminal a value outside its range is refused with its range and
+// asked again; the edges of the ranges are taken.
+TEST(Dialog, ValuesOutsideTheirRangeAreAskedAgainAtATerminal) {
+    struct Case {
+        const char* what;
+        std::string answers, refusal;
+        double ANAPARAM::*field;
+        double taken;
+    };
+    const Case cases[] = {
+        {"conductivity 1e-300", "t\n\n\n1e-300 2.6 0 0.85\n0.01 2.6 0 0.85\n",
+         " FEHLER: W\xE4rmeleitf\xE4higkeit = 1e-300 W/(mK) liegt nicht im Bereich 0.01 bis 1000, "
+         "bitte "
+         "neu eingeben  !",
+         &ANAPARAM::LAMBDA, 0.01},
+        {"ground density 0", "t\n\n\n2 0 0 0.85\n2 25 0 0.85\n",
+         " FEHLER: Dichte = 0 g/cm3 liegt nicht im Bereich 0.1 bis 25", &ANAPARAM::RHOG, 25000},
+        {"porosity 1", "t\n\n\n2 2.6 1 0.85\n2 2.6 0.999 0.85\n",
+         " FEHLER: Porosit\xE4t = 1 - liegt nicht im Bereich 0 bis unter 1", &ANAPARAM::PORG,
+         0.999},
+        {"fluid heat capacity 0", "u\n\n\n\n1 0\n1 0.1\n",
+         " FEHLER: spez.W\xE4rme = 0 kJ/(kg K) liegt nicht im Bereich 0.1 bis 20", &ANAPARAM::CF,
+         100},
+        {"time step 1e-300", "t\n10 1e-300\n10 0.0001\n",
+         " FEHLER: mehr als 100000 Zeitschritte, bitte neu eingeben  !", &ANAPARAM::DT, 8.64},
+    };
+    for (const Case& c : cases) {
+        DialogRun run(std::string("dialog_range"), c.answers);
+        EXPECT_NE(run.output().find(c.refusal), std::string::npos) << c.what << "\n"
+                                                                   << run.output();
+        EXPECT_DOUBLE_EQ(run.p().*c.field, c.taken) << c.what;
+    }
 }
 
 TEST(Dialog, ResultFileThatCannotBeOpenedStopsTheRun) {

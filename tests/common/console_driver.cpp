@@ -1,5 +1,6 @@
 // A tiny program for the console test: a pause, a question whose empty answer
-// takes its default, a required question, then a text in the programs' code page.
+// takes its default and that refuses an answer that is not a number, a
+// required question, then a text in the programs' code page.
 #include <string>
 
 #include "common/console.h"
@@ -11,8 +12,14 @@ int main() {
     common::UnitTable units;
     return common::run_main(units, [] {
         console::pause(" Go on with RETURN !");
-        console::write(" Number of layers (5): ");
-        const std::string typed = console::read_answer();
+        std::string typed;
+        for (;;) {
+            console::write(" Number of layers (5): ");
+            typed = console::read_answer();
+            if (typed.find_first_not_of("0123456789") == std::string::npos) break;
+            console::write_line(" not a number !");
+            console::ask_again();
+        }
         const std::string layers = typed.empty() ? std::string(1, '5') : typed;
         console::write_line(" layers = [" + layers + "]");
         console::write(" Name of the job: ");

@@ -3,17 +3,18 @@
 #include "common/console.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "common/stop.h"
+#include "tests/support/pseudo_terminal.h"
 
 extern char** environ;
 
@@ -135,16 +136,21 @@ struct DriverRun {
     std::string output;
 };
 
-DriverRun run_driver(const std::string& typed) {
+DriverRun run_driver(const std::string& typed, bool terminal = false) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const fs::path dir = fs::path(TEST_BINARY_DIR) / (std::string("console_") + info->name());
     fs::create_directories(dir);
     const fs::path input = dir / "typed.txt", output = dir / "stdout.txt";
     std::ofstream(input, std::ios::binary) << typed;
 
+    test_terminal::Keyboard keyboard;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    if (terminal) {
+        posix_spawn_file_actions_adddup2(&actions, keyboard.slave(), 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     char program[] = CONSOLE_DRIVER;
@@ -154,6 +160,10 @@ DriverRun run_driver(const std::string& typed) {
     const int rc = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return run;
+    if (terminal) {
+        keyboard.release_slave();
+        keyboard.type(typed);
+    }
     int wstatus = 0;
     if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
     std::ifstream in(output, std::ios::binary);
@@ -176,22 +186,93 @@ TEST(ConsoleDriver, AnswersFromStandardInput) {
     const DriverCase cases[] = {
         {"all answers typed", "\n7\nMy Job\n", 0,
          asked + " layers = [7]\n Name of the job:  job = [My Job]\n"
-                 " Temperature in \xC2\xB0" "C\n Program finished.\n"},
+                 " Temperature in \xC2\xB0"
+                 "C\n Program finished.\n"},
         {"CRLF line ends", "\r\n7\r\nMy Job\r\n", 0,
          asked + " layers = [7]\n Name of the job:  job = [My Job]\n"
-                 " Temperature in \xC2\xB0" "C\n Program finished.\n"},
-        {"a UTF-8 answer comes back unchanged", "\n\nGr\xC3\xBC\xC3\x9F" "e", 0,
-         asked + " layers = [5]\n Name of the job:  job = [Gr\xC3\xBC\xC3\x9F" "e]\n"
-                 " Temperature in \xC2\xB0" "C\n Program finished.\n"},
+                 " Temperature in \xC2\xB0"
+                 "C\n Program finished.\n"},
+        {"a UTF-8 answer comes back unchanged",
+         "\n\nGr\xC3\xBC\xC3\x9F"
+         "e",
+         0,
+         asked + " layers = [5]\n Name of the job:  job = [Gr\xC3\xBC\xC3\x9F"
+                 "e]\n"
+                 " Temperature in \xC2\xB0"
+                 "C\n Program finished.\n"},
         {"input ends at the required question", "\n\n", 2,
          asked + " layers = [5]\n Name of the job: console input ended\n Program finished.\n"},
         {"empty input: the pause goes on, the default is taken, then the stop", "", 2,
          asked + " layers = [5]\n Name of the job: console input ended\n Program finished.\n"},
+        {"a refused answer from a file stops: the next line is no new try", "\nx\n7\nMy Job\n", 2,
+         asked + " not a number !\nconsole input refused: \"x\" (answers from a file or a pipe are "
+                 "not asked again)\n Program finished.\n"},
+        {"a refused last line without its line end", "\nx", 2,
+         asked + " not a number !\nconsole input refused: \"x\" (answers from a file or a pipe are "
+                 "not asked again)\n Program finished.\n"},
     };
     for (const auto& c : cases) {
         const DriverRun run = run_driver(c.typed);
         EXPECT_EQ(run.status, c.status) << c.what;
         EXPECT_EQ(run.output, c.output) << c.what;
+    }
+}
+
+// Typed at a terminal, a refused answer is asked again; the end of the
+// typing at the question asked again stops as the end of any input does.
+TEST(ConsoleDriver, AnswersTypedAtATerminal) {
+    test_terminal::Keyboard probe;
+    if (probe.slave() < 0) GTEST_SKIP() << "no pseudo-terminals on this machine";
+    const std::string asked = " Go on with RETURN !\n Number of layers (5): ";
+    const DriverCase cases[] = {
+        {"asked again, then answered", "\nx\n7\nMy Job\n", 0,
+         asked +
+             " not a number !\n Number of layers (5):  layers = [7]\n Name of the job:  job = [My "
+             "Job]\n Temperature in \xC2\xB0"
+             "C\n Program finished.\n"},
+        {"the typing ends at the question asked again", "\nx\n", 2,
+         asked + " not a number !\n Number of layers (5):  layers = [5]\n Name of the job: console "
+                 "input ended\n Program finished.\n"},
+    };
+    for (const auto& c : cases) {
+        const DriverRun run = run_driver(c.typed, true);
+        EXPECT_EQ(run.status, c.status) << c.what;
+        EXPECT_EQ(run.output, c.output) << c.what;
+    }
+}
+
+// In-process callers (the dialogs' unit tests) say whether their scripted
+// answers stand for a terminal or for a file.
+TEST_F(ConsoleTest, AskAgainReturnsOnlyAtATerminal) {
+    struct Case {
+        const char* what;
+        bool terminal;
+        std::string typed;
+        int reads;
+        std::optional<std::string> stop;
+    } cases[] = {
+        {"terminal", true, "x\ny\n", 1, std::nullopt},
+        {"file", false, "x\ny\n", 1,
+         "console input refused: \"x\" (answers from a file or a pipe are not asked again)"},
+        {"file, input ended", false, "", 1, "console input ended"},
+        {"terminal, input ended", true, "", 1, "console input ended"},
+        {"a long refused line is cut", false, std::string(100, 'z') + "\n", 1,
+         "console input refused: \"" + std::string(60, 'z') +
+             "...\" (answers from a file or a pipe are not asked again)"},
+    };
+    for (const Case& c : cases) {
+        in_.str(c.typed);
+        in_.clear();
+        console::redirect_for_tests(&in_, &out_, c.terminal);
+        for (int i = 0; i < c.reads; ++i) console::read_answer();
+        try {
+            console::ask_again();
+            EXPECT_FALSE(c.stop) << c.what;
+        } catch (const common::Stop& stop) {
+            ASSERT_TRUE(c.stop) << c.what << ": " << stop.message;
+            EXPECT_EQ(stop.status, common::EXIT_INPUT_ENDED) << c.what;
+            EXPECT_EQ(stop.message, *c.stop) << c.what;
+        }
     }
 }
 

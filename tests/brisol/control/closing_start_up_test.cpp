@@ -153,6 +153,36 @@ TEST_F(ClosingTest, PrintStopAnswers) {
     }
 }
 
+// The answers typed above at a terminal, from a file: the refused one stops
+// the run (status 2) instead of taking the next line as a new try.
+TEST_F(ClosingTest, RefusedAnswerFromAFileStops) {
+    struct Case {
+        const char* what;
+        std::string typed, refused;
+        std::function<void()> ask;
+    };
+    const std::vector<Case> cases{
+        {"start time", "abc\n2.5\n", "abc",
+         [&] {
+             state().SCHALTER.TRANS = 'y';
+             brisol::transport_start_time(state(), "day ");
+         }},
+        {"print stop", "x\n2\n", "x",
+         [&] {
+             state().ZEITCOM.NPERmod = 5;
+             brisol::print_stop(state());
+         }},
+    };
+    for (const Case& c : cases) {
+        batch(false);
+        set_answers(c.typed, false);
+        EXPECT_EQ(run(c.ask), common::EXIT_INPUT_ENDED) << c.what;
+        EXPECT_EQ(stop_message_, "console input refused: \"" + c.refused +
+                                     "\" (answers from a file or a pipe are not asked again)")
+            << c.what;
+    }
+}
+
 TEST_F(ClosingTest, GroundHeatAndInterruptionRecords) {
     auto& s = state();
     s.STEUERCOM.IHEAT = 1;

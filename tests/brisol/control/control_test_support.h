@@ -45,10 +45,11 @@ class ControlTest : public ::testing::Test {
         fs::current_path(old_cwd_);
     }
 
-    /// Typed answers for the console, one per line.
-    void set_answers(const std::string& answers) {
+    /// Typed answers for the console, one per line; `terminal` false when
+    /// they stand for answers from a file.
+    void set_answers(const std::string& answers, bool terminal = true) {
         in_ = std::make_unique<std::istringstream>(answers);
-        common::console::redirect_for_tests(in_.get(), &out_);
+        common::console::redirect_for_tests(in_.get(), &out_, terminal);
     }
 
     /// Runs `body`; returns the exit status of a stop (-1 when it returned)

@@ -244,7 +244,9 @@ TEST_F(CoupledStepTest, FirstStepOfTheRunAndObservationTimes) {
     for (int s = 1; s <= 4; ++s, len *= 2.0) {
         end += len;
         step(end, len);
-        if (s == 1) EXPECT_NEAR(st->TEMPKON.STEPLENT, len * 0.99, 1.0E-9);
+        if (s == 1) {
+            EXPECT_NEAR(st->TEMPKON.STEPLENT, len * 0.99, 1.0E-9);
+        }
     }
     const std::vector<double> expected{100.0 / 1500.0, 100.0 / 15.0, 20.0, 700.0 / 15.0, 100.0};
     ASSERT_EQ(times.size(), expected.size());

@@ -605,7 +605,9 @@ TEST_F(GasWellTest, SuppressedCellsTakeTheWellOfTheSuppressedPhaseOnly) {
             EXPECT_EQ(q, 0.0);
         // A liquid well without a limit also takes the gas by krg; a gas well only gas.
         EXPECT_EQ(f(wf.WQGAS()) != 0.0, c.acts);
-        if (c.layer < 0) EXPECT_EQ(f(WellFields::WQLIQ), 0.0);
+        if (c.layer < 0) {
+            EXPECT_EQ(f(WellFields::WQLIQ), 0.0);
+        }
     }
 }
 

@@ -2,9 +2,8 @@
 // replayed with no keyboard give the same files.
 #include "brisol/output/tecplot_dialog.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/stop.h"
 
 namespace brisol {
 namespace {
@@ -37,7 +37,7 @@ struct DialogFixture {
     TecplotDialogInputs in;
     std::istringstream keys;
     std::ostringstream console;
-    DialogFixture(const std::string& typed) : keys(typed) {
+    DialogFixture(const std::string& typed, bool terminal = true) : keys(typed) {
         fs::remove_all(dir);
         fs::create_directories(dir);
         preset_records(state);
@@ -71,7 +71,7 @@ struct DialogFixture {
         in.x = x;
         in.y = y;
         in.counts = counts;
-        common::console::redirect_for_tests(&keys, &console);
+        common::console::redirect_for_tests(&keys, &console, terminal);
     }
     ~DialogFixture() {
         state.units.close_all();
@@ -209,6 +209,34 @@ TEST(TecplotDialogTest, BatchReadErrorsAndTheEndOfBatchConGoOnAtTheKeyboard) {
         EXPECT_NE(f.console.str().find("ERROR in BATCH-file at " + c.what), std::string::npos) << f.console.str();
         EXPECT_NE(slurp(f.dir / c.file).find(" ZONE T = \"   2/1\"  I =    3 J =    2 F = Point"),
                   std::string::npos);
+    }
+}
+
+// Typed answers from a file: a plane code, a position outside the grid and a
+// blank file name, each asked again at a terminal, stop the run (status 2)
+// with the refused line, instead of taking the next line as a new try.
+TEST(TecplotDialogTest, ARefusedAnswerFromAFileStops) {
+    struct Case {
+        std::string typed, refused;
+    };
+    const std::vector<Case> cases = {
+        {"2\nt5\nqq\nxy\n1\nn\n", "qq"},
+        {"2\nt6\nxy\n9\n1\nn\n", "9"},
+        {"2\n \nt7\nxy\n1\nn\n", " "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        DialogFixture f(c.typed, false);
+        char answer = '?';
+        std::string path;
+        try {
+            TECPLOTOUT(f.state, f.in, answer, path);
+            ADD_FAILURE() << "the dialog went on";
+        } catch (const common::Stop& stop) {
+            EXPECT_EQ(stop.status, common::EXIT_INPUT_ENDED);
+            EXPECT_EQ(stop.message, "console input refused: \"" + c.refused +
+                                        "\" (answers from a file or a pipe are not asked again)");
+        }
     }
 }
 

@@ -141,12 +141,16 @@ TEST(PhreeqcRun, FailedRunsAreFailedSteps) {
         int c = 0;
         const int stop = job.stops([&] { c = job.run(); });
         EXPECT_EQ(stop >= 0, k.stops) << k.what;
-        if (!k.stops) EXPECT_EQ(c, k.status) << k.what;
-        if (std::string(k.env ? k.env : "") == "STANDIN_EARLY")
+        if (!k.stops) {
+            EXPECT_EQ(c, k.status) << k.what;
+        }
+        if (std::string(k.env ? k.env : "") == "STANDIN_EARLY") {
             EXPECT_NE(job.out.str().find("early End of \"temp.sel\" !"), std::string::npos);
-        if (k.stops)
+        }
+        if (k.stops) {
             EXPECT_NE(job.out.str().find("Keine Datei temp.sel vorhanden"), std::string::npos)
                 << k.what;
+        }
         if (k.status == -1 && std::string(k.env ? k.env : "") != "STANDIN_EARLY") {
             EXPECT_NE(job.out.str().find("ERROR in PHREEQC-call, err-no.= "), std::string::npos)
                 << k.what;

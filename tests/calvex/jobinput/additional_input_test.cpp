@@ -260,6 +260,55 @@ TEST_F(AdditionalInputTest, IterationWordThatIsNotANumberEndsTheRun) {
                   "\n");
 }
 
+// A block value that is not a number or lies outside the range of its
+// quantity stops the reader with its message naming the file and the line
+// (once NaN and negative densities ran on to tables of NaN with status 0).
+TEST_F(AdditionalInputTest, ValueOutsideItsRangeStopsNamingTheLine) {
+    const struct {
+        const char* what;
+        std::string text, message;
+    } cases[] = {
+        {"conductivity NaN", "#wlg\n1 4 1 3 NaN\n",
+         "FELDIK: Datei job.inp, Zeile        2: Waermeleitf.ungefroren = NaN (erlaubt: > 0)"},
+        {"frozen density 0", "c\n#rof\n1 4 1 3 2000\n1 2 1 1 0\n",
+         "FELDIK: Datei job.inp, Zeile        4: Dichte-Gestein, gefroren = 0 (erlaubt: > 0)"},
+        {"specific heat negative", "#cgw\n1 4 1 3 -800\n",
+         "FELDIK: Datei job.inp, Zeile        2: Spez.Waerme, ungefroren = -800 (erlaubt: > 0)"},
+        {"porosity above 1", "#por\n1 4 1 3 1.5\n",
+         "FELDIK: Datei job.inp, Zeile        2: Porositaet = 1.5 (erlaubt: 0 bis 1)"},
+        {"initial temperature below absolute zero", "#tan\n1 4 1 3 -300\n",
+         "FELDIK: Datei job.inp, Zeile        2: Anfangstemperatur = -300 (erlaubt: > -273.15 °C)"},
+        {"evaporator power infinite", "#lei\n1 3 inf\n",
+         "FELD1D: Datei job.inp, Zeile        2: Leistung-Verdampfer = Infinity (erlaubt: eine "
+         "endliche Zahl)"},
+        {"head pressure 0", "#pam\n1 3 0\n",
+         "FELD1D: Datei job.inp, Zeile        2: P-System = 0 (erlaubt: > 0)"},
+        {"z coordinate NaN", "#zko\n1 4 1 1 0\n1 4 4 4 nan\n",
+         "FELDKOORD: Datei job.inp, Zeile        3: z-Koordinate, m = NaN (erlaubt: eine endliche "
+         "Zahl)"},
+        {"flow-space value NaN", "#zen\n1 2 1 2 3 4 5 nan 7 8 9\n",
+         "FELDSCHICHT: Datei job.inp, Zeile        2: Zentralraum = NaN (erlaubt: eine endliche "
+         "Zahl)"},
+        {"air exchanger rating negative", "#wtl\n-5 10\n",
+         "LESINP: Datei job.inp, Zeile        2: Leistung Wärmetauscher Luft = -5 (erlaubt: >= 0)"},
+        {"characteristic temperature NaN", "#ken\nnan\n",
+         "LESINP: Datei job.inp, Zeile        2: Kenntemperatur = NaN (erlaubt: > -273.15 °C)"},
+        {"material conductivity 0", "#mat\n1 950 1900 0 'PE'\n",
+         "LESINP: Datei job.inp, Zeile        2: Wärmeleitfähigkeit des Materials = 0 (erlaubt: > "
+         "0)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConsoleScript console("\n");
+        const auto stop = lesinp(c.text);
+        ASSERT_TRUE(stop);
+        EXPECT_EQ(stop->status, common::EXIT_ERROR);
+        EXPECT_TRUE(contains(console.output(), " Lesefehler in " + c.message + "\n"))
+            << console.output();
+        EXPECT_EQ(console.unread_lines(), 0) << "the stop waits for a typed line";
+    }
+}
+
 TEST_F(AdditionalInputTest, MissingFileStopsTheRun) {
     ConsoleScript console("\n");
     AdditionalInputArrays a = model.arrays(arrays.STOFFTAB, 1);
@@ -474,6 +523,18 @@ TEST_F(RingPipeInputTest, IterationWasteHeatAndAirTemperatures) {
     EXPECT_EQ(r.TLUFT, -3.5);
     EXPECT_EQ(r.CWTL, 2000.0);
     EXPECT_EQ(r.TWTLMIN, 1.0);
+}
+
+// The ring-pipe material lines carry a roughness, which must not be negative.
+TEST_F(RingPipeInputTest, MaterialValueOutsideItsRangeStops) {
+    ConsoleScript console("\n");
+    const auto stop = lesinpr("#mat\nc comment line\n3 1150 1600 0.3 -1e-6 'PA neu'\n#eof\n");
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->status, common::EXIT_ERROR);
+    EXPECT_TRUE(contains(console.output(),
+                         " Lesefehler in LESINPR: Datei job.inp, Zeile        3: Rauhigkeit des "
+                         "Materials = -1e-06 (erlaubt: >= 0)\n"))
+        << console.output();
 }
 
 // The flow-space blocks address six spaces, also where the geometry has only

@@ -28,8 +28,9 @@ namespace fs = std::filesystem;
 /// and the console output of the test.
 class ConsoleScript {
   public:
-    explicit ConsoleScript(const std::string& answers) : in_(answers) {
-        common::console::redirect_for_tests(&in_, &out_);
+    /// `terminal` false when the answers stand for answers from a file.
+    explicit ConsoleScript(const std::string& answers, bool terminal = true) : in_(answers) {
+        common::console::redirect_for_tests(&in_, &out_, terminal);
     }
     ~ConsoleScript() { common::console::redirect_for_tests(nullptr, nullptr); }
     std::string output() const { return out_.str(); }

@@ -409,6 +409,34 @@ TEST_F(JobDialogTest, AnswerThatDoesNotReadIsAskedAgain) {
     EXPECT_EQ(asked, 2u);
 }
 
+// The answers of the test above from a file: the first refused answer stops
+// the dialog (status 2) with the refused line; the answer meant for the
+// question asked again is never read as its new try.
+TEST_F(JobDialogTest, RefusedAnswerFromAFileStops) {
+    struct Case {
+        std::vector<std::string> answers;
+        std::string refused;
+    };
+    const std::vector<Case> cases = {
+        {{"n", "", "", "h, viele", "h, 100"}, "h, viele"},
+        {{"n", "", "", "h, 100", "v, x", "v, 3"}, "v, x"},
+        {{"n", "", "", "h, 100", "v, 3", "w", "z", "8 -3 0 0 16 0 abc", "8 -3"},
+         "8 -3 0 0 16 0 abc"},
+    };
+    for (const Case& c : cases) {
+        fresh();
+        std::string typed;
+        for (const std::string& a : c.answers) typed += a + "\n";
+        ConsoleScript console(typed, false);
+        const auto stop = run_to_stop([&] { EWinputdia(state, job); });
+        ASSERT_TRUE(stop) << c.refused;
+        EXPECT_EQ(stop->status, common::EXIT_INPUT_ENDED);
+        EXPECT_EQ(stop->message, "console input refused: \"" + c.refused +
+                                     "\" (answers from a file or a pipe are not asked again)");
+        EXPECT_EQ(console.unread_lines(), 1) << c.refused;
+    }
+}
+
 // The plant's heat and cooling powers are amounts: a negative one is asked
 // again with the message (it would otherwise run as the other operation).
 // A given grid needs a radial column and a probe layer: ima or kmab below 1

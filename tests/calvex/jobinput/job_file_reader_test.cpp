@@ -570,6 +570,122 @@ TEST_F(JobFileReaderTest, MoreStressPeriodsThanThePeriodTableHoldsStop) {
     EXPECT_TRUE(contains(out, ", Zeile       46: mehr als 100000 Stressperioden\n")) << out;
 }
 
+// A value that is not a number or lies outside its physical range stops the
+// reader with its read-error message, naming the line the value stands on
+// (also within the five records of the powers); once such values ran on to
+// tables of NaN with exit status 0.
+struct BadValue {
+    const char* what;
+    std::vector<std::pair<std::size_t, std::string>> records;  ///< index, new text
+    std::string reason;                                        ///< ", Zeile n: ..." of the message
+    bool with_materials = false;
+};
+
+TEST_F(JobFileReaderTest, ValueOutsideItsRangeStopsNamingTheLine) {
+    const BadValue cases[] = {
+        {"capture radius infinite",
+         {{3, "1, Infinity"}},
+         ", Zeile        4: Einzugsradius = Infinity (erlaubt: eine endliche Zahl)"},
+        {"heating power NaN",
+         {{32, " NaN  -3.00E+00"}},
+         ", Zeile       33: Wärmeleistung = NaN (erlaubt: eine endliche Zahl)"},
+        {"negative circulation rate in the fourth power record",
+         {{35, " -5.000E-01"}},
+         ", Zeile       36: Zirkulationsrate = -0.0005 (erlaubt: >= 0)"},
+        {"evaporation temperature below absolute zero",
+         {{32, " 8.00E+00  -3.00E+02"}},
+         ", Zeile       33: minimale Verdampfungstemperatur = -300 (erlaubt: > -273.15 °C)"},
+        {"total run time 0",
+         {{45, "   0   0.00000E+00  n       0"}},
+         ", Zeile       46: Gesamtlaufzeit = 0 (erlaubt: > 0)"},
+        {"probe length 0",
+         {{55, " 0. 10. 13. 100."}},
+         ", Zeile       56: Verdampferlänge = 0 (erlaubt: > 0)"},
+        {"film efficiency 0",
+         {{55, " 100. 10. 13. 0."}},
+         ", Zeile       56: Filmeffizienz = 0 (erlaubt: > 0 bis 100)"},
+        {"negative borehole diameter",
+         {{63, " -152. 114.3 6.3"}},
+         ", Zeile       64: Bohrlochdurchmesser = -152 (erlaubt: > 0)"},
+        {"wall as thick as the pipe",
+         {{63, " 152. 114.3 57.15"}},
+         ", Zeile       64: Wanddicke nicht kleiner als der halbe Rohrdurchmesser"},
+        {"water pipe diameter NaN",
+         {{68, " NaN 5.8 0. 0."}},
+         ", Zeile       69: Aussendurchmesser inneres Wasserrohr = NaN (erlaubt: >= 0)"},
+        {"porosity 150 %",
+         {{75, " 150. 2450. 900. 2.4"}},
+         ", Zeile       76: Porosität = 150 (erlaubt: 0 bis 100)"},
+        {"rock density 0",
+         {{75, " 18. 0. 900. 2.4"}},
+         ", Zeile       76: Dichte des Gesteins = 0 (erlaubt: > 0)"},
+        {"rock conductivity NaN",
+         {{75, " 18. 2450. 900. nan"}},
+         ", Zeile       76: Wärmeleitfähigkeit des Gesteins = NaN (erlaubt: > 0)"},
+        {"frozen heat capacity 0",
+         {{81, " 2450. 0. 3.12"}},
+         ", Zeile       82: spez.Wärmekapazität des gefrorenen Gesteins = 0 (erlaubt: > 0)"},
+        {"observation radius negative",
+         {{84, " 1  -5.000E-01  -5.000E+01"}},
+         ", Zeile       85: Radius des Observationspunktes = -0.5 (erlaubt: >= 0)"},
+        {"material density 0",
+         {{90,
+           " 2   4   0.000E+00       4.800E+02       5.000E+01        Stahl            Andere"}},
+         ", Zeile       91: Dichte des Materials = 0 (erlaubt: > 0)",
+         true},
+    };
+    for (const BadValue& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh(state, job);
+        auto records = water_job();
+        if (c.with_materials)
+            records.insert(records.end(), kMaterialBlock.begin(), kMaterialBlock.end());
+        for (const auto& [index, text] : c.records) records.at(index) = text;
+        write_job(records);
+        std::string out;
+        const auto stop = read_to_stop(out);
+        ASSERT_TRUE(stop);
+        EXPECT_EQ(stop->status, common::EXIT_ERROR);
+        EXPECT_TRUE(contains(out, " Lesefehler in LESDIA: Datei sonde.dia" + c.reason + "\n"))
+            << out;
+    }
+}
+
+// The period rows of mode v: an end time that does not rise, and a row
+// value that is not a number, stop at the row's line.
+TEST_F(JobFileReaderTest, PeriodRowsOutsideTheirRangeStop) {
+    const struct {
+        const char* what;
+        double end2, circulation2;
+        std::string reason;
+    } cases[] = {
+        {"end time not rising", 10.0, 0.3,
+         ", Zeile       51: Endzeit nicht grösser als die der Periode davor"},
+        {"negative circulation rate", 20.0, -0.3,
+         ", Zeile       51: Zirkulationsrate = -0.3 (erlaubt: >= 0)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh(state, job);
+        auto records = water_job();
+        records[44] = " v 1 l -1. 4";
+        records[45] = "   3   3.00000E+01  n       4";
+        std::vector<std::string> block = {" Daten je vorgegebene Stressperiode ", " Endzeit ...",
+                                          " ..."};
+        block.push_back(common::format_line("(5(1P,E12.5,2X))", {10.0, 5.0, 12.0, 10.5, 0.3}));
+        block.push_back(
+            common::format_line("(5(1P,E12.5,2X))", {c.end2, 5.0, 12.0, 10.5, c.circulation2}));
+        block.push_back(common::format_line("(5(1P,E12.5,2X))", {30.0, 5.0, 12.0, 10.5, 0.3}));
+        records.insert(records.begin() + 46, block.begin(), block.end());
+        write_job(records);
+        std::string out;
+        const auto stop = read_to_stop(out);
+        ASSERT_TRUE(stop);
+        EXPECT_TRUE(contains(out, " Lesefehler in LESDIA: Datei sonde.dia" + c.reason + "\n"))
+            << out;
+    }
+}
+
 // Values the plant cannot take stop the reader with the line they stand on:
 // a negative heat or cooling power of the plant (record 33, where the powers
 // begin), a cooling period for a plant that only heats (the period row of

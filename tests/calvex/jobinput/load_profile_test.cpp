@@ -114,6 +114,19 @@ TEST_F(LoadProfileTest, HoursAreLimitedAndBadLinesReported) {
     }
 }
 
+// Hours outside 0..24 are clipped (above); hours that are not a number stop
+// the reader with its message naming the file and the line.
+TEST_F(LoadProfileTest, HoursThatAreNotANumberStop) {
+    ConsoleScript console("\n");
+    const auto stop = lesausl("#law\n1 6 8\n7 12 nan\n");
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->status, common::EXIT_ERROR);
+    EXPECT_TRUE(contains(console.output(),
+                         " Lesefehler in FELDAUSL: Datei job.inp, Zeile        3: AuslastungWaerme "
+                         "= NaN (erlaubt: eine endliche Zahl)\n"))
+        << console.output();
+}
+
 TEST_F(LoadProfileTest, BothBlocksAndASecondHeatingBlock) {
     ConsoleScript console("\n");
     ASSERT_FALSE(lesausl("#law\n1 12 8\n#lak\n1 12 2\n#law\n1 11 6\n"));

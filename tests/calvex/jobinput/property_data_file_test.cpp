@@ -314,10 +314,41 @@ TEST_F(PropertyFileTest, FaultsThatStopTheRun) {
          " FEHLER: Stoffdaten \"Calvex.stf\" ohne vollständigen Block #pst für das gewählte Medium "
          "!"},
         {"ammonia dew line shorter than the boiling line", MEDIUM_AMMONIA,
-         property_lines({"#ams", "2 11", "0 1 0 0 0 0 0 0 0 0 0", "9 2 0 0 0 0 0 0 0 0 0", "--",
-                         "#amt", "1 11", "0 1 0 0 0 0 0 0 0 0 0", "--"}),
+         property_lines({"#ams", "2 11", "0 1 1 0 0 1 0 1 1 0 0", "9 2 1 0 0 1 0 1 1 0 0", "--",
+                         "#amt", "1 11", "0 1 1 0 0 1 0 1 1 0 0", "--"}),
          " FEHLER: Stoffdaten \"Calvex.stf\" ohne vollständigen Block #amt für das gewählte Medium "
          "!"},
+        // Values that are not numbers or lie outside their physical range.
+        {"liquid density NaN", MEDIUM_WATER, property_lines({"#eta", "1 5", "0 nan 1 1 1", "--"}),
+         " FEHLER in den Stoffdaten \"Calvex.stf\", Block eta, Zeile     3: Spalte 2 = NaN "
+         "(erlaubt: > 0) !"},
+        {"water viscosity 0", MEDIUM_WATER,
+         property_lines(
+             {"#eta", "1 5", "0 1 1 1 1", "--", "#was", "1 5", "0 1000 4.2 0.6 0", "--"}),
+         " FEHLER in den Stoffdaten \"Calvex.stf\", Block was, Zeile     7: Spalte 5 = 0 "
+         "(erlaubt: > 0) !"},
+        {"ammonia boiling line density 0", MEDIUM_AMMONIA,
+         property_lines({"#ams", "1 11", "0 1 0 0 0 1 0 1 1 0 0", "--"}),
+         " FEHLER in den Stoffdaten \"Calvex.stf\", Block ams, Zeile     3: Spalte 3 = 0 "
+         "(erlaubt: > 0) !"},
+        {"ammonia density grid value negative", MEDIUM_AMMONIA,
+         property_lines({"#amr", "2 2", "0 -10", "1 -5", "--"}),
+         " FEHLER in den Stoffdaten \"Calvex.stf\", Block amr, Zeile     4: Spalte 2 = -5 "
+         "(erlaubt: > 0) !"},
+        {"reduced temperature of the propane boiling line 0", MEDIUM_PROPANE,
+         property_lines({"#pst", "1 7", "0 0.3 0 1 2 3 100", "--"}),
+         " FEHLER in den Stoffdaten \"Calvex.stf\", Block Propan-Siedelinie, Zeile     3: Spalte "
+         "1 = 0 (erlaubt: > 0) !"},
+        {"infinite CO2 property", MEDIUM_CO2,
+         property_lines({"#cwe", "1 11", "inf 1 1 1 1 1 1 1 1 1 1", "--"}),
+         " FEHLER in den Stoffdaten \"Calvex.stf\", Block CO2-Stoffwerte, Zeile     3: Spalte 1 = "
+         "Infinity (erlaubt: eine endliche Zahl) !"},
+        {"material conductivity 0", MEDIUM_WATER,
+         property_lines({"#mat", "1 1 1 0 'x'", "0 1 1 1 'x'", "0 1 1 1 'x'", "0 1 1 1 'x'",
+                         "0 1 1 1 'x'", "0 1 1 1 'x'", "0 1 1 1 'x'", "0 1 1 1 'x'", "0 1 1 1 'x'",
+                         "0 1 1 1 'x'"}),
+         " FEHLER in den Stoffdaten \"Calvex.stf\", Block mat, Zeile     2: "
+         "Wärmeleitfähigkeit = 0 (erlaubt: > 0) !"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

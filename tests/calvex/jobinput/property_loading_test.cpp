@@ -116,5 +116,65 @@ TEST_F(PropertyLoadingTest, TheExampleJobCarriesPropertyDataForBothTechnologies)
     EXPECT_EQ(common::trim_right(table.records.back()), "#eof");
 }
 
+// The records of a property data file each followed by `end` (the last one
+// too when `last_too`), as a transfer in text mode leaves the file.
+std::string with_line_ends(const std::string& binary, const std::string& end, bool last_too) {
+    std::string text = binary.substr(0, 4);
+    const std::size_t n = (binary.size() - 4) / PROPERTY_RECORD_LENGTH;
+    for (std::size_t i = 0; i < n; ++i) {
+        text += binary.substr(4 + i * PROPERTY_RECORD_LENGTH, PROPERTY_RECORD_LENGTH);
+        if (i + 1 < n || last_too) text += end;
+    }
+    return text;
+}
+
+// Records separated by CR LF (or LF) read as the binary layout does: the
+// shipped data give the same table (once they gave an internal error in a
+// ring-pipe job, the records read out of step).
+TEST_F(PropertyLoadingTest, RecordsEndingWithCrLfOrLfReadLikeTheBinaryLayout) {
+    const std::string binary =
+        test::read_file(std::filesystem::path(SUITE_SOURCE_DIR) / "data/Calvex.stf");
+    test::write_file("Calvex.stf", binary);
+    ConsoleScript console("");
+    ASSERT_FALSE(load());
+    const PropertyLineTable expected = state.property_lines;
+    for (const auto& [end, last_too] : {std::pair<std::string, bool>{"\r\n", true},
+                                        {"\r\n", false},
+                                        {"\n", true},
+                                        {"\n", false}}) {
+        SCOPED_TRACE(std::to_string(end.size()) +
+                     (last_too ? " after every record" : " between records"));
+        state.property_lines = PropertyLineTable();
+        test::write_file("Calvex.stf", with_line_ends(binary, end, last_too));
+        ASSERT_FALSE(load());
+        EXPECT_EQ(state.property_lines.n, expected.n);
+        EXPECT_EQ(state.property_lines.m, expected.m);
+        EXPECT_EQ(state.property_lines.records, expected.records);
+    }
+}
+
+// A line end inside a record reads as a blank; a file of CR LF records whose
+// line end is missing after one record stops with the message naming it.
+TEST_F(PropertyLoadingTest, LineEndsInsideAndBetweenRecords) {
+    test::write_property_file("Calvex.stf", {"21 10 2014\r\n", "#eof"});
+    ConsoleScript console("\n");
+    ASSERT_FALSE(load());
+    EXPECT_EQ(state.property_lines.records[0], common::fixed_length("21 10 2014", 250));
+
+    std::string file = with_line_ends(test::read_file("Calvex.stf"), "\r\n", true);
+    std::string shifted = file;
+    shifted[4 + 2 * 252 - 2] = 'x';  // the second record ends with "x\n"
+    test::write_file("Calvex.stf", shifted);
+    state.property_lines = PropertyLineTable();
+    const auto stop = load();
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->status, common::EXIT_ERROR);
+    EXPECT_TRUE(
+        test::contains(console.output(),
+                       " FEHLER: Stoffdatendatei \"Calvex.stf\", Datensatz          2 endet "
+                       "nicht mit CR LF wie die Datensätze davor !"))
+        << console.output();
+}
+
 }  // namespace
 }  // namespace calvex

@@ -12,6 +12,7 @@
 #include <map>
 #include <vector>
 
+#include "calvex/ringpipe/ring_pipe_link_index.h"
 #include "calvex/ringpipe/ring_pipe_links.h"
 #include "calvex/ringpipe/ring_pipe_numbering.h"
 #include "calvex/ringpipe/ring_pipe_phase_change.h"

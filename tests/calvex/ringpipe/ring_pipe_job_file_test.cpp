@@ -212,6 +212,32 @@ TEST_F(LesdiarTest, RefusedValuesStopNamingTheLine) {
         {7, " 0 1 100 0 0", "Zeile        7: 3D-File-Nr. grösser 99"},
         {30, " abc 5", "Zeile       30: Wert nicht lesbar"},
         {41, "m x", "Zeile       41: Wert nicht lesbar"},
+        // Values that are not numbers or lie outside their physical range.
+        {7, "  0,   1,   1,   nan,   0.00E+00",
+         "Zeile        7: Einzugsradius = NaN (erlaubt: eine endliche Zahl)"},
+        {30, " NaN,  -3.00E+00",
+         "Zeile       30: Wärmeleistung = NaN (erlaubt: eine endliche Zahl)"},
+        {32, " 0.00E+00,  -5.00E-01", "Zeile       32: Zirkulationsrate = -0.5 (erlaubt: >= 0)"},
+        {45, "   2   0.00000E+00  n       0", "Zeile       45: Gesamtlaufzeit = 0 (erlaubt: > 0)"},
+        {54, " 0.  1.00000E+01  1.30000E+01", "Zeile       54: Sondenlänge = 0 (erlaubt: > 0)"},
+        {54, " 1.0E+02  -3.0E+02  1.3E+01",
+         "Zeile       54: Erdtemperatur oben = -300 (erlaubt: > -273.15 °C)"},
+        {61, " 0.  6.30000E+01  5.80000E+00",
+         "Zeile       61: Bohrlochdurchmesser = 0 (erlaubt: > 0)"},
+        {61, " 1.52E+02  6.3E+01  3.2E+01",
+         "Zeile       61: Wanddicke nicht kleiner als der halbe Rohrdurchmesser"},
+        {66, " 0.  2.9  5.  4  8",
+         "Zeile       66: Aussendurchmesser der Einzelrohre = 0 (erlaubt: > 0)"},
+        {73, " 1.01E+02  2.45E+03  9.0E+02  2.4E+00",
+         "Zeile       73: Porosität = 101 (erlaubt: 0 bis 100)"},
+        {73, " 1.8E+01  0.  9.0E+02  2.4E+00",
+         "Zeile       73: Dichte des Gesteins = 0 (erlaubt: > 0)"},
+        {79, " 2.45E+03  9.0E+02  -3.12",
+         "Zeile       79: Wärmeleitfähigkeit des gefrorenen Gesteins = -3.12 (erlaubt: > 0)"},
+        {81,
+         "  0 = Anzahl Observationspunkte\n--- Verwendete Materialarten der Rohre ---\n"
+         " Nr. Dichte cp lambda k Name\n 1 950 0 0.42 7e-06 'PE-HD' Zentralrohr",
+         "Zeile       84: spez.Wärme des Materials = 0 (erlaubt: > 0)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "calvex/ringpipe/ring_pipe_link_index.h"
 #include "ring_pipe_grid_fixture.h"
 
 namespace calvex::ringpipe {

@@ -125,6 +125,8 @@ TEST_F(LesstfrTest, Refusals) {
     };
     std::vector<std::string> second_eta = property_lines();
     second_eta.insert(second_eta.begin() + 14, {"#eta zweite", "2 5", "0 1 1 1 1", "1 1 1 1 1", "c"});
+    const std::vector<std::string> all = property_lines();
+    const std::vector<std::string> materials_only(all.begin() + 14, all.end());
     const struct {
         std::vector<std::string> lines;
         std::string reason;
@@ -137,6 +139,15 @@ TEST_F(LesstfrTest, Refusals) {
         {change(15, "  1 950 1900 abc 7e-06 'PE-HD'"), "Wert nicht lesbar"},
         {change(15, "  1 950 1900"), "Wert nicht lesbar"},
         {second_eta, "zweite Ethanol/Glykol-Tabelle"},
+        // Values that are not numbers or lie outside their physical range,
+        // and property lines without any liquid table.
+        {change(6, "0 nan 21 31 41"), "Zeile        7: Spalte 2 = NaN (erlaubt: > 0)"},
+        {change(11, "0,111 121 0 141"), "Zeile       12: Spalte 4 = 0 (erlaubt: > 0)"},
+        {change(15, "  1 950 -1900 0.42 7e-06 'PE-HD'"),
+         "Zeile       16: spez.Wärme = -1900 (erlaubt: > 0)"},
+        {change(15, "  1 950 1900 0.42 -1 'PE-HD'"),
+         "Zeile       16: Rauhigkeit = -1 (erlaubt: >= 0)"},
+        {materials_only, "keine Ethanol/Glykol-Tabelle #eta"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);

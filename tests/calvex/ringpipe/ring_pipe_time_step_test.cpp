@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "calvex/ringpipe/ring_pipe_assembly.h"
+#include "calvex/ringpipe/ring_pipe_driver.h"
+#include "calvex/ringpipe/ring_pipe_link_index.h"
 #include "calvex/ringpipe/ring_pipe_links.h"
 #include "calvex/ringpipe/ring_pipe_step_results.h"
 #include "calvex/ringpipe/ring_pipe_tables.h"
@@ -407,7 +409,9 @@ TEST(RingPipeTimeStep, HeatPumpCorrectionWithoutCirculationOrGroundLoad) {
         EXPECT_EQ(h.r.PANTR, 0.0) << t.mzirk << " " << t.v;
         EXPECT_EQ(h.r.QERD, 0.0) << t.mzirk << " " << t.v;
         EXPECT_EQ(h.r.IMODUS, t.imodus) << t.mzirk << " " << t.v;
-        if (t.mzirk == 0.0) EXPECT_EQ(h.r.TINJ, t.tinj) << t.v;
+        if (t.mzirk == 0.0) {
+            EXPECT_EQ(h.r.TINJ, t.tinj) << t.v;
+        }
         EXPECT_TRUE(std::isfinite(h.r.TINJ));
         EXPECT_TRUE(all_finite(h.run.a.TAUS));
     }

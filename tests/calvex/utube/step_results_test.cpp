@@ -10,7 +10,7 @@
 #include "calvex/jobinput/refrigerant_properties.h"
 #include "calvex/utube/plant_curves.h"
 #include "calvex/utube/probe_coupling_file.h"
-#include "calvex/utube/utube_driver.h"
+#include "calvex/utube/utube_run.h"
 #include "utube_test_support.h"
 
 namespace calvex {

@@ -3,6 +3,8 @@
 // cases: a period without steps, a step of a few microseconds, and the
 // one-second pause of a plant that runs 24 hours a day, whose heat pump
 // keeps drawing its demand from the ground.
+#include "calvex/utube/stress_period_loop.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>

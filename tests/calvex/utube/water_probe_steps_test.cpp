@@ -19,6 +19,7 @@
 #include "calvex/utube/cell_types.h"
 #include "calvex/utube/preparation.h"
 #include "calvex/utube/time_step.h"
+#include "calvex/utube/utube_driver.h"
 #include "common/console.h"
 #include "utube_test_support.h"
 

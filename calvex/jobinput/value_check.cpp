@@ -1,0 +1,69 @@
+// The value ranges of Calvex's readers (see value_check.h).
+#include "calvex/jobinput/value_check.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace calvex {
+
+namespace {
+
+constexpr double kAbsoluteZero = -273.15;  ///< °C
+
+std::string_view range_text(Range range) {
+    switch (range) {
+        case Range::finite:
+            return "eine endliche Zahl";
+        case Range::positive:
+            return "> 0";
+        case Range::not_negative:
+            return ">= 0";
+        case Range::fraction:
+            return "0 bis 1";
+        case Range::percent:
+            return "0 bis 100";
+        case Range::efficiency:
+            return "> 0 bis 100";
+        case Range::celsius:
+            return "> -273.15 °C";
+    }
+    return {};
+}
+
+}  // namespace
+
+bool in_range(double value, Range range) {
+    if (!std::isfinite(value)) return false;
+    switch (range) {
+        case Range::finite:
+            return true;
+        case Range::positive:
+            return value > 0.0;
+        case Range::not_negative:
+            return value >= 0.0;
+        case Range::fraction:
+            return value >= 0.0 && value <= 1.0;
+        case Range::percent:
+            return value >= 0.0 && value <= 100.0;
+        case Range::efficiency:
+            return value > 0.0 && value <= 100.0;
+        case Range::celsius:
+            return value > kAbsoluteZero;
+    }
+    return false;
+}
+
+std::string value_text(double value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
+}
+
+std::string out_of_range(std::string_view what, double value, Range range) {
+    return std::string(what) + " = " + value_text(value) +
+           " (erlaubt: " + std::string(range_text(range)) + ")";
+}
+
+}  // namespace calvex
