@@ -6,6 +6,7 @@
 #include "calvex/utube/system_assembly.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <vector>
 
@@ -382,9 +383,10 @@ void radial_links(const EWSCOM& e, int i, int ima, Add add) {
 // EWSCOM, made again when one of them changed. A coupling toward a column
 // outside the grid is left out.
 void prepare_couplings(const EWSCOM& e, CouplingRecipe& r, int ima, int kma) {
-    const std::vector<int> key{e.KREISTYP, e.NSAEUL, e.IAUS, e.IEIN, e.IKM1, ima, kma};
-    if (r.key == key) return;
+    const std::array<int, 7> key{e.KREISTYP, e.NSAEUL, e.IAUS, e.IEIN, e.IKM1, ima, kma};
+    if (r.made && r.key == key) return;
     r.key = key;
+    r.made = true;
     r.first.assign(static_cast<std::size_t>(ima) + 1, 0);
     r.links.clear();
     for (int i = 1; i <= ima; ++i) {

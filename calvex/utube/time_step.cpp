@@ -102,7 +102,7 @@ struct Step {
             write_error_file(state.units, r);
     }
     void copy(std::vector<double>& to, const std::vector<double>& from) {
-        VRELAX(from, from, 1.0, to, e.NZELLEN);
+        std::copy_n(from.begin(), std::max(e.NZELLEN, 0), to.begin());
     }
 
     void start_pass() {
@@ -146,8 +146,8 @@ struct Step {
 
     void solve() {
         const int ngg = e.ngg;
-        compact_system(a.compaction, a.IA, a.SA, a.XVEK, a.BVEK, a.ZELLTYP, e.ima, e.kma, ngg);
-        residual(a.IA, a.SA, a.XVEK, a.BVEK, ngg);
+        compact_system_residual(a.compaction, a.IA, a.SA, a.XVEK, a.BVEK, a.ZELLTYP, e.ima, e.kma,
+                                ngg);
         a.SA[static_cast<std::size_t>(ngg)] = e.SAEND;
         // The band solve; the biconjugate-gradient solver takes the systems
         // it cannot factor.

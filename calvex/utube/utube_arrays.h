@@ -3,6 +3,7 @@
 // call tree. Cell fields hold cell (i, k) at position (k - 1) * ima + i.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -42,7 +43,8 @@ struct CouplingRecipe {
         int slot = 0, entry = 0, column = 0, face_column = 0;
         bool rpaar = false;
     };
-    std::vector<int> key;    ///< probe type, columns and roles the recipe is for
+    std::array<int, 7> key{};  ///< probe type, columns and roles the recipe is for
+    bool made = false;         ///< whether the recipe has been made
     std::vector<int> first;  ///< first link of column i at first[i - 1]; ima + 1 values
     std::vector<Link> links;
 };
