@@ -396,7 +396,124 @@ void prepare_couplings(const EWSCOM& e, CouplingRecipe& r, int ima, int kma) {
         });
     }
     r.first[static_cast<std::size_t>(ima)] = static_cast<int>(r.links.size());
+    r.plain.assign(static_cast<std::size_t>(ima) + 1, 0);
+    for (int i = 1; i <= ima; ++i) {
+        std::vector<CouplingRecipe::Link> want;
+        if (i >= 2) want.push_back({2, 2, i - 1, i - 1, false});
+        if (i < ima) want.push_back({3, 3, i + 1, i, false});
+        const int f = r.first[static_cast<std::size_t>(i - 1)];
+        const int count = r.first[static_cast<std::size_t>(i)] - f;
+        bool same = count == static_cast<int>(want.size());
+        for (int l = 0; same && l < count; ++l) {
+            const CouplingRecipe::Link& x = r.links[static_cast<std::size_t>(f + l)];
+            const CouplingRecipe::Link& y = want[static_cast<std::size_t>(l)];
+            same = x.slot == y.slot && x.entry == y.entry && x.column == y.column &&
+                   x.face_column == y.face_column && x.rpaar == y.rpaar;
+        }
+        r.plain[static_cast<std::size_t>(i)] = same ? 1 : 0;
+    }
 }
+
+// The grid pass of the rows of plain ground cells (storage by the mean
+// rule, the plain radial links of their column, THETA 1), cell m of column
+// i and layer k: the same arithmetic as the general row, without its cases.
+struct PlainRows {
+    const double* R;
+    const double* DR;
+    const double* DZ;
+    const double* CGW;
+    const double* ROG;
+    const double* CGF;
+    const double* ROF;
+    const double* L;
+    const double* T;
+    const double* T0;
+    const int* Z;
+    const int* NB;
+    double* SA;
+    int* IA;
+    double* B;
+    double* X;
+    double pi, dt;
+    int ima, kma;
+    std::size_t cells;
+
+    void row(std::size_t m, std::size_t slots, int i, int k, double tf) const {
+        const double v = 2.0 * pi * R[m] * DR[m] * DZ[m];
+        const double thawed = CGW[m] * ROG[m];
+        const double frozen = CGF[m] * ROF[m];
+        const double C = v * ((T[m] > tf ? thawed : frozen) + (T0[m] > tf ? thawed : frozen)) / 2.0;
+        const double cap = C / dt;
+        double diagonal = -cap;
+        double rhs = -cap * T0[m];
+        if (k == 1 && Z[m] == kSurfaceCell) rhs -= 10.0 * 2.0 * pi * R[m] * DR[m];
+        double s0 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0;
+        int c0 = 0, c2 = 0, c3 = 0, c4 = 0;
+        if (i >= 2) {
+            const double g = L[m - 1];
+            const int z = Z[m - 1];
+            if (z > 0 || z == BRIDGED_CELL) {
+                diagonal -= g;
+                s2 = g;
+                c2 = NB[cells + m];
+            } else if (z < 0) {
+                diagonal -= g;
+                rhs -= g * T[m - 1];
+            }
+        }
+        if (i < ima) {
+            const double g = L[m];
+            const int z = Z[m + 1];
+            if (z > 0 || z == BRIDGED_CELL) {
+                diagonal -= g;
+                s3 = g;
+                c3 = NB[2 * cells + m];
+            } else if (z < 0) {
+                diagonal -= g;
+                rhs -= g * T[m + 1];
+            }
+        }
+        const std::size_t w = static_cast<std::size_t>(ima);
+        if (k > 1) {
+            const double g = std::max(0.0, L[cells + m - w]);
+            const int z = Z[m - w];
+            if (z > 0) {
+                diagonal -= g;
+                s0 = g;
+                c0 = NB[m];
+            } else if (z < 0 && z != BRIDGED_CELL) {
+                diagonal -= g;
+                rhs -= g * T[m - w];
+            }
+        }
+        if (k < kma) {
+            const double g = std::max(0.0, L[cells + m]);
+            const int z = Z[m + w];
+            if (z > 0) {
+                diagonal -= g;
+                s4 = g;
+                c4 = NB[3 * cells + m];
+            } else if (z < 0 && z != BRIDGED_CELL) {
+                diagonal -= g;
+                rhs -= g * T[m + w];
+            }
+        }
+        double* const sa = SA + slots;
+        int* const ia = IA + slots;
+        sa[0] = s0;
+        sa[1] = 0.0;
+        sa[2] = s2;
+        sa[3] = s3;
+        sa[4] = s4;
+        ia[0] = c0;
+        ia[1] = 0;
+        ia[2] = c2;
+        ia[3] = c3;
+        ia[4] = c4;
+        SA[m] = diagonal;
+        B[m] = rhs;
+    }
+};
 
 }  // namespace
 
@@ -412,11 +529,28 @@ void SYSTEMAUFBAU(State& state, UTubeArrays& a, double dt, std::span<const doubl
     // Every position of the storage is written: the rows of inactive cells
     // and the slots without a coupling hold zeros.
     const std::size_t cells = static_cast<std::size_t>(s.cells);
+    const PlainRows plain{a.R.data(),   a.DR.data(),      a.DZ.data(),     a.CGW.data(),
+                          a.ROG.data(), a.CGF.data(),     a.ROF.data(),    a.LEITW.data(),
+                          s.titer.data(), a.TALT.data(),  a.ZELLTYP.data(), a.NACHBAR.data(),
+                          a.SA.data(),  a.IA.data(),      a.BVEK.data(),   a.XVEK.data(),
+                          e.PI,         dt,               s.ima,           s.kma,
+                          cells};
+    const bool implicit = e.THETA == 1.0;
+    const bool type25 = std::abs(e.KREISTYP) == 25;
     for (int k = 1; k <= s.kma; ++k) {
+        const double tf = a.TGEFR[static_cast<std::size_t>(k - 1)];
         for (int i = 1; i <= s.ima; ++i) {
             const int n = (k - 1) * s.ima + i;
             const std::size_t m = a.cell(i, k);
             const std::size_t slots = cells + 1 + 5 * m;
+            const int probe_cells = i <= e.NSAEUL ? e.kmai[static_cast<std::size_t>(i - 1)] : 0;
+            if (implicit && a.ZELLTYP[m] >= 1 && a.couplings.plain[static_cast<std::size_t>(i)] &&
+                (i > e.NSAEUL || k > probe_cells) && !(type25 && i == e.NSAEUL + 1)) {
+                a.IA[m] = static_cast<int>(slots) + 1;
+                a.XVEK[m] = a.TALT[m];
+                plain.row(m, slots, i, k, tf);
+                continue;
+            }
             s.i = i;
             s.k = k;
             s.n = n;

@@ -47,6 +47,10 @@ struct CouplingRecipe {
     bool made = false;         ///< whether the recipe has been made
     std::vector<int> first;  ///< first link of column i at first[i - 1]; ima + 1 values
     std::vector<Link> links;
+    /// Per column: whether its links are the plain ones of a ground column,
+    /// the inner neighbour (slot 2) then the outer one (slot 3) over the
+    /// faces i - 1 and i of the radial slice.
+    std::vector<unsigned char> plain;
 };
 
 struct UTubeArrays {
