@@ -397,6 +397,8 @@ void prepare_couplings(const EWSCOM& e, CouplingRecipe& r, int ima, int kma) {
     }
     r.first[static_cast<std::size_t>(ima)] = static_cast<int>(r.links.size());
     r.plain.assign(static_cast<std::size_t>(ima) + 1, 0);
+    r.plain_cell.assign(static_cast<std::size_t>(ima) + 1, 0);
+    r.capacity.assign(static_cast<std::size_t>(ima) + 1, 0.0);
     for (int i = 1; i <= ima; ++i) {
         std::vector<CouplingRecipe::Link> want;
         if (i >= 2) want.push_back({2, 2, i - 1, i - 1, false});
@@ -438,12 +440,17 @@ struct PlainRows {
     int ima, kma;
     std::size_t cells;
 
-    void row(std::size_t m, std::size_t slots, int i, int k, double tf) const {
+    // The storage term C / dt of cell m.
+    double capacity(std::size_t m, double tf) const {
         const double v = 2.0 * pi * R[m] * DR[m] * DZ[m];
         const double thawed = CGW[m] * ROG[m];
         const double frozen = CGF[m] * ROF[m];
         const double C = v * ((T[m] > tf ? thawed : frozen) + (T0[m] > tf ? thawed : frozen)) / 2.0;
-        const double cap = C / dt;
+        return C / dt;
+    }
+
+    // The row of cell m with its storage term cap.
+    void row(std::size_t m, std::size_t slots, int i, int k, double cap) const {
         double diagonal = -cap;
         double rhs = -cap * T0[m];
         if (k == 1 && Z[m] == kSurfaceCell) rhs -= 10.0 * 2.0 * pi * R[m] * DR[m];
@@ -537,18 +544,30 @@ void SYSTEMAUFBAU(State& state, UTubeArrays& a, double dt, std::span<const doubl
                           cells};
     const bool implicit = e.THETA == 1.0;
     const bool type25 = std::abs(e.KREISTYP) == 25;
+    // Per layer: the storage terms of its plain cells first (a pass of
+    // independent divisions), then the rows.
+    double* const cap = a.couplings.capacity.data();
+    unsigned char* const is_plain = a.couplings.plain_cell.data();
     for (int k = 1; k <= s.kma; ++k) {
         const double tf = a.TGEFR[static_cast<std::size_t>(k - 1)];
+        const std::size_t layer = static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(s.ima);
+        for (int i = 1; i <= s.ima; ++i) {
+            const std::size_t m = layer + static_cast<std::size_t>(i - 1);
+            const int probe_cells = i <= e.NSAEUL ? e.kmai[static_cast<std::size_t>(i - 1)] : 0;
+            is_plain[i] = implicit && a.ZELLTYP[m] >= 1 &&
+                          a.couplings.plain[static_cast<std::size_t>(i)] &&
+                          (i > e.NSAEUL || k > probe_cells) && !(type25 && i == e.NSAEUL + 1);
+        }
+        for (int i = 1; i <= s.ima; ++i)
+            if (is_plain[i]) cap[i] = plain.capacity(layer + static_cast<std::size_t>(i - 1), tf);
         for (int i = 1; i <= s.ima; ++i) {
             const int n = (k - 1) * s.ima + i;
             const std::size_t m = a.cell(i, k);
             const std::size_t slots = cells + 1 + 5 * m;
-            const int probe_cells = i <= e.NSAEUL ? e.kmai[static_cast<std::size_t>(i - 1)] : 0;
-            if (implicit && a.ZELLTYP[m] >= 1 && a.couplings.plain[static_cast<std::size_t>(i)] &&
-                (i > e.NSAEUL || k > probe_cells) && !(type25 && i == e.NSAEUL + 1)) {
+            if (is_plain[i]) {
                 a.IA[m] = static_cast<int>(slots) + 1;
                 a.XVEK[m] = a.TALT[m];
-                plain.row(m, slots, i, k, tf);
+                plain.row(m, slots, i, k, cap[i]);
                 continue;
             }
             s.i = i;

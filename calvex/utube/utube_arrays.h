@@ -51,6 +51,8 @@ struct CouplingRecipe {
     /// the inner neighbour (slot 2) then the outer one (slot 3) over the
     /// faces i - 1 and i of the radial slice.
     std::vector<unsigned char> plain;
+    std::vector<unsigned char> plain_cell;  ///< work space of the assembly: plain cells of a layer
+    std::vector<double> capacity;           ///< and their storage terms
 };
 
 struct UTubeArrays {
