@@ -109,32 +109,41 @@ double largest_of(std::span<const double> x, int n) {
     return m;
 }
 
-using Pair = double __attribute__((vector_size(16)));
+using Quad = double __attribute__((vector_size(32)));
 
-// The sum of a(j) x(j), j < m, in four partial sums, formed two at a time.
-inline double dot(const double* a, const double* x, int m) {
-    Pair s01 = {0.0, 0.0}, s23 = {0.0, 0.0};
+// The sum of a(j) x(j), j < m, in eight partial sums (those of the elements
+// j = 0 .. 7 modulo 8), two independent chains of four.
+[[gnu::always_inline]] inline double dot(const double* a, const double* x, int m) {
+    Quad s = {0.0, 0.0, 0.0, 0.0}, t = {0.0, 0.0, 0.0, 0.0};
     int j = 0;
-    for (; j + 3 < m; j += 4) {
-        Pair a01, a23, x01, x23;
-        std::memcpy(&a01, a + j, sizeof a01);
-        std::memcpy(&a23, a + j + 2, sizeof a23);
-        std::memcpy(&x01, x + j, sizeof x01);
-        std::memcpy(&x23, x + j + 2, sizeof x23);
-        s01 += a01 * x01;
-        s23 += a23 * x23;
+    for (; j + 7 < m; j += 8) {
+        Quad a0, x0, a1, x1;
+        std::memcpy(&a0, a + j, sizeof a0);
+        std::memcpy(&x0, x + j, sizeof x0);
+        std::memcpy(&a1, a + j + 4, sizeof a1);
+        std::memcpy(&x1, x + j + 4, sizeof x1);
+        s += a0 * x0;
+        t += a1 * x1;
     }
-    double s0 = s01[0];
+    if (j + 3 < m) {
+        Quad a0, x0;
+        std::memcpy(&a0, a + j, sizeof a0);
+        std::memcpy(&x0, x + j, sizeof x0);
+        s += a0 * x0;
+        j += 4;
+    }
+    s += t;
+    double s0 = s[0];
     for (; j < m; ++j) s0 += a[j] * x[j];
-    return (s0 + s01[1]) + (s23[0] + s23[1]);
+    return (s0 + s[1]) + (s[2] + s[3]);
 }
 
-// y(j) -= l x(j), j < m, two at a time.
-void subtract_multiple(double* y, const double* x, double l, int m) {
-    const Pair f = {l, l};
+// y(j) -= l x(j), j < m, four at a time.
+[[gnu::always_inline]] inline void subtract_multiple(double* y, const double* x, double l, int m) {
+    const Quad f = {l, l, l, l};
     int j = 0;
-    for (; j + 1 < m; j += 2) {
-        Pair a, b;
+    for (; j + 3 < m; j += 4) {
+        Quad a, b;
         std::memcpy(&a, y + j, sizeof a);
         std::memcpy(&b, x + j, sizeof b);
         a -= f * b;
@@ -144,26 +153,52 @@ void subtract_multiple(double* y, const double* x, double l, int m) {
 }
 
 // x := M^-1 x with the factors. Each row's sum over the unknowns found
-// earlier is formed apart from the one found just before, so that only one
-// product and one difference (and, going back, one scaling) wait for it.
-void apply_inverse(const BandFactorSet& f, std::span<double> x) {
+// earlier is formed apart from the two found just before, which enter it
+// last, so that the sum need not wait for them.
+[[gnu::always_inline]] inline void apply_with(const BandFactorSet& f, double* v) {
     const int n = f.n, bl = f.lower, bu = f.upper, w = bl + bu + 1;
     const double* a = f.lu.data();
-    double* v = x.data();
-    for (int i = 1; i < n; ++i) {
+    if (n > 1 && bl >= 1) v[1] -= a[at(w) + at(bl - 1)] * v[0];
+    for (int i = 2; i < n; ++i) {
         const int j0 = std::max(0, i - bl);
         const double* row = a + at(i) * at(w) + at(j0 - i + bl);
         const int m = i - j0;
-        v[i] = (v[i] - dot(row, v + j0, m - 1)) - row[m - 1] * v[i - 1];
+        if (m >= 2) {
+            v[i] = ((v[i] - dot(row, v + j0, m - 2)) - row[m - 2] * v[i - 2]) -
+                   row[m - 1] * v[i - 1];
+        } else if (m == 1) {
+            v[i] -= row[0] * v[i - 1];
+        }
     }
     for (int i = n - 1; i >= 0; --i) {
         const double* row = a + at(i) * at(w) + at(bl);
         const int m = std::min(n - 1, i + bu) - i;
-        if (m > 0) {
-            v[i] = (v[i] * row[0] - dot(row + 2, v + i + 2, m - 1)) - row[1] * v[i + 1];
+        if (m >= 2) {
+            v[i] = ((v[i] * row[0] - dot(row + 3, v + i + 3, m - 2)) - row[2] * v[i + 2]) -
+                   row[1] * v[i + 1];
+        } else if (m == 1) {
+            v[i] = v[i] * row[0] - row[1] * v[i + 1];
         } else {
             v[i] *= row[0];
         }
+    }
+}
+
+// The same operations in the wider registers of processors that have them
+// (the same sums in the same order: the same results).
+__attribute__((target("avx2"))) void apply_wide(const BandFactorSet& f, double* v) {
+    apply_with(f, v);
+}
+void apply_narrow(const BandFactorSet& f, double* v) {
+    apply_with(f, v);
+}
+
+void apply_inverse(const BandFactorSet& f, std::span<double> x) {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+        apply_wide(f, x.data());
+    } else {
+        apply_narrow(f, x.data());
     }
 }
 

@@ -314,6 +314,9 @@ void SIMULU(State& state, int count, std::span<const std::string> records) {
     e.NZELLEN = e.ima * e.kma;
     UTubeArrays a;
     allocate_utube_arrays(e, a);
+    state.water_cells.kma = e.kma;
+    state.water_cells.cells.assign(
+        static_cast<std::size_t>(SAEULE_COLUMNS) * static_cast<std::size_t>(std::max(e.kma, 0)), {});
     std::vector<int> ethanol(static_cast<std::size_t>(std::max(e.nstress, 0)), 0);
 
     // The additional input file and its load profile.
