@@ -37,6 +37,7 @@
 #include "brisol/transport/stress_blocks.h"
 #include "brisol/transport/value_ranges.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/list_input.h"
 #include "common/lower_case.h"
@@ -74,7 +75,7 @@ constexpr const char* TXT_GOING_ON = "  Simulation is going on, wait for next in
 constexpr const char* TXT_GO_ON = "     Go on with RETURN !";
 constexpr const char* TXT_TIME_ERROR = "ERROR in time-management (NEXT) !";
 constexpr const char* ET_LABEL = "_             ET";
-constexpr double G = double(9.81f);
+constexpr double G = common::GRAVITY;
 
 void to_console(const char* format, std::initializer_list<FVal> values) {
     for (const auto& r : common::format_records(format, values)) console::write_line(r);
@@ -187,7 +188,7 @@ void fluid_part_step(State& s, TimeStepDriver& d, double dt) {
         const auto& sc = s.STEUERCOM;
         const int k = -int(row[0]), i = int(row[1]), j = int(row[2]);
         const auto c = std::size_t(j - 1 + ((k - 1) * sc.NROW + i - 1) * sc.NCOL);
-        row[5] = (row[3] + 1.0 - f.PGAS[c] / 100000.0) * f.GHBLIST[r * len + 4];
+        row[5] = (row[3] + 1.0 - f.PGAS[c] / common::PA_PER_BAR) * f.GHBLIST[r * len + 4];
     }
     head_fields(s, d.part_heads, {}, {});
     d.part_nbil = 1;
@@ -574,7 +575,7 @@ void totalwell_row(State& s, TimeStepDriver& d) {
     std::vector<FVal> values{d.well_row[0]};
     for (int g = 0; g < groups && std::size_t(g + 1) * 9 <= rec.size(); ++g) {
         const double* r = &rec[std::size_t(g) * 9];
-        const double v[6] = {r[5], r[6], r[7], r[8], r[3] / 100000.0, std::fabs(r[4])};
+        const double v[6] = {r[5], r[6], r[7], r[8], r[3] / common::PA_PER_BAR, std::fabs(r[4])};
         for (int i = 0; i < 6; ++i) d.well_row[std::size_t(1 + 6 * g + i)] = v[i];
     }
     for (std::size_t i = 1; i < d.well_row.size(); ++i) values.emplace_back(d.well_row[i]);

@@ -14,11 +14,15 @@
 #include "brisol/model/value_check.h"
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/properties/saturation_tables.h"
+#include "common/constants.h"
 #include "common/list_input.h"
 #include "common/paths.h"
 #include "common/stop.h"
 
 namespace brisol {
+using common::ATMOSPHERIC_PRESSURE;
+using common::GRAVITY;
+using common::PA_PER_BAR;
 
 namespace {
 constexpr std::string_view FMT_RECORD = "(I10)";
@@ -45,7 +49,6 @@ constexpr std::string_view FMT_CHANGED =
 constexpr std::string_view FMT_LINE_ONE_PHASE = "(3I10,2F10.0)";
 constexpr std::string_view FMT_LINE_TWO_PHASE = "(3I10,4F10.0)";
 
-constexpr double G_SINGLE = 9.8100004196167;  ///< 9.81 in single precision
 constexpr int CHDS_WIDTH = 7;
 constexpr int BLOCK_WIDTH = 8;
 
@@ -283,7 +286,7 @@ void CHD1RP(State& state, std::span<double> CHDS, int& NCHDS, int MXCHD, std::sp
         }
         const int number = int(cell) + 1;
         const double rho = cell_density(state, HNEW, number, CONC, CONC2, DENS, ICODE);
-        const double p = rho * G_SINGLE * (c.h0 - TOP[cell]) + 100000.0;
+        const double p = rho * GRAVITY * (c.h0 - TOP[cell]) + ATMOSPHERIC_PRESSURE;
         HNEW[cell] = HOLD[cell] = p;
         if (two_phase) {
             SW[cell] = c.s0;
@@ -315,9 +318,9 @@ void CHD1HEAD(State& state, int NCHDS, std::span<const double> CHDS, std::span<c
         if (layer > 0) {
             const double rho = cell_density(state, liquid[0], int(cell) + 1, CONC, CONC2,
                                             state.STOFFDAT.DENS, ICODE);
-            P = rho * G_SINGLE * (v - TOP[cell]) + 100000.0;
+            P = rho * GRAVITY * (v - TOP[cell]) + ATMOSPHERIC_PRESSURE;
         } else {
-            P = v * 100000.0;
+            P = v * PA_PER_BAR;
         }
         double PL = P, PGV = P;
         if (NPhase == 0) {
@@ -342,7 +345,7 @@ void CHD1HEAD(State& state, int NCHDS, std::span<const double> CHDS, std::span<c
             PGV = PL + pcapsw(state, pt, 1, 1.0, d, S);
         else if (DOMPHASE == 'g')
             PL = PL - pcapsw(state, pt, 1, PL, d, S);
-        if (PGV <= 0.0) PGV = 100000.0;
+        if (PGV <= 0.0) PGV = ATMOSPHERIC_PRESSURE;
         if (IBOUND[cell] == 0 || IBOUND[nodes + cell] == 0) PL = HNOFLO;
         for (const auto& a : liquid) a[cell] = PL;
         for (const auto& a : gas) a[cell] = PGV;

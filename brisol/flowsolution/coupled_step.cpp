@@ -27,6 +27,7 @@
 #include "brisol/properties/liquid_properties.h"
 #include "common/clock.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/stop.h"
 
@@ -118,7 +119,7 @@ constexpr const char* TXT_STOP_OR_CONTINUE =
 constexpr const char* TXT_PART_ZERO = "part time step <= 0.,   E R R O R  ?";
 constexpr const char* TXT_GOING_ON = " Simulation is going on without output for next steps !";
 
-constexpr double G = double(9.81f);
+constexpr double G = common::GRAVITY;
 // Margin of a saturation beyond 0..1 that an accepted two-phase solution may hold.
 constexpr double SATURATION_MARGIN = 0.01;
 // Span of a capillary-pressure column (bar) below which a curve counts as flat.

@@ -15,14 +15,15 @@
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/properties/liquid_storage.h"
 #include "brisol/properties/saturation_tables.h"
+#include "common/constants.h"
 #include "common/stop.h"
 
 namespace brisol {
 
 namespace {
 
-constexpr double G = 9.8100004196167;              // single-precision 9.81
-constexpr double P0_OVER_G = 10193.679482422209;   // 1e5 / g
+constexpr double G = common::GRAVITY;
+constexpr double P0_OVER_G = common::ATMOSPHERIC_PRESSURE / common::GRAVITY;
 constexpr double WS_TABLE = 0.949999988079071;     // single-precision 0.95
 
 double& at(std::span<double> v, int m) {

@@ -9,9 +9,11 @@
 
 #include "brisol/flowsolution/cell_grid.h"
 #include "brisol/properties/saturation_tables.h"
+#include "common/constants.h"
 #include "common/stop.h"
 
 namespace brisol {
+using common::PA_PER_BAR;
 
 namespace {
 
@@ -61,13 +63,13 @@ void PCAPFACE(State& st, PropertyTables& pt, std::span<double> PL, std::span<dou
                 const int nb = g.neighbour(m, dir);
                 if (nb == 0 || IBOUNDG[c(nb)] < 1) continue;
                 Smin = std::min(Smin, SW[c(nb)]);
-                sum += pc_bar(domain(nb), SW[c(nb)]) * 1.0E5;
+                sum += pc_bar(domain(nb), SW[c(nb)]) * PA_PER_BAR;
                 ++count;
             }
-            double Pc = count == 0 ? pc_bar(d, S) * 1.0E5
+            double Pc = count == 0 ? pc_bar(d, S) * PA_PER_BAR
                                    : (sum / count) * W_NEIGHBOURS_L + pc_bar(d, Smin) * W_OWN_L;
             if (sc.NPhase >= 2 && d >= 1) {
-                if (Pc > pc_bar(d, S) * 1.0E5) Pc = pc_bar(d, S) * 1.0E5;
+                if (Pc > pc_bar(d, S) * PA_PER_BAR) Pc = pc_bar(d, S) * PA_PER_BAR;
             } else if (Pc > 0.0) {
                 Pc = 0.0;
             }
@@ -81,14 +83,14 @@ void PCAPFACE(State& st, PropertyTables& pt, std::span<double> PL, std::span<dou
                 const int nb = g.neighbour(m, dir);
                 if (nb == 0 || IBOUNDL[c(nb)] < 1) continue;
                 Smin = std::min(Smin, SW[c(nb)]);
-                sum += limited(pc_bar(domain(nb), SW[c(nb)]) * 1.0E5, PG[c(nb)]);
+                sum += limited(pc_bar(domain(nb), SW[c(nb)]) * PA_PER_BAR, PG[c(nb)]);
                 ++count;
             }
             const double pg = PG[c(m)];
             double Pc = count == 0
-                            ? limited(pc_bar(d, S) * 1.0E5, pg)
-                            : (sum / count) * 0.8 + limited(pc_bar(d, Smin) * 1.0E5 * 0.2, pg);
-            const double own = limited(pc_bar(d, S) * 1.0E5, pg);
+                            ? limited(pc_bar(d, S) * PA_PER_BAR, pg)
+                            : (sum / count) * 0.8 + limited(pc_bar(d, Smin) * PA_PER_BAR * 0.2, pg);
+            const double own = limited(pc_bar(d, S) * PA_PER_BAR, pg);
             if (Pc > own) Pc = own;
             set_all({PL, PL2, PL3, PL4, PL6}, m, pg - Pc);
         }

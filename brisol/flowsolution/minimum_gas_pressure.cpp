@@ -9,6 +9,7 @@
 #include "brisol/properties/gas_properties.h"
 #include "brisol/properties/saturation_tables.h"
 #include "common/console.h"
+#include "common/constants.h"
 
 namespace brisol {
 
@@ -76,7 +77,7 @@ void PGASMIN(State& st, PropertyTables& pt, std::span<double> PL, std::span<doub
             Pc = table_pc(pt.SATTAB, d, Sp);
             if (k > 0) Pc *= pt.SATTAB.PCSCALE[std::size_t(d - 1)];
         }
-        const double pl = std::max(pmin - Pc * 1.0E5, 1.0);
+        const double pl = std::max(pmin - Pc * common::PA_PER_BAR, 1.0);
         PG[c] = PGc[c] = pmin;
         SW[c] = SWc[c] = Sp;
         PL[c] = PLc[c] = pl;

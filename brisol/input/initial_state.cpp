@@ -21,12 +21,16 @@
 #include "brisol/properties/saturation_tables.h"
 #include "brisol/properties/thermo_tables.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/lower_case.h"
 #include "common/stop.h"
 
 namespace brisol {
 namespace console = common::console;
+using common::ATMOSPHERIC_PRESSURE;
+using common::GRAVITY;
+using common::PA_PER_BAR;
 
 // ---- stage A ---------------------------------------------------------------------
 inline constexpr std::string_view FMT_HYDROSTATIC_QUESTION =
@@ -171,8 +175,6 @@ inline constexpr std::string_view FMT_GAS_SUM =
 
 namespace {
 
-const double G = double(9.81f);          // gravity as the single-precision constant
-constexpr double ATM = 1.0e5;            // atmospheric offset of the pressures (Pa)
 constexpr double SEPARATED = -1.0e-99;   // leakance of a separated cell pair
 constexpr double LATENT_HEAT = 335500000.0;  // latent heat of freezing water (J/m3)
 
@@ -325,14 +327,14 @@ void ipvor_stage_a(State& s, IpvorArrays& a) {
                 a.headin[c] = h;
             }
         }
-        a.pliq[c] = rhow * G * (h - a.zcentre[c]) + ATM;
+        a.pliq[c] = rhow * GRAVITY * (h - a.zcentre[c]) + ATMOSPHERIC_PRESSURE;
     }
     // Step 7: again with the mixture density of transport cells; gas pressures.
     for (std::size_t c = 0; c < n; ++c) {
         const int hc = heatcode(a, s, c);
         if (a.ibound[c] == 0 && hc == 0) continue;
         const double rho = (a.icbund[c] != 0 || hc != 0) ? rho_l(s, a, c) : rhow;
-        a.pliq[c] = rho * G * (a.headin[c] - a.zcentre[c]) + ATM;
+        a.pliq[c] = rho * GRAVITY * (a.headin[c] - a.zcentre[c]) + ATMOSPHERIC_PRESSURE;
         if (sc.NPhase > 0 && (a.iboundgas[c] != 0 || hc != 0) && a.pgas[c] < 0.0)
             a.pgas[c] = a.pliq[c];
     }
@@ -352,7 +354,8 @@ void ipvor_stage_a(State& s, IpvorArrays& a) {
                     if (a.ibound[c] == 0) continue;
                     const double rl = rho_l(s, a, c), rg = rho_g(s, a, c);
                     if (!have_up) {
-                        a.pliq[c] = rl * G * (a.headin[c] - a.zcentre[c]) + ATM;
+                        a.pliq[c] =
+                            rl * GRAVITY * (a.headin[c] - a.zcentre[c]) + ATMOSPHERIC_PRESSURE;
                     } else {
                         const double rlu = rho_l(s, a, up), rgu = rho_g(s, a, up);
                         const double dz = a.zcentre[up] - a.zcentre[c];
@@ -363,8 +366,8 @@ void ipvor_stage_a(State& s, IpvorArrays& a) {
                             wl = (rlu * a.thickness[up] + rl * a.thickness[c]) / 2.0;
                             wg = (rgu * a.thickness[up] + rg * a.thickness[c]) / 2.0;
                         }
-                        a.pliq[c] = wl * G + a.pliq[up];
-                        if (sc.NPhase >= 1) a.pgas[c] = wg * G + a.pgas[up];
+                        a.pliq[c] = wl * GRAVITY + a.pliq[up];
+                        if (sc.NPhase >= 1) a.pgas[c] = wg * GRAVITY + a.pgas[up];
                     }
                     up = c;
                     have_up = true;
@@ -503,8 +506,8 @@ void ipvor_stage_a(State& s, IpvorArrays& a) {
         }
         double v = a.vcont[c];
         if (v == SEPARATED) v = 0.0;
-        a.vcont[c] = ((eb + ea) / (rb + ra)) / G * v;
-        a.perm[c] = (ea / ra) / G * a.perm[c];
+        a.vcont[c] = ((eb + ea) / (rb + ra)) / GRAVITY * v;
+        a.perm[c] = (ea / ra) / GRAVITY * a.perm[c];
     }
 }
 
@@ -527,7 +530,7 @@ void ipvor_stage_b(State& s, IpvorArrays& a) {
             }
         }
     }
-    sd.eps_P *= 1.0e5;
+    sd.eps_P *= PA_PER_BAR;
     sd.EPSTHR[0] = 0.09 * sd.eps_P;
     if (sc.COUPLTOL < 1.0) sd.EPSTHR[0] *= sc.COUPLTOL;
     if (sc.N_comptot > 1) console::write_formatted(FMT_CHECK_NAMES, {});
@@ -673,7 +676,8 @@ void ipvor_stage_c(State& s, IpvorArrays& a) {
     sc.UPWIND2PH = 0;
     if (np >= 2)
         listing_first(s, FMT_DOMINATING_QUESTION,
-                      {plmin / 1e5, plmax / 1e5, pgmin / 1e5, pgmax / 1e5, swmin, swmax});
+                      {plmin / PA_PER_BAR, plmax / PA_PER_BAR, pgmin / PA_PER_BAR,
+                       pgmax / PA_PER_BAR, swmin, swmax});
     bool replayed = false;
     char dom = answer(s, 'n', np >= 2, false, replayed);
     if (!replayed) {
@@ -915,7 +919,7 @@ void ipvor_transport_checks(State& s, IpvorArrays& a) {
         const int link = q <= MAXCOMP ? s.properties->THERMO90.PAIRLINK[idx(q)] : 0;
         if (q <= sc.N_ncomp && in_liquid(s, q)) {
             if (s.STOFFDAT.IDISSOLV > 0 && link > 0)
-                (void)STOFFA(s, *s.properties, 6, s.TEMPKON.TCONST, 1.0e5, link);
+                (void)STOFFA(s, *s.properties, 6, s.TEMPKON.TCONST, ATMOSPHERIC_PRESSURE, link);
         } else if (q <= sc.N_ncomp && in_gas(s, q) && sc.IREALGAS != 0) {
             const auto& ix = sp.GASTABIDX[idx(q)];
             if (ix[ZG_FIRST] < 1 || ix[ZG_FIRST] >= ix[ZG_LAST]) {
@@ -1080,7 +1084,7 @@ void ipvor_final_arrays(State& s, IpvorArrays& a) {
         }
     }
     sd.PMEAN = count > 0 ? sum / count : 0.0;
-    if (sd.PMEAN <= 0.0) sd.PMEAN = 1.0e5;
+    if (sd.PMEAN <= 0.0) sd.PMEAN = ATMOSPHERIC_PRESSURE;
     a.pmeanout = sd.PMEAN;
     // Accuracy scaling.
     const double x = 1.0 / sd.PMEAN;

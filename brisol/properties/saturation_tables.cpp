@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "brisol/properties/property_access.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/stop.h"
 
@@ -128,7 +129,7 @@ double pcapsw(const State& st, const PropertyTables& pt, int limit, double P, in
         pc = lookup(pt.SATTAB, pt.SATTAB.TABPC, d, S, false);
         if (scaled(st)) pc *= pt.SATTAB.PCSCALE[std::size_t(d - 1)];
     }
-    pc *= 1.0E5;
+    pc *= common::PA_PER_BAR;
     if (limit != 0 && P - pc < 1.0) pc = P - 1.0;
     return pc;
 }
@@ -147,7 +148,7 @@ double dpcapds(const State& st, const PropertyTables& pt, int d, double S) {
         pc1 *= t.PCSCALE[std::size_t(d - 1)];
         pc2 *= t.PCSCALE[std::size_t(d - 1)];
     }
-    return (pc2 - pc1) * 1.0E5 / e;
+    return (pc2 - pc1) * common::PA_PER_BAR / e;
 }
 
 void RPDOMCHECK(State& st, PropertyTables& pt, std::span<int> RPDOM, std::span<const double> unused,

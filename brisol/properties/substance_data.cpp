@@ -9,6 +9,7 @@
 
 #include "brisol/properties/property_access.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/list_input.h"
 #include "common/lower_case.h"
@@ -256,7 +257,7 @@ void parse_general_part(State& st, PropertyTables& pt, int maxspecies, std::span
                     word_error();
                     continue;
                 }
-                sp.WATPSAT[std::size_t(r - 1)] = {t, p * 1.0E5};
+                sp.WATPSAT[std::size_t(r - 1)] = {t, p * common::PA_PER_BAR};
             }
         } else if (key == "end" || key == "eof") {
             break;
@@ -347,7 +348,7 @@ void read_cp_block(State& st, SpeciesData& sp, const std::vector<std::string>& l
         const int ip = l % m;  // pressure number - 1
         if (it >= ntemp) continue;
         table[it + 1] = t;
-        table[(ip + 1) * ncols] = p * 1.0E5;
+        table[(ip + 1) * ncols] = p * common::PA_PER_BAR;
         table[(ip + 1) * ncols + it + 1] = cp * 1000.0;
     }
     sp.NCPPLACES += size;

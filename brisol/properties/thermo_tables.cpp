@@ -7,6 +7,7 @@
 #include "brisol/properties/property_access.h"
 #include "brisol/properties/real_gas.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/list_input.h"
 #include "common/lower_case.h"
@@ -14,6 +15,7 @@
 #include "common/stop.h"
 
 namespace brisol {
+using common::PA_PER_BAR;
 
 namespace {
 
@@ -237,7 +239,7 @@ void count_tables(State& st, PropertyTables& pt, std::span<const std::string> CO
 void store_table_line(THERMO90& th, int base, int I, int J, int it, int ip, const double v[9],
                       double tcrit, double pcrit) {
     const double T = v[0];
-    const double P = v[1] * 1.0E5;
+    const double P = v[1] * PA_PER_BAR;
     double kind[7];
     kind[0] = std::max(0.0, 1000.0 * v[2]);
     if (T >= tcrit) kind[0] = 0.0;
@@ -318,7 +320,7 @@ bool fill_tables(State& st, PropertyTables& pt, std::span<const std::string> COM
                 if (i + 1 > last ||
                     common::read_list(line(i + 1), {unused, I, J, tcrit, pcrit}) != common::IO_OK)
                     return fail(i + 1);
-                pcrit *= 1.0E5;
+                pcrit *= PA_PER_BAR;
                 th.CRITTP[s] = {tcrit, pcrit};
                 if (I < 2 || J < 2 || gasplaces + 7 * I * J > IZGAS1) continue;
                 const int base = gasplaces;  // 0-based start of the first matrix
@@ -351,7 +353,7 @@ bool fill_tables(State& st, PropertyTables& pt, std::span<const std::string> COM
                     double t = 0.0, p = 0.0;
                     if (common::read_list(line(row), {t, p}) != common::IO_OK) return fail(row);
                     th.SATTHERM[std::size_t(base + l)] = t;
-                    th.SATTHERM[std::size_t(base + n + l)] = p * 1.0E5;
+                    th.SATTHERM[std::size_t(base + n + l)] = p * PA_PER_BAR;
                 }
                 th.SATFIRST[s] = base + 1;
                 th.SATN[s] = n;
@@ -435,7 +437,7 @@ bool read_realgas_tables(State& st, PropertyTables& pt, int listing_unit, int un
                     targets.emplace_back(zg.ZGVALUES[std::size_t(first - 1 + r * I + col)]);
                 ++lineno;
                 if (st.units.read_list(unit, targets) != common::IO_OK) return fail();
-                if (r >= 1) zg.ZGVALUES[std::size_t(first - 1 + r * I)] *= 1.0E5;
+                if (r >= 1) zg.ZGVALUES[std::size_t(first - 1 + r * I)] *= PA_PER_BAR;
             }
             idx[ZG_FIRST] = first;
             idx[ZG_LAST] = first + I * J - 1;
@@ -498,7 +500,7 @@ void INTPOL(const State& st, PropertyTables& pt, double& R, int k, double T, dou
     }
     if (r1 == 0 || c1 == 0) {
         R = -1.0;
-        common::console::write_formatted(FMT_INTPOL, {c, c1, r1, T, P / 1.0E5});
+        common::console::write_formatted(FMT_INTPOL, {c, c1, r1, T, P / PA_PER_BAR});
         wait_for_line();
         return;
     }

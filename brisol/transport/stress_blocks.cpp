@@ -16,6 +16,7 @@
 #include "brisol/model/listing.h"
 #include "brisol/model/value_check.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/list_input.h"
 #include "common/lower_case.h"
@@ -194,7 +195,7 @@ void record_reader(State& state, bool well, std::span<double> list, int reclen, 
         field(N + 10) = MISSING;
         field(N + 12) = MISSING;
         double P = work[std::size_t(N - 1)];
-        if (field(1) < 0 && P > -1.0E20) P *= 100000.0;
+        if (field(1) < 0 && P > -1.0E20) P *= common::PA_PER_BAR;
         field(N + 7) = P;
         field(N + 8) = work[std::size_t(N)];
         field(N + 9) = work[std::size_t(N + 1)];

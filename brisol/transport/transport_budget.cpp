@@ -15,12 +15,12 @@
 #include "brisol/properties/gas_properties.h"
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/transport/probe_field_rows.h"
+#include "common/constants.h"
 
 namespace brisol {
 
 namespace {
 
-constexpr double G = double(9.81f);
 constexpr int CHDCODE = -999999991;
 
 // The budget records of the call: inflow and outflow, mass or heat kind.
@@ -149,7 +149,7 @@ void SSMPHASE(State& st, PropertyTables& pt, const SsmPhaseArgs& a) {
                 // 6. Evapotranspiration: only a negative rate books, as a positive amount.
                 if (inliq && st.PAKETCOM.EVTON && (top ? kk == 0 : int(kk) + 1 == a.ievt[ij])) {
                     if (a.ibound[m] == 0) continue;
-                    const double h = a.pressure[m] / (rho * G) + a.zcentre[m];
+                    const double h = a.pressure[m] / (rho * common::GRAVITY) + a.zcentre[m];
                     const double rhoe = heat ? rho * a.sp1[k0 * n + m] : rho;
                     const double S = a.surf[ij], X = a.exdp[ij], E = a.evtr[ij];
                     double q = 0.0;

@@ -11,6 +11,7 @@
 #include "calvex/jobinput/job_error_file.h"
 #include "calvex/ringpipe/ring_pipe_restart.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/lower_case.h"
 #include "common/paths.h"
@@ -277,7 +278,7 @@ void Prep::working_copies() {
         const double kind = f(1, 1, c);
         for (int k = 1; k <= r.kma; ++k) {
             f(1, k, c) = kind;
-            for (int e : {4, 20, 23}) f(e, k, c) *= 100000.0;
+            for (int e : {4, 20, 23}) f(e, k, c) *= common::PA_PER_BAR;
             if (kind == 0.0) {
                 for (int e : {6, 18, 21}) f(e, k, c) = 0.0;
             } else if (kind == -1.0) {

@@ -12,6 +12,7 @@
 #include "calvex/jobinput/property_data_file.h"
 #include "calvex/jobinput/value_check.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/list_input.h"
 #include "common/paths.h"
 #include "common/stop.h"
@@ -270,7 +271,7 @@ void INTPOLR(int kind, double& result, double T, double p, std::span<const doubl
     std::vector<double> temperatures, pressures;
     for (int c = 2; c <= columns; ++c) temperatures.push_back(value(1, c));
     for (int i = 2; i <= rows; ++i) pressures.push_back(value(i, 1));
-    const double bar = p / 100000.0;
+    const double bar = p / common::PA_PER_BAR;
     int t1 = 0, t2 = 0, p1 = 0, p2 = 0;
     bracket(temperatures, T, t1, t2);
     bracket(pressures, bar, p1, p2);

@@ -12,6 +12,7 @@
 #include "calvex/ringpipe/ring_pipe_probe_sums.h"
 #include "calvex/ringpipe/ring_pipe_tables.h"
 #include "calvex/utube/plant_curves.h"
+#include "common/constants.h"
 #include "common/stop.h"
 
 namespace calvex::ringpipe {
@@ -51,7 +52,7 @@ void plant_balance(State& state, PlantStep& p, FlrecView F, std::span<const doub
                 P = std::min(0.0, P);
             }
         }
-        p.pressure = std::abs(F(20, 1, r.IKOLP) - F(20, 1, r.IKOLM)) / 1e5;
+        p.pressure = std::abs(F(20, 1, r.IKOLP) - F(20, 1, r.IKOLM)) / common::PA_PER_BAR;
         p.mass_flow = F(18, 1, r.IKOLP);
     }
     r.QGEOR = P;

@@ -15,6 +15,7 @@
 #include "calvex/utube/probe_coupling_file.h"
 #include "calvex/utube/restart_file.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/lower_case.h"
 #include "common/paths.h"
@@ -555,7 +556,7 @@ void IVOR(State& state, UTubeRun& run, UTubeArrays& a) {
         const double code = kma >= 1 ? a.saeule(1, 1, c) : 0.0;
         for (int k = 1; k <= kma; ++k) {
             a.saeule(1, k, c) = code;
-            for (int f : {4, 20, 23}) a.saeule(f, k, c) *= 100000.0;
+            for (int f : {4, 20, 23}) a.saeule(f, k, c) *= common::PA_PER_BAR;
             if (static_cast<int>(code) == 0) {
                 for (int f : {6, 18, 21}) a.saeule(f, k, c) = 0.0;
             } else if (static_cast<int>(code) == -1) {

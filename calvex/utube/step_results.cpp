@@ -10,8 +10,10 @@
 #include "calvex/utube/plant_curves.h"
 #include "calvex/utube/probe_coupling_file.h"
 #include "common/console.h"
+#include "common/constants.h"
 
 namespace calvex {
+using common::PA_PER_BAR;
 
 namespace {
 
@@ -128,7 +130,7 @@ class Results {
     }
 
     void head_values() {
-        pressure_ = e.IKM1 > 0 ? S(20, 1, e.IKM1) / 1e5 : 0.0;
+        pressure_ = e.IKM1 > 0 ? S(20, 1, e.IKM1) / PA_PER_BAR : 0.0;
         if (e.IMEDIUM >= 0) {
             m_ = e.IKM1 > 0 ? std::max(0.0, -S(18, 1, e.IKM1)) : 0.0;
             Th_ = m_ > 0.0 && e.IKM1 > 0 ? T(e.IKM1, 1) : T(std::min(e.IKM3 + 1, e.ima), 1);
@@ -163,8 +165,9 @@ class Results {
                     e.QIST = 0.0;
                     e.QFILM = 0.0;
                 }
-                pressure_ = std::abs(S(20, 1, e.IEIN) - S(20, 1, e.IAUS)) / 1e5;
-                if (turned()) pressure_ = std::abs(S(4, turn(), e.IEIN) - S(20, 1, e.IAUS)) / 1e5;
+                pressure_ = std::abs(S(20, 1, e.IEIN) - S(20, 1, e.IAUS)) / PA_PER_BAR;
+                if (turned())
+                    pressure_ = std::abs(S(4, turn(), e.IEIN) - S(20, 1, e.IAUS)) / PA_PER_BAR;
             }
             load_ = 100.0;
         }
@@ -502,7 +505,7 @@ class Results {
             m_ = 0.0;
             P_ = 0.0;
             r_.interval.Ptotal = 0.0;
-            if (e.IKM1 > 0) pressure_ = S(20, 1, e.IKM1) / 1e5;
+            if (e.IKM1 > 0) pressure_ = S(20, 1, e.IKM1) / PA_PER_BAR;
             head_water();
         }
     }

@@ -11,6 +11,7 @@
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/jobinput/job_error_file.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/stop.h"
 
@@ -450,7 +451,7 @@ void ZEITREGIME(State& state, JobValues& job, int d, int e, TimeRegimeLists& lis
         } else if (p <= rows) {
             job.stress(p, 5) *= 0.001 * rho;
             if (w.ITSY == 0) {
-                double pressure = (lists.TKOPF[at(p)] + 1.0) * 100000.0;
+                double pressure = (lists.TKOPF[at(p)] + 1.0) * common::PA_PER_BAR;
                 double r = 0.0;
                 period(lists.TKOPF, p) = TVAMO(state, pressure, STOFFTAB, r);
             }
