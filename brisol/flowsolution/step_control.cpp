@@ -10,6 +10,7 @@
 
 #include "brisol/model/listing.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/stop.h"
 
@@ -96,7 +97,7 @@ void report(State& st, StepControlValues& v, double DT, double CSTEP, long long 
                                             : " ** Time step control **,",
                    v.KPER, v.KSTP, pad(iteration_type(st), 9), pad(dry_cell_state(st, v.IDRYSUP), 25)}));
     if (flow_only) v.COUREFF = v.COURTOT = 0.0;
-    const double hours = (v.CPUNOW - st.ZEITCOM.CPUSTART) / 3600.0;
+    const double hours = (v.CPUNOW - st.ZEITCOM.CPUSTART) / common::SECONDS_PER_HOUR;
     console::write_line(common::format_line(
         FMT_STEP, {v.ISTEP, v.TSTART, v.TEND, unit_text(sc.ITMUNI), v.CPUSTEP, hours}));
     if (v.NLOWER <= 0 && count > NKEEP_CAP) {

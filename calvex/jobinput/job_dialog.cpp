@@ -16,6 +16,7 @@
 #include "calvex/jobinput/job_file_layout.h"
 #include "calvex/jobinput/stress_periods.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/lower_case.h"
 #include "common/paths.h"
 #include "common/stop.h"
@@ -543,7 +544,7 @@ void Dialog::periods() {
             // The run lasts until the last measured time (s for water, days
             // for a refrigerant).
             const double end = e.nstress >= 1 ? job.stress(e.nstress, 1) : 0.0;
-            job.TLAUF = water() ? end / 86400.0 : end;
+            job.TLAUF = water() ? end / common::SECONDS_PER_DAY : end;
         } else {
             e.IMODUS = 1;
             STRESSEIN(state, job);

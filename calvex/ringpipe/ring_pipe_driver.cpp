@@ -11,23 +11,24 @@
 #include "calvex/jobinput/dialog_console.h"
 #include "calvex/jobinput/job_error_file.h"
 #include "calvex/jobinput/load_profile.h"
-#include "calvex/ringpipe/ring_pipe_job_file.h"
 #include "calvex/ringpipe/ring_pipe_dialog.h"
 #include "calvex/ringpipe/ring_pipe_field_tables.h"
 #include "calvex/ringpipe/ring_pipe_geometry.h"
-#include "calvex/ringpipe/ring_pipe_step_results.h"
-#include "calvex/ringpipe/ring_pipe_time_step.h"
-#include "calvex/ringpipe/ring_pipe_preparation.h"
+#include "calvex/ringpipe/ring_pipe_job_file.h"
 #include "calvex/ringpipe/ring_pipe_observation.h"
+#include "calvex/ringpipe/ring_pipe_preparation.h"
 #include "calvex/ringpipe/ring_pipe_probe_sums.h"
 #include "calvex/ringpipe/ring_pipe_properties.h"
 #include "calvex/ringpipe/ring_pipe_restart.h"
+#include "calvex/ringpipe/ring_pipe_step_results.h"
 #include "calvex/ringpipe/ring_pipe_time_regime.h"
+#include "calvex/ringpipe/ring_pipe_time_step.h"
 #include "calvex/utube/materials.h"
 #include "calvex/utube/plant_curves.h"
 #include "calvex/utube/time_regime.h"
 #include "calvex/utube/utube_driver.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/paths.h"
 #include "common/stop.h"
@@ -120,7 +121,7 @@ void preset_ring_pipe(State& state, int LPFAD, int LJOB) {
     r.TMINR = 1e20;
     r.TMAXR = -1e20;
     r.PI = double(3.14159f);
-    r.SEKTAG = 86400.0;
+    r.SEKTAG = common::SECONDS_PER_DAY;
     r.SCHRITTF = 1.0;
     r.FWP = 1.0;
     r.ETAM = double(0.35f);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "calvex/ringpipe/ring_pipe_link_index.h"
+#include "common/constants.h"
 
 namespace calvex::ringpipe {
 namespace {
@@ -64,7 +65,7 @@ void surface_ice_cells(EWSCOMR& r, RingPipeArrays& a, double DT, double& QEISSUM
             const double l2 = a.TAUSALT[low] < Tf - double(0.1f) ? a.LAMF[low] : a.LAMU[low];
             const double G = 2.0 * l2 * a.LAMU[top] / (l2 * a.DZ[top] + a.LAMU[top] * a.DZ[low]);
             const double area = 2.0 * PI * a.RMITTE[low] * a.DRAD[low];
-            double E = DT * area * dT * G / 3.6e9;
+            double E = DT * area * dT * G / common::JOULE_PER_MWH;
             const double L = a.PORR[low] * PI * kFreezeShare * a.RMITTE[low] * a.DRAD[low] * a.DZ[low];
             if (a.TAUS[low] < Tf - r.GENAU && a.TAUSALT[low] > Tf) {
                 E += L;
@@ -72,7 +73,7 @@ void surface_ice_cells(EWSCOMR& r, RingPipeArrays& a, double DT, double& QEISSUM
                 E -= L;
             }
             QEISSUM += E;
-            const double flow = DT > 0.0 ? E * 3.6e9 / DT : 0.0;
+            const double flow = DT > 0.0 ? E * common::JOULE_PER_MWH / DT : 0.0;
             r.QEISP += flow;
             r.AEIS += area;
             if (flow / area > 100.0) flag = 8888;

@@ -13,6 +13,7 @@
 #include "calvex/jobinput/job_error_file.h"
 #include "calvex/utube/time_regime.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/stop.h"
 
@@ -313,7 +314,7 @@ void Regime::finish() {
     r.ZIRKRATE *= rho;
     const bool k_plant = plant == 'k' && job.ANLTYP[1] != 'd';
     for (int p = 1; p <= nstress; ++p) {
-        a.TPEREND[at(p)] *= 86400.0;
+        a.TPEREND[at(p)] *= common::SECONDS_PER_DAY;
         if (monthly) {
             job.spdatr(5, p) = r.ZIRKRATE;
             PERWERT(p, 1) = r.TINJMIN;
@@ -354,7 +355,8 @@ void Regime::finish() {
         both_records(state, kTimeVectorFormat, {not_increasing});
         wait_for_enter();
     }
-    for (int i = 0; i < times.count; ++i) times.values[static_cast<std::size_t>(i)] *= 86400.0;
+    for (int i = 0; i < times.count; ++i)
+        times.values[static_cast<std::size_t>(i)] *= common::SECONDS_PER_DAY;
     r.TWINR = peak_time_in_year(r.TWINR);
 }
 

@@ -13,7 +13,9 @@
 #include "common/constants.h"
 
 namespace calvex {
+using common::JOULE_PER_MWH;
 using common::PA_PER_BAR;
+using common::SECONDS_PER_HOUR;
 
 namespace {
 
@@ -21,7 +23,6 @@ constexpr std::string_view kNoUpperBoundary =
     " ERROR: in OUTPUT1, keine obere Randtemperatur bei Ammoniak-Injektion gegeben !";
 constexpr std::string_view kDatFormat = "(1P,E12.5,2X,5(1P,E11.4,2X))";
 constexpr double kCopOffset = 1.0;
-constexpr double kMWh = 1e6 * 3600.0;
 
 std::size_t at(int p) { return static_cast<std::size_t>(p - 1); }
 
@@ -281,8 +282,8 @@ class Results {
         }
         cooling_W_ = power;
         cooling_ = -power / 1000.0;
-        r_.W_kaelte += cooling_ * s_.DT / 1000.0 / 3600.0;
-        r_.year_cooling += cooling_ * s_.DT / 1000.0 / 3600.0;
+        r_.W_kaelte += cooling_ * s_.DT / 1000.0 / SECONDS_PER_HOUR;
+        r_.year_cooling += cooling_ * s_.DT / 1000.0 / SECONDS_PER_HOUR;
     }
 
     int period_month() const {
@@ -337,13 +338,13 @@ class Results {
         r_.days += s_.DT / e.SEKTAG;
         Tv_out_ = Tv;
         if (e.QIST > 0.0 || e.QLUFT > 0.0) {
-            const double energy = drive_hp_ * s_.DT / kMWh;
+            const double energy = drive_hp_ * s_.DT / JOULE_PER_MWH;
             if (e.IANTRIEB != 0 && P_ != 0.0) engine(Tv);
             r_.W_wp += energy;
             r_.year_drive += energy;
             if (e.NSTARTVERT <= 0) {
-                r_.W_total += P_ * s_.DT / kMWh;
-                r_.year_heat += P_ * s_.DT / kMWh;
+                r_.W_total += P_ * s_.DT / JOULE_PER_MWH;
+                r_.year_heat += P_ * s_.DT / JOULE_PER_MWH;
             }
         } else {
             P_ = 0.0;
@@ -365,7 +366,7 @@ class Results {
         const double q = e.MKREIS / rho / 0.9;
         const double head = turned() ? S(4, turn(), e.IEIN) : S(20, 1, e.IEIN);
         const double pump = std::abs(head - S(20, 1, e.IAUS)) * q;
-        const double energy = pump * s_.DT / kMWh;
+        const double energy = pump * s_.DT / JOULE_PER_MWH;
         r_.W_wp += energy;
         r_.year_drive += energy;
         if (P_ != 0.0) {
@@ -521,8 +522,8 @@ class Results {
         if (ca < 1 || cb > e.ima) return;
         for (int l = 1; l <= std::min(e.kmab, e.kma); ++l) {
             if (a_.ZELLTYP[a_.cell(ca, l)] == 0 || a_.ZELLTYP[a_.cell(cb, l)] == 0) continue;
-            r_.W_erdreich += a_.LEITW[a_.cell(ca, l)] * s_.DT * (T(cb, l) - T(ca, l)) / 3.6e9 *
-                             factor_;
+            r_.W_erdreich +=
+                a_.LEITW[a_.cell(ca, l)] * s_.DT * (T(cb, l) - T(ca, l)) / JOULE_PER_MWH * factor_;
         }
     }
 

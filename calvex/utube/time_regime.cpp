@@ -16,6 +16,7 @@
 #include "common/stop.h"
 
 namespace calvex {
+using common::SECONDS_PER_DAY;
 
 namespace {
 
@@ -443,7 +444,7 @@ void ZEITREGIME(State& state, JobValues& job, int d, int e, TimeRegimeLists& lis
     int limited = 0;
     const bool k_plant = plant == 'k' && circulation != 'd' && circulation != 'D';
     for (int p = 1; p <= std::min(nstress, static_cast<int>(lists.TPEND.size())); ++p) {
-        if (w.IMODUS >= 0) period(lists.TPEND, p) *= 86400.0;
+        if (w.IMODUS >= 0) period(lists.TPEND, p) *= SECONDS_PER_DAY;
         period(lists.QPER, p) *= 1000.0;
         if (monthly) {
             if (p <= rows) job.stress(p, 5) = w.ZIRKRATE;
@@ -506,7 +507,7 @@ void ZEITREGIME(State& state, JobValues& job, int d, int e, TimeRegimeLists& lis
         common::stop_run(common::EXIT_ERROR);
     }
     if (w.IMODUS >= 0) {
-        for (int i = 1; i <= tv.count; ++i) lists.TSTEP[at(i)] *= 86400.0;
+        for (int i = 1; i <= tv.count; ++i) lists.TSTEP[at(i)] *= SECONDS_PER_DAY;
     }
     lists.time_values = tv.count;
 
@@ -524,7 +525,7 @@ double peak_time_in_year(double days) {
             }
         }
     }
-    return days * 86400.0;
+    return days * SECONDS_PER_DAY;
 }
 
 }  // namespace calvex
