@@ -96,8 +96,7 @@ void PORCHANGE(State& state, int& c, int& k, int& i, int& j, std::span<double> s
                 nphase >= 2 ? common::format_line(FMT_WARN_TWO_PHASE,
                                                   {k, i, j, m, dpmin, dpmax, dswmin, dswmax})
                             : common::format_line(FMT_WARN, {k, i, j, m, dpmin, dpmax});
-            common::console::write_line(text);
-            write_listing(state, state.STEUERCOM.LSTUNIT, text);
+            to_console_then_listing(state, text);
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "brisol/flowpackages/package_input.h"
 #include "brisol/flowpackages/stress_lists.h"
 #include "brisol/input/word_splitters.h"
+#include "brisol/model/listing.h"
 #include "brisol/model/property_records.h"
 #include "brisol/model/value_check.h"
 #include "brisol/properties/liquid_properties.h"
@@ -67,7 +68,7 @@ bool word_blank(const std::string& word) {
 }
 
 [[noreturn]] void stop_after_read_error(State& state, int IOUT, int n, std::string_view line) {
-    write_listing_and_console(state, IOUT, FMT_READ_ERROR, {n, common::fixed_length(line, 240)});
+    to_listing_then_console(state, IOUT, FMT_READ_ERROR, {n, common::fixed_length(line, 240)});
     common::stop_run(common::EXIT_ERROR);
 }
 
@@ -149,7 +150,7 @@ void CHD1ALLOC(State& state, int& NCHDS, int& MXCHD, int& IN, int IOUT) {
     int count = 0;
     if (status == common::IO_OK) status = common::read_formatted(record, FMT_RECORD, {count});
     if (status != common::IO_OK) {
-        write_listing_and_console(state, IOUT, FMT_NO_FILE, {});
+        to_listing_then_console(state, IOUT, FMT_NO_FILE, {});
         IN = 0;
         return;
     }
@@ -182,7 +183,7 @@ void CHD1RP(State& state, std::span<double> CHDS, int& NCHDS, int MXCHD, std::sp
     if (block && itmp > 0) ncells = read_block_lines(state, IN, IOUT, itmp, NPhase, MXCHD, BLOCK);
     if (ncells > MXCHD) {
         // Nothing is stored beyond the table: the run stops here.
-        write_listing_and_console(state, IOUT, FMT_FATAL, {ncells, MXCHD});
+        to_listing_then_console(state, IOUT, FMT_FATAL, {ncells, MXCHD});
         common::stop_run(common::EXIT_ERROR);
     }
     NCHDS = ncells;
@@ -221,8 +222,8 @@ void CHD1RP(State& state, std::span<double> CHDS, int& NCHDS, int MXCHD, std::sp
                 }
                 kept = {c.s0, c.s1};
             } else {
-                write_listing_and_console(state, IOUT, FMT_READ_ERROR,
-                                          {n, common::fixed_length(line, 240)});
+                to_listing_then_console(state, IOUT, FMT_READ_ERROR,
+                                        {n, common::fixed_length(line, 240)});
                 if (common::read_formatted(line, FMT_LINE_ONE_PHASE,
                                            {c.layer, c.row, c.column, c.h0, c.h1}) != common::IO_OK)
                     stop_after_read_error(state, IOUT, n, line);
@@ -295,7 +296,7 @@ void CHD1RP(State& state, std::span<double> CHDS, int& NCHDS, int MXCHD, std::sp
         }
     }
     NCHDS = m;
-    if (NCHANGED >= 1) write_listing_and_console(state, IOUT, FMT_CHANGED, {NCHANGED});
+    if (NCHANGED >= 1) to_listing_then_console(state, IOUT, FMT_CHANGED, {NCHANGED});
 }
 
 void CHD1HEAD(State& state, int NCHDS, std::span<const double> CHDS, std::span<const int> IBOUND,

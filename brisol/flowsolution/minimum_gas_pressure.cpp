@@ -49,8 +49,7 @@ void PGASMIN(State& st, PropertyTables& pt, std::span<double> PL, std::span<doub
     const SpeciesData& sp = pt.SPECIES;
     if (sp.NWAT <= 0 && st.STEUERZUS.NOWATWARN == 0) {
         st.STEUERZUS.NOWATWARN = 1;
-        common::console::write_line(NO_WAT_TABLE);
-        write_listing(st, sc.LSTUNIT, NO_WAT_TABLE);
+        to_console_then_listing(st, NO_WAT_TABLE);
     }
     const bool own_temperature = st.SCHALTER.TRANS == 'y' && sc.N_comptot > sc.N_ncomp;
     const int k = sc.NTENSID;

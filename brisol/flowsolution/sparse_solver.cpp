@@ -592,13 +592,11 @@ void LINBCGU(State& st, int n, std::span<const double> b, std::span<double> x,
             {"***** ERROR in SOLVER LINBCGU, kc-array = ", kc, " active cell number= ", i + 1,
              " Main diagonal = ", SA[i], ", right hand side = ", b[i],
              ", dry cell suppression = ", sc.SUPPRESS});
-        common::console::write_line(record);
-        write_listing(st, sc.LSTUNIT, record);
+        to_console_then_listing(st, record);
         if (sc.NPhase >= 2 && sc.SUPPRESS > 0 && dryflag == 0) {
             dryflag = -sc.SUPPRESS;
             const char* repeat = " Repeat solving with changed dry cell suppression !";
-            common::console::write_line(repeat);
-            write_listing(st, sc.LSTUNIT, repeat);
+            to_console_then_listing(st, repeat);
             code = -77777;
             return;
         }

@@ -430,8 +430,7 @@ void WELLTERMS(State& st, PropertyTables& pt, std::span<const double> TOP,
                 // Once per row and stress period, without a pause: the row runs with WI = 0.
                 ERRPERIOD[std::size_t(n - 1)] = st.ZEITCOM.PERIODNO;
                 const std::string record = well_index_error_record(n, w, F(n, wf.WSKIN()));
-                common::console::write_line(record);
-                write_listing(st, sc.LSTUNIT, record);
+                to_console_then_listing(st, record);
             }
             double WI = w.WI;
             if (liquid && nph == 0 && F(n, wf.WHORI()) <= 0.0 && BOT[c] != 0.0)

@@ -162,8 +162,7 @@ void read_component_block(Ipins3Pass& p, Ipins3Block b) {
             report_form_error(p, 0, row, bl.form);
             continue;
         }
-        if (b == BLK_CCW && n == 1)
-            to_console_then_listing(st, common::format_records(FMT_WATER_OVERWRITTEN, {}));
+        if (b == BLK_CCW && n == 1) to_console_then_listing(st, FMT_WATER_OVERWRITTEN, {});
         const auto slice = quantity_slice(p, target_of(p, b), n);
         if (!read_field(p, b, slice, n, bl.form, row)) continue;
         if (converted_per_second(b))

@@ -209,13 +209,6 @@ double rho_g(State& s, IpvorArrays& a, std::size_t c) {
 
 int heatcode(const IpvorArrays& a, const State& s, std::size_t c) { return a.icbund[ncell(s) + c]; }
 
-void to_both(State& s, std::string_view format, std::initializer_list<common::FVal> v) {
-    to_console_then_listing(s, common::format_records(format, v));
-}
-void listing_first(State& s, std::string_view format, std::initializer_list<common::FVal> v) {
-    to_listing_then_console(s, common::format_records(format, v));
-}
-
 // The answer letter of a question: replayed while IBATCH is not 0 (a failed
 // replay goes on at the keyboard), typed when the question is shown (the
 // first character of the line, blank for an empty line). A question that is
@@ -373,10 +366,11 @@ void ipvor_stage_a(State& s, IpvorArrays& a) {
                     have_up = true;
                 }
             }
-        to_both(s, sc.NPhase == 0   ? FMT_HYDROSTATIC_LIQUID
-                   : sc.NPhase == 1 ? FMT_HYDROSTATIC_GAS
-                                    : FMT_HYDROSTATIC_BOTH,
-                {});
+        to_console_then_listing(s,
+                                sc.NPhase == 0   ? FMT_HYDROSTATIC_LIQUID
+                                : sc.NPhase == 1 ? FMT_HYDROSTATIC_GAS
+                                                 : FMT_HYDROSTATIC_BOTH,
+                                {});
     }
     record(s, hydro, TXT_HYDROSTATIC);
 
@@ -433,11 +427,11 @@ void ipvor_stage_a(State& s, IpvorArrays& a) {
                                common::format_records(FMT_LAYER_QUESTION, {discontinuous}), TXT_LAYER);
     if (discontinuous >= 1) {
         if (layers == 'y') {
-            listing_first(s, FMT_LEAKAGE_REPLACED, {});
+            to_listing_then_console(s, FMT_LEAKAGE_REPLACED, {});
             for (std::size_t c = 0; c < n; ++c)
                 if (gap[c]) a.vcont[c] = SEPARATED;
         } else {
-            listing_first(s, FMT_LAYERS_CONNECTED, {});
+            to_listing_then_console(s, FMT_LAYERS_CONNECTED, {});
         }
         pause_unless_replaying(s);
     }
@@ -446,15 +440,13 @@ void ipvor_stage_a(State& s, IpvorArrays& a) {
                              common::format_records(FMT_LEAKAGE_QUESTION, {sc.NVCNEG, sc.NVCZERO}),
                              TXT_LEAKAGE);
     if (leak == 'n') sc.NVCZERO = 0;
-    if (sc.NVCNEG > 0) listing_first(s, FMT_NEGATIVE_LEAKAGE, {sc.NVCNEG});
+    if (sc.NVCNEG > 0) to_listing_then_console(s, FMT_NEGATIVE_LEAKAGE, {sc.NVCNEG});
     if (sc.NVCZERO > 0) {
-        listing_first(s, FMT_LEAKAGE_REPLACED, {});
+        to_listing_then_console(s, FMT_LEAKAGE_REPLACED, {});
         pause_unless_replaying(s);
     }
     // Step 18: the conductivity question.
-    const auto question = common::format_records(FMT_CONDUCTIVITY_QUESTION, {});
-    for (const auto& line : question) write_listing(s, sc.LSTUNIT, line);
-    for (const auto& line : question) console::write_line(line);
+    to_listing_then_console(s, FMT_CONDUCTIVITY_QUESTION, {});
     char basis = answer(s, 'i', true);
     if (basis == 'B') basis = 'b';
     if (basis != 'b') basis = 'i';
@@ -555,13 +547,14 @@ void ipvor_stage_b(State& s, IpvorArrays& a) {
         const std::string name = fixed_text(a.names[idx(q)], 25);
         if (q > sc.N_ncomp) {
             sd.EPS[idx(q)] = e;
-            listing_first(s, FMT_EPS_TEMPERATURE, {q, name, e});
+            to_listing_then_console(s, FMT_EPS_TEMPERATURE, {q, name, e});
         } else {
             e *= sc.CONCFACT;
             sd.EPSMIN = std::min(sd.EPSMIN, e);
             sd.EPS[idx(q)] = e;
-            listing_first(s, sd.NOUPWIND[idx(q)] == 0 ? FMT_EPS_COMPONENT : FMT_EPS_NO_UPWIND,
-                          {q, name, e, sd.MAXFRAC[idx(q) + 1]});
+            to_listing_then_console(
+                s, sd.NOUPWIND[idx(q)] == 0 ? FMT_EPS_COMPONENT : FMT_EPS_NO_UPWIND,
+                {q, name, e, sd.MAXFRAC[idx(q) + 1]});
         }
         sd.EPSTHR[static_cast<std::size_t>(q)] = 0.01 * e;
         double sum = 0.0;
@@ -577,8 +570,7 @@ void ipvor_stage_b(State& s, IpvorArrays& a) {
     }
     // Crank-Nicholson factors.
     const bool differ = sc.cno != sc.cnoad;
-    if (differ)
-        listing_first(s, FMT_CRANK_QUESTION, {sc.cno, sc.cnoad, sc.cno});
+    if (differ) to_listing_then_console(s, FMT_CRANK_QUESTION, {sc.cno, sc.cnoad, sc.cno});
     char cn = answer(s, 'n', differ);
     sc.OBSALLSTEPS = (cn == 'N' || cn == 'Y') ? 1 : 0;
     batch_record_formatted(s, FMT_CRANK_RECORD, {std::string_view(&cn, 1)});
@@ -591,8 +583,8 @@ void ipvor_stage_b(State& s, IpvorArrays& a) {
             if (std::fabs(flow - a.phitr[c]) > 0.001 * flow) ++mismatch;
         }
     if (mismatch >= 1) {
-        to_both(s, FMT_POROSITY_QUESTION, {mismatch});
-        if (sc.IDUAL > 0) to_both(s, FMT_POROSITY_IMMOBILE, {});
+        to_console_then_listing(s, FMT_POROSITY_QUESTION, {mismatch});
+        if (sc.IDUAL > 0) to_console_then_listing(s, FMT_POROSITY_IMMOBILE, {});
     }
     bool replayed = false;
     char por = answer(s, 'a', mismatch >= 1, false, replayed);
@@ -617,7 +609,8 @@ void ipvor_stage_b(State& s, IpvorArrays& a) {
                     const std::size_t c = cell_index(sc, k, i, j);
                     const double sum = a.phitr[c] + a.phiim[c];
                     if (sum > 1.0 || sum < 0.0) {
-                        to_both(s, FMT_POROSITY_FALSE, {j, i, k, a.phitr[c], a.phiim[c]});
+                        to_console_then_listing(s, FMT_POROSITY_FALSE,
+                                                {j, i, k, a.phitr[c], a.phiim[c]});
                         ++errors;
                     }
                 }
@@ -626,7 +619,7 @@ void ipvor_stage_b(State& s, IpvorArrays& a) {
             bool any = false;
             for (std::size_t c = 0; c < n && !any; ++c)
                 any = a.icbund[c] > 0 && a.transfer[at(s, q, c)] != 0.0;
-            if (!any) to_console_then_listing(s, common::format_records(FMT_NO_TRANSFER, {q}));
+            if (!any) to_console_then_listing(s, FMT_NO_TRANSFER, {q});
         }
         if (errors > 0) wait_for_line();
     }
@@ -675,9 +668,9 @@ void ipvor_stage_c(State& s, IpvorArrays& a) {
     sc.DOMLETTER = 'n';
     sc.UPWIND2PH = 0;
     if (np >= 2)
-        listing_first(s, FMT_DOMINATING_QUESTION,
-                      {plmin / PA_PER_BAR, plmax / PA_PER_BAR, pgmin / PA_PER_BAR,
-                       pgmax / PA_PER_BAR, swmin, swmax});
+        to_listing_then_console(s, FMT_DOMINATING_QUESTION,
+                                {plmin / PA_PER_BAR, plmax / PA_PER_BAR, pgmin / PA_PER_BAR,
+                                 pgmax / PA_PER_BAR, swmin, swmax});
     bool replayed = false;
     char dom = answer(s, 'n', np >= 2, false, replayed);
     if (!replayed) {
@@ -690,10 +683,11 @@ void ipvor_stage_c(State& s, IpvorArrays& a) {
     record(s, dom, TXT_DOMINATING);
     sc.DOMLETTER = lower(dom);
     if (np >= 2) {
-        to_both(s, sc.DOMLETTER == 'g'   ? FMT_GAS_DOMINATES
-                   : sc.DOMLETTER == 'l' ? FMT_WATER_DOMINATES
-                                         : FMT_NONE_DOMINATES,
-                {});
+        to_console_then_listing(s,
+                                sc.DOMLETTER == 'g'   ? FMT_GAS_DOMINATES
+                                : sc.DOMLETTER == 'l' ? FMT_WATER_DOMINATES
+                                                      : FMT_NONE_DOMINATES,
+                                {});
         if (sc.UPWIND2PH == -1) to_console_then_listing(s, common::list_directed_line({TXT_UPWIND}));
     }
     // Iteration scheme.
@@ -704,7 +698,7 @@ void ipvor_stage_c(State& s, IpvorArrays& a) {
     if (it == 'P' || it == 'N' || it == 'S' || it == 'D') sc.SUPPRESS = -1;
     it = lower(it);
     if (sc.SUPPRESS >= 0 && st.SWKRG0 < double(0.95f)) {
-        to_both(s, FMT_SUPPRESSION_WARNING, {});
+        to_console_then_listing(s, FMT_SUPPRESSION_WARNING, {});
         wait_for_line();
     }
     sc.ITERSCHEME = 1;
@@ -722,7 +716,7 @@ void ipvor_stage_c(State& s, IpvorArrays& a) {
         const std::string text = "Selected:  " + std::string(name) +
                                  (sc.SUPPRESS < 1 ? " without" : " with") +
                                  " dry/waterfilled cell suppression !";
-        to_both(s, FMT_SCHEME, {text});
+        to_console_then_listing(s, FMT_SCHEME, {text});
     }
     sc.ITERSCHEME0 = sc.ITERSCHEME;
     // Cell codes: Picard-matrix flags, temperature-only cells, initial temperature.
@@ -745,8 +739,8 @@ void ipvor_stage_c(State& s, IpvorArrays& a) {
         if (transport(s) && heat_on(s)) a.pstart[n + c] = a.conc[at(s, sc.N_comptot, c)];
     }
     sc.NTEMPONLY = temponly;
-    if (temponly > 0) to_both(s, FMT_TEMPERATURE_ONLY, {temponly});
-    if (picard > 0) to_both(s, FMT_PICARD_MATRIX, {picard});
+    if (temponly > 0) to_console_then_listing(s, FMT_TEMPERATURE_ONLY, {temponly});
+    if (picard > 0) to_console_then_listing(s, FMT_PICARD_MATRIX, {picard});
     // Two-phase consistency and capillary adjustment.
     int ca = 0, cb = 0, cc = 0, cd = 0, ce = 0, lowl = 0, lowg = 0;
     for (int k = 1; k <= sc.NLAY; ++k)
@@ -815,10 +809,11 @@ void ipvor_stage_c(State& s, IpvorArrays& a) {
                 for (auto* arr : {&a.pstart, &a.pliq1, &a.pliq4, &a.pliq2, &a.pliq3}) (*arr)[c] = a.pliq[c];
                 for (auto* arr : {&a.pgas1, &a.pgas2, &a.pgas3, &a.pgas4}) (*arr)[c] = a.pgas[c];
             }
-    if (lowl > 0) to_both(s, FMT_LIQUID_PRESSURE_LOW, {lowl});
-    if (lowg > 0) to_both(s, FMT_GAS_PRESSURE_LOW, {lowg});
+    if (lowl > 0) to_console_then_listing(s, FMT_LIQUID_PRESSURE_LOW, {lowl});
+    if (lowg > 0) to_console_then_listing(s, FMT_GAS_PRESSURE_LOW, {lowg});
     const auto index_warning = [&](int count, std::string_view first, std::string_view third) {
-        if (count > 0) to_both(s, FMT_INDEX_WARNING, {first, count, " cells !", third});
+        if (count > 0)
+            to_console_then_listing(s, FMT_INDEX_WARNING, {first, count, " cells !", third});
     };
     index_warning(cc, "WARNING: Cell index \"LIQUID\" not equal cell index \"GAS/OIL\" in ",
                   " Liquid is dominant phase, therefore set:  GAS = LIQUID !");
@@ -859,7 +854,7 @@ void ipvor_transport_checks(State& s, IpvorArrays& a) {
         "ERROR: Sum of concentrations in GAS/Oil   < 0 or > 1 in ",
         "ERROR: Sum of concentrations in SOLID  < 0 or > 1 in "};
     for (int p = 0; p < 3; ++p)
-        if (bad[p] > 0) to_both(s, FMT_SUM_ERROR, {sums[p], bad[p], " cells !"});
+        if (bad[p] > 0) to_console_then_listing(s, FMT_SUM_ERROR, {sums[p], bad[p], " cells !"});
     if (bad[0] + bad[1] + bad[2] > 0) go_on();
     // Sorption isotherms: the liquid start value at least what the sorbed one needs.
     if (a.isotherm >= 1 && a.isotherm <= 3 && sc.N_ncomp > 0) {
@@ -902,9 +897,10 @@ void ipvor_transport_checks(State& s, IpvorArrays& a) {
                 }
             }
             if (count > 0) {
-                listing_first(s, FMT_ISOTHERM,
-                              {fixed_text(a.names[idx(sorbed)], 15), fixed_text(a.names[idx(q)], 15),
-                               count, largest / sc.CONCFACT});
+                to_listing_then_console(
+                    s, FMT_ISOTHERM,
+                    {fixed_text(a.names[idx(sorbed)], 15), fixed_text(a.names[idx(q)], 15), count,
+                     largest / sc.CONCFACT});
                 if (++messages % 6 == 0 && sc.IBATCH == 0) {
                     console::write_line(common::list_directed_line({TXT_GO_ON}));
                     wait_for_line();
@@ -923,11 +919,11 @@ void ipvor_transport_checks(State& s, IpvorArrays& a) {
         } else if (q <= sc.N_ncomp && in_gas(s, q) && sc.IREALGAS != 0) {
             const auto& ix = sp.GASTABIDX[idx(q)];
             if (ix[ZG_FIRST] < 1 || ix[ZG_FIRST] >= ix[ZG_LAST]) {
-                to_both(s, FMT_NO_REAL_GAS, {q});
+                to_console_then_listing(s, FMT_NO_REAL_GAS, {q});
                 ++warnings;
             }
             if (ix[CP_FIRST] < 1 || ix[CP_FIRST] >= ix[CP_LAST]) {
-                to_both(s, FMT_NO_SPECIFIC_HEAT, {q});
+                to_console_then_listing(s, FMT_NO_SPECIFIC_HEAT, {q});
                 ++warnings;
             }
         }
@@ -970,8 +966,9 @@ void ipvor_final_arrays(State& s, IpvorArrays& a) {
                     }
                 }
                 if (count > 0) {
-                    listing_first(s, FMT_SOLUBILITY,
-                                  {fixed_text(a.names[idx(l)], 15), fixed_text(a.names[idx(q)], 15), count});
+                    to_listing_then_console(
+                        s, FMT_SOLUBILITY,
+                        {fixed_text(a.names[idx(l)], 15), fixed_text(a.names[idx(q)], 15), count});
                     pause = true;
                 }
             }
@@ -1049,11 +1046,11 @@ void ipvor_final_arrays(State& s, IpvorArrays& a) {
             last = d;
         }
         if (changed > 0) {
-            to_both(s, FMT_DOMAIN_LIMITS, {last});
+            to_console_then_listing(s, FMT_DOMAIN_LIMITS, {last});
             wait_for_line();
         }
         if (lastpos != 0 && lastneg != 0) {
-            to_both(s, FMT_MIXED_DOMAINS, {lastpos, lastneg});
+            to_console_then_listing(s, FMT_MIXED_DOMAINS, {lastpos, lastneg});
             wait_for_line();
             common::stop_run(common::EXIT_ERROR);
         }
@@ -1095,7 +1092,7 @@ void ipvor_final_arrays(State& s, IpvorArrays& a) {
             break;
         }
     sd.eps_Sw = std::min(1.0e-4, sd.PSCALE * sd.eps_P);
-    to_both(s, FMT_ACCURACY, {sd.eps_P, sd.eps_Sw});
+    to_console_then_listing(s, FMT_ACCURACY, {sd.eps_P, sd.eps_Sw});
     // Inactive transport cells.
     for (int q = 1; q <= sc.N_comptot; ++q)
         for (std::size_t c = 0; c < n; ++c) {
@@ -1144,7 +1141,7 @@ void ipvor_final_arrays(State& s, IpvorArrays& a) {
             if (ngas > 1) ++normalised;
         }
         if (normalised > 0) {
-            to_both(s, FMT_GAS_SUM, {normalised});
+            to_console_then_listing(s, FMT_GAS_SUM, {normalised});
             wait_for_line();
         }
     }

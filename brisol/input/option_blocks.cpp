@@ -318,7 +318,7 @@ void read_zones(State& state, int unit, std::span<int> zones, std::span<int> zon
             if (zones[c] > maxb) zones[c] = 0;
         wait_for_line();
     } else if (overlaps > 0) {
-        to_console_then_listing(state, common::format_records(FMT_ZONE_OVERLAP, {overlaps}));
+        to_console_then_listing(state, FMT_ZONE_OVERLAP, {overlaps});
         wait_for_line();
     }
 }

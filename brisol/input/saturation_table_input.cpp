@@ -337,13 +337,12 @@ void FELDTAB(State& state, SATTAB& tables, std::string_view fieldname, int inpun
         else if (has(lower, "genuchten") || has(lower, "mualem"))
             kind = VAN_GENUCHTEN;
         else if (!read_word(words, 3, n) || n < 1) {
-            to_console_then_listing(state, common::format_records(FMT_DATASET_EMPTY, {r.title, d}));
+            to_console_then_listing(state, FMT_DATASET_EMPTY, {r.title, d});
             continue;
         }
         ++k;
         if (k != d) {
-            to_console_then_listing(state,
-                                    common::format_records(FMT_DATASET_ORDER, {r.title, d, k}));
+            to_console_then_listing(state, FMT_DATASET_ORDER, {r.title, d, k});
             wait_for_line();
         }
         if (k > MAXDOMAINS) r.stop_after(FMT_DATASET_HIGH, {r.title, k});

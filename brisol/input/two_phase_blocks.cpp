@@ -165,7 +165,7 @@ void IPINS2PHASE(State& state, std::string_view rhoname, std::span<double> pgas,
         const int status = read_rho_line(state, unit, line, row);
         if (status == common::IO_END) break;
         if (status != common::IO_OK) {
-            to_listing_then_console(state, common::format_records(FMT_INPUT_ERROR, {name80}));
+            to_listing_then_console(state, FMT_INPUT_ERROR, {name80});
             to_listing_then_console(state, common::list_directed_line(
                                                {"Read-error in IPINS2PHASE, row l =", sc.LROW}));
             wait_for_line();
@@ -226,7 +226,7 @@ void IPINS2PHASE(State& state, std::string_view rhoname, std::span<double> pgas,
     bool any = false;
     const auto missing = [&](std::string_view format, Block b) {
         const std::string d13 = fixed_text(DESCRIPTION[b], 13);
-        to_listing_then_console(state, common::format_records(format, {name80, d13}));
+        to_listing_then_console(state, format, {name80, d13});
         any = true;
     };
     if (!present[ISW]) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <span>
 
+#include "brisol/model/listing.h"
 #include "brisol/properties/property_access.h"
 #include "brisol/properties/thermo_tables.h"
 #include "common/console.h"
@@ -101,7 +102,7 @@ double ZGTAB(const State& st, PropertyTables& pt, int c, double P, double T,
             }
             // A table without rows cannot be read: report it and use the equation.
             common::console::write_formatted(FMT_NO_ROWS, {c});
-            props::wait_for_line();
+            wait_for_line();
         }
     }
 

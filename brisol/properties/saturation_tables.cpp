@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "brisol/model/listing.h"
 #include "brisol/properties/property_access.h"
 #include "common/constants.h"
 #include "common/edit_format.h"
@@ -173,7 +174,7 @@ void RPDOMCHECK(State& st, PropertyTables& pt, std::span<int> RPDOM, std::span<c
         }
         if (both(m)) dmax = std::max(dmax, code);
     }
-    if (wrong > 0) props::to_both(st, false, common::format_records(FMT_DOMAIN_ERROR, {ndomain, wrong}));
+    if (wrong > 0) to_console_then_listing(st, FMT_DOMAIN_ERROR, {ndomain, wrong});
 
     for (int d = 1; d <= dmax; ++d) {
         const int first = t.TABFIRST[std::size_t(d - 1)];
@@ -205,8 +206,8 @@ void RPDOMCHECK(State& st, PropertyTables& pt, std::span<int> RPDOM, std::span<c
         if (pmax <= pcmin) {
             ++nwithout;
         } else if (nflat >= 1) {
-            props::to_both(st, false, common::format_records(FMT_FLAT_CURVE, {d}));
-            props::wait_for_line();
+            to_console_then_listing(st, FMT_FLAT_CURVE, {d});
+            wait_for_line();
             double p = 0.0, q = 0.0;
             for (int r = first; r <= last; ++r) {
                 if (std::abs(pc(r) - p) < 1.0E-10) pc(r) = p >= q ? p + pcmin : p - pcmin;

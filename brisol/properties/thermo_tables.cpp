@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brisol/model/listing.h"
 #include "brisol/properties/property_access.h"
 #include "brisol/properties/real_gas.h"
 #include "common/console.h"
@@ -18,8 +19,6 @@ namespace brisol {
 using common::PA_PER_BAR;
 
 namespace {
-
-using props::wait_for_line;
 
 constexpr std::string_view FMT_DIMENSION =
     "(1X,'ERROR: Dimension IZSAT1 or IZGAS1 in \"THERMO90\" too small, sat 1+2, gas 1+2 =',4I6)";
@@ -53,19 +52,6 @@ std::string columns(std::string_view line, std::size_t a, std::size_t b) {
     std::string out;
     for (std::size_t c = a; c <= b; ++c) out += column(line, c);
     return out;
-}
-
-// Writes to the console, then to the listing unit given.
-void console_then_listing(State& st, int listing_unit, const std::vector<std::string>& records) {
-    props::to_console(records);
-    if (listing_unit > 0 && st.units.is_open(listing_unit))
-        for (const auto& r : records) st.units.write_record(listing_unit, r);
-}
-
-void listing_then_console(State& st, int listing_unit, const std::vector<std::string>& records) {
-    if (listing_unit > 0 && st.units.is_open(listing_unit))
-        for (const auto& r : records) st.units.write_record(listing_unit, r);
-    props::to_console(records);
 }
 
 // The saturation pressure of component c at T (°C) from its curve, linear
@@ -199,7 +185,7 @@ void count_tables(State& st, PropertyTables& pt, std::span<const std::string> CO
             }
         }
         if (failed) {
-            console_then_listing(st, listing_unit, common::format_records(FMT_READ_COUNT, {i + 1}));
+            to_console_then_listing(st, listing_unit, FMT_READ_COUNT, {i + 1});
             wait_for_line();
             break;
         }
@@ -223,12 +209,11 @@ void count_tables(State& st, PropertyTables& pt, std::span<const std::string> CO
     st.STEUERCOM.NTHSAT = std::max(sat, 1);
     st.STEUERCOM.NTHGAS = std::max(gas, 1);
     if (st.STEUERCOM.NTHSAT > IZSAT1 || st.STEUERCOM.NTHGAS > IZGAS1) {
-        console_then_listing(st, listing_unit,
-                             common::format_records(FMT_DIMENSION, {st.STEUERCOM.NTHSAT, IZSAT1,
-                                                                    st.STEUERCOM.NTHGAS, IZGAS1}));
+        to_console_then_listing(st, listing_unit, FMT_DIMENSION,
+                                {st.STEUERCOM.NTHSAT, IZSAT1, st.STEUERCOM.NTHGAS, IZGAS1});
     }
     if (st.STEUERCOM.ICOMPBOTH > 1) {
-        console_then_listing(st, listing_unit, common::format_records(FMT_VAPORABLE, {}));
+        to_console_then_listing(st, listing_unit, FMT_VAPORABLE, {});
         wait_for_line();
         common::stop_run(common::EXIT_ERROR);
     }
@@ -283,7 +268,7 @@ bool fill_tables(State& st, PropertyTables& pt, std::span<const std::string> COM
     const int last = std::min(LREALGA, int(lines.size()));
     auto line = [&](int i) -> const std::string& { return lines[std::size_t(i - 1)]; };
     auto fail = [&](int row) {
-        console_then_listing(st, listing_unit, common::format_records(FMT_READ_FILL, {row}));
+        to_console_then_listing(st, listing_unit, FMT_READ_FILL, {row});
         wait_for_line();
         th.NSATPLACES = satplaces;
         th.NGASPLACES = gasplaces;
@@ -364,9 +349,8 @@ bool fill_tables(State& st, PropertyTables& pt, std::span<const std::string> COM
     th.NSATPLACES = satplaces;
     th.NGASPLACES = gasplaces;
     if ((satfound && satplaces != th.NSATCOUNT) || gasplaces != th.NGASCOUNT) {
-        console_then_listing(st, listing_unit,
-                             common::format_records(FMT_MISMATCH, {satplaces, th.NSATCOUNT,
-                                                                   gasplaces, th.NGASCOUNT}));
+        to_console_then_listing(st, listing_unit, FMT_MISMATCH,
+                                {satplaces, th.NSATCOUNT, gasplaces, th.NGASCOUNT});
         wait_for_line();
     }
     return true;
@@ -383,7 +367,7 @@ bool read_realgas_tables(State& st, PropertyTables& pt, int listing_unit, int un
     std::vector<common::ReadTarget> targets;
     int lineno = 0;
     auto fail = [&]() {
-        console_then_listing(st, listing_unit, common::format_records(FMT_READ_FILL, {lineno}));
+        to_console_then_listing(st, listing_unit, FMT_READ_FILL, {lineno});
         wait_for_line();
         return false;
     };
@@ -423,8 +407,7 @@ bool read_realgas_tables(State& st, PropertyTables& pt, int listing_unit, int un
             if (I < 1 || J < 1) continue;
             const int first = counter + 1;
             if (counter + I * J > ZGTABSIZE - 1) {
-                console_then_listing(st, listing_unit,
-                                     common::format_records(FMT_ZG_OVERFLOW, {counter + I * J}));
+                to_console_then_listing(st, listing_unit, FMT_ZG_OVERFLOW, {counter + I * J});
                 wait_for_line();
                 idx[ZG_FIRST] = idx[ZG_LAST] = idx[ZG_COLS] = 0;
                 continue;
@@ -461,7 +444,7 @@ void THERMTAB(State& st, PropertyTables& pt, int pass, std::span<const std::stri
     }
     if (fill_tables(st, pt, COMPNAMES, listing_unit, lines, LTHERMO, LREALGA))
         read_realgas_tables(st, pt, listing_unit, unit);
-    listing_then_console(st, listing_unit, common::format_records(FMT_SUCCESS, {LREALGA}));
+    to_listing_then_console(st, listing_unit, FMT_SUCCESS, {LREALGA});
 }
 
 void INTPOL(const State& st, PropertyTables& pt, double& R, int k, double T, double P,

@@ -44,15 +44,6 @@ constexpr std::string_view FMT_WELL_SHORT =
 constexpr std::string_view FMT_SKIN =
     "(' WARNING: Skin too negative in: no=',I4,', k,i,j = ',3I4,', proposed Skin=',1PE10.3)";
 
-void both_formatted(State& state, bool console_first, std::string_view format,
-                    std::initializer_list<common::FVal> values) {
-    const auto records = common::format_records(format, values);
-    if (console_first)
-        to_console_then_listing(state, records);
-    else
-        to_listing_then_console(state, records);
-}
-
 bool read_int(std::string_view word, int& v) {
     return common::read_list(word, {v}) == common::IO_OK;
 }
@@ -117,7 +108,7 @@ void record_reader(State& state, bool well, std::span<double> list, int reclen, 
                    std::span<int> marker) {
     const std::string t20 = fixed_text(title, TITLE_LENGTH);
     if (count < 1) {
-        both_formatted(state, true, FMT_NO_CELL_DATA, {t20, KPER});
+        to_console_then_listing(state, FMT_NO_CELL_DATA, {t20, KPER});
         wait_for_line();
         return;
     }
@@ -151,10 +142,10 @@ void record_reader(State& state, bool well, std::span<double> list, int reclen, 
         if (probe || nvals == V) ++state.STEUERCOM.LROW;
         if (!probe && !complete) {
             if (!cell_read || nvals < N - 1) {
-                both_formatted(state, false, FMT_RECORD_ERROR, {t20, sc.LROW});
+                to_listing_then_console(state, FMT_RECORD_ERROR, {t20, sc.LROW});
                 continue;  // nothing of the line is stored
             }
-            both_formatted(state, false, FMT_WELL_SHORT, {k, std::abs(i), j});
+            to_listing_then_console(state, FMT_WELL_SHORT, {k, std::abs(i), j});
             work[std::size_t(N - 1)] = MISSING;
         }
         if (!probe) check_line_values(state, unit, well, work, nvals, nvals == V);
@@ -204,8 +195,8 @@ void record_reader(State& state, bool well, std::span<double> list, int reclen, 
             const double x = std::log(re / field(N + 9));
             if (field(N + 8) - 0.5 + x <= 0) {
                 const double proposed = 1.5 - x;
-                both_formatted(state, true, FMT_SKIN,
-                               {r, std::abs(k), std::abs(i), j, proposed});
+                to_console_then_listing(state, FMT_SKIN,
+                                        {r, std::abs(k), std::abs(i), j, proposed});
                 field(N + 8) = proposed;
                 ++skin_warnings;
             }

@@ -214,8 +214,7 @@ PassUpdate history_step(State& state, EvaporationPass& pass, std::span<const dou
     const double load = e.LFILMPOT != 0.0 ? e.LFILM / e.LFILMPOT * 100.0 : 0.0;
     const double deficit = e.MREST / (e.MVERD < 1e-15 ? 1e20 : e.MVERD) * 100.0;
     const std::vector<common::FVal> values{time / common::SECONDS_PER_DAY, load, deficit};
-    for (const std::string& record : common::format_records(kPoorConvergence, values))
-        write_console_and_error_file(state.units, record);
+    write_console_and_error_file(state.units, kPoorConvergence, values);
     return PassUpdate::end_call;
 }
 

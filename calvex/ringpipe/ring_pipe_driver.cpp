@@ -104,10 +104,6 @@ int day_steps(const EWSCOMR& r, const RingPipeRun& run) {
     return steps;
 }
 
-void both(State& state, std::string_view text) {
-    write_console_and_error_file(state.units, text);
-}
-
 void end_period(State& state, RingPipeRun& run);
 
 }  // namespace
@@ -230,9 +226,9 @@ void SIMULR(State& state, int LPFAD, int LJOB, int count, std::span<const std::s
 
     run.result_name = put_extension(state.job_name, r.LJOBR, kSuffix);
     if (job.MODBUCH == 'v' && job.ANLTYP[0] == 'k') {
-        both(state, "");
-        both(state, kCoolingNotice);
-        both(state, "");
+        write_console_and_error_file(state.units, "");
+        write_console_and_error_file(state.units, kCoolingNotice);
+        write_console_and_error_file(state.units, "");
     }
 
     // The additional input file and its load profile.
@@ -457,10 +453,11 @@ void end_step(State& state, RingPipeRun& run) {
 void heat_pump_warning(State& state, RingPipeRun& run) {
     RingPipeLoop& L = run.loop;
     if (L.heat_pump_flag <= 0) return;
-    both(state, "");
-    both(state, common::format_line(kHeatPumpFormat,
-                                    {run.a.flow_temperature[index(L.KPER)], L.KPER}));
-    both(state, "");
+    write_console_and_error_file(state.units, "");
+    write_console_and_error_file(
+        state.units,
+        common::format_line(kHeatPumpFormat, {run.a.flow_temperature[index(L.KPER)], L.KPER}));
+    write_console_and_error_file(state.units, "");
     L.heat_pump_flag = 0;
     ++state.ewscomr.NWARNR;
 }
@@ -470,9 +467,11 @@ void waste_heat_warning(State& state, RingPipeRun& run) {
     const double asked = L.waste_heat_asked, given = L.waste_heat_given;
     if (asked == 0.0 || std::abs(asked - given) <= 1e-6 * std::abs(asked)) return;
     const double bound = asked > 0.0 ? state.ewscomr.TMAXR : state.ewscomr.TMINR;
-    both(state, "");
-    both(state, common::format_line(kWasteHeatCapFormat, {bound, L.KPER, 100.0 * (1.0 - given / asked)}));
-    both(state, "");
+    write_console_and_error_file(state.units, "");
+    write_console_and_error_file(
+        state.units,
+        common::format_line(kWasteHeatCapFormat, {bound, L.KPER, 100.0 * (1.0 - given / asked)}));
+    write_console_and_error_file(state.units, "");
     ++state.ewscomr.NWARNR;
 }
 

@@ -95,10 +95,9 @@ void near_field(State& state, const RingPipeJob& job, std::vector<double>& R) {
     R[at(N - 1)] = (D - dR) / 2.0 + dR / 10.0;
     double distance = rB - (dR + D) / 2.0;
     if (std::abs(distance) < 1e-5) distance = 0.0;
-    for (const std::string& line : common::format_records(
-             kGeometryFormat, {1000.0 * distance, 1000.0 * rB, 1000.0 * D / 2.0, 1000.0 * dR / 2.0,
-                               1000.0 * (rci + sc), N}))
-        write_console_and_error_file(state.units, line);
+    write_console_and_error_file(state.units, kGeometryFormat,
+                                 {1000.0 * distance, 1000.0 * rB, 1000.0 * D / 2.0,
+                                  1000.0 * dR / 2.0, 1000.0 * (rci + sc), N});
     if (distance < 0.0 || R[at(N - 1)] <= R[at(N - 2)] + sc) {
         common::console::write_line(kCheckGeometry);
         wait_for_enter();

@@ -179,8 +179,7 @@ void MATDIAR(State& state, int& central, int& ring, int& backfill) {
         } else {
             ask_values(r, M);
         }
-        for (const std::string& line : common::format_records(kFinalFormat, {}))
-            write_error_file(state.units, line);
+        write_error_file(state.units, kFinalFormat, {});
         for (const std::string& line : choice_table(r, M)) write_error_file(state.units, line);
     }
     rewrite_job_file(state, M);

@@ -110,12 +110,8 @@ struct Prep {
         r.TMINR = std::min(r.TMINR, t);
         r.TMAXR = std::max(r.TMAXR, t);
     }
-    void both(std::string_view text) { write_console_and_error_file(state.units, text); }
-    void both_records(const char* format, std::initializer_list<common::FVal> values) {
-        for (const std::string& line : common::format_records(format, values)) both(line);
-    }
     [[noreturn]] void refuse(const char* format, int ring) {
-        both_records(format, {ring});
+        write_console_and_error_file(state.units, format, {ring});
         wait_for_enter();
         common::stop_run(common::EXIT_ERROR);
     }
@@ -169,8 +165,9 @@ void Prep::radii() {
         }
     }
     if (misfits > 0) {
-        both_records(kFitFormat, {1000.0 * RA(r.NKOL, last), 1000.0 * job.DRING / 2.0,
-                                  1000.0 * job.DAEINZ / 2.0, 1000.0 * RA(r.NKOL - 1, last)});
+        write_console_and_error_file(state.units, kFitFormat,
+                                     {1000.0 * RA(r.NKOL, last), 1000.0 * job.DRING / 2.0,
+                                      1000.0 * job.DAEINZ / 2.0, 1000.0 * RA(r.NKOL - 1, last)});
         wait_for_enter();
     }
 }
@@ -187,11 +184,11 @@ void Prep::angular_shares() {
     double phiN = ground_share();
     const bool too_many = r.njrohr > 1 ? phiN < phiS / 100.0 : r.NROHR * phiS > 1.0;
     if (too_many) {
-        both_records(kAngularFormat, {r.NROHR, r.JMA, phiS, phiN});
+        write_console_and_error_file(state.units, kAngularFormat, {r.NROHR, r.JMA, phiS, phiN});
         const double x = 10.0 / phiS * (1.0 - r.NROHR * phiS) / r.NROHR + 1.0;
         r.njrohr = x >= kLeastShareFactor ? std::max(1, static_cast<int>(x)) : 1;
         phiN = ground_share();
-        both_records(kNewCellsFormat, {r.njrohr, r.NROHR * r.njrohr});
+        write_console_and_error_file(state.units, kNewCellsFormat, {r.njrohr, r.NROHR * r.njrohr});
         wait_for_enter();
         common::stop_run(common::EXIT_ERROR);
     }

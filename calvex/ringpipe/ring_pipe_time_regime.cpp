@@ -73,11 +73,6 @@ std::size_t at(int one_based) { return static_cast<std::size_t>(one_based - 1); 
 
 bool in_range(int m, int lo, int hi) { return m >= lo && m <= hi; }
 
-void both_records(State& state, const char* format, std::initializer_list<common::FVal> values) {
-    for (const std::string& line : common::format_records(format, values))
-        write_console_and_error_file(state.units, line);
-}
-
 [[noreturn]] void nstress_error() {
     console::write_line(kNstressError);
     common::stop_run(common::EXIT_ERROR);
@@ -237,7 +232,7 @@ void Regime::monthly_mode() {
             H += T1[at(m)] * kMonthHours[at(m)];
         }
     }
-    both_records(state, kHoursFormat, {H + K, H, K});
+    write_console_and_error_file(state.units, kHoursFormat, {H + K, H, K});
 
     // The calendar walk.
     const int start_month = job.IMON0 >= 1 && job.IMON0 <= 12 ? job.IMON0 : 1;
@@ -352,7 +347,7 @@ void Regime::finish() {
         before = times.values[static_cast<std::size_t>(i)];
     }
     if (not_increasing >= 1) {
-        both_records(state, kTimeVectorFormat, {not_increasing});
+        write_console_and_error_file(state.units, kTimeVectorFormat, {not_increasing});
         wait_for_enter();
     }
     for (int i = 0; i < times.count; ++i)
@@ -381,7 +376,7 @@ void ZEITREGIMER(State& state, RingPipeRun& run) {
         if (M[2] > 0 && M[4] > 0 && M[2] <= M[3]) {
             for (int m = M[2]; m <= M[3]; ++m) {
                 if (in_range(m, M[4], M[5])) {
-                    both_records(state, kOverlapFormat, {m});
+                    write_console_and_error_file(state.units, kOverlapFormat, {m});
                     ++r.NWARNR;
                     break;
                 }

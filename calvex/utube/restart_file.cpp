@@ -36,13 +36,8 @@ std::size_t cells_of(const State& state) {
     return static_cast<std::size_t>(state.ewscom.ima) * static_cast<std::size_t>(state.ewscom.kma);
 }
 
-void both(State& state, std::string_view format, std::initializer_list<common::FVal> values) {
-    for (const std::string& record : common::format_records(format, values))
-        write_console_and_error_file(state.units, record);
-}
-
 [[noreturn]] void read_failed(State& state, const std::string& name) {
-    both(state, kReadErrorFormat, {common::fixed_length(name, 80)});
+    write_console_and_error_file(state.units, kReadErrorFormat, {common::fixed_length(name, 80)});
     wait_for_enter();
     common::stop_run(common::EXIT_ERROR);
 }
@@ -111,7 +106,8 @@ void load(State& state, UTubeRun& run, UTubeArrays& a, char& letter) {
         read_failed(state, name);
     std::int32_t period = 0;
     if (!read_state(state, run, a, period) || !plausible(state, run, a)) read_failed(state, name);
-    both(state, kLoadNoticeFormat, {period, common::fixed_length(name, 80)});
+    write_console_and_error_file(state.units, kLoadNoticeFormat,
+                                 {period, common::fixed_length(name, 80)});
     ++e.NWARN;
     units.close(UNIT_RESTART_FILE);
     letter = 's';

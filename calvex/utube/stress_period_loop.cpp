@@ -41,11 +41,6 @@ constexpr std::string_view kOutputStopFormat =
 
 std::size_t at(int p) { return static_cast<std::size_t>(p - 1); }
 
-void write_both(State& state, std::string_view format, std::initializer_list<common::FVal> v) {
-    for (const std::string& r : common::format_records(format, v))
-        write_console_and_error_file(state.units, r);
-}
-
 class Loop {
   public:
     Loop(State& state, UTubeRun& run, UTubeArrays& a)
@@ -158,14 +153,16 @@ class Loop {
 
     void end_of_period() {
         if (r_.IWPWARN > 0) {
-            write_both(state_, kHeatPumpFormat, {a_.TVORLAUF[at(KPER_)], KPER_});
+            write_console_and_error_file(state_.units, kHeatPumpFormat,
+                                         {a_.TVORLAUF[at(KPER_)], KPER_});
             r_.IWPWARN = 0;
             ++e.NWARN;
         }
         if (run_.restart == 's') save_restart_file(state_, run_, a_, KPER_);
         if (e.IMEDIUM >= 0 && e.IKM3 > 0 && e.QIST > 0.0 && e.FUELLMASSE > 0.0 &&
             e.FUELLMASSE < fill_mass_in_circulation()) {
-            write_both(state_, kFillMassFormat, {e.FUELLMASSE, fill_mass_in_circulation()});
+            write_console_and_error_file(state_.units, kFillMassFormat,
+                                         {e.FUELLMASSE, fill_mass_in_circulation()});
             ++e.NWARN;
         }
         EWSAUSGABE(state_, TVOR_, TPERVOR_, a_.EWSSUMTAB, a_.JAHRMONAT, KPER_);
