@@ -13,8 +13,10 @@
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/properties/liquid_storage.h"
 #include "common/constants.h"
+#include "common/one_based.h"
 
 namespace brisol {
+using common::at;
 using common::GRAVITY;
 
 namespace {
@@ -22,12 +24,6 @@ namespace {
 constexpr double WS_TABLE = double(0.95f);
 constexpr int MAXZONES = 9;
 
-double at(std::span<const double> v, int m) {
-    return v[std::size_t(m - 1)];
-}
-int at(std::span<const int> v, int m) {
-    return v[std::size_t(m - 1)];
-}
 double clamp01(double x) {
     return std::clamp(x, 0.0, 1.0);
 }

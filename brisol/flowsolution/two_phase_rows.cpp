@@ -16,17 +16,15 @@
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/properties/saturation_tables.h"
 #include "common/constants.h"
+#include "common/one_based.h"
 #include "common/stop.h"
 
 namespace brisol {
+using common::at;
 
 namespace rowterms {
 
 namespace {
-
-double at(std::span<const double> v, int m) {
-    return v[std::size_t(m - 1)];
-}
 
 // Face block of direction dir in the column, row, layer layout of CF and GF.
 std::size_t face_block(int dir, int n) {

@@ -7,18 +7,20 @@
 #include <cmath>
 #include <string>
 
-#include "brisol/model/listing.h"
 #include "brisol/input/job_file_syntax.h"
 #include "brisol/input/word_splitters.h"
+#include "brisol/model/listing.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/list_input.h"
 #include "common/lower_case.h"
+#include "common/one_based.h"
 #include "common/paths.h"
 #include "common/stop.h"
 
 namespace brisol {
 namespace console = common::console;
+using common::at;
 
 inline constexpr int IPINS3_STEPS = 50000;     ///< scan steps: a line passed over or a whole block
 inline constexpr int NAM_LINES = 100;          ///< lines of one nam block
@@ -138,10 +140,6 @@ void report_form_error(Ipins3Pass& p, int component, int row, char letter) {
 }
 
 namespace {
-
-std::size_t at(int i) {
-    return static_cast<std::size_t>(i - 1);
-}
 
 void report_scan_error(Ipins3Pass& p, int row) {
     auto records =

@@ -7,24 +7,22 @@
 #include <algorithm>
 #include <string>
 
-#include "brisol/model/listing.h"
 #include "brisol/input/component_pass.h"
 #include "brisol/input/field_readers.h"
 #include "brisol/input/job_file_syntax.h"
+#include "brisol/model/listing.h"
 #include "common/console.h"
 #include "common/edit_format.h"
+#include "common/one_based.h"
 #include "common/stop.h"
 
 namespace brisol {
+using common::at;
 
 inline constexpr std::string_view FMT_WATER_OVERWRITTEN =
     "(1X,'WARNING: Water component 1 is overwritten from file \"name.rho\" !')";
 
 namespace {
-
-std::size_t at(int i) {
-    return static_cast<std::size_t>(i - 1);
-}
 
 /// Field title of each block (20 characters).
 std::string_view title_of(Ipins3Block b) {

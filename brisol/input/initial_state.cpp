@@ -24,6 +24,7 @@
 #include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/lower_case.h"
+#include "common/one_based.h"
 #include "common/stop.h"
 
 namespace brisol {
@@ -186,12 +187,20 @@ std::size_t layer_cells(const State& s) {
 std::size_t at(const State& s, int q, std::size_t c) {
     return static_cast<std::size_t>(q - 1) * ncell(s) + c;
 }
-int cellno(std::size_t c) { return static_cast<int>(c) + 1; }
-std::size_t idx(int i) { return static_cast<std::size_t>(i - 1); }
+using common::at;
+int cellno(std::size_t c) {
+    return static_cast<int>(c) + 1;
+}
 
-bool in_liquid(const State& s, int q) { return s.KOMPLIST.LIQLIST[idx(q)] == q; }
-bool in_gas(const State& s, int q) { return s.KOMPLIST.GASLIST[idx(q)] == q; }
-bool in_solid(const State& s, int q) { return s.KOMPLIST.SOLIDLIST[idx(q)] == q; }
+bool in_liquid(const State& s, int q) {
+    return s.KOMPLIST.LIQLIST[at(q)] == q;
+}
+bool in_gas(const State& s, int q) {
+    return s.KOMPLIST.GASLIST[at(q)] == q;
+}
+bool in_solid(const State& s, int q) {
+    return s.KOMPLIST.SOLIDLIST[at(q)] == q;
+}
 bool heat_on(const State& s) { return s.STEUERCOM.N_comptot > s.STEUERCOM.N_ncomp; }
 bool transport(const State& s) { return s.SCHALTER.TRANS == 'y'; }
 
@@ -285,15 +294,15 @@ void ipvor_stage_a(State& s, IpvorArrays& a) {
     const auto& pairlink = s.properties->THERMO90.PAIRLINK;
     for (int i = 1; i <= sc.N_ncomp; ++i) {
         if (in_gas(s, i)) {
-            const int link = pairlink[idx(i)];
+            const int link = pairlink[at(i)];
             if (sd.IDISSOLV >= 1 && link >= 1 && link <= sc.N_ncomp) {
                 sd.IDISSOLV = link;
                 sd.ICONTROL = link;
                 sd.IGASPART = i;
             }
-        } else if (sd.ICO2 >= 1 && kl.LIQLIST[idx(i)] == sd.ICO2 && sd.IDISSOLV == 0) {
-            if (kl.GASLIST[idx(sd.ICO2)] > 0) {
-                sd.IGASPART = kl.GASLIST[idx(sd.ICO2)];
+        } else if (sd.ICO2 >= 1 && kl.LIQLIST[at(i)] == sd.ICO2 && sd.IDISSOLV == 0) {
+            if (kl.GASLIST[at(sd.ICO2)] > 0) {
+                sd.IGASPART = kl.GASLIST[at(sd.ICO2)];
                 sd.ICONTROL = 0;
             }
         }
@@ -512,11 +521,11 @@ void ipvor_stage_b(State& s, IpvorArrays& a) {
     const bool trans = transport(s);
     if (trans) {
         for (int q = 1; q <= sc.N_ncomp; ++q) {
-            std::string& name = a.names[idx(q)];
+            std::string& name = a.names[at(q)];
             if (name.find_first_not_of(' ') == std::string::npos) name = "comp." + std::to_string(q);
             if (in_liquid(s, q) &&
-                (sd.DENS[idx(q) + 1] != sd.DENS[0] || sd.VISC[idx(q) + 1] != sd.VISC[0]) &&
-                sd.MAXFRAC[idx(q) + 1] <= 0.0) {
+                (sd.DENS[at(q) + 1] != sd.DENS[0] || sd.VISC[at(q) + 1] != sd.VISC[0]) &&
+                sd.MAXFRAC[at(q) + 1] <= 0.0) {
                 to_listing_then_console(s, common::list_directed_line({TXT_SATURATION_ZERO}));
                 wait_for_line();
             }
@@ -527,34 +536,34 @@ void ipvor_stage_b(State& s, IpvorArrays& a) {
     if (sc.COUPLTOL < 1.0) sd.EPSTHR[0] *= sc.COUPLTOL;
     if (sc.N_comptot > 1) console::write_formatted(FMT_CHECK_NAMES, {});
     // Suppression flags: with PHREEQC all components alike.
-    for (int q = 1; q <= sc.N_ncomp; ++q) sd.NOUPWIND[idx(q)] = sd.EPS[idx(q)] < 0.0 ? 1 : 0;
-    if (sc.N_comptot > sc.N_ncomp) sd.NOUPWIND[idx(sc.N_comptot)] = 1;
+    for (int q = 1; q <= sc.N_ncomp; ++q) sd.NOUPWIND[at(q)] = sd.EPS[at(q)] < 0.0 ? 1 : 0;
+    if (sc.N_comptot > sc.N_ncomp) sd.NOUPWIND[at(sc.N_comptot)] = 1;
     sd.ALLNOUPWIND = 1;
     if (s.SCHALTER.PHREEQCSW == 'y' && sc.N_ncomp > 0) {
         bool all = true;
-        for (int q = 1; q <= sc.N_ncomp; ++q) all = all && sd.NOUPWIND[idx(q)] == 1;
+        for (int q = 1; q <= sc.N_ncomp; ++q) all = all && sd.NOUPWIND[at(q)] == 1;
         if (!all) {
-            for (int q = 1; q <= sc.N_ncomp; ++q) sd.NOUPWIND[idx(q)] = 0;
+            for (int q = 1; q <= sc.N_ncomp; ++q) sd.NOUPWIND[at(q)] = 0;
             sd.ALLNOUPWIND = 0;
         }
     }
     // The bounds list of the transport: a quantity without suppression skips the range check.
-    for (int q = 1; q <= sc.N_comptot; ++q) s.KOMPLIST.BOUNDLIST[idx(q)] = sd.NOUPWIND[idx(q)];
+    for (int q = 1; q <= sc.N_comptot; ++q) s.KOMPLIST.BOUNDLIST[at(q)] = sd.NOUPWIND[at(q)];
     s.KOMPLIST.BOUNDSTARTSW = sd.ALLNOUPWIND;  // 0: one range pass over all components
     sd.EPSMIN = 1.0e30;
     for (int q = 1; q <= sc.N_comptot; ++q) {
-        double e = std::fabs(sd.EPS[idx(q)]);
-        const std::string name = fixed_text(a.names[idx(q)], 25);
+        double e = std::fabs(sd.EPS[at(q)]);
+        const std::string name = fixed_text(a.names[at(q)], 25);
         if (q > sc.N_ncomp) {
-            sd.EPS[idx(q)] = e;
+            sd.EPS[at(q)] = e;
             to_listing_then_console(s, FMT_EPS_TEMPERATURE, {q, name, e});
         } else {
             e *= sc.CONCFACT;
             sd.EPSMIN = std::min(sd.EPSMIN, e);
-            sd.EPS[idx(q)] = e;
-            to_listing_then_console(
-                s, sd.NOUPWIND[idx(q)] == 0 ? FMT_EPS_COMPONENT : FMT_EPS_NO_UPWIND,
-                {q, name, e, sd.MAXFRAC[idx(q) + 1]});
+            sd.EPS[at(q)] = e;
+            to_listing_then_console(s,
+                                    sd.NOUPWIND[at(q)] == 0 ? FMT_EPS_COMPONENT : FMT_EPS_NO_UPWIND,
+                                    {q, name, e, sd.MAXFRAC[at(q) + 1]});
         }
         sd.EPSTHR[static_cast<std::size_t>(q)] = 0.01 * e;
         double sum = 0.0;
@@ -565,8 +574,8 @@ void ipvor_stage_b(State& s, IpvorArrays& a) {
                 ++count;
             }
         const double mean = count > 0 ? sum / count : 0.0;
-        sd.REFCONC[idx(q)] = std::max(mean, e * 0.01 * 0.001);
-        a.refout = sd.REFCONC[idx(q)];
+        sd.REFCONC[at(q)] = std::max(mean, e * 0.01 * 0.001);
+        a.refout = sd.REFCONC[at(q)];
     }
     // Crank-Nicholson factors.
     const bool differ = sc.cno != sc.cnoad;
@@ -860,7 +869,7 @@ void ipvor_transport_checks(State& s, IpvorArrays& a) {
     if (a.isotherm >= 1 && a.isotherm <= 3 && sc.N_ncomp > 0) {
         int messages = 0;
         for (int q = 1; q <= sc.N_ncomp; ++q) {
-            const int sl = s.KOMPLIST.SOLIDLIST[idx(q)];
+            const int sl = s.KOMPLIST.SOLIDLIST[at(q)];
             if (!in_liquid(s, q) || sl >= 0) continue;
             const int sorbed = -sl;
             int count = 0;
@@ -899,7 +908,7 @@ void ipvor_transport_checks(State& s, IpvorArrays& a) {
             if (count > 0) {
                 to_listing_then_console(
                     s, FMT_ISOTHERM,
-                    {fixed_text(a.names[idx(sorbed)], 15), fixed_text(a.names[idx(q)], 15), count,
+                    {fixed_text(a.names[at(sorbed)], 15), fixed_text(a.names[at(q)], 15), count,
                      largest / sc.CONCFACT});
                 if (++messages % 6 == 0 && sc.IBATCH == 0) {
                     console::write_line(common::list_directed_line({TXT_GO_ON}));
@@ -912,12 +921,12 @@ void ipvor_transport_checks(State& s, IpvorArrays& a) {
     const auto& sp = s.properties->SPECIES;
     int warnings = 0;
     for (int q = 1; q <= sc.N_comptot; ++q) {
-        const int link = q <= MAXCOMP ? s.properties->THERMO90.PAIRLINK[idx(q)] : 0;
+        const int link = q <= MAXCOMP ? s.properties->THERMO90.PAIRLINK[at(q)] : 0;
         if (q <= sc.N_ncomp && in_liquid(s, q)) {
             if (s.STOFFDAT.IDISSOLV > 0 && link > 0)
                 (void)STOFFA(s, *s.properties, 6, s.TEMPKON.TCONST, ATMOSPHERIC_PRESSURE, link);
         } else if (q <= sc.N_ncomp && in_gas(s, q) && sc.IREALGAS != 0) {
-            const auto& ix = sp.GASTABIDX[idx(q)];
+            const auto& ix = sp.GASTABIDX[at(q)];
             if (ix[ZG_FIRST] < 1 || ix[ZG_FIRST] >= ix[ZG_LAST]) {
                 to_console_then_listing(s, FMT_NO_REAL_GAS, {q});
                 ++warnings;
@@ -948,7 +957,7 @@ void ipvor_final_arrays(State& s, IpvorArrays& a) {
         const bool phreeqc = s.SCHALTER.PHREEQCSW == 'y' || s.SCHALTER.PHREEQCSW == 'Y';
         for (int q = 1; q <= sc.N_ncomp; ++q) {
             // Solubility of a gas in its dissolved liquid component.
-            const int ll = s.KOMPLIST.LIQLIST[idx(q)];
+            const int ll = s.KOMPLIST.LIQLIST[at(q)];
             if (in_gas(s, q) && ll < 0) {
                 const int l = -ll;
                 int count = 0;
@@ -968,21 +977,21 @@ void ipvor_final_arrays(State& s, IpvorArrays& a) {
                 if (count > 0) {
                     to_listing_then_console(
                         s, FMT_SOLUBILITY,
-                        {fixed_text(a.names[idx(l)], 15), fixed_text(a.names[idx(q)], 15), count});
+                        {fixed_text(a.names[at(l)], 15), fixed_text(a.names[at(q)], 15), count});
                     pause = true;
                 }
             }
             // The component among the PHREEQC species.
             if (phreeqc && (in_liquid(s, q) || in_gas(s, q))) {
-                std::string name = fixed_text(a.names[idx(q)], 10);
+                std::string name = fixed_text(a.names[at(q)], 10);
                 common::LOWERN(name, 10);
                 bool found = false;
                 for (int i = 1; i <= sp.NSPECIES && !found; ++i) {
-                    std::string species = fixed_text(a.spezi[idx(i)], 10);
+                    std::string species = fixed_text(a.spezi[at(i)], 10);
                     common::LOWERN(species, 10);
                     if (species != name) continue;
-                    const std::size_t tail = idx(sp.NSPECIES + q);
-                    a.molmasse[tail] = a.molmasse[idx(i)] * 0.001;
+                    const std::size_t tail = at(sp.NSPECIES + q);
+                    a.molmasse[tail] = a.molmasse[at(i)] * 0.001;
                     a.spezi[tail] = species.substr(0, species.find_last_not_of(' ') + 1);
                     found = true;
                 }
@@ -1035,12 +1044,12 @@ void ipvor_final_arrays(State& s, IpvorArrays& a) {
             if (dn < 0) lastneg = dn;
             const int d = std::abs(dn);
             if (d < 1 || d > MAXDOMAINS) continue;
-            if (st.SWGAS[idx(d)] >= 1.0) {
-                st.SWGAS[idx(d)] = 1.0 - st.SATMARGIN;
+            if (st.SWGAS[at(d)] >= 1.0) {
+                st.SWGAS[at(d)] = 1.0 - st.SATMARGIN;
                 ++changed;
             }
-            if (st.SWRES[idx(d)] <= 0.0) {
-                st.SWRES[idx(d)] = st.SATMARGIN;
+            if (st.SWRES[at(d)] <= 0.0) {
+                st.SWRES[at(d)] = st.SATMARGIN;
                 ++changed;
             }
             last = d;

@@ -6,21 +6,23 @@
 #include <algorithm>
 #include <string>
 
-#include "brisol/model/listing.h"
 #include "brisol/input/component_data_reader.h"
 #include "brisol/input/component_pass.h"
 #include "brisol/input/field_readers.h"
 #include "brisol/input/job_file_syntax.h"
 #include "brisol/input/word_splitters.h"
+#include "brisol/model/listing.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/list_input.h"
 #include "common/lower_case.h"
+#include "common/one_based.h"
 #include "common/paths.h"
 #include "common/stop.h"
 
 namespace brisol {
 namespace console = common::console;
+using common::at;
 
 inline constexpr int IPINS3_0_STEPS = 50000;
 inline constexpr std::size_t PHREEQC_NAME = 100;  ///< length of a PHREEQC name entry
@@ -40,10 +42,6 @@ inline constexpr std::string_view FMT_INDEX_NOT_FOUND =
     "(1X,'ERROR: PHREEQC-cell-index not found in file \"name.rho\" !')";
 
 namespace {
-
-std::size_t at(int i) {
-    return static_cast<std::size_t>(i - 1);
-}
 
 // The names sub-block: NPHREEQ names, one list-directed item each, closed by
 // "ende" or "ENDE". A failing read or a missing closing word is reported with

@@ -12,11 +12,13 @@
 #include "brisol/properties/liquid_properties.h"
 #include "common/constants.h"
 #include "common/edit_format.h"
+#include "common/one_based.h"
 #include "common/paths.h"
 #include "common/stop.h"
 #include "common/utility_routines.h"
 
 namespace brisol {
+using common::at;
 using common::ATMOSPHERIC_PRESSURE;
 using common::GRAVITY;
 using common::PA_PER_BAR;
@@ -66,8 +68,6 @@ struct Grid {
     int nrow, ncol, nlay;
     int cell(int k, int i, int j) const { return ((k - 1) * nrow + (i - 1)) * ncol + j; }
 };
-
-double at(std::span<const double> a, int m) { return a[std::size_t(m - 1)]; }
 
 // Value of a list entry: field f (1-based) of entry e (0-based) of `stride` values.
 double field(std::span<const double> list, int stride, int e, int f) {

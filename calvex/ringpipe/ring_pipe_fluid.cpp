@@ -11,13 +11,14 @@
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/jobinput/job_error_file.h"
 #include "common/constants.h"
+#include "common/one_based.h"
 
 namespace calvex::ringpipe {
+using common::at;
+
 namespace {
 
 constexpr std::string_view kStoffeRange = " FEHLER in STOFFE, T < -200 oder unendlich  !";
-
-std::size_t at(int i) { return static_cast<std::size_t>(i - 1); }
 
 struct Props {
     double rho, mu, cp, lambda;

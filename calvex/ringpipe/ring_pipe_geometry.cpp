@@ -14,9 +14,11 @@
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/lower_case.h"
+#include "common/one_based.h"
 #include "common/stop.h"
 
 namespace calvex::ringpipe {
+using common::at;
 
 namespace {
 
@@ -31,8 +33,6 @@ constexpr double kCopC1 = double(7.935f);
 constexpr double kCopC2 = double(-0.0845f);
 constexpr int kFlagInactive = -8888;
 constexpr std::array<int, 3> kDefaultMaterials = {2, 2, 9};
-
-std::size_t at(int one_based) { return static_cast<std::size_t>(one_based - 1); }
 
 bool flag_set(const RingPipeRun& run, int flag) { return run.keywords[at(flag)] == flag; }
 

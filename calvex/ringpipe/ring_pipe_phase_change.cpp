@@ -7,11 +7,13 @@
 
 #include "calvex/ringpipe/ring_pipe_link_index.h"
 #include "common/constants.h"
+#include "common/one_based.h"
 
 namespace calvex::ringpipe {
+using common::at;
+
 namespace {
 
-std::size_t at(int i) { return static_cast<std::size_t>(i - 1); }
 bool ground_cell(int flag) { return flag > 0 || flag == -999 || flag == -1000; }
 
 constexpr double kFreezeShare = double(0.1861111f);  // latent heat per m3 of pore water, 3.6e9 J per 670 MJ

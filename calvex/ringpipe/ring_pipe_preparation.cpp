@@ -14,10 +14,12 @@
 #include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/lower_case.h"
+#include "common/one_based.h"
 #include "common/paths.h"
 #include "common/stop.h"
 
 namespace calvex::ringpipe {
+using common::at;
 
 namespace {
 
@@ -83,8 +85,6 @@ constexpr const char* kHeader1 =
     "Stressperiode')";
 constexpr const char* kHeader2 = "('  Zeit/z',6X,1000(1PD12.5,2X))";
 constexpr const char* kHeader3 = "('  T-E/°C',6X,1000(1PD12.5,2X))";
-
-std::size_t at(int one_based) { return static_cast<std::size_t>(one_based - 1); }
 
 bool flag_set(const RingPipeRun& run, int flag) { return run.keywords[at(flag)] == flag; }
 

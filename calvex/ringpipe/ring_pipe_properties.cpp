@@ -14,10 +14,12 @@
 #include "common/console.h"
 #include "common/constants.h"
 #include "common/list_input.h"
+#include "common/one_based.h"
 #include "common/paths.h"
 #include "common/stop.h"
 
 namespace calvex::ringpipe {
+using common::at;
 
 namespace console = common::console;
 
@@ -43,8 +45,6 @@ constexpr int kMaterialLines = 100;
 constexpr int kLiquidColumns = 5;
 constexpr double kViscosityFactor = double(0.001f);
 constexpr double kKelvin = double(273.16f);
-
-std::size_t at(int one_based) { return static_cast<std::size_t>(one_based - 1); }
 
 [[noreturn]] void refuse(std::string_view reason, int line) {
     console::write_formatted(kReadErrorFormat, {kDataFile, line, reason});

@@ -13,9 +13,11 @@
 #include "calvex/ringpipe/ring_pipe_tables.h"
 #include "calvex/utube/plant_curves.h"
 #include "common/constants.h"
+#include "common/one_based.h"
 #include "common/stop.h"
 
 namespace calvex::ringpipe {
+using common::at;
 using common::JOULE_PER_MWH;
 using common::SECONDS_PER_DAY;
 using common::SECONDS_PER_HOUR;
@@ -23,8 +25,6 @@ using common::SECONDS_PER_HOUR;
 namespace {
 
 constexpr std::string_view kDatFormat = "(1P,E12.5,2X,5(1P,E11.4,2X))";
-
-std::size_t at(int p) { return static_cast<std::size_t>(p - 1); }
 
 }  // namespace
 

@@ -15,9 +15,11 @@
 #include "common/console.h"
 #include "common/constants.h"
 #include "common/edit_format.h"
+#include "common/one_based.h"
 #include "common/stop.h"
 
 namespace calvex::ringpipe {
+using common::at;
 
 namespace {
 
@@ -68,8 +70,6 @@ constexpr const char* kPeriodEndFormat =
 constexpr std::string_view kPressureRefused =
     " ERROR in ZEITREGIME: ITSY = 0 (Systemdruck) ist bei Ringrohr/Wasserzirkulation nicht "
     "möglich, ITSY = 1 setzen !";
-
-std::size_t at(int one_based) { return static_cast<std::size_t>(one_based - 1); }
 
 bool in_range(int m, int lo, int hi) { return m >= lo && m <= hi; }
 

@@ -14,12 +14,13 @@
 #include "calvex/ringpipe/ring_pipe_solver.h"
 #include "common/console.h"
 #include "common/edit_format.h"
+#include "common/one_based.h"
 #include "common/stop.h"
 
 namespace calvex::ringpipe {
-namespace {
+using common::at;
 
-std::size_t at(int i) { return static_cast<std::size_t>(i - 1); }
+namespace {
 
 constexpr double k01 = double(0.1f), k0999 = double(0.999f), k001 = double(0.01f);
 

@@ -11,8 +11,10 @@
 #include "calvex/utube/probe_coupling_file.h"
 #include "common/console.h"
 #include "common/constants.h"
+#include "common/one_based.h"
 
 namespace calvex {
+using common::at;
 using common::JOULE_PER_MWH;
 using common::PA_PER_BAR;
 using common::SECONDS_PER_HOUR;
@@ -23,8 +25,6 @@ constexpr std::string_view kNoUpperBoundary =
     " ERROR: in OUTPUT1, keine obere Randtemperatur bei Ammoniak-Injektion gegeben !";
 constexpr std::string_view kDatFormat = "(1P,E12.5,2X,5(1P,E11.4,2X))";
 constexpr double kCopOffset = 1.0;
-
-std::size_t at(int p) { return static_cast<std::size_t>(p - 1); }
 
 class Results {
   public:

@@ -20,9 +20,11 @@
 #include "calvex/utube/utube_arrays.h"
 #include "common/console.h"
 #include "common/edit_format.h"
+#include "common/one_based.h"
 #include "common/paths.h"
 
 namespace calvex {
+using common::at;
 
 namespace {
 
@@ -38,8 +40,6 @@ constexpr std::string_view kFillMassFormat =
     "'          so dass lediglich in der Simulation kein Sumpf entstehen kann !',/)";
 constexpr std::string_view kOutputStopFormat =
     "(1X,'Ausgabe nach Stressperiode ',I3,'  Zeit= ',1P,E10.3,' Tagen ')";
-
-std::size_t at(int p) { return static_cast<std::size_t>(p - 1); }
 
 class Loop {
   public:

@@ -13,9 +13,11 @@
 #include "common/console.h"
 #include "common/constants.h"
 #include "common/edit_format.h"
+#include "common/one_based.h"
 #include "common/stop.h"
 
 namespace calvex {
+using common::at;
 using common::SECONDS_PER_DAY;
 
 namespace {
@@ -72,10 +74,6 @@ constexpr std::string_view kTimeVectorFormat =
 
 bool in_range(int m, int lo, int hi) {
     return m >= lo && m <= hi;
-}
-
-std::size_t at(int one_based) {
-    return static_cast<std::size_t>(one_based - 1);
 }
 
 // Writes an empty line and the record on the console and in the error file.
