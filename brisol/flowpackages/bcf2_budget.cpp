@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "brisol/model/budget_zones.h"
+#include "brisol/model/fraction.h"
 #include "brisol/properties/cell_helpers.h"
 #include "brisol/properties/gas_properties.h"
 #include "brisol/properties/liquid_properties.h"
@@ -23,10 +24,6 @@ namespace {
 
 constexpr double WS_TABLE = double(0.95f);
 constexpr int MAXZONES = 9;
-
-double clamp01(double x) {
-    return std::clamp(x, 0.0, 1.0);
-}
 
 // Mass (kg) taken into storage by cell m over the step: what its rows solve.
 double stored_mass(State& st, PropertyTables& pt, char phase, BCF2BudgetArrays& a, int m) {

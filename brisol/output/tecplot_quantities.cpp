@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "brisol/model/fraction.h"
 #include "common/constants.h"
 
 namespace brisol {
@@ -15,8 +16,6 @@ using common::ATMOSPHERIC_PRESSURE;
 using common::PA_PER_BAR;
 
 namespace {
-
-double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 
 // Wy, Wx, Wz of cell m (1-based) into blocks b, b+1, b+2.
 void velocities(const TecplotFields& f, std::span<const double> qr, std::span<const double> qc,

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "brisol/model/fraction.h"
 #include "brisol/properties/gas_properties.h"
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/properties/property_access.h"
@@ -18,8 +19,6 @@ namespace brisol {
 namespace {
 
 using props::slice_value;
-
-double clamp01(double x) { return std::min(std::max(x, 0.0), 1.0); }
 
 // Salting-out quantity of a cell: the concentrations of the other liquid
 // components, or, when the job has none, one derived from the base density.

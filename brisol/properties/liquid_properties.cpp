@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brisol/model/fraction.h"
 #include "brisol/properties/property_access.h"
 #include "brisol/properties/thermo_tables.h"
 #include "common/stop.h"
@@ -83,8 +84,6 @@ LiquidSums liquid_sums(const State& st, PropertyTables& pt, Conc conc, double T,
     }
     return s;
 }
-
-double clamp01(double x) { return std::min(std::max(x, 0.0), 1.0); }
 
 // Inverse density of a mixture with a vaporable component: 1/rho is the sum
 // of w/rho over its parts, each mass fraction counted once: the vaporable
