@@ -4,14 +4,14 @@
 // the initial PHREEQC equilibration, the observation and result files, the
 // counters with which the time-step driver starts, and the ground-heat and
 // interruption questions. Every answer is recorded in or replayed from batch.con.
+#include "brisol/control/closing_start_up.h"
+
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "brisol/control/closing_start_up.h"
 #include "brisol/flowsolution/face_sections.h"
 #include "brisol/flowsolution/saturation_suppression.h"
 #include "brisol/flowsolution/unknown_numbering.h"
@@ -23,15 +23,17 @@
 #include "brisol/model/property_records.h"
 #include "brisol/properties/saturation_tables.h"
 #include "brisol/transport/phreeqc_coupling.h"
-#include "brisol/transport/storage_coefficient.h"
 #include "brisol/transport/phreeqc_template.h"
+#include "brisol/transport/storage_coefficient.h"
 #include "common/clock.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/list_input.h"
+#include "common/lower_case.h"
 #include "common/stop.h"
 
 namespace brisol {
+using common::lower_letter;
 
 namespace console = common::console;
 
@@ -100,8 +102,6 @@ constexpr std::string_view FMT_EWS_PROMPT =
     "('  Interrupt computation after each temperature- under/overflow/courant-overflow (y,N) ')";
 constexpr std::string_view FMT_EWS_REPLAY =
     "(/,' EWS-interruption if under/overflow of temperature = ',A1)";
-
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 // One replayed letter (BATCHREAD type 3); false when the replay failed.
 bool replay_letter(State& s, char& letter) {
@@ -641,7 +641,7 @@ void ground_heat(State& s) {
             std::string answer;
             const std::string t = console::read_answer();
             common::read_answer_list(t, {common::ReadTarget(answer, 1)});
-            const char c = answer.empty() ? ' ' : lower(answer[0]);
+            const char c = answer.empty() ? ' ' : lower_letter(answer[0]);
             g = c == 'y' ? 'y' : 'n';
             write_listing(s, sc.LSTUNIT, common::list_directed_line({std::string(1, g)}));
         }
@@ -661,7 +661,7 @@ void ews_interruption(State& s) {
     }
     if (z.NPROBE > 0 && z.EWSBREAK <= 0) {
         console::write_formatted(FMT_EWS_PROMPT, {});
-        letter = lower(typed_letter());
+        letter = lower_letter(typed_letter());
         if (letter == 'y') {
             z.EWSBREAK = -1;
         } else {

@@ -44,6 +44,8 @@
 #include "common/stop.h"
 
 namespace brisol {
+using common::lower_letter;
+
 namespace {
 
 namespace console = common::console;
@@ -82,8 +84,6 @@ std::size_t cells(const State& st) { return std::size_t(st.STEUERCOM.NCELL); }
 std::span<double> slice(std::vector<double>& v, std::size_t n, std::size_t b) {
     return std::span<double>(v).subspan(b * n, n);
 }
-
-char lower_letter(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 // One character typed at the keyboard (A1), lower-cased; blank at end of input.
 char typed_letter() {

@@ -279,8 +279,7 @@ int next_nam_line(Ipins3Pass& p, std::string& line, int& row, char& first) {
         if (status != common::IO_OK) return status;
         const std::size_t pos = line.find_first_not_of(" \t");
         if (pos == std::string::npos) continue;
-        first = line[pos];
-        if (first >= 'A' && first <= 'Z') first = static_cast<char>(first - 'A' + 'a');
+        first = common::lower_letter(line[pos]);
         return common::IO_OK;
     }
 }

@@ -31,6 +31,7 @@ namespace brisol {
 namespace console = common::console;
 using common::ATMOSPHERIC_PRESSURE;
 using common::GRAVITY;
+using common::lower_letter;
 using common::PA_PER_BAR;
 
 // ---- stage A ---------------------------------------------------------------------
@@ -248,8 +249,6 @@ void record(State& s, char letter, std::string_view text) {
     batch_record(s, {std::string_view(&letter, 1), text});
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // A y/n question repeated until the lower-cased letter is y or n (each
 // repetition reads a record while replaying); preset "n".
 char yes_no(State& s, bool shown, const std::vector<std::string>& question, std::string_view text) {
@@ -257,7 +256,7 @@ char yes_no(State& s, bool shown, const std::vector<std::string>& question, std:
     for (;;) {
         if (shown) to_listing_then_console(s, question);
         bool replayed = false;
-        letter = lower(answer(s, letter, shown, true, replayed));
+        letter = lower_letter(answer(s, letter, shown, true, replayed));
         write_listing(s, s.STEUERCOM.LSTUNIT, common::list_directed_line({std::string_view(&letter, 1)}));
         if (letter == 'y' || letter == 'n') break;
         if (!replayed) console::ask_again();
@@ -343,7 +342,7 @@ void ipvor_stage_a(State& s, IpvorArrays& a) {
 
     // Steps 8 to 10: the hydrostatic question and the static columns.
     console::write_formatted(FMT_HYDROSTATIC_QUESTION, {});
-    char hydro = lower(answer(s, 'n', true));
+    char hydro = lower_letter(answer(s, 'n', true));
     if (hydro != 'y') hydro = 'n';
     if (hydro == 'y') {
         for (int i = 1; i <= sc.NROW; ++i)
@@ -583,7 +582,7 @@ void ipvor_stage_b(State& s, IpvorArrays& a) {
     char cn = answer(s, 'n', differ);
     sc.OBSALLSTEPS = (cn == 'N' || cn == 'Y') ? 1 : 0;
     batch_record_formatted(s, FMT_CRANK_RECORD, {std::string_view(&cn, 1)});
-    if (lower(cn) != 'n') sc.cnoad = sc.cno;
+    if (lower_letter(cn) != 'n') sc.cnoad = sc.cno;
     // Porosity comparison.
     int mismatch = 0;
     if (trans)
@@ -598,7 +597,7 @@ void ipvor_stage_b(State& s, IpvorArrays& a) {
     bool replayed = false;
     char por = answer(s, 'a', mismatch >= 1, false, replayed);
     if (!replayed) {
-        por = lower(por);
+        por = lower_letter(por);
         if (por != 'f' && por != 't') por = 'a';
     }
     batch_record_formatted(s, FMT_POROSITY_RECORD, {std::string_view(&por, 1)});
@@ -690,7 +689,7 @@ void ipvor_stage_c(State& s, IpvorArrays& a) {
     }
     if (dom == 'L' || dom == 'G' || dom == 'N') sc.UPWIND2PH = -1;
     record(s, dom, TXT_DOMINATING);
-    sc.DOMLETTER = lower(dom);
+    sc.DOMLETTER = lower_letter(dom);
     if (np >= 2) {
         to_console_then_listing(s,
                                 sc.DOMLETTER == 'g'   ? FMT_GAS_DOMINATES
@@ -705,7 +704,7 @@ void ipvor_stage_c(State& s, IpvorArrays& a) {
     if (it == ' ') it = 'P';
     record(s, it, TXT_ITERATION);
     if (it == 'P' || it == 'N' || it == 'S' || it == 'D') sc.SUPPRESS = -1;
-    it = lower(it);
+    it = lower_letter(it);
     if (sc.SUPPRESS >= 0 && st.SWKRG0 < double(0.95f)) {
         to_console_then_listing(s, FMT_SUPPRESSION_WARNING, {});
         wait_for_line();

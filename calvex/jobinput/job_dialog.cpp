@@ -22,6 +22,7 @@
 #include "common/stop.h"
 
 namespace calvex {
+using common::lower_letter;
 
 namespace console = common::console;
 using namespace dialog_texts;
@@ -171,12 +172,6 @@ constexpr double kFrozenConductivityFactor = double(1.3f);
 
 bool is_blank(std::string_view text) {
     return common::trim(text).empty();
-}
-
-std::string lower_letter(char c) {
-    std::string s(1, c);
-    common::LOWER1(s);
-    return s;
 }
 
 // A word that reads `fallback` when it is blank (or, with `zero_too`, "0").
@@ -338,7 +333,7 @@ void Dialog::period_mode() {
     } else if (mode != 'v') {
         mode = 'm';
         console::write_line(kLoadCurvePrompt);
-        if (lower_letter(read_letter())[0] == 'k') {
+        if (lower_letter(read_letter()) == 'k') {
             for (;;) {
                 console::write_line(kHoursPerDayPrompt);
                 if (read_free({e.BETRSTD}) == common::IO_OK) break;
@@ -406,7 +401,7 @@ void Dialog::circulation_question() {
         if (!water() && plant == 'k') {
             console::write_line();
             console::write_line(kCondensationPrompt);
-            if (lower_letter(read_letter())[0] == 'd') {
+            if (lower_letter(read_letter()) == 'd') {
                 circulation = 'd';
             } else {
                 ask = true;
@@ -503,7 +498,7 @@ void Dialog::start_date() {
 void Dialog::control_target() {
     if (water()) return;
     console::write_line(kControlPrompt);
-    antsteu = lower_letter(read_letter())[0] == 'l' ? 'l' : 't';
+    antsteu = lower_letter(read_letter()) == 'l' ? 'l' : 't';
     if (antsteu == 'l') e.IANTSTEU = 1;
 }
 
@@ -688,7 +683,7 @@ void Dialog::water_pipes() {
 void Dialog::grid() {
     console::write_line();
     write_lines(kGridPrompt);
-    switch (lower_letter(read_letter())[0]) {
+    switch (lower_letter(read_letter())) {
         case 'g':
             e.ima = 21;
             e.kmab = 30;
