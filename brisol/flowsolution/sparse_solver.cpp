@@ -23,6 +23,7 @@
 #include "brisol/model/listing.h"
 #include "common/console.h"
 #include "common/edit_format.h"
+#include "common/row_indexed_sparse.h"
 #include "common/stop.h"
 #include "common/utility_routines.h"
 
@@ -43,18 +44,12 @@ void check_start_pointer(std::span<const int> IA, int n, const char* routine) {
 
 inline void product(std::span<const double> SA, std::span<const int> IA, std::span<const double> x,
                     std::span<double> b, int n) {
-    for (int i = 0; i < n; ++i) {
-        double s = SA[i] * x[i];
-        for (int k = IA[i]; k < IA[i + 1]; ++k) s += SA[k - 1] * x[IA[k - 1] - 1];
-        b[i] = s;
-    }
+    common::row_indexed_product(SA, IA, x, b, n);
 }
 
 inline void transposed_product(std::span<const double> SA, std::span<const int> IA,
                                std::span<const double> x, std::span<double> b, int n) {
-    for (int i = 0; i < n; ++i) b[i] = SA[i] * x[i];
-    for (int i = 0; i < n; ++i)
-        for (int k = IA[i]; k < IA[i + 1]; ++k) b[IA[k - 1] - 1] += SA[k - 1] * x[i];
+    common::row_indexed_transposed_product(SA, IA, x, b, n);
 }
 
 inline double dot(std::span<const double> a, std::span<const double> b, int n) {
