@@ -19,6 +19,14 @@ inline constexpr double ATMOSPHERIC_PRESSURE = 1.0E5;
 /// Pascal per bar.
 inline constexpr double PA_PER_BAR = 1.0E5;
 
+/// 0 °C in kelvin as the programs take it: 273.16, and the same held in single
+/// precision where a routine's constant was a REAL.
+inline constexpr double KELVIN_OFFSET = 273.16;
+inline constexpr double KELVIN_OFFSET_SINGLE = double(273.16f);
+
+/// The absolute zero (°C), below which no temperature is admitted.
+inline constexpr double ABSOLUTE_ZERO_CELSIUS = -273.15;
+
 /// Seconds per hour and per day.
 inline constexpr double SECONDS_PER_HOUR = 3600.0;
 inline constexpr double SECONDS_PER_DAY = 86400.0;

@@ -12,6 +12,7 @@
 #include "brisol/model/fraction.h"
 #include "brisol/properties/property_access.h"
 #include "brisol/properties/thermo_tables.h"
+#include "common/constants.h"
 #include "common/stop.h"
 
 namespace brisol {
@@ -27,7 +28,6 @@ using props::slice_value;
 constexpr double MW = double(18.01528f);
 constexpr double MCO2 = double(44.0095f);
 constexpr double MDIFF = double(25.99422f);
-constexpr double KELVIN = double(273.16f);
 
 double clamp_temperature(double T) { return std::min(std::max(T, -20.0), 500.0); }
 
@@ -108,7 +108,7 @@ double pressure_factor_density(const State& st, double P) {
 }  // namespace
 
 double rho_co2_water(double w, double T, double P, double rho0) {
-    const double TK = std::min(std::max(T + KELVIN, -20.0), 500.0);
+    const double TK = std::min(std::max(T + common::KELVIN_OFFSET_SINGLE, -20.0), 500.0);
     const double PM = std::max(P / 1.0E6, 0.01);
     const double x = MW * w / (MCO2 - MDIFF * w);
     const double TK2 = TK * TK;

@@ -16,6 +16,7 @@
 #include "common/stop.h"
 
 namespace brisol {
+using common::KELVIN_OFFSET;
 using common::PA_PER_BAR;
 
 namespace {
@@ -96,7 +97,7 @@ double missing_value(const State& st, int k, double r, double T, double P, int c
     case 6:
         return c == sd.IGASPART ? sd.DENS[std::size_t(ivapliq)] : sd.DENS[0];
     case 7:
-        return P * sd.DENS[std::size_t(cc)] / 1.0E5 * 273.16 / (T + 273.16);
+        return P * sd.DENS[std::size_t(cc)] / 1.0E5 * 273.16 / (T + KELVIN_OFFSET);
     default:
         return r;
     }
@@ -516,8 +517,9 @@ void INTPOL(const State& st, PropertyTables& pt, double& R, int k, double T, dou
             const double Tc = std::clamp(T, std::min(t1, t2), std::max(t1, t2));
             if (Pc != P || Tc != T) {
                 const auto& gas = pt.SPECIES.GASDATA[std::size_t(std::clamp(c, 0, NGASSLOTS))];
-                r = r * (P / Pc) * ((Tc + 273.16) / (T + 273.16)) *
-                    ZGTAB(st, pt, c, Pc, Tc + 273.16, gas) / ZGTAB(st, pt, c, P, T + 273.16, gas);
+                r = r * (P / Pc) * ((Tc + KELVIN_OFFSET) / (T + KELVIN_OFFSET)) *
+                    ZGTAB(st, pt, c, Pc, Tc + KELVIN_OFFSET, gas) /
+                    ZGTAB(st, pt, c, P, T + KELVIN_OFFSET, gas);
             }
         }
     }
@@ -528,11 +530,11 @@ void INTPOL(const State& st, PropertyTables& pt, double& R, int k, double T, dou
 double TSAT(const State& st, const PropertyTables& pt, int c, double P) {
     (void)st;
     P = std::max(P, 1000.0);
-    if (c < 1 || c > MAXCOMP) return -273.16;
+    if (c < 1 || c > MAXCOMP) return -KELVIN_OFFSET;
     const THERMO90& th = pt.THERMO90;
     const int n = th.SATN[std::size_t(c - 1)];
     const int first = th.SATFIRST[std::size_t(c - 1)];
-    if (n < 1 || first < 1) return -273.16;  // no curve: the component does not condense
+    if (n < 1 || first < 1) return -KELVIN_OFFSET;  // no curve: the component does not condense
     const double* t = th.SATTHERM.data() + (first - 1);
     const double* p = t + n;
     for (int k = 0; k + 1 < n; ++k) {

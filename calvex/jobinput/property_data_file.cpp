@@ -588,7 +588,8 @@ int LESSIED(std::span<double> block, std::string_view title, int& i,
                                mode == -1 ? reduced_line_columns : any_number);
     if (mode == -1) {
         for (int r = 1; r <= rows; ++r) {
-            element(block, rows, r, 1) = element(block, rows, r, 1) * Tc - KELVIN_OFFSET;
+            element(block, rows, r, 1) =
+                element(block, rows, r, 1) * Tc - common::KELVIN_OFFSET_SINGLE;
             element(block, rows, r, 2) = element(block, rows, r, 2) * pc * PA_PER_BAR;
         }
         scale_column(block, rows, 7, 1000.0);
@@ -596,7 +597,8 @@ int LESSIED(std::span<double> block, std::string_view title, int& i,
         for (int c = 1; c <= C; ++c)
             element(block, rows, 1, c) = element(block, rows, 1, c) * pc * PA_PER_BAR;
         for (int r = 1; r <= rows; ++r)
-            element(block, rows, r, 1) = element(block, rows, r, 1) * Tc - KELVIN_OFFSET;
+            element(block, rows, r, 1) =
+                element(block, rows, r, 1) * Tc - common::KELVIN_OFFSET_SINGLE;
     }
     return rows;
 }

@@ -52,7 +52,7 @@ bool boiling_superheat(State& state, double T0, double p, std::span<const double
                               ? kDeparture * std::sqrt(2.0 * sigma / (GRAVITY * (rho_l - rho_v)))
                               : 0.0;
         if (db <= 0.0 || rho_v <= 0.0) return false;
-        const double TK = T + KELVIN_OFFSET;
+        const double TK = T + common::KELVIN_OFFSET_SINGLE;
         const double x = 8.0 * sigma * TK * TK / (rho_v * r * db);
         if (std::abs(dTb - x) <= 0.01 * dTb) {
             dTb = x;

@@ -20,6 +20,7 @@
 
 namespace calvex::ringpipe {
 using common::at;
+using common::KELVIN_OFFSET_SINGLE;
 
 namespace console = common::console;
 
@@ -44,7 +45,6 @@ constexpr std::string_view kIntpolError = "ERROR in INTPOL, p1>p2 oder T1>T2 !";
 constexpr int kMaterialLines = 100;
 constexpr int kLiquidColumns = 5;
 constexpr double kViscosityFactor = double(0.001f);
-constexpr double kKelvin = double(273.16f);
 
 [[noreturn]] void refuse(std::string_view reason, int line) {
     console::write_formatted(kReadErrorFormat, {kDataFile, line, reason});
@@ -290,8 +290,10 @@ void INTPOLR(int kind, double& result, double T, double p, std::span<const doubl
     if (kind == 2) {
         if (bar < pressures.front()) result *= bar / pressures.front();
         if (bar > pressures.back()) result *= bar / pressures.back();
-        if (T < temperatures.front()) result *= (temperatures.front() + kKelvin) / (T + kKelvin);
-        if (T > temperatures.back()) result *= (temperatures.back() + kKelvin) / (T + kKelvin);
+        if (T < temperatures.front())
+            result *= (temperatures.front() + KELVIN_OFFSET_SINGLE) / (T + KELVIN_OFFSET_SINGLE);
+        if (T > temperatures.back())
+            result *= (temperatures.back() + KELVIN_OFFSET_SINGLE) / (T + KELVIN_OFFSET_SINGLE);
     } else if (kind >= 3 && kind <= 5) {
         result *= 1000.0;
     }

@@ -15,6 +15,7 @@
 #include "calvex/jobinput/dialog_console.h"
 #include "calvex/jobinput/job_error_file.h"
 #include "calvex/utube/file_replacement.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/paths.h"
 #include "common/stop.h"
@@ -84,7 +85,7 @@ bool plausible(const State& state, const UTubeRun& run, const UTubeArrays& a) {
         static_cast<std::size_t>(state.ewscom.ima) * static_cast<std::size_t>(state.ewscom.kma + 1);
     if (!std::isfinite(run.ENERGSUM)) return false;
     for (std::size_t c = 0; c < n; ++c) {
-        if (!std::isfinite(a.TEMP[c]) || a.TEMP[c] <= -273.15) return false;
+        if (!std::isfinite(a.TEMP[c]) || a.TEMP[c] <= common::ABSOLUTE_ZERO_CELSIUS) return false;
         for (double v : {a.RA[c], a.R[c], a.DR[c], a.DZ[c]})
             if (!std::isfinite(v) || v <= 0.0) return false;
         if (!std::isfinite(a.EISDAT[c]) || !std::isfinite(a.EISDAT[c + n])) return false;
