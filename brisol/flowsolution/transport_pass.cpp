@@ -56,15 +56,14 @@ void error_stage(State& st, const CoupledStepState& cs, int stage, int m, int ng
             st, FMT_ERROR_STAGE,
             {"WARNING: After " + std::string(ORDINAL[stage - 1]) + " full iteration",
              " at time = ", cs.time, ", error = ", err, " kg/kg", ", Comp.=", m});
-        to_console_then_listing(st, std::string(NOW[stage - 1]));
+        to_console_then_listing(st, NOW[stage - 1]);
     } else {
         to_console_then_listing(st, FMT_ERROR_LAST,
                                 {"WARNING: After FOURTH full iteration: NAK = ", ngg, " at time = ",
                                  cs.time, ", error = ", err, " kg/kg", ", Comp.=", m});
-        to_console_then_listing(st,
-                                std::string(" Now ACCEPTION of the erroneous concentrations !"));
+        to_console_then_listing(st, " Now ACCEPTION of the erroneous concentrations !");
     }
-    to_console_then_listing(st, std::string());
+    to_console_then_listing(st, "");
 }
 
 // The cascade stage's warning of a range-checked component.
@@ -110,7 +109,7 @@ void bounds_stage(State& st, const CoupledStepState& cs, int stage, bool iterate
                             {" j,i,k, c, cnmin/max =", worst.col, worst.row, worst.lay, worst.value,
                              worst.lower, worst.upper, ", Comp.=", m});
     to_console_then_listing(st, now);
-    to_console_then_listing(st, std::string());
+    to_console_then_listing(st, "");
 }
 
 }  // namespace
