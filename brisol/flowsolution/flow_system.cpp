@@ -15,7 +15,6 @@
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/properties/liquid_storage.h"
 #include "brisol/properties/saturation_tables.h"
-#include "common/constants.h"
 #include "common/one_based.h"
 #include "common/stop.h"
 
@@ -24,8 +23,8 @@ using common::at;
 
 namespace {
 
-constexpr double G = common::GRAVITY;
-constexpr double P0_OVER_G = common::ATMOSPHERIC_PRESSURE / common::GRAVITY;
+constexpr double G = 9.8100004196167;              // single-precision 9.81
+constexpr double P0_OVER_G = 10193.679482422209;   // 1e5 / g
 constexpr double WS_TABLE = 0.949999988079071;     // single-precision 0.95
 
 double saturated_fraction(double b, double dz) {

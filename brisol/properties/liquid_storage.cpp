@@ -5,12 +5,11 @@
 
 #include <algorithm>
 
-#include "common/constants.h"
-
 namespace brisol {
 
 namespace {
 
+constexpr double G = 9.8100004196167;              // single-precision 9.81
 constexpr double WS_TABLE = 0.949999988079071;     // single-precision 0.95
 constexpr double WS_BLEND = 0.050000011920928955;  // 1 - WS_TABLE in single precision
 
@@ -26,14 +25,14 @@ LiquidStorage liquid_storage(double S1, double S2, double rho0, double delc, dou
     LiquidStorage s;
     const double b = liquid_saturated_thickness(dz, p_old, rho_old);
     s.ws = saturated_fraction(b, dz);
-    const double table = S2 / (common::GRAVITY * dt);
+    const double table = S2 / (G * dt);
     if (s.ws <= WS_TABLE) {
         s.diag = -table;
         s.rhs = -table * p_old;
         return s;
     }
     s.w = (s.ws - WS_TABLE) / WS_BLEND;
-    const double E = S1 / (rho0 * common::GRAVITY * delc * delr) * (rho + rho_old) / 2.0 + drho_dp;
+    const double E = S1 / (rho0 * G * delc * delr) * (rho + rho_old) / 2.0 + drho_dp;
     s.diag = -btw * S2 * s.w * E / dt - (1.0 - s.w) * table;
     s.rhs = -p_old * S2 * b * s.w * E / dt - (1.0 - s.w) * p_old * table;
     return s;
