@@ -11,6 +11,7 @@
 
 #include "calvex/jobinput/job_error_file.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/stop.h"
 
 namespace calvex {
@@ -123,11 +124,11 @@ PropertyTable saturation_line(const State& state, std::span<const double> tab, i
 double critical_temperature_celsius(int medium) {
     switch (medium) {
         case MEDIUM_PROPANE:
-            return PROPANE_CRITICAL_TK - KELVIN_OFFSET;
+            return PROPANE_CRITICAL_TK - common::KELVIN_OFFSET_SINGLE;
         case MEDIUM_ETHANE:
-            return ETHANE_CRITICAL_TK - KELVIN_OFFSET;
+            return ETHANE_CRITICAL_TK - common::KELVIN_OFFSET_SINGLE;
         case MEDIUM_CO2:
-            return CO2_CRITICAL_TK - KELVIN_OFFSET;
+            return CO2_CRITICAL_TK - common::KELVIN_OFFSET_SINGLE;
         default:
             return AMMONIA_CRITICAL_T;
     }
@@ -215,7 +216,7 @@ double saturation_temperature(const State& state, int medium, double p, std::spa
         r = clamped(pL, pU, boiling.at(b.L, 7), boiling.at(b.U, 7), p);
         return clamped(pL, pU, boiling.at(b.L, 1), boiling.at(b.U, 1), p);
     }
-    return -KELVIN_OFFSET;
+    return -common::KELVIN_OFFSET_SINGLE;
 }
 
 double TVAMO(State& state, double& p, std::span<const double> tab, double& r) {

@@ -12,12 +12,13 @@
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/probeheat/probe_fluid.h"
 #include "calvex/probeheat/probe_grid.h"
+#include "common/constants.h"
 
 namespace calvex {
+using common::HALF_GRAVITY;
 
 namespace {
 
-constexpr double kHalfG = double(4.905f);               // g/2, the hydrostatic step of a half cell
 constexpr double kLaminarPipeCube = 49.37090069055557;  // 3.66^3 + 0.7^3
 constexpr double kStanding = 1e-5;                      // m/s: below it the liquid stands
 
@@ -154,7 +155,7 @@ void WUEFLUID(State& state, int i, std::span<const double> FLUESSTAB, std::span<
         S(7, k, i) = v;
         const double Re = rho * v * d / eta;
         const double friction = liquid_friction_factor(Re);
-        const double gravity = kHalfG * dz * cos_degrees(angle);
+        const double gravity = HALF_GRAVITY * dz * cos_degrees(angle);
         const double dp =
             rho * (v * v / 2.0 * friction * (dz / 2.0) / d + (down ? gravity : -gravity));
         const double centre = p_in + dp;

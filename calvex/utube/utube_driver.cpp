@@ -21,6 +21,7 @@
 #include "calvex/utube/utube_arrays.h"
 #include "calvex/utube/utube_run.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/lower_case.h"
 #include "common/paths.h"
@@ -185,7 +186,7 @@ void preset_utube(State& state) {
     e.NFLUT = 0;
     e.FLUTANTWORT = ' ';
     e.NVERT = -1;
-    e.SEKTAG = 86400.0;
+    e.SEKTAG = common::SECONDS_PER_DAY;
     e.NWARN = 0;
     e.mattab.numbers = {0, 0, 0};
     e.TLUFTMON.fill(0.0);
