@@ -107,7 +107,7 @@ Range reduced_line_columns(int, int c) {
 
 // p-T grids of densities, heat capacities, conductivities and viscosities:
 // row 1 temperatures, column 1 pressures, positive values.
-Range positive_grid(int r, int c) {
+Range positive_grid(int r, int) {
     return r == 1 ? Range::finite : Range::positive;
 }
 
