@@ -48,6 +48,12 @@ function(suite_add_library name)
   target_link_libraries(${name} PUBLIC suite_options ${ARG_DEPS})
 endfunction()
 
+# Compiler options of the test sources only (the tested libraries keep the
+# build's own): the sanitizer build compiles its tests without optimization,
+# which takes a fraction of the time at -O1; the sanitizers check them just
+# the same.
+set(SUITE_TEST_COMPILE_OPTIONS "" CACHE STRING "Compiler options of the test sources")
+
 # suite_add_gtest(NAME SOURCES ... [DEPS ...] [LABEL unit|jobs|slow] [ENVIRONMENT VAR=value ...])
 # A GoogleTest executable (one per tested folder and label) whose tests are
 # registered with CTest one by one, each under its own name. Its sources take
@@ -68,7 +74,8 @@ function(suite_add_gtest name)
   # inlines into test code as out of bounds (false positives that the same
   # source compiled without it does not draw); the sanitizer runs check the
   # bounds of the test code instead.
-  target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+  target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
+                         ${SUITE_TEST_COMPILE_OPTIONS})
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${ARG_ENVIRONMENT}"
