@@ -48,11 +48,11 @@ function(suite_add_library name)
   target_link_libraries(${name} PUBLIC suite_options ${ARG_DEPS})
 endfunction()
 
-# Compiler options of the test sources only (the tested libraries keep the
-# build's own): the sanitizer build compiles its tests without optimization,
-# which takes a fraction of the time at -O1; the sanitizers check them just
-# the same.
-set(SUITE_TEST_COMPILE_OPTIONS "" CACHE STRING "Compiler options of the test sources")
+# Compiler options of the test sources only (the tested libraries and the
+# programs keep the build's own): the tests are compiled without optimization,
+# which takes about half the time of -O2 (or of -O1 with the sanitizers); the
+# sanitizer build checks the test code just the same.
+set(SUITE_TEST_COMPILE_OPTIONS -O0 CACHE STRING "Compiler options of the test sources")
 
 # suite_add_gtest(NAME SOURCES ... [DEPS ...] [LABEL unit|jobs|slow] [ENVIRONMENT VAR=value ...])
 # A GoogleTest executable (one per tested folder and label) whose tests are
