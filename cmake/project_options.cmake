@@ -70,8 +70,8 @@ function(suite_add_gtest name)
     TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   target_precompile_headers(${name} REUSE_FROM suite_test_headers)
-  # With a precompiled header, g++ 12 reports the std::string copies it
-  # inlines into test code as out of bounds (false positives that the same
+  # Optimized with a precompiled header, g++ 12 reports the std::string copies
+  # it inlines into test code as out of bounds (false positives that the same
   # source compiled without it does not draw); the sanitizer runs check the
   # bounds of the test code instead.
   target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
