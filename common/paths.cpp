@@ -91,6 +91,13 @@ void check_name_length(std::string_view name, std::size_t limit, std::string_vie
     stop_run(EXIT_ERROR, message);
 }
 
+fs::path installed_data_folder(std::string_view program) {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) return {};
+    return (exe.parent_path().parent_path() / "share" / program).lexically_normal();
+}
+
 std::string_view trim_right(std::string_view text) {
     std::size_t end = text.find_last_not_of(' ');
     return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);

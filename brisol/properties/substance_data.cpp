@@ -365,11 +365,7 @@ std::string substance_data_folder() {
     const std::string build = BRISOL_BUILD_DIR;
     if (!ec && exe.string().compare(0, build.size(), build) == 0) return BRISOL_SOURCE_DATA_DIR;
 #endif
-#ifdef BRISOL_INSTALL_DATA_DIR
-    return BRISOL_INSTALL_DATA_DIR;
-#else
-    return {};
-#endif
+    return common::installed_data_folder("brisol").string();
 }
 
 std::array<std::string, 20> split_species_line(std::string_view line) {
