@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -574,6 +575,103 @@ void put_F(std::string& out, double x, int w, int d, int k, SignMode sm) {
     out += fp;
 }
 
+// Powers of ten that doubles hold exactly.
+constexpr std::array<double, 23> EXACT_POWERS = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The first `sig` significant digits of ax (1e-22 < ax < 1e22, sig <= 15)
+// by scaling: y = ax 10^k in [10^(sig-1), 10^sig) is the exact scaled value
+// within half a unit of its last place, so that its nearest integer is the
+// correctly rounded digit string unless y lies that close to a half-way
+// point. Returns the exponent of the first digit, or INT_MIN where the
+// scaling cannot decide (the caller converts exactly).
+int scaled_digits(double ax, int sig, char* b) {
+    constexpr int UNDECIDED = std::numeric_limits<int>::min();
+    // floor(log10(2) e2) for the binary exponent e2 of a normal ax, or one less.
+    const int e2 = int((std::bit_cast<std::uint64_t>(ax) >> 52) & 0x7FF) - 1023;
+    int e10 = (e2 * 78913) >> 18;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int k = sig - 1 - e10;
+        if (k > 22 || k < -22) return UNDECIDED;
+        const double y = k >= 0 ? ax * EXACT_POWERS[std::size_t(k)]
+                                : ax / EXACT_POWERS[std::size_t(-k)];
+        if (y < EXACT_POWERS[std::size_t(sig - 1)]) {
+            --e10;
+            continue;
+        }
+        if (y >= EXACT_POWERS[std::size_t(sig)]) {
+            ++e10;
+            continue;
+        }
+        const double whole = double(static_cast<std::uint64_t>(y)), frac = y - whole;
+        if (std::abs(frac - 0.5) <= y * 2.3E-16) return UNDECIDED;
+        auto digits = static_cast<std::uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
+        if (digits == static_cast<std::uint64_t>(EXACT_POWERS[std::size_t(sig)])) {
+            digits /= 10;  // rounded up to the next power: 100..0, one place higher
+            ++e10;
+        }
+        for (int i = sig - 1; i >= 0; --i, digits /= 10) b[i] = char('0' + digits % 10);
+        return e10;
+    }
+    return UNDECIDED;
+}
+
+// The first `sig` significant digits of ax > 0, correctly rounded, into b
+// (no point) and the decimal exponent of the first one: by scaling where
+// that decides them, else as follows. Where the digits
+// are few enough that the shortest representation's rounding interval is
+// far narrower than their spacing (up to 15 digits, two-digit exponents),
+// they follow from the shortest representation: padded with zeros, or
+// rounded at digit sig + 1, on whose side of the half-way point the value
+// itself then lies; a shortest representation that is the half-way point
+// itself, and every other case, take the exact conversion.
+int significant_digits(double ax, int sig, char* b, std::size_t cap) {
+    if (sig <= 15 && ax > 1.0E-22 && ax < 1.0E22) {
+        const int x10 = scaled_digits(ax, sig, b);
+        if (x10 != std::numeric_limits<int>::min()) return x10;
+    }
+    if (sig <= 15 && ax > 1.0E-95 && ax < 1.0E95) {
+        char s[32];
+        const auto r = std::to_chars(s, s + sizeof s, ax, std::chars_format::scientific);
+        // s: d[.ddd]e(+|-)XX; the exponent read from the end.
+        const char* e = r.ptr - 1;
+        int x10 = 0, scale = 1;
+        for (; *e != 'e'; --e, scale *= 10)
+            if (*e >= '0') x10 += (*e - '0') * scale;
+            else if (*e == '-') x10 = -x10;
+        const int nd = e > s + 1 ? int(e - s) - 1 : 1;  // significant digits of s
+        // Digit i of s (0-based) stands at s[0] for i = 0, else at s[i + 1].
+        b[0] = s[0];
+        const int copied = std::min(nd, sig);
+        if (copied > 1) std::memcpy(b + 1, s + 2, std::size_t(copied - 1));
+        if (nd <= sig) {
+            std::memset(b + nd, '0', std::size_t(sig - nd));
+            return x10;
+        }
+        const char next = s[sig + 1];
+        if (next != '5' || nd > sig + 1) {
+            if (next >= '5') {
+                int i = sig - 1;
+                while (i >= 0 && b[i] == '9') b[i--] = '0';
+                if (i >= 0) {
+                    ++b[i];
+                } else {
+                    b[0] = '1';
+                    ++x10;
+                }
+            }
+            return x10;
+        }
+    }
+    auto r = std::to_chars(b, b + cap, ax, std::chars_format::scientific, sig - 1);
+    char* ep = std::find(b, r.ptr, 'e');
+    int x10 = 0;
+    std::from_chars(ep + 1 + (ep[1] == '+'), r.ptr, x10);
+    if (sig > 1) std::memmove(b + 1, b + 2, std::size_t(sig - 1));  // drop the point
+    return x10;
+}
+
 // 10**n as gfortran's G editing computes it (repeated products, then a reciprocal).
 double power_of_ten(int n) {
     double r = 1.0;
@@ -584,7 +682,43 @@ double power_of_ten(int n) {
 // Ew.d[Ee], Dw.d and ESw.d[Ee] with scale factor k (ignored by ES): k <= 0
 // gives 0.[-k zeros][d+k digits], k > 0 gives k digits, the point and d-k+1
 // digits. The exponent letter is dropped when the exponent needs three digits.
+// kPEw.d with 1 <= k <= d + 1 and a two-digit exponent of a value that the
+// scaling decides: digits before and after the point and the exponent,
+// formed straight into the field. False (nothing written) otherwise.
+bool put_E_scaled(std::string& out, double x, int w, int d, int k, Kind kind, SignMode sm) {
+    const double ax = std::fabs(x);
+    const int sig = d + 1;
+    if (kind != Kind::E || k < 1 || k > sig || sig > 15 || !(ax > 1.0E-22 && ax < 1.0E22))
+        return false;
+    char b[16];
+    const int x10 = scaled_digits(ax, sig, b);
+    if (x10 == std::numeric_limits<int>::min()) return false;
+    const int expo = x10 + 1 - k;  // |expo| <= 23: two digits
+    const char sign = sign_char(std::signbit(x), sm);
+    const int len = (sign ? 1 : 0) + sig + 1 + 4;
+    if (len > w) return false;
+    const std::size_t start = out.size();
+    out.resize(start + std::size_t(w));
+    char* o = out.data() + start;
+    std::memset(o, ' ', std::size_t(w - len));
+    o += w - len;
+    if (sign) *o++ = sign;
+    std::memcpy(o, b, std::size_t(k));
+    o += k;
+    *o++ = '.';
+    std::memcpy(o, b + k, std::size_t(sig - k));
+    o += sig - k;
+    const int ae = expo < 0 ? -expo : expo;
+    o[0] = 'E';
+    o[1] = expo < 0 ? '-' : '+';
+    o[2] = char('0' + ae / 10);
+    o[3] = char('0' + ae % 10);
+    return true;
+}
+
 void put_E(std::string& out, double x, int w, int d, int e, int k, Kind kind, SignMode sm) {
+    // The common form first: a positive scale factor, no exponent width.
+    if (e < 0 && k > 0 && std::isfinite(x) && put_E_scaled(out, x, w, d, k, kind, sm)) return;
     const GradualUnderflow exact(is_subnormal(x));  // a subnormal is written as it is
     if (!std::isfinite(x)) {
         put_infnan(out, x, w, sm);
@@ -612,11 +746,7 @@ void put_E(std::string& out, double x, int w, int d, int e, int k, Kind kind, Si
     if (is_zero(ax)) {
         std::memset(b, '0', std::size_t(sig));
     } else {
-        auto r = std::to_chars(b, b + cap, ax, std::chars_format::scientific, sig - 1);
-        char* ep = std::find(b, r.ptr, 'e');
-        int x10 = 0;
-        std::from_chars(ep + 1 + (ep[1] == '+'), r.ptr, x10);
-        if (sig > 1) std::memmove(b + 1, b + 2, std::size_t(sig - 1));  // drop the point
+        const int x10 = significant_digits(ax, sig, b, cap);
         expo = kind == Kind::ES ? x10 : x10 + 1 - k;
     }
     const std::string_view digits(b, std::size_t(sig));
@@ -664,19 +794,28 @@ void put_E(std::string& out, double x, int w, int d, int e, int k, Kind kind, Si
         stars(out, w);
         return;
     }
-    out.append(std::size_t(w - len), ' ');
-    if (sign) out += sign;
+    // The field is formed in place at the end of `out`, grown once.
+    const std::size_t start = out.size();
+    out.resize(start + std::size_t(w));
+    char* o = out.data() + start;
+    std::memset(o, ' ', std::size_t(w - len));
+    o += w - len;
+    if (sign) *o++ = sign;
     if (before == 0) {
-        if (zero) out += '0';
-        out += '.';
-        out.append(std::size_t(-k), '0');
-        out += digits;
+        if (zero) *o++ = '0';
+        *o++ = '.';
+        std::memset(o, '0', std::size_t(-k));
+        o += -k;
+        std::memcpy(o, digits.data(), digits.size());
+        o += digits.size();
     } else {
-        out += digits.substr(0, std::size_t(before));
-        out += '.';
-        out += digits.substr(std::size_t(before));
+        std::memcpy(o, digits.data(), std::size_t(before));
+        o += before;
+        *o++ = '.';
+        std::memcpy(o, digits.data() + before, digits.size() - std::size_t(before));
+        o += digits.size() - std::size_t(before);
     }
-    out.append(ebuf, std::size_t(elen));
+    std::memcpy(o, ebuf, std::size_t(elen));
 }
 
 // The F form of G editing: F(w-npad).d and npad blanks; w asterisks when it does not fit.
@@ -1161,6 +1300,14 @@ std::size_t EditFormat::write_into(std::span<const FVal> values,
         }
         if (is_data(d->kind)) {
             if (vi == values.size()) break;
+            if (rec.pos >= rec.text->size()) {
+                // At the end of the record (the common case) the field is
+                // written straight into it.
+                rec.text->resize(rec.pos, ' ');
+                put_value(*rec.text, f, *d, values[vi++], scale, sm);
+                rec.pos = rec.text->size();
+                continue;
+            }
             field.clear();
             put_value(field, f, *d, values[vi++], scale, sm);
             rec.put(field);

@@ -689,6 +689,7 @@ void initjob_closing_steps(State& state) {
     STEUERCOM& sc = state.STEUERCOM;
     const std::string word = time_unit_word(sc.ITMUNI);
     transport_start_time(state, word);
+    size_late_transport_arrays(state);
     restart_dialog(state);
 
     if (sc.IREALGAS < 0) sc.IREALGAS = 0;

@@ -20,6 +20,7 @@
 #include "brisol/flowsolution/reaction_step.h"
 #include "brisol/flowsolution/well_terms.h"
 #include "brisol/model/batch_answers.h"
+#include "brisol/model/array_allocation.h"
 #include "brisol/model/listing.h"
 #include "brisol/model/restart_file.h"
 #include "brisol/output/mass_budget.h"
@@ -775,14 +776,17 @@ TimeStepDriver::TimeStepDriver(State& state) {
     size_coupled_step_work(state, work);
     bind_transport(state, work, transport);
     well_row.assign(std::size_t(6 * std::max(0, state.STEUERZUS.MAXWELLNO) + 1), 0.0);
-    obs_work.assign(std::size_t(std::max(1, sc.NCELLCOMP)) + n, 0.0);
+    // Observation values and the heat conduction of the zone budget serve
+    // a run that transports (the conduction only with the temperature).
+    const bool transports = run_transports(state);
+    obs_work.assign(transports ? std::size_t(std::max(1, sc.NCELLCOMP)) + n : 1, 0.0);
     obs_row.assign(n + 1, 0.0);
-    conduction.assign(3 * n, 0.0);
-    tec_work.assign(12 * n, 0.0);
+    conduction.assign(transports && sc.N_comptot > sc.N_ncomp ? 3 * n : 1, 0.0);
+    tec_work = work.output_work;
     tec_x.assign(std::size_t(std::max(1, sc.NROW)), 0.0);
     tec_y.assign(std::size_t(std::max(1, sc.NCOL)), 0.0);
     tec_counts.assign(n, 0.0);
-    conc_saved.assign(std::size_t(std::max(0, sc.NCELLCOMP)), 0.0);
+    conc_saved.assign(transports ? std::size_t(std::max(0, sc.NCELLCOMP)) : 1, 0.0);
     probe_work.assign(std::size_t(5 * std::max(0, state.STEUERZUS.NPROBE)), 0.0);
     part_heads.assign(n, 0.0);
     part_drn = state.FELDDESK.DRNLIST, part_riv = state.FELDDESK.RIVLIST;
@@ -810,42 +814,72 @@ void head_fields(State& s, std::span<double> head, std::span<double> prev, std::
     const std::size_t n = cells(s);
     const double hno = sc.HNOFLO;
     const bool with_prev = !prev.empty(), with_fresh = !fresh.empty();
+    const double rw = s.STOFFDAT.DENS[0];
+    // A fixed liquid has one density at both levels.
+    const FixedLiquid fl =
+        sc.NPhase == 1 ? FixedLiquid{} : fixed_liquid(s, pt, f.HNEW, f.CONC);
+    const auto liquid = [&](int m, std::span<const double> C) {
+        return fl.fixed ? fl.rho : rhol(s, pt, f.HNEW, m, C);
+    };
+    if (sc.NPhase == 0) {
+        // One pass; the arrays are read through local pointers, which the
+        // stores into the fields cannot move.
+        VERIFY(head.size() >= n && (!with_prev || prev.size() >= n) &&
+                   (!with_fresh || fresh.size() >= n) && f.IBOUND.size() >= n &&
+                   f.ZCENTRE.size() >= n && f.HNEW.size() >= n && f.FELD050.size() >= n &&
+                   f.CELLCODES.size() >= n,
+               "head fields: arrays shorter than the grid");
+        const int* const ib = f.IBOUND.data();
+        const int* const codes = f.CELLCODES.data();
+        const double* const zc = f.ZCENTRE.data();
+        const double* const p = f.HNEW.data();
+        const double* const p_prev = f.FELD050.data();
+        double* const h = head.data();
+        double* const hp = with_prev ? prev.data() : nullptr;
+        double* const hf = with_fresh ? fresh.data() : nullptr;
+        for (std::size_t c = 0; c < n; ++c) {
+            if (ib[c] == 0) {
+                h[c] = hno;
+                if (with_prev) hp[c] = hno;
+                if (with_fresh) hf[c] = hno;
+                continue;
+            }
+            const int m = int(c) + 1;
+            const double z = zc[c];
+            double rho = rw, rho0 = rw;
+            if (codes[c] != 0) {
+                rho = liquid(m, f.CONC);
+                if (with_prev) rho0 = liquid(m, f.FELD045);
+            }
+            h[c] = (p[c] - 100000.0) / (rho * G) + z;
+            if (with_prev) hp[c] = (p_prev[c] - 100000.0) / (rho0 * G) + z;
+            if (with_fresh) hf[c] = (p[c] - 100000.0) / 9810.0 + z;
+        }
+        return;
+    }
     std::fill_n(head.begin(), n, hno);
     if (with_prev) std::fill_n(prev.begin(), n, hno);
     if (with_fresh) std::fill_n(fresh.begin(), n, hno);
     if (sc.NPhase == 1) return;
-    const double rw = s.STOFFDAT.DENS[0];
     const std::size_t layer = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
     for (std::size_t c = 0; c < n; ++c) {
         const int code = f.IBOUND[c];
         if (code == 0) continue;
         const int m = int(c) + 1;
         const double z = f.ZCENTRE[c];
-        if (sc.NPhase == 0) {
-            double rho = rw, rho0 = rw;
-            if (f.CELLCODES[c] != 0) {
-                rho = rhol(s, pt, f.HNEW, m, f.CONC);
-                if (with_prev) rho0 = rhol(s, pt, f.HNEW, m, f.FELD045);
-            }
-            head[c] = (f.HNEW[c] - 100000.0) / (rho * G) + z;
-            if (with_prev) prev[c] = (f.FELD050[c] - 100000.0) / (rho0 * G) + z;
-            if (with_fresh) fresh[c] = (f.HNEW[c] - 100000.0) / 9810.0 + z;
-            continue;
-        }
         auto swgas = [&](std::size_t cc) {
             const int d = std::max(1, std::abs(f.RPDOM[cc]));
             return pt.SATTAB.SWGAS[std::size_t(d - 1)];
         };
         if (code < 0) {
             if (f.SWAT[c] >= swgas(c))
-                head[c] = (f.HNEW[c] - 100000.0) / (G * rhol(s, pt, f.HNEW, m, f.CONC)) + z;
+                head[c] = (f.HNEW[c] - 100000.0) / (G * liquid(m, f.CONC)) + z;
             continue;
         }
         for (std::size_t cc = c % layer; cc < n; cc += layer) {
             if (f.IBOUND[cc] > 0 && f.SWAT[cc] >= swgas(cc)) {
                 const int mm = int(cc) + 1;
-                head[c] = (f.HNEW[cc] - 100000.0) / (G * rhol(s, pt, f.HNEW, mm, f.CONC)) +
-                          f.ZCENTRE[cc];
+                head[c] = (f.HNEW[cc] - 100000.0) / (G * liquid(mm, f.CONC)) + f.ZCENTRE[cc];
                 if (with_fresh) fresh[c] = (f.HNEW[cc] - 100000.0) / 9810.0 + f.ZCENTRE[cc];
                 break;
             }

@@ -17,6 +17,7 @@
 #include "brisol/flowsolution/transport_write_back.h"
 #include "brisol/flowsolution/unknown_numbering.h"
 #include "brisol/flowsolution/write_back.h"
+#include "brisol/model/array_allocation.h"
 #include "brisol/model/well_record.h"
 #include "brisol/properties/dissolved_gas.h"
 #include "brisol/properties/gas_properties.h"
@@ -473,7 +474,7 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
     const std::size_t n = cells(st), nc = std::size_t(std::max(0, sc.NCELLCOMP));
     // A run that never transports (transport off, no start time) keeps one
     // element of each cell-sized work array.
-    const bool transport = st.SCHALTER.TRANS == 'y' || st.STOFFDAT.TRANSSTART > 0.0;
+    const bool transport = run_transports(st);
     const std::size_t cellwork = transport ? n : 1;
     const std::size_t rows =
         transport ? std::max(w.rhs.size(), (1 + std::size_t(sc.IDUAL)) * n) : 1;
@@ -482,8 +483,8 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
     t.impl.assign(rows, 0.0);
     t.explicit_x.assign(rows, 0.0);
     t.cond.assign(transport ? 3 * n * std::size_t(std::max(1, sc.N_comptot)) : 1, 0.0);
-    t.cnmin.assign(nc, 0.0);
-    t.cnmax.assign(nc, 0.0);
+    t.cnmin.assign(transport ? nc : 1, 0.0);
+    t.cnmax.assign(transport ? nc : 1, 0.0);
     t.rangework.assign(2 * cellwork, 0.0);
     t.tground.assign(std::size_t(std::max(1, sc.NLAY)), 0.0);
     const FELDDESK& fd = st.FELDDESK;

@@ -15,6 +15,7 @@
 #include "brisol/properties/liquid_storage.h"
 #include "common/constants.h"
 #include "common/one_based.h"
+#include "common/stop.h"
 
 namespace brisol {
 using common::at;
@@ -26,7 +27,9 @@ constexpr double WS_TABLE = double(0.95f);
 constexpr int MAXZONES = 9;
 
 // Mass (kg) taken into storage by cell m over the step: what its rows solve.
-double stored_mass(State& st, PropertyTables& pt, char phase, BCF2BudgetArrays& a, int m) {
+// A fixed liquid (`fl`) takes its one density in place of the cell evaluations.
+double stored_mass(State& st, PropertyTables& pt, char phase, BCF2BudgetArrays& a, int m,
+                   const FixedLiquid& fl) {
     const STEUERCOM& sc = st.STEUERCOM;
     const bool trans = st.SCHALTER.TRANS == 'y';
     const double rho0 = st.STOFFDAT.DENS[0];
@@ -34,11 +37,14 @@ double stored_mass(State& st, PropertyTables& pt, char phase, BCF2BudgetArrays& 
     const double area = at(a.DELC, m) * at(a.DELR, m);
     const std::span<const double> Pold(a.Pold.data(), a.Pold.size());
     const double p = at(a.P, m), p_old = at(Pold, m);
+    const auto liquid = [&](std::span<const double> P, std::span<const double> C) {
+        return fl.fixed ? fl.rho : rhol(st, pt, P, m, C);
+    };
     if (phase == 'l' && sc.NPhase == 0) {
-        const double rho = rhol(st, pt, a.P, m, a.C);
-        const double rho_old = rhol(st, pt, Pold, m, a.Cold);
+        const double rho = liquid(a.P, a.C);
+        const double rho_old = liquid(Pold, a.Cold);
         const double b = liquid_saturated_thickness(dz, p_old, rho_old);
-        const double drho = dz > 0.0 && std::clamp(b / dz, 0.0, 1.0) > WS_TABLE
+        const double drho = !fl.fixed && dz > 0.0 && std::clamp(b / dz, 0.0, 1.0) > WS_TABLE
                                 ? drhodp(st, pt, a.Pold, m, a.C, 'l')
                                 : 0.0;
         const double btw = at(a.HSAT, m);
@@ -46,7 +52,7 @@ double stored_mass(State& st, PropertyTables& pt, char phase, BCF2BudgetArrays& 
         const LiquidStorage s = liquid_storage(S1, S2, rho0, at(a.DELC, m), at(a.DELR, m), rho,
                                                rho_old, drho, dz, p_old, btw, 1.0);
         double stored = s.rhs - s.diag * p;
-        if (trans) stored += (rhol(st, pt, Pold, m, a.C) - rho_old) * S2 * btw;
+        if (trans) stored += (liquid(Pold, a.C) - rho_old) * S2 * btw;
         return stored;
     }
     if (phase == 'l') {
@@ -83,13 +89,13 @@ double stored_mass(State& st, PropertyTables& pt, char phase, BCF2BudgetArrays& 
 
 // Fluid masses (kg) of cell m: mobile liquid, immobile liquid, gas.
 void cell_masses(State& st, PropertyTables& pt, char phase, BCF2BudgetArrays& a, int m,
-                 double M[3]) {
+                 double M[3], const FixedLiquid& fl) {
     const STEUERCOM& sc = st.STEUERCOM;
     M[0] = M[1] = M[2] = 0.0;
     const double dz = at(a.THICK, m), S2 = at(a.SC2, m);
     const bool dens = at(a.densflag, m) != 0;
     if (phase == 'l') {
-        const double rn = dens ? rhol(st, pt, a.P, m, a.C) : st.STOFFDAT.DENS[0];
+        const double rn = !dens ? st.STOFFDAT.DENS[0] : fl.fixed ? fl.rho : rhol(st, pt, a.P, m, a.C);
         if (sc.NPhase == 0) {
             const double pore =
                 a.PORO.empty() ? S2 : at(a.PORO, m) * at(a.DELR, m) * at(a.DELC, m);
@@ -98,7 +104,7 @@ void cell_masses(State& st, PropertyTables& pt, char phase, BCF2BudgetArrays& a,
             M[0] = dz * S2 * at(a.SWINV, m) * rn;
             if (sc.IDUAL == 1) {
                 const double V = at(a.DELR, m) * at(a.DELC, m) * dz;
-                M[1] = at(a.IMFRAC, m) * V * rhol(st, pt, a.P, m, a.CIM);
+                M[1] = at(a.IMFRAC, m) * V * (fl.fixed ? fl.rho : rhol(st, pt, a.P, m, a.CIM));
                 M[0] -= M[1];
             }
         }
@@ -131,20 +137,65 @@ void BCF2BUDGET(State& st, PropertyTables& pt, int mode, char phase, BudgetTable
     const STEUERCOM& sc = st.STEUERCOM;
     const int n = sc.NCELL;
     double STIN = 0.0, STOUT = 0.0;
+    const FixedLiquid fl = phase == 'l' ? fixed_liquid(st, pt, a.P, a.C) : FixedLiquid{};
     // The fluid held in the cells goes to the zone inventories also in a
     // steady state; only the storage change is a transient term.
-    {
+    if (phase == 'l' && sc.NPhase == 0 && fl.fixed && sc.MAXBUDGET == 0) {
+        // A fixed liquid without budget zones: the same terms in one pass
+        // through local pointers, the whole model's inventory summed in place.
+        const auto N = std::size_t(std::max(n, 0));
+        VERIFY(a.IBOUND.size() >= N && a.THICK.size() >= N && a.SC1.size() >= N &&
+                   a.SC2.size() >= N && a.DELC.size() >= N && a.DELR.size() >= N &&
+                   a.P.size() >= N && a.Pold.size() >= N && a.HSAT.size() >= N &&
+                   a.densflag.size() >= N && (a.PORO.empty() || a.PORO.size() >= N),
+               "BCF2BUDGET: cell arrays shorter than the grid");
+        const int* ib = a.IBOUND.data();
+        const double *dzv = a.THICK.data(), *s1 = a.SC1.data(), *s2 = a.SC2.data();
+        const double *dc = a.DELC.data(), *dr = a.DELR.data(), *pv = a.P.data();
+        const double *po = a.Pold.data(), *hs = a.HSAT.data();
+        const double* poro = a.PORO.empty() ? nullptr : a.PORO.data();
+        const int* dens = a.densflag.data();
+        const bool trans = st.SCHALTER.TRANS == 'y';
+        const bool storage = mode == 0 && sc.ISS == 0;
+        const double rho0 = st.STOFFDAT.DENS[0], rho = fl.rho;
+        const int T = sc.N_comptot;
+        double M0 = zone_value(a.BUDTAB, T, 1, 1), M1 = zone_value(a.BUDTAB, T, 1, 2),
+               M2 = zone_value(a.BUDTAB, T, 1, 3);
+        for (std::size_t c = 0; c < N; ++c) {
+            if (ib[c] <= 0) continue;
+            if (storage) {
+                const double btw = hs[c];
+                const LiquidStorage ls = liquid_storage(s1[c], s2[c], rho0, dc[c], dr[c], rho,
+                                                        rho, 0.0, dzv[c], po[c], btw, 1.0);
+                double stored = ls.rhs - ls.diag * pv[c];
+                if (trans) stored += (rho - rho) * s2[c] * btw;
+                const double dM = -stored;
+                if (dM >= 0.0)
+                    STIN += dM;
+                else
+                    STOUT -= dM;
+            }
+            const double rn = dens[c] == 0 ? rho0 : rho;
+            const double pore = poro ? poro[c] * dr[c] * dc[c] : s2[c];
+            M0 += rn * pore * hs[c];
+            M1 += 0.0;
+            M2 += 0.0;
+        }
+        zone_value(a.BUDTAB, T, 1, 1) = M0;
+        zone_value(a.BUDTAB, T, 1, 2) = M1;
+        zone_value(a.BUDTAB, T, 1, 3) = M2;
+    } else {
         for (int m = 1; m <= n; ++m) {
             if (at(a.IBOUND, m) <= 0) continue;
             if (mode == 0 && sc.ISS == 0) {
-                const double dM = -stored_mass(st, pt, phase, a, m);
+                const double dM = -stored_mass(st, pt, phase, a, m, fl);
                 if (dM >= 0.0)
                     STIN += dM;
                 else
                     STOUT -= dM;
             }
             double M[3];
-            cell_masses(st, pt, phase, a, m, M);
+            cell_masses(st, pt, phase, a, m, M, fl);
             add_masses(st, a, m, M);
         }
     }

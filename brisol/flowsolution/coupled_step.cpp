@@ -20,6 +20,7 @@
 #include "brisol/flowsolution/unknown_numbering.h"
 #include "brisol/flowsolution/well_terms.h"
 #include "brisol/flowsolution/write_back.h"
+#include "brisol/model/array_allocation.h"
 #include "brisol/model/listing.h"
 #include "brisol/model/well_record.h"
 #include "brisol/properties/cell_helpers.h"
@@ -679,11 +680,12 @@ struct Step {
     void heads_below_bottoms() {
         if (np != 0) return;
         const std::span<const int> code = std::span<const int>(f.CELLCODES).first(n);
+        const FixedLiquid fl = fixed_liquid(st, pt, f.HNEW, f.CONC);
         int count = 0;
         std::size_t first = 0;
         for (std::size_t c = 0; c < n; ++c) {
             if (f.IBOUND[c] <= 0 || code[c] < 0) continue;
-            const double rho = rhol(st, pt, f.HNEW, int(c) + 1, f.CONC);
+            const double rho = fl.fixed ? fl.rho : rhol(st, pt, f.HNEW, int(c) + 1, f.CONC);
             if (rho <= 0.0 || (f.HNEW[c] - 1.0E5) / (rho * G) + 0.5 * f.THICK[c] >= 0.0) continue;
             if (count++ == 0) first = c;
         }
@@ -1088,18 +1090,24 @@ void size_coupled_step_work(State& st, CoupledStepWork& w) {
     w.pgpass.assign(np >= 1 ? n : 1, 0.0);
     w.pgit.assign(np >= 1 ? n : 1, 0.0);
     w.swit.assign(np >= 2 ? n : 1, 0.0);
-    // Half the off-diagonal room of the system's storage: a symmetric
-    // system (single-phase flow) has at most that many upper entries.
-    const std::size_t half = np <= 1 ? std::size_t(std::max(0, sc.NMAT - sc.NUNK)) / 2 + 1 : 1;
-    w.upper.assign(half, 0.0);
-    w.upper_column.assign(half, 0);
-    w.upper_start.assign(np <= 1 ? nunk + 1 : 1, 0);
+    // The scratch: the Courant slices where the step control forms Courant
+    // numbers (two-phase models, or a run that transports), the banded form
+    // of a symmetric system (single-phase flow) and the Tecplot quantities
+    // (twelve blocks two-phase, five for gas, six for a liquid).
+    const std::size_t courant = np >= 2 || run_transports(st) ? 8 * n : 1;
+    const std::size_t band = np <= 1 ? nunk : 1;
+    const std::size_t output = std::size_t(np >= 2 ? 12 : np == 1 ? 5 : 6) * n;
+    w.scratch.assign(std::max({courant, 5 * band, output}), 0.0);
+    w.courant_work = std::span<double>(w.scratch).first(courant);
+    w.next = std::span<double>(w.scratch).first(band);
+    w.further = std::span<double>(w.scratch).subspan(band, 4 * band);
+    w.output_work = std::span<double>(w.scratch).first(output);
+    w.further_column.assign(4 * band, 0);
     for (auto* v : {&w.jperturb, &w.jresidual}) v->assign(np >= 2 ? nunk : 1, 0.0);
     for (auto* v : {&w.jwork1, &w.jwork2, &w.jwork3}) v->assign(24, 0.0);
     w.jrecord.assign(14, 0.0);
-    w.courant_work.assign(8 * n, 0.0);
-    w.zmark.assign(n, 0);
-    w.ICOUR.assign(n, 0);
+    w.zmark.assign(courant > 1 ? n : 1, 0);
+    w.ICOUR.assign(courant > 1 ? n : 1, 0);
     w.doublet.assign(std::size_t(std::max(1, sc.MXWELL)), 0.0);
     w.errperiod.assign(std::size_t(std::max(1, sc.MXWELL)), 0);
 }

@@ -27,13 +27,18 @@ struct CoupledStepWork {
     std::span<double> p, pt, r, z;  ///< solver work (the halves of SYSVEC6, SYSVEC7, SYSAUX)
     std::vector<double> rt, zt, pivots;          ///< further solver work
     std::vector<double> acc;                     ///< Newton accumulator (two-phase)
-    std::vector<double> upper;                   ///< upper entries of a symmetric system
-    std::vector<int> upper_column, upper_start;  ///< their columns and row starts
+    /// Scratch shared by work that never overlaps in time: the Courant
+    /// slices of the step control, the banded system of a solve and the
+    /// quantities of the Tecplot output at a print stop.
+    std::vector<double> scratch;
+    std::span<double> next, further;             ///< a symmetric system in banded form (scratch)
+    std::vector<int> further_column;             ///< its further columns
     std::vector<double> plpass, pgpass;          ///< pass copies of the pressures
     std::vector<double> plit, pgit, swit;        ///< iteration bases
     std::vector<double> jperturb, jresidual;     ///< Newton perturbation and residual
     std::vector<double> jwork1, jwork2, jwork3, jrecord;    ///< Newton row work and row buffer
-    std::vector<double> courant_work;                       ///< 8 x NCELL Courant slices
+    std::span<double> courant_work;  ///< 8 x NCELL Courant slices (scratch) when Courant numbers are formed
+    std::span<double> output_work;   ///< the Tecplot quantities, one block of NCELL each (scratch)
     std::vector<int> zmark;                                 ///< Courant work marks
     std::vector<int> ICOUR;                                 ///< Courant suppression codes
     std::vector<double> doublet;                            ///< doublet marks of the wells
@@ -46,7 +51,7 @@ struct CoupledStepWork {
 
     /// The solver's work vectors.
     SolverWork solver_work() {
-        return {p, pt, r, rt, z, zt, pivots, upper, upper_column, upper_start};
+        return {p, pt, r, rt, z, zt, pivots, next, further, further_column};
     }
 };
 

@@ -20,7 +20,7 @@ namespace {
 
 // Mean of the cross-sections a, a' of a face; d, d' the distances over the
 // conductivities of the two cells, w the weight of the cell's own section.
-double face_mean(double a, double an, double w, double d, double dn, bool harmonic) {
+inline double face_mean(double a, double an, double w, double d, double dn, bool harmonic) {
     if (harmonic && std::abs(a - an) > 0.1 * std::max(a, an)) {
         const double denominator = (a > 0.0 ? d / a : 0.0) + (an > 0.0 ? dn / an : 0.0);
         return denominator > 0.0 ? (d + dn) / denominator : 0.0;
@@ -59,17 +59,23 @@ void TRANSPART(const State& st, PropertyTables& pt, std::span<const double> rowe
     const bool twoph = st.STEUERCOM.NPhase >= 2;
 
     auto at = [](std::span<const double> v, int m) { return v[std::size_t(m - 1)]; };
-    auto saturated = [&](int m) {
+    const FixedLiquid fixed = full ? FixedLiquid{} : fixed_liquid(st, pt, P, A);
+    auto saturated = [&](int m) __attribute__((always_inline)) {
         if (full) return at(dz, m);
         const bool own = densflag[std::size_t(m - 1)] != 0;
-        const double rhoa = own ? rhol(st, pt, P, m, A) : rho0;
-        const double rhob = own ? rhol(st, pt, P, m, B) : rho0;
+        const double rhoa = !own ? rho0 : fixed.fixed ? fixed.rho : rhol(st, pt, P, m, A);
+        const double rhob = !own ? rho0 : fixed.fixed ? fixed.rho : rhol(st, pt, P, m, B);
         return theta * liquid_saturated_thickness(at(dz, m), at(P, m), rhoa) +
                (1.0 - theta) * liquid_saturated_thickness(at(dz, m), at(Pold, m), rhob);
     };
     auto code = [&](int m) { return IBOUND[std::size_t(m - 1)]; };
 
-    for (int m = 1; m <= g.ncell; ++m) {
+    // Cells in cell order, the position in the grid counted along.
+    int m = 0;
+    for (int k = 1; k <= g.nlay; ++k)
+    for (int r = 1; r <= g.nrow; ++r)
+    for (int c = 1; c <= g.ncol; ++c) {
+        ++m;
         const auto i = std::size_t(m - 1);
         arow[i] = acol[i] = alay[i] = heff[i] = 0.0;
         if (code(m) == 0) continue;
@@ -79,7 +85,7 @@ void TRANSPART(const State& st, PropertyTables& pt, std::span<const double> rowe
         // One horizontal face toward neighbour nb: `across` is the extent that
         // makes the cross-section, `along` the distance weight.
         auto horizontal = [&](int nb, std::span<const double> across,
-                              std::span<const double> along) {
+                              std::span<const double> along) __attribute__((always_inline)) {
             double hn = at(dz, nb);
             if (s < 1) {
                 hn = saturated(nb);
@@ -89,21 +95,23 @@ void TRANSPART(const State& st, PropertyTables& pt, std::span<const double> rowe
             const double an = hn * at(across, nb);
             double w = weight(at(along, m), at(along, nb));
             if (s < 0) w = 1.0 - w;
-            double F = face_mean(a, an, w, distance_over_k(at(along, m), at(K, m)),
-                                 distance_over_k(at(along, nb), at(K, nb)), harmonic);
+            double F = harmonic ? face_mean(a, an, w, distance_over_k(at(along, m), at(K, m)),
+                                            distance_over_k(at(along, nb), at(K, nb)), true)
+                                : w * a + (1.0 - w) * an;
             if (s == -2) s = -1;
             if (switch_ < 1 && code(nb) == 0) F = 0.0;
             return std::max(F, 0.0);
         };
-        if (g.row(m) < g.nrow) arow[i] = horizontal(m + g.ncol, colext, rowext);
-        if (g.column(m) < g.ncol) acol[i] = horizontal(m + 1, rowext, colext);
-        if (g.layer(m) < g.nlay) {
+        if (r < g.nrow) arow[i] = horizontal(m + g.ncol, colext, rowext);
+        if (c < g.ncol) acol[i] = horizontal(m + 1, rowext, colext);
+        if (k < g.nlay) {
             const int nb = m + g.ncol * g.nrow;
             const double a = at(rowext, m) * at(colext, m);
             const double an = at(rowext, nb) * at(colext, nb);
             const double w = weight(at(dz, m), at(dz, nb));
-            double F = face_mean(a, an, w, distance_over_k(at(dz, m), at(K, m)),
-                                 distance_over_k(at(dz, nb), at(K, nb)), harmonic);
+            double F = harmonic ? face_mean(a, an, w, distance_over_k(at(dz, m), at(K, m)),
+                                            distance_over_k(at(dz, nb), at(K, nb)), true)
+                                : w * a + (1.0 - w) * an;
             if (switch_ < 1 && code(nb) == 0) F = 0.0;
             alay[i] = std::max(F, 0.0);
         }

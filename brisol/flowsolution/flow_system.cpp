@@ -23,6 +23,10 @@ using common::at;
 
 namespace {
 
+// Small helpers of the per-cell loops, inlined so that their constant
+// arguments fold away.
+#define INLINE_ALWAYS __attribute__((always_inline))
+
 constexpr double G = 9.8100004196167;              // single-precision 9.81
 constexpr double P0_OVER_G = 10193.679482422209;   // 1e5 / g
 constexpr double WS_TABLE = 0.949999988079071;     // single-precision 0.95
@@ -54,164 +58,247 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     const FaceFactors& f = a.faces;
     const AreaInput& ar = a.area;
     const std::span<const int> code(a.IBOUND.data(), std::size_t(n));
-    const std::span<double> Cx = a.CF.subspan(0, std::size_t(n));
-    const std::span<double> Cy = a.CF.subspan(std::size_t(n), std::size_t(n));
-    const std::span<double> Cz = a.CF.subspan(std::size_t(2 * n), std::size_t(n));
-    const std::span<double> Gx = a.GF.subspan(0, std::size_t(n));
-    const std::span<double> Gy = a.GF.subspan(std::size_t(n), std::size_t(n));
-    const std::span<double> Gz = a.GF.subspan(std::size_t(2 * n), std::size_t(n));
+    VERIFY(a.CF.size() >= std::size_t(3 * n) && a.GF.size() >= std::size_t(3 * n) &&
+               a.SA.size() >= std::size_t(7 * n + 1) && a.IA.size() >= std::size_t(7 * n + 1) &&
+               a.rhs.size() >= std::size_t(n) && a.x0.size() >= std::size_t(n),
+           "FLOWROW1PH: system arrays shorter than the grid");
+    double* Cx = a.CF.data();
+    double* Cy = Cx + n;
+    double* Cz = Cx + 2 * n;
+    double* Gx = a.GF.data();
+    double* Gy = Gx + n;
+    double* Gz = Gx + 2 * n;
     const std::span<const double> pl(lv.PL.data(), lv.PL.size());
     const std::span<const double> plold(lv.PLold.data(), lv.PLold.size());
+    const bool trans = st.SCHALTER.TRANS == 'y';
 
     // Density and viscosity of the iterate, evaluated once per cell: each
-    // face and list term of the cell reads them.
-    VERIFY(a.rho.size() >= std::size_t(n) && a.eta.size() >= std::size_t(n),
-           "FLOWROW1PH: cell work shorter than the grid");
-    for (int m = 1; m <= n; ++m) {
-        if (at(code, m) == 0) continue;
-        at(a.rho, m) = rhol(st, pt, pl, m, lv.C);
-        at(a.eta, m) = etal(st, pt, pl, m, lv.C);
+    // face and list term of the cell reads them. A fixed liquid has one
+    // value for every cell and both time levels.
+    const FixedLiquid fixed = fixed_liquid(st, pt, pl, lv.C);
+    if (!fixed.fixed) {
+        VERIFY(a.rho.size() >= std::size_t(n) && a.eta.size() >= std::size_t(n),
+               "FLOWROW1PH: cell work shorter than the grid");
+        for (int m = 1; m <= n; ++m) {
+            if (at(code, m) == 0) continue;
+            at(a.rho, m) = rhol(st, pt, pl, m, lv.C);
+            at(a.eta, m) = etal(st, pt, pl, m, lv.C);
+        }
     }
-    const std::span<const double> rho_cell = a.rho, eta_cell = a.eta;
-    auto rho_of = [&](int m) { return at(rho_cell, m); };
-    auto eta_of = [&](int m) { return at(eta_cell, m); };
-    // Horizontal face: permeabilities in series over the extents `ext`.
-    auto horizontal = [&](int m, int nb, std::span<const double> ext, double fm, double am,
-                          double rho, double eta, double& C, double& Gv) {
-        const double rn = rho_of(nb), en = eta_of(nb);
-        const double em = at(ext, m), enb = at(ext, nb);
-        const double rbar = (rho * em + rn * enb) / (em + enb);
-        const double ebar = (eta * em + en * enb) / (em + enb);
-        const double km = at(geo.PERM, m), kn = at(geo.PERM, nb);
-        const double D = em * kn + km * enb;
-        if (D > 0.0) C = fm * am * 2.0 * km * kn * (rbar / ebar) / D;
-        Gv = (at(geo.ZCENTRE, nb) - at(geo.ZCENTRE, m)) * G * C * rbar;
-    };
+    const double* rho_cell = a.rho.data();
+    const double* eta_cell = a.eta.data();
+    auto rho_of = [&](int c) { return fixed.fixed ? fixed.rho : rho_cell[c]; };
 
-    // Pass 1: cell terms and face values, cells in cell order.
-    int m = 0;
-    for (int k = 1; k <= g.nlay; ++k)
-    for (int i = 1; i <= g.nrow; ++i)
-    for (int j = 1; j <= g.ncol; ++j) {
-        ++m;
-        if (at(code, m) == 0) continue;
-        const double rho = rho_of(m);
-        const double rho_old = rhol(st, pt, plold, m, lv.Cold);
-        const double eta = eta_of(m);
-        if (at(code, m) > 0) {
-            const double p_old = at(plold, m);
-            const double dz = at(geo.THICK, m);
-            const double z = at(geo.ZCENTRE, m);
-            const double btw = at(f.btw, m);
-            const double S2 = at(a.S2, m);
-            double drho = 0.0;
-            if (saturated_fraction(liquid_saturated_thickness(dz, p_old, rho_old), dz) > WS_TABLE)
-                drho = drhodp(st, pt, lv.PLold, m, lv.C, 'l');
-            const LiquidStorage s =
-                liquid_storage(at(a.S1, m), S2, rho0, at(geo.DELC, m), at(geo.DELR, m), rho,
-                               rho_old, drho, dz, p_old, btw, dt);
-            double diag = s.diag;
-            double r = s.rhs;
-            at(a.x0, m) = p_old;
-            if (st.SCHALTER.TRANS == 'y')
-                r += (rhol(st, pt, plold, m, lv.C) - rho_old) * S2 * btw / dt;
-            const int areal = (i - 1) * g.ncol + j;
-            if (st.PAKETCOM.RCHON) {
-                const int layer = g.nlay < 2 ? 1 : at(ar.IRCH, areal);
-                if (layer == k) {
-                    const double R = at(ar.RECH, areal) / spu;
-                    const double dens = (R > 0.0 && at(ar.densflag, m) != 0)
-                                            ? rhol0(st, pt, pl, areal, ar.CRCH)
-                                            : rho;
-                    r -= R * dens;
-                }
+    // Three passes in cell order: the cell terms, the faces to the next
+    // row, column and layer (stored at the cell), and the rows, each face
+    // into the two rows it joins. Slots q..q+5 of a row: layer above,
+    // previous row, previous column, next column, next row, layer below.
+    // Every position of the rows' storage and every face is written, so
+    // nothing needs clearing beforehand. Each pass reads a dozen arrays or
+    // so (one pass over all of them outruns the memory streams), through
+    // local pointers that the stores cannot move; a fixed liquid takes its
+    // one density and viscosity, so that the face means are that value.
+    at(a.IA, 1) = n + 2;
+    VERIFY(a.neighbours.size() >= std::size_t(6 * n), "FLOWROW1PH: neighbour lists too short");
+    VERIFY(geo.THICK.size() >= std::size_t(n) && geo.DELC.size() >= std::size_t(n) &&
+               geo.DELR.size() >= std::size_t(n) && geo.ZCENTRE.size() >= std::size_t(n) &&
+               geo.PERM.size() >= std::size_t(n) && f.btw.size() >= std::size_t(n) &&
+               a.S1.size() >= std::size_t(n) && a.S2.size() >= std::size_t(n) &&
+               f.fx.size() >= std::size_t(n) && f.fy.size() >= std::size_t(n) &&
+               f.fz.size() >= std::size_t(n) && f.ax.size() >= std::size_t(n) &&
+               f.ay.size() >= std::size_t(n) && f.az.size() >= std::size_t(n) &&
+               plold.size() >= std::size_t(n),
+           "FLOWROW1PH: cell arrays shorter than the grid");
+    const int* const lists = a.neighbours.data();
+    const int* const ib = a.IBOUND.data();
+    const double* const po = plold.data();
+    const double* const pli = pl.data();
+    const double* const thick = geo.THICK.data();
+    const double* const delc = geo.DELC.data();
+    const double* const delr = geo.DELR.data();
+    const double* const perm = geo.PERM.data();
+    const double* const zc = geo.ZCENTRE.data();
+    const double* const btwv = f.btw.data();
+    const double* const s1v = a.S1.data();
+    const double* const s2v = a.S2.data();
+    const double* const fxv = f.fx.data();
+    const double* const fyv = f.fy.data();
+    const double* const fzv = f.fz.data();
+    const double* const axv = f.ax.data();
+    const double* const ayv = f.ay.data();
+    const double* const azv = f.az.data();
+    double* const SA = a.SA.data();
+    int* const IA = a.IA.data();
+    double* const rhs = a.rhs.data();
+    double* const x0v = a.x0.data();
+    const int layer_cells = g.ncol * g.nrow;
+    const bool rch = st.PAKETCOM.RCHON, evt = st.PAKETCOM.EVTON;
+
+    auto pass = [&]<bool FIXED>() {
+        const double rho_f = fixed.rho, eta_f = fixed.eta;
+        const double ratio_f = rho_f / eta_f;
+        auto rho_at = [&](int c) { return FIXED ? rho_f : rho_cell[c]; };
+        auto eta_at = [&](int c) { return FIXED ? eta_f : eta_cell[c]; };
+        // Horizontal face from cell c to nb (0-based): permeabilities in
+        // series over the extents `ext`; C and Gv are the face conductance
+        // and gravity term.
+        auto horizontal = [&](int c, int nb, const double* ext, double fm, double am, double rho,
+                              double eta, double& C, double& Gv) INLINE_ALWAYS {
+            const double em = ext[c], enb = ext[nb];
+            double rbar = rho_f, ratio = ratio_f;
+            if constexpr (!FIXED) {
+                const double rn = rho_at(nb), en = eta_at(nb);
+                rbar = (rho * em + rn * enb) / (em + enb);
+                ratio = rbar / ((eta * em + en * enb) / (em + enb));
             }
-            if (st.PAKETCOM.EVTON) {
-                const int layer = g.nlay < 2 ? 1 : at(ar.IEVT, areal);
-                if (layer == k) {
-                    const double surf = at(ar.SURF, areal);
-                    const double X = at(ar.EXDP, areal);
-                    const double Em = at(ar.EVTR, areal) / spu;
-                    const double h = (at(pl, m) - 1.0E5) / (rho * G) + z;
-                    if (h > surf) {
-                        r += rho0 * Em;
-                    } else if (h > surf - X) {
-                        diag -= rho0 * Em / (X * rho * G);
-                        r -= rho0 * Em * (surf - X - z + P0_OVER_G / rho) / X;
+            const double km = perm[c], kn = perm[nb];
+            const double D = em * kn + km * enb;
+            C = D > 0.0 ? fm * am * 2.0 * km * kn * ratio / D : 0.0;
+            Gv = (zc[nb] - zc[c]) * G * C * rbar;
+        };
+        // One direction's two faces of row c: the face to the next cell
+        // (stored at c) and the face to the previous cell (stored there).
+        auto faces = [&](int c, int q, double& diag, double& r, const double* Cv,
+                         const double* Gv, int step, bool has_prev, bool has_next, int prev_slot,
+                         int next_slot, int prev_list, int next_list) INLINE_ALWAYS {
+            diag -= Cv[c];
+            r -= Gv[c];
+            double* s = SA + q - 1;
+            int* col = IA + q - 1;
+            if (has_prev) {
+                const int nb = c - step;
+                diag -= Cv[nb];
+                r += Gv[nb];
+                s[prev_slot] = Cv[nb];
+                col[prev_slot] = lists[(prev_list - 1) * n + c];
+                if (ib[nb] < 0) r -= Cv[nb] * po[nb];
+            } else {
+                s[prev_slot] = 0.0;
+                col[prev_slot] = 0;
+            }
+            if (has_next) {
+                const int nb = c + step;
+                s[next_slot] = Cv[c];
+                col[next_slot] = lists[(next_list - 1) * n + c];
+                if (ib[nb] < 0) r -= Cv[c] * po[nb];
+            } else {
+                s[next_slot] = 0.0;
+                col[next_slot] = 0;
+            }
+        };
+        // 1. Cell terms: storage, recharge and evapotranspiration into the
+        // diagonal, the right-hand side and the start values.
+        int c = 0;
+        for (int k = 1; k <= g.nlay; ++k)
+        for (int i = 1; i <= g.nrow; ++i)
+        for (int j = 1; j <= g.ncol; ++j, ++c) {
+            double diag = 0.0, r = 0.0, x0 = 0.0;
+            if (ib[c] > 0) {
+                const int m = c + 1;
+                const double rho = rho_at(c);
+                const double rho_old = FIXED ? rho_f : rhol(st, pt, plold, m, lv.Cold);
+                const double p_old = po[c];
+                const double dz = thick[c];
+                const double btw = btwv[c];
+                const double S2 = s2v[c];
+                double drho = 0.0;
+                if (!FIXED &&
+                    saturated_fraction(liquid_saturated_thickness(dz, p_old, rho_old), dz) >
+                        WS_TABLE)
+                    drho = drhodp(st, pt, lv.PLold, m, lv.C, 'l');
+                const LiquidStorage s = liquid_storage(s1v[c], S2, rho0, delc[c], delr[c], rho,
+                                                       rho_old, drho, dz, p_old, btw, dt);
+                diag = s.diag;
+                r = s.rhs;
+                x0 = p_old;
+                if (trans) {
+                    const double rho_c = FIXED ? rho_f : rhol(st, pt, plold, m, lv.C);
+                    r += (rho_c - rho_old) * S2 * btw / dt;
+                }
+                const int areal = (i - 1) * g.ncol + j;
+                if (rch) {
+                    const int layer = g.nlay < 2 ? 1 : at(ar.IRCH, areal);
+                    if (layer == k) {
+                        const double R = at(ar.RECH, areal) / spu;
+                        double dens = rho;
+                        if (R > 0.0 && at(ar.densflag, m) != 0)
+                            dens = FIXED ? rho_f : rhol0(st, pt, pl, areal, ar.CRCH);
+                        r -= R * dens;
+                    }
+                }
+                if (evt) {
+                    const int layer = g.nlay < 2 ? 1 : at(ar.IEVT, areal);
+                    if (layer == k) {
+                        const double z = zc[c];
+                        const double surf = at(ar.SURF, areal);
+                        const double X = at(ar.EXDP, areal);
+                        const double Em = at(ar.EVTR, areal) / spu;
+                        const double h = (pli[c] - 1.0E5) / (rho * G) + z;
+                        if (h > surf) {
+                            r += rho0 * Em;
+                        } else if (h > surf - X) {
+                            diag -= rho0 * Em / (X * rho * G);
+                            r -= rho0 * Em * (surf - X - z + P0_OVER_G / rho) / X;
+                        }
                     }
                 }
             }
-            at(a.SA, m) = diag;
-            at(a.rhs, m) = r;
+            SA[c] = diag;
+            rhs[c] = r;
+            x0v[c] = x0;
         }
-        if (i < g.nrow && at(code, m + g.ncol) != 0)
-            horizontal(m, m + g.ncol, geo.DELC, at(f.fy, m), at(f.ay, m), rho, eta, at(Cy, m),
-                       at(Gy, m));
-        if (j < g.ncol && at(code, m + 1) != 0)
-            horizontal(m, m + 1, geo.DELR, at(f.fx, m), at(f.ax, m), rho, eta, at(Cx, m),
-                       at(Gx, m));
-        if (k < g.nlay && at(code, m + g.ncol * g.nrow) != 0) {
-            const int nb = m + g.ncol * g.nrow;
-            const double rn = rho_of(nb), en = eta_of(nb);
-            const double dm = at(geo.THICK, m), dn = at(geo.THICK, nb);
-            const double rbar = (rho * dm + rn * dn) / (dm + dn);
-            const double ebar = (eta * dm + en * dn) / (dm + dn);
-            at(Cz, m) = at(f.fz, m) * at(f.az, m) * rbar / ebar;
-            at(Gz, m) = (at(geo.ZCENTRE, nb) - at(geo.ZCENTRE, m)) * G * at(Cz, m) * rbar;
+        // 2. The faces to the next row, column and layer, stored at the cell.
+        c = 0;
+        for (int k = 1; k <= g.nlay; ++k)
+        for (int i = 1; i <= g.nrow; ++i)
+        for (int j = 1; j <= g.ncol; ++j, ++c) {
+            double cy = 0.0, gy = 0.0, cx = 0.0, gx = 0.0, cz = 0.0, gz = 0.0;
+            if (ib[c] != 0) {
+                const double rho = rho_at(c);
+                const double eta = eta_at(c);
+                if (i < g.nrow && ib[c + g.ncol] != 0)
+                    horizontal(c, c + g.ncol, delc, fyv[c], ayv[c], rho, eta, cy, gy);
+                if (j < g.ncol && ib[c + 1] != 0)
+                    horizontal(c, c + 1, delr, fxv[c], axv[c], rho, eta, cx, gx);
+                if (k < g.nlay && ib[c + layer_cells] != 0) {
+                    const int nb = c + layer_cells;
+                    double rbar = rho_f, ratio = ratio_f;
+                    if constexpr (!FIXED) {
+                        const double rn = rho_at(nb), en = eta_at(nb);
+                        const double dm = thick[c], dn = thick[nb];
+                        rbar = (rho * dm + rn * dn) / (dm + dn);
+                        ratio = rbar / ((eta * dm + en * dn) / (dm + dn));
+                    }
+                    cz = fzv[c] * azv[c] * ratio;
+                    gz = (zc[nb] - zc[c]) * G * cz * rbar;
+                }
+            }
+            Cy[c] = cy, Gy[c] = gy, Cx[c] = cx, Gx[c] = gx, Cz[c] = cz, Gz[c] = gz;
         }
-    }
-
-    // Pass 2: rows. Slots q..q+5: layer above, previous row, previous column,
-    // next column, next row, layer below. Cells in cell order, the position
-    // in the grid counted along (no divisions per cell).
-    at(a.IA, 1) = n + 2;
-    VERIFY(a.neighbours.size() >= std::size_t(6 * n), "FLOWROW1PH: neighbour lists too short");
-    const int* lists = a.neighbours.data();
-    const int* ib = a.IBOUND.data();
-    const double* po = plold.data();
-    double* SA = a.SA.data();
-    int* IA = a.IA.data();
-    const int layer_cells = g.ncol * g.nrow;
-    // One direction's two faces of cell c (0-based): the face to the next
-    // cell (stored at c) and the face to the previous cell (stored there).
-    auto faces = [&](int c, int q, double& diag, double& r, const double* Cv, const double* Gv,
-                     int step, bool has_prev, bool has_next, int prev_slot, int next_slot,
-                     int prev_list, int next_list) {
-        diag -= Cv[c];
-        r -= Gv[c];
-        if (has_prev) {
-            const int nb = c - step;
-            diag -= Cv[nb];
-            r += Gv[nb];
-            SA[q + prev_slot - 1] = Cv[nb];
-            IA[q + prev_slot - 1] = lists[(prev_list - 1) * n + c];
-            if (ib[nb] < 0) r -= Cv[nb] * po[nb];
-        }
-        if (has_next) {
-            const int nb = c + step;
-            SA[q + next_slot - 1] = Cv[c];
-            IA[q + next_slot - 1] = lists[(next_list - 1) * n + c];
-            if (ib[nb] < 0) r -= Cv[c] * po[nb];
-        }
-    };
-    int c = 0;
-    for (int k = 1; k <= g.nlay; ++k) {
-        for (int i = 1; i <= g.nrow; ++i) {
-            for (int j = 1; j <= g.ncol; ++j, ++c) {
-                const int q = IA[c];
-                IA[c + 1] = q + 6;
-                if (ib[c] <= 0) continue;
-                double diag = SA[c];
-                double r = a.rhs[std::size_t(c)];
-                faces(c, q, diag, r, Cy.data(), Gy.data(), g.ncol, i > 1, i < g.nrow, 1, 4, 1, 2);
-                faces(c, q, diag, r, Cx.data(), Gx.data(), 1, j > 1, j < g.ncol, 2, 3, 3, 4);
-                faces(c, q, diag, r, Cz.data(), Gz.data(), layer_cells, k > 1, k < g.nlay, 0, 5,
-                      5, 6);
+        // 3. The rows: each face into both rows it joins.
+        c = 0;
+        for (int k = 1; k <= g.nlay; ++k)
+        for (int i = 1; i <= g.nrow; ++i)
+        for (int j = 1; j <= g.ncol; ++j, ++c) {
+            const int q = IA[c];
+            IA[c + 1] = q + 6;
+            if (ib[c] > 0) {
+                double diag = SA[c], r = rhs[c];
+                faces(c, q, diag, r, Cy, Gy, g.ncol, i > 1, i < g.nrow, 1, 4, 1, 2);
+                faces(c, q, diag, r, Cx, Gx, 1, j > 1, j < g.ncol, 2, 3, 3, 4);
+                faces(c, q, diag, r, Cz, Gz, layer_cells, k > 1, k < g.nlay, 0, 5, 5, 6);
                 SA[c] = diag;
-                a.rhs[std::size_t(c)] = r;
+                rhs[c] = r;
+            } else {
+                std::fill_n(SA + q - 1, 6, 0.0);
+                std::fill_n(IA + q - 1, 6, 0);
             }
         }
-    }
+    };
+    if (fixed.fixed)
+        pass.template operator()<true>();
+    else
+        pass.template operator()<false>();
 
     // Pass 3: wells, drains, rivers, head-dependent boundaries.
     const PAKETCOM& pk = st.PAKETCOM;
@@ -228,7 +315,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 // Head-controlled only where the head flow cannot deliver the
                 // rate asked for (the well terms have already cut the current
                 // rate down to the head flow of the previous pressures).
-                const double rho_w = rhol(st, pt, plold, m, lv.C);
+                const double rho_w = fixed.fixed ? fixed.rho : rhol(st, pt, plold, m, lv.C);
                 const double pw =
                     rho_w * G * (rec[std::size_t(6 + nc)] - at(geo.ZCENTRE, m)) + 1.0E5;
                 double qh = PI * (pw - at(pl, m));
@@ -258,7 +345,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             const std::span<const double> rec = list7.subspan(std::size_t(e) * len7, len7);
             const int m = list_cell(g, rec);
             if (m == 0 || at(code, m) <= 0) continue;
-            const double rho = rho_of(m);
+            const double rho = rho_of(m - 1);
             const double ho = (at(plold, m) - 1.0E5) / (rho * G) + at(geo.ZCENTRE, m);
             body(m, rec, rho, ho);
         }
@@ -323,12 +410,15 @@ void capillary_rows(const State& st, const PropertyTables& pt, FlowSystemArrays&
 void FLOWSYSTEM(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     STEUERCOM& sc = st.STEUERCOM;
     const int n = sc.NCELL;
-    std::fill(a.rhs.begin(), a.rhs.end(), 0.0);
-    std::fill(a.SA.begin(), a.SA.end(), 0.0);
-    std::fill(a.IA.begin(), a.IA.end(), 0);
-    std::fill(a.CF.begin(), a.CF.end(), 0.0);
-    std::fill(a.GF.begin(), a.GF.end(), 0.0);
-    std::fill(a.x0.begin(), a.x0.end(), 0.0);
+    // The liquid rows write every position they use; the other models clear first.
+    if (sc.NPhase != 0) {
+        std::fill(a.rhs.begin(), a.rhs.end(), 0.0);
+        std::fill(a.SA.begin(), a.SA.end(), 0.0);
+        std::fill(a.IA.begin(), a.IA.end(), 0);
+        std::fill(a.CF.begin(), a.CF.end(), 0.0);
+        std::fill(a.GF.begin(), a.GF.end(), 0.0);
+        std::fill(a.x0.begin(), a.x0.end(), 0.0);
+    }
     pt.SATTAB.PCSCALE[MAXDOMAINS] = 0.0;  // the value krg reads, set per cell by the gas rows
     switch (sc.NPhase) {
         case 0: {

@@ -22,34 +22,41 @@ void QFLUXPHASE(const State& st, std::span<const int> IBOUND, std::span<const do
     VERIFY(CFACE.size() >= 3 * n && GFACE.size() >= 3 * n && QROW.size() >= n && QCOL.size() >= n &&
                QLAY.size() >= n && IBOUND.size() >= n && PPHASE.size() >= n,
            "QFLUXPHASE: arrays shorter than the grid");
+    VERIFY(QROWOLD.size() >= n && QCOLOLD.size() >= n && QLAYOLD.size() >= n &&
+               OPENROW.size() >= n && OPENCOL.size() >= n && OPENLAY.size() >= n,
+           "QFLUXPHASE: face arrays shorter than the grid");
     const double spu = st.STEUERCOM.SECPERUNIT;
-    std::copy_n(QROW.begin(), n, QROWOLD.begin());
-    std::copy_n(QCOL.begin(), n, QCOLOLD.begin());
-    std::copy_n(QLAY.begin(), n, QLAYOLD.begin());
-    std::fill_n(QROW.begin(), n, 0.0);
-    std::fill_n(QCOL.begin(), n, 0.0);
-    std::fill_n(QLAY.begin(), n, 0.0);
     QFMAX = 0.0;
     QFCHANGE = 0.0;
     const double tol = std::abs(QFTOL);
-    auto face = [&](std::size_t m, std::size_t nb, std::size_t slice, std::span<const double> open,
-                    std::span<double> q, std::span<const double> qold) {
-        if (open[m] <= 0.0 || IBOUND[nb] == 0) return;
-        const double v =
-            spu * (-CFACE[slice * n + m] * (PPHASE[nb] - PPHASE[m]) - GFACE[slice * n + m]);
+    const int* const code = IBOUND.data();
+    const double* const P = PPHASE.data();
+    const double* const C = CFACE.data();
+    const double* const G = GFACE.data();
+    // The flow of one face of cell m toward nb (slice 0 column, 1 row, 2
+    // layer faces); `q` is the face's slot, whose value of the previous
+    // write-back goes to `qold` first. A closed face flows 0.
+    auto face = [&](std::size_t m, std::size_t nb, std::size_t slice, bool exists,
+                    const double* open, double* q, double* qold) {
+        const double previous = q[m];
+        qold[m] = previous;
+        q[m] = 0.0;
+        if (!exists || code[m] == 0 || open[m] <= 0.0 || code[nb] == 0) return;
+        const double v = spu * (-C[slice * n + m] * (P[nb] - P[m]) - G[slice * n + m]);
         q[m] = v;
-        const double L = std::max(std::abs(v), std::abs(qold[m]));
+        const double L = std::max(std::abs(v), std::abs(previous));
         QFMAX = std::max(QFMAX, L);
-        if (L > tol) QFCHANGE = std::max(QFCHANGE, std::abs(v - qold[m]) / L);
+        if (L > tol) QFCHANGE = std::max(QFCHANGE, std::abs(v - previous) / L);
     };
-    for (int c = 1; c <= g.ncell; ++c) {
-        const auto m = std::size_t(c - 1);
-        if (IBOUND[m] == 0) continue;
-        if (g.row(c) < g.nrow) face(m, m + std::size_t(g.ncol), 1, OPENROW, QROW, QROWOLD);
-        if (g.column(c) < g.ncol) face(m, m + 1, 0, OPENCOL, QCOL, QCOLOLD);
-        if (g.layer(c) < g.nlay)
-            face(m, m + std::size_t(g.ncol * g.nrow), 2, OPENLAY, QLAY, QLAYOLD);
-    }
+    const std::size_t ncol = std::size_t(g.ncol), layer = ncol * std::size_t(g.nrow);
+    std::size_t m = 0;
+    for (int k = 1; k <= g.nlay; ++k)
+        for (int i = 1; i <= g.nrow; ++i)
+            for (int j = 1; j <= g.ncol; ++j, ++m) {
+                face(m, m + ncol, 1, i < g.nrow, OPENROW.data(), QROW.data(), QROWOLD.data());
+                face(m, m + 1, 0, j < g.ncol, OPENCOL.data(), QCOL.data(), QCOLOLD.data());
+                face(m, m + layer, 2, k < g.nlay, OPENLAY.data(), QLAY.data(), QLAYOLD.data());
+            }
     if (tol < 1.0E-10) QFCHANGE = 0.0;
 }
 

@@ -13,6 +13,10 @@
 // incomplete LU (on a symmetric matrix Cholesky) factorisation. On a
 // symmetric matrix the biconjugate-gradient iteration with r~ = r is the
 // conjugate-gradient iteration, which then runs without the shadow vectors.
+// A symmetric matrix of at most seven-point rows runs in banded form: the
+// entry to the next row apart, so that each triangular sweep carries the
+// coupling to the neighbouring row in a register, and the step x += alpha p,
+// r -= alpha q shares its pass with the forward sweep.
 #include "brisol/flowsolution/sparse_solver.h"
 
 #include <algorithm>
@@ -162,34 +166,23 @@ constexpr double FILL_WEIGHT = 1.0;
 struct Shape {
     bool symmetric = true;  // a_ij = a_ji for every stored entry
     bool ordered = true;    // every row holds its lower entries before its upper ones
-    bool compact = false;   // the upper entries are held in the work's upper arrays
 };
 
 // Pivots P (stored inverted) of M = (P + L) P^-1 (P + U). A pivot that would
 // change sign or shrink below a hundredth of its diagonal (a matrix far from
 // an M-matrix) is the diagonal itself, the Jacobi preconditioner of that row.
-// The upper entries are gathered into the work's upper arrays as long as
-// they have room.
 Shape factorise(std::span<const double> SA, std::span<const int> IA, int n,
                 const SolverWork& w) {
     Shape shape;
     const std::span<double> pinv = w.pivots;
     long long lower = 0, upper = 0;
-    const long long room = w.upper_start.size() > std::size_t(n)
-                               ? (long long)std::min(w.upper.size(), w.upper_column.size())
-                               : -1;
     for (int i = 0; i < n; ++i) {
         double d = SA[i];
         bool seen_upper = false;
-        if (upper <= room && room >= 0) w.upper_start[std::size_t(i)] = int(upper);
         for (int k = IA[i]; k < IA[i + 1]; ++k) {
             const int j = IA[k - 1] - 1;
             if (j > i) {
                 seen_upper = true;
-                if (upper < room) {
-                    w.upper[std::size_t(upper)] = SA[k - 1];
-                    w.upper_column[std::size_t(upper)] = j;
-                }
                 ++upper;
                 continue;
             }
@@ -220,59 +213,191 @@ Shape factorise(std::span<const double> SA, std::span<const int> IA, int n,
         pinv[i] = 1.0 / d;
     }
     if (lower != upper) shape.symmetric = false;
-    if (room >= 0 && upper <= room) {
-        w.upper_start[std::size_t(n)] = int(upper);
-        shape.compact = true;
-    }
     return shape;
 }
 
-// The symmetric kernels on the upper entries U (a_ji = a_ij), each one pass
-// over them. q = A p (rows of U forward, their transposes scattered into q,
-// which the caller cleared); returns q . p.
-double upper_product_dot(std::span<const double> SA, const SolverWork& w, int n,
-                         std::span<const double> p, std::span<double> q) {
-    const double* u = w.upper.data();
-    const int* col = w.upper_column.data();
-    const int* start = w.upper_start.data();
-    const double* pp = p.data();
-    double* qq = q.data();  // cleared by the caller
-    double qp = 0.0;
+// A symmetric matrix in the work's banded arrays: the entry a_i,i+1 of each
+// row (`next`) and up to two further entries above and two below the
+// diagonal (`further`, `further_column`: the upper pairs of all rows, then
+// the lower pairs, so that each sweep reads only its own half). An empty
+// slot holds 0 and a column whose value the sweep has formed already: the
+// row's own above the diagonal, the previous row's below it (row 0 has no
+// entry below; its slots read z_0, which holds q_0, or the 0 written before
+// the first sweep). The seven-point rows of single-phase flow fit.
+constexpr int BAND_SLOTS = 2;
+
+struct Banded {
+    const double* diag;
+    const double* next;
+    const double* fu;  // upper pairs
+    const double* fl;  // lower pairs
+    const int* cu;
+    const int* cl;
+    const double* pv;
+    int n;
+};
+
+Banded banded_of(std::span<const double> SA, const SolverWork& w, int n) {
+    const std::size_t half = std::size_t(BAND_SLOTS) * std::size_t(std::max(n, 0));
+    return {SA.data(),
+            w.next.data(),
+            w.further.data(),
+            w.further.data() + half,
+            w.further_column.data(),
+            w.further_column.data() + half,
+            w.pivots.data(),
+            n};
+}
+
+// Gathers the matrix into the banded arrays and forms the pivots of its
+// incomplete factorisation as `factorise` does. Entries of value 0 are left
+// out. False, with the arrays of no use, when the work has no room for them
+// or the matrix is not symmetric or holds more entries than the slots.
+bool factorise_banded(std::span<const double> SA, std::span<const int> IA, int n,
+                      const SolverWork& w) {
+    const auto need = std::size_t(std::max(n, 0));
+    if (n < 1 || w.next.size() < need || w.further.size() < 2 * BAND_SLOTS * need ||
+        w.further_column.size() < 2 * BAND_SLOTS * need || w.pivots.size() < need)
+        return false;
+    double* next = w.next.data();
+    double* fu = w.further.data();
+    double* fl = fu + BAND_SLOTS * need;
+    int* cu = w.further_column.data();
+    int* cl = cu + BAND_SLOTS * need;
+    double* pv = w.pivots.data();
+    // Non-zero entries above and below the diagonal; each one below has
+    // met its partner above (same value, distinct for distinct entries).
+    long long lower = 0, upper = 0;
     for (int i = 0; i < n; ++i) {
-        const double pi = pp[i];
-        double s = qq[i] + SA[i] * pi;
-        for (int k = start[i]; k < start[i + 1]; ++k) {
-            const int j = col[k];
-            s += u[k] * pp[j];
-            qq[j] += u[k] * pi;
+        double* ui = fu + std::size_t(i) * BAND_SLOTS;
+        double* li = fl + std::size_t(i) * BAND_SLOTS;
+        int* uc = cu + std::size_t(i) * BAND_SLOTS;
+        int* lc = cl + std::size_t(i) * BAND_SLOTS;
+        ui[0] = ui[1] = li[0] = li[1] = 0.0;
+        uc[0] = uc[1] = i;
+        lc[0] = lc[1] = std::max(i - 1, 0);
+        next[i] = 0.0;
+        int nu = 0, nl = 0, west = 0;
+        double d = SA[i];
+        for (int k = IA[i]; k < IA[i + 1]; ++k) {
+            const int j = IA[k - 1] - 1;
+            const double a = SA[k - 1];
+            if (j < 0 || j >= n || j == i) return false;
+            if (a == 0.0) continue;
+            if (j > i) {
+                ++upper;
+                if (j == i + 1) {
+                    if (next[i] != 0.0) return false;
+                    next[i] = a;
+                    continue;
+                }
+                if (nu == BAND_SLOTS || (nu == 1 && uc[0] == j)) return false;
+                ui[nu] = a, uc[nu] = j, ++nu;
+                continue;
+            }
+            ++lower;
+            // Row j's entry in column i (it must be a) and its other upper entries.
+            const double* uj = fu + std::size_t(j) * BAND_SLOTS;
+            const int* ujc = cu + std::size_t(j) * BAND_SLOTS;
+            double fill = 0.0;
+            if (j == i - 1) {
+                if (west++ > 0 || next[j] != a) return false;
+                fill = uj[0] + uj[1];
+            } else {
+                if (nl == BAND_SLOTS || (nl == 1 && lc[0] == j)) return false;
+                if (ujc[0] == i && uj[0] == a)
+                    fill = next[j] + uj[1];
+                else if (ujc[1] == i && uj[1] == a)
+                    fill = next[j] + uj[0];
+                else
+                    return false;
+                li[nl] = a, lc[nl] = j, ++nl;
+            }
+            d -= a * pv[j] * (a + FILL_WEIGHT * fill);
         }
-        qq[i] = s;
+        const double diag = SA[i];
+        if (!(d * diag > 0.0) || std::abs(d) < 0.01 * std::abs(diag)) d = diag;
+        pv[i] = 1.0 / d;
+    }
+    // Every entry below met its own partner above: with as many above as
+    // below, every entry above has its partner too.
+    return lower == upper;
+}
+
+static_assert(BAND_SLOTS == 2, "the kernels below write out two slots each way");
+
+// q = A p on the banded arrays; returns q . p. The entry to the previous
+// row is the previous row's `next`, its product carried over from there.
+double banded_product(const Banded& m, const double* p, double* q) {
+    const int n = m.n;
+    double qp = 0.0, west = 0.0;  // a_i,i-1 p_i-1
+    for (int i = 0; i < n; ++i) {
+        const double* ui = m.fu + std::size_t(i) * BAND_SLOTS;
+        const double* li = m.fl + std::size_t(i) * BAND_SLOTS;
+        const int* uc = m.cu + std::size_t(i) * BAND_SLOTS;
+        const int* lc = m.cl + std::size_t(i) * BAND_SLOTS;
+        const double pi = p[i];
+        double s = m.diag[i] * pi + west;
+        s += ui[0] * p[uc[0]] + ui[1] * p[uc[1]] + li[0] * p[lc[0]] + li[1] * p[lc[1]];
+        if (i + 1 < n) s += m.next[i] * p[i + 1];
+        west = m.next[i] * pi;
+        q[i] = s;
         qp += s * pi;
     }
     return qp;
 }
 
-// z = M^-1 r with M = (P + U^T) P^-1 (P + U): forward by columns (each final
-// z_i scattered into the rows below), back by rows; returns z . r.
-double upper_precondition(const SolverWork& w, int n, std::span<const double> r,
-                          std::span<double> z) {
-    const double* u = w.upper.data();
-    const int* col = w.upper_column.data();
-    const int* start = w.upper_start.data();
-    const double* pv = w.pivots.data();
-    double* zz = z.data();
-    std::copy_n(r.begin(), n, zz);
+// The forward half of z = M^-1 r: y = (P + L)^-1 r, that is
+// y_i = P_i^-1 (r_i - sum over j < i of a_ij y_j), written into z. With
+// `step`, first x += alpha p and r -= alpha q row by row, q being held in z
+// (each q_i is read before y_i replaces it); returns the largest change of
+// x, NaN when an unknown became NaN. The coupling to row i - 1 is carried
+// in a register, so that a row waits for its predecessor by one product.
+template <bool step>
+double banded_forward(const Banded& m, double alpha, const double* p, double* x, double* r,
+                      double* z) {
+    const int n = m.n;
+    double dxMax = 0.0;
+    bool nan = false;
+    double yprev = 0.0, west = 0.0;
     for (int i = 0; i < n; ++i) {
-        const double zi = zz[i] * pv[i];
-        zz[i] = zi;
-        for (int k = start[i]; k < start[i + 1]; ++k) zz[col[k]] -= u[k] * zi;
+        double ri = r[i];
+        if constexpr (step) {
+            const double x_old = x[i];
+            const double xi = alpha * p[i] + x_old;
+            x[i] = xi;
+            nan |= std::isnan(xi);
+            dxMax = std::max(dxMax, std::abs(xi - x_old));
+            ri -= alpha * z[i];
+            r[i] = ri;
+        }
+        const double* li = m.fl + std::size_t(i) * BAND_SLOTS;
+        const int* lc = m.cl + std::size_t(i) * BAND_SLOTS;
+        const double s = ri - (li[0] * z[lc[0]] + li[1] * z[lc[1]]);
+        const double pv = m.pv[i];
+        const double y = pv * s - (pv * west) * yprev;
+        z[i] = y;
+        yprev = y;
+        west = m.next[i];
     }
-    double zr = 0.0;
+    return nan ? std::numeric_limits<double>::quiet_NaN() : dxMax;
+}
+
+// The backward half: z_i = y_i - P_i^-1 sum over j > i of a_ij z_j, in
+// place; returns z . r.
+double banded_backward(const Banded& m, const double* r, double* z) {
+    const int n = m.n;
+    double zr = 0.0, znext = 0.0, east = 0.0;
     for (int i = n - 1; i >= 0; --i) {
-        double s = 0.0;
-        for (int k = start[i]; k < start[i + 1]; ++k) s += u[k] * zz[col[k]];
-        zz[i] -= s * pv[i];
-        zr += zz[i] * r[i];
+        const double* ui = m.fu + std::size_t(i) * BAND_SLOTS;
+        const int* uc = m.cu + std::size_t(i) * BAND_SLOTS;
+        const double t = ui[0] * z[uc[0]] + ui[1] * z[uc[1]];
+        const double pv = m.pv[i];
+        const double zi = (z[i] - pv * t) - (pv * east) * znext;
+        z[i] = zi;
+        znext = zi;
+        zr += zi * r[i];
+        if (i > 0) east = m.next[i - 1];
     }
     return zr;
 }
@@ -365,12 +490,6 @@ void precondition_transposed(std::span<const double> SA, std::span<const int> IA
     }
 }
 
-double largest_magnitude(std::span<const double> v, int n) {
-    double m = 0.0;
-    for (int i = 0; i < n; ++i) m = std::max(m, std::abs(v[i]));
-    return m;
-}
-
 // x += alpha p and r -= alpha q; returns the largest change of x, NaN when
 // an unknown became NaN.
 double update(int n, double alpha, std::span<const double> p, std::span<const double> q,
@@ -414,49 +533,58 @@ void preconditioned_iterations(State& st, int n, std::span<const double> b, std:
                                double xLimit, int itmax, int kc, std::span<const double> offset,
                                int useOffset) {
     check_start_pointer(IA, n, "DSPRSAX");
-    const Shape shape = factorise(SA, IA, n, w);
-    const bool compact = shape.symmetric && shape.compact;
+    // The banded kernels serve a symmetric matrix whose rows fit their
+    // slots (single-phase flow); any other matrix takes its row storage.
+    const bool banded = factorise_banded(SA, IA, n, w);
+    const Shape shape = banded ? Shape{} : factorise(SA, IA, n, w);
+    const Banded m = banded_of(SA, w, n);
     auto apply_preconditioner = [&] {
-        return compact ? upper_precondition(w, n, w.r, w.z)
-                       : precondition(SA, IA, n, w.pivots, w.r, w.z, shape.ordered);
+        return banded ? banded_backward(m, w.r.data(), w.z.data())
+                      : precondition(SA, IA, n, w.pivots, w.r, w.z, shape.ordered);
     };
-    product(SA, IA, x, w.r, n);
-    double xstart = 0.0, dmax = 0.0;
+    if (banded)
+        banded_product(m, x.data(), w.r.data());
+    else
+        product(SA, IA, x, w.r, n);
+    double xstart = 0.0, dmax = 0.0, rmax = 0.0;
     for (int i = 0; i < n; ++i) {
         w.r[i] = b[i] - w.r[i];
         xstart = std::max(xstart, std::abs(x[i] + offset_of(offset, useOffset, i)));
         dmax = std::max(dmax, std::abs(SA[i]));
+        rmax = std::max(rmax, std::abs(w.r[i]));
     }
     // The residual of a row is small enough below the start residual's
     // largest value times the reduction, where the rows' rounding (a relative
     // 1e-13 of the unknowns' magnitude) hides it, or below the flow that a
     // tenth of the change tolerance in the row's own unknown drives.
-    const double rlimit = std::max(SOLVER_RESIDUAL_REDUCTION * largest_magnitude(w.r, n),
+    const double rlimit = std::max(SOLVER_RESIDUAL_REDUCTION * rmax,
                                    1.0E-13 * dmax * std::max(xstart, 1.0));
     const double rowlimit = SOLVER_ROW_RESIDUAL * tolAbs;
-    const bool cg = shape.symmetric;
+    const bool cg = banded || shape.symmetric;
     // The shadow vectors serve a non-symmetric system only.
     VERIFY(cg || (w.pt.size() >= std::size_t(n) && w.rt.size() >= std::size_t(n) &&
                   w.zt.size() >= std::size_t(n)),
            "solver shadow vectors shorter than the system");
     if (!cg) std::copy_n(w.r.begin(), n, w.rt.begin());
+    if (banded) {
+        w.z[0] = 0.0;  // what row 0's empty slots read
+        banded_forward<false>(m, 0.0, w.p.data(), x.data(), w.r.data(), w.z.data());
+    }
     double rho = apply_preconditioner();
     const common::NanReport report = nan_report(st);
-    double xmax_known = magnitude(n, x, offset, useOffset), drift = 0.0;
+    double xmax_known = xstart, drift = 0.0;
     double rho_prev = 0.0;
     for (int k = 1;; ++k) {
         if (!cg) {
             precondition_transposed(SA, IA, n, w.pivots, w.rt, w.zt);
             rho = dot(w.z, w.rt, n);
         }
-        // p = z + beta p; the compact product gathers A p into z, which
-        // this pass leaves cleared.
+        // p = z + beta p; the product then takes z for A p.
         const double beta = k == 1 ? 0.0 : std::abs(rho_prev) > TINY ? rho / rho_prev : 0.0;
         if (k == 1)
             std::copy_n(w.z.begin(), n, w.p.begin());
         else
             for (int i = 0; i < n; ++i) w.p[i] = beta * w.p[i] + w.z[i];
-        if (compact) std::fill_n(w.z.begin(), n, 0.0);
         if (!cg) {
             if (k == 1)
                 std::copy_n(w.zt.begin(), n, w.pt.begin());
@@ -465,15 +593,19 @@ void preconditioned_iterations(State& st, int n, std::span<const double> b, std:
         }
         rho_prev = rho;
         check_start_pointer(IA, n, "DSPRSAX");
-        double sigma =
-            compact ? upper_product_dot(SA, w, n, w.p, w.z) : product_dot(SA, IA, n, w.p, w.z);
+        double sigma = banded ? banded_product(m, w.p.data(), w.z.data())
+                              : product_dot(SA, IA, n, w.p, w.z);
         if (!cg) {
             sigma = dot(w.z, w.pt, n);
             check_start_pointer(IA, n, "DSPRSTX");
             transposed_product(SA, IA, w.pt, w.zt, n);
         }
         const double alpha = std::abs(sigma) > TINY ? rho / sigma : 0.0;
-        dxMax = update(n, alpha, w.p, w.z, x, w.r);
+        // The banded step runs the forward half of the next preconditioning
+        // in the same pass (of no use only after the last iteration).
+        dxMax = banded ? banded_forward<true>(m, alpha, w.p.data(), x.data(), w.r.data(),
+                                              w.z.data())
+                       : update(n, alpha, w.p, w.z, x, w.r);
         if (std::isnan(dxMax)) {
             int at = 0;
             while (!std::isnan(x[std::size_t(at)])) ++at;

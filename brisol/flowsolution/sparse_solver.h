@@ -21,12 +21,14 @@ struct SolverWork {
     std::span<double> z;       ///< preconditioned residual; A p during a step
     std::span<double> zt;      ///< preconditioned shadow residual; A^T p~ during a step
     std::span<double> pivots;  ///< inverse pivots of the incomplete factorisation
-    /// A symmetric system's strictly upper entries by rows (values, 0-based
-    /// columns, n + 1 row starts), which the conjugate-gradient iteration
-    /// reads in place of the whole matrix; too short for a system: unused.
-    std::span<double> upper = {};
-    std::span<int> upper_column = {};
-    std::span<int> upper_start = {};
+    /// A symmetric system in banded form, which the conjugate-gradient
+    /// iteration reads in place of the row storage: the entry a_i,i+1 of each
+    /// row (n values) and up to two further entries above and two below the
+    /// diagonal (4 n values and their 0-based columns). The seven-point rows
+    /// of single-phase flow fit; too short for a system: unused.
+    std::span<double> next = {};
+    std::span<double> further = {};
+    std::span<int> further_column = {};
 };
 
 /// The solver's end test asks besides the change test that every row's

@@ -291,38 +291,40 @@ void VERDIL(State& st, std::span<double> SA, std::span<int> IA, std::span<const 
     }
     (flow ? sc.IRETRYFLOW : sc.IRETRYTRANS) = 0;
 
-    // Drop entries without a column and, except for a Newton flow system, zero values.
+    // Drop entries without a column and, except for a Newton flow system,
+    // zero values; each compacted row then gives its residual (one pass).
+    // A negative scheme is the Picard start of a Newton job (first part step of a run).
     const int rows = m1;
     const bool keep_zero = flow && sc.ITERSCHEME >= 2;
+    const bool correction = !flow || sc.ITERSCHEME <= 1;
+    VERIFY(rhs.size() >= std::size_t(rows) && unknowns.size() >= std::size_t(rows) &&
+               rhsout.size() >= std::size_t(rows) && residual.size() >= std::size_t(rows),
+           "VERDIL: system vectors shorter than the rows");
+    double* const sa = SA.data();
+    int* const ia = IA.data();
+    const double* const u = unknowns.data();
     int w = rows + 2;
     for (int i = 1; i <= rows; ++i) {
-        const int begin = IA[std::size_t(i - 1)];
-        const int end = IA[std::size_t(i)];
-        IA[std::size_t(i - 1)] = w;
+        const int begin = ia[i - 1];
+        const int end = ia[i];
+        ia[i - 1] = w;
+        double res = rhs[std::size_t(i - 1)] - sa[i - 1] * u[i - 1];
         for (int k = begin; k < end; ++k) {
-            const int col = IA[std::size_t(k - 1)];
-            const double v = SA[std::size_t(k - 1)];
+            const int col = ia[k - 1];
+            const double v = sa[k - 1];
             if (col > 0 && (keep_zero || v != 0.0)) {
-                SA[std::size_t(w - 1)] = v;
-                IA[std::size_t(w - 1)] = col;
+                sa[w - 1] = v;
+                ia[w - 1] = col;
                 ++w;
+                res -= v * u[col - 1];
             }
         }
+        rhsout[std::size_t(i - 1)] = correction ? res : rhs[std::size_t(i - 1)];
+        residual[std::size_t(i - 1)] = res;
     }
     IA[std::size_t(rows)] = w;
     last = w - 1;
     sc.EXPENSEP += unknown_block_size(sc);
-
-    // A negative scheme is the Picard start of a Newton job (first part step of a run).
-    const bool correction = !flow || sc.ITERSCHEME <= 1;
-    for (int i = 1; i <= rows; ++i) {
-        double res =
-            rhs[std::size_t(i - 1)] - SA[std::size_t(i - 1)] * unknowns[std::size_t(i - 1)];
-        for (int k = IA[std::size_t(i - 1)]; k < IA[std::size_t(i)]; ++k)
-            res -= SA[std::size_t(k - 1)] * unknowns[std::size_t(IA[std::size_t(k - 1)] - 1)];
-        rhsout[std::size_t(i - 1)] = correction ? res : rhs[std::size_t(i - 1)];
-        residual[std::size_t(i - 1)] = res;
-    }
 }
 
 }  // namespace brisol

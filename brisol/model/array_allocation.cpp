@@ -165,7 +165,9 @@ void allocate_common_arrays(State& state) {
     allocate(f.VYL, N);
     allocate(f.VZL, N);
     allocate(f.DELC, NROW);
-    allocate(f.FELD039, 3 * NC);
+    // The transport minimum files alone use FELD039: a run without
+    // transport keeps one element (a later start time sizes it again).
+    allocate(f.FELD039, state.SCHALTER.TRANS == 'y' ? 3 * NC : 1);
     allocate(f.BUFF, NC);
     allocate(f.COND1, 2 * N);
     allocate(f.COND2, 2 * N);
@@ -204,6 +206,12 @@ void allocate_common_arrays(State& state) {
     const long long NI = sc.IDUAL == 1 ? NC : 1;
     for (auto* a : {&f.DIMTRANS, &f.CIMM, &f.FELD019, &f.FELD018, &f.FELD017, &f.FELD016})
         allocate(*a, NI);
+}
+
+void size_late_transport_arrays(State& state) {
+    auto& f = state.FELDDESK;
+    const long long NC = state.STEUERCOM.NCELLCOMP;
+    if (run_transports(state) && f.FELD039.size() < std::size_t(3 * NC)) allocate(f.FELD039, 3 * NC);
 }
 
 void allocate_well_arrays(State& state, int probeperiods) {

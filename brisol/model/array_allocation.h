@@ -10,6 +10,13 @@
 
 namespace brisol {
 
+/// Whether the run transports at any time: transport on, or a transport
+/// start time that switches it on later. A run that never does keeps one
+/// element of each transport work array.
+inline bool run_transports(const State& state) {
+    return state.SCHALTER.TRANS == 'y' || state.STOFFDAT.TRANSSTART > 0.0;
+}
+
 /// The component-name array: 100 blank names of 70 characters.
 void allocate_component_names(State& state);
 
@@ -17,6 +24,11 @@ void allocate_component_names(State& state);
 /// -1.0E20, length N with heat, else 1), ZEROALL, the six immobile-region
 /// arrays (length NC with IDUAL 1, else 1) and their memory terms.
 void allocate_common_arrays(State& state);
+
+/// Once the transport start time is known: a run that transports (from that
+/// time on) gets the transport arrays that a run without transport keeps at
+/// one element at their full length, cleared.
+void size_late_transport_arrays(State& state);
 
 /// After the well package: WELLWORK (9 x MAXWELLNO), WELLLIST and the two
 /// probe tables, sized with the probe layer bound (STEUERZUS::NLAYCOPY, at

@@ -169,23 +169,48 @@ double tecplot_value(double v) { return std::fabs(v) < 1e-99 ? 0.0 : v; }
 
 namespace {
 
-void write_row(common::UnitTable& units, int unit, std::string_view format,
-               std::span<const double> coords, std::span<const double> values) {
-    std::vector<common::FVal> items;
-    items.reserve(values.size() + coords.size());
-    for (double c : coords) items.emplace_back(tecplot_value(c));
-    for (double v : values) items.emplace_back(tecplot_value(v));
-    for (const std::string& r : common::format_records(format, items)) units.write_record(unit, r);
-}
+// Writes value rows of one format: the coordinates, then the values. The
+// parsed format and the value list are kept from row to row.
+class RowWriter {
+  public:
+    explicit RowWriter(std::string_view format) : format_(common::edit_format(format)) {}
+    void write(common::UnitTable& units, int unit, std::span<const double> coords,
+               std::span<const double> values) {
+        items_.clear();
+        for (double c : coords) items_.emplace_back(tecplot_value(c));
+        for (double v : values) items_.emplace_back(tecplot_value(v));
+        const std::size_t n = format_.write_into(items_, records_);
+        for (std::size_t r = 0; r < n; ++r) units.write_record(unit, records_[r]);
+    }
+
+  private:
+    const common::EditFormat& format_;
+    std::vector<common::FVal> items_;
+    std::vector<std::string> records_;
+};
+
+constexpr std::string_view FMT_PLANE_ROW = "(2(1P,E16.8,2X),1X,200(1P,E12.5,2X))";
+constexpr std::string_view FMT_LINE_ROW = "(1P,E16.8,3X,200(1P,E12.5,2X))";
+constexpr std::string_view FMT_CONC_BLOCK_ROW = "(3(1P,E16.8,2X),10X,200(1P,E12.5,2X))";
+constexpr std::string_view FMT_FLOW_BLOCK_ROW = "(3(1P,E16.8,2X),1X,15(1P,E12.5,2X))";
+
+// The writer of the plane or line rows and its row of one or two coordinates.
+struct CutRows {
+    RowWriter writer;
+    bool plane;
+    explicit CutRows(bool p) : writer(p ? FMT_PLANE_ROW : FMT_LINE_ROW), plane(p) {}
+    void write(common::UnitTable& units, int unit, double c1, double c2,
+               std::span<const double> values) {
+        const std::array<double, 2> coords{c1, c2};
+        writer.write(units, unit, std::span(coords).first(plane ? 2 : 1), values);
+    }
+};
 
 }  // namespace
 
 void write_tecplot_row(common::UnitTable& units, int unit, bool plane, double c1, double c2,
                        std::span<const double> values) {
-    const std::array<double, 2> coords{c1, c2};
-    write_row(units, unit,
-              plane ? "(2(1P,E16.8,2X),1X,200(1P,E12.5,2X))" : "(1P,E16.8,3X,200(1P,E12.5,2X))",
-              std::span(coords).first(plane ? 2 : 1), values);
+    CutRows(plane).write(units, unit, c1, c2, values);
 }
 
 void TECCONC(std::span<const int> codes, int capitals, const TecplotGrid& grid,
@@ -213,10 +238,11 @@ void TECCONC(std::span<const int> codes, int capitals, const TecplotGrid& grid,
     std::fill(work.begin(), work.begin() + cells, 0.0);
     std::vector<double> row;
     row.reserve(names.size());
+    CutRows rows(o.plane);
     walk_cut(o, grid, codes, capitals, [&](int m, double c1, double c2, double) {
         concentration_values(cols, cells, m, true, row);
         work[m - 1] = static_cast<double>(row.size());
-        write_tecplot_row(units, unit, o.plane, c1, c2, row);
+        rows.write(units, unit, c1, c2, row);
     });
     units.close(unit);
 }
@@ -289,9 +315,10 @@ void TECFLOW(std::span<const int> codes, int capitals, int nvar, const TecplotGr
                output_number < 10 ? "I1" : "I2", "\"  ");
 
     std::vector<double> row(static_cast<std::size_t>(nvar));
+    CutRows rows(o.plane);
     walk_cut(o, grid, codes, capitals, [&](int m, double c1, double c2, double) {
         for (int v = 0; v < nvar; ++v) row[v] = work[static_cast<std::size_t>(v) * cells + m - 1];
-        write_tecplot_row(units, unit, o.plane, c1, c2, row);
+        rows.write(units, unit, c1, c2, row);
     });
     units.close(unit);
 }
@@ -425,6 +452,7 @@ void TECLAYCONC(State& state, int unit, const TecplotGrid& grid, const Concentra
     const int cells = grid.cells();
     const std::string names = joined_names(concentration_names(cols));
     std::vector<double> row;
+    RowWriter rows(FMT_CONC_BLOCK_ROW);
     auto fill_work = [&] { std::fill(work.begin(), work.begin() + cells, 0.0); };
 
     if (!open_layered(state, unit, path)) return;
@@ -440,7 +468,7 @@ void TECLAYCONC(State& state, int unit, const TecplotGrid& grid, const Concentra
             concentration_values(cols, cells, m, false, row);
             work[m - 1] = static_cast<double>(row.size());
             const std::array<double, 3> coords{c1, c2, c3};
-            write_row(state.units, unit, "(3(1P,E16.8,2X),10X,200(1P,E12.5,2X))", coords, row);
+            rows.write(state.units, unit, coords, row);
         });
     }
     state.units.close(unit);
@@ -455,7 +483,7 @@ void TECLAYCONC(State& state, int unit, const TecplotGrid& grid, const Concentra
             concentration_values(cols, cells, m, false, row);
             work[m - 1] = static_cast<double>(row.size());
             const std::array<double, 2> coords{y, x};
-            write_row(state.units, unit, "(3(1P,E16.8,2X),10X,200(1P,E12.5,2X))", coords, row);
+            rows.write(state.units, unit, coords, row);
         });
         state.units.close(unit);
     }
@@ -467,6 +495,7 @@ void TECLAYFLOW(State& state, int unit, const TecplotGrid& grid, const std::stri
     const LayerRange r = tecplot_layer_range(state, grid.NLAY, batch_flag);
     const int cells = grid.cells();
     std::vector<double> row(static_cast<std::size_t>(nvar));
+    RowWriter rows(FMT_FLOW_BLOCK_ROW);
     auto values_of = [&](int m) {
         for (int v = 0; v < nvar; ++v) row[v] = work[static_cast<std::size_t>(v) * cells + m - 1];
     };
@@ -485,7 +514,7 @@ void TECLAYFLOW(State& state, int unit, const TecplotGrid& grid, const std::stri
         walk_cut(o, grid, {}, 0, [&](int m, double c1, double c2, double c3) {
             values_of(m);
             const std::array<double, 3> coords{c1, c2, c3};
-            write_row(state.units, unit, "(3(1P,E16.8,2X),1X,15(1P,E12.5,2X))", coords, row);
+            rows.write(state.units, unit, coords, row);
         });
     }
     state.units.close(unit);
@@ -507,7 +536,7 @@ void TECLAYFLOW(State& state, int unit, const TecplotGrid& grid, const std::stri
         walk_cut(layer_order(grid, k), grid, {}, 0, [&](int m, double x, double y, double) {
             values_of(m);
             const std::array<double, 2> coords{y, x};
-            write_row(state.units, unit, "(3(1P,E16.8,2X),1X,15(1P,E12.5,2X))", coords, row);
+            rows.write(state.units, unit, coords, row);
         });
         state.units.close(unit);
     }

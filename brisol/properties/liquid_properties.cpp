@@ -233,4 +233,40 @@ double etal(const State& st, PropertyTables& pt, std::span<const double> P, int 
     return eta * law_factor(Pm, L.RHP_P0, L.RHP_PMAX, L.RHP_ETA0, L.RHP_ETAMAX);
 }
 
+namespace {
+
+// A law whose factor is 1 at every value of its variable.
+bool law_inactive(double x1, double x2, double y1, double y2) {
+    return !(y1 * (x2 - x1) > 0.0) || y1 == y2;
+}
+
+}  // namespace
+
+FixedLiquid fixed_liquid(const State& st, PropertyTables& pt, std::span<const double> P,
+                         std::span<const double> C) {
+    FixedLiquid f;
+    const STOFFDAT& sd = st.STOFFDAT;
+    const DensityLaws& L = sd.LAWS;
+    const int N = st.STEUERCOM.NCELL;
+    if (props::heat_on(st) || N < 1 || P.size() < 1 ||
+        C.size() < std::size_t(std::max(0, st.STEUERCOM.N_ncomp)) * std::size_t(N))
+        return f;
+    if (!law_inactive(L.RHP_P0, L.RHP_PMAX, L.RHP_RHO0, L.RHP_RHOMAX) ||
+        !law_inactive(L.RHP_P0, L.RHP_PMAX, L.RHP_ETA0, L.RHP_ETAMAX))
+        return f;
+    const double c0 = sd.MAXFRAC[0];
+    for (int k = 1; k <= st.STEUERCOM.N_ncomp; ++k) {
+        if (!in_liquid_list(st, k)) continue;
+        if (k == sd.ICO2 || linked(st, pt, k)) return f;
+        const double ck = sd.MAXFRAC[std::size_t(k)];
+        // rhol leaves such a component out; etal adds nothing for it.
+        if (!(ck == c0 || ck == 0.0)) return f;
+        if (!(ck == c0 || sd.VISC[std::size_t(k)] == sd.VISC[0])) return f;
+    }
+    f.fixed = true;
+    f.rho = rhol(st, pt, P, 1, C);
+    f.eta = etal(st, pt, P, 1, C);
+    return f;
+}
+
 }  // namespace brisol

@@ -32,6 +32,22 @@ double rholk(const State& st, PropertyTables& pt, std::span<const double> P, int
 double etal(const State& st, PropertyTables& pt, std::span<const double> P, int cell,
             std::span<const double> C);
 
+/// Density and viscosity of a liquid that no cell state changes: heat off,
+/// neither pressure law in force, and no liquid component with a density or
+/// viscosity of its own (no carbon dioxide, no table-linked component). Then
+/// rhol, etal and drhodp give `rho`, `eta` and 0 for every cell and state, and
+/// a per-cell loop may take these values instead of calling them.
+struct FixedLiquid {
+    bool fixed = false;
+    double rho = 0.0;  ///< rhol of any cell (kg/m3)
+    double eta = 0.0;  ///< etal of any cell
+};
+
+/// The fixed liquid of the job, its values evaluated once from cell 1 of the
+/// pressures P and concentrations C; `fixed` false when any law may change them.
+FixedLiquid fixed_liquid(const State& st, PropertyTables& pt, std::span<const double> P,
+                         std::span<const double> C);
+
 /// Density (kg/m3) of water with the mass fraction w of dissolved carbon
 /// dioxide at T (°C) and P (Pa), for pure water of density rho0: the apparent
 /// molar volume of the dissolved gas is the molar volume of the water times a

@@ -8,6 +8,8 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -354,6 +356,72 @@ TEST(EditFormat, IntegerUnderRealEditingIsConverted) {
     EXPECT_EQ(common::format_line("(F6.2)", {3}), "  3.00");
     EXPECT_EQ(common::format_line("(1P,E10.3)", {-25}), "-2.500E+01");
     EXPECT_EQ(common::format_line("(G10.3)", {42}), "        42");  // G of an integer is Iw
+}
+
+// E editing rounds the exact binary value to the digits it writes: against
+// C's printf (correctly rounded, ties to even), for values of every
+// magnitude of two-digit exponents, values one unit in the last place
+// beside half-way points of the written digits, the half-way points that
+// doubles hold exactly, powers of ten and their neighbours, and digit
+// counts up to and beyond 15.
+TEST(EditFormat, EEditingRoundsTheExactValue) {
+    std::vector<double> values = {1.0, 0.5, 2.5, 0.125, 1.0E5, 9.999995, 9.9999949999,
+                                  123456.5, 0.1, 1.0 / 3.0, 2.0 / 3.0, 5.0E-95, 7.5E94};
+    std::uint64_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return seed >> 11;
+    };
+    for (int i = 0; i < 4000; ++i) {
+        const double mantissa = 1.0 + double(next() % 9000000000ULL) / 1.0E9;
+        const int exponent = int(next() % 181) - 90;
+        values.push_back(mantissa * std::pow(10.0, exponent));
+    }
+    // Half-way points of six and nine digits and their neighbours.
+    for (int i = 0; i < 400; ++i) {
+        const double half6 = (double(100000 + next() % 900000) + 0.5) * std::pow(10.0, int(next() % 21) - 10);
+        const double half9 = (double(100000000 + next() % 900000000) + 0.5) / 1.0E8;
+        for (const double h : {half6, half9})
+            for (const double v : {h, std::nextafter(h, 0.0), std::nextafter(h, 1.0E300)})
+                values.push_back(v);
+    }
+    // Powers of ten, their neighbours and values just below them.
+    for (int e = -30; e <= 30; ++e) {
+        const double p = std::pow(10.0, e);
+        for (const double v : {p, std::nextafter(p, 0.0), std::nextafter(p, 1.0E300),
+                               p * (1.0 - 5.0E-7), p * (1.0 - 5.0E-10), p * (1.0 - 4.9E-16)})
+            values.push_back(v);
+    }
+    for (const int d : {1, 3, 5, 8, 12, 14, 15, 17}) {
+        const std::string format = "(1P,E30." + std::to_string(d) + ")";
+        for (const double v : values) {
+            for (const double x : {v, -v}) {
+                char expected[64];
+                std::snprintf(expected, sizeof expected, "%30.*E", d, x);
+                ASSERT_EQ(common::format_line(format, {x}), expected) << format << " " << x;
+            }
+        }
+    }
+    // Larger scale factors write the same digits with the point moved and
+    // the exponent lowered by k - 1.
+    for (const int k : {2, 3})
+        for (const int d : {3, 8}) {
+            const std::string format = std::to_string(k) + "P,E30." + std::to_string(d);
+            for (const double x : values) {
+                char c[64];
+                std::snprintf(c, sizeof c, "%.*E", d, x);
+                const std::string text(c);
+                const std::string digits = text.substr(0, 1) + text.substr(2, std::size_t(d));
+                const int expo = std::stoi(text.substr(std::size_t(d) + 3)) - (k - 1);
+                if (std::abs(expo) > 99) continue;
+                char tail[8];
+                std::snprintf(tail, sizeof tail, "E%c%02d", expo < 0 ? '-' : '+', std::abs(expo));
+                std::string expected = digits.substr(0, std::size_t(k)) + "." +
+                                       digits.substr(std::size_t(k)) + tail;
+                expected.insert(0, 30 - expected.size(), ' ');
+                ASSERT_EQ(common::format_line(format, {x}), expected) << format << " " << x;
+            }
+        }
 }
 
 TEST(EditFormat, OuterParenthesesAndBlanksAreOptional) {

@@ -187,14 +187,16 @@ class SolverTest : public FlowSolutionTest {
                  double tolAbs, double xLimit, int itmax, std::vector<double> offset = {},
                  int useOffset = -1) {
         const auto n = std::size_t(s.n);
-        work.assign(7, std::vector<double>(n, -7.0));  // contents on entry do not matter
+        // Contents on entry do not matter, not even NaN.
+        const double junk = std::numeric_limits<double>::quiet_NaN();
+        work.assign(7, std::vector<double>(n, junk));
         if (offset.empty()) offset.assign(n, 0.0);
         SolverWork w{work[0], work[1], work[2], work[3], work[4], work[5], work[6]};
         if (compact) {
-            upper.assign(s.SA.size(), -7.0);
-            upper_column.assign(s.SA.size(), -7);
-            upper_start.assign(n + 1, -7);
-            w.upper = upper, w.upper_column = upper_column, w.upper_start = upper_start;
+            next.assign(n, junk);
+            further.assign(4 * n, junk);
+            further_column.assign(4 * n, -7);
+            w.next = next, w.further = further, w.further_column = further_column;
         }
         Result r;
         LBCGSOLVE(*st, s.n, b, x, s.SA, s.IA, r.code, w, tolAbs, r.xMax, r.dxMax, xLimit, s.L,
@@ -204,9 +206,9 @@ class SolverTest : public FlowSolutionTest {
     }
 
     std::vector<std::vector<double>> work;
-    bool compact = false;  // hand the solver the upper arrays of a symmetric system
-    std::vector<double> upper;
-    std::vector<int> upper_column, upper_start;
+    bool compact = false;  // hand the solver the banded arrays of a symmetric system
+    std::vector<double> next, further;
+    std::vector<int> further_column;
 };
 
 TEST_F(SolverTest, ProductsMatchDenseProductsWithUnorderedRows) {
@@ -267,18 +269,19 @@ TEST_F(SolverTest, PreconditionerAndNorms) {
         EXPECT_DOUBLE_EQ(VNORM(c.n, v, c.itol), c.expected) << c.n << " " << c.itol;
 }
 
-// The rows of a flow system on an nx x ny grid: face conductances c
+// The rows of a flow system on an nx x ny (x nz) grid: face conductances c
 // between neighbours, storage s on the diagonal, negative diagonal as in
 // the flow rows (sum of inflows minus storage change).
-Dense flow_rows(int nx, int ny, double c, double s) {
-    const int n = nx * ny;
+Dense flow_rows(int nx, int ny, double c, double s, int nz = 1) {
+    const int n = nx * ny * nz, layer = nx * ny;
     Dense A(std::size_t(n), std::vector<double>(std::size_t(n), 0.0));
     for (int i = 0; i < n; ++i) {
-        const int x = i % nx, y = i / nx;
+        const int x = i % nx, y = i % layer / nx, z = i / layer;
         double& d = A[std::size_t(i)][std::size_t(i)];
         d = -s;
         for (const int j : {x > 0 ? i - 1 : -1, x + 1 < nx ? i + 1 : -1, y > 0 ? i - nx : -1,
-                            y + 1 < ny ? i + nx : -1}) {
+                            y + 1 < ny ? i + nx : -1, z > 0 ? i - layer : -1,
+                            z + 1 < nz ? i + layer : -1}) {
             if (j < 0) continue;
             A[std::size_t(i)][std::size_t(j)] = c;
             d -= c;
@@ -318,9 +321,11 @@ int expected_code(const Dense& A, const std::vector<double>& b, const std::vecto
     return 0;
 }
 
-// The symmetric flow rows and a non-symmetric system (an upwinded
+// The symmetric flow rows of a plane and of three layers with a cell left
+// out, a symmetric system with more neighbours than seven-point rows (the
+// diagonal neighbours of a plane) and a non-symmetric system (an upwinded
 // advection term beside the conductances), stored with their rows in
-// rising and in falling column order, with and without the upper arrays
+// rising and in falling column order, with and without the banded arrays
 // for a symmetric system: every code, iterate and result of the sparse
 // solver is that of the dense reference iteration.
 TEST_F(SolverTest, SolverFollowsTheReferenceIteration) {
@@ -330,7 +335,22 @@ TEST_F(SolverTest, SolverFollowsTheReferenceIteration) {
         advection[i - 1][i - 1] -= 0.6;
     }
     const Dense flow = flow_rows(5, 4, 2.0E-4, 1.0E-6);
-    for (const Dense* A : std::initializer_list<const Dense*>{&flow, &advection}) {
+    // Three layers of 4 x 3 without cell 5: the row numbers close up, so
+    // that the neighbours of a row lie at varying distances.
+    Dense layers = flow_rows(4, 3, 2.0E-4, 1.0E-6, 3);
+    for (auto& row : layers) row.erase(row.begin() + 5);
+    layers.erase(layers.begin() + 5);
+    Dense diagonal = flow_rows(4, 4, 1.0, 0.1);
+    for (int i = 0; i < 16; ++i)
+        for (const int j : {i % 4 < 3 && i < 12 ? i + 5 : -1, i % 4 > 0 && i < 12 ? i + 3 : -1}) {
+            if (j < 0) continue;
+            diagonal[std::size_t(i)][std::size_t(j)] = diagonal[std::size_t(j)][std::size_t(i)] = 0.5;
+            diagonal[std::size_t(i)][std::size_t(i)] -= 0.5;
+            diagonal[std::size_t(j)][std::size_t(j)] -= 0.5;
+        }
+    const std::vector<std::pair<const Dense*, const char*>> systems = {
+        {&flow, "flow"}, {&layers, "layers"}, {&diagonal, "diagonal"}, {&advection, "advection"}};
+    for (const auto& [A, name] : systems) {
         const std::size_t n = A->size();
         std::vector<double> exact(n);
         for (std::size_t i = 0; i < n; ++i) exact[i] = 100.0 + double(i * i % 7) - 3.0 * double(i);
@@ -340,8 +360,8 @@ TEST_F(SolverTest, SolverFollowsTheReferenceIteration) {
         for (int variant = 0; variant < 4; ++variant) {
             const bool reverse = variant % 2 == 1;
             compact = variant >= 2;
-            SCOPED_TRACE(std::string(A == &flow ? "flow" : "advection") +
-                         (reverse ? ", falling columns" : "") + (compact ? ", upper arrays" : ""));
+            SCOPED_TRACE(std::string(name) + (reverse ? ", falling columns" : "") +
+                         (compact ? ", banded arrays" : ""));
             const Sparse s = to_sparse(*A, reverse);
             // Solved to the exact values (near the tolerance rounding may
             // shift the last iteration by one).
