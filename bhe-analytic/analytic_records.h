@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/constants.h"
 #include "common/units.h"
 
 namespace bhe {
@@ -102,8 +103,8 @@ inline constexpr double PI_S = double(3.1415f);                  ///< pi as the 
 inline constexpr double TWO_PI_S = double(6.283f);               ///< 2 pi
 inline constexpr double FOUR_PI_S = double(12.566f);             ///< 4 pi
 inline constexpr double PI_QUARTER_S = double(3.1415f) / 4;      ///< pi / 4
-inline constexpr double DAY_PI_S = 86400 * double(3.1415f);      ///< 86400 pi
+inline constexpr double DAY_PI_S = common::SECONDS_PER_DAY * double(3.1415f);  ///< 86400 pi
 inline constexpr double SHANK_PI_S = double(1.196f) * double(3.1415f);  ///< 1.196 pi (3.757233932522297)
-inline constexpr double SECONDS_PER_DAY = 86400;
+using common::SECONDS_PER_DAY;
 
 }  // namespace bhe

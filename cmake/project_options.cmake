@@ -4,6 +4,22 @@
 # the compiler stores string literals as CP1252 bytes, so fixed columns stay
 # fixed and files line up between the programs.
 
+# ccache, when it is installed and no other compiler launcher is chosen: a
+# rebuild of unchanged sources takes them from the cache. Sources compiled
+# with the precompiled test headers are cached only with ccache's pch_defines
+# and time_macros sloppiness, which the launcher sets.
+if(NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  find_program(SUITE_CCACHE ccache)
+  if(SUITE_CCACHE)
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${SUITE_CCACHE})
+  endif()
+endif()
+list(LENGTH CMAKE_CXX_COMPILER_LAUNCHER suite_launcher_words)
+if(suite_launcher_words EQUAL 1 AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "(^|/)ccache$")
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+      CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
+
 add_library(suite_options INTERFACE)
 target_compile_options(suite_options INTERFACE
   -Wall -Wextra
@@ -32,8 +48,16 @@ function(suite_add_library name)
   target_link_libraries(${name} PUBLIC suite_options ${ARG_DEPS})
 endfunction()
 
+# Compiler options of the test sources only (the tested libraries and the
+# programs keep the build's own): the tests are compiled without optimization,
+# which takes about half the time of -O2 (or of -O1 with the sanitizers); the
+# sanitizer build checks the test code just the same.
+set(SUITE_TEST_COMPILE_OPTIONS -O0 CACHE STRING "Compiler options of the test sources")
+
 # suite_add_gtest(NAME SOURCES ... [DEPS ...] [LABEL unit|jobs|slow] [ENVIRONMENT VAR=value ...])
-# A GoogleTest executable whose tests are registered with CTest one by one.
+# A GoogleTest executable (one per tested folder and label) whose tests are
+# registered with CTest one by one, each under its own name. Its sources take
+# the precompiled test headers of suite_test_headers (tests/CMakeLists.txt).
 function(suite_add_gtest name)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_LABEL)
@@ -45,6 +69,13 @@ function(suite_add_gtest name)
   target_compile_definitions(${name} PRIVATE
     TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  target_precompile_headers(${name} REUSE_FROM suite_test_headers)
+  # Optimized with a precompiled header, g++ 12 reports the std::string copies
+  # it inlines into test code as out of bounds (false positives that the same
+  # source compiled without it does not draw); the sanitizer runs check the
+  # bounds of the test code instead.
+  target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
+                         ${SUITE_TEST_COMPILE_OPTIONS})
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${ARG_ENVIRONMENT}"

@@ -11,6 +11,7 @@
 #include <string>
 #include <variant>
 
+#include "common/lower_case.h"
 #include "common/paths.h"
 
 namespace common {
@@ -30,14 +31,10 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
 bool equals_lower(std::string_view text, std::string_view word) {
     if (text.size() != word.size()) return false;
     for (std::size_t i = 0; i < text.size(); ++i)
-        if (lower(text[i]) != word[i]) return false;
+        if (lower_letter(text[i]) != word[i]) return false;
     return true;
 }
 
@@ -92,7 +89,7 @@ bool parse_real_token(std::string_view t, double& value) {
     }
     if (digits == 0) return false;
     if (i < n) {
-        char c = lower(t[i]);
+        char c = lower_letter(t[i]);
         if (c == 'e' || c == 'd' || c == 'q')
             ++i;
         else if (c != '+' && c != '-')
@@ -132,7 +129,7 @@ bool parse_int_token(std::string_view t, long long& value) {
 bool parse_logical_token(std::string_view t, bool& value) {
     std::size_t i = (!t.empty() && t[0] == '.') ? 1 : 0;
     if (i >= t.size()) return false;
-    char c = lower(t[i]);
+    char c = lower_letter(t[i]);
     if (c != 't' && c != 'f') return false;
     value = c == 't';
     return true;

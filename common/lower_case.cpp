@@ -6,14 +6,6 @@
 
 namespace common {
 
-namespace {
-
-char lower_letter(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
-}  // namespace
-
 // A C buffer ends at its n-th character or at a NUL before it.
 void LOWERN(char* text, int n) {
     for (int i = 0; i < n && text[i] != '\0'; ++i) text[i] = lower_letter(text[i]);

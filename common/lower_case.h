@@ -9,6 +9,11 @@
 
 namespace common {
 
+/// A capital A to Z lower-cased; every other byte as it is.
+constexpr char lower_letter(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
 /// Lower-cases the first n characters of text in place (n < 1: nothing;
 /// n beyond the text's length: up to its end).
 void LOWERN(std::string& text, int n);

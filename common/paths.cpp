@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "common/lower_case.h"
 #include "common/stop.h"
 
 namespace common {
@@ -12,15 +13,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char lower_ascii(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
 // Compares two names ignoring the case of A to Z, as the programs lower-case them.
 bool same_name_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
+        if (lower_letter(a[i]) != lower_letter(b[i])) return false;
     return true;
 }
 
@@ -92,6 +89,13 @@ void check_name_length(std::string_view name, std::size_t limit, std::string_vie
     std::string message = "ERROR: file name longer than " + std::to_string(limit) +
                           " characters (" + std::string(what) + "): " + std::string(used);
     stop_run(EXIT_ERROR, message);
+}
+
+fs::path installed_data_folder(std::string_view program) {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) return {};
+    return (exe.parent_path().parent_path() / "share" / program).lexically_normal();
 }
 
 std::string_view trim_right(std::string_view text) {

@@ -25,6 +25,11 @@ std::filesystem::path resolve_path(std::string_view name);
 /// "ERROR: file name longer than <limit> characters (<what>): <name>" and stops.
 void check_name_length(std::string_view name, std::size_t limit, std::string_view what);
 
+/// Where an installed program finds its data files: `<bin>/../share/<program>`
+/// beside the folder `<bin>` of the running executable, so that an installation
+/// under any prefix finds its own data. Empty when the executable is not known.
+std::filesystem::path installed_data_folder(std::string_view program);
+
 /// The text with trailing blanks removed (Fortran's TRIM).
 std::string_view trim_right(std::string_view text);
 

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Builds the programs (release) and runs each bundled example job in a fresh
-# copy under build/examples/, its typed answers fed from the job's answers file.
+# Builds the three programs (release, not the test suite) and runs each
+# bundled example job in a fresh copy under build/examples/, its typed answers
+# fed from the job's answers file. Each job's console goes to console.log in
+# its run folder; one line per job tells its exit status, run time and where
+# its results are (the log's end follows when a job fails). Exits non-zero
+# when a job fails.
 # A Brisol job with a PHREEQC template (*.phr) needs PHREEQC 3: the program
 # named by PHREEQC, else the build of scripts/install-deps.sh in build/peers,
 # else phreeqc on the PATH; its database phreeqc.dat (PHREEQC_DATABASE, else
@@ -10,10 +14,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)"
 root=$PWD
+mkdir -p build
+echo "Building brisol, calvex and bhe-analytic (release; log in build/examples-build.log) ..."
+if ! cmake --build --preset release -j "$(nproc)" --target brisol calvex bhe-analytic \
+     > build/examples-build.log 2>&1; then
+  tail -n 30 build/examples-build.log
+  exit 1
+fi
 shopt -s nullglob
 ran=0
+failed=0
 
 # PHREEQC 3 and its database, when they can be found.
 phreeqc=${PHREEQC:-}
@@ -33,42 +44,59 @@ if [ -z "$database" ] && [ -n "$phreeqc" ]; then
     if [ -f "$candidate" ]; then database=$candidate; break; fi
   done
 fi
+
+# summary JOB STATUS SECONDS RUN: the job's line; the end of its console log
+# when it failed.
+summary() {
+  local job=$1 status=$2 seconds=$3 run=$4 verdict=ok
+  if [ "$status" -ne 0 ]; then verdict=FAILED; failed=$((failed + 1)); fi
+  printf '%-7s %-34s exit %-3s %7s s  results in %s/, console in console.log\n' \
+    "$verdict" "$job" "$status" "$seconds" "${run#"$root"/}"
+  if [ "$status" -ne 0 ]; then
+    tail -n 20 "$run/console.log" | sed 's/^/        | /'
+  fi
+  ran=$((ran + 1))
+}
+
+# elapsed START: the seconds since START (date +%s%N), to a hundredth.
+elapsed() {
+  local ns=$(( $(date +%s%N) - $1 ))
+  printf '%d.%02d' $((ns / 1000000000)) $(((ns / 10000000) % 100))
+}
+
 for job in examples/*/*/; do
   job=${job%/}
   program=$(basename "$(dirname "$job")")
   exe=$root/build/release/$program/$program
+  run=$root/build/examples/${job#examples/}
   # A job of several programs brings its own driver, given the programs and the property data.
   if [ -f "$job/run.sh" ]; then
-    run=$root/build/examples/${job#examples/}
     rm -rf "$run"; mkdir -p "$run"; cp -r "$job"/. "$run"/
-    echo "=== $job ==="
     status=0
+    start=$(date +%s%N)
     bash "$run/run.sh" "$root/build/release/calvex/calvex" "$root/build/release/brisol/brisol" \
-      "$root/data/Calvex.stf" || status=$?
-    echo "--- $job: exit status $status, results in $run"
-    ran=$((ran + 1))
+      "$root/data/Calvex.stf" > "$run/console.log" 2>&1 || status=$?
+    summary "${job#examples/}" "$status" "$(elapsed "$start")" "$run"
     continue
   fi
-  [ -x "$exe" ] || { echo "--- $job: program $program not built yet, skipped"; continue; }
   templates=("$job"/*.phr)
   if [ "$program" = brisol ] && [ ${#templates[@]} -gt 0 ] &&
      { [ ! -x "$phreeqc" ] || [ ! -f "$database" ]; }; then
-    echo "--- $job: needs PHREEQC 3 (set PHREEQC and PHREEQC_DATABASE), skipped"
+    printf '%-7s %-34s needs PHREEQC 3 (set PHREEQC and PHREEQC_DATABASE)\n' skipped "${job#examples/}"
     continue
   fi
-  run=$root/build/examples/${job#examples/}
   rm -rf "$run"; mkdir -p "$run"; cp -r "$job"/. "$run"/
   # Calvex jobs take the shipped property data unless they bring their own.
   if [ "$program" = calvex ] && [ ! -e "$run/Calvex.stf" ]; then cp data/Calvex.stf "$run"/; fi
   if [ ${#templates[@]} -gt 0 ] && [ ! -e "$run/phreeqc.dat" ]; then cp "$database" "$run"/phreeqc.dat; fi
-  echo "=== $job ==="
   status=0
+  start=$(date +%s%N)
   if [ ${#templates[@]} -gt 0 ]; then
-    (cd "$run" && PHREEQC="$phreeqc" "$exe" < answers.txt) || status=$?
+    (cd "$run" && PHREEQC="$phreeqc" "$exe" < answers.txt > console.log 2>&1) || status=$?
   else
-    (cd "$run" && "$exe" < answers.txt) || status=$?
+    (cd "$run" && "$exe" < answers.txt > console.log 2>&1) || status=$?
   fi
-  echo "--- $job: exit status $status, results in $run"
-  ran=$((ran + 1))
+  summary "${job#examples/}" "$status" "$(elapsed "$start")" "$run"
 done
-echo "$ran example job(s) run."
+echo "$ran example job(s) run, $failed failed."
+[ "$failed" -eq 0 ]

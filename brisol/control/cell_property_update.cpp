@@ -10,6 +10,7 @@
 #include "brisol/model/property_records.h"
 #include "brisol/model/well_record.h"
 #include "brisol/properties/liquid_properties.h"
+#include "common/constants.h"
 
 namespace brisol {
 
@@ -121,12 +122,12 @@ void cell_property_update(State& state) {
                         const double KF = fk * K0;
                         const double z = f.ZCENTRE[x];
                         double pS = sc.NPhase == 0
-                                        ? (f.STRT[x] - z) * double(9.81f) *
+                                        ? (f.STRT[x] - z) * common::GRAVITY *
                                                   rhol(state, pt, f.HNEW, int(x) + 1, f.CONC) +
-                                              100000.0
+                                              common::ATMOSPHERIC_PRESSURE
                                         : f.STRT[x];
-                        pS /= 100000.0;
-                        pmax /= 100000.0;
+                        pS /= common::PA_PER_BAR;
+                        pmax /= common::PA_PER_BAR;
                         const double dz = P[0] - z;
                         const double p4 = P[3] > 0.0 ? P[3] : 1.0;
                         if (has('p') && FC > 0 && KF > 0.0 && !(FC == 100 && has('k'))) {

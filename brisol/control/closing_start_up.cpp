@@ -4,14 +4,14 @@
 // the initial PHREEQC equilibration, the observation and result files, the
 // counters with which the time-step driver starts, and the ground-heat and
 // interruption questions. Every answer is recorded in or replayed from batch.con.
+#include "brisol/control/closing_start_up.h"
+
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "brisol/control/closing_start_up.h"
 #include "brisol/flowsolution/face_sections.h"
 #include "brisol/flowsolution/saturation_suppression.h"
 #include "brisol/flowsolution/unknown_numbering.h"
@@ -23,15 +23,17 @@
 #include "brisol/model/property_records.h"
 #include "brisol/properties/saturation_tables.h"
 #include "brisol/transport/phreeqc_coupling.h"
-#include "brisol/transport/storage_coefficient.h"
 #include "brisol/transport/phreeqc_template.h"
+#include "brisol/transport/storage_coefficient.h"
 #include "common/clock.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/list_input.h"
+#include "common/lower_case.h"
 #include "common/stop.h"
 
 namespace brisol {
+using common::lower_letter;
 
 namespace console = common::console;
 
@@ -101,20 +103,6 @@ constexpr std::string_view FMT_EWS_PROMPT =
 constexpr std::string_view FMT_EWS_REPLAY =
     "(/,' EWS-interruption if under/overflow of temperature = ',A1)";
 
-void console_formatted(std::string_view format, std::initializer_list<common::FVal> values) {
-    console::write_formatted(format, values);
-}
-
-void both_formatted(State& s, std::string_view format,
-                    std::initializer_list<common::FVal> values) {
-    for (const auto& r : common::format_records(format, values)) {
-        console::write_line(r);
-        write_listing(s, s.STEUERCOM.LSTUNIT, r);
-    }
-}
-
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
 // One replayed letter (BATCHREAD type 3); false when the replay failed.
 bool replay_letter(State& s, char& letter) {
     if (s.STEUERCOM.IBATCH == 0) return false;
@@ -158,7 +146,7 @@ void transport_start_time(State& s, const std::string& word) {
     for (;;) {
         if (asked) {
             console::write_line();
-            console_formatted(FMT_START_PROMPT, {word});
+            console::write_formatted(FMT_START_PROMPT, {word});
         }
         if (s.STEUERCOM.IBATCH != 0) {
             std::string answer;
@@ -197,8 +185,7 @@ void transport_start_time(State& s, const std::string& word) {
     if (asked) {
         const std::string line = common::list_directed_line(
             {" Start time of transport simulation", " = ", s.STOFFDAT.TRANSSTART});
-        write_listing(s, s.PAKETCOM.IOUT, line);
-        console::write_line(line);
+        to_listing_then_console(s, s.PAKETCOM.IOUT, line);
     }
 }
 
@@ -207,7 +194,7 @@ void restart_dialog(State& s) {
     std::string& sw = s.NAMENCOM.RESTARTSW;
     sw = "nnnn";
     console::write_line();
-    console_formatted(FMT_RESTART_PROMPT, {});
+    console::write_formatted(FMT_RESTART_PROMPT, {});
     bool replayed = false;
     if (s.STEUERCOM.IBATCH != 0) {
         char a = sw[0], b = sw[1];
@@ -227,19 +214,19 @@ void restart_dialog(State& s) {
                 }
             }
         }
-        if (!replayed) console_formatted(FMT_RESTART_PROMPT, {});
+        if (!replayed) console::write_formatted(FMT_RESTART_PROMPT, {});
     }
     while (!replayed) {
         const char first = typed_letter();
         if (first == 'r' || first == 'R') {
             sw[0] = first;
             if (s.SCHALTER.TRANS == 'y') {
-                console_formatted("(1X,'Read concentrations (r=read,N=No) ?')", {});
+                console::write_formatted("(1X,'Read concentrations (r=read,N=No) ?')", {});
                 const char c = typed_letter();
                 sw[1] = c == 'R' ? 'r' : c;
             }
             if (s.STEUERCOM.NPhase >= 2) {
-                console_formatted(
+                console::write_formatted(
                     "(1X,'Read gas pressure, saturation, gas velocities (r=read,N=No) ?')", {});
                 const char c = typed_letter();
                 sw[2] = c == 'R' ? 'r' : c;
@@ -249,10 +236,10 @@ void restart_dialog(State& s) {
         } else {
             sw[0] = 'n';
         }
-        console_formatted("(' Save results after each stress period (y,N) ?')", {});
+        console::write_formatted("(' Save results after each stress period (y,N) ?')", {});
         const auto line = console::read_line();
         if (!line) {
-            console_formatted(FMT_RESTART_PROMPT, {});
+            console::write_formatted(FMT_RESTART_PROMPT, {});
             console::read_required();  // the end of input stops the run
             continue;
         }
@@ -267,11 +254,11 @@ void restart_dialog(State& s) {
         if (!common::UnitTable::exists(s.NAMENCOM.RESTARTNAME)) {
             std::string name = s.NAMENCOM.RESTARTNAME;  // a CHARACTER*80 field
             name.resize(80, ' ');
-            console_formatted(FMT_NO_SAVE, {name});
+            console::write_formatted(FMT_NO_SAVE, {name});
             wait_for_line();
             common::stop_run(common::EXIT_ERROR);
         }
-        console_formatted(FMT_OVERWRITE, {});
+        console::write_formatted(FMT_OVERWRITE, {});
         wait_for_line();
     }
 }
@@ -351,9 +338,9 @@ void number_unknowns(State& s) {
     const int sum = zc.NUNKL + zc.NUNKG + zc.NUNKS;
     if (sum == 0) s.SCHALTER.FLOWALL = 't';
     if (sc.NSUPCHG > 0 && sc.NPhase >= 2 && sum < sc.NCELL) {
-        console_formatted(FMT_MULTI_SUPP, {sc.NCELL, zc.NUNKL, zc.NUNKG, zc.NUNKS});
+        console::write_formatted(FMT_MULTI_SUPP, {sc.NCELL, zc.NUNKL, zc.NUNKG, zc.NUNKS});
         if (sum <= 0) {
-            console_formatted(FMT_ALL_SUPP, {"\t"});
+            console::write_formatted(FMT_ALL_SUPP, {"\t"});
             wait_for_line();
             common::stop_run(common::EXIT_ERROR);
         }
@@ -401,20 +388,20 @@ void print_stop(State& s) {
     const int nper = s.ZEITCOM.NPERmod;
     const bool replaying = sc.IBATCH != 0;
     int value = ask_period_number(
-        s, [&] { console_formatted(FMT_PRINTSTOP_PROMPT, {nper}); }, true);
+        s, [&] { console::write_formatted(FMT_PRINTSTOP_PROMPT, {nper}); }, true);
     if (value == 0 || value > nper) value = nper;
     sc.PRINTSTOP = value;
     if (!replaying || sc.IBATCH == 0) {
         batch_record(s, {value, "               Next Stop after stress period ?"});
         if (value <= 0)
-            console_formatted("(1X,'No PRINT-STOP !')", {});
+            console::write_formatted("(1X,'No PRINT-STOP !')", {});
         else
-            console_formatted(FMT_CHECK_STOP, {value});
+            console::write_formatted(FMT_CHECK_STOP, {value});
     } else {
         if (value <= 0)
-            console_formatted("(1X,'No PRINT-STOP !')", {});
+            console::write_formatted("(1X,'No PRINT-STOP !')", {});
         else {
-            console_formatted(FMT_CHECK_STOP_REPLAY, {value});
+            console::write_formatted(FMT_CHECK_STOP_REPLAY, {value});
             console::write_list({"Go on with RETURN !"});
         }
         wait_for_line();
@@ -504,11 +491,11 @@ void initial_phreeqc(State& s, const PhreeqcRoutines& routines) {
             i = ((m - 1) % layer) / sc.NCOL + 1;
             j = (m - 1) % sc.NCOL + 1;
             if (k < 1 || k > sc.NLAY || i < 1 || i > sc.NROW || j < 1 || j > sc.NCOL) {
-                console_formatted(FMT_CELL_ERROR, {m, sc.NLAY, sc.NROW, sc.NCOL, k, i, j});
+                console::write_formatted(FMT_CELL_ERROR, {m, sc.NLAY, sc.NROW, sc.NCOL, k, i, j});
                 wait_for_line();
             }
         }
-        both_formatted(s, status > 0 ? FMT_PHR_FAIL_READ : FMT_PHR_FAIL_END, {k, i, j, m});
+        to_console_then_listing(s, status > 0 ? FMT_PHR_FAIL_READ : FMT_PHR_FAIL_END, {k, i, j, m});
         console::write_list({"Go on without PHREEQC - calculation or STOP !"});
         wait_for_line();
         halves(true);
@@ -519,7 +506,7 @@ void initial_phreeqc(State& s, const PhreeqcRoutines& routines) {
         if (std::abs(maxerror) <= limit) halves(false);
         if (status < -sc.NCELL) {
             s.STEUERCOM.PHRRESULT = 1;
-            both_formatted(s, FMT_PHR_ION, {maxerror});
+            to_console_then_listing(s, FMT_PHR_ION, {maxerror});
             if (std::abs(maxerror) > limit) halves(true);
         }
         const std::size_t nc = std::size_t(sc.NCELLCOMP);
@@ -554,7 +541,7 @@ void observation_files(State& s) {
             const std::string file =
                 path + name.substr(0, dot == std::string::npos ? name.size() : dot + 4);
             if (s.units.unit_of(file)) {
-                both_formatted(s, FMT_OBS_TWICE, {name});
+                to_console_then_listing(s, FMT_OBS_TWICE, {name});
                 ++sc.NOBSDUP;
                 continue;
             }
@@ -643,18 +630,18 @@ void ground_heat(State& s) {
     char letter = g;
     if (replay_letter(s, letter)) {
         g = letter;
-        both_formatted(s, FMT_GROUND_REPLAY, {std::string(1, g)});
+        to_console_then_listing(s, FMT_GROUND_REPLAY, {std::string(1, g)});
         if (s.STEUERZUS.NPROBE <= 0 && sc.IHEAT > 0 && sc.NLAY > 1) wait_for_line();
         return;
     }
     if (sc.IHEAT > 0) {
         if (sc.NLAY == 1) g = 'n';
         if (g == ' ') {
-            both_formatted(s, FMT_GROUND_PROMPT, {});
+            to_console_then_listing(s, FMT_GROUND_PROMPT, {});
             std::string answer;
             const std::string t = console::read_answer();
             common::read_answer_list(t, {common::ReadTarget(answer, 1)});
-            const char c = answer.empty() ? ' ' : lower(answer[0]);
+            const char c = answer.empty() ? ' ' : lower_letter(answer[0]);
             g = c == 'y' ? 'y' : 'n';
             write_listing(s, sc.LSTUNIT, common::list_directed_line({std::string(1, g)}));
         }
@@ -668,13 +655,13 @@ void ews_interruption(State& s) {
     char letter = 'n';
     if (replay_letter(s, letter)) {
         z.EWSBREAK = letter == 'y' ? -1 : 1;
-        both_formatted(s, FMT_EWS_REPLAY, {std::string(1, letter)});
+        to_console_then_listing(s, FMT_EWS_REPLAY, {std::string(1, letter)});
         if (z.NPROBE > 0) wait_for_line();
         return;
     }
     if (z.NPROBE > 0 && z.EWSBREAK <= 0) {
-        console_formatted(FMT_EWS_PROMPT, {});
-        letter = lower(typed_letter());
+        console::write_formatted(FMT_EWS_PROMPT, {});
+        letter = lower_letter(typed_letter());
         if (letter == 'y') {
             z.EWSBREAK = -1;
         } else {

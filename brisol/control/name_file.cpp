@@ -95,11 +95,6 @@ int position_after_last_separator(std::string_view text, std::size_t limit) {
     return 1;
 }
 
-void write_both(State& state, int listunit, std::string_view record) {
-    console::write_line(record);
-    write_listing(state, listunit, record);
-}
-
 [[noreturn]] void stop_after_pause() {
     wait_for_line();
     common::stop_run(common::EXIT_ERROR);
@@ -194,7 +189,8 @@ void read_name_file(State& state, int jobunit, int nameunit, std::string& jobfil
 // (" ERROR: file not existing: ") and stops the run after a pause.
 void open_listed_input(State& state, int unit, const std::string& fullname) {
     if (!common::UnitTable::exists(fullname)) {
-        write_both(state, state.PAKETCOM.IOUT, common::format_line(FMT_NOTEXIST, {a80(fullname)}));
+        to_console_then_listing(state, state.PAKETCOM.IOUT,
+                                common::format_line(FMT_NOTEXIST, {a80(fullname)}));
         stop_after_pause();
     }
     state.units.open_or_stop(unit, fullname, common::OpenStatus::old_file);
@@ -236,16 +232,19 @@ std::string list_record(int row, int unit, std::string_view name) {
 
 // Reports a faulty job file list to the console and the listing; pause, stop.
 [[noreturn]] void stop_on_list(State& state, int listunit, std::initializer_list<std::string> lines) {
-    for (const auto& line : lines) write_both(state, listunit, line);
+    to_console_then_listing(state, listunit,
+                            std::span<const std::string>(lines.begin(), lines.size()));
     stop_after_pause();
 }
 
 void write_output_path_error(State& state) {
     const int iout = state.PAKETCOM.IOUT;
-    write_both(state, iout, "");
-    write_both(state, iout, " *** ERROR in Output-path: see file \"Brisol.nam\" !");
-    write_both(state, iout, " (Path not existing or empty(=Leerstellen) in the path !)");
-    write_both(state, iout, " Go on with RETURN with Output path = Input path  or STOP !");
+    to_console_then_listing(state, iout, "");
+    to_console_then_listing(state, iout, " *** ERROR in Output-path: see file \"Brisol.nam\" !");
+    to_console_then_listing(state, iout,
+                            " (Path not existing or empty(=Leerstellen) in the path !)");
+    to_console_then_listing(state, iout,
+                            " Go on with RETURN with Output path = Input path  or STOP !");
 }
 
 }  // namespace
@@ -256,7 +255,7 @@ void OPENINFO(State& state, int listunit, int unit, std::string_view name) {
     const std::string line = unit < 0
                                  ? common::format_line(FMT_OPENINFO_BIN, {shown, std::abs(unit)})
                                  : common::format_line(FMT_OPENINFO, {shown, unit});
-    write_both(state, listunit, line);
+    to_console_then_listing(state, listunit, line);
 }
 
 void LESNAM(State& state, int jobunit, int& basunit, int& listunit, int nameunit,
@@ -339,14 +338,14 @@ void LESNAM(State& state, int jobunit, int& basunit, int& listunit, int nameunit
             listunit = unit;
             sc.LSTUNIT = unit;
             units.open_or_stop(unit, fullname, common::OpenStatus::replace);
-            write_both(state, listunit, common::format_line(FMT_LISTUNIT, {unit}));
+            to_console_then_listing(state, listunit, common::format_line(FMT_LISTUNIT, {unit}));
             OPENINFO(state, listunit, unit, fullname);
             continue;
         }
         if (ext == ".bas" || ext == ".bpi") {
             basunit = unit;
             open_listed_input(state, unit, fullname);
-            write_both(state, listunit, common::format_line(FMT_BASUNIT, {unit}));
+            to_console_then_listing(state, listunit, common::format_line(FMT_BASUNIT, {unit}));
             OPENINFO(state, listunit, unit, fullname);
             continue;
         }
@@ -356,13 +355,15 @@ void LESNAM(State& state, int jobunit, int& basunit, int& listunit, int nameunit
             continue;
         }
         if (ext == ".bcf" && !common::UnitTable::exists(fullname)) {
-            write_both(state, listunit, common::format_line(FMT_NOTEXIST, {a80(fullname)}));
+            to_console_then_listing(state, listunit,
+                                    common::format_line(FMT_NOTEXIST, {a80(fullname)}));
             stop_after_pause();
         }
         if (ext == ".lak") {
             lake_exists = common::UnitTable::exists(fullname);
             if (!lake_exists) {  // lake package off; the missing file is not created
-                write_both(state, listunit, common::format_line(FMT_NOTEXIST, {a80(fullname)}));
+                to_console_then_listing(state, listunit,
+                                        common::format_line(FMT_NOTEXIST, {a80(fullname)}));
                 continue;
             }
         }
@@ -392,8 +393,9 @@ void LESNAM(State& state, int jobunit, int& basunit, int& listunit, int nameunit
     common::check_name_length(names.RESTARTNAME, kNameLength, "name of the restart file");
 
     if (!common::UnitTable::exists(rhoname) || unittable.RHOUNIT <= 0) {
-        write_both(state, sc.LSTUNIT, "  ERROR: Input file not existing  ! ");
-        write_both(state, sc.LSTUNIT, common::format_line(FMT_RHONAME, {a80(rhoname)}));
+        to_console_then_listing(state, sc.LSTUNIT, "  ERROR: Input file not existing  ! ");
+        to_console_then_listing(state, sc.LSTUNIT,
+                                common::format_line(FMT_RHONAME, {a80(rhoname)}));
         stop_after_pause();
     }
     OPENINFO(state, listunit, unittable.RHOUNIT, rhoname);

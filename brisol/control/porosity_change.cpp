@@ -11,6 +11,7 @@
 #include "brisol/properties/gas_properties.h"
 #include "brisol/properties/liquid_properties.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 
 namespace brisol {
@@ -34,7 +35,6 @@ void PORCHANGE(State& state, int& c, int& k, int& i, int& j, std::span<double> s
     PropertyTables& pt = *state.properties;
     const int nphase = state.STEUERCOM.NPhase;
     const std::size_t x = std::size_t(c - 1);
-    const double g = double(9.81f);
     if (nphase == 1) pg[x] = pg[x] / m;
     double s = 1.0;
     int domain = 0;
@@ -43,7 +43,7 @@ void PORCHANGE(State& state, int& c, int& k, int& i, int& j, std::span<double> s
         domain = rpdom[x];
     }
     const double w1 = dx[x], w2 = dy[x];
-    const double cs = sc1[x] / (state.STOFFDAT.DENS[0] * g * w1 * w2);
+    const double cs = sc1[x] / (state.STOFFDAT.DENS[0] * common::GRAVITY * w1 * w2);
     const double cl =
         nphase != 1 ? drhodp(state, pt, pl, c, conc, 'l') / rhol(state, pt, pl, c, conc) * s : 0.0;
     const double cg = nphase != 0
@@ -96,8 +96,7 @@ void PORCHANGE(State& state, int& c, int& k, int& i, int& j, std::span<double> s
                 nphase >= 2 ? common::format_line(FMT_WARN_TWO_PHASE,
                                                   {k, i, j, m, dpmin, dpmax, dswmin, dswmax})
                             : common::format_line(FMT_WARN, {k, i, j, m, dpmin, dpmax});
-            common::console::write_line(text);
-            write_listing(state, state.STEUERCOM.LSTUNIT, text);
+            to_console_then_listing(state, text);
         }
     }
 }

@@ -55,11 +55,6 @@ constexpr int kTemplateUnit = 580;
 constexpr std::string_view FMT_MISSING_NAME = "(' name = ',A80)";
 constexpr std::string_view FMT_OBS_ROW = "(' Name:',A20,', obs-no.=',5I4)";
 
-void write_both(State& state, std::string_view record) {
-    console::write_line(record);
-    write_listing(state, state.STEUERCOM.LSTUNIT, record);
-}
-
 // A number right-aligned in three positions, "***" when it does not fit.
 std::string three_positions(int value) {
     std::string text = std::to_string(value);
@@ -89,8 +84,9 @@ void open_phreeqc_template(State& state) {
         state.NAMENCOM.INPATH.substr(0, static_cast<std::size_t>(sc.NINPATH - 1)) +
         state.SCHALTER.JOBNAME.substr(0, static_cast<std::size_t>(sc.LJOBNAME)) + ".phr";
     if (!common::UnitTable::exists(name)) {
-        write_both(state, "  ERROR: Input file not existing  ! ");
-        write_both(state, common::format_line(FMT_MISSING_NAME, {common::fixed_length(name, 80)}));
+        to_console_then_listing(state, "  ERROR: Input file not existing  ! ");
+        to_console_then_listing(
+            state, common::format_line(FMT_MISSING_NAME, {common::fixed_length(name, 80)}));
         wait_for_line();
         common::stop_run(common::EXIT_ERROR);
     }
@@ -141,16 +137,16 @@ void observation_names(State& state) {
         }
     }
     if (!duplicates) return;
-    write_both(state, "");
-    write_both(state, " ****   Error in observation points, Dubbling of names !");
+    to_console_then_listing(state, "");
+    to_console_then_listing(state, " ****   Error in observation points, Dubbling of names !");
     for (std::size_t i = 0; i < n; ++i) {
         if (table[i][0] > 0 && table[i][1] > 0) {
-            write_both(state,
-                       common::format_line(FMT_OBS_ROW, {obs.OBSNAME[i], table[i][0], table[i][1],
+            to_console_then_listing(
+                state, common::format_line(FMT_OBS_ROW, {obs.OBSNAME[i], table[i][0], table[i][1],
                                                          table[i][2], table[i][3], table[i][4]}));
         }
     }
-    write_both(state, " STOP and correct observation points in file  \"*.bt3\"  !");
+    to_console_then_listing(state, " STOP and correct observation points in file  \"*.bt3\"  !");
     wait_for_line();
 }
 

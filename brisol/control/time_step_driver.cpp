@@ -38,12 +38,15 @@
 #include "brisol/transport/stress_blocks.h"
 #include "brisol/transport/value_ranges.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/list_input.h"
 #include "common/lower_case.h"
 #include "common/stop.h"
 
 namespace brisol {
+using common::lower_letter;
+
 namespace {
 
 namespace console = common::console;
@@ -75,24 +78,13 @@ constexpr const char* TXT_GOING_ON = "  Simulation is going on, wait for next in
 constexpr const char* TXT_GO_ON = "     Go on with RETURN !";
 constexpr const char* TXT_TIME_ERROR = "ERROR in time-management (NEXT) !";
 constexpr const char* ET_LABEL = "_             ET";
-constexpr double G = double(9.81f);
-
-void to_console(const char* format, std::initializer_list<FVal> values) {
-    for (const auto& r : common::format_records(format, values)) console::write_line(r);
-}
-
-void to_listing(State& st, const char* format, std::initializer_list<FVal> values) {
-    for (const auto& r : common::format_records(format, values))
-        write_listing(st, st.STEUERCOM.LSTUNIT, r);
-}
+constexpr double G = common::GRAVITY;
 
 std::size_t cells(const State& st) { return std::size_t(st.STEUERCOM.NCELL); }
 
 std::span<double> slice(std::vector<double>& v, std::size_t n, std::size_t b) {
     return std::span<double>(v).subspan(b * n, n);
 }
-
-char lower_letter(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 // One character typed at the keyboard (A1), lower-cased; blank at end of input.
 char typed_letter() {
@@ -188,7 +180,7 @@ void fluid_part_step(State& s, TimeStepDriver& d, double dt) {
         const auto& sc = s.STEUERCOM;
         const int k = -int(row[0]), i = int(row[1]), j = int(row[2]);
         const auto c = std::size_t(j - 1 + ((k - 1) * sc.NROW + i - 1) * sc.NCOL);
-        row[5] = (row[3] + 1.0 - f.PGAS[c] / 100000.0) * f.GHBLIST[r * len + 4];
+        row[5] = (row[3] + 1.0 - f.PGAS[c] / common::PA_PER_BAR) * f.GHBLIST[r * len + 4];
     }
     head_fields(s, d.part_heads, {}, {});
     d.part_nbil = 1;
@@ -414,14 +406,13 @@ void start_time_dialog(State& s, TimeStepDriver& d) {
     const int lst = s.STEUERCOM.LSTUNIT;
     if (zc.RESTARTTIME <= 0.0) {
         if (sd.TRANSSTART > 0.0 && sd.TRANSSTART > zc.SIMTIME) {
-            to_console(FMT_FLOW_ONLY, {});
-            to_listing(s, FMT_FLOW_ONLY, {});
+            to_console_then_listing(s, FMT_FLOW_ONLY, {});
             d.inventory_step = 0;
         }
     } else {
-        to_listing(s, FMT_CONTINUING, {zc.RESTARTTIME});
+        write_listing(s, lst, common::format_records(FMT_CONTINUING, {zc.RESTARTTIME}));
         for (;;) {
-            to_console(FMT_CONTINUING, {zc.RESTARTTIME});
+            console::write_formatted(FMT_CONTINUING, {zc.RESTARTTIME});
             const char a = typed_letter();
             if (a != 'y') break;
             double t = 0.0;
@@ -432,8 +423,7 @@ void start_time_dialog(State& s, TimeStepDriver& d) {
                 continue;
             }
             zc.RESTARTTIME = t;
-            to_console(FMT_NEW_START, {t});
-            to_listing(s, FMT_NEW_START, {t});
+            to_console_then_listing(s, FMT_NEW_START, {t});
             console::write_line(common::list_directed_line({TXT_GO_ON}));
             wait_for_line();
             break;
@@ -447,13 +437,11 @@ void start_time_dialog(State& s, TimeStepDriver& d) {
                       ((sd.TRANSSTART <= 0.0 && zc.RESTARTTIME <= 0.0) ||
                        (zc.RESTARTTIME > 0.0 && zc.RESTARTTIME < sd.TRANSSTART));
     if (warn) {
-        to_console(FMT_NO_TRANSPORT_START, {});
-        to_listing(s, FMT_NO_TRANSPORT_START, {});
+        to_console_then_listing(s, FMT_NO_TRANSPORT_START, {});
         wait_for_line();
     } else {
         console::write_line(common::list_directed_line({TXT_STARTED}));
     }
-    (void)lst;
     // Initial budgets: the inventories at the start of the first step.
     std::fill(s.FELDDESK.FELD013.begin(), s.FELDDESK.FELD013.end(), 0.0);
     std::fill(d.well_row.begin(), d.well_row.end(), 0.0);
@@ -575,7 +563,7 @@ void totalwell_row(State& s, TimeStepDriver& d) {
     std::vector<FVal> values{d.well_row[0]};
     for (int g = 0; g < groups && std::size_t(g + 1) * 9 <= rec.size(); ++g) {
         const double* r = &rec[std::size_t(g) * 9];
-        const double v[6] = {r[5], r[6], r[7], r[8], r[3] / 100000.0, std::fabs(r[4])};
+        const double v[6] = {r[5], r[6], r[7], r[8], r[3] / common::PA_PER_BAR, std::fabs(r[4])};
         for (int i = 0; i < 6; ++i) d.well_row[std::size_t(1 + 6 * g + i)] = v[i];
     }
     for (std::size_t i = 1; i < d.well_row.size(); ++i) values.emplace_back(d.well_row[i]);
@@ -925,7 +913,11 @@ void next_print_stop(State& s) {
     auto& sc = s.STEUERCOM;
     const int kper = s.ZEITCOM.PERIODNO, nper = s.ZEITCOM.NPERmod;
     int value = ask_period_number(
-        s, [&] { to_console(FMT_NEXT_STOP, {kper, nper, kper + 1}); }, false);
+        s,
+        [&] {
+            console::write_formatted(FMT_NEXT_STOP, {kper, nper, kper + 1});
+        },
+        false);
     if (value > nper || value <= kper) value = nper;
     sc.PRINTSTOP = value;
     if (sc.IBATCH == 0) batch_record(s, {value, "          ! next PRINT-STOP (stress period)"});
@@ -1004,10 +996,9 @@ void print_stop_dialog(State& s, TimeStepDriver& d) {
         char reply = 'n';
         for (;;) {
             if (s.SCHALTER.TRANS == 'y' && s.SCHALTER.PHREEQCSW == 'y' && sc.PHRFAILS > 0) {
-                to_console(FMT_PHREEQC_FAILS, {sc.PHRFAILS, s.PHRQZAHL.PHRCALLS});
-                to_listing(s, FMT_PHREEQC_FAILS, {sc.PHRFAILS, s.PHRQZAHL.PHRCALLS});
+                to_console_then_listing(s, FMT_PHREEQC_FAILS, {sc.PHRFAILS, s.PHRQZAHL.PHRCALLS});
             }
-            to_console(FMT_FORGOT, {s.ZEITCOM.PERIODNO});
+            console::write_formatted(FMT_FORGOT, {s.ZEITCOM.PERIODNO});
             if (sc.IBATCH != 0) {
                 int type = 3, iv = 0;
                 double rv = 0.0;
@@ -1022,7 +1013,7 @@ void print_stop_dialog(State& s, TimeStepDriver& d) {
             break;
         }
         if (reply == 'n' && s.ZEITCOM.PERIODNO >= s.ZEITCOM.NPERmod) {
-            to_console(FMT_LAST_FORGOT, {});
+            console::write_formatted(FMT_LAST_FORGOT, {});
             reply = typed_letter() == 'y' ? 'y' : 'n';
         }
         if (reply != 'y') break;

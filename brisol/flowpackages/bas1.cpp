@@ -9,6 +9,7 @@
 #include "brisol/flowpackages/array_printers.h"
 #include "brisol/flowpackages/array_readers.h"
 #include "brisol/flowpackages/package_input.h"
+#include "brisol/model/listing.h"
 #include "brisol/model/value_check.h"
 #include "common/console.h"
 #include "common/paths.h"
@@ -103,11 +104,11 @@ void BAS1DEF(State& state, std::string& HEADNG, int& NPERmod, int& ITMUNI, doubl
     // Every dimension is at least 1, and the cells are counted in 64 bits.
     const long long cells = 1LL * NLAY * NROW * NCOL;
     if (NLAY < 1 || NROW < 1 || NCOL < 1) {
-        write_listing_and_console(state, IOUT, FMT_GRID_TOO_SMALL, {NLAY, NROW, NCOL});
+        to_listing_then_console(state, IOUT, FMT_GRID_TOO_SMALL, {NLAY, NROW, NCOL});
         common::stop_run(common::EXIT_ERROR);
     }
     if (cells > std::numeric_limits<int>::max()) {
-        write_listing_and_console(state, IOUT, FMT_GRID_TOO_LARGE, {cells});
+        to_listing_then_console(state, IOUT, FMT_GRID_TOO_LARGE, {cells});
         common::stop_run(common::EXIT_ERROR);
     }
 

@@ -8,29 +8,23 @@
 #include <cmath>
 
 #include "brisol/model/budget_zones.h"
+#include "brisol/model/fraction.h"
 #include "brisol/properties/cell_helpers.h"
 #include "brisol/properties/gas_properties.h"
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/properties/liquid_storage.h"
+#include "common/constants.h"
+#include "common/one_based.h"
 #include "common/stop.h"
 
 namespace brisol {
+using common::at;
+using common::GRAVITY;
 
 namespace {
 
-constexpr double G = double(9.81f);
 constexpr double WS_TABLE = double(0.95f);
 constexpr int MAXZONES = 9;
-
-double at(std::span<const double> v, int m) {
-    return v[std::size_t(m - 1)];
-}
-int at(std::span<const int> v, int m) {
-    return v[std::size_t(m - 1)];
-}
-double clamp01(double x) {
-    return std::clamp(x, 0.0, 1.0);
-}
 
 // Mass (kg) taken into storage by cell m over the step: what its rows solve.
 // A fixed liquid (`fl`) takes its one density in place of the cell evaluations.
@@ -67,7 +61,8 @@ double stored_mass(State& st, PropertyTables& pt, char phase, BCF2BudgetArrays& 
         const double rho = rhol(st, pt, a.P, m, a.C);
         const double rho_old = rhol(st, pt, Pold, m, a.Cold);
         const double rbar = 0.5 * (rho + rho_old);
-        const double E = S1 / (rho0 * G * area) * rbar + drhodp(st, pt, a.Pold, m, a.Cold, 'l');
+        const double E =
+            S1 / (rho0 * GRAVITY * area) * rbar + drhodp(st, pt, a.Pold, m, a.Cold, 'l');
         double stored = dz * S2 * 0.5 * (S + So) * E * (p - p_old);
         if (!a.IBOUNDOTHER.empty() && at(a.IBOUNDOTHER, m) >= 1)
             stored += rbar * dz * S2 * (S - So);
@@ -81,9 +76,10 @@ double stored_mass(State& st, PropertyTables& pt, char phase, BCF2BudgetArrays& 
     double stored = 0.0;
     if (a.IROCK.empty() || at(a.IROCK, m) != 0) {
         const double rbar = 0.5 * (rhog(st, pt, a.P, m, a.C) + rho_old);
-        const double Eg = (1.0 - 0.5 * (S + So)) *
-                          (S1 / (rho0 * G * area) * rbar + drhodp(st, pt, a.Pold, m, a.Cold, 'g')) *
-                          dz * S2;
+        const double Eg =
+            (1.0 - 0.5 * (S + So)) *
+            (S1 / (rho0 * GRAVITY * area) * rbar + drhodp(st, pt, a.Pold, m, a.Cold, 'g')) * dz *
+            S2;
         stored = Eg * (p - p_old);
         if (!a.IBOUNDOTHER.empty() && at(a.IBOUNDOTHER, m) > 0) stored -= rbar * dz * S2 * (S - So);
     }

@@ -10,15 +10,20 @@
 #include "brisol/flowpackages/package_input.h"
 #include "brisol/flowpackages/stress_lists.h"
 #include "brisol/input/word_splitters.h"
+#include "brisol/model/listing.h"
 #include "brisol/model/property_records.h"
 #include "brisol/model/value_check.h"
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/properties/saturation_tables.h"
+#include "common/constants.h"
 #include "common/list_input.h"
 #include "common/paths.h"
 #include "common/stop.h"
 
 namespace brisol {
+using common::ATMOSPHERIC_PRESSURE;
+using common::GRAVITY;
+using common::PA_PER_BAR;
 
 namespace {
 constexpr std::string_view FMT_RECORD = "(I10)";
@@ -45,7 +50,6 @@ constexpr std::string_view FMT_CHANGED =
 constexpr std::string_view FMT_LINE_ONE_PHASE = "(3I10,2F10.0)";
 constexpr std::string_view FMT_LINE_TWO_PHASE = "(3I10,4F10.0)";
 
-constexpr double G_SINGLE = 9.8100004196167;  ///< 9.81 in single precision
 constexpr int CHDS_WIDTH = 7;
 constexpr int BLOCK_WIDTH = 8;
 
@@ -64,7 +68,7 @@ bool word_blank(const std::string& word) {
 }
 
 [[noreturn]] void stop_after_read_error(State& state, int IOUT, int n, std::string_view line) {
-    write_listing_and_console(state, IOUT, FMT_READ_ERROR, {n, common::fixed_length(line, 240)});
+    to_listing_then_console(state, IOUT, FMT_READ_ERROR, {n, common::fixed_length(line, 240)});
     common::stop_run(common::EXIT_ERROR);
 }
 
@@ -146,7 +150,7 @@ void CHD1ALLOC(State& state, int& NCHDS, int& MXCHD, int& IN, int IOUT) {
     int count = 0;
     if (status == common::IO_OK) status = common::read_formatted(record, FMT_RECORD, {count});
     if (status != common::IO_OK) {
-        write_listing_and_console(state, IOUT, FMT_NO_FILE, {});
+        to_listing_then_console(state, IOUT, FMT_NO_FILE, {});
         IN = 0;
         return;
     }
@@ -179,7 +183,7 @@ void CHD1RP(State& state, std::span<double> CHDS, int& NCHDS, int MXCHD, std::sp
     if (block && itmp > 0) ncells = read_block_lines(state, IN, IOUT, itmp, NPhase, MXCHD, BLOCK);
     if (ncells > MXCHD) {
         // Nothing is stored beyond the table: the run stops here.
-        write_listing_and_console(state, IOUT, FMT_FATAL, {ncells, MXCHD});
+        to_listing_then_console(state, IOUT, FMT_FATAL, {ncells, MXCHD});
         common::stop_run(common::EXIT_ERROR);
     }
     NCHDS = ncells;
@@ -218,8 +222,8 @@ void CHD1RP(State& state, std::span<double> CHDS, int& NCHDS, int MXCHD, std::sp
                 }
                 kept = {c.s0, c.s1};
             } else {
-                write_listing_and_console(state, IOUT, FMT_READ_ERROR,
-                                          {n, common::fixed_length(line, 240)});
+                to_listing_then_console(state, IOUT, FMT_READ_ERROR,
+                                        {n, common::fixed_length(line, 240)});
                 if (common::read_formatted(line, FMT_LINE_ONE_PHASE,
                                            {c.layer, c.row, c.column, c.h0, c.h1}) != common::IO_OK)
                     stop_after_read_error(state, IOUT, n, line);
@@ -283,7 +287,7 @@ void CHD1RP(State& state, std::span<double> CHDS, int& NCHDS, int MXCHD, std::sp
         }
         const int number = int(cell) + 1;
         const double rho = cell_density(state, HNEW, number, CONC, CONC2, DENS, ICODE);
-        const double p = rho * G_SINGLE * (c.h0 - TOP[cell]) + 100000.0;
+        const double p = rho * GRAVITY * (c.h0 - TOP[cell]) + ATMOSPHERIC_PRESSURE;
         HNEW[cell] = HOLD[cell] = p;
         if (two_phase) {
             SW[cell] = c.s0;
@@ -292,7 +296,7 @@ void CHD1RP(State& state, std::span<double> CHDS, int& NCHDS, int MXCHD, std::sp
         }
     }
     NCHDS = m;
-    if (NCHANGED >= 1) write_listing_and_console(state, IOUT, FMT_CHANGED, {NCHANGED});
+    if (NCHANGED >= 1) to_listing_then_console(state, IOUT, FMT_CHANGED, {NCHANGED});
 }
 
 void CHD1HEAD(State& state, int NCHDS, std::span<const double> CHDS, std::span<const int> IBOUND,
@@ -315,9 +319,9 @@ void CHD1HEAD(State& state, int NCHDS, std::span<const double> CHDS, std::span<c
         if (layer > 0) {
             const double rho = cell_density(state, liquid[0], int(cell) + 1, CONC, CONC2,
                                             state.STOFFDAT.DENS, ICODE);
-            P = rho * G_SINGLE * (v - TOP[cell]) + 100000.0;
+            P = rho * GRAVITY * (v - TOP[cell]) + ATMOSPHERIC_PRESSURE;
         } else {
-            P = v * 100000.0;
+            P = v * PA_PER_BAR;
         }
         double PL = P, PGV = P;
         if (NPhase == 0) {
@@ -342,7 +346,7 @@ void CHD1HEAD(State& state, int NCHDS, std::span<const double> CHDS, std::span<c
             PGV = PL + pcapsw(state, pt, 1, 1.0, d, S);
         else if (DOMPHASE == 'g')
             PL = PL - pcapsw(state, pt, 1, PL, d, S);
-        if (PGV <= 0.0) PGV = 100000.0;
+        if (PGV <= 0.0) PGV = ATMOSPHERIC_PRESSURE;
         if (IBOUND[cell] == 0 || IBOUND[nodes + cell] == 0) PL = HNOFLO;
         for (const auto& a : liquid) a[cell] = PL;
         for (const auto& a : gas) a[cell] = PGV;

@@ -8,6 +8,7 @@
 
 #include "brisol/flowpackages/hfb1.h"
 #include "brisol/flowpackages/package_input.h"
+#include "brisol/model/listing.h"
 #include "common/console.h"
 #include "common/stop.h"
 
@@ -68,7 +69,7 @@ void DZCHECK(State& state, std::span<double> YROW, std::span<double> XCOL,
                     state.units.write(IOUT, FMT_THIN_CELL, {J, I, K});
                 }
             }
-    if (thin > 0) write_listing_and_console(state, IOUT, FMT_THIN_SUMMARY, {thin});
+    if (thin > 0) to_listing_then_console(state, IOUT, FMT_THIN_SUMMARY, {thin});
 
     if (NROW > 0 && NCOL > 0) {
         YROW[std::size_t(NROW - 1)] = DELC[at(1, NROW, 1)] / 2;

@@ -2,6 +2,7 @@
 #include "brisol/flowpackages/lak1.h"
 
 #include "brisol/flowpackages/package_input.h"
+#include "brisol/model/listing.h"
 
 namespace brisol {
 
@@ -20,7 +21,7 @@ void LAK1ALLOC(State& state, int& MXLAKE, int& NLAKE, int& LAKEUNIT, int IOUT, i
     int count = 0;
     if (status == common::IO_OK) status = common::read_formatted(record, FMT_RECORD, {count});
     if (status != common::IO_OK) {
-        write_listing_and_console(state, IOUT, FMT_NO_LAKE, {});
+        to_listing_then_console(state, IOUT, FMT_NO_LAKE, {});
         MXLAKE = 0;
         LAKEUNIT = 0;
         return;

@@ -6,6 +6,7 @@
 #include "brisol/model/well_record.h"
 #include "brisol/properties/gas_properties.h"
 #include "brisol/properties/liquid_properties.h"
+#include "common/constants.h"
 
 namespace brisol {
 
@@ -62,7 +63,7 @@ void WEL1BUDGET(State& st, PropertyTables& pt, int NWELLS, std::span<const doubl
         const int i = int(fld(n, WellFields::WROW)), j = int(fld(n, WellFields::WCOL));
         if (i < 0 || j < 0 || k == 0 || i == 0 || j == 0) continue;
         double q = fld(n, WellFields::WQLIQ);
-        if (q != 0.0) q *= rholp(st, pt, 100000.0, comp(n));
+        if (q != 0.0) q *= rholp(st, pt, common::ATMOSPHERIC_PRESSURE, comp(n));
         if (IBOUND[std::size_t(cell_of(sc, j, i, k) - 1)] > 0) book(q, PIN, POUT);
     }
     add_budget_term(table, "    Liqu\xED" "d-WELLS", PIN, POUT, DELT);

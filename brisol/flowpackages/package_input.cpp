@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "brisol/model/listing.h"
 #include "common/console.h"
 #include "common/paths.h"
 #include "common/stop.h"
@@ -13,12 +14,6 @@
 namespace brisol {
 
 namespace {
-
-// Message records go to the listing when it is open; the console gets them
-// through the stop (or directly, for reports that do not stop).
-void to_listing(State& state, int IOUT, std::string_view record) {
-    if (IOUT > 0 && state.units.is_open(IOUT)) state.units.write_record(IOUT, record);
-}
 
 std::string unit_field(int unit) { return common::format_line("(I4)", {unit}); }
 
@@ -29,7 +24,7 @@ void stop_on_read_error(State& state, int IOUT, std::string_view routine, int un
     message += routine;
     message += status == common::IO_END ? ": end of file on unit" : ": unreadable record on unit";
     message += unit_field(unit);
-    to_listing(state, IOUT, message);
+    write_listing(state, IOUT, message);
     common::stop_run(common::EXIT_ERROR, message);
 }
 
@@ -39,7 +34,7 @@ void require_open_unit(State& state, int IOUT, std::string_view routine, int uni
     message += routine;
     message += ": no file is open on unit";
     message += unit_field(unit);
-    to_listing(state, IOUT, message);
+    write_listing(state, IOUT, message);
     common::stop_run(common::EXIT_ERROR, message);
 }
 
@@ -69,13 +64,6 @@ void write_text(State& state, int unit, std::string_view format) {
     state.units.write(unit, format, std::span<const common::FVal>{});
 }
 
-void write_listing_and_console(State& state, int IOUT, std::string_view format,
-                               std::initializer_list<common::FVal> values) {
-    const std::vector<std::string> records = common::format_records(format, values);
-    for (const std::string& record : records) state.units.write_record(IOUT, record);
-    for (const std::string& record : records) common::console::write_line(record);
-}
-
 namespace {
 
 // The reader's message and the control record to the listing, the message to
@@ -83,8 +71,8 @@ namespace {
 [[noreturn]] void stop_on_control_record(State& state, int IOUT, const std::string& message,
                                          std::string_view record) {
     const std::string echo = " Control record: " + std::string(record);
-    to_listing(state, IOUT, message);
-    to_listing(state, IOUT, echo);
+    write_listing(state, IOUT, message);
+    write_listing(state, IOUT, echo);
     common::console::write_line(message);
     common::stop_run(common::EXIT_ERROR, echo);
 }

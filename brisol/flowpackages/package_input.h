@@ -48,10 +48,6 @@ void read_package_values(State& state, int IOUT, std::string_view routine, int u
 /// Writes one record of the format without values (texts, blanks, '/').
 void write_text(State& state, int unit, std::string_view format);
 
-/// Writes the records of the format to the listing and then to the console.
-void write_listing_and_console(State& state, int IOUT, std::string_view format,
-                               std::initializer_list<common::FVal> values);
-
 /// An array control record may only name a unit on which the job file list
 /// opened a file of the form the read needs (binary for an unformatted read).
 /// Otherwise writes the reader's message with the record to the listing and

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "brisol/flowpackages/package_input.h"
+#include "brisol/model/listing.h"
 #include "brisol/model/value_check.h"
 #include "common/stop.h"
 
@@ -43,8 +44,8 @@ void check_cell_in_grid(State& state, int IOUT, std::string_view routine, int en
     const auto& sc = state.STEUERCOM;
     const int k = std::abs(layer), i = std::abs(row), j = std::abs(column);
     if (k >= 1 && k <= sc.NLAY && i >= 1 && i <= sc.NROW && j >= 1 && j <= sc.NCOL) return;
-    write_listing_and_console(state, IOUT, FMT_OUTSIDE, {routine, entry, layer, row, column});
-    write_listing_and_console(state, IOUT, FMT_TEXT, {record});
+    to_listing_then_console(state, IOUT, FMT_OUTSIDE, {routine, entry, layer, row, column});
+    to_listing_then_console(state, IOUT, FMT_TEXT, {record});
     common::stop_run(common::EXIT_ERROR);
 }
 
@@ -56,9 +57,9 @@ void check_list_cell(State& state, int IOUT, std::string_view routine, int entry
     else if (layer < 0 && !signed_layer)
         negative = "layer";
     if (!negative.empty()) {
-        write_listing_and_console(state, IOUT, FMT_NEGATIVE,
-                                  {routine, entry, negative, layer, row, column});
-        write_listing_and_console(state, IOUT, FMT_TEXT, {record});
+        to_listing_then_console(state, IOUT, FMT_NEGATIVE,
+                                {routine, entry, negative, layer, row, column});
+        to_listing_then_console(state, IOUT, FMT_TEXT, {record});
         common::stop_run(common::EXIT_ERROR);
     }
     check_cell_in_grid(state, IOUT, routine, entry, layer, row, column, record);
@@ -71,7 +72,7 @@ void check_layer_indices(State& state, int IOUT, std::string_view routine,
         for (int j = 1; j <= sc.NCOL; ++j) {
             const int k = layers[std::size_t((i - 1) * sc.NCOL + j - 1)];
             if (k >= 1 && k <= sc.NLAY) continue;
-            write_listing_and_console(state, IOUT, FMT_LAYER_INDEX, {routine, k, i, j});
+            to_listing_then_console(state, IOUT, FMT_LAYER_INDEX, {routine, k, i, j});
             common::stop_run(common::EXIT_ERROR);
         }
 }
@@ -113,7 +114,7 @@ void read_boundary_list(State& state, int unit, int IOUT, int& count, int maximu
         const bool gas_entries = !texts.gas_entry.empty();
         check_list_cell(state, IOUT, texts.routine, n, k, i, j, record, gas_entries);
         if (gas_entries && k < 0 && state.STEUERCOM.NPhase == 0) {
-            write_listing_and_console(state, IOUT, texts.gas_entry, {n});
+            to_listing_then_console(state, IOUT, texts.gas_entry, {n});
             common::stop_run(common::EXIT_ERROR);
         }
         const InputPlace place{texts.routine, unit};

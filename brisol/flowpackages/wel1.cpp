@@ -10,6 +10,7 @@
 
 #include "brisol/flowpackages/package_input.h"
 #include "brisol/flowpackages/stress_lists.h"
+#include "brisol/model/listing.h"
 #include "brisol/model/value_check.h"
 #include "brisol/model/well_record.h"
 #include "common/list_input.h"
@@ -156,13 +157,13 @@ int link_number(State& state, int IOUT, std::string_view name, bool probe) {
     const int digits = digits_after_dot(name, dot);
     const std::string_view first6 = name.substr(0, 6);
     if (digits == 0) {
-        write_listing_and_console(state, IOUT, probe ? FMT_NO_DIGIT_EWS : FMT_NO_DIGIT_DUB,
-                                  {name.substr(0, 20)});
-        write_listing_and_console(state, IOUT, probe ? FMT_LINK_EWS : FMT_LINK_DUB, {first6, 0});
+        to_listing_then_console(state, IOUT, probe ? FMT_NO_DIGIT_EWS : FMT_NO_DIGIT_DUB,
+                                {name.substr(0, 20)});
+        to_listing_then_console(state, IOUT, probe ? FMT_LINK_EWS : FMT_LINK_DUB, {first6, 0});
         return 0;
     }
     if (probe && digits == 3) {
-        write_listing_and_console(state, IOUT, FMT_LINK_EWS, {first6, 0});
+        to_listing_then_console(state, IOUT, FMT_LINK_EWS, {first6, 0});
         return 0;
     }
     bool ok = false;
@@ -246,7 +247,7 @@ void WEL1ALLOC(State& state, int& MXWELL, int& NWELLS, int unit, int IOUT, int& 
             const std::size_t dot = text.find('.');
             const int digits = digits_after_dot(text, dot);
             if (digits < 1 || digits > 2) {
-                write_listing_and_console(state, IOUT, FMT_NAME_ERROR, {text.substr(0, 20), 0});
+                to_listing_then_console(state, IOUT, FMT_NAME_ERROR, {text.substr(0, 20), 0});
                 ++errors;
                 continue;
             }
@@ -261,7 +262,7 @@ void WEL1ALLOC(State& state, int& MXWELL, int& NWELLS, int unit, int IOUT, int& 
             if (number >= 1 && number <= 99 && last_rate == 0.0 &&
                 !warned[std::size_t(number - 1)]) {
                 warned[std::size_t(number - 1)] = true;
-                write_listing_and_console(
+                to_listing_then_console(
                     state, IOUT, FMT_ZERO_PROBE_RATE,
                     {text.substr(0, dot + 1 + std::size_t(digits)), std::abs(last_layer),
                      std::abs(last_row), std::abs(last_column), period});
@@ -279,7 +280,7 @@ void WEL1ALLOC(State& state, int& MXWELL, int& NWELLS, int unit, int IOUT, int& 
                 state.units.open(probeunit, file, common::OpenStatus::old_file) == 0 &&
                 state.units.read_list(probeunit, {nstress, kmab}) == common::IO_OK;
             if (!readable) {
-                write_listing_and_console(state, IOUT, FMT_NO_PROBE_FILE, {padded});
+                to_listing_then_console(state, IOUT, FMT_NO_PROBE_FILE, {padded});
                 ++errors;
                 continue;
             }
@@ -288,10 +289,10 @@ void WEL1ALLOC(State& state, int& MXWELL, int& NWELLS, int unit, int IOUT, int& 
             probelayers = std::max({probelayers, kmab, 7});
             probeperiods = std::max(probeperiods, nstress);
             if (nstress != NPERmod)
-                write_listing_and_console(state, IOUT, FMT_PERIODS_DIFFER,
-                                          {padded, nstress, NPERmod});
+                to_listing_then_console(state, IOUT, FMT_PERIODS_DIFFER,
+                                        {padded, nstress, NPERmod});
             if (kmab < NLAY) {
-                write_listing_and_console(state, IOUT, FMT_TOO_FEW_LAYERS, {padded, kmab, NLAY});
+                to_listing_then_console(state, IOUT, FMT_TOO_FEW_LAYERS, {padded, kmab, NLAY});
                 ++errors;
             }
         }
@@ -316,7 +317,7 @@ void WEL1SCAN(State& state, int MXWELL, int NPERmod, int unit, int IOUT, int& MA
         const int count = count_of(state, IOUT, "WEL1SCAN", unit, record);
         if (count <= 0) continue;
         if (count > MXWELL)
-            write_listing_and_console(state, IOUT, FMT_SCAN_TOO_MANY, {period, count, MXWELL});
+            to_listing_then_console(state, IOUT, FMT_SCAN_TOO_MANY, {period, count, MXWELL});
         for (int n = 1; n <= count; ++n) {
             if (!next_scan_record(state, IOUT, "WEL1SCAN", unit, record)) {
                 file_ended = true;
@@ -382,19 +383,19 @@ void WEL1STRESS(State& state, std::span<double> WELL, int& NWELLS, int MXWELL, i
             if (heat_transport)
                 link = link_number(state, IOUT, name, false);
             else
-                write_listing_and_console(state, IOUT, FMT_DOUBLET_OFF, {n, 0});
+                to_listing_then_console(state, IOUT, FMT_DOUBLET_OFF, {n, 0});
         } else if (contains_lower_or_upper(name, "gas", "GAS")) {
-            if (NPhase == 0) write_listing_and_console(state, IOUT, FMT_GAS_OFF, {n});
+            if (NPhase == 0) to_listing_then_console(state, IOUT, FMT_GAS_OFF, {n});
             gas = true;
             layer = -layer;
         } else if (contains_lower_or_upper(name, "heat", "HEAT")) {
-            if (!heat_transport) write_listing_and_console(state, IOUT, FMT_HEAT_OFF, {n});
+            if (!heat_transport) to_listing_then_console(state, IOUT, FMT_HEAT_OFF, {n});
             row = -row;
         } else if (contains(compacted(name), "ews.")) {
             line.assign(100, ' ');  // no options for a probe well
             ++NPROBEPER;
             link = link_number(state, IOUT, name, true);
-            if (!heat_transport) write_listing_and_console(state, IOUT, FMT_PROBE_OFF, {n, link});
+            if (!heat_transport) to_listing_then_console(state, IOUT, FMT_PROBE_OFF, {n, link});
             column = -std::abs(column);
         }
         w.at(WELL, n, WellFields::WLAY) = layer;
@@ -426,13 +427,13 @@ void WEL1STRESS(State& state, std::span<double> WELL, int& NWELLS, int MXWELL, i
         check_input_value(state, IOUT, place, "horizontal well length", h);
         w.at(WELL, n, w.WHORI()) = h;
         if (h == 0.0) {
-            write_listing_and_console(state, IOUT, FMT_HORI_ZERO, {n, h});
+            to_listing_then_console(state, IOUT, FMT_HORI_ZERO, {n, h});
         } else if (h < 0.0) {
             const std::size_t cell =
                 cell_index(NCOL, NROW, std::abs(layer), std::abs(row), std::abs(column));
             const double length = std::max(DELR[cell], DELC[cell]);
             w.at(WELL, n, w.WHORI()) = length;
-            write_listing_and_console(state, IOUT, FMT_HORI_CELL, {n, length});
+            to_listing_then_console(state, IOUT, FMT_HORI_CELL, {n, length});
         }
     }
 }

@@ -28,6 +28,7 @@
 #include "brisol/properties/liquid_properties.h"
 #include "common/clock.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/stop.h"
 
@@ -119,7 +120,7 @@ constexpr const char* TXT_STOP_OR_CONTINUE =
 constexpr const char* TXT_PART_ZERO = "part time step <= 0.,   E R R O R  ?";
 constexpr const char* TXT_GOING_ON = " Simulation is going on without output for next steps !";
 
-constexpr double G = double(9.81f);
+constexpr double G = common::GRAVITY;
 // Margin of a saturation beyond 0..1 that an accepted two-phase solution may hold.
 constexpr double SATURATION_MARGIN = 0.01;
 // Span of a capillary-pressure column (bar) below which a curve counts as flat.
@@ -129,19 +130,6 @@ constexpr double SQRT10 = 3.1622776601683795;
 constexpr int SOLVER_ITMAX = 2000;
 // Part time steps of one time step beyond which the step says what limits them.
 constexpr int MANY_PARTS = 10000;
-
-void both(State& st, const std::vector<std::string>& records) {
-    for (const auto& r : records) console::write_line(r);
-    for (const auto& r : records) write_listing(st, st.STEUERCOM.LSTUNIT, r);
-}
-
-void both(State& st, const char* format, std::initializer_list<FVal> values) {
-    both(st, common::format_records(format, values));
-}
-
-void on_console(const char* format, std::initializer_list<FVal> values) {
-    for (const auto& r : common::format_records(format, values)) console::write_line(r);
-}
 
 std::span<double> block(std::vector<double>& v, std::size_t n, std::size_t b) {
     return std::span<double>(v).subspan(b * n, n);
@@ -256,13 +244,13 @@ struct Step {
     }
 
     void report_lines(int solver_iterations, bool header) {
-        if (header)
-            on_console(FMT_REPORT_HEAD, {1, soltol});
+        if (header) console::write_formatted(FMT_REPORT_HEAD, {1, soltol});
         if (np >= 2)
-            on_console(FMT_REPORT_TWO, {inner, solver_iterations, dP, nonlin, nonlin, dSw,
-                                        sc.EPSW3, sc.EPSW4});
+            console::write_formatted(FMT_REPORT_TWO, {inner, solver_iterations, dP, nonlin, nonlin,
+                                                      dSw, sc.EPSW3, sc.EPSW4});
         else
-            on_console(FMT_REPORT_ONE, {inner, solver_iterations, dP, last_error, nonlin});
+            console::write_formatted(FMT_REPORT_ONE,
+                                     {inner, solver_iterations, dP, last_error, nonlin});
     }
 
     // Reduction of the part step by f after a failed flow iteration.
@@ -281,8 +269,8 @@ struct Step {
                   f.HNEW, gas(), sat(), f.CONC);
         NKEEP = std::min(max_parts(), substeps);
         console::write_line();
-        on_console(FMT_REDUCTION, {1.0 / factor, dtpart, NKEEP, sc.ITERSCHEME, sc.SUPPRESS,
-                                   last_iterations, last_error, dP});
+        console::write_formatted(FMT_REDUCTION, {1.0 / factor, dtpart, NKEEP, sc.ITERSCHEME,
+                                                 sc.SUPPRESS, last_iterations, last_error, dP});
     }
 
     // Solves the assembled flow system with the retries of the solver error.
@@ -311,7 +299,7 @@ struct Step {
                 if (allowed && t <= 2) {
                     const int e = w.solver_events >= 10 ? t : t - 1;
                     soltol = std::pow(10.0, e) * st.STOFFDAT.EPSTHR[0];
-                    both(st, FMT_ACCURACY, {t, soltol});
+                    to_console_then_listing(st, FMT_ACCURACY, {t, soltol});
                     ++w.solver_events;
                     continue;
                 }
@@ -319,7 +307,9 @@ struct Step {
             }
             if (code >= SOLVER_ITMAX || retries >= 5) return true;
             if (dxMax > target) {
-                both(st, FMT_SOLVER_ERROR, {ISTEP(), dtpart, retries, dxMax, target, soltol, xMax, conv});
+                to_console_then_listing(
+                    st, FMT_SOLVER_ERROR,
+                    {ISTEP(), dtpart, retries, dxMax, target, soltol, xMax, conv});
                 ++retries;
                 soltol = target / 10.0;
                 continue;
@@ -442,18 +432,18 @@ struct Step {
             // The ladder.
             if (np == 0) {
                 IREPORT = 0;
-                on_console(FMT_MAXIT, {dP});
+                console::write_formatted(FMT_MAXIT, {dP});
                 if (stage == 1) {
-                    both(st, FMT_MEDIUM, {});
+                    to_console_then_listing(st, FMT_MEDIUM, {});
                     sc.TWFACTOR = double(0.3f);
                     stage = 2;
                 } else if (stage == 2) {
-                    both(st, FMT_STRONG, {});
+                    to_console_then_listing(st, FMT_STRONG, {});
                     sc.TWFACTOR = 0.0;
                     stage = 3;
                 } else {
-                    both(st, FMT_STRONG_FAILS, {});
-                    both(st, FMT_MAXIT, {dP});
+                    to_console_then_listing(st, FMT_STRONG_FAILS, {});
+                    to_console_then_listing(st, FMT_MAXIT, {dP});
                     WARNNOCONV(st, sc.LSTUNIT);
                     break;
                 }
@@ -480,7 +470,7 @@ struct Step {
             }
             // Two-phase models.
             if (ISTEP() == 0 || (ISTEP() == 1 && NLOWER > 12)) {
-                on_console(FMT_FIRST_FAILS, {dtpart, sc.SUPPRESS});
+                console::write_formatted(FMT_FIRST_FAILS, {dtpart, sc.SUPPRESS});
                 if (ISTEP() == 0 && relax <= 0) {
                     // Once the tolerance has been loosened ten times the typed
                     // answer is waited for and the part step goes on as it is.
@@ -497,10 +487,10 @@ struct Step {
                 inner = 0;
                 continue;
             } else {
-                on_console(FMT_LATER_FAILS, {dtpart, sc.SUPPRESS});
+                console::write_formatted(FMT_LATER_FAILS, {dtpart, sc.SUPPRESS});
             }
             if (!continued && sc.SUPPRESS > 0) {
-                both(st, FMT_CONTINUE_CHANGED, {t, dtpart, sc.SUPPRESS});
+                to_console_then_listing(st, FMT_CONTINUE_CHANGED, {t, dtpart, sc.SUPPRESS});
                 sc.SUPPRESS = -sc.SUPPRESS;
                 epsP = st.STOFFDAT.eps_P;
                 continued = true;
@@ -509,7 +499,7 @@ struct Step {
                 // of the changed switch.
                 goto suppression_and_numbering;
             }
-            both(st, FMT_CONTINUE, {t, dtpart, sc.SUPPRESS});
+            to_console_then_listing(st, FMT_CONTINUE, {t, dtpart, sc.SUPPRESS});
             WARNNOCONV(st, sc.LSTUNIT);
             break;
         }
@@ -520,8 +510,9 @@ struct Step {
     void accepted() {
         if (np >= 2) two_phase_failure(false);
         if (w.lowp_cells > 0)
-            both(st, FMT_LOW_GAS, {lowp.count, lowp.layer, lowp.row, lowp.column, lowp.cell,
-                                   lowp.unknown});
+            to_console_then_listing(
+                st, FMT_LOW_GAS,
+                {lowp.count, lowp.layer, lowp.row, lowp.column, lowp.cell, lowp.unknown});
         if (relax <= 0) {
             sc.ITERSCHEME = sc.ITERSCHEME0;
             IREPORT = -1;
@@ -702,7 +693,8 @@ struct Step {
         const std::size_t area = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
         const int k = int(first / area) + 1, i = int(first % area) / sc.NCOL + 1,
                   j = int(first % area) % sc.NCOL + 1;
-        both(st, FMT_BELOW_BOTTOM, {count, k, i, j, zc.PERIODNO, st.NAMENCOM.STEPNO});
+        to_console_then_listing(st, FMT_BELOW_BOTTOM,
+                                {count, k, i, j, zc.PERIODNO, st.NAMENCOM.STEPNO});
     }
 
     // Two-phase states that no step reduction mends: water at its residual
@@ -759,17 +751,18 @@ struct Step {
         const auto line = [&](const char* format, const Cells& cells) {
             if (cells.count == 0) return;
             const std::size_t c = cells.first;
-            both(st, format,
-                 {cells.count, int(c / area) + 1, int(c % area) / sc.NCOL + 1,
-                  int(c % area) % sc.NCOL + 1});
+            to_console_then_listing(st, format,
+                                    {cells.count, int(c / area) + 1, int(c % area) / sc.NCOL + 1,
+                                     int(c % area) % sc.NCOL + 1});
         };
-        both(st, FMT_TWO_PHASE_FAILS,
-             {std::string(not_a_number ? "is not a number" : "holds impossible saturations"), t,
-              dtpart});
+        to_console_then_listing(
+            st, FMT_TWO_PHASE_FAILS,
+            {std::string(not_a_number ? "is not a number" : "holds impossible saturations"), t,
+             dtpart});
         line(FMT_IMMOBILE_WATER, immobile);
         line(FMT_SATURATION_OUT, outside);
         line(FMT_NO_CAPILLARY, flat);
-        both(st, {TXT_TWO_PHASE_STOP});
+        to_console_then_listing(st, TXT_TWO_PHASE_STOP);
         common::stop_run(common::EXIT_ERROR);
     }
 
@@ -780,7 +773,7 @@ struct Step {
         const auto& c = w.control.ICRITCELL;
         std::string cause = st.NAMENCOM.ITERLETTERS;
         cause.resize(11, ' ');
-        both(
+        to_console_then_listing(
             st, FMT_MANY_PARTS,
             {MANY_PARTS, st.NAMENCOM.STEPNO, zc.PERIODNO, dtpart, NLOWER, cause, c[2], c[0], c[1]});
     }
@@ -918,8 +911,7 @@ void Step::run() {
             w.dry_cells = 0;
             if (sc.TSTEPCTL != 0.0) --NHOLD;
             if (proposal <= 0.0) {
-                console::write_line(common::list_directed_line({TXT_PART_ZERO}));
-                write_listing(st, sc.LSTUNIT, common::list_directed_line({TXT_PART_ZERO}));
+                to_console_then_listing(st, common::list_directed_line({TXT_PART_ZERO}));
                 wait_for_line();
                 proposal = zc.STEPLEN / 1000.0;
                 v.NSUB = 1;
@@ -998,16 +990,19 @@ void Step::run() {
             const int kper = zc.PERIODNO, kstp = st.NAMENCOM.STEPNO;
             if (sum == 0) {
                 if (IREPORT == 0)
-                    on_console(FMT_PC_CONVERGED, {NPCIT(), kper, kstp, t, dtpart, dPp, dSp, dC, dT});
+                    console::write_formatted(FMT_PC_CONVERGED,
+                                             {NPCIT(), kper, kstp, t, dtpart, dPp, dSp, dC, dT});
                 break;
             }
             if (NPCIT() < sc.STEPCONTROL) {
                 if (IREPORT == 0)
-                    on_console(FMT_PC_ITERATION, {NPCIT(), kper, kstp, t, dtpart, dPp, dSp, dC, dT});
+                    console::write_formatted(FMT_PC_ITERATION,
+                                             {NPCIT(), kper, kstp, t, dtpart, dPp, dSp, dC, dT});
                 first_pass = false;
                 continue;
             }
-            both(st, FMT_PC_FAILED, {NPCIT(), kper, kstp, t, dtpart, dPp, dSp, dC, dT});
+            to_console_then_listing(st, FMT_PC_FAILED,
+                                    {NPCIT(), kper, kstp, t, dtpart, dPp, dSp, dC, dT});
             wait_for_line();
             break;
         }
@@ -1018,7 +1013,7 @@ void Step::run() {
         // 8. End of the part time step.
         if (sv.part_end) sv.part_end(dtpart);
         if (pt.NGASEMPTY > 0) {
-            both(st, FMT_GAS_CONTENT, {pt.NGASEMPTY});
+            to_console_then_listing(st, FMT_GAS_CONTENT, {pt.NGASEMPTY});
             pt.NGASEMPTY = 0;
         }
         // Every n-th part step and the last one of the time step write the
@@ -1039,7 +1034,7 @@ void Step::run() {
         std::copy_n(f.CONC.begin(), std::size_t(sc.NCELLCOMP),
                     f.FELD064.begin() + 2 * std::ptrdiff_t(sc.NCELLCOMP));
         if (IREPORT == 0)
-            on_console(FMT_END_OF_STEP, {ISTEP() - 1, sc.EXPENSEP, sc.EXPENSEC});
+            console::write_formatted(FMT_END_OF_STEP, {ISTEP() - 1, sc.EXPENSEP, sc.EXPENSEC});
         w.DTPARTCUR = dtpart;
         if (np <= 1 || st.STOFFDAT.IGASPART <= 0)
             std::copy_n(f.CONC.begin(), std::size_t(sc.NCELLCOMP),

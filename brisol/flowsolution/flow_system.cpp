@@ -15,9 +15,11 @@
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/properties/liquid_storage.h"
 #include "brisol/properties/saturation_tables.h"
+#include "common/one_based.h"
 #include "common/stop.h"
 
 namespace brisol {
+using common::at;
 
 namespace {
 
@@ -28,19 +30,6 @@ namespace {
 constexpr double G = 9.8100004196167;              // single-precision 9.81
 constexpr double P0_OVER_G = 10193.679482422209;   // 1e5 / g
 constexpr double WS_TABLE = 0.949999988079071;     // single-precision 0.95
-
-double& at(std::span<double> v, int m) {
-    return v[std::size_t(m - 1)];
-}
-double at(std::span<const double> v, int m) {
-    return v[std::size_t(m - 1)];
-}
-int& at(std::span<int> v, int m) {
-    return v[std::size_t(m - 1)];
-}
-int at(std::span<const int> v, int m) {
-    return v[std::size_t(m - 1)];
-}
 
 double saturated_fraction(double b, double dz) {
     return dz > 0.0 ? std::clamp(b / dz, 0.0, 1.0) : 0.0;

@@ -9,9 +9,13 @@
 
 #include "brisol/flowsolution/cell_grid.h"
 #include "brisol/properties/saturation_tables.h"
+#include "common/constants.h"
+#include "common/one_based.h"
 #include "common/stop.h"
 
 namespace brisol {
+using common::at;
+using common::PA_PER_BAR;
 
 namespace {
 
@@ -38,8 +42,7 @@ void PCAPFACE(State& st, PropertyTables& pt, std::span<double> PL, std::span<dou
     const int n = g.ncell;
     const int k = sc.NTENSID;
     SATTAB& t = pt.SATTAB;
-    auto c = [](int m) { return std::size_t(m - 1); };
-    auto domain = [&](int m) { return std::abs(IROCK[c(m)]); };
+    auto domain = [&](int m) { return std::abs(IROCK[at(m)]); };
     auto pc_bar = [&](int d, double S) {
         if (sc.NPhase < 2 || d < 1) return 0.0;
         double v = 0.0;
@@ -48,47 +51,47 @@ void PCAPFACE(State& st, PropertyTables& pt, std::span<double> PL, std::span<dou
     };
     auto set_all = [&](std::initializer_list<std::span<double>> arrays, int m, double v) {
         for (std::span<double> a : arrays)
-            if (!a.empty()) a[c(m)] = v;
+            if (!a.empty()) a[at(m)] = v;
     };
     for (int m = 1; m <= n; ++m) {
-        if (k > 0) t.PCSCALE[MAXDOMAINS] = C[std::size_t(k - 1) * std::size_t(n) + c(m)];
-        const double S = SW[c(m)];
+        if (k > 0) t.PCSCALE[MAXDOMAINS] = C[std::size_t(k - 1) * std::size_t(n) + at(m)];
+        const double S = SW[at(m)];
         const int d = domain(m);
-        if (letter == 'l' && S < 1.0 && IBOUNDG[c(m)] < 0) {
+        if (letter == 'l' && S < 1.0 && IBOUNDG[at(m)] < 0) {
             double Smin = 1.0, sum = 0.0;
             int count = 0;
             for (int dir = 1; dir <= 6; ++dir) {
                 const int nb = g.neighbour(m, dir);
-                if (nb == 0 || IBOUNDG[c(nb)] < 1) continue;
-                Smin = std::min(Smin, SW[c(nb)]);
-                sum += pc_bar(domain(nb), SW[c(nb)]) * 1.0E5;
+                if (nb == 0 || IBOUNDG[at(nb)] < 1) continue;
+                Smin = std::min(Smin, SW[at(nb)]);
+                sum += pc_bar(domain(nb), SW[at(nb)]) * PA_PER_BAR;
                 ++count;
             }
-            double Pc = count == 0 ? pc_bar(d, S) * 1.0E5
+            double Pc = count == 0 ? pc_bar(d, S) * PA_PER_BAR
                                    : (sum / count) * W_NEIGHBOURS_L + pc_bar(d, Smin) * W_OWN_L;
             if (sc.NPhase >= 2 && d >= 1) {
-                if (Pc > pc_bar(d, S) * 1.0E5) Pc = pc_bar(d, S) * 1.0E5;
+                if (Pc > pc_bar(d, S) * PA_PER_BAR) Pc = pc_bar(d, S) * PA_PER_BAR;
             } else if (Pc > 0.0) {
                 Pc = 0.0;
             }
-            set_all({PG, PG8, PG9, PG10, PG14}, m, PL[c(m)] + Pc);
-        } else if (letter == 'g' && S > 0.0 && IBOUNDL[c(m)] < 0) {
+            set_all({PG, PG8, PG9, PG10, PG14}, m, PL[at(m)] + Pc);
+        } else if (letter == 'g' && S > 0.0 && IBOUNDL[at(m)] < 0) {
             // A capillary pressure kept at least 1 Pa below the gas pressure p.
             auto limited = [](double pc, double p) { return p - pc < 1.0 ? p - 1.0 : pc; };
             double Smin = 1.0, sum = 0.0;
             int count = 0;
             for (int dir = 1; dir <= 6; ++dir) {
                 const int nb = g.neighbour(m, dir);
-                if (nb == 0 || IBOUNDL[c(nb)] < 1) continue;
-                Smin = std::min(Smin, SW[c(nb)]);
-                sum += limited(pc_bar(domain(nb), SW[c(nb)]) * 1.0E5, PG[c(nb)]);
+                if (nb == 0 || IBOUNDL[at(nb)] < 1) continue;
+                Smin = std::min(Smin, SW[at(nb)]);
+                sum += limited(pc_bar(domain(nb), SW[at(nb)]) * PA_PER_BAR, PG[at(nb)]);
                 ++count;
             }
-            const double pg = PG[c(m)];
+            const double pg = PG[at(m)];
             double Pc = count == 0
-                            ? limited(pc_bar(d, S) * 1.0E5, pg)
-                            : (sum / count) * 0.8 + limited(pc_bar(d, Smin) * 1.0E5 * 0.2, pg);
-            const double own = limited(pc_bar(d, S) * 1.0E5, pg);
+                            ? limited(pc_bar(d, S) * PA_PER_BAR, pg)
+                            : (sum / count) * 0.8 + limited(pc_bar(d, Smin) * PA_PER_BAR * 0.2, pg);
+            const double own = limited(pc_bar(d, S) * PA_PER_BAR, pg);
             if (Pc > own) Pc = own;
             set_all({PL, PL2, PL3, PL4, PL6}, m, pg - Pc);
         }

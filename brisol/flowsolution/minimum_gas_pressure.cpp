@@ -9,6 +9,7 @@
 #include "brisol/properties/gas_properties.h"
 #include "brisol/properties/saturation_tables.h"
 #include "common/console.h"
+#include "common/constants.h"
 
 namespace brisol {
 
@@ -48,8 +49,7 @@ void PGASMIN(State& st, PropertyTables& pt, std::span<double> PL, std::span<doub
     const SpeciesData& sp = pt.SPECIES;
     if (sp.NWAT <= 0 && st.STEUERZUS.NOWATWARN == 0) {
         st.STEUERZUS.NOWATWARN = 1;
-        common::console::write_line(NO_WAT_TABLE);
-        write_listing(st, sc.LSTUNIT, NO_WAT_TABLE);
+        to_console_then_listing(st, NO_WAT_TABLE);
     }
     const bool own_temperature = st.SCHALTER.TRANS == 'y' && sc.N_comptot > sc.N_ncomp;
     const int k = sc.NTENSID;
@@ -76,7 +76,7 @@ void PGASMIN(State& st, PropertyTables& pt, std::span<double> PL, std::span<doub
             Pc = table_pc(pt.SATTAB, d, Sp);
             if (k > 0) Pc *= pt.SATTAB.PCSCALE[std::size_t(d - 1)];
         }
-        const double pl = std::max(pmin - Pc * 1.0E5, 1.0);
+        const double pl = std::max(pmin - Pc * common::PA_PER_BAR, 1.0);
         PG[c] = PGc[c] = pmin;
         SW[c] = SWc[c] = Sp;
         PL[c] = PLc[c] = pl;

@@ -13,6 +13,7 @@
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/properties/property_access.h"
 #include "brisol/properties/thermo_tables.h"
+#include "common/constants.h"
 
 namespace brisol {
 
@@ -57,7 +58,7 @@ void WELLCONC(const State& st, PropertyTables& pt, std::span<double> CPH, std::s
             const double qin = f(WellFields::WQIN);
             if (lay > 0)
                 QHEAT[m] -= h * (qin - f(WellFields::WQLIQ)) * f(wf.WCOMP(a)) *
-                            rholp(st, pt, 1.0e5, comp) * dt;
+                            rholp(st, pt, common::ATMOSPHERIC_PRESSURE, comp) * dt;
             else
                 QHEAT[m] += h * (qin - f(wf.WQGAS())) * f(wf.WCOMP(b)) * rhognp(st, pt, comp) * dt;
         }

@@ -71,11 +71,8 @@ void VECONEMINUS(std::span<const double> X, std::span<double> Y, int N) {
 }
 
 void WARNNOCONV(State& st, int unit) {
-    const char* record = "  WARNING: continue with not convergent solution !";
-    common::console::write_line(record);
-    common::console::write_line();
-    write_listing(st, unit, record);
-    write_listing(st, unit, "");
+    const std::string records[] = {"  WARNING: continue with not convergent solution !", ""};
+    to_console_then_listing(st, unit, records);
 }
 
 }  // namespace brisol

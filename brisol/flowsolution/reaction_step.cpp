@@ -32,13 +32,6 @@ constexpr std::string_view FMT_ION =
     "(/,' ******** WARNING: PHREEQC has large ion balance error (IPS3DM) ',"
     "' max. error = ',1P,E10.3)";
 
-void both(State& s, std::string_view format, std::initializer_list<common::FVal> values) {
-    for (const auto& r : common::format_records(format, values)) {
-        common::console::write_line(r);
-        write_listing(s, s.STEUERCOM.LSTUNIT, r);
-    }
-}
-
 }  // namespace
 
 void reaction_step(State& state, double dt) {
@@ -73,9 +66,9 @@ void reaction_step(State& state, double dt) {
         const int m = std::abs(c);
         int i = 0, j = 0, k = 0;
         if (m <= sc.NCELL) CELL(m, i, j, k, sc.NROW, sc.NCOL, sc.NLAY);
-        both(state, c > 0 ? FMT_FAIL_READ : FMT_FAIL_END,
-             {sc.PHRFAILS, state.ZEITCOM.PERIODNO, state.NAMENCOM.STEPNO, state.ZEITCOM.SIMTIME, j,
-              i, k, m});
+        to_console_then_listing(state, c > 0 ? FMT_FAIL_READ : FMT_FAIL_END,
+                                {sc.PHRFAILS, state.ZEITCOM.PERIODNO, state.NAMENCOM.STEPNO,
+                                 state.ZEITCOM.SIMTIME, j, i, k, m});
         WARNNOCONV(state, sc.LSTUNIT);
         restore();
     } else {
@@ -84,7 +77,7 @@ void reaction_step(State& state, double dt) {
         PHRSTATE(state, -1, fields, 2);
         if (ion) {
             sc.PHRRESULT = 1;
-            both(state, FMT_ION, {e});
+            to_console_then_listing(state, FMT_ION, {e});
             if (std::abs(e) > limit) restore();
         }
     }

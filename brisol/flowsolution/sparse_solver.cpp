@@ -27,6 +27,7 @@
 #include "brisol/model/listing.h"
 #include "common/console.h"
 #include "common/edit_format.h"
+#include "common/row_indexed_sparse.h"
 #include "common/stop.h"
 #include "common/utility_routines.h"
 
@@ -47,18 +48,12 @@ void check_start_pointer(std::span<const int> IA, int n, const char* routine) {
 
 inline void product(std::span<const double> SA, std::span<const int> IA, std::span<const double> x,
                     std::span<double> b, int n) {
-    for (int i = 0; i < n; ++i) {
-        double s = SA[i] * x[i];
-        for (int k = IA[i]; k < IA[i + 1]; ++k) s += SA[k - 1] * x[IA[k - 1] - 1];
-        b[i] = s;
-    }
+    common::row_indexed_product(SA, IA, x, b, n);
 }
 
 inline void transposed_product(std::span<const double> SA, std::span<const int> IA,
                                std::span<const double> x, std::span<double> b, int n) {
-    for (int i = 0; i < n; ++i) b[i] = SA[i] * x[i];
-    for (int i = 0; i < n; ++i)
-        for (int k = IA[i]; k < IA[i + 1]; ++k) b[IA[k - 1] - 1] += SA[k - 1] * x[i];
+    common::row_indexed_transposed_product(SA, IA, x, b, n);
 }
 
 inline double dot(std::span<const double> a, std::span<const double> b, int n) {
@@ -751,13 +746,11 @@ void LINBCGU(State& st, int n, std::span<const double> b, std::span<double> x,
             {"***** ERROR in SOLVER LINBCGU, kc-array = ", kc, " active cell number= ", i + 1,
              " Main diagonal = ", SA[i], ", right hand side = ", b[i],
              ", dry cell suppression = ", sc.SUPPRESS});
-        common::console::write_line(record);
-        write_listing(st, sc.LSTUNIT, record);
+        to_console_then_listing(st, record);
         if (sc.NPhase >= 2 && sc.SUPPRESS > 0 && dryflag == 0) {
             dryflag = -sc.SUPPRESS;
             const char* repeat = " Repeat solving with changed dry cell suppression !";
-            common::console::write_line(repeat);
-            write_listing(st, sc.LSTUNIT, repeat);
+            to_console_then_listing(st, repeat);
             code = -77777;
             return;
         }

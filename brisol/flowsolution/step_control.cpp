@@ -10,6 +10,7 @@
 
 #include "brisol/model/listing.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/stop.h"
 
@@ -47,11 +48,6 @@ constexpr const char* FMT_PART_STEP_CAUSE =
     "' at cell k, i, j =',3I5)";
 
 constexpr long long NKEEP_CAP = 100000000;
-
-void both(State& st, const std::vector<std::string>& records) {
-    for (const auto& r : records) write_listing(st, st.STEUERCOM.LSTUNIT, r);
-    for (const auto& r : records) console::write_line(r);
-}
 
 std::string pad(std::string s, std::size_t n) {
     s.resize(n, ' ');
@@ -96,7 +92,7 @@ void report(State& st, StepControlValues& v, double DT, double CSTEP, long long 
                                             : " ** Time step control **,",
                    v.KPER, v.KSTP, pad(iteration_type(st), 9), pad(dry_cell_state(st, v.IDRYSUP), 25)}));
     if (flow_only) v.COUREFF = v.COURTOT = 0.0;
-    const double hours = (v.CPUNOW - st.ZEITCOM.CPUSTART) / 3600.0;
+    const double hours = (v.CPUNOW - st.ZEITCOM.CPUSTART) / common::SECONDS_PER_HOUR;
     console::write_line(common::format_line(
         FMT_STEP, {v.ISTEP, v.TSTART, v.TEND, unit_text(sc.ITMUNI), v.CPUSTEP, hours}));
     if (v.NLOWER <= 0 && count > NKEEP_CAP) {
@@ -173,12 +169,12 @@ void STEPCONTROL(State& st, PropertyTables& pt, StepControlValues& v, const Cour
         // 3. Every active cell excluded by the zero suppression.
         if (computed && sc.NPhase <= 1 && st.SCHALTER.TRANS != 'n' && sc.N_ncomp == sc.N_comptot &&
             v.NHOLD == 0 && lim.NACTIVE > 0 && lim.NACTIVE <= v.NSUPZERO) {
-            both(st, {TXT_NEGLECT});
+            to_listing_then_console(st, TXT_NEGLECT);
             if (v.IPASS > 1) {
                 v.IPASS = 1;
                 continue;
             }
-            both(st, {TXT_ZERO_ERROR});
+            to_listing_then_console(st, TXT_ZERO_ERROR);
             wait_for_line();
         }
         // 4. Part time step and count.
@@ -191,7 +187,7 @@ void STEPCONTROL(State& st, PropertyTables& pt, StepControlValues& v, const Cour
                 c[3] == 0 ? common::format_records(FMT_TOO_MANY0, {NR, c[2], c[0], c[1], v.QMAXFLOW})
                           : common::format_records(FMT_TOO_MANY1,
                                                    {NR, c[3], c[2], c[0], c[1], v.QMAXFLOW});
-            both(st, records);
+            to_listing_then_console(st, records);
         }
         long long count = 1;
         if (NR < double(1.1f)) {
@@ -210,9 +206,10 @@ void STEPCONTROL(State& st, PropertyTables& pt, StepControlValues& v, const Cour
             std::string cause = st.NAMENCOM.ITERLETTERS;
             cause.resize(11, ' ');
             const auto& c = v.ICRITCELL;
-            both(st, {common::list_directed_line({TXT_TOO_LARGE}),
-                      common::format_line(FMT_PART_STEP_CAUSE,
-                                          {M, v.NLOWER, cause, c[2], c[0], c[1]})});
+            const std::string records[] = {
+                common::list_directed_line({TXT_TOO_LARGE}),
+                common::format_line(FMT_PART_STEP_CAUSE, {M, v.NLOWER, cause, c[2], c[0], c[1]})};
+            to_listing_then_console(st, records);
             common::stop_run(common::EXIT_ERROR);
         }
         v.NSUB = int(count);

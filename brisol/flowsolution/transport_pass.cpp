@@ -38,17 +38,6 @@ constexpr std::string_view FMT_WORST = "(A,3I5,2X,3(1PE12.5,1X),A,I3)";
 constexpr std::string_view FMT_TOTAL_IT = "(20X,A,I4,A,I6,A,I6,A)";
 constexpr std::string_view FMT_TOTAL_MAX = "(20X,A,I6,A,1PE12.5,A,I6,A,I6,A,1PE12.5,A)";
 
-void to_console(std::string_view format, std::initializer_list<common::FVal> values) {
-    console::write_line(common::format_line(format, values));
-}
-void to_both(State& st, const std::string& line) {
-    console::write_line(line);
-    write_listing(st, st.STEUERCOM.LSTUNIT, line);
-}
-void to_both(State& st, std::string_view format, std::initializer_list<common::FVal> values) {
-    to_both(st, common::format_line(format, values));
-}
-
 std::string first30(const std::string& name) {
     std::string s = name.substr(0, std::min<std::size_t>(30, name.size()));
     s.resize(30, ' ');
@@ -63,17 +52,18 @@ void error_stage(State& st, const CoupledStepState& cs, int stage, int m, int ng
         " Now 0.0-WEIGHTING (explicit) of cross dispersion !",
         " Now neglecting of cross dispersion in all cells !"};
     if (stage <= 3) {
-        to_both(st, FMT_ERROR_STAGE,
-                {"WARNING: After " + std::string(ORDINAL[stage - 1]) + " full iteration",
-                 " at time = ", cs.time, ", error = ", err, " kg/kg", ", Comp.=", m});
-        to_both(st, std::string(NOW[stage - 1]));
+        to_console_then_listing(
+            st, FMT_ERROR_STAGE,
+            {"WARNING: After " + std::string(ORDINAL[stage - 1]) + " full iteration",
+             " at time = ", cs.time, ", error = ", err, " kg/kg", ", Comp.=", m});
+        to_console_then_listing(st, NOW[stage - 1]);
     } else {
-        to_both(st, FMT_ERROR_LAST,
-                {"WARNING: After FOURTH full iteration: NAK = ", ngg, " at time = ", cs.time,
-                 ", error = ", err, " kg/kg", ", Comp.=", m});
-        to_both(st, std::string(" Now ACCEPTION of the erroneous concentrations !"));
+        to_console_then_listing(st, FMT_ERROR_LAST,
+                                {"WARNING: After FOURTH full iteration: NAK = ", ngg, " at time = ",
+                                 cs.time, ", error = ", err, " kg/kg", ", Comp.=", m});
+        to_console_then_listing(st, " Now ACCEPTION of the erroneous concentrations !");
     }
-    to_both(st, std::string());
+    to_console_then_listing(st, "");
 }
 
 // The cascade stage's warning of a range-checked component.
@@ -83,54 +73,58 @@ void bounds_stage(State& st, const CoupledStepState& cs, int stage, bool iterate
     switch (stage) {
     case 1:
         if (iterated) {
-            to_both(st, FMT_BOUNDS_TIME,
-                    {"WARNING: Iteration of CROSS DISPERSION failed", " at time = ", cs.time});
+            to_console_then_listing(
+                st, FMT_BOUNDS_TIME,
+                {"WARNING: Iteration of CROSS DISPERSION failed", " at time = ", cs.time});
             now = " Now EXPLICIT handling of cross dispersion !";
         } else {
-            to_both(st, FMT_BOUNDS_TIME,
-                    {"WARNING: After full iteration: most-nonadmissible", " concentration at time = ",
-                     cs.time});
+            to_console_then_listing(st, FMT_BOUNDS_TIME,
+                                    {"WARNING: After full iteration: most-nonadmissible",
+                                     " concentration at time = ", cs.time});
             now = " Now neglecting cross dispersion in NON-ADMISSIBLE, SUPPRESSED cells only !";
         }
         break;
     case 2:
-        to_both(st, FMT_BOUNDS_TIME,
-                {iterated ? "WARNING: After SECOND full iteration: most-"
-                          : "WARNING: After FIRST full iteration: most-",
-                 "nonadmissible concentration at time = ", cs.time});
+        to_console_then_listing(st, FMT_BOUNDS_TIME,
+                                {iterated ? "WARNING: After SECOND full iteration: most-"
+                                          : "WARNING: After FIRST full iteration: most-",
+                                 "nonadmissible concentration at time = ", cs.time});
         now = " Now neglecting cross dispersion in ALL UPWIND-WEIGHTED cells !";
         break;
     case 3:
-        to_both(st, FMT_BOUNDS_TIME,
-                {"WARNING: After SECOND full iteration: most-",
-                 "nonadmissible concentration at time = ", cs.time});
+        to_console_then_listing(st, FMT_BOUNDS_TIME,
+                                {"WARNING: After SECOND full iteration: most-",
+                                 "nonadmissible concentration at time = ", cs.time});
         now = " Now FULL NEGLECTING of cross dispersion in all cells !";
         break;
     default:
-        to_both(st, FMT_BOUNDS_LAST,
-                {"WARNING: After THIRD full iteration: most-",
-                 "nonadmissible concentration at NAK= ", ngg, ", time = ", cs.time});
+        to_console_then_listing(
+            st, FMT_BOUNDS_LAST,
+            {"WARNING: After THIRD full iteration: most-",
+             "nonadmissible concentration at NAK= ", ngg, ", time = ", cs.time});
         now = " Now ACCEPTION of the nonadmissible concentrations !";
         break;
     }
-    to_both(st, FMT_WORST,
-            {" j,i,k, c, cnmin/max =", worst.col, worst.row, worst.lay, worst.value, worst.lower,
-             worst.upper, ", Comp.=", m});
-    to_both(st, now);
-    to_both(st, std::string());
+    to_console_then_listing(st, FMT_WORST,
+                            {" j,i,k, c, cnmin/max =", worst.col, worst.row, worst.lay, worst.value,
+                             worst.lower, worst.upper, ", Comp.=", m});
+    to_console_then_listing(st, now);
+    to_console_then_listing(st, "");
 }
 
 }  // namespace
 
 TransportOutcome transport_failure(State& st, CoupledStepState& cs, const TransportServices& sv,
                                    int q, int code, double error, double dcmax) {
-    to_both(st, FMT_NOCONV, {"WARNING: NO CONVERGENCE IN CONCENTRATION ITERATION", ", Comp.=", q});
+    to_console_then_listing(st, FMT_NOCONV,
+                            {"WARNING: NO CONVERGENCE IN CONCENTRATION ITERATION", ", Comp.=", q});
     cs.CRITPROC = code == -88888 ? "solverC-NaN" : "solverC-red";
     ++cs.NLOWER;
     if (cs.NLOWER > 10) {
-        to_both(st, FMT_CONTINUED,
-                {"WARNING: Continued, but NO CONVERGENCE IN CONCENTRATION ITERATION, time = ",
-                 cs.time, ", time step =", cs.DTPART});
+        to_console_then_listing(
+            st, FMT_CONTINUED,
+            {"WARNING: Continued, but NO CONVERGENCE IN CONCENTRATION ITERATION, time = ", cs.time,
+             ", time step =", cs.DTPART});
         ++cs.noconv;
         WARNNOCONV(st, st.STEUERCOM.LSTUNIT);
         return TransportOutcome::done;
@@ -141,12 +135,12 @@ TransportOutcome transport_failure(State& st, CoupledStepState& cs, const Transp
     sv.restore();
     cs.NKEEP = std::min(st.STEUERCOM.MAXSUBSTEP, substeps);
     console::write_line();
-    to_console(FMT_REDUCTION,
-               {"*** Time step reduction=", double(float(1.0 / substeps)), ", time step= ",
-                cs.DTPART, ", substeps= ", cs.NKEEP, ", iteration type=",
-                st.STEUERCOM.ITERSCHEME, ", drysup=", 0});
-    to_console(FMT_LAST_SOLVER,
-               {"Last Solver: It=", code, ", err=", error, ", max.nonlinearity error:", dcmax});
+    console::write_formatted(
+        FMT_REDUCTION,
+        {"*** Time step reduction=", double(float(1.0 / substeps)), ", time step= ", cs.DTPART,
+         ", substeps= ", cs.NKEEP, ", iteration type=", st.STEUERCOM.ITERSCHEME, ", drysup=", 0});
+    console::write_formatted(FMT_LAST_SOLVER, {"Last Solver: It=", code, ", err=", error,
+                                               ", max.nonlinearity error:", dcmax});
     return TransportOutcome::reduced;
 }
 
@@ -209,11 +203,12 @@ TransportOutcome transport_pass(State& st, CoupledStepState& cs, const Transport
             else continue;
             double weight = iterated ? 0.5 : 0.0;
             if (cs.IREPORT == 0)
-                to_console(FMT_BANNER, {"----- Component ", m, first30(name),
-                                        ",  Number of Unknowns = ", ngg, "   ---------"});
+                console::write_formatted(FMT_BANNER,
+                                         {"----- Component ", m, first30(name),
+                                          ",  Number of Unknowns = ", ngg, "   ---------"});
             if (total && m == 1 && pass == 1 && cs.IREPORT == 0)
-                to_console(FMT_TEXT,
-                           {"----- All components with TOTAL NEGATIVE UPWIND suppression "});
+                console::write_formatted(
+                    FMT_TEXT, {"----- All components with TOTAL NEGATIVE UPWIND suppression "});
             if (phase == 2 && props::NGASCOMP(st) == 1) {
                 sv.single_gas(m);
                 continue;
@@ -262,7 +257,8 @@ TransportOutcome transport_pass(State& st, CoupledStepState& cs, const Transport
                     const std::string line = common::format_line(
                         FMT_ACCURACY, {"WARNING: Accuracy decreasing IN CONCENTRATION",
                                        " SOLVER, ite= ", t + 1, ",  TOLc= ", soltol, ", Comp.=", m});
-                    if (t + 1 >= 2) to_both(st, line);
+                    if (t + 1 >= 2)
+                        to_console_then_listing(st, line);
                     else console::write_line(line);
                 }
                 if (next_component) break;
@@ -278,19 +274,20 @@ TransportOutcome transport_pass(State& st, CoupledStepState& cs, const Transport
                 sv.renew_copy(m);
                 if (cs.IREPORT == 0) {
                     if (heat)
-                        to_console(FMT_REPORT_T, {"Solver-C: IT-t=", g, " It-s=", solved.code,
-                                                  " dT-max=", dmax, " error=", solved.error, " K",
-                                                  ", Comp.= temperature"});
+                        console::write_formatted(
+                            FMT_REPORT_T,
+                            {"Solver-C: IT-t=", g, " It-s=", solved.code, " dT-max=", dmax,
+                             " error=", solved.error, " K", ", Comp.= temperature"});
                     else if (!total)
-                        to_console(FMT_REPORT_NEG,
-                                   {"Solver-C: IT-c=", g, " It-s=", solved.code, " dC-max=", dmax,
-                                    " error=", solved.error, ", Comp.=", m, ", NEGconc.= ",
-                                    counts.outside, ", delta-NEG.UPWIND in", counts.marked,
-                                    " cells"});
+                        console::write_formatted(
+                            FMT_REPORT_NEG,
+                            {"Solver-C: IT-c=", g, " It-s=", solved.code, " dC-max=", dmax,
+                             " error=", solved.error, ", Comp.=", m, ", NEGconc.= ", counts.outside,
+                             ", delta-NEG.UPWIND in", counts.marked, " cells"});
                     else
-                        to_console(FMT_REPORT, {"Solver-C: IT-c=", g, " It-s=", solved.code,
-                                                " dC-max=", dmax, " error=", solved.error,
-                                                ", Comp.=", m});
+                        console::write_formatted(
+                            FMT_REPORT, {"Solver-C: IT-c=", g, " It-s=", solved.code,
+                                         " dC-max=", dmax, " error=", solved.error, ", Comp.=", m});
                 }
                 const double bound = weight != 0.0 ? tol : loose;
                 if (total) break;
@@ -348,12 +345,13 @@ TransportOutcome transport_pass(State& st, CoupledStepState& cs, const Transport
             if (delta > 0) {
                 console::write_line();
                 console::write_line(" WARNING: Total NEG.UPWIND not convergent !");
-                to_console(FMT_TOTAL_MAX,
-                           {" Step= ", st.NAMENCOM.STEPNO, ", Time= ", cs.time, ", NEGconc= ", neg,
-                            ", delta-TOTAL NEG.UPWIND= ", delta, ",DC-error= ",
-                            100.0 * pass_change, " %"});
+                console::write_formatted(FMT_TOTAL_MAX,
+                                         {" Step= ", st.NAMENCOM.STEPNO, ", Time= ", cs.time,
+                                          ", NEGconc= ", neg, ", delta-TOTAL NEG.UPWIND= ", delta,
+                                          ",DC-error= ", 100.0 * pass_change, " %"});
             } else if (cs.IREPORT == 0) {
-                to_console(FMT_TOTAL_IT, {"IT =", pass, ", NEGconc.= ", neg,
+                console::write_formatted(FMT_TOTAL_IT,
+                                         {"IT =", pass, ", NEGconc.= ", neg,
                                           ", delta-Total NEG.UPWIND in ", delta, " cells"});
             }
             for (int q = 1; q <= ncomp; ++q) {
@@ -364,8 +362,9 @@ TransportOutcome transport_pass(State& st, CoupledStepState& cs, const Transport
             break;
         }
         if (cs.IREPORT == 0)
-            to_console(FMT_TOTAL_IT, {"IT =", pass, ", NEGconc.= ", neg,
-                                      ", delta-Total NEG.UPWIND in ", delta, " cells"});
+            console::write_formatted(
+                FMT_TOTAL_IT, {"IT =", pass, ", NEGconc.= ", neg, ", delta-Total NEG.UPWIND in ",
+                               delta, " cells"});
     }
     return TransportOutcome::done;
 }

@@ -15,17 +15,16 @@
 #include "brisol/properties/gas_properties.h"
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/properties/saturation_tables.h"
+#include "common/constants.h"
+#include "common/one_based.h"
 #include "common/stop.h"
 
 namespace brisol {
+using common::at;
 
 namespace rowterms {
 
 namespace {
-
-double at(std::span<const double> v, int m) {
-    return v[std::size_t(m - 1)];
-}
 
 // Face block of direction dir in the column, row, layer layout of CF and GF.
 std::size_t face_block(int dir, int n) {
@@ -203,7 +202,7 @@ CellTerms water_cell_terms(const Ctx& c, int m) {
         if (layer == k) {
             const double surf = ar.SURF[areal], X = ar.EXDP[areal];
             const double Em = ar.EVTR[areal] / c.spu;
-            const double h = (p - 1.0E5) / (rho * G) + z;
+            const double h = (p - common::ATMOSPHERIC_PRESSURE) / (rho * G) + z;
             if (h > surf) {
                 t.rhs += rho0 * Em;
             } else if (h > surf - X) {
@@ -344,14 +343,17 @@ void water_boundaries(const Ctx& c, const BoundaryForm& form, int only, AddTerm 
     const std::span<const double> z = c.a.geometry.ZCENTRE;
     const int nc = c.nc;
     for_wells(c, Phase::liquid, only, [&](std::span<double> rec, int m) {
-        const double rho_inj = rholp(st, c.pt, 1.0E5, rec.subspan(5, std::size_t(nc)));
+        const double rho_inj =
+            rholp(st, c.pt, common::ATMOSPHERIC_PRESSURE, rec.subspan(5, std::size_t(nc)));
         const double qr = rec[4] / c.spu * rho_inj;
         const double PI = rec[std::size_t(11 + nc)] / c.spu;
         double qh = 0.0, pw = 0.0;
         if (PI > 0.0 && st.STOFFDAT.ICONTROL <= 0 &&
             (!form.newton || form.iteration < sc.MAXITER - 3)) {
             const double v = rec[std::size_t(6 + nc)];
-            pw = rec[0] > 0.0 ? (v - at(z, m)) * G * rhol(st, c.pt, lv.PLold, m, lv.C) + 1.0E5 : v;
+            pw = rec[0] > 0.0 ? (v - at(z, m)) * G * rhol(st, c.pt, lv.PLold, m, lv.C) +
+                                    common::ATMOSPHERIC_PRESSURE
+                              : v;
             qh = PI * (pw - at(lv.PL, m));
             if (std::abs(qh) < 1.0E-20) qh = 0.0;
         }
@@ -374,7 +376,8 @@ void water_boundaries(const Ctx& c, const BoundaryForm& form, int only, AddTerm 
             const int m = record_cell(c.g, rec);
             if (m == 0 || (only > 0 && m != only) || c.liq(m) <= 0) continue;
             const double rho = rhol(st, c.pt, lv.PLold, m, lv.C);
-            const double ho = (at(lv.PLold, m) - 1.0E5) / (rho * G) + at(z, m);
+            const double ho =
+                (at(lv.PLold, m) - common::ATMOSPHERIC_PRESSURE) / (rho * G) + at(z, m);
             const int d = std::abs(c.D(m));
             const double kr = krl(st, c.pt, d, at(lv.SW, m));
             const double pc =

@@ -9,11 +9,13 @@
 
 #include "brisol/flowsolution/cell_grid.h"
 #include "brisol/flowsolution/flow_system.h"
+#include "common/constants.h"
 
 namespace brisol::rowterms {
 
-inline constexpr double G = 9.8100004196167;             // single-precision 9.81
-inline constexpr double P0_OVER_G = 10193.679482422209;  // 1e5 / g
+// Gravity and the atmosphere's pressure over it, as the rows write them.
+inline constexpr double G = common::GRAVITY;
+inline constexpr double P0_OVER_G = common::ATMOSPHERIC_PRESSURE / common::GRAVITY;
 
 enum class Phase { liquid, gas };
 

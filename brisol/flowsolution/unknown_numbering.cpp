@@ -166,8 +166,7 @@ void report_mismatch(State& st, bool flow, int q, int counter, const int (&count
     records.push_back(common::format_line(
         FMT_COUNTS,
         {counts[0], counts[1], counts[2], counts[3], counts[4], counts[5], counts[6], counts[7]}));
-    for (const std::string& r : records) write_listing(st, st.STEUERCOM.LSTUNIT, r);
-    for (const std::string& r : records) common::console::write_line(r);
+    to_listing_then_console(st, records);
 }
 
 }  // namespace

@@ -8,17 +8,21 @@
 #include "brisol/model/listing.h"
 #include "brisol/properties/gas_properties.h"
 #include "brisol/properties/liquid_properties.h"
-#include "brisol/properties/thermo_tables.h"
 #include "brisol/properties/saturation_tables.h"
+#include "brisol/properties/thermo_tables.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/stop.h"
 
 namespace brisol {
+using common::ATMOSPHERIC_PRESSURE;
+using common::GRAVITY;
+using common::HALF_GRAVITY;
+using common::PA_PER_BAR;
 
 namespace {
 
-const double G = double(9.81f);
 const double PI = double(3.1416f);
 const double TWOPI = double(6.2832f);
 
@@ -183,7 +187,7 @@ void WELLPMEAN(State& st, PropertyTables& pt, int mode, std::span<double> WELLWO
                 const auto c = std::size_t(m.cell - 1);
                 const std::span<const double> comp(&fld(n, wf.WCOMP(1)), std::size_t(sc.N_comptot));
                 const double rho = rholp(st, pt, HNEW[c], comp);
-                p = (wb - TOP[c]) * G * rho + 100000.0;
+                p = (wb - TOP[c]) * GRAVITY * rho + ATMOSPHERIC_PRESSURE;
             }
             rec(t, TPMEAN) += p;
             rec(t, TNMEMB) += 1.0;
@@ -268,11 +272,11 @@ void boundary_terms(State& st, PropertyTables& pt, std::span<const double> TOP,
         x.use = true;
         x.transport = ICODE[x.c] != 0;
         const double rho = x.transport ? rhol(st, pt, HNEW, cell, CONC) : st.STOFFDAT.DENS[0];
-        x.h = (HNEW[x.c] - 100000.0) / rho / G + TOP[x.c];
+        x.h = (HNEW[x.c] - ATMOSPHERIC_PRESSURE) / rho / GRAVITY + TOP[x.c];
         if (two) {
             const int d = std::abs(IROCK[x.c]);
             if (sc.NTENSID > 0) pt.SATTAB.PCSCALE[MAXDOMAINS] = conc(sc.NTENSID, x.c);
-            x.hc = pcapsw(st, pt, 1, PG[x.c], d, SW[x.c]) / rho / G;
+            x.hc = pcapsw(st, pt, 1, PG[x.c], d, SW[x.c]) / rho / GRAVITY;
             x.kr = krl(st, pt, d, SW[x.c]);
         }
         return x;
@@ -327,7 +331,7 @@ void boundary_terms(State& st, PropertyTables& pt, std::span<const double> TOP,
             const int cell = cell_of(sc, int(at(BNDS, r, 3)), int(at(BNDS, r, 2)), -k);
             const auto c = std::size_t(cell - 1);
             const double head = at(BNDS, r, 4);
-            const double pB = (head + 1.0) * 100000.0;
+            const double pB = (head + 1.0) * PA_PER_BAR;
             const double pg0 = PG[c], pref0 = PGREF[c];
             PG[c] = (pg0 + pB) / 2.0;
             PGREF[c] = (pref0 + pB) / 2.0;
@@ -344,7 +348,7 @@ void boundary_terms(State& st, PropertyTables& pt, std::span<const double> TOP,
             }
             at(BNDS, r, 5) = C;
             at(BNDSB, r, 5) = C;
-            const double flow = (head + 1.0 - PG[c] / 100000.0) * C;
+            const double flow = (head + 1.0 - PG[c] / PA_PER_BAR) * C;
             at(BNDS, r, 6) = flow;
             if (flow < 0.0)
                 for (int q = 1; q <= sc.N_ncomp; ++q)
@@ -426,8 +430,7 @@ void WELLTERMS(State& st, PropertyTables& pt, std::span<const double> TOP,
                 // Once per row and stress period, without a pause: the row runs with WI = 0.
                 ERRPERIOD[std::size_t(n - 1)] = st.ZEITCOM.PERIODNO;
                 const std::string record = well_index_error_record(n, w, F(n, wf.WSKIN()));
-                common::console::write_line(record);
-                write_listing(st, sc.LSTUNIT, record);
+                to_console_then_listing(st, record);
             }
             double WI = w.WI;
             if (liquid && nph == 0 && F(n, wf.WHORI()) <= 0.0 && BOT[c] != 0.0)
@@ -467,7 +470,8 @@ void WELLTERMS(State& st, PropertyTables& pt, std::span<const double> TOP,
                 const double densB = st.STOFFDAT.DENS[std::size_t(ivg)];
                 if (T > Tsat) {
                     if (F(n, wf.WCONDL()) > 0.0)
-                        F(n, wf.WBOTTOM()) = p + F(n, WellFields::WQLIQ) * rholp(st, pt, 100000.0, comp) /
+                        F(n, wf.WBOTTOM()) = p + F(n, WellFields::WQLIQ) *
+                                                     rholp(st, pt, ATMOSPHERIC_PRESSURE, comp) /
                                                      F(n, wf.WCONDL());
                     const double x = std::clamp(comp[std::size_t(ivl - 1)], 0.0, 1.0);
                     F(n, wf.WQGAS()) = F(n, WellFields::WQLIQ) * densA / densB * x;
@@ -499,19 +503,20 @@ void WELLTERMS(State& st, PropertyTables& pt, std::span<const double> TOP,
                 } else {
                     const double eta = etal(st, pt, HNEW, cell, CONC);
                     const double rho1 = rhol(st, pt, HNEW, cell, CONC);
-                    const double pLim = rho1 * G * (F(n, wf.WLIMIT()) - TOP[c]) + 100000.0;
+                    const double pLim =
+                        rho1 * GRAVITY * (F(n, wf.WLIMIT()) - TOP[c]) + ATMOSPHERIC_PRESSURE;
                     HNEW[c] = (pLim + p) / 2.0;
                     const double rho2 = rhol(st, pt, HNEW, cell, CONC);
                     HNEW[c] = p;
                     const double rhoM = (rho1 + rho2) / 2.0;
                     const double kr = nph == 0 ? 1.0 : krl(st, pt, d, SW[c]);
                     const double C = keep ? F(n, wf.WCONDL()) : WI / eta * rhoM * kr;
-                    const double rho0 = rholp(st, pt, 100000.0, comp);
+                    const double rho0 = rholp(st, pt, ATMOSPHERIC_PRESSURE, comp);
                     const double qPot = (pLim - p) * C / rho0;
                     double hW;
                     if (Q > qPot) {
                         F(n, WellFields::WQLIQ) = Q;
-                        hW = (p - 100000.0 + Q * rho0 / C) / rhoM / G + TOP[c];
+                        hW = (p - ATMOSPHERIC_PRESSURE + Q * rho0 / C) / rhoM / GRAVITY + TOP[c];
                     } else {
                         F(n, WellFields::WQLIQ) = qPot < 0.0 ? qPot : 0.0;
                         hW = F(n, wf.WLIMIT());
@@ -519,14 +524,15 @@ void WELLTERMS(State& st, PropertyTables& pt, std::span<const double> TOP,
                     if (nph == 0) {
                         F(n, wf.WBOTTOM()) = hW;
                     } else {
-                        double wb = rho0 * G * (F(n, wf.WLIMIT()) - TOP[c]) + 100000.0;
+                        double wb =
+                            rho0 * GRAVITY * (F(n, wf.WLIMIT()) - TOP[c]) + ATMOSPHERIC_PRESSURE;
                         if (F(n, WellFields::WQLIQ) < 0.0)
                             wb = std::max(wb, p + F(n, WellFields::WQLIQ) * rho0 / C);
                         F(n, wf.WBOTTOM()) = wb;
                     }
                     F(n, wf.WCONDL()) = C;
                     if (two) {  // gas co-production
-                        const double pW = std::max(100000.0, F(n, wf.WBOTTOM()));
+                        const double pW = std::max(ATMOSPHERIC_PRESSURE, F(n, wf.WBOTTOM()));
                         const double kg = krg(st, pt, d, SW[c]);
                         const double pg = PG[c];
                         PG[c] = (pW + pg) / 2.0;
@@ -549,8 +555,11 @@ void WELLTERMS(State& st, PropertyTables& pt, std::span<const double> TOP,
                 }
             } else if (liquid) {  // injection or no rate
                 if (Q == 0.0) {
-                    F(n, wf.WBOTTOM()) =
-                        nph == 0 ? (p - 100000.0) / rhol(st, pt, HNEW, cell, CONC) / G + TOP[c] : p;
+                    F(n, wf.WBOTTOM()) = nph == 0
+                                             ? (p - ATMOSPHERIC_PRESSURE) /
+                                                       rhol(st, pt, HNEW, cell, CONC) / GRAVITY +
+                                                   TOP[c]
+                                             : p;
                 } else if (WI <= 0.0) {
                     F(n, WellFields::WQLIQ) = Q;
                     F(n, wf.WCONDL()) = WI;
@@ -558,9 +567,11 @@ void WELLTERMS(State& st, PropertyTables& pt, std::span<const double> TOP,
                 } else {
                     const double lim = F(n, wf.WLIMIT());
                     const double rhoW = rholp(st, pt, p, comp);
-                    const double pA = ((lim - TOP[c]) * G * rhoW + 100000.0 + p) / 2.0;
+                    const double pA =
+                        ((lim - TOP[c]) * GRAVITY * rhoW + ATMOSPHERIC_PRESSURE + p) / 2.0;
                     const double rhoW2 = rholp(st, pt, pA, comp);
-                    const double pLim = (lim - TOP[c]) * double(4.905f) * (rhoW + rhoW2) + 100000.0;
+                    const double pLim =
+                        (lim - TOP[c]) * HALF_GRAVITY * (rhoW + rhoW2) + ATMOSPHERIC_PRESSURE;
                     const double pM = (p + pLim) / 2.0;
                     // The well fluid's viscosity: the cell law evaluated with the well
                     // composition at the mean pressure (the cell is put back after).
@@ -576,7 +587,7 @@ void WELLTERMS(State& st, PropertyTables& pt, std::span<const double> TOP,
                     for (int q = 1; q <= nc; ++q) slice(CONC, q, c) = saved[q - 1];
                     const double rhoM = rholp(st, pt, pM, comp);
                     const double C = keep ? F(n, wf.WCONDL()) : WI * rhoM / etaW;
-                    const double rho0 = rholp(st, pt, 100000.0, comp);
+                    const double rho0 = rholp(st, pt, ATMOSPHERIC_PRESSURE, comp);
                     const double qPot = (pLim - p) * C / rho0;
                     double pW = p;
                     if (qPot >= Q) {
@@ -587,7 +598,7 @@ void WELLTERMS(State& st, PropertyTables& pt, std::span<const double> TOP,
                         pW = pLim;
                     }
                     F(n, wf.WBOTTOM()) =
-                        nph == 0 ? (pW - 100000.0) / rhoW / G + TOP[c] : pW;
+                        nph == 0 ? (pW - ATMOSPHERIC_PRESSURE) / rhoW / GRAVITY + TOP[c] : pW;
                     F(n, wf.WCONDL()) = C;
                     phase_change_liquid();
                 }
@@ -644,7 +655,7 @@ void WELLTERMS(State& st, PropertyTables& pt, std::span<const double> TOP,
                                                     rhol(st, pt, HNEW, cell, CONC) *
                                                     krl(st, pt, d, SW[c]);
                         const double qL = (F(n, wf.WBOTTOM()) - HNEW[c]) * C /
-                                          rholp(st, pt, 100000.0, comp);
+                                          rholp(st, pt, ATMOSPHERIC_PRESSURE, comp);
                         if (qL < 0.0) F(n, WellFields::WQLIQ) = qL;
                         F(n, wf.WCONDL()) = C;
                     }

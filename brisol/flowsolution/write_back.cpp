@@ -11,9 +11,11 @@
 #include "brisol/model/listing.h"
 #include "common/console.h"
 #include "common/edit_format.h"
+#include "common/one_based.h"
 #include "common/stop.h"
 
 namespace brisol {
+using common::at;
 
 namespace {
 
@@ -63,52 +65,51 @@ void feldoutps(State& st, int mode, int nL, int nG, int nS, std::span<const doub
     };
     auto liq = [&](int m) { return IBOUND[std::size_t(m - 1)]; };
     auto gas = [&](int m) { return IBOUND[std::size_t(n + m - 1)]; };
-    auto c = [](int m) { return std::size_t(m - 1); };
 
     if (sc.NPhase == 0) {
         for (int m = 1; m <= n; ++m) {
             if (liq(m) <= 0) continue;
             const double v = next();
-            PL[c(m)] = v;
-            track(v, PLit[c(m)], changes.dPL, changes.signedPL);
+            PL[at(m)] = v;
+            track(v, PLit[at(m)], changes.dPL, changes.signedPL);
         }
     } else if (sc.NPhase == 1) {
         for (int m = 1; m <= n; ++m) {
             if (liq(m) <= 0) continue;
             const double v = next();
-            PG[c(m)] = v;
+            PG[at(m)] = v;
             if (v < 10.0) record_low(m);
-            track(v, PGit[c(m)], changes.dPG, changes.signedPG);
+            track(v, PGit[at(m)], changes.dPG, changes.signedPG);
         }
     } else {
         for (int m = 1; m <= n; ++m) {
             if (liq(m) <= 0) continue;
             const double v = next();
-            PL[c(m)] = v;
-            PG[c(m)] = v;
-            track(v, PLit[c(m)], changes.dPL, changes.signedPL);
+            PL[at(m)] = v;
+            PG[at(m)] = v;
+            track(v, PLit[at(m)], changes.dPL, changes.signedPL);
         }
         for (int m = 1; m <= n; ++m) {
             if (gas(m) < 1) {
-                if (gas(m) == SUPPRESSED_PHASE) PG[c(m)] = PL[c(m)];
+                if (gas(m) == SUPPRESSED_PHASE) PG[at(m)] = PL[at(m)];
                 continue;
             }
             const double v = next();
-            if (liq(m) > 0 && IROCK[c(m)] < 0) {
-                SW[c(m)] = v * st.STOFFDAT.PSCALE;
-                if (PG[c(m)] < 10.0) record_low(m);
-                track(SW[c(m)], SWit[c(m)], changes.dS, changes.signedS);
+            if (liq(m) > 0 && IROCK[at(m)] < 0) {
+                SW[at(m)] = v * st.STOFFDAT.PSCALE;
+                if (PG[at(m)] < 10.0) record_low(m);
+                track(SW[at(m)], SWit[at(m)], changes.dS, changes.signedS);
             } else {
-                PG[c(m)] = v;
+                PG[at(m)] = v;
                 if (v < 10.0) record_low(m);
-                track(v, PGit[c(m)], changes.dPG, changes.signedPG);
+                track(v, PGit[at(m)], changes.dPG, changes.signedPG);
             }
-            if (liq(m) == SUPPRESSED_PHASE) PL[c(m)] = PG[c(m)];
+            if (liq(m) == SUPPRESSED_PHASE) PL[at(m)] = PG[at(m)];
         }
         for (int m = 1; m <= n; ++m) {
-            if (gas(m) <= 0 || liq(m) <= 0 || IROCK[c(m)] <= 0) continue;
-            SW[c(m)] = next() * st.STOFFDAT.PSCALE;
-            track(SW[c(m)], SWit[c(m)], changes.dS, changes.signedS);
+            if (gas(m) <= 0 || liq(m) <= 0 || IROCK[at(m)] <= 0) continue;
+            SW[at(m)] = next() * st.STOFFDAT.PSCALE;
+            track(SW[at(m)], SWit[at(m)], changes.dS, changes.signedS);
         }
     }
     if (nL + nG + nS != j) {

@@ -7,18 +7,20 @@
 #include <cmath>
 #include <string>
 
-#include "brisol/model/listing.h"
 #include "brisol/input/job_file_syntax.h"
 #include "brisol/input/word_splitters.h"
+#include "brisol/model/listing.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/list_input.h"
 #include "common/lower_case.h"
+#include "common/one_based.h"
 #include "common/paths.h"
 #include "common/stop.h"
 
 namespace brisol {
 namespace console = common::console;
+using common::at;
 
 inline constexpr int IPINS3_STEPS = 50000;     ///< scan steps: a line passed over or a whole block
 inline constexpr int NAM_LINES = 100;          ///< lines of one nam block
@@ -139,10 +141,6 @@ void report_form_error(Ipins3Pass& p, int component, int row, char letter) {
 
 namespace {
 
-std::size_t at(int i) {
-    return static_cast<std::size_t>(i - 1);
-}
-
 void report_scan_error(Ipins3Pass& p, int row) {
     auto records =
         common::format_records(FMT_SCAN_INPUT_ERROR, {fixed_text(p.rhoname, NAME_LENGTH)});
@@ -179,12 +177,8 @@ bool in_components(const Ipins3Pass& p, int m) {
     return m >= 1 && m <= p.state.STEUERCOM.N_ncomp;
 }
 
-void write_both(Ipins3Pass& p, std::string_view format, std::initializer_list<common::FVal> v) {
-    to_console_then_listing(p.state, common::format_records(format, v));
-}
-
 void report_list_mismatch(Ipins3Pass& p, const NamLine& l) {
-    write_both(p, FMT_LIST_MISMATCH, {l.n, l.L, p.state.STEUERCOM.N_ncomp});
+    to_console_then_listing(p.state, FMT_LIST_MISMATCH, {l.n, l.L, p.state.STEUERCOM.N_ncomp});
 }
 
 // Phase "l": the liquid entry and its links to the gas and the solid lists.
@@ -201,14 +195,14 @@ void liquid_component(Ipins3Pass& p, const NamLine& l) {
     if (in_components(p, l.G) && l.G != l.L) kl.GASLIST[at(l.L)] = -l.G;
     if (in_components(p, l.S) && l.S != l.L) kl.SOLIDLIST[at(l.L)] = -l.S;
     if (st.STEUERCOM.NPhase == 1) {
-        write_both(p, FMT_GAS_FLOW_ONLY, {l.n, name});
+        to_console_then_listing(p.state, FMT_GAS_FLOW_ONLY, {l.n, name});
         wait_for_line();
     }
     if (st.STEUERCOM.NPhase == 3 && st.SCHALTER.TRANS == 'y' &&
         common::lower_copy(name).find("tensid") != std::string::npos)
         st.STEUERCOM.NTENSID = l.n;
     if (p.mode == PASS_MAIN && l.L > 0 && l.S > 0 && l.L >= l.S)
-        write_both(p, FMT_LIQUID_BEFORE_SOLID, {name, l.L, l.S});
+        to_console_then_listing(p.state, FMT_LIQUID_BEFORE_SOLID, {name, l.L, l.S});
 }
 
 // The gas entry of a gas or oil component and its links to the other lists.
@@ -222,7 +216,7 @@ void gas_list_step(Ipins3Pass& p, const NamLine& l) {
     if (in_components(p, l.L) && l.L != l.G) kl.LIQLIST[at(l.G)] = -l.L;
     if (in_components(p, l.S) && l.S != l.G) kl.SOLIDLIST[at(l.G)] = -l.S;
     if (p.state.STEUERCOM.NPhase == 0) {
-        write_both(p, FMT_LIQUID_FLOW_ONLY, {l.n, p.names[at(l.n)]});
+        to_console_then_listing(p.state, FMT_LIQUID_FLOW_ONLY, {l.n, p.names[at(l.n)]});
         wait_for_line();
     }
 }
@@ -257,7 +251,7 @@ void gas_component(Ipins3Pass& p, const NamLine& l) {
             ++sc.IREALGAS;
             found = true;
         }
-        if (!found) write_both(p, FMT_GAS_NOT_IN_BANK, {gas});
+        if (!found) to_console_then_listing(p.state, FMT_GAS_NOT_IN_BANK, {gas});
     }
     if (p.mode == PASS_MAIN || p.state.SCHALTER.TRANS != 'y') gas_list_step(p, l);
 }
@@ -285,8 +279,7 @@ int next_nam_line(Ipins3Pass& p, std::string& line, int& row, char& first) {
         if (status != common::IO_OK) return status;
         const std::size_t pos = line.find_first_not_of(" \t");
         if (pos == std::string::npos) continue;
-        first = line[pos];
-        if (first >= 'A' && first <= 'Z') first = static_cast<char>(first - 'A' + 'a');
+        first = common::lower_letter(line[pos]);
         return common::IO_OK;
     }
 }
@@ -308,13 +301,15 @@ void after_nam_block(Ipins3Pass& p) {
             if (st.KOMPLIST.NGASCOMP == 2) secondgas = i;
         }
         if (kl.LIQLIST[at(i)] > 0 && kl.GASLIST[at(i)] > 0)
-            write_both(p, FMT_LIQUID_AND_GAS, {i, fixed_text(p.names[at(i)], 15)});
+            to_console_then_listing(p.state, FMT_LIQUID_AND_GAS,
+                                    {i, fixed_text(p.names[at(i)], 15)});
     }
     st.SCHALTER.GASMAIN = st.KOMPLIST.NGASCOMP == 2 ? firstgas : -1;
     st.SCHALTER.GASSECOND = st.KOMPLIST.NGASCOMP == 2 ? secondgas : -1;
     kl.NLIQCOMP = f.NLIQ;
     if (p.mode == PASS_MAIN && f.NLIQ + st.KOMPLIST.NGASCOMP + f.NSOLID != sc.N_comptot)
-        write_both(p, FMT_COUNT_MISMATCH, {f.NLIQ, st.KOMPLIST.NGASCOMP, f.NSOLID, sc.N_ncomp});
+        to_console_then_listing(p.state, FMT_COUNT_MISMATCH,
+                                {f.NLIQ, st.KOMPLIST.NGASCOMP, f.NSOLID, sc.N_ncomp});
     if (p.heat_on()) {
         kl.LIQLIST[at(sc.N_comptot)] = sc.N_comptot;
         kl.GASLIST[at(sc.N_comptot)] = 0;
@@ -323,7 +318,8 @@ void after_nam_block(Ipins3Pass& p) {
     }
     if (p.mode == PASS_MAIN && sc.IREALGAS > 0) {
         if (st.KOMPLIST.NGASCOMP == 2 && st.SCHALTER.GASMAIN > 0) {
-            write_both(p, FMT_MAIN_GAS, {fixed_text(p.names[at(st.SCHALTER.GASMAIN)], GAS_NAME)});
+            to_console_then_listing(p.state, FMT_MAIN_GAS,
+                                    {fixed_text(p.names[at(st.SCHALTER.GASMAIN)], GAS_NAME)});
         } else if (st.KOMPLIST.NGASCOMP > 2) {
             VERIFY(p.species.GASDATA.size() >= 7 * 101, "species tables shorter than 100 slots");
             const auto density = [&](int i) {
@@ -342,7 +338,7 @@ void after_nam_block(Ipins3Pass& p) {
                 }
             }
             if (reference > 0.0 && maxdiff / reference > 0.5)
-                write_both(p, FMT_DENSITY_WARNING, {maxdiff});
+                to_console_then_listing(p.state, FMT_DENSITY_WARNING, {maxdiff});
             st.SCHALTER.GASMAIN = 0;
             st.SCHALTER.GASSECOND = 0;
         }
@@ -408,8 +404,9 @@ void read_nam_block(Ipins3Pass& p) {
                 break;
             default:
                 if (p.mode == PASS_MAIN) {
-                    write_both(p, FMT_PHASE_ERROR,
-                               {i, std::string(1, l.phase), fixed_text(l.name, RHO_LINE)});
+                    to_console_then_listing(
+                        p.state, FMT_PHASE_ERROR,
+                        {i, std::string(1, l.phase), fixed_text(l.name, RHO_LINE)});
                     wait_for_line();
                 }
         }
@@ -570,12 +567,12 @@ void end_checks(Ipins3Pass& p) {
         messages = true;
     }
     if (p.dxdy_met) {
-        to_console_then_listing(st, common::format_records(FMT_INCREMENT_REMARK, {}));
+        to_console_then_listing(st, FMT_INCREMENT_REMARK, {});
         messages = true;
     }
     if (p.mode == PASS_MAIN && st.KOMPLIST.NGASCOMP > 0) {
         if (sc.IREALGAS <= 0) {
-            to_console_then_listing(st, common::format_records(FMT_IDEAL_GASES, {}));
+            to_console_then_listing(st, FMT_IDEAL_GASES, {});
             sc.IREALGAS = 0;
             messages = true;
         } else if (sc.IREALGAS != st.KOMPLIST.NGASCOMP) {

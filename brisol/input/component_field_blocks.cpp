@@ -7,24 +7,22 @@
 #include <algorithm>
 #include <string>
 
-#include "brisol/model/listing.h"
 #include "brisol/input/component_pass.h"
 #include "brisol/input/field_readers.h"
 #include "brisol/input/job_file_syntax.h"
+#include "brisol/model/listing.h"
 #include "common/console.h"
 #include "common/edit_format.h"
+#include "common/one_based.h"
 #include "common/stop.h"
 
 namespace brisol {
+using common::at;
 
 inline constexpr std::string_view FMT_WATER_OVERWRITTEN =
     "(1X,'WARNING: Water component 1 is overwritten from file \"name.rho\" !')";
 
 namespace {
-
-std::size_t at(int i) {
-    return static_cast<std::size_t>(i - 1);
-}
 
 /// Field title of each block (20 characters).
 std::string_view title_of(Ipins3Block b) {
@@ -162,8 +160,7 @@ void read_component_block(Ipins3Pass& p, Ipins3Block b) {
             report_form_error(p, 0, row, bl.form);
             continue;
         }
-        if (b == BLK_CCW && n == 1)
-            to_console_then_listing(st, common::format_records(FMT_WATER_OVERWRITTEN, {}));
+        if (b == BLK_CCW && n == 1) to_console_then_listing(st, FMT_WATER_OVERWRITTEN, {});
         const auto slice = quantity_slice(p, target_of(p, b), n);
         if (!read_field(p, b, slice, n, bl.form, row)) continue;
         if (converted_per_second(b))

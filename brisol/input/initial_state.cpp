@@ -21,12 +21,18 @@
 #include "brisol/properties/saturation_tables.h"
 #include "brisol/properties/thermo_tables.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/lower_case.h"
+#include "common/one_based.h"
 #include "common/stop.h"
 
 namespace brisol {
 namespace console = common::console;
+using common::ATMOSPHERIC_PRESSURE;
+using common::GRAVITY;
+using common::lower_letter;
+using common::PA_PER_BAR;
 
 // ---- stage A ---------------------------------------------------------------------
 inline constexpr std::string_view FMT_HYDROSTATIC_QUESTION =
@@ -171,8 +177,6 @@ inline constexpr std::string_view FMT_GAS_SUM =
 
 namespace {
 
-const double G = double(9.81f);          // gravity as the single-precision constant
-constexpr double ATM = 1.0e5;            // atmospheric offset of the pressures (Pa)
 constexpr double SEPARATED = -1.0e-99;   // leakance of a separated cell pair
 constexpr double LATENT_HEAT = 335500000.0;  // latent heat of freezing water (J/m3)
 
@@ -184,12 +188,20 @@ std::size_t layer_cells(const State& s) {
 std::size_t at(const State& s, int q, std::size_t c) {
     return static_cast<std::size_t>(q - 1) * ncell(s) + c;
 }
-int cellno(std::size_t c) { return static_cast<int>(c) + 1; }
-std::size_t idx(int i) { return static_cast<std::size_t>(i - 1); }
+using common::at;
+int cellno(std::size_t c) {
+    return static_cast<int>(c) + 1;
+}
 
-bool in_liquid(const State& s, int q) { return s.KOMPLIST.LIQLIST[idx(q)] == q; }
-bool in_gas(const State& s, int q) { return s.KOMPLIST.GASLIST[idx(q)] == q; }
-bool in_solid(const State& s, int q) { return s.KOMPLIST.SOLIDLIST[idx(q)] == q; }
+bool in_liquid(const State& s, int q) {
+    return s.KOMPLIST.LIQLIST[at(q)] == q;
+}
+bool in_gas(const State& s, int q) {
+    return s.KOMPLIST.GASLIST[at(q)] == q;
+}
+bool in_solid(const State& s, int q) {
+    return s.KOMPLIST.SOLIDLIST[at(q)] == q;
+}
 bool heat_on(const State& s) { return s.STEUERCOM.N_comptot > s.STEUERCOM.N_ncomp; }
 bool transport(const State& s) { return s.SCHALTER.TRANS == 'y'; }
 
@@ -206,13 +218,6 @@ double rho_g(State& s, IpvorArrays& a, std::size_t c) {
 }
 
 int heatcode(const IpvorArrays& a, const State& s, std::size_t c) { return a.icbund[ncell(s) + c]; }
-
-void to_both(State& s, std::string_view format, std::initializer_list<common::FVal> v) {
-    to_console_then_listing(s, common::format_records(format, v));
-}
-void listing_first(State& s, std::string_view format, std::initializer_list<common::FVal> v) {
-    to_listing_then_console(s, common::format_records(format, v));
-}
 
 // The answer letter of a question: replayed while IBATCH is not 0 (a failed
 // replay goes on at the keyboard), typed when the question is shown (the
@@ -244,8 +249,6 @@ void record(State& s, char letter, std::string_view text) {
     batch_record(s, {std::string_view(&letter, 1), text});
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // A y/n question repeated until the lower-cased letter is y or n (each
 // repetition reads a record while replaying); preset "n".
 char yes_no(State& s, bool shown, const std::vector<std::string>& question, std::string_view text) {
@@ -253,7 +256,7 @@ char yes_no(State& s, bool shown, const std::vector<std::string>& question, std:
     for (;;) {
         if (shown) to_listing_then_console(s, question);
         bool replayed = false;
-        letter = lower(answer(s, letter, shown, true, replayed));
+        letter = lower_letter(answer(s, letter, shown, true, replayed));
         write_listing(s, s.STEUERCOM.LSTUNIT, common::list_directed_line({std::string_view(&letter, 1)}));
         if (letter == 'y' || letter == 'n') break;
         if (!replayed) console::ask_again();
@@ -290,15 +293,15 @@ void ipvor_stage_a(State& s, IpvorArrays& a) {
     const auto& pairlink = s.properties->THERMO90.PAIRLINK;
     for (int i = 1; i <= sc.N_ncomp; ++i) {
         if (in_gas(s, i)) {
-            const int link = pairlink[idx(i)];
+            const int link = pairlink[at(i)];
             if (sd.IDISSOLV >= 1 && link >= 1 && link <= sc.N_ncomp) {
                 sd.IDISSOLV = link;
                 sd.ICONTROL = link;
                 sd.IGASPART = i;
             }
-        } else if (sd.ICO2 >= 1 && kl.LIQLIST[idx(i)] == sd.ICO2 && sd.IDISSOLV == 0) {
-            if (kl.GASLIST[idx(sd.ICO2)] > 0) {
-                sd.IGASPART = kl.GASLIST[idx(sd.ICO2)];
+        } else if (sd.ICO2 >= 1 && kl.LIQLIST[at(i)] == sd.ICO2 && sd.IDISSOLV == 0) {
+            if (kl.GASLIST[at(sd.ICO2)] > 0) {
+                sd.IGASPART = kl.GASLIST[at(sd.ICO2)];
                 sd.ICONTROL = 0;
             }
         }
@@ -325,21 +328,21 @@ void ipvor_stage_a(State& s, IpvorArrays& a) {
                 a.headin[c] = h;
             }
         }
-        a.pliq[c] = rhow * G * (h - a.zcentre[c]) + ATM;
+        a.pliq[c] = rhow * GRAVITY * (h - a.zcentre[c]) + ATMOSPHERIC_PRESSURE;
     }
     // Step 7: again with the mixture density of transport cells; gas pressures.
     for (std::size_t c = 0; c < n; ++c) {
         const int hc = heatcode(a, s, c);
         if (a.ibound[c] == 0 && hc == 0) continue;
         const double rho = (a.icbund[c] != 0 || hc != 0) ? rho_l(s, a, c) : rhow;
-        a.pliq[c] = rho * G * (a.headin[c] - a.zcentre[c]) + ATM;
+        a.pliq[c] = rho * GRAVITY * (a.headin[c] - a.zcentre[c]) + ATMOSPHERIC_PRESSURE;
         if (sc.NPhase > 0 && (a.iboundgas[c] != 0 || hc != 0) && a.pgas[c] < 0.0)
             a.pgas[c] = a.pliq[c];
     }
 
     // Steps 8 to 10: the hydrostatic question and the static columns.
     console::write_formatted(FMT_HYDROSTATIC_QUESTION, {});
-    char hydro = lower(answer(s, 'n', true));
+    char hydro = lower_letter(answer(s, 'n', true));
     if (hydro != 'y') hydro = 'n';
     if (hydro == 'y') {
         for (int i = 1; i <= sc.NROW; ++i)
@@ -352,7 +355,8 @@ void ipvor_stage_a(State& s, IpvorArrays& a) {
                     if (a.ibound[c] == 0) continue;
                     const double rl = rho_l(s, a, c), rg = rho_g(s, a, c);
                     if (!have_up) {
-                        a.pliq[c] = rl * G * (a.headin[c] - a.zcentre[c]) + ATM;
+                        a.pliq[c] =
+                            rl * GRAVITY * (a.headin[c] - a.zcentre[c]) + ATMOSPHERIC_PRESSURE;
                     } else {
                         const double rlu = rho_l(s, a, up), rgu = rho_g(s, a, up);
                         const double dz = a.zcentre[up] - a.zcentre[c];
@@ -363,17 +367,18 @@ void ipvor_stage_a(State& s, IpvorArrays& a) {
                             wl = (rlu * a.thickness[up] + rl * a.thickness[c]) / 2.0;
                             wg = (rgu * a.thickness[up] + rg * a.thickness[c]) / 2.0;
                         }
-                        a.pliq[c] = wl * G + a.pliq[up];
-                        if (sc.NPhase >= 1) a.pgas[c] = wg * G + a.pgas[up];
+                        a.pliq[c] = wl * GRAVITY + a.pliq[up];
+                        if (sc.NPhase >= 1) a.pgas[c] = wg * GRAVITY + a.pgas[up];
                     }
                     up = c;
                     have_up = true;
                 }
             }
-        to_both(s, sc.NPhase == 0   ? FMT_HYDROSTATIC_LIQUID
-                   : sc.NPhase == 1 ? FMT_HYDROSTATIC_GAS
-                                    : FMT_HYDROSTATIC_BOTH,
-                {});
+        to_console_then_listing(s,
+                                sc.NPhase == 0   ? FMT_HYDROSTATIC_LIQUID
+                                : sc.NPhase == 1 ? FMT_HYDROSTATIC_GAS
+                                                 : FMT_HYDROSTATIC_BOTH,
+                                {});
     }
     record(s, hydro, TXT_HYDROSTATIC);
 
@@ -430,11 +435,11 @@ void ipvor_stage_a(State& s, IpvorArrays& a) {
                                common::format_records(FMT_LAYER_QUESTION, {discontinuous}), TXT_LAYER);
     if (discontinuous >= 1) {
         if (layers == 'y') {
-            listing_first(s, FMT_LEAKAGE_REPLACED, {});
+            to_listing_then_console(s, FMT_LEAKAGE_REPLACED, {});
             for (std::size_t c = 0; c < n; ++c)
                 if (gap[c]) a.vcont[c] = SEPARATED;
         } else {
-            listing_first(s, FMT_LAYERS_CONNECTED, {});
+            to_listing_then_console(s, FMT_LAYERS_CONNECTED, {});
         }
         pause_unless_replaying(s);
     }
@@ -443,15 +448,13 @@ void ipvor_stage_a(State& s, IpvorArrays& a) {
                              common::format_records(FMT_LEAKAGE_QUESTION, {sc.NVCNEG, sc.NVCZERO}),
                              TXT_LEAKAGE);
     if (leak == 'n') sc.NVCZERO = 0;
-    if (sc.NVCNEG > 0) listing_first(s, FMT_NEGATIVE_LEAKAGE, {sc.NVCNEG});
+    if (sc.NVCNEG > 0) to_listing_then_console(s, FMT_NEGATIVE_LEAKAGE, {sc.NVCNEG});
     if (sc.NVCZERO > 0) {
-        listing_first(s, FMT_LEAKAGE_REPLACED, {});
+        to_listing_then_console(s, FMT_LEAKAGE_REPLACED, {});
         pause_unless_replaying(s);
     }
     // Step 18: the conductivity question.
-    const auto question = common::format_records(FMT_CONDUCTIVITY_QUESTION, {});
-    for (const auto& line : question) write_listing(s, sc.LSTUNIT, line);
-    for (const auto& line : question) console::write_line(line);
+    to_listing_then_console(s, FMT_CONDUCTIVITY_QUESTION, {});
     char basis = answer(s, 'i', true);
     if (basis == 'B') basis = 'b';
     if (basis != 'b') basis = 'i';
@@ -503,8 +506,8 @@ void ipvor_stage_a(State& s, IpvorArrays& a) {
         }
         double v = a.vcont[c];
         if (v == SEPARATED) v = 0.0;
-        a.vcont[c] = ((eb + ea) / (rb + ra)) / G * v;
-        a.perm[c] = (ea / ra) / G * a.perm[c];
+        a.vcont[c] = ((eb + ea) / (rb + ra)) / GRAVITY * v;
+        a.perm[c] = (ea / ra) / GRAVITY * a.perm[c];
     }
 }
 
@@ -517,48 +520,49 @@ void ipvor_stage_b(State& s, IpvorArrays& a) {
     const bool trans = transport(s);
     if (trans) {
         for (int q = 1; q <= sc.N_ncomp; ++q) {
-            std::string& name = a.names[idx(q)];
+            std::string& name = a.names[at(q)];
             if (name.find_first_not_of(' ') == std::string::npos) name = "comp." + std::to_string(q);
             if (in_liquid(s, q) &&
-                (sd.DENS[idx(q) + 1] != sd.DENS[0] || sd.VISC[idx(q) + 1] != sd.VISC[0]) &&
-                sd.MAXFRAC[idx(q) + 1] <= 0.0) {
+                (sd.DENS[at(q) + 1] != sd.DENS[0] || sd.VISC[at(q) + 1] != sd.VISC[0]) &&
+                sd.MAXFRAC[at(q) + 1] <= 0.0) {
                 to_listing_then_console(s, common::list_directed_line({TXT_SATURATION_ZERO}));
                 wait_for_line();
             }
         }
     }
-    sd.eps_P *= 1.0e5;
+    sd.eps_P *= PA_PER_BAR;
     sd.EPSTHR[0] = 0.09 * sd.eps_P;
     if (sc.COUPLTOL < 1.0) sd.EPSTHR[0] *= sc.COUPLTOL;
     if (sc.N_comptot > 1) console::write_formatted(FMT_CHECK_NAMES, {});
     // Suppression flags: with PHREEQC all components alike.
-    for (int q = 1; q <= sc.N_ncomp; ++q) sd.NOUPWIND[idx(q)] = sd.EPS[idx(q)] < 0.0 ? 1 : 0;
-    if (sc.N_comptot > sc.N_ncomp) sd.NOUPWIND[idx(sc.N_comptot)] = 1;
+    for (int q = 1; q <= sc.N_ncomp; ++q) sd.NOUPWIND[at(q)] = sd.EPS[at(q)] < 0.0 ? 1 : 0;
+    if (sc.N_comptot > sc.N_ncomp) sd.NOUPWIND[at(sc.N_comptot)] = 1;
     sd.ALLNOUPWIND = 1;
     if (s.SCHALTER.PHREEQCSW == 'y' && sc.N_ncomp > 0) {
         bool all = true;
-        for (int q = 1; q <= sc.N_ncomp; ++q) all = all && sd.NOUPWIND[idx(q)] == 1;
+        for (int q = 1; q <= sc.N_ncomp; ++q) all = all && sd.NOUPWIND[at(q)] == 1;
         if (!all) {
-            for (int q = 1; q <= sc.N_ncomp; ++q) sd.NOUPWIND[idx(q)] = 0;
+            for (int q = 1; q <= sc.N_ncomp; ++q) sd.NOUPWIND[at(q)] = 0;
             sd.ALLNOUPWIND = 0;
         }
     }
     // The bounds list of the transport: a quantity without suppression skips the range check.
-    for (int q = 1; q <= sc.N_comptot; ++q) s.KOMPLIST.BOUNDLIST[idx(q)] = sd.NOUPWIND[idx(q)];
+    for (int q = 1; q <= sc.N_comptot; ++q) s.KOMPLIST.BOUNDLIST[at(q)] = sd.NOUPWIND[at(q)];
     s.KOMPLIST.BOUNDSTARTSW = sd.ALLNOUPWIND;  // 0: one range pass over all components
     sd.EPSMIN = 1.0e30;
     for (int q = 1; q <= sc.N_comptot; ++q) {
-        double e = std::fabs(sd.EPS[idx(q)]);
-        const std::string name = fixed_text(a.names[idx(q)], 25);
+        double e = std::fabs(sd.EPS[at(q)]);
+        const std::string name = fixed_text(a.names[at(q)], 25);
         if (q > sc.N_ncomp) {
-            sd.EPS[idx(q)] = e;
-            listing_first(s, FMT_EPS_TEMPERATURE, {q, name, e});
+            sd.EPS[at(q)] = e;
+            to_listing_then_console(s, FMT_EPS_TEMPERATURE, {q, name, e});
         } else {
             e *= sc.CONCFACT;
             sd.EPSMIN = std::min(sd.EPSMIN, e);
-            sd.EPS[idx(q)] = e;
-            listing_first(s, sd.NOUPWIND[idx(q)] == 0 ? FMT_EPS_COMPONENT : FMT_EPS_NO_UPWIND,
-                          {q, name, e, sd.MAXFRAC[idx(q) + 1]});
+            sd.EPS[at(q)] = e;
+            to_listing_then_console(s,
+                                    sd.NOUPWIND[at(q)] == 0 ? FMT_EPS_COMPONENT : FMT_EPS_NO_UPWIND,
+                                    {q, name, e, sd.MAXFRAC[at(q) + 1]});
         }
         sd.EPSTHR[static_cast<std::size_t>(q)] = 0.01 * e;
         double sum = 0.0;
@@ -569,17 +573,16 @@ void ipvor_stage_b(State& s, IpvorArrays& a) {
                 ++count;
             }
         const double mean = count > 0 ? sum / count : 0.0;
-        sd.REFCONC[idx(q)] = std::max(mean, e * 0.01 * 0.001);
-        a.refout = sd.REFCONC[idx(q)];
+        sd.REFCONC[at(q)] = std::max(mean, e * 0.01 * 0.001);
+        a.refout = sd.REFCONC[at(q)];
     }
     // Crank-Nicholson factors.
     const bool differ = sc.cno != sc.cnoad;
-    if (differ)
-        listing_first(s, FMT_CRANK_QUESTION, {sc.cno, sc.cnoad, sc.cno});
+    if (differ) to_listing_then_console(s, FMT_CRANK_QUESTION, {sc.cno, sc.cnoad, sc.cno});
     char cn = answer(s, 'n', differ);
     sc.OBSALLSTEPS = (cn == 'N' || cn == 'Y') ? 1 : 0;
     batch_record_formatted(s, FMT_CRANK_RECORD, {std::string_view(&cn, 1)});
-    if (lower(cn) != 'n') sc.cnoad = sc.cno;
+    if (lower_letter(cn) != 'n') sc.cnoad = sc.cno;
     // Porosity comparison.
     int mismatch = 0;
     if (trans)
@@ -588,13 +591,13 @@ void ipvor_stage_b(State& s, IpvorArrays& a) {
             if (std::fabs(flow - a.phitr[c]) > 0.001 * flow) ++mismatch;
         }
     if (mismatch >= 1) {
-        to_both(s, FMT_POROSITY_QUESTION, {mismatch});
-        if (sc.IDUAL > 0) to_both(s, FMT_POROSITY_IMMOBILE, {});
+        to_console_then_listing(s, FMT_POROSITY_QUESTION, {mismatch});
+        if (sc.IDUAL > 0) to_console_then_listing(s, FMT_POROSITY_IMMOBILE, {});
     }
     bool replayed = false;
     char por = answer(s, 'a', mismatch >= 1, false, replayed);
     if (!replayed) {
-        por = lower(por);
+        por = lower_letter(por);
         if (por != 'f' && por != 't') por = 'a';
     }
     batch_record_formatted(s, FMT_POROSITY_RECORD, {std::string_view(&por, 1)});
@@ -614,7 +617,8 @@ void ipvor_stage_b(State& s, IpvorArrays& a) {
                     const std::size_t c = cell_index(sc, k, i, j);
                     const double sum = a.phitr[c] + a.phiim[c];
                     if (sum > 1.0 || sum < 0.0) {
-                        to_both(s, FMT_POROSITY_FALSE, {j, i, k, a.phitr[c], a.phiim[c]});
+                        to_console_then_listing(s, FMT_POROSITY_FALSE,
+                                                {j, i, k, a.phitr[c], a.phiim[c]});
                         ++errors;
                     }
                 }
@@ -623,7 +627,7 @@ void ipvor_stage_b(State& s, IpvorArrays& a) {
             bool any = false;
             for (std::size_t c = 0; c < n && !any; ++c)
                 any = a.icbund[c] > 0 && a.transfer[at(s, q, c)] != 0.0;
-            if (!any) to_console_then_listing(s, common::format_records(FMT_NO_TRANSFER, {q}));
+            if (!any) to_console_then_listing(s, FMT_NO_TRANSFER, {q});
         }
         if (errors > 0) wait_for_line();
     }
@@ -672,8 +676,9 @@ void ipvor_stage_c(State& s, IpvorArrays& a) {
     sc.DOMLETTER = 'n';
     sc.UPWIND2PH = 0;
     if (np >= 2)
-        listing_first(s, FMT_DOMINATING_QUESTION,
-                      {plmin / 1e5, plmax / 1e5, pgmin / 1e5, pgmax / 1e5, swmin, swmax});
+        to_listing_then_console(s, FMT_DOMINATING_QUESTION,
+                                {plmin / PA_PER_BAR, plmax / PA_PER_BAR, pgmin / PA_PER_BAR,
+                                 pgmax / PA_PER_BAR, swmin, swmax});
     bool replayed = false;
     char dom = answer(s, 'n', np >= 2, false, replayed);
     if (!replayed) {
@@ -684,12 +689,13 @@ void ipvor_stage_c(State& s, IpvorArrays& a) {
     }
     if (dom == 'L' || dom == 'G' || dom == 'N') sc.UPWIND2PH = -1;
     record(s, dom, TXT_DOMINATING);
-    sc.DOMLETTER = lower(dom);
+    sc.DOMLETTER = lower_letter(dom);
     if (np >= 2) {
-        to_both(s, sc.DOMLETTER == 'g'   ? FMT_GAS_DOMINATES
-                   : sc.DOMLETTER == 'l' ? FMT_WATER_DOMINATES
-                                         : FMT_NONE_DOMINATES,
-                {});
+        to_console_then_listing(s,
+                                sc.DOMLETTER == 'g'   ? FMT_GAS_DOMINATES
+                                : sc.DOMLETTER == 'l' ? FMT_WATER_DOMINATES
+                                                      : FMT_NONE_DOMINATES,
+                                {});
         if (sc.UPWIND2PH == -1) to_console_then_listing(s, common::list_directed_line({TXT_UPWIND}));
     }
     // Iteration scheme.
@@ -698,9 +704,9 @@ void ipvor_stage_c(State& s, IpvorArrays& a) {
     if (it == ' ') it = 'P';
     record(s, it, TXT_ITERATION);
     if (it == 'P' || it == 'N' || it == 'S' || it == 'D') sc.SUPPRESS = -1;
-    it = lower(it);
+    it = lower_letter(it);
     if (sc.SUPPRESS >= 0 && st.SWKRG0 < double(0.95f)) {
-        to_both(s, FMT_SUPPRESSION_WARNING, {});
+        to_console_then_listing(s, FMT_SUPPRESSION_WARNING, {});
         wait_for_line();
     }
     sc.ITERSCHEME = 1;
@@ -718,7 +724,7 @@ void ipvor_stage_c(State& s, IpvorArrays& a) {
         const std::string text = "Selected:  " + std::string(name) +
                                  (sc.SUPPRESS < 1 ? " without" : " with") +
                                  " dry/waterfilled cell suppression !";
-        to_both(s, FMT_SCHEME, {text});
+        to_console_then_listing(s, FMT_SCHEME, {text});
     }
     sc.ITERSCHEME0 = sc.ITERSCHEME;
     // Cell codes: Picard-matrix flags, temperature-only cells, initial temperature.
@@ -741,8 +747,8 @@ void ipvor_stage_c(State& s, IpvorArrays& a) {
         if (transport(s) && heat_on(s)) a.pstart[n + c] = a.conc[at(s, sc.N_comptot, c)];
     }
     sc.NTEMPONLY = temponly;
-    if (temponly > 0) to_both(s, FMT_TEMPERATURE_ONLY, {temponly});
-    if (picard > 0) to_both(s, FMT_PICARD_MATRIX, {picard});
+    if (temponly > 0) to_console_then_listing(s, FMT_TEMPERATURE_ONLY, {temponly});
+    if (picard > 0) to_console_then_listing(s, FMT_PICARD_MATRIX, {picard});
     // Two-phase consistency and capillary adjustment.
     int ca = 0, cb = 0, cc = 0, cd = 0, ce = 0, lowl = 0, lowg = 0;
     for (int k = 1; k <= sc.NLAY; ++k)
@@ -811,10 +817,11 @@ void ipvor_stage_c(State& s, IpvorArrays& a) {
                 for (auto* arr : {&a.pstart, &a.pliq1, &a.pliq4, &a.pliq2, &a.pliq3}) (*arr)[c] = a.pliq[c];
                 for (auto* arr : {&a.pgas1, &a.pgas2, &a.pgas3, &a.pgas4}) (*arr)[c] = a.pgas[c];
             }
-    if (lowl > 0) to_both(s, FMT_LIQUID_PRESSURE_LOW, {lowl});
-    if (lowg > 0) to_both(s, FMT_GAS_PRESSURE_LOW, {lowg});
+    if (lowl > 0) to_console_then_listing(s, FMT_LIQUID_PRESSURE_LOW, {lowl});
+    if (lowg > 0) to_console_then_listing(s, FMT_GAS_PRESSURE_LOW, {lowg});
     const auto index_warning = [&](int count, std::string_view first, std::string_view third) {
-        if (count > 0) to_both(s, FMT_INDEX_WARNING, {first, count, " cells !", third});
+        if (count > 0)
+            to_console_then_listing(s, FMT_INDEX_WARNING, {first, count, " cells !", third});
     };
     index_warning(cc, "WARNING: Cell index \"LIQUID\" not equal cell index \"GAS/OIL\" in ",
                   " Liquid is dominant phase, therefore set:  GAS = LIQUID !");
@@ -855,13 +862,13 @@ void ipvor_transport_checks(State& s, IpvorArrays& a) {
         "ERROR: Sum of concentrations in GAS/Oil   < 0 or > 1 in ",
         "ERROR: Sum of concentrations in SOLID  < 0 or > 1 in "};
     for (int p = 0; p < 3; ++p)
-        if (bad[p] > 0) to_both(s, FMT_SUM_ERROR, {sums[p], bad[p], " cells !"});
+        if (bad[p] > 0) to_console_then_listing(s, FMT_SUM_ERROR, {sums[p], bad[p], " cells !"});
     if (bad[0] + bad[1] + bad[2] > 0) go_on();
     // Sorption isotherms: the liquid start value at least what the sorbed one needs.
     if (a.isotherm >= 1 && a.isotherm <= 3 && sc.N_ncomp > 0) {
         int messages = 0;
         for (int q = 1; q <= sc.N_ncomp; ++q) {
-            const int sl = s.KOMPLIST.SOLIDLIST[idx(q)];
+            const int sl = s.KOMPLIST.SOLIDLIST[at(q)];
             if (!in_liquid(s, q) || sl >= 0) continue;
             const int sorbed = -sl;
             int count = 0;
@@ -898,9 +905,10 @@ void ipvor_transport_checks(State& s, IpvorArrays& a) {
                 }
             }
             if (count > 0) {
-                listing_first(s, FMT_ISOTHERM,
-                              {fixed_text(a.names[idx(sorbed)], 15), fixed_text(a.names[idx(q)], 15),
-                               count, largest / sc.CONCFACT});
+                to_listing_then_console(
+                    s, FMT_ISOTHERM,
+                    {fixed_text(a.names[at(sorbed)], 15), fixed_text(a.names[at(q)], 15), count,
+                     largest / sc.CONCFACT});
                 if (++messages % 6 == 0 && sc.IBATCH == 0) {
                     console::write_line(common::list_directed_line({TXT_GO_ON}));
                     wait_for_line();
@@ -912,18 +920,18 @@ void ipvor_transport_checks(State& s, IpvorArrays& a) {
     const auto& sp = s.properties->SPECIES;
     int warnings = 0;
     for (int q = 1; q <= sc.N_comptot; ++q) {
-        const int link = q <= MAXCOMP ? s.properties->THERMO90.PAIRLINK[idx(q)] : 0;
+        const int link = q <= MAXCOMP ? s.properties->THERMO90.PAIRLINK[at(q)] : 0;
         if (q <= sc.N_ncomp && in_liquid(s, q)) {
             if (s.STOFFDAT.IDISSOLV > 0 && link > 0)
-                (void)STOFFA(s, *s.properties, 6, s.TEMPKON.TCONST, 1.0e5, link);
+                (void)STOFFA(s, *s.properties, 6, s.TEMPKON.TCONST, ATMOSPHERIC_PRESSURE, link);
         } else if (q <= sc.N_ncomp && in_gas(s, q) && sc.IREALGAS != 0) {
-            const auto& ix = sp.GASTABIDX[idx(q)];
+            const auto& ix = sp.GASTABIDX[at(q)];
             if (ix[ZG_FIRST] < 1 || ix[ZG_FIRST] >= ix[ZG_LAST]) {
-                to_both(s, FMT_NO_REAL_GAS, {q});
+                to_console_then_listing(s, FMT_NO_REAL_GAS, {q});
                 ++warnings;
             }
             if (ix[CP_FIRST] < 1 || ix[CP_FIRST] >= ix[CP_LAST]) {
-                to_both(s, FMT_NO_SPECIFIC_HEAT, {q});
+                to_console_then_listing(s, FMT_NO_SPECIFIC_HEAT, {q});
                 ++warnings;
             }
         }
@@ -948,7 +956,7 @@ void ipvor_final_arrays(State& s, IpvorArrays& a) {
         const bool phreeqc = s.SCHALTER.PHREEQCSW == 'y' || s.SCHALTER.PHREEQCSW == 'Y';
         for (int q = 1; q <= sc.N_ncomp; ++q) {
             // Solubility of a gas in its dissolved liquid component.
-            const int ll = s.KOMPLIST.LIQLIST[idx(q)];
+            const int ll = s.KOMPLIST.LIQLIST[at(q)];
             if (in_gas(s, q) && ll < 0) {
                 const int l = -ll;
                 int count = 0;
@@ -966,22 +974,23 @@ void ipvor_final_arrays(State& s, IpvorArrays& a) {
                     }
                 }
                 if (count > 0) {
-                    listing_first(s, FMT_SOLUBILITY,
-                                  {fixed_text(a.names[idx(l)], 15), fixed_text(a.names[idx(q)], 15), count});
+                    to_listing_then_console(
+                        s, FMT_SOLUBILITY,
+                        {fixed_text(a.names[at(l)], 15), fixed_text(a.names[at(q)], 15), count});
                     pause = true;
                 }
             }
             // The component among the PHREEQC species.
             if (phreeqc && (in_liquid(s, q) || in_gas(s, q))) {
-                std::string name = fixed_text(a.names[idx(q)], 10);
+                std::string name = fixed_text(a.names[at(q)], 10);
                 common::LOWERN(name, 10);
                 bool found = false;
                 for (int i = 1; i <= sp.NSPECIES && !found; ++i) {
-                    std::string species = fixed_text(a.spezi[idx(i)], 10);
+                    std::string species = fixed_text(a.spezi[at(i)], 10);
                     common::LOWERN(species, 10);
                     if (species != name) continue;
-                    const std::size_t tail = idx(sp.NSPECIES + q);
-                    a.molmasse[tail] = a.molmasse[idx(i)] * 0.001;
+                    const std::size_t tail = at(sp.NSPECIES + q);
+                    a.molmasse[tail] = a.molmasse[at(i)] * 0.001;
                     a.spezi[tail] = species.substr(0, species.find_last_not_of(' ') + 1);
                     found = true;
                 }
@@ -1034,22 +1043,22 @@ void ipvor_final_arrays(State& s, IpvorArrays& a) {
             if (dn < 0) lastneg = dn;
             const int d = std::abs(dn);
             if (d < 1 || d > MAXDOMAINS) continue;
-            if (st.SWGAS[idx(d)] >= 1.0) {
-                st.SWGAS[idx(d)] = 1.0 - st.SATMARGIN;
+            if (st.SWGAS[at(d)] >= 1.0) {
+                st.SWGAS[at(d)] = 1.0 - st.SATMARGIN;
                 ++changed;
             }
-            if (st.SWRES[idx(d)] <= 0.0) {
-                st.SWRES[idx(d)] = st.SATMARGIN;
+            if (st.SWRES[at(d)] <= 0.0) {
+                st.SWRES[at(d)] = st.SATMARGIN;
                 ++changed;
             }
             last = d;
         }
         if (changed > 0) {
-            to_both(s, FMT_DOMAIN_LIMITS, {last});
+            to_console_then_listing(s, FMT_DOMAIN_LIMITS, {last});
             wait_for_line();
         }
         if (lastpos != 0 && lastneg != 0) {
-            to_both(s, FMT_MIXED_DOMAINS, {lastpos, lastneg});
+            to_console_then_listing(s, FMT_MIXED_DOMAINS, {lastpos, lastneg});
             wait_for_line();
             common::stop_run(common::EXIT_ERROR);
         }
@@ -1080,7 +1089,7 @@ void ipvor_final_arrays(State& s, IpvorArrays& a) {
         }
     }
     sd.PMEAN = count > 0 ? sum / count : 0.0;
-    if (sd.PMEAN <= 0.0) sd.PMEAN = 1.0e5;
+    if (sd.PMEAN <= 0.0) sd.PMEAN = ATMOSPHERIC_PRESSURE;
     a.pmeanout = sd.PMEAN;
     // Accuracy scaling.
     const double x = 1.0 / sd.PMEAN;
@@ -1091,7 +1100,7 @@ void ipvor_final_arrays(State& s, IpvorArrays& a) {
             break;
         }
     sd.eps_Sw = std::min(1.0e-4, sd.PSCALE * sd.eps_P);
-    to_both(s, FMT_ACCURACY, {sd.eps_P, sd.eps_Sw});
+    to_console_then_listing(s, FMT_ACCURACY, {sd.eps_P, sd.eps_Sw});
     // Inactive transport cells.
     for (int q = 1; q <= sc.N_comptot; ++q)
         for (std::size_t c = 0; c < n; ++c) {
@@ -1140,7 +1149,7 @@ void ipvor_final_arrays(State& s, IpvorArrays& a) {
             if (ngas > 1) ++normalised;
         }
         if (normalised > 0) {
-            to_both(s, FMT_GAS_SUM, {normalised});
+            to_console_then_listing(s, FMT_GAS_SUM, {normalised});
             wait_for_line();
         }
     }

@@ -293,8 +293,7 @@ void check_gas_names(State& state, std::span<std::string> names) {
             if (!gas.empty() && name.find(common::fixed_length(gas, 10)) != std::string::npos)
                 known = true;
         if (known) continue;
-        to_console_then_listing(state,
-                                common::format_records(FMT_GAS_WARNING, {name.substr(0, 10)}));
+        to_console_then_listing(state, FMT_GAS_WARNING, {name.substr(0, 10)});
         sc.IREALGAS = sc.IREALGAS == 0 ? -101 : sc.IREALGAS - 1;
     }
     if (sc.IREALGAS != 0 || sc.N_ncomp <= 0) return;
@@ -304,8 +303,7 @@ void check_gas_names(State& state, std::span<std::string> names) {
         for (int m = 1; m <= sc.N_ncomp; ++m) {
             if (m == k || common::fixed_length(names[static_cast<std::size_t>(m - 1)], NAME_ENTRY) != name)
                 continue;
-            to_console_then_listing(state,
-                                    common::format_records(FMT_GAS_TWICE, {name.substr(0, 10)}));
+            to_console_then_listing(state, FMT_GAS_TWICE, {name.substr(0, 10)});
             pause_and_stop();
         }
     }

@@ -173,26 +173,6 @@ void apply_range_rules(State& state, CellRange& r, std::string_view title, int r
 
 std::string fixed_text(std::string_view text, std::size_t n) { return common::fixed_length(text, n); }
 
-void to_console_then_listing(State& state, std::span<const std::string> records) {
-    for (const auto& r : records) console::write_line(r);
-    for (const auto& r : records) write_listing(state, state.STEUERCOM.LSTUNIT, r);
-}
-
-void to_console_then_listing(State& state, std::string_view record) {
-    const std::string r(record);
-    to_console_then_listing(state, std::span<const std::string>(&r, 1));
-}
-
-void to_listing_then_console(State& state, std::span<const std::string> records) {
-    for (const auto& r : records) write_listing(state, state.STEUERCOM.LSTUNIT, r);
-    for (const auto& r : records) console::write_line(r);
-}
-
-void to_listing_then_console(State& state, std::string_view record) {
-    const std::string r(record);
-    to_listing_then_console(state, std::span<const std::string>(&r, 1));
-}
-
 void stop_conversion_error(std::string_view reader, int row, std::string_view text) {
     common::stop_run(common::EXIT_ERROR,
                      "Input conversion error in " + std::string(reader) + ", row l = " +

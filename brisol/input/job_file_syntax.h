@@ -155,13 +155,6 @@ void for_each_cell(const STEUERCOM& sc, const CellRange& r, F&& f) {
 /// A text as a CHARACTER*n value: blank-padded or cut to n characters.
 std::string fixed_text(std::string_view text, std::size_t n);
 
-/// Writes the records to the console, then to the listing unit.
-void to_console_then_listing(State& state, std::span<const std::string> records);
-void to_console_then_listing(State& state, std::string_view record);
-/// Writes the records to the listing unit, then to the console.
-void to_listing_then_console(State& state, std::span<const std::string> records);
-void to_listing_then_console(State& state, std::string_view record);
-
 /// Ends the run after a value of name.rho that does not convert (a word
 /// where a number or a letter is required): names the reader, the row and the text.
 [[noreturn]] void stop_conversion_error(std::string_view reader, int row, std::string_view text);

@@ -188,9 +188,8 @@ void close_and_check_end(State& state, int matrixunit, const std::string& name,
         console::write_formatted(FMT_END_READ_ERROR, {t20(title), state.STEUERCOM.LROW});
         wait_for_line();
     } else if (!is_end_line(line)) {
-        to_console_then_listing(state,
-                                common::format_records(FMT_NO_ENDE, {fixed_text(name, NAME_LENGTH),
-                                                                     t20(title), row}));
+        to_console_then_listing(state, FMT_NO_ENDE,
+                                {fixed_text(name, NAME_LENGTH), t20(title), row});
         wait_for_line();
     }
 }

@@ -12,6 +12,7 @@
 #include "brisol/model/listing.h"
 #include "brisol/model/value_check.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/list_input.h"
 #include "common/lower_case.h"
@@ -317,7 +318,7 @@ void read_zones(State& state, int unit, std::span<int> zones, std::span<int> zon
             if (zones[c] > maxb) zones[c] = 0;
         wait_for_line();
     } else if (overlaps > 0) {
-        to_console_then_listing(state, common::format_records(FMT_ZONE_OVERLAP, {overlaps}));
+        to_console_then_listing(state, FMT_ZONE_OVERLAP, {overlaps});
         wait_for_line();
     }
 }
@@ -365,9 +366,9 @@ void IPINS2(State& state, PendingRecordFields& pending, double& /*a1*/, double& 
             b = read_rho(state, unit, at);
         } else if (key == "rhp") {
             rhp = true;
-            b = read_law(state, unit, at, L.RHP_P0, L.RHP_PMAX, 100000.0, L.RHP_RHO0,
-                         L.RHP_RHOMAX, L.RHP_OILRHO0, L.RHP_OILRHOMAX, L.RHP_ETA0, L.RHP_ETAMAX,
-                         L.RHP_OILETA0, L.RHP_OILETAMAX);
+            b = read_law(state, unit, at, L.RHP_P0, L.RHP_PMAX, common::ATMOSPHERIC_PRESSURE,
+                         L.RHP_RHO0, L.RHP_RHOMAX, L.RHP_OILRHO0, L.RHP_OILRHOMAX, L.RHP_ETA0,
+                         L.RHP_ETAMAX, L.RHP_OILETA0, L.RHP_OILETAMAX);
         } else if (key == "rht") {
             rht = true;
             if (sc.IHEAT == 1)

@@ -6,21 +6,23 @@
 #include <algorithm>
 #include <string>
 
-#include "brisol/model/listing.h"
 #include "brisol/input/component_data_reader.h"
 #include "brisol/input/component_pass.h"
 #include "brisol/input/field_readers.h"
 #include "brisol/input/job_file_syntax.h"
 #include "brisol/input/word_splitters.h"
+#include "brisol/model/listing.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/list_input.h"
 #include "common/lower_case.h"
+#include "common/one_based.h"
 #include "common/paths.h"
 #include "common/stop.h"
 
 namespace brisol {
 namespace console = common::console;
+using common::at;
 
 inline constexpr int IPINS3_0_STEPS = 50000;
 inline constexpr std::size_t PHREEQC_NAME = 100;  ///< length of a PHREEQC name entry
@@ -41,14 +43,6 @@ inline constexpr std::string_view FMT_INDEX_NOT_FOUND =
 
 namespace {
 
-std::size_t at(int i) {
-    return static_cast<std::size_t>(i - 1);
-}
-
-void write_both(State& state, std::string_view format, std::initializer_list<common::FVal> v) {
-    to_console_then_listing(state, common::format_records(format, v));
-}
-
 // The names sub-block: NPHREEQ names, one list-directed item each, closed by
 // "ende" or "ENDE". A failing read or a missing closing word is reported with
 // a wait; reading then goes on with the next line of the block.
@@ -59,7 +53,8 @@ void read_phreeqc_names(State& state, int unit, std::span<std::string> namephree
     const auto report = [&](int i, int row) {
         // The closing word comes after the last name: number count + 1, no entry.
         const std::string entry = i >= 1 && i <= count ? namephreeq[at(i)] : std::string();
-        write_both(state, FMT_NAMEPHREEQ_ERROR, {i, row, fixed_text(entry, NAME_LENGTH)});
+        to_console_then_listing(state, FMT_NAMEPHREEQ_ERROR,
+                                {i, row, fixed_text(entry, NAME_LENGTH)});
         wait_for_line();
     };
     int row = 0;
@@ -99,8 +94,9 @@ void report_scan_error_0(State& state, std::string_view rhoname, int row) {
 
 void report_phreeqc_field_error(State& state, std::string_view rhoname, int n, int row,
                                 char letter) {
-    write_both(state, FMT_PHREEQC_FIELD_ERROR,
-               {fixed_text(rhoname, NAME_LENGTH), INDEX_TITLE, n, row, std::string(1, letter)});
+    to_console_then_listing(
+        state, FMT_PHREEQC_FIELD_ERROR,
+        {fixed_text(rhoname, NAME_LENGTH), INDEX_TITLE, n, row, std::string(1, letter)});
     wait_for_line();
 }
 
@@ -185,12 +181,12 @@ void IPINS3_0(State& state, const PendingRecordFields& /*pending*/, std::string_
         if (end != ScanEnd::header) break;
     }
     if (phrcount == 0 && !at_eof_header) {
-        write_both(state, FMT_NO_PHREEQC_INDEX, {});
+        to_console_then_listing(state, FMT_NO_PHREEQC_INDEX, {});
         wait_for_line();
         common::stop_run(common::EXIT_ERROR);
     }
     if (phrcount <= 10) {
-        write_both(state, FMT_INDEX_NOT_FOUND, {});
+        to_console_then_listing(state, FMT_INDEX_NOT_FOUND, {});
         wait_for_line();
     }
     sc.n_phreeq = static_cast<int>(

@@ -21,10 +21,12 @@
 #include "common/edit_format.h"
 #include "common/list_input.h"
 #include "common/lower_case.h"
+#include "common/one_based.h"
 #include "common/stop.h"
 
 namespace brisol {
 namespace console = common::console;
+using common::at;
 
 inline constexpr std::string_view FMT_FELDTAB_FILE =
     "(' ERROR in FELDTAB/file \"name.inp\": row=',I5,', last dataset=',I4,/,'       word=',A100,"
@@ -214,7 +216,6 @@ int store_dataset(Reader& r, int k, int r0, const std::vector<std::string>& rows
     const std::size_t d = static_cast<std::size_t>(k - 1);
     const int n = static_cast<int>(rows.size());
     const int j0 = r0 + 1;
-    const auto at = [](int j) { return static_cast<std::size_t>(j - 1); };
     double pmax = -1.0e300;
     int gas_zero = 0, liquid_zero = 0;
     for (int i = 1; i <= n; ++i) {
@@ -337,13 +338,12 @@ void FELDTAB(State& state, SATTAB& tables, std::string_view fieldname, int inpun
         else if (has(lower, "genuchten") || has(lower, "mualem"))
             kind = VAN_GENUCHTEN;
         else if (!read_word(words, 3, n) || n < 1) {
-            to_console_then_listing(state, common::format_records(FMT_DATASET_EMPTY, {r.title, d}));
+            to_console_then_listing(state, FMT_DATASET_EMPTY, {r.title, d});
             continue;
         }
         ++k;
         if (k != d) {
-            to_console_then_listing(state,
-                                    common::format_records(FMT_DATASET_ORDER, {r.title, d, k}));
+            to_console_then_listing(state, FMT_DATASET_ORDER, {r.title, d, k});
             wait_for_line();
         }
         if (k > MAXDOMAINS) r.stop_after(FMT_DATASET_HIGH, {r.title, k});

@@ -14,6 +14,7 @@
 #include "brisol/model/listing.h"
 #include "brisol/model/property_records.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/lower_case.h"
 #include "common/stop.h"
@@ -53,7 +54,6 @@ constexpr std::array<std::string_view, NBLOCKS> FIELDNAME{
     "Ibound-Gas", "Initial Gas-Pressure", "Water Saturation", "Pcap/RelPerm W-G",
     "Domain no.RelPerm/Ca"};
 
-constexpr double BAR = 100000.0;
 constexpr double SW_FILL = -999.0;
 
 // Lines passed over in front of a block's beginn line.
@@ -108,7 +108,7 @@ void read_form(State& state, Block b, const BeginLine& begin, const Targets& t) 
     std::span<int> intfield = b == ISW ? t.gascodes : t.rpdom;
     std::span<double> realfield = b == PG ? t.pgas : t.swat;
     const double fill = b == PG ? -t.hnoflo : SW_FILL;
-    const double factor = b == PG ? BAR : 1.0;
+    const double factor = b == PG ? common::PA_PER_BAR : 1.0;
     if (form == 'b') {
         if (integer)
             FELDIN4F(state, intfield, 0, title, 0, unit);
@@ -165,7 +165,7 @@ void IPINS2PHASE(State& state, std::string_view rhoname, std::span<double> pgas,
         const int status = read_rho_line(state, unit, line, row);
         if (status == common::IO_END) break;
         if (status != common::IO_OK) {
-            to_listing_then_console(state, common::format_records(FMT_INPUT_ERROR, {name80}));
+            to_listing_then_console(state, FMT_INPUT_ERROR, {name80});
             to_listing_then_console(state, common::list_directed_line(
                                                {"Read-error in IPINS2PHASE, row l =", sc.LROW}));
             wait_for_line();
@@ -226,7 +226,7 @@ void IPINS2PHASE(State& state, std::string_view rhoname, std::span<double> pgas,
     bool any = false;
     const auto missing = [&](std::string_view format, Block b) {
         const std::string d13 = fixed_text(DESCRIPTION[b], 13);
-        to_listing_then_console(state, common::format_records(format, {name80, d13}));
+        to_listing_then_console(state, format, {name80, d13});
         any = true;
     };
     if (!present[ISW]) {

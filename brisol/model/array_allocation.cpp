@@ -392,8 +392,7 @@ void check_grid_and_memory(State& state, long long ncell, long long ncellcomp) {
     const auto stop = [&](std::string_view format, std::initializer_list<common::FVal> values) {
         auto records = common::format_records(FMT_MEMORY, {demand});
         for (const auto& r : common::format_records(format, values)) records.push_back(r);
-        for (const auto& r : records) common::console::write_line(r);
-        for (const auto& r : records) write_listing(state, state.PAKETCOM.IOUT, r);
+        to_console_then_listing(state, state.PAKETCOM.IOUT, records);
         common::stop_run(common::EXIT_ERROR);
     };
     if (physical > 0.0 && demand > physical)
@@ -405,8 +404,7 @@ void check_grid_and_memory(State& state, long long ncell, long long ncellcomp) {
 
 void memory_demand_message(State& state) {
     const auto records = common::format_records(FMT_MEMORY, {memory_demand_mb(state.FELDDESK)});
-    for (const auto& r : records) common::console::write_line(r);
-    for (const auto& r : records) write_listing(state, state.PAKETCOM.IOUT, r);
+    to_console_then_listing(state, state.PAKETCOM.IOUT, records);
 }
 
 }  // namespace brisol

@@ -77,19 +77,10 @@ struct Header {
     std::int32_t nphase = 0, ncomp = 0, ncomptot = 0;
 };
 
-void both(State& state, std::string_view format, std::initializer_list<common::FVal> values) {
-    const std::string text = common::format_line(format, values);
-    console::write_line(text);
-    write_listing(state, state.STEUERCOM.LSTUNIT, text);
-}
-
 // A refused restart file: the message to the console and the listing, the
 // pause, then the stop. The file itself is left as it is.
 [[noreturn]] void refuse(State& state, const std::vector<std::string>& records) {
-    for (const std::string& r : records) {
-        console::write_line(r);
-        write_listing(state, state.STEUERCOM.LSTUNIT, r);
-    }
+    to_console_then_listing(state, records);
     wait_for_line();
     common::stop_run(common::EXIT_ERROR);
 }
@@ -298,13 +289,13 @@ void read_file(State& state, int unit, const std::string& file, double& time) {
     const std::initializer_list<common::FVal> saved = {
         name,  int(h.period), int(h.step),  h.time,
         trans_letter, int(h.nphase), int(h.ncomp), int(h.ncomptot)};
-    both(state, saved_line(FMT_WATER_HEAD, false), saved);
-    both(state, with_perm ? FMT_PERM_USED : FMT_PERM_NOT_USED, {});
+    to_console_then_listing(state, saved_line(FMT_WATER_HEAD, false), saved);
+    to_console_then_listing(state, with_perm ? FMT_PERM_USED : FMT_PERM_NOT_USED, {});
     if (sw[1] == 'r') {
         if (!same) {
-            both(state, saved_line(FMT_NOT_READ_HEAD, true), saved);
+            to_console_then_listing(state, saved_line(FMT_NOT_READ_HEAD, true), saved);
         } else {
-            both(state, saved_line(FMT_CONC_HEAD, true), saved);
+            to_console_then_listing(state, saved_line(FMT_CONC_HEAD, true), saved);
             if (sc.N_ncomp < sc.N_comptot) {
                 console::write_line(common::format_line(FMT_START_TEMP, {}));
                 const std::string typed = console::read_answer();
@@ -315,7 +306,7 @@ void read_file(State& state, int unit, const std::string& file, double& time) {
             }
         }
     }
-    if (sw[2] == 'r') both(state, saved_line(FMT_GAS_HEAD, true), saved);
+    if (sw[2] == 'r') to_console_then_listing(state, saved_line(FMT_GAS_HEAD, true), saved);
 }
 
 }  // namespace

@@ -47,8 +47,7 @@ void check_input_value(State& state, int IOUT, const InputPlace& place, std::str
     if (record > 0) text += ", record " + std::to_string(record);
     text += ": " + std::string(what) + " = " + value_text(value) + " is not " +
             std::string(range.text) + " !";
-    write_listing(state, IOUT, text);
-    common::console::write_line(text);
+    to_listing_then_console(state, IOUT, text);
     common::stop_run(common::EXIT_ERROR);
 }
 

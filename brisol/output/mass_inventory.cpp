@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "brisol/model/budget_zones.h"
+#include "brisol/model/fraction.h"
 #include "brisol/properties/cell_helpers.h"
 #include "brisol/properties/gas_properties.h"
 #include "brisol/properties/liquid_properties.h"
@@ -15,10 +16,6 @@
 namespace brisol {
 
 namespace {
-
-double clamp01(double x) {
-    return std::clamp(x, 0.0, 1.0);
-}
 
 // Books a storage change q (positive: into storage) of term t: IN grows by
 // -q when q < 0, OUT decreases by q otherwise. Returns the column used.

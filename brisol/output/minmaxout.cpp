@@ -12,8 +12,11 @@
 #include "brisol/properties/liquid_properties.h"
 #include "common/console.h"
 #include "common/edit_format.h"
+#include "common/one_based.h"
 
 namespace brisol {
+using common::at;
+
 namespace {
 
 constexpr const char* FMT_HEAD =
@@ -136,7 +139,6 @@ void MINMAXOUT(State& state, PropertyTables& pt, double time, double dt,
     const bool range_set = tmin_adm != 99990.0 && tmax_adm != -99990.0;
     int nt = 0;
     double tlow = 1.0e10, thigh = -1.0e10;
-    const auto ncell = [&](int m) { return std::size_t(m - 1); };
     for (int n = 1; n <= ntot; ++n) {
         if ((n <= ncomp ? nunkc : nunkt) <= 0) continue;
         const std::span<const double> v = C.subspan(std::size_t(n - 1) * std::size_t(cells), std::size_t(cells));
@@ -144,8 +146,8 @@ void MINMAXOUT(State& state, PropertyTables& pt, double time, double dt,
         int mi0 = 0, mmin = 0, mmax = 0;
         double courmin = 0.0, courmax = 0.0;
         for (int m = 1; m <= cells; ++m) {
-            const double x = v[ncell(m)];
-            if (n > ncomp && range_set && CODES[std::size_t(cells) + ncell(m)] > 0) {
+            const double x = v[at(m)];
+            if (n > ncomp && range_set && CODES[std::size_t(cells) + at(m)] > 0) {
                 if (x < tmin_adm - BAND) {
                     ++nt;
                     tlow = std::min(tlow, x);
@@ -154,7 +156,7 @@ void MINMAXOUT(State& state, PropertyTables& pt, double time, double dt,
                     thigh = std::max(thigh, x);
                 }
             }
-            if (CODES[ncell(m)] <= 0) continue;
+            if (CODES[at(m)] <= 0) continue;
             bool sets_min = false, sets_max = false;
             if (x < cmin) {
                 cmin = x, mmin = m, sets_min = true;
@@ -183,7 +185,7 @@ void MINMAXOUT(State& state, PropertyTables& pt, double time, double dt,
             return (m - 1) / per_layer + 1;
         };
         const bool both = mmin != 0 && mmax != 0;
-        const int lmin = both ? lmcc[ncell(mmin)] : 0, lmax = both ? lmcc[ncell(mmax)] : 0;
+        const int lmin = both ? lmcc[at(mmin)] : 0, lmax = both ? lmcc[at(mmax)] : 0;
         state.units.write(unit0 + n, FMT_ROW,
                           {time, cmin / u, mi0, courmin, pos(mmin, 0), pos(mmin, 1), pos(mmin, 2),
                            lmin, cmax / u, courmax, pos(mmax, 0), pos(mmax, 1), pos(mmax, 2),

@@ -10,12 +10,19 @@
 #include <vector>
 
 #include "brisol/properties/liquid_properties.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
+#include "common/one_based.h"
 #include "common/paths.h"
 #include "common/stop.h"
 #include "common/utility_routines.h"
 
 namespace brisol {
+using common::at;
+using common::ATMOSPHERIC_PRESSURE;
+using common::GRAVITY;
+using common::PA_PER_BAR;
+
 namespace {
 
 constexpr const char* FMT_HEAD1 =
@@ -57,14 +64,10 @@ constexpr const char* FMT_ROW_SP = "(1P,E12.5,2X,11(1P,E10.3,2X),4X,200(1P,E11.4
 constexpr const char* FMT_ROW_TP = "(1P,E12.5,2X,12(1P,E10.3,2X),4X,200(1P,E11.4,1X))";
 constexpr const char* FMT_OBSDAT = "(1P,E12.5,3X,200(1P,E11.4,1X))";
 
-const double GRAV = double(9.81f);
-
 struct Grid {
     int nrow, ncol, nlay;
     int cell(int k, int i, int j) const { return ((k - 1) * nrow + (i - 1)) * ncol + j; }
 };
-
-double at(std::span<const double> a, int m) { return a[std::size_t(m - 1)]; }
 
 // Value of a list entry: field f (1-based) of entry e (0-based) of `stride` values.
 double field(std::span<const double> list, int stride, int e, int f) {
@@ -164,7 +167,7 @@ void OBSOUT(State& state, PropertyTables& pt, double time, std::span<const doubl
                 Ql = field(WELLLIST, stride, e, 5);
                 Qg = field(WELLLIST, stride, e, 6 + ntot);
                 pB = field(WELLLIST, stride, e, 10 + ntot);
-                if (nphase != 0) pB /= 100000.0;
+                if (nphase != 0) pB /= PA_PER_BAR;
                 if (pB < -1.0e20) pB = -1.0e30;
                 fl = lay < 0.0 ? 1 : 0;
                 break;
@@ -280,9 +283,9 @@ void OBSOUT(State& state, PropertyTables& pt, double time, std::span<const doubl
                 const int n = g.cell(kk, i, j);
                 if (kk > k && IBOUND[std::size_t(n - 1)] == 0) break;
                 const double rho = density(n);
-                const double dp = at(PL, n) - 100000.0;
-                if (0.5 * at(DZ, n) + dp / rho / GRAV <= 0.0) continue;
-                h = at(Z, n) + dp / rho / GRAV;
+                const double dp = at(PL, n) - ATMOSPHERIC_PRESSURE;
+                if (0.5 * at(DZ, n) + dp / rho / GRAVITY <= 0.0) continue;
+                h = at(Z, n) + dp / rho / GRAVITY;
                 hf = at(Z, n) + dp / 9810.0;
                 break;
             }
@@ -290,13 +293,14 @@ void OBSOUT(State& state, PropertyTables& pt, double time, std::span<const doubl
             row = {time, h, hf, qxm, qxp, qym, qyp, qzm, qzp, q, Ql, Qg, pB};
         } else if (nphase == 1) {
             layout = 1;
-            const double pg = at(PG, m) / 100000.0;
+            const double pg = at(PG, m) / PA_PER_BAR;
             row = {time, pg, pg, qxm, qxp, qym, qyp, qzm, qzp, q, Ql, Qg, pB};
         } else {
             layout = 2;
             format = FMT_ROW_TP;
             const auto head_o = [&](int n) {
-                return at(Z, n) + (at(PL, n) - 100000.0) / GRAV / rhol(state, pt, PL, n, CREP);
+                return at(Z, n) +
+                       (at(PL, n) - ATMOSPHERIC_PRESSURE) / GRAVITY / rhol(state, pt, PL, n, CREP);
             };
             double ho = -1.0e30;
             if (at(SW, m) >= residual(m)) {
@@ -317,8 +321,8 @@ void OBSOUT(State& state, PropertyTables& pt, double time, std::span<const doubl
             const double sw = std::abs(at(SW, m)) <= 1.0e-8 ? 0.0 : at(SW, m);
             row = {time,
                    ho,
-                   at(PL, m) / 100000.0,
-                   at(PG, m) / 100000.0,
+                   at(PL, m) / PA_PER_BAR,
+                   at(PG, m) / PA_PER_BAR,
                    sw,
                    face(at(QLX, m), at(AX, m), -1.0),
                    face(at(QLY, m), at(AY, m), 1.0),

@@ -8,10 +8,14 @@
 #include <utility>
 #include <vector>
 
-namespace brisol {
-namespace {
+#include "brisol/model/fraction.h"
+#include "common/constants.h"
 
-double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+namespace brisol {
+using common::ATMOSPHERIC_PRESSURE;
+using common::PA_PER_BAR;
+
+namespace {
 
 // Wy, Wx, Wz of cell m (1-based) into blocks b, b+1, b+2.
 void velocities(const TecplotFields& f, std::span<const double> qr, std::span<const double> qc,
@@ -68,22 +72,23 @@ int tecplot_quantities(int kind, const TecplotFields& f, std::span<double> work)
                 velocities(f, f.ql_row, f.ql_col, f.ql_lay, f.rho_l(m), m, 3, work);
                 break;
             case 11:
-                put(0, f.pg[at] / 100000.0);
-                put(1, (f.start[at] - f.pg[at]) / 100000.0);
+                put(0, f.pg[at] / PA_PER_BAR);
+                put(1, (f.start[at] - f.pg[at]) / PA_PER_BAR);
                 velocities(f, f.qg_row, f.qg_col, f.qg_lay, f.rho_g(m), m, 2, work);
                 break;
             case 2: {
-                put(0, f.pl[at] / 100000.0);
-                put(1, (f.start[at] - f.pl[at]) / 100000.0);
-                put(2, f.pg[at] / 100000.0);
+                put(0, f.pl[at] / PA_PER_BAR);
+                put(1, (f.start[at] - f.pl[at]) / PA_PER_BAR);
+                put(2, f.pg[at] / PA_PER_BAR);
                 put(3, f.codes[at] < 0 ? inflow_saturation(f, m) : clamp01(f.Sw[at]));
                 // Gas energy with the absolute cell temperature when heat is
                 // simulated, else 283 K.
                 const double theta = f.T.empty() ? 283.0 : f.T[at] + 273.0;
                 const double sg = clamp01(1.0 - f.Sw[at]);
-                put(4, f.pg[at] > 100000.0 ? std::log(f.pg[at] / 100000.0) * 1e-6 * f.pg[at] *
-                                                 f.porosity[at] * sg * theta / 273.0
-                                           : 0.0);
+                put(4, f.pg[at] > ATMOSPHERIC_PRESSURE
+                           ? std::log(f.pg[at] / ATMOSPHERIC_PRESSURE) * 1e-6 * f.pg[at] *
+                                 f.porosity[at] * sg * theta / 273.0
+                           : 0.0);
                 velocities(f, f.ql_row, f.ql_col, f.ql_lay, f.rho_l(m), m, 5, work);
                 velocities(f, f.qg_row, f.qg_col, f.qg_lay, f.rho_g(m), m, 8, work);
                 put(11, f.h[at]);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brisol/model/fraction.h"
 #include "brisol/properties/gas_properties.h"
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/properties/property_access.h"
@@ -14,8 +15,6 @@ namespace brisol {
 namespace {
 
 using props::slice_value;
-
-double clamp01(double x) { return std::min(std::max(x, 0.0), 1.0); }
 
 }  // namespace
 

@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "brisol/model/fraction.h"
 #include "brisol/properties/gas_properties.h"
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/properties/property_access.h"
 #include "brisol/properties/thermo_tables.h"
+#include "common/constants.h"
 #include "common/stop.h"
 
 namespace brisol {
@@ -17,8 +19,6 @@ namespace brisol {
 namespace {
 
 using props::slice_value;
-
-double clamp01(double x) { return std::min(std::max(x, 0.0), 1.0); }
 
 // Salting-out quantity of a cell: the concentrations of the other liquid
 // components, or, when the job has none, one derived from the base density.
@@ -105,7 +105,7 @@ void GASLOES(const State& st, PropertyTables& pt, std::span<double> C, std::span
         const std::size_t i = std::size_t(m - 1);
         const double T = heat ? slice_value(C, ntot, m, N) : st.TEMPKON.TCONST;
         const double Pl = PLIQ[i];
-        const double S = co2_solubility(pt, Pl / 1.0E5, T, salinity_of_cell(st, C, m));
+        const double S = co2_solubility(pt, Pl / common::PA_PER_BAR, T, salinity_of_cell(st, C, m));
         const double rho_l = rhol(st, pt, PLIQ, m, C);
         const double rho_g = rhog(st, pt, PLIQ, m, C);
         const double V = DELR[i] * DELC[i] * THICK[i];

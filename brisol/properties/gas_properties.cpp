@@ -12,6 +12,7 @@
 
 #include "brisol/properties/property_access.h"
 #include "brisol/properties/real_gas.h"
+#include "common/constants.h"
 
 namespace brisol {
 
@@ -20,8 +21,6 @@ namespace {
 using props::in_gas_list;
 using props::law_factor;
 using props::slice_value;
-
-constexpr double KELVIN_ZI = double(273.16f);
 
 double cell_gas_temperature(const State& st, std::span<const double> C, int cell) {
     if (!props::heat_on(st)) return st.TEMPKON.TCONST;
@@ -62,7 +61,7 @@ double gas_density(const State& st, PropertyTables& pt, double P, double T, Conc
     const double zconst = st.STEUERZUS.ZCONST;
     const int ngas = props::NGASCOMP(st);
     const double Pe = std::max(P, 1.0E4);
-    const double TK = T + 273.16;
+    const double TK = T + common::KELVIN_OFFSET;
     double g = 1.0 / rhod;
     if (real_gas(st)) {
         g = g / (Pe / 1.0E5 * 273.16 / TK / zconst);
@@ -188,7 +187,7 @@ double rhogk(const State& st, PropertyTables& pt, std::span<const double> P, int
     const STOFFDAT& sd = st.STOFFDAT;
     const int N = st.STEUERCOM.NCELL;
     const double T = cell_gas_temperature(st, C, cell);
-    const double TK = T + 273.16;
+    const double TK = T + common::KELVIN_OFFSET;
     const double Pe = std::max(P[std::size_t(cell - 1)], 1.0E4);
     const bool own = st.SCHALTER.TRANS == 'y' && in_gas_list(st, k);
     double rho = sd.RHOGAS0;
@@ -202,7 +201,8 @@ double rhogk(const State& st, PropertyTables& pt, std::span<const double> P, int
         for (int i = 1; i <= st.STEUERCOM.N_ncomp; ++i) {
             if (!in_gas_list(st, i)) continue;
             const double w = ngas == 1 ? 1.0 : slice_value(C, i, cell, N);
-            sz += w * ZGTAB(st, pt, i, Pe, T + KELVIN_ZI, pt.SPECIES.GASDATA[std::size_t(i)]);
+            sz += w * ZGTAB(st, pt, i, Pe, T + common::KELVIN_OFFSET_SINGLE,
+                            pt.SPECIES.GASDATA[std::size_t(i)]);
             sw += w;
         }
         // Without weights the mixture is taken as ideal.

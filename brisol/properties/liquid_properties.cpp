@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brisol/model/fraction.h"
 #include "brisol/properties/property_access.h"
 #include "brisol/properties/thermo_tables.h"
+#include "common/constants.h"
 #include "common/stop.h"
 
 namespace brisol {
@@ -26,7 +28,6 @@ using props::slice_value;
 constexpr double MW = double(18.01528f);
 constexpr double MCO2 = double(44.0095f);
 constexpr double MDIFF = double(25.99422f);
-constexpr double KELVIN = double(273.16f);
 
 double clamp_temperature(double T) { return std::min(std::max(T, -20.0), 500.0); }
 
@@ -84,8 +85,6 @@ LiquidSums liquid_sums(const State& st, PropertyTables& pt, Conc conc, double T,
     return s;
 }
 
-double clamp01(double x) { return std::min(std::max(x, 0.0), 1.0); }
-
 // Inverse density of a mixture with a vaporable component: 1/rho is the sum
 // of w/rho over its parts, each mass fraction counted once: the vaporable
 // liquid (fractions m, sum v), the ordinary components (shares f, sum g) and
@@ -109,7 +108,7 @@ double pressure_factor_density(const State& st, double P) {
 }  // namespace
 
 double rho_co2_water(double w, double T, double P, double rho0) {
-    const double TK = std::min(std::max(T + KELVIN, -20.0), 500.0);
+    const double TK = std::min(std::max(T + common::KELVIN_OFFSET_SINGLE, -20.0), 500.0);
     const double PM = std::max(P / 1.0E6, 0.01);
     const double x = MW * w / (MCO2 - MDIFF * w);
     const double TK2 = TK * TK;

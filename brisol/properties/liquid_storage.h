@@ -7,13 +7,15 @@
 
 #include <algorithm>
 
+#include "common/constants.h"
+
 namespace brisol {
 
 /// Saturated thickness (m) of a cell of thickness dz at pressure p (Pa) and
-/// liquid density rho: the water level above mid-cell, held within the cell
-/// (g the single-precision 9.81).
+/// liquid density rho: the water level above mid-cell, held within the cell.
 inline double liquid_saturated_thickness(double dz, double p, double rho) {
-    return std::clamp(dz / 2.0 + (p - 1.0E5) / (rho * 9.8100004196167), 0.0, dz);
+    return std::clamp(dz / 2.0 + (p - common::ATMOSPHERIC_PRESSURE) / (rho * common::GRAVITY), 0.0,
+                      dz);
 }
 
 /// Storage terms of one liquid cell in row form (diagonal in kg/(s Pa), right-hand side in kg/s).

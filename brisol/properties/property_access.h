@@ -1,6 +1,6 @@
 // Small helpers shared by the property routines: cell values of the
 // concentration arrays, phase membership of a component, the correction
-// factor of the pressure and temperature laws, and message output.
+// factor of the pressure and temperature laws.
 #pragma once
 
 #include <cstddef>
@@ -53,14 +53,5 @@ inline double law_factor(double x, double x1, double x2, double y1, double y2,
     if (xc > x2) xc = x2;
     return 1.0 + share * ((y2 - y1) / y1 / (x2 - x1) * (xc - x1));
 }
-
-/// Writes records to the listing unit (when it is open).
-void to_listing(State& st, const std::vector<std::string>& records);
-/// Writes records to the console.
-void to_console(const std::vector<std::string>& records);
-/// Writes records to the listing and the console, in the order asked for.
-void to_both(State& st, bool listing_first, const std::vector<std::string>& records);
-/// Waits for one typed line (its text is not used; at end of input it goes on).
-void wait_for_line();
 
 }  // namespace brisol::props

@@ -7,9 +7,11 @@
 #include <limits>
 #include <span>
 
+#include "brisol/model/listing.h"
 #include "brisol/properties/property_access.h"
 #include "brisol/properties/thermo_tables.h"
 #include "common/console.h"
+#include "common/constants.h"
 
 namespace brisol {
 
@@ -93,7 +95,7 @@ double ZGTAB(const State& st, PropertyTables& pt, int c, double P, double T,
             const int J = (idx[ZG_LAST] - idx[ZG_FIRST] + 1) / I;
             if (J >= 1) {
                 double R = 0.0;
-                INTPOL(st, pt, R, KIND_REALGAS, Tp - 273.16, Pp,
+                INTPOL(st, pt, R, KIND_REALGAS, Tp - common::KELVIN_OFFSET, Pp,
                        std::span<const double>(pt.ZGTABFELD.ZGVALUES)
                            .subspan(std::size_t(idx[ZG_FIRST] - 1), std::size_t(I * J)),
                        I, J, c);
@@ -101,7 +103,7 @@ double ZGTAB(const State& st, PropertyTables& pt, int c, double P, double T,
             }
             // A table without rows cannot be read: report it and use the equation.
             common::console::write_formatted(FMT_NO_ROWS, {c});
-            props::wait_for_line();
+            wait_for_line();
         }
     }
 

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "brisol/model/listing.h"
 #include "brisol/properties/property_access.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/stop.h"
 
@@ -128,7 +130,7 @@ double pcapsw(const State& st, const PropertyTables& pt, int limit, double P, in
         pc = lookup(pt.SATTAB, pt.SATTAB.TABPC, d, S, false);
         if (scaled(st)) pc *= pt.SATTAB.PCSCALE[std::size_t(d - 1)];
     }
-    pc *= 1.0E5;
+    pc *= common::PA_PER_BAR;
     if (limit != 0 && P - pc < 1.0) pc = P - 1.0;
     return pc;
 }
@@ -147,7 +149,7 @@ double dpcapds(const State& st, const PropertyTables& pt, int d, double S) {
         pc1 *= t.PCSCALE[std::size_t(d - 1)];
         pc2 *= t.PCSCALE[std::size_t(d - 1)];
     }
-    return (pc2 - pc1) * 1.0E5 / e;
+    return (pc2 - pc1) * common::PA_PER_BAR / e;
 }
 
 void RPDOMCHECK(State& st, PropertyTables& pt, std::span<int> RPDOM, std::span<const double> unused,
@@ -172,7 +174,7 @@ void RPDOMCHECK(State& st, PropertyTables& pt, std::span<int> RPDOM, std::span<c
         }
         if (both(m)) dmax = std::max(dmax, code);
     }
-    if (wrong > 0) props::to_both(st, false, common::format_records(FMT_DOMAIN_ERROR, {ndomain, wrong}));
+    if (wrong > 0) to_console_then_listing(st, FMT_DOMAIN_ERROR, {ndomain, wrong});
 
     for (int d = 1; d <= dmax; ++d) {
         const int first = t.TABFIRST[std::size_t(d - 1)];
@@ -204,8 +206,8 @@ void RPDOMCHECK(State& st, PropertyTables& pt, std::span<int> RPDOM, std::span<c
         if (pmax <= pcmin) {
             ++nwithout;
         } else if (nflat >= 1) {
-            props::to_both(st, false, common::format_records(FMT_FLAT_CURVE, {d}));
-            props::wait_for_line();
+            to_console_then_listing(st, FMT_FLAT_CURVE, {d});
+            wait_for_line();
             double p = 0.0, q = 0.0;
             for (int r = first; r <= last; ++r) {
                 if (std::abs(pc(r) - p) < 1.0E-10) pc(r) = p >= q ? p + pcmin : p - pcmin;

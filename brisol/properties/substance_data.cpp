@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "brisol/model/listing.h"
 #include "brisol/properties/property_access.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/list_input.h"
 #include "common/lower_case.h"
@@ -18,9 +20,6 @@
 namespace brisol {
 
 namespace {
-
-using props::to_both;
-using props::wait_for_line;
 
 constexpr int MAXLINES = 100000;     // lines counted at most
 constexpr int LINELENGTH = 200;      // stored characters of a line
@@ -123,7 +122,7 @@ void count_pass(State& st, PropertyTables& pt, int& nlines, int& LCPLUFT, int& L
     nlines = 1;
 
     if (!open_species_file(st, unit)) {
-        to_both(st, true, common::format_records(FMT_NOT_FOUND, {substance_data_folder()}));
+        to_listing_then_console(st, FMT_NOT_FOUND, {substance_data_folder()});
         wait_for_line();
         return;
     }
@@ -141,7 +140,7 @@ void count_pass(State& st, PropertyTables& pt, int& nlines, int& LCPLUFT, int& L
         }
         ++n;
         if (status != common::IO_OK) {
-            to_both(st, true, common::format_records(FMT_READ_ERROR, {n}));
+            to_listing_then_console(st, FMT_READ_ERROR, {n});
             wait_for_line();
             nlines = n;
             break;
@@ -170,7 +169,7 @@ void parse_general_part(State& st, PropertyTables& pt, int maxspecies, std::span
     int slot = 100;
     int i = 1;
     auto word_error = [&]() {
-        to_both(st, true, common::format_records(FMT_WORD_ERROR, {counter}));
+        to_listing_then_console(st, FMT_WORD_ERROR, {counter});
         wait_for_line();
     };
     while (i <= limit) {
@@ -186,12 +185,12 @@ void parse_general_part(State& st, PropertyTables& pt, int maxspecies, std::span
             const int status = common::read_list(lines[std::size_t(i - 1)], {d, m, y});
             ++i;
             if (status != common::IO_OK) {
-                to_both(st, true, common::format_records(FMT_DATE_ERROR, {counter}));
+                to_listing_then_console(st, FMT_DATE_ERROR, {counter});
                 wait_for_line();
             } else if (d != day || m != month || y != year) {
                 const std::string file = st.units.file_of(unit).value_or(SPECIES_FILE_NAME).string();
-                to_both(st, true, common::format_records(FMT_DATE_DIFFERS,
-                                                         {common::fixed_length(file, 80), d, m, y}));
+                to_listing_then_console(st, FMT_DATE_DIFFERS,
+                                        {common::fixed_length(file, 80), d, m, y});
                 wait_for_line();
             }
         } else if (key == "mol" || key == "gas") {
@@ -256,7 +255,7 @@ void parse_general_part(State& st, PropertyTables& pt, int maxspecies, std::span
                     word_error();
                     continue;
                 }
-                sp.WATPSAT[std::size_t(r - 1)] = {t, p * 1.0E5};
+                sp.WATPSAT[std::size_t(r - 1)] = {t, p * common::PA_PER_BAR};
             }
         } else if (key == "end" || key == "eof") {
             break;
@@ -274,7 +273,7 @@ void store_pass(State& st, PropertyTables& pt, int maxspecies, std::span<double>
         std::string record;
         for (int n = 1; n <= nstore; ++n) {
             if (st.units.read_record(unit, record) != common::IO_OK) {
-                to_both(st, true, common::format_records(FMT_READ_ERROR, {n}));
+                to_listing_then_console(st, FMT_READ_ERROR, {n});
                 wait_for_line();
                 common::stop_run(common::EXIT_ERROR);
             }
@@ -285,7 +284,7 @@ void store_pass(State& st, PropertyTables& pt, int maxspecies, std::span<double>
     }
     const int limit = std::min(LCPLUFT, st.units.is_open(unit) ? nstore : 0);
     parse_general_part(st, pt, maxspecies, molmasse, spezi, lines, limit, unit, day, month, year);
-    to_both(st, true, common::format_records(FMT_SUCCESS, {LCPLUFT}));
+    to_listing_then_console(st, FMT_SUCCESS, {LCPLUFT});
 }
 
 // The constant specific-heat table of a gas without data: the air record's
@@ -300,7 +299,7 @@ void store_air_table(State& st, SpeciesData& sp, int k) {
         cp = sp.GASDATA[air][GAS_CP];
     }
     if (sp.NCPPLACES + 9 > CPTABSIZE) {
-        to_both(st, false, {std::string(TXT_CP_STORE_FULL)});
+        to_console_then_listing(st, TXT_CP_STORE_FULL);
         wait_for_line();
         common::stop_run(common::EXIT_ERROR);
     }
@@ -318,7 +317,7 @@ void store_air_table(State& st, SpeciesData& sp, int k) {
 void read_cp_block(State& st, SpeciesData& sp, const std::vector<std::string>& lines, int nstored,
                    int h, int k) {
     auto fail = [&](int row) {
-        to_both(st, true, common::format_records(FMT_CP_READ_ERROR, {row}));
+        to_listing_then_console(st, FMT_CP_READ_ERROR, {row});
         wait_for_line();
         common::stop_run(common::EXIT_ERROR);
     };
@@ -331,7 +330,7 @@ void read_cp_block(State& st, SpeciesData& sp, const std::vector<std::string>& l
     const int nrows = m + 1;
     const int size = ncols * nrows;
     if (sp.NCPPLACES + size > CPTABSIZE) {
-        to_both(st, false, {std::string(TXT_CP_STORE_FULL)});
+        to_console_then_listing(st, TXT_CP_STORE_FULL);
         wait_for_line();
         common::stop_run(common::EXIT_ERROR);
     }
@@ -347,7 +346,7 @@ void read_cp_block(State& st, SpeciesData& sp, const std::vector<std::string>& l
         const int ip = l % m;  // pressure number - 1
         if (it >= ntemp) continue;
         table[it + 1] = t;
-        table[(ip + 1) * ncols] = p * 1.0E5;
+        table[(ip + 1) * ncols] = p * common::PA_PER_BAR;
         table[(ip + 1) * ncols + it + 1] = cp * 1000.0;
     }
     sp.NCPPLACES += size;
@@ -366,11 +365,7 @@ std::string substance_data_folder() {
     const std::string build = BRISOL_BUILD_DIR;
     if (!ec && exe.string().compare(0, build.size(), build) == 0) return BRISOL_SOURCE_DATA_DIR;
 #endif
-#ifdef BRISOL_INSTALL_DATA_DIR
-    return BRISOL_INSTALL_DATA_DIR;
-#else
-    return {};
-#endif
+    return common::installed_data_folder("brisol").string();
 }
 
 std::array<std::string, 20> split_species_line(std::string_view line) {
@@ -426,7 +421,7 @@ void read_gas_specific_heats(State& st, PropertyTables& pt, const std::vector<st
                 sp.CPSTATE[std::size_t(k - 1)] = CpState::waiting;
             } else {
                 sp.CPSTATE[std::size_t(k - 1)] = CpState::no_data;
-                to_both(st, false, common::format_records(FMT_CP_MISSING_CODE, {k}));
+                to_console_then_listing(st, FMT_CP_MISSING_CODE, {k});
             }
         }
     }
@@ -452,7 +447,7 @@ void read_gas_specific_heats(State& st, PropertyTables& pt, const std::vector<st
             }
         }
     }
-    to_both(st, true, common::format_records(FMT_CP_SUCCESS, {LTHERMO - LCPLUFT}));
+    to_listing_then_console(st, FMT_CP_SUCCESS, {LTHERMO - LCPLUFT});
 }
 
 }  // namespace brisol

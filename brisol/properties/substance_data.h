@@ -17,8 +17,9 @@ inline constexpr std::string_view SPECIES_FILE_NAME = "ChemischeSpezies.dat";
 
 /// The data folder of the installation in which the species data file is
 /// looked for first: the folder named by the environment variable BRISOL_DATA
-/// when it is set, else the installed data folder (share/brisol under the
-/// install prefix; the source tree's data/ when the program runs from the build tree).
+/// when it is set, else the installed data folder (share/brisol beside the
+/// program's bin/ folder, under whatever prefix it was installed; the source
+/// tree's data/ when the program runs from the build tree).
 std::string substance_data_folder();
 
 /// Reads the species data file on `unit`. Pass 0 finds and opens the file

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brisol/model/listing.h"
 #include "brisol/properties/property_access.h"
 #include "brisol/properties/real_gas.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/list_input.h"
 #include "common/lower_case.h"
@@ -14,10 +16,10 @@
 #include "common/stop.h"
 
 namespace brisol {
+using common::KELVIN_OFFSET;
+using common::PA_PER_BAR;
 
 namespace {
-
-using props::wait_for_line;
 
 constexpr std::string_view FMT_DIMENSION =
     "(1X,'ERROR: Dimension IZSAT1 or IZGAS1 in \"THERMO90\" too small, sat 1+2, gas 1+2 =',4I6)";
@@ -51,19 +53,6 @@ std::string columns(std::string_view line, std::size_t a, std::size_t b) {
     std::string out;
     for (std::size_t c = a; c <= b; ++c) out += column(line, c);
     return out;
-}
-
-// Writes to the console, then to the listing unit given.
-void console_then_listing(State& st, int listing_unit, const std::vector<std::string>& records) {
-    props::to_console(records);
-    if (listing_unit > 0 && st.units.is_open(listing_unit))
-        for (const auto& r : records) st.units.write_record(listing_unit, r);
-}
-
-void listing_then_console(State& st, int listing_unit, const std::vector<std::string>& records) {
-    if (listing_unit > 0 && st.units.is_open(listing_unit))
-        for (const auto& r : records) st.units.write_record(listing_unit, r);
-    props::to_console(records);
 }
 
 // The saturation pressure of component c at T (°C) from its curve, linear
@@ -108,7 +97,7 @@ double missing_value(const State& st, int k, double r, double T, double P, int c
     case 6:
         return c == sd.IGASPART ? sd.DENS[std::size_t(ivapliq)] : sd.DENS[0];
     case 7:
-        return P * sd.DENS[std::size_t(cc)] / 1.0E5 * 273.16 / (T + 273.16);
+        return P * sd.DENS[std::size_t(cc)] / 1.0E5 * 273.16 / (T + KELVIN_OFFSET);
     default:
         return r;
     }
@@ -197,7 +186,7 @@ void count_tables(State& st, PropertyTables& pt, std::span<const std::string> CO
             }
         }
         if (failed) {
-            console_then_listing(st, listing_unit, common::format_records(FMT_READ_COUNT, {i + 1}));
+            to_console_then_listing(st, listing_unit, FMT_READ_COUNT, {i + 1});
             wait_for_line();
             break;
         }
@@ -221,12 +210,11 @@ void count_tables(State& st, PropertyTables& pt, std::span<const std::string> CO
     st.STEUERCOM.NTHSAT = std::max(sat, 1);
     st.STEUERCOM.NTHGAS = std::max(gas, 1);
     if (st.STEUERCOM.NTHSAT > IZSAT1 || st.STEUERCOM.NTHGAS > IZGAS1) {
-        console_then_listing(st, listing_unit,
-                             common::format_records(FMT_DIMENSION, {st.STEUERCOM.NTHSAT, IZSAT1,
-                                                                    st.STEUERCOM.NTHGAS, IZGAS1}));
+        to_console_then_listing(st, listing_unit, FMT_DIMENSION,
+                                {st.STEUERCOM.NTHSAT, IZSAT1, st.STEUERCOM.NTHGAS, IZGAS1});
     }
     if (st.STEUERCOM.ICOMPBOTH > 1) {
-        console_then_listing(st, listing_unit, common::format_records(FMT_VAPORABLE, {}));
+        to_console_then_listing(st, listing_unit, FMT_VAPORABLE, {});
         wait_for_line();
         common::stop_run(common::EXIT_ERROR);
     }
@@ -237,7 +225,7 @@ void count_tables(State& st, PropertyTables& pt, std::span<const std::string> CO
 void store_table_line(THERMO90& th, int base, int I, int J, int it, int ip, const double v[9],
                       double tcrit, double pcrit) {
     const double T = v[0];
-    const double P = v[1] * 1.0E5;
+    const double P = v[1] * PA_PER_BAR;
     double kind[7];
     kind[0] = std::max(0.0, 1000.0 * v[2]);
     if (T >= tcrit) kind[0] = 0.0;
@@ -281,7 +269,7 @@ bool fill_tables(State& st, PropertyTables& pt, std::span<const std::string> COM
     const int last = std::min(LREALGA, int(lines.size()));
     auto line = [&](int i) -> const std::string& { return lines[std::size_t(i - 1)]; };
     auto fail = [&](int row) {
-        console_then_listing(st, listing_unit, common::format_records(FMT_READ_FILL, {row}));
+        to_console_then_listing(st, listing_unit, FMT_READ_FILL, {row});
         wait_for_line();
         th.NSATPLACES = satplaces;
         th.NGASPLACES = gasplaces;
@@ -318,7 +306,7 @@ bool fill_tables(State& st, PropertyTables& pt, std::span<const std::string> COM
                 if (i + 1 > last ||
                     common::read_list(line(i + 1), {unused, I, J, tcrit, pcrit}) != common::IO_OK)
                     return fail(i + 1);
-                pcrit *= 1.0E5;
+                pcrit *= PA_PER_BAR;
                 th.CRITTP[s] = {tcrit, pcrit};
                 if (I < 2 || J < 2 || gasplaces + 7 * I * J > IZGAS1) continue;
                 const int base = gasplaces;  // 0-based start of the first matrix
@@ -351,7 +339,7 @@ bool fill_tables(State& st, PropertyTables& pt, std::span<const std::string> COM
                     double t = 0.0, p = 0.0;
                     if (common::read_list(line(row), {t, p}) != common::IO_OK) return fail(row);
                     th.SATTHERM[std::size_t(base + l)] = t;
-                    th.SATTHERM[std::size_t(base + n + l)] = p * 1.0E5;
+                    th.SATTHERM[std::size_t(base + n + l)] = p * PA_PER_BAR;
                 }
                 th.SATFIRST[s] = base + 1;
                 th.SATN[s] = n;
@@ -362,9 +350,8 @@ bool fill_tables(State& st, PropertyTables& pt, std::span<const std::string> COM
     th.NSATPLACES = satplaces;
     th.NGASPLACES = gasplaces;
     if ((satfound && satplaces != th.NSATCOUNT) || gasplaces != th.NGASCOUNT) {
-        console_then_listing(st, listing_unit,
-                             common::format_records(FMT_MISMATCH, {satplaces, th.NSATCOUNT,
-                                                                   gasplaces, th.NGASCOUNT}));
+        to_console_then_listing(st, listing_unit, FMT_MISMATCH,
+                                {satplaces, th.NSATCOUNT, gasplaces, th.NGASCOUNT});
         wait_for_line();
     }
     return true;
@@ -381,7 +368,7 @@ bool read_realgas_tables(State& st, PropertyTables& pt, int listing_unit, int un
     std::vector<common::ReadTarget> targets;
     int lineno = 0;
     auto fail = [&]() {
-        console_then_listing(st, listing_unit, common::format_records(FMT_READ_FILL, {lineno}));
+        to_console_then_listing(st, listing_unit, FMT_READ_FILL, {lineno});
         wait_for_line();
         return false;
     };
@@ -421,8 +408,7 @@ bool read_realgas_tables(State& st, PropertyTables& pt, int listing_unit, int un
             if (I < 1 || J < 1) continue;
             const int first = counter + 1;
             if (counter + I * J > ZGTABSIZE - 1) {
-                console_then_listing(st, listing_unit,
-                                     common::format_records(FMT_ZG_OVERFLOW, {counter + I * J}));
+                to_console_then_listing(st, listing_unit, FMT_ZG_OVERFLOW, {counter + I * J});
                 wait_for_line();
                 idx[ZG_FIRST] = idx[ZG_LAST] = idx[ZG_COLS] = 0;
                 continue;
@@ -435,7 +421,7 @@ bool read_realgas_tables(State& st, PropertyTables& pt, int listing_unit, int un
                     targets.emplace_back(zg.ZGVALUES[std::size_t(first - 1 + r * I + col)]);
                 ++lineno;
                 if (st.units.read_list(unit, targets) != common::IO_OK) return fail();
-                if (r >= 1) zg.ZGVALUES[std::size_t(first - 1 + r * I)] *= 1.0E5;
+                if (r >= 1) zg.ZGVALUES[std::size_t(first - 1 + r * I)] *= PA_PER_BAR;
             }
             idx[ZG_FIRST] = first;
             idx[ZG_LAST] = first + I * J - 1;
@@ -459,7 +445,7 @@ void THERMTAB(State& st, PropertyTables& pt, int pass, std::span<const std::stri
     }
     if (fill_tables(st, pt, COMPNAMES, listing_unit, lines, LTHERMO, LREALGA))
         read_realgas_tables(st, pt, listing_unit, unit);
-    listing_then_console(st, listing_unit, common::format_records(FMT_SUCCESS, {LREALGA}));
+    to_listing_then_console(st, listing_unit, FMT_SUCCESS, {LREALGA});
 }
 
 void INTPOL(const State& st, PropertyTables& pt, double& R, int k, double T, double P,
@@ -498,7 +484,7 @@ void INTPOL(const State& st, PropertyTables& pt, double& R, int k, double T, dou
     }
     if (r1 == 0 || c1 == 0) {
         R = -1.0;
-        common::console::write_formatted(FMT_INTPOL, {c, c1, r1, T, P / 1.0E5});
+        common::console::write_formatted(FMT_INTPOL, {c, c1, r1, T, P / PA_PER_BAR});
         wait_for_line();
         return;
     }
@@ -531,8 +517,9 @@ void INTPOL(const State& st, PropertyTables& pt, double& R, int k, double T, dou
             const double Tc = std::clamp(T, std::min(t1, t2), std::max(t1, t2));
             if (Pc != P || Tc != T) {
                 const auto& gas = pt.SPECIES.GASDATA[std::size_t(std::clamp(c, 0, NGASSLOTS))];
-                r = r * (P / Pc) * ((Tc + 273.16) / (T + 273.16)) *
-                    ZGTAB(st, pt, c, Pc, Tc + 273.16, gas) / ZGTAB(st, pt, c, P, T + 273.16, gas);
+                r = r * (P / Pc) * ((Tc + KELVIN_OFFSET) / (T + KELVIN_OFFSET)) *
+                    ZGTAB(st, pt, c, Pc, Tc + KELVIN_OFFSET, gas) /
+                    ZGTAB(st, pt, c, P, T + KELVIN_OFFSET, gas);
             }
         }
     }
@@ -543,11 +530,11 @@ void INTPOL(const State& st, PropertyTables& pt, double& R, int k, double T, dou
 double TSAT(const State& st, const PropertyTables& pt, int c, double P) {
     (void)st;
     P = std::max(P, 1000.0);
-    if (c < 1 || c > MAXCOMP) return -273.16;
+    if (c < 1 || c > MAXCOMP) return -KELVIN_OFFSET;
     const THERMO90& th = pt.THERMO90;
     const int n = th.SATN[std::size_t(c - 1)];
     const int first = th.SATFIRST[std::size_t(c - 1)];
-    if (n < 1 || first < 1) return -273.16;  // no curve: the component does not condense
+    if (n < 1 || first < 1) return -KELVIN_OFFSET;  // no curve: the component does not condense
     const double* t = th.SATTHERM.data() + (first - 1);
     const double* p = t + n;
     for (int k = 0; k + 1 < n; ++k) {

@@ -228,8 +228,8 @@ void BTNREAD(State& state, int unit, int NCOL, int NROW, int NLAY, std::span<con
                 }
             }
     }
-    if (thin > 0) write_listing_and_console(state, IOUT, FMT_THIN_COUNT, {thin});
-    if (noflow > 0) write_listing_and_console(state, IOUT, FMT_NOFLOW_COUNT, {noflow});
+    if (thin > 0) to_listing_then_console(state, IOUT, FMT_THIN_COUNT, {thin});
+    if (noflow > 0) to_listing_then_console(state, IOUT, FMT_NOFLOW_COUNT, {noflow});
 
     // Record 12: initial concentrations in mass fractions (g/kg x 0.001 in the
     // mt3d.in layout, mg/kg x the input factor in the shell layout).

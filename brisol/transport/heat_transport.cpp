@@ -15,11 +15,11 @@
 #include "brisol/properties/thermo_tables.h"
 #include "brisol/transport/advective_faces.h"
 #include "brisol/transport/row_coupling.h"
+#include "common/constants.h"
 
 namespace brisol {
 namespace {
 
-constexpr double G = double(9.81f);
 constexpr double TENTH = double(0.1f);
 
 
@@ -200,7 +200,7 @@ void HEATEQ(State& st, PropertyTables& pt, const HeateqArgs& a) {
                     if (st.PAKETCOM.EVTON && a.ibound[m] != 0 &&
                         (top ? kk == 0 : int(kk) + 1 == a.ievt[ij])) {
                         const double rhoe = rhol(st, pt, a.pnew, cell, a.cold_all);
-                        const double h = a.pnew[m] / rhoe / G + a.zcentre[m];
+                        const double h = a.pnew[m] / rhoe / common::GRAVITY + a.zcentre[m];
                         const double s = a.surf[ij], x = a.exdp[ij], E = a.evtr[ij];
                         double q = 0.0;
                         if (h > s) q = E;

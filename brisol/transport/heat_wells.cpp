@@ -8,11 +8,12 @@
 #include <cstddef>
 
 #include "brisol/model/well_record.h"
-#include "common/stop.h"
 #include "brisol/properties/cell_helpers.h"
 #include "brisol/properties/gas_properties.h"
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/transport/heat_transport.h"
+#include "common/constants.h"
+#include "common/stop.h"
 
 namespace brisol {
 
@@ -204,12 +205,12 @@ void heat_well_step(State& st, PropertyTables& pt, const HeateqArgs& a) {
             if (f(WellFields::WQIN) > 0.0) {
                 const double dT = f(wf.WCOMP(NT)) - Tr;
                 if (q > 0.0)
-                    a.rhs[m] -= q * dT * rholp(st, pt, 1.0e5, comp) *
+                    a.rhs[m] -= q * dT * rholp(st, pt, common::ATMOSPHERIC_PRESSURE, comp) *
                                 cpcellp(st, pt, NT, a.pnew, cell, comp, a.cpliq, a.ccur_all);
                 if (qg > 0.0) a.rhs[m] -= dT * rhognp(st, pt, comp) * qg;
             } else if (f(WellFields::WQIN) < 0.0) {
                 if (q < 0.0)
-                    a.SA[m] += q * rholp(st, pt, 1.0e5, comp) *
+                    a.SA[m] += q * rholp(st, pt, common::ATMOSPHERIC_PRESSURE, comp) *
                                cpcell(st, pt, NT, a.pnew, cell, a.ccur_all, a.cpliq);
                 if (qg < 0.0)
                     a.SA[m] += qg * rhogn(st, pt, cell, a.ccur_all) *

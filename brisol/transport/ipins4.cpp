@@ -86,15 +86,10 @@ Header split_header(std::string_view line) {
 
 void read_error(State& state, std::string_view rhoname) {
     const auto& sc = state.STEUERCOM;
-    const std::string name = std::string(" name = ") + std::string(rhoname);
-    const std::string err =
-        common::list_directed_line({" Read-error in IPINS4, row l =", sc.LROW - 1});
-    write_listing(state, sc.LSTUNIT, " ERROR during Input from file ");
-    write_listing(state, sc.LSTUNIT, name);
-    write_listing(state, sc.LSTUNIT, err);
-    console::write_line(" ERROR during Input from file ");
-    console::write_line(name);
-    console::write_line(err);
+    const std::string records[] = {
+        " ERROR during Input from file ", std::string(" name = ") + std::string(rhoname),
+        common::list_directed_line({" Read-error in IPINS4, row l =", sc.LROW - 1})};
+    to_listing_then_console(state, records);
     wait_for_line();
 }
 
@@ -319,8 +314,7 @@ void IPINS4(State& state, int KPER, int /*NPERmod*/, std::span<double> WELLS,
                             state.ZEITCOM.PORCOUNT = -1;
                         }
                     } else {
-                        to_console_then_listing(state,
-                                                common::format_records(FMT_NOT_VALID, {KPER}));
+                        to_console_then_listing(state, FMT_NOT_VALID, {KPER});
                         wait_for_line();
                         sc.JOBCTL = 0;
                         letters = "xxxxx";

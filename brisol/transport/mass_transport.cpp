@@ -18,11 +18,10 @@
 #include "brisol/transport/advective_faces.h"
 #include "brisol/transport/row_coupling.h"
 #include "brisol/transport/storage_coefficient.h"
+#include "common/constants.h"
 
 namespace brisol {
 namespace {
-
-constexpr double G = double(9.81f);
 
 // Slot s: its direction (0 rows, 1 columns, 2 layers), whether the neighbour
 // lies behind the cell, and its block of the neighbour lists.
@@ -246,7 +245,7 @@ void MASSEQ(const State& st, PropertyTables& pt, const MasseqArgs& a) {
                     if (st.PAKETCOM.EVTON && liquid && a.ibound[m] != 0 &&
                         (top ? kk == 0 : int(kk) + 1 == a.ievt[ij])) {
                         const double rhoe = a.density(st, pt, a.pnew, cell, a.cold_all);
-                        const double h = a.pnew[m] / rhoe / G + a.zcentre[m];
+                        const double h = a.pnew[m] / rhoe / common::GRAVITY + a.zcentre[m];
                         const double s = a.surf[ij], x = a.exdp[ij], E = a.evtr[ij];
                         double q = 0.0;
                         if (h > s) q = E;
@@ -453,10 +452,12 @@ void MASSEQ(const State& st, PropertyTables& pt, const MasseqArgs& a) {
             const double cin = f(wf.WCOMP(k));
             const std::span<const double> comp = r.subspan(std::size_t(wf.WCOMP(1) - 1), std::size_t(nc));
             if (Q < 0.0) {
-                if (liquid && Ql < 0.0) diag(m) += Ql * rholp(st, pt, 1.0e5, comp);
+                if (liquid && Ql < 0.0)
+                    diag(m) += Ql * rholp(st, pt, common::ATMOSPHERIC_PRESSURE, comp);
                 if (gas && Qg < 0.0) diag(m) += Qg * rhogn(st, pt, cell_of(m), a.cnew_all);
             } else if (Q > 0.0) {
-                if (liquid && Ql > 0.0) a.rhs[m] -= Ql * cin * rholp(st, pt, 1.0e5, comp);
+                if (liquid && Ql > 0.0)
+                    a.rhs[m] -= Ql * cin * rholp(st, pt, common::ATMOSPHERIC_PRESSURE, comp);
                 if (gas && Qg > 0.0) {
                     const double rgi = rhognp(st, pt, comp);
                     a.rhs[m] -= Qg * cin * rgi;

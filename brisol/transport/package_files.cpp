@@ -94,8 +94,7 @@ void MT3DIN(State& state, int unit) {
         return;
     }
     const std::string message = " ERROR: file \"*.btn\" NOT in \"MT3D.IN\"     !";
-    console::write_line(message);
-    write_listing(state, state.PAKETCOM.IOUT, message);
+    to_console_then_listing(state, state.PAKETCOM.IOUT, message);
     wait_for_line();
     common::stop_run(common::EXIT_ERROR);
 }

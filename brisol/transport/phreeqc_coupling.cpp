@@ -377,10 +377,8 @@ void PHRQRUN(State& state, double dt, int& c, double& e) {
         const std::string a = " ******** ERROR in file \"name.PHR\", keyword SOLUTION: ";
         const std::string b =
             "  SOLTUION  IMMOBIL must be the first keyword, SOLUTION  MOBIL the second !";
-        for (const auto& t : {a, b}) {
-            console::write_line(t);
-            write_listing(state, sc.LSTUNIT, t);
-        }
+        to_console_then_listing(state, a);
+        to_console_then_listing(state, b);
     }
     const long long tau = (long long)(dt * sc.SECPERUNIT);
     auto write = [&](const std::string& line) { units.write_record(inunit, trimmed(line)); };

@@ -22,15 +22,6 @@ namespace brisol {
 namespace console = common::console;
 using namespace phreeqc_text;
 
-namespace {
-
-void both(State& state, const std::string& text) {
-    console::write_line(text);
-    write_listing(state, state.STEUERCOM.LSTUNIT, text);
-}
-
-}  // namespace
-
 void PHRLINES(State& state, int unit, int& nlines) {
     auto& units = state.units;
     int count = 0;
@@ -67,15 +58,15 @@ void make_exchange_folder(State& state) {
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (::mkdtemp(buffer.data()) == nullptr) {
-        both(state, " ERROR: PHREEQC exchange folder not created: " + pattern + ": " +
-                        std::strerror(errno));
+        to_console_then_listing(state, " ERROR: PHREEQC exchange folder not created: " + pattern +
+                                           ": " + std::strerror(errno));
         wait_for_line();
         common::stop_run(common::EXIT_ERROR);
     }
     std::error_code ec;
     const auto absolute = std::filesystem::absolute(buffer.data(), ec).lexically_normal();
     z.PHRDIR = ec ? std::string(buffer.data()) : absolute.string();
-    both(state, " PHREEQC exchange folder: \"" + z.PHRDIR + "\"");
+    to_console_then_listing(state, " PHREEQC exchange folder: \"" + z.PHRDIR + "\"");
 }
 
 void require_solution_block(std::span<const std::string> lines) {

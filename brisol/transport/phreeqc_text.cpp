@@ -13,10 +13,8 @@ FirstWord first_word(std::string_view line) {
     if (start == std::string_view::npos) return w;
     const std::size_t end = line.find_first_of(" \t\r", start);
     w.offset = start;
-    std::string word(line.substr(start, end == std::string_view::npos ? end : end - start));
-    for (char& c : word)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    w.word = word;
+    w.word =
+        common::lower_copy(line.substr(start, end == std::string_view::npos ? end : end - start));
     return w;
 }
 

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/constants.h"
 #include "common/edit_format.h"
 
 namespace brisol {
+using common::JOULE_PER_MWH;
 
 double heat_pump_cop(double T, double T0, double Tr) {
     return double(8.86f) - (T0 + Tr - T) * double(0.1034f);
@@ -19,22 +21,22 @@ int book_well_heat(BILANZCOM& b, int c, double P, double seconds, double DELT, b
     const std::size_t k = std::size_t(c - 1);
     const double E = P * seconds * DELT;
     if (P <= 0.0) {
-        b.QWOUT[k] += P / 1.0e6, b.EWOUT[k] += E / 3.6e9;
+        b.QWOUT[k] += P / 1.0e6, b.EWOUT[k] += E / JOULE_PER_MWH;
         rate_out = P, energy_out += E;
     } else {
-        b.QWIN[k] += P / 1.0e6, b.EWIN[k] += E / 3.6e9;
+        b.QWIN[k] += P / 1.0e6, b.EWIN[k] += E / JOULE_PER_MWH;
         rate_in = P, energy_in += E;
     }
     if (!pump || !(T < T0 + Tr)) return 0;
     const double cop = heat_pump_cop(T, T0, Tr);
-    if (P > 0.0) b.EWIN[k] -= E / 3.6e9, b.QWIN[k] -= P / 1.0e6;
+    if (P > 0.0) b.EWIN[k] -= E / JOULE_PER_MWH, b.QWIN[k] -= P / 1.0e6;
     if (!(cop > 1.0)) return 0;
     const double pel = std::max(0.0, P / (cop - 1.0));
     b.HPPEL += pel / 1.0e6;
     b.HPCOP += cop;
     b.HPQ -= (P + pel) / 1.0e6;
-    b.HPE -= (P + pel) * seconds * DELT / 3.6e9;
-    b.HPEEL += pel * seconds * DELT / 3.6e9;
+    b.HPE -= (P + pel) * seconds * DELT / JOULE_PER_MWH;
+    b.HPEEL += pel * seconds * DELT / JOULE_PER_MWH;
     if (b.HPEEL > 0.0) b.HPCOPT = -b.HPE / b.HPEEL;
     return 1;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "brisol/input/word_splitters.h"
+#include "brisol/model/listing.h"
 #include "brisol/model/value_check.h"
 #include "brisol/model/well_record.h"
 #include "common/console.h"
@@ -46,11 +47,6 @@ void check_values(State& st, int IOUT, int u, std::string_view what, const std::
     for (std::size_t i = 0; i < v.size(); ++i)
         check_input_value(st, IOUT, {"q3d_lesen", u},
                           std::string(what) + " " + std::to_string(i + first), v[i]);
-}
-
-void both(State& st, int IOUT, const std::string& text) {
-    common::console::write_line(text);
-    if (IOUT > 0) st.units.write_record(IOUT, text);
 }
 
 }  // namespace
@@ -196,20 +192,21 @@ void q3d_lesen(State& st, int IOUT, int NPERmod, int KPER, double PERLEN) {
             for (int i = 0; i < kmab; ++i)
                 if (!taken[std::size_t(i)]) left += a[std::size_t(i)] + c[std::size_t(i)];
             if (left != 0.0)
-                both(st, IOUT,
-                     common::format_line("(' WARNING in q3d_lesen, file = ',A6,', heat flow outside "
-                                         "the model (W) = ',1PE12.5)",
-                                         {name, left}));
+                to_console_then_listing(
+                    st, IOUT,
+                    common::format_line("(' WARNING in q3d_lesen, file = ',A6,', heat flow outside "
+                                        "the model (W) = ',1PE12.5)",
+                                        {name, left}));
             if (nstress < NPERmod && KPER == 1) ++repeats;
         }
     } catch (const ReadFail&) {
         const std::string text = common::format_line(FMT_Q3D_ERROR, {name, tlast / su});
-        both(st, IOUT, text);
+        to_console_then_listing(st, IOUT, text);
         common::console::pause("");
         common::stop_run(1);
     }
     if (repeats > 0 && nstress < NPERmod && KPER == 1)
-        both(st, IOUT, common::format_line(FMT_Q3D_REPEAT, {}));
+        to_console_then_listing(st, IOUT, common::format_line(FMT_Q3D_REPEAT, {}));
 }
 
 }  // namespace brisol::probes

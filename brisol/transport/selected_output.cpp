@@ -30,10 +30,6 @@ constexpr std::string_view FMT_EARLY_END =
     "', early End of \"temp.sel\" !')";
 constexpr int MAXROWS = 1000;
 
-void console_formatted(std::string_view format, std::initializer_list<common::FVal> values) {
-    for (const auto& r : common::format_records(format, values)) console::write_line(r);
-}
-
 // The first six characters of a name, blank-padded.
 std::string six(std::string_view name) {
     return padded(name, 6);
@@ -190,7 +186,8 @@ void Austauschsel(State& state, double& value, int code, SelReadState& rs, SelGa
                     break;
                 }
                 if (row.soln < 1 || row.soln > nsolutions) {
-                    console_formatted(FMT_COUNTING, {row.sim, padded(row.state, 10), row.soln});
+                    console::write_formatted(FMT_COUNTING,
+                                             {row.sim, padded(row.state, 10), row.soln});
                     c = 1;
                     return;
                 }
@@ -219,13 +216,15 @@ void Austauschsel(State& state, double& value, int code, SelReadState& rs, SelGa
                 return;
             }
             if (ended && full.soln != nsolutions) {
-                console_formatted(FMT_EARLY_END, {full.sim, padded(full.state, 10), full.soln});
+                console::write_formatted(FMT_EARLY_END,
+                                         {full.sim, padded(full.state, 10), full.soln});
                 c = -1;
                 return;
             }
             if (expected > 0 && first.soln != expected) {
                 if (skip_lower && first.soln < expected && !ended) continue;
-                console_formatted(FMT_COUNTING, {first.sim, padded(first.state, 10), first.soln});
+                console::write_formatted(FMT_COUNTING,
+                                         {first.sim, padded(first.state, 10), first.soln});
                 c = 1;
                 return;
             }

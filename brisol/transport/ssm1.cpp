@@ -107,7 +107,7 @@ struct List {
 
 void listing_and_console(State& state, int IOUT, std::string_view format,
                          std::initializer_list<common::FVal> values) {
-    write_listing_and_console(state, IOUT, format, values);
+    to_listing_then_console(state, IOUT, format, values);
 }
 
 }  // namespace
@@ -233,7 +233,7 @@ void SSM1RP(State& state, int unit, int IOUT, int KPER, std::span<double> CRCH,
     }
     if (KPER == 1 && state.SCHALTER.TRANS == 'y' &&
         (nbnd != sc.NBOUND || nwel != sc.NWELLS || nriv != sc.NRIVER || ndrn != sc.NDRAIN)) {
-        write_listing_and_console(
+        to_listing_then_console(
             state, IOUT, FMT_WARNING,
             {sc.NWELLS, nwel, sc.NBOUND, nbnd, sc.NRIVER, nriv, sc.NDRAIN, ndrn});
         wait_for_line();

@@ -16,6 +16,7 @@
 #include "brisol/model/listing.h"
 #include "brisol/model/value_check.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/list_input.h"
 #include "common/lower_case.h"
@@ -42,15 +43,6 @@ constexpr std::string_view FMT_WELL_SHORT =
     "pressure/temperature, Skin and well-radius ! ',/)";
 constexpr std::string_view FMT_SKIN =
     "(' WARNING: Skin too negative in: no=',I4,', k,i,j = ',3I4,', proposed Skin=',1PE10.3)";
-
-void both_formatted(State& state, bool console_first, std::string_view format,
-                    std::initializer_list<common::FVal> values) {
-    const auto records = common::format_records(format, values);
-    if (console_first)
-        to_console_then_listing(state, records);
-    else
-        to_listing_then_console(state, records);
-}
 
 bool read_int(std::string_view word, int& v) {
     return common::read_list(word, {v}) == common::IO_OK;
@@ -116,7 +108,7 @@ void record_reader(State& state, bool well, std::span<double> list, int reclen, 
                    std::span<int> marker) {
     const std::string t20 = fixed_text(title, TITLE_LENGTH);
     if (count < 1) {
-        both_formatted(state, true, FMT_NO_CELL_DATA, {t20, KPER});
+        to_console_then_listing(state, FMT_NO_CELL_DATA, {t20, KPER});
         wait_for_line();
         return;
     }
@@ -150,10 +142,10 @@ void record_reader(State& state, bool well, std::span<double> list, int reclen, 
         if (probe || nvals == V) ++state.STEUERCOM.LROW;
         if (!probe && !complete) {
             if (!cell_read || nvals < N - 1) {
-                both_formatted(state, false, FMT_RECORD_ERROR, {t20, sc.LROW});
+                to_listing_then_console(state, FMT_RECORD_ERROR, {t20, sc.LROW});
                 continue;  // nothing of the line is stored
             }
-            both_formatted(state, false, FMT_WELL_SHORT, {k, std::abs(i), j});
+            to_listing_then_console(state, FMT_WELL_SHORT, {k, std::abs(i), j});
             work[std::size_t(N - 1)] = MISSING;
         }
         if (!probe) check_line_values(state, unit, well, work, nvals, nvals == V);
@@ -194,7 +186,7 @@ void record_reader(State& state, bool well, std::span<double> list, int reclen, 
         field(N + 10) = MISSING;
         field(N + 12) = MISSING;
         double P = work[std::size_t(N - 1)];
-        if (field(1) < 0 && P > -1.0E20) P *= 100000.0;
+        if (field(1) < 0 && P > -1.0E20) P *= common::PA_PER_BAR;
         field(N + 7) = P;
         field(N + 8) = work[std::size_t(N)];
         field(N + 9) = work[std::size_t(N + 1)];
@@ -203,8 +195,8 @@ void record_reader(State& state, bool well, std::span<double> list, int reclen, 
             const double x = std::log(re / field(N + 9));
             if (field(N + 8) - 0.5 + x <= 0) {
                 const double proposed = 1.5 - x;
-                both_formatted(state, true, FMT_SKIN,
-                               {r, std::abs(k), std::abs(i), j, proposed});
+                to_console_then_listing(state, FMT_SKIN,
+                                        {r, std::abs(k), std::abs(i), j, proposed});
                 field(N + 8) = proposed;
                 ++skin_warnings;
             }

@@ -15,12 +15,13 @@
 #include "brisol/properties/gas_properties.h"
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/transport/probe_field_rows.h"
+#include "common/constants.h"
 
 namespace brisol {
+using common::JOULE_PER_MWH;
 
 namespace {
 
-constexpr double G = double(9.81f);
 constexpr int CHDCODE = -999999991;
 
 // The budget records of the call: inflow and outflow, mass or heat kind.
@@ -149,7 +150,7 @@ void SSMPHASE(State& st, PropertyTables& pt, const SsmPhaseArgs& a) {
                 // 6. Evapotranspiration: only a negative rate books, as a positive amount.
                 if (inliq && st.PAKETCOM.EVTON && (top ? kk == 0 : int(kk) + 1 == a.ievt[ij])) {
                     if (a.ibound[m] == 0) continue;
-                    const double h = a.pressure[m] / (rho * G) + a.zcentre[m];
+                    const double h = a.pressure[m] / (rho * common::GRAVITY) + a.zcentre[m];
                     const double rhoe = heat ? rho * a.sp1[k0 * n + m] : rho;
                     const double S = a.surf[ij], X = a.exdp[ij], E = a.evtr[ij];
                     double q = 0.0;
@@ -370,8 +371,8 @@ void ssm_wells(State& st, PropertyTables& pt, const SsmPhaseArgs& a) {
                 const double P = mass * (T - Tr - T0) / secs, E = P * secs * DELT;
                 b.QWIN[k0] += std::max(P, 0.0) / 1.0E6;
                 b.QWOUT[k0] += std::min(P, 0.0) / 1.0E6;
-                b.EWIN[k0] += std::max(E, 0.0) / 3.6E9;
-                b.EWOUT[k0] += std::min(E, 0.0) / 3.6E9;
+                b.EWIN[k0] += std::max(E, 0.0) / JOULE_PER_MWH;
+                b.EWOUT[k0] += std::min(E, 0.0) / JOULE_PER_MWH;
                 if (P > 0.0) r_in = P, e_in += E;
                 else if (P < 0.0) r_out = P, e_out += E;
             }
@@ -389,10 +390,10 @@ void ssm_wells(State& st, PropertyTables& pt, const SsmPhaseArgs& a) {
                 rec[20] += q;
                 if (q < 0.0) {
                     b.QWOUT[k0] += r / 1.0E6;
-                    b.EWOUT[k0] += r * secs * DELT / 3.6E9;
+                    b.EWOUT[k0] += r * secs * DELT / JOULE_PER_MWH;
                 } else {
                     b.QWIN[k0] += r / 1.0E6;
-                    b.EWIN[k0] += r * secs * DELT / 3.6E9;
+                    b.EWIN[k0] += r * secs * DELT / JOULE_PER_MWH;
                 }
                 if (heatwell) {
                     F(nc + (q < 0.0 ? 15 : 17)) = r;
@@ -451,8 +452,8 @@ void ssm_probe_results(State& st, const SsmPhaseArgs& a) {
         double cumH = 0.0, cumC = 0.0;
         for (int k = 1; k <= a.kper; ++k) {
             const double* mk = slot(k, W + 1 + p);
-            cumH += mk[5] / 3.6E9;
-            cumC += (mk[7] - mk[1]) / 3.6E9;
+            cumH += mk[5] / JOULE_PER_MWH;
+            cumC += (mk[7] - mk[1]) / JOULE_PER_MWH;
         }
         double* r = &a.work[std::size_t(p - 1) * 5];
         r[0] = hf * heatp, r[1] = cumH, r[2] = cf * cold, r[3] = cumC, r[4] = m[6];
@@ -465,9 +466,9 @@ void ssm_probe_results(State& st, const SsmPhaseArgs& a) {
     double heatcum = 0.0, coldcum = 0.0, powercum = 0.0;
     for (int k = 1; k <= a.kper; ++k) {
         const double* tk = slot(k, 2 * W + 2);
-        heatcum += tk[5] / 3.6E9;
-        coldcum += (tk[7] - tk[1]) / 3.6E9;
-        powercum += tk[2] / 3.6E9;
+        heatcum += tk[5] / JOULE_PER_MWH;
+        coldcum += (tk[7] - tk[1]) / JOULE_PER_MWH;
+        powercum += tk[2] / JOULE_PER_MWH;
     }
     const double copstress = powerflux > 0.0 ? (heatflux - coldflux) / powerflux : 0.0;
     const double coptotal = powercum > 0.0 ? (heatcum - coldcum) / powercum : 0.0;

@@ -7,8 +7,10 @@
 #include <cstdlib>
 
 #include "brisol/input/job_file_syntax.h"
+#include "common/one_based.h"
 
 namespace brisol {
+using common::at;
 
 namespace {
 
@@ -36,12 +38,11 @@ void INJCMAX(State& state, int KPER, std::span<const double> CONC, std::span<con
     auto& hi = state.BILANZCOM.CHIGH;
     const int N = sc.N_comptot, m = sc.N_ncomp;
     const std::size_t cells = std::size_t(sc.NCELL), area = std::size_t(sc.NROW * sc.NCOL);
-    auto q = [](int k) { return std::size_t(k - 1); };
     if (KPER < 2) {
-        for (int k = 1; k <= m; ++k) lo[q(k)] = hi[q(k)] = 0.0;
+        for (int k = 1; k <= m; ++k) lo[at(k)] = hi[at(k)] = 0.0;
         if (N > m) {  // the temperature's range starts empty
-            lo[q(N)] = 1e10;
-            hi[q(N)] = -1e10;
+            lo[at(N)] = 1e10;
+            hi[at(N)] = -1e10;
         }
     }
     if (state.PAKETCOM.WELLON)
@@ -50,13 +51,14 @@ void INJCMAX(State& state, int KPER, std::span<const double> CONC, std::span<con
             std::size_t n = 0;
             if (!record_cell(sc, rec, n)) continue;
             if (ICBUND[n] > 0 && rec[3] > 0 && m > 0) {
-                for (int k = 1; k <= m; ++k) hi[q(k)] = std::min(1.0, std::max(hi[q(k)], rec[4 + k]));
+                for (int k = 1; k <= m; ++k)
+                    hi[at(k)] = std::min(1.0, std::max(hi[at(k)], rec[4 + k]));
                 const int c = state.STOFFDAT.ICONTROL, g = state.STOFFDAT.IGASPART;
-                if (sc.ICOMPBOTH > 0 && c > 0 && g > 0) hi[q(g)] = hi[q(c)];
+                if (sc.ICOMPBOTH > 0 && c > 0 && g > 0) hi[at(g)] = hi[at(c)];
             }
             if (m < N && ICBUND[cells + n] > 0) {
-                hi[q(N)] = std::max(hi[q(N)], rec[4 + N]);
-                lo[q(N)] = std::min(lo[q(N)], rec[4 + N]);
+                hi[at(N)] = std::max(hi[at(N)], rec[4 + N]);
+                lo[at(N)] = std::min(lo[at(N)], rec[4 + N]);
             }
         }
     if (state.PAKETCOM.RCHON)
@@ -64,13 +66,13 @@ void INJCMAX(State& state, int KPER, std::span<const double> CONC, std::span<con
             if (RECH[col] <= 0) continue;
             if (ICBUND[layer_cell(sc, IRCH, col)] == 0) continue;
             for (int k = 1; k <= m; ++k)
-                if (state.KOMPLIST.LIQLIST[q(k)] == k)
-                    hi[q(k)] = std::max(hi[q(k)], CRCH[q(k) * area + col]);
+                if (state.KOMPLIST.LIQLIST[at(k)] == k)
+                    hi[at(k)] = std::max(hi[at(k)], CRCH[at(k) * area + col]);
         }
     if (KPER >= 2) return;
     for (int k = 1; k <= N; ++k)
         for (std::size_t n = 0; n < cells; ++n) {
-            const double c = CONC[q(k) * cells + n];
+            const double c = CONC[at(k) * cells + n];
             double low = 1e10, high = -1e10;
             if (k <= m) {
                 if (ICBUND[n] == 0) continue;
@@ -81,8 +83,8 @@ void INJCMAX(State& state, int KPER, std::span<const double> CONC, std::span<con
                 low = std::min(1e10, c);
                 high = std::max(-1e10, c);
             }
-            if (low < 1e10) lo[q(k)] = std::min(lo[q(k)], low);
-            if (high > -1e10) hi[q(k)] = std::max(hi[q(k)], high);
+            if (low < 1e10) lo[at(k)] = std::min(lo[at(k)], low);
+            if (high > -1e10) hi[at(k)] = std::max(hi[at(k)], high);
         }
 }
 

@@ -15,6 +15,7 @@
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/jobinput/job_error_file.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/list_input.h"
 #include "common/lower_case.h"
 #include "common/paths.h"
@@ -392,7 +393,7 @@ class Scanner {
         FELD1D_marked(ctx_, pressure, given, "P-System", n, Range::positive);
         for (int i = 0; i < n; ++i) {
             if (!given[static_cast<std::size_t>(i)]) continue;
-            double p = pressure[static_cast<std::size_t>(i)] * 1e5;
+            double p = pressure[static_cast<std::size_t>(i)] * common::PA_PER_BAR;
             double r = 0.0;
             a_.system_temperature[static_cast<std::size_t>(i)] = TVAMO(state_, p, a_.STOFFTAB, r);
         }

@@ -11,6 +11,7 @@
 
 #include "calvex/jobinput/job_error_file.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/stop.h"
 
 namespace calvex {
@@ -52,6 +53,42 @@ Rows bracket_last(std::span<const double> x, double v) {
     return found;
 }
 
+// STOFFE's pair through the look-up memory: in a column that rises row by row
+// only one pair encloses v, so the pair of the last look-up is tried first and
+// otherwise found by halving; any other column is scanned as bracket_last does.
+Rows liquid_rows(LiquidLookup& memo, std::span<const double> x, double v) {
+    const int n = static_cast<int>(x.size());
+    if (memo.column != x.data() || memo.rows != n || memo.first != x[0] ||
+        memo.last != x[static_cast<std::size_t>(n - 1)]) {
+        memo.column = x.data();
+        memo.rows = n;
+        memo.first = x[0];
+        memo.last = x[static_cast<std::size_t>(n - 1)];
+        memo.ascending = std::is_sorted(x.begin(), x.end());
+        memo.row = 1;
+    }
+    if (!memo.ascending) return bracket_last(x, v);
+    if (!(v > x[0])) return {1, 1};
+    if (!(v <= x[static_cast<std::size_t>(n - 1)])) return {n, n};
+    int m = memo.row;
+    if (!(m >= 1 && m < n && x[static_cast<std::size_t>(m - 1)] < v &&
+          v <= x[static_cast<std::size_t>(m)])) {
+        // The first m (1 .. n - 1) with v <= x(m + 1); x(m) < v then holds.
+        int lo = 1, hi = n - 1;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (v <= x[static_cast<std::size_t>(mid)]) {
+                hi = mid;
+            } else {
+                lo = mid + 1;
+            }
+        }
+        m = lo;
+        memo.row = m;
+    }
+    return {m, m + 1};
+}
+
 // INTPOL: keys key(first..last); the first m with key(m) <= v <= key(m+1);
 // below the first key first, first; above the last key last, last.
 template <class Key>
@@ -87,11 +124,11 @@ PropertyTable saturation_line(const State& state, std::span<const double> tab, i
 double critical_temperature_celsius(int medium) {
     switch (medium) {
         case MEDIUM_PROPANE:
-            return PROPANE_CRITICAL_TK - KELVIN_OFFSET;
+            return PROPANE_CRITICAL_TK - common::KELVIN_OFFSET_SINGLE;
         case MEDIUM_ETHANE:
-            return ETHANE_CRITICAL_TK - KELVIN_OFFSET;
+            return ETHANE_CRITICAL_TK - common::KELVIN_OFFSET_SINGLE;
         case MEDIUM_CO2:
-            return CO2_CRITICAL_TK - KELVIN_OFFSET;
+            return CO2_CRITICAL_TK - common::KELVIN_OFFSET_SINGLE;
         default:
             return AMMONIA_CRITICAL_T;
     }
@@ -147,7 +184,7 @@ double STOFFE(State& state, int js, double T, std::span<const double> liq) {
     }
     const PropertyTable table = liquid_table(state.stoffdir, liq);
     VERIFY(!table.empty() && table.columns >= js, "STOFFE: the liquid table is not loaded");
-    const Rows b = bracket_last(table.column(1), T);
+    const Rows b = liquid_rows(state.liquid_lookup, table.column(1), T);
     return clamped(table.at(b.L, 1), table.at(b.U, 1), table.at(b.L, js), table.at(b.U, js), T);
 }
 
@@ -179,7 +216,7 @@ double saturation_temperature(const State& state, int medium, double p, std::spa
         r = clamped(pL, pU, boiling.at(b.L, 7), boiling.at(b.U, 7), p);
         return clamped(pL, pU, boiling.at(b.L, 1), boiling.at(b.U, 1), p);
     }
-    return -KELVIN_OFFSET;
+    return -common::KELVIN_OFFSET_SINGLE;
 }
 
 double TVAMO(State& state, double& p, std::span<const double> tab, double& r) {

@@ -19,9 +19,6 @@ inline constexpr int STOFFTAB_SIZE = 40000;  ///< NPROP as the driver sets it
 inline constexpr int FLUIDTAB_SIZE = 200;    ///< NLIQ as the driver sets it
 inline constexpr int SLOT_COUNT = 9;
 
-/// Kelvin to degrees Celsius: 273.16 held in single precision.
-inline constexpr double KELVIN_OFFSET = double(273.16f);
-
 // Fluid selectors (IMEDIUM).
 inline constexpr int MEDIUM_WATER = -1;
 inline constexpr int MEDIUM_AMMONIA = 0;

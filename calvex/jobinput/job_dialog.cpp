@@ -16,11 +16,13 @@
 #include "calvex/jobinput/job_file_layout.h"
 #include "calvex/jobinput/stress_periods.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/lower_case.h"
 #include "common/paths.h"
 #include "common/stop.h"
 
 namespace calvex {
+using common::lower_letter;
 
 namespace console = common::console;
 using namespace dialog_texts;
@@ -170,12 +172,6 @@ constexpr double kFrozenConductivityFactor = double(1.3f);
 
 bool is_blank(std::string_view text) {
     return common::trim(text).empty();
-}
-
-std::string lower_letter(char c) {
-    std::string s(1, c);
-    common::LOWER1(s);
-    return s;
 }
 
 // A word that reads `fallback` when it is blank (or, with `zero_too`, "0").
@@ -337,7 +333,7 @@ void Dialog::period_mode() {
     } else if (mode != 'v') {
         mode = 'm';
         console::write_line(kLoadCurvePrompt);
-        if (lower_letter(read_letter())[0] == 'k') {
+        if (lower_letter(read_letter()) == 'k') {
             for (;;) {
                 console::write_line(kHoursPerDayPrompt);
                 if (read_free({e.BETRSTD}) == common::IO_OK) break;
@@ -405,7 +401,7 @@ void Dialog::circulation_question() {
         if (!water() && plant == 'k') {
             console::write_line();
             console::write_line(kCondensationPrompt);
-            if (lower_letter(read_letter())[0] == 'd') {
+            if (lower_letter(read_letter()) == 'd') {
                 circulation = 'd';
             } else {
                 ask = true;
@@ -502,7 +498,7 @@ void Dialog::start_date() {
 void Dialog::control_target() {
     if (water()) return;
     console::write_line(kControlPrompt);
-    antsteu = lower_letter(read_letter())[0] == 'l' ? 'l' : 't';
+    antsteu = lower_letter(read_letter()) == 'l' ? 'l' : 't';
     if (antsteu == 'l') e.IANTSTEU = 1;
 }
 
@@ -543,7 +539,7 @@ void Dialog::periods() {
             // The run lasts until the last measured time (s for water, days
             // for a refrigerant).
             const double end = e.nstress >= 1 ? job.stress(e.nstress, 1) : 0.0;
-            job.TLAUF = water() ? end / 86400.0 : end;
+            job.TLAUF = water() ? end / common::SECONDS_PER_DAY : end;
         } else {
             e.IMODUS = 1;
             STRESSEIN(state, job);
@@ -687,7 +683,7 @@ void Dialog::water_pipes() {
 void Dialog::grid() {
     console::write_line();
     write_lines(kGridPrompt);
-    switch (lower_letter(read_letter())[0]) {
+    switch (lower_letter(read_letter())) {
         case 'g':
             e.ima = 21;
             e.kmab = 30;

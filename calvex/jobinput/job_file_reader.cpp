@@ -11,6 +11,7 @@
 #include "calvex/jobinput/dialog_console.h"
 #include "calvex/jobinput/dialog_texts.h"
 #include "calvex/jobinput/job_dialog.h"
+#include "calvex/jobinput/job_error_file.h"
 #include "calvex/jobinput/job_file_lines.h"
 #include "calvex/jobinput/stress_periods.h"
 #include "common/console.h"
@@ -438,8 +439,7 @@ void Reader::geometry_records() {
 
 // Writes a warning to the console and to <job>.err and counts it.
 void warn(State& state, const std::string& text) {
-    console::write_line(text);
-    state.units.write_record(UNIT_ERROR_FILE, text);
+    write_console_and_error_file(state.units, text);
     ++state.ewscom.NWARN;
 }
 

@@ -14,11 +14,13 @@
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/jobinput/value_check.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/list_input.h"
 #include "common/paths.h"
 #include "common/stop.h"
 
 namespace calvex {
+using common::PA_PER_BAR;
 
 namespace console = common::console;
 
@@ -107,7 +109,7 @@ Range reduced_line_columns(int, int c) {
 
 // p-T grids of densities, heat capacities, conductivities and viscosities:
 // row 1 temperatures, column 1 pressures, positive values.
-Range positive_grid(int r, int c) {
+Range positive_grid(int r, int) {
     return r == 1 ? Range::finite : Range::positive;
 }
 
@@ -323,7 +325,7 @@ class PropertyWalk {
         if (medium_ == MEDIUM_CO2 && is(key, "cwe")) {
             return read_slot(k, "cwe", 11, {6}, [&](std::span<double> b, int& i, int R, int C) {
                 const int rows = read_rows(b, kTitleCwe, i, lines_, R, C, false, any_number);
-                scale_column(b, rows, 2, 1e5);
+                scale_column(b, rows, 2, PA_PER_BAR);
                 for (int c = 5; c <= 7; ++c) scale_column(b, rows, c, 1000.0);
                 return rows;
             });
@@ -561,13 +563,13 @@ void LESTAB(std::span<double> block, std::string_view title, int& i,
     }
     switch (mode) {
         case 0:
-            scale_column(block, R, 1, 1e5);
+            scale_column(block, R, 1, PA_PER_BAR);
             break;
         case 1:
             convert_liquid(block, R);
             break;
         case -1:
-            scale_column(block, R, 2, 1e5);
+            scale_column(block, R, 2, PA_PER_BAR);
             for (int c = 4; c <= 6; ++c) scale_column(block, R, c, 1000.0);
             scale_column(block, R, 7, double(0.001f));
             scale_column(block, R, 8, double(0.001f));
@@ -586,15 +588,17 @@ int LESSIED(std::span<double> block, std::string_view title, int& i,
                                mode == -1 ? reduced_line_columns : any_number);
     if (mode == -1) {
         for (int r = 1; r <= rows; ++r) {
-            element(block, rows, r, 1) = element(block, rows, r, 1) * Tc - KELVIN_OFFSET;
-            element(block, rows, r, 2) = element(block, rows, r, 2) * pc * 1e5;
+            element(block, rows, r, 1) =
+                element(block, rows, r, 1) * Tc - common::KELVIN_OFFSET_SINGLE;
+            element(block, rows, r, 2) = element(block, rows, r, 2) * pc * PA_PER_BAR;
         }
         scale_column(block, rows, 7, 1000.0);
     } else if (mode == 0 && rows >= 1) {
         for (int c = 1; c <= C; ++c)
-            element(block, rows, 1, c) = element(block, rows, 1, c) * pc * 1e5;
+            element(block, rows, 1, c) = element(block, rows, 1, c) * pc * PA_PER_BAR;
         for (int r = 1; r <= rows; ++r)
-            element(block, rows, r, 1) = element(block, rows, r, 1) * Tc - KELVIN_OFFSET;
+            element(block, rows, r, 1) =
+                element(block, rows, r, 1) * Tc - common::KELVIN_OFFSET_SINGLE;
     }
     return rows;
 }
@@ -602,7 +606,7 @@ int LESSIED(std::span<double> block, std::string_view title, int& i,
 int LESHPR(std::span<double> block, std::string_view title, int& i,
            std::span<const std::string> lines, int R, int C) {
     const int rows = read_rows(block, title, i, lines, R, C, false, any_number);
-    scale_column(block, rows, 2, 1e5);
+    scale_column(block, rows, 2, PA_PER_BAR);
     scale_column(block, rows, 3, 1000.0);
     return rows;
 }

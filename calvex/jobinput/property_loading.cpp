@@ -88,11 +88,14 @@ std::string record_end(common::UnitTable& units, int n) {
 void load_property_data(State& state) {
     const std::string in_job_dir =
         state.job_name.substr(0, static_cast<std::size_t>(state.ewscom.LPFAD - 1)) + kPropertyFile;
+    const std::string installed = (common::installed_data_folder("calvex") / kPropertyFile).string();
     std::string file;
     if (common::UnitTable::exists(in_job_dir)) {
         file = in_job_dir;
     } else if (common::UnitTable::exists(kPropertyFile)) {
         file = kPropertyFile;
+    } else if (common::UnitTable::exists(installed)) {
+        file = installed;
     } else {
         console::write_line(kFileMissing);
         stop_after_wait();

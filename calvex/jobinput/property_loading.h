@@ -8,8 +8,9 @@
 
 namespace calvex {
 
-/// Finds Calvex.stf in the job's directory or else in the working directory,
-/// opens it on unit 9997, sizes the property line table from the header and
+/// Finds Calvex.stf in the job's directory, else in the working directory,
+/// else in the installed data folder (share/calvex beside the program's bin/,
+/// common::installed_data_folder), opens it on unit 9997, sizes the property line table from the header and
 /// loads it with LADESTF. A missing, unreadable or truncated file is reported
 /// and stops the run.
 void load_property_data(State& state);

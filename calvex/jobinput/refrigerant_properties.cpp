@@ -10,6 +10,7 @@
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/jobinput/job_error_file.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/stop.h"
 
 namespace calvex {
@@ -54,7 +55,7 @@ constexpr int kBlockColumn[8][2] = {{0, 0}, {0, 0}, {0, 0},   {3, 4},
 // vanishes: 0 instead of a division by zero or a power of a negative base.
 double watson_enthalpy(const Refrigerant& f, double TK, double Tsat, double r) {
     const double above = 1.0 - TK / f.Tc;
-    const double at_saturation = 1.0 - (Tsat + KELVIN_OFFSET) / f.Tc;
+    const double at_saturation = 1.0 - (Tsat + common::KELVIN_OFFSET_SINGLE) / f.Tc;
     if (r == 0.0 || above <= 0.0 || at_saturation <= 0.0) return 0.0;
     return r * std::pow(above / at_saturation, kWatsonExponent);
 }
@@ -97,7 +98,7 @@ double propane_ethane(State& state, const Refrigerant& f, int medium, int j, dou
         pause_for_enter();
         return 0.0;
     }
-    const double TK = T + KELVIN_OFFSET;
+    const double TK = T + common::KELVIN_OFFSET_SINGLE;
     double r = 0.0;
     const double Tsat = p >= f.pc ? critical_temperature_celsius(medium)
                                   : saturation_temperature(state, medium, p, tab, r);
@@ -107,7 +108,7 @@ double propane_ethane(State& state, const Refrigerant& f, int medium, int j, dou
             double v = 0.0;
             INTPOL20(T, p, line.values, line.rows, line.columns, v, iphase, 3, 2);
             if (iphase == 0) return std::max(v, f.rhoc);
-            const double w = (Tsat + KELVIN_OFFSET) * std::min(v, f.rhoc) / TK;
+            const double w = (Tsat + common::KELVIN_OFFSET_SINGLE) * std::min(v, f.rhoc) / TK;
             return p > f.pc ? w * p / f.pc : w;
         }
         case 4:

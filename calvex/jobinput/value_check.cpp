@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/constants.h"
+
 namespace calvex {
 
 namespace {
-
-constexpr double kAbsoluteZero = -273.15;  ///< °C
 
 std::string_view range_text(Range range) {
     switch (range) {
@@ -48,7 +48,7 @@ bool in_range(double value, Range range) {
         case Range::efficiency:
             return value > 0.0 && value <= 100.0;
         case Range::celsius:
-            return value > kAbsoluteZero;
+            return value > common::ABSOLUTE_ZERO_CELSIUS;
     }
     return false;
 }

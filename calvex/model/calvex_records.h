@@ -316,6 +316,33 @@ struct FieldReaderMemory {
     std::array<double, 100> sequence{};       ///< FELDSEQ sequence store
 };
 
+/// What STOFFE keeps between look-ups: the row pair it last found and
+/// whether the temperature column of that liquid table rises row by row.
+struct LiquidLookup {
+    const double* column = nullptr;  ///< the temperature column of the table
+    int rows = 0;
+    double first = 0, last = 0;  ///< the column's end values
+    bool ascending = false;      ///< no row below the one before it
+    int row = 1;                 ///< m of the last pair (m, m + 1)
+};
+
+/// What WUEFLUID keeps of each water cell's last evaluation: the inputs of
+/// its properties, friction and heat transfer, and what they gave. The
+/// old temperatures of a step are the same in every iteration of it, so the
+/// iterations after the first find their cells here. Sized once per grid
+/// (column c, layer k at (c - 1) kma + k - 1); empty, nothing is kept.
+struct WaterCellMemo {
+    struct Entry {
+        bool valid = false;
+        const double* table = nullptr;  ///< the liquid table the properties came from
+        bool down = false, annulus = false;
+        double T = 0, m = 0, A = 0, d = 0, a = 0, DZ = 0, angle = 0, L = 0;
+        double v = 0, dp = 0, S3 = 0, S9 = 0, S10 = 0;  ///< velocity, half-cell pressure step, fields
+    };
+    int kma = 0;
+    std::vector<Entry> cells;
+};
+
 /// Everything Calvex keeps for the whole run.
 struct State {
     common::UnitTable units;  ///< every file of the run, by unit number
@@ -326,6 +353,8 @@ struct State {
     PropertyLineTable property_lines;
     std::vector<std::string> TEXTTAB;  ///< ten lines of 80 characters; line 1 the plant name
     FieldReaderMemory field_reader_memory;  ///< kept by the readers of <job>.inp
+    LiquidLookup liquid_lookup;             ///< kept by STOFFE
+    WaterCellMemo water_cells;              ///< kept by WUEFLUID
 };
 
 }  // namespace calvex

@@ -11,14 +11,15 @@
 #include "calvex/jobinput/job_error_file.h"
 #include "calvex/jobinput/refrigerant_properties.h"
 #include "calvex/probeheat/probe_grid.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 
 namespace calvex {
+using common::GRAVITY;
+using common::HALF_GRAVITY;
 
 namespace {
 
-constexpr double kHalfG = double(4.905f);
-constexpr double kG = double(9.81f);
 constexpr double kNoFilmEnd = -1e10;
 constexpr std::string_view kSiedenWarning =
     "(' WARNUNG: Keine Konvergenz in SIEDEN, qmax, qmaxi =',1P,E10.3,1P,E10.3,' kW')";
@@ -58,7 +59,7 @@ void SIEDEN(State& state, int mark, int i, std::span<const double> STOFFTAB,
             double pt = p;
             const double T = estimate ? TVAMO(state, pt, STOFFTAB, r) : S(5, k, i);
             const double rho = liquid(state, 3, T, p, STOFFTAB);
-            p += rho * kHalfG * DZ(i, k);
+            p += rho * HALF_GRAVITY * DZ(i, k);
             const double Tsat = TVAMO(state, p, STOFFTAB, r);
             const double Rt = LEITW(i, k);
             if (Rt > 0.0) {
@@ -74,7 +75,7 @@ void SIEDEN(State& state, int mark, int i, std::span<const double> STOFFTAB,
                     TALT(c, k) = Tsat;
                 }
             }
-            p += rho * kHalfG * DZ(i, k);
+            p += rho * HALF_GRAVITY * DZ(i, k);
         }
         w.p = p;
         return w;
@@ -84,8 +85,8 @@ void SIEDEN(State& state, int mark, int i, std::span<const double> STOFFTAB,
     double p_start = p0;
     if (e.KFILM > 1) {
         const int kl = e.KFILM - 1;
-        p_start =
-            S(4, kl, i) + liquid(state, 3, S(5, kl, i), S(4, kl, i), STOFFTAB) * kHalfG * DZ(i, kl);
+        p_start = S(4, kl, i) +
+                  liquid(state, 3, S(5, kl, i), S(4, kl, i), STOFFTAB) * HALF_GRAVITY * DZ(i, kl);
     }
     Walk w;
     const int passes = std::max(1, e.ITMAX);
@@ -182,7 +183,8 @@ void FILMKOND(State& state, int i, std::span<const double> STOFFTAB, std::span<i
             double delta = 0.0;
             if (mean > 0.0) {
                 delta = std::max(
-                    0.0, std::pow(3.0 * mean * eta / (rho * kG * rho * RA(i, k) * e.PI), 0.3333));
+                    0.0,
+                    std::pow(3.0 * mean * eta / (rho * GRAVITY * rho * RA(i, k) * e.PI), 0.3333));
             }
             if (delta > 0.0)
                 S(7, k, i) = mean / (2.0 * rho * delta * (RA(i, k) - delta / 2.0) * e.PI);

@@ -11,8 +11,10 @@
 #include "calvex/jobinput/refrigerant_properties.h"
 #include "calvex/probeheat/probe_fluid.h"
 #include "calvex/probeheat/probe_grid.h"
+#include "common/constants.h"
 
 namespace calvex {
+using common::GRAVITY;
 
 namespace {
 
@@ -20,7 +22,6 @@ constexpr double kLn15 = 0.40546509623527527;
 constexpr double kDoubleUTube = double(1.8455f);
 constexpr double kSingleUTube = double(1.789f);
 constexpr double kDeparture = double(0.511f);
-constexpr double kG = double(9.81f);
 constexpr double kClosedFilm = 1e20;  // K/W: the film column exchanges nothing
 constexpr int kBoilingIterations = 1000;
 
@@ -48,10 +49,10 @@ bool boiling_superheat(State& state, double T0, double p, std::span<const double
         const double rho_l = STOFFA(state, 3, Tl, pl, STOFFTAB, 0);
         const double rho_v = STOFFA(state, 3, Tv, pv, STOFFTAB, 1);
         const double db = sigma > 0.0 && rho_l > rho_v
-                              ? kDeparture * std::sqrt(2.0 * sigma / (kG * (rho_l - rho_v)))
+                              ? kDeparture * std::sqrt(2.0 * sigma / (GRAVITY * (rho_l - rho_v)))
                               : 0.0;
         if (db <= 0.0 || rho_v <= 0.0) return false;
-        const double TK = T + KELVIN_OFFSET;
+        const double TK = T + common::KELVIN_OFFSET_SINGLE;
         const double x = 8.0 * sigma * TK * TK / (rho_v * r * db);
         if (std::abs(dTb - x) <= 0.01 * dTb) {
             dTb = x;

@@ -12,6 +12,7 @@
 #include "calvex/probeheat/probe_grid.h"
 #include "calvex/probeheat/refrigerant_side.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/stop.h"
 
@@ -19,7 +20,6 @@ namespace calvex {
 
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;
 constexpr std::string_view kPoorConvergence =
     "(/,1X,'**** Optimierung der Leistung konvergiert schlecht ***!',/,' Zeit= ',1P,E12.5,"
     "' d, Auslastung= ',1P,E10.3,' %, Verdampfungsdefizit= ',1P,E10.3,' %',/,"
@@ -213,9 +213,8 @@ PassUpdate history_step(State& state, EvaporationPass& pass, std::span<const dou
     if (pass.bracket == 1 && e.LFILMREQ <= e.LFILMPOT + h) return PassUpdate::end_call;
     const double load = e.LFILMPOT != 0.0 ? e.LFILM / e.LFILMPOT * 100.0 : 0.0;
     const double deficit = e.MREST / (e.MVERD < 1e-15 ? 1e20 : e.MVERD) * 100.0;
-    const std::vector<common::FVal> values{time / kSecondsPerDay, load, deficit};
-    for (const std::string& record : common::format_records(kPoorConvergence, values))
-        write_console_and_error_file(state.units, record);
+    const std::vector<common::FVal> values{time / common::SECONDS_PER_DAY, load, deficit};
+    write_console_and_error_file(state.units, kPoorConvergence, values);
     return PassUpdate::end_call;
 }
 

@@ -11,14 +11,15 @@
 #include "calvex/jobinput/refrigerant_properties.h"
 #include "calvex/probeheat/probe_grid.h"
 #include "calvex/probeheat/refrigerant_side.h"
+#include "common/constants.h"
 #include "common/stop.h"
 
 namespace calvex {
+using common::GRAVITY;
+using common::HALF_GRAVITY;
 
 namespace {
 
-constexpr double kHalfG = double(4.905f);
-constexpr double kG = double(9.81f);
 constexpr double kNoFilmEnd = -1e10;
 constexpr int kSumColumns = 7;
 
@@ -55,7 +56,7 @@ void FILMZELLE(State& state, int mark, int i, std::span<const double> STOFFTAB,
         const double rho = STOFFA(state, 3, Tk, p, STOFFTAB, 0);
         const double eta = STOFFA(state, 7, Tk, p, STOFFTAB, 0);
         const double lambda = STOFFA(state, 6, Tk, p, STOFFTAB, 0);
-        p += DZ(i, k) * kHalfG * rho;
+        p += DZ(i, k) * HALF_GRAVITY * rho;
         double r = 0.0;
         double pc = p;
         const double Tp = TVAMO(state, pc, STOFFTAB, r) + 2.0;
@@ -65,7 +66,7 @@ void FILMZELLE(State& state, int mark, int i, std::span<const double> STOFFTAB,
         double Q = 0.0;
         if (drho > 0.0) {
             const double a = lambda > 0.0 ? eta / rho / lambda : 0.0;
-            const double X = rho * kG * drho / (eta * eta) * a;
+            const double X = rho * GRAVITY * drho / (eta * eta) * a;
             const double alpha =
                 double(1.4715f) * lambda * drho * std::pow(X, double(0.333f));
             const double Rt = 1.0 / (2.0 * alpha * RA(i, k) * DZ(i, k) * e.PI) + LEITW(i, k);
@@ -81,7 +82,7 @@ void FILMZELLE(State& state, int mark, int i, std::span<const double> STOFFTAB,
                 TITER(c, k) = TALT(c, k) = TEMP(c, k) = TRELAX(c, k) = Tp;
             }
         }
-        p += rho * kHalfG * DZ(i, k);
+        p += rho * HALF_GRAVITY * DZ(i, k);
     }
 }
 
@@ -287,9 +288,9 @@ void film(State& state, int i, std::span<const double> STOFFTAB, std::span<int> 
             } else {
                 double delta = 0.0;
                 if (mm > 0.0) {
-                    delta = std::max(0.0, std::pow(3.0 * mm * eta_l /
-                                                       (rho_l * kG * rho_l * pi * RA(i, k)),
-                                                   double(0.3333f)));
+                    delta = std::max(
+                        0.0, std::pow(3.0 * mm * eta_l / (rho_l * GRAVITY * rho_l * pi * RA(i, k)),
+                                      double(0.3333f)));
                     S(7, k, i) = mm / (2.0 * rho_l * delta * pi * (RA(i, k) - delta / 2.0));
                 }
                 double share = 1.0;

@@ -12,12 +12,13 @@
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/probeheat/probe_fluid.h"
 #include "calvex/probeheat/probe_grid.h"
+#include "common/constants.h"
 
 namespace calvex {
+using common::HALF_GRAVITY;
 
 namespace {
 
-constexpr double kHalfG = double(4.905f);               // g/2, the hydrostatic step of a half cell
 constexpr double kLaminarPipeCube = 49.37090069055557;  // 3.66^3 + 0.7^3
 constexpr double kStanding = 1e-5;                      // m/s: below it the liquid stands
 
@@ -120,23 +121,43 @@ void WUEFLUID(State& state, int i, std::span<const double> FLUESSTAB, std::span<
     // One cell: flow m (kg/s, this leg's share), entry-face pressure p_in;
     // writes fields 3, 7, 9, 10 and the centre pressure, returns the
     // exit-face pressure. `down` marches with gravity.
+    WaterCellMemo& memo = state.water_cells;
+    const bool kept = memo.kma == e.kma && i >= 1 &&
+                      static_cast<std::size_t>(i) * static_cast<std::size_t>(e.kma) <= memo.cells.size();
     const auto cell = [&](int k, double m, double p_in, bool down) {
         const double T = TALT(i, k);
+        const double A = i == 1 ? e.PI * DR(i, k) * DR(i, k) : 2.0 * e.PI * R(i, k) * DR(i, k);
+        const double d = 2.0 * DR(i, k);
+        const double a = (RA(i, k) - DR(i, k)) / RA(i, k);
+        const double dz = DZ(i, k);
+        const double angle = WINKEL[static_cast<std::size_t>(k - 1)];
+        WaterCellMemo::Entry* const entry =
+            kept ? &memo.cells[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(e.kma) +
+                               static_cast<std::size_t>(k - 1)]
+                 : nullptr;
+        if (entry != nullptr && entry->valid && entry->table == FLUESSTAB.data() &&
+            entry->down == down && entry->annulus == annulus && entry->T == T && entry->m == m &&
+            entry->A == A && entry->d == d && entry->a == a && entry->DZ == dz &&
+            entry->angle == angle && entry->L == L) {
+            S(7, k, i) = entry->v;
+            const double centre = p_in + entry->dp;
+            S(4, k, i) = centre;
+            S(3, k, i) = entry->S3;
+            S(9, k, i) = entry->S9;
+            S(10, k, i) = entry->S10;
+            return centre + entry->dp;
+        }
         const double rho = STOFFE(state, 2, T, FLUESSTAB);
         const double cp = STOFFE(state, 3, T, FLUESSTAB);
         const double lambda = STOFFE(state, 4, T, FLUESSTAB);
         const double eta = STOFFE(state, 5, T, FLUESSTAB);
-        const double A = i == 1 ? e.PI * DR(i, k) * DR(i, k) : 2.0 * e.PI * R(i, k) * DR(i, k);
-        const double d = 2.0 * DR(i, k);
-        const double a = (RA(i, k) - DR(i, k)) / RA(i, k);
         const double v = std::abs(m / rho / A);
         S(7, k, i) = v;
         const double Re = rho * v * d / eta;
         const double friction = liquid_friction_factor(Re);
-        const double gravity =
-            kHalfG * DZ(i, k) * cos_degrees(WINKEL[static_cast<std::size_t>(k - 1)]);
+        const double gravity = HALF_GRAVITY * dz * cos_degrees(angle);
         const double dp =
-            rho * (v * v / 2.0 * friction * (DZ(i, k) / 2.0) / d + (down ? gravity : -gravity));
+            rho * (v * v / 2.0 * friction * (dz / 2.0) / d + (down ? gravity : -gravity));
         const double centre = p_in + dp;
         S(4, k, i) = centre;
         const double Pr = eta * cp / lambda;
@@ -150,6 +171,12 @@ void WUEFLUID(State& state, int i, std::span<const double> FLUESSTAB, std::span<
             S(9, k, i) = 0.0;
             S(10, k, i) = 0.0;
             S(3, k, i) = lambda;
+        }
+        // Kept only where STOFFE has nothing to report, so that a report
+        // is repeated as before.
+        if (entry != nullptr && T >= -200.0 && T <= 1e10) {
+            *entry = WaterCellMemo::Entry{true, FLUESSTAB.data(), down, annulus, T, m, A, d, a, dz,
+                                          angle, L, v, dp, S(3, k, i), S(9, k, i), S(10, k, i)};
         }
         return centre + dp;
     };

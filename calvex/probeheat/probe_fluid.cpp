@@ -15,13 +15,14 @@
 #include "calvex/jobinput/refrigerant_properties.h"
 #include "calvex/probeheat/probe_grid.h"
 #include "calvex/probeheat/refrigerant_side.h"
+#include "common/constants.h"
 #include "common/stop.h"
 
 namespace calvex {
+using common::HALF_GRAVITY;
 
 namespace {
 
-constexpr double kHalfG = double(4.905f);
 constexpr double kNoFilmEnd = -1e10;
 constexpr std::string_view kStoffaRange = " FEHLER in STOFFA, p oder T falsch  !";
 
@@ -231,10 +232,10 @@ void SONDFLUID(State& state, double dt, std::span<double> TITER_, std::span<cons
                 for (int k = 1; k <= kmai(c); ++k) {
                     const double lean = cos_degrees(WINKEL[static_cast<std::size_t>(k - 1)]);
                     if (k == 1) {
-                        S(4, 1, c) = S(20, 1, c) + rho_v * kHalfG * lean * DZ(c, 1);
+                        S(4, 1, c) = S(20, 1, c) + rho_v * HALF_GRAVITY * lean * DZ(c, 1);
                     } else {
-                        S(4, k, c) =
-                            S(4, k - 1, c) + rho_v * kHalfG * lean * (DZ(c, k) + DZ(c, k - 1));
+                        S(4, k, c) = S(4, k - 1, c) +
+                                     rho_v * HALF_GRAVITY * lean * (DZ(c, k) + DZ(c, k - 1));
                         if (JSTEP == 1 && KPER == 1) {
                             for (int cc = c; cc >= std::max(1, c - 2); --cc) {
                                 S(9, k, cc) = 0.0;

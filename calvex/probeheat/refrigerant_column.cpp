@@ -8,13 +8,14 @@
 #include "calvex/jobinput/refrigerant_properties.h"
 #include "calvex/probeheat/probe_grid.h"
 #include "calvex/probeheat/refrigerant_side.h"
+#include "common/constants.h"
 
 namespace calvex {
+using common::GRAVITY;
+using common::HALF_GRAVITY;
 
 namespace {
 
-constexpr double kHalfG = double(4.905f);
-constexpr double kG = double(9.81f);
 constexpr double kSqrt2 = 1.4142135623730951;
 
 // Inner radius of the refrigerant space in layer k (the column at rest).
@@ -59,7 +60,7 @@ void KMSAEULE(State& state, std::span<const double> STOFFTAB, std::span<double> 
         const double rho = STOFFA(state, 3, TALT(c, k), p, STOFFTAB, 1);
         S(5, k, c) = TALT(c, k);
         M += e.PI * DZ(c, k) * rho * area(k);
-        return DZ(c, k) * kHalfG * rho;
+        return DZ(c, k) * HALF_GRAVITY * rho;
     };
     const auto sweep_down = [&](int from, double p) {
         for (int k = from; k <= n; ++k) {
@@ -148,7 +149,7 @@ void SAEULBIL(State& state, std::span<const double> STOFFTAB, std::span<int> ZEL
         Tf = S(22, kf, c3);
         double T = (Tf + S(22, kf, c1)) / 2.0;
         const double rho1 = STOFFA(state, 3, T, S(4, kf, c2), STOFFTAB, 0);
-        p = 0.5 * (rho1 * kG * (ZKO(1, kf) - ZKO(1, kb)) + S(4, kf, c1));
+        p = 0.5 * (rho1 * GRAVITY * (ZKO(1, kf) - ZKO(1, kb)) + S(4, kf, c1));
         const double rho = STOFFA(state, 3, T, p, STOFFTAB, 0);
         if (V > 0.0) x = S(21, kf, c3) / rho * dt / V;
     }

@@ -9,12 +9,13 @@
 #include "calvex/jobinput/refrigerant_properties.h"
 #include "calvex/probeheat/probe_grid.h"
 #include "calvex/probeheat/refrigerant_side.h"
+#include "common/constants.h"
 
 namespace calvex {
+using common::GRAVITY;
 
 namespace {
 
-constexpr double kG = double(9.81f);
 constexpr double kSqrt2 = 1.4142135623730951;
 constexpr double kLaminarBase = 49.37090069055557;  // 3.66^3 + 0.7^3
 constexpr double kThird = double(1.0f / 3.0f);
@@ -126,9 +127,9 @@ void WUEKM(State& state, int i, std::span<const double> STOFFTAB, std::span<doub
         if (i == c1 && e.NFLUT >= 0 && k == 1)
             FLUTPKT(state, i, 1, Tv, p, m, STOFFTAB, RA_, SAEULE_, Q1, Q2, Q3);
 
-        const double dp =
-            (w * w / 2.0 * zeta / dh + kG * cos_degrees(WINKEL[static_cast<std::size_t>(k - 1)])) *
-            rho * DZ(c1, k) / 2.0;
+        const double dp = (w * w / 2.0 * zeta / dh +
+                           GRAVITY * cos_degrees(WINKEL[static_cast<std::size_t>(k - 1)])) *
+                          rho * DZ(c1, k) / 2.0;
         for (int c : {c3, c2, c1}) S(20, k, c) = p;
         p += dp;
         for (int c : {c3, c2, c1}) S(4, k, c) = p;
@@ -222,10 +223,10 @@ void FLUTPKT(State& state, int i, int /*layer*/, double T, double p, double m,
     (void)TVAMO(state, pr, STOFFTAB, r);
 
     if (rho_l > rho_v) {
-        const double x = e.IMEDIUM < 0 ? 0.0 : 2.0 * RA(i, 1) * std::sqrt(kG * drho / sigma);
+        const double x = e.IMEDIUM < 0 ? 0.0 : 2.0 * RA(i, 1) * std::sqrt(GRAVITY * drho / sigma);
         const double C = f(1.789f) * std::tanh(0.5 * std::pow(x, f(0.25f)));
         const double denominator = std::pow(rho_l, -f(0.25f)) + std::pow(rho_v, -f(0.25f));
-        const double q = r * A * C * C * std::pow(sigma * kG * drho, f(0.25f)) /
+        const double q = r * A * C * C * std::pow(sigma * GRAVITY * drho, f(0.25f)) /
                          (denominator * denominator);
         if (q > 0.0) Q1 = q;
     }
@@ -247,8 +248,8 @@ void FLUTPKT(State& state, int i, int /*layer*/, double T, double p, double m,
     if (rho_l > rho_v) {
         const double Ro = RA(c3, 1);
         const double V = S(6, 1, c3) / (rho_l * 2.0 * pi * Ro);
-        const double F = std::pow(kG * std::pow(drho / sigma, 3), f(0.25f)) * V;
-        const double Bo = kG * drho * (2.0 * Ro) * (2.0 * Ro) / sigma;
+        const double F = std::pow(GRAVITY * std::pow(drho / sigma, 3), f(0.25f)) * V;
+        const double Bo = GRAVITY * drho * (2.0 * Ro) * (2.0 * Ro) / sigma;
         const double K3 = F > 0.0 ? f(0.2576f) * std::pow(Bo, f(0.26f)) / std::pow(F, f(0.22f)) : 0.0;
         const double w3 =
             K3 / std::pow(Bo, f(0.25f)) * std::sqrt(f(19.62f) * drho * Ro / rho_v);

@@ -9,12 +9,14 @@
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/ringpipe/ring_pipe_link_index.h"
 #include "calvex/ringpipe/ring_pipe_numbering.h"
+#include "common/one_based.h"
 #include "common/stop.h"
 
 namespace calvex::ringpipe {
+using common::at;
+
 namespace {
 
-std::size_t at(int i) { return static_cast<std::size_t>(i - 1); }
 
 }  // namespace
 

@@ -23,6 +23,7 @@
 #include "common/stop.h"
 
 namespace calvex::ringpipe {
+using common::lower_letter;
 
 namespace console = common::console;
 using namespace dialog_texts;
@@ -194,12 +195,6 @@ constexpr int kLeastRadialCells = 15;
 bool is_blank(std::string_view text) { return common::trim(text).empty(); }
 
 void write_list_line(std::string_view text) { console::write_list({text}); }
-
-char lower_letter(char c) {
-    std::string s(1, c);
-    common::LOWER1(s);
-    return s[0];
-}
 
 struct Dialog {
     State& state;

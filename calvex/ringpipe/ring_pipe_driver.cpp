@@ -11,28 +11,31 @@
 #include "calvex/jobinput/dialog_console.h"
 #include "calvex/jobinput/job_error_file.h"
 #include "calvex/jobinput/load_profile.h"
-#include "calvex/ringpipe/ring_pipe_job_file.h"
 #include "calvex/ringpipe/ring_pipe_dialog.h"
 #include "calvex/ringpipe/ring_pipe_field_tables.h"
 #include "calvex/ringpipe/ring_pipe_geometry.h"
-#include "calvex/ringpipe/ring_pipe_step_results.h"
-#include "calvex/ringpipe/ring_pipe_time_step.h"
-#include "calvex/ringpipe/ring_pipe_preparation.h"
+#include "calvex/ringpipe/ring_pipe_job_file.h"
 #include "calvex/ringpipe/ring_pipe_observation.h"
+#include "calvex/ringpipe/ring_pipe_preparation.h"
 #include "calvex/ringpipe/ring_pipe_probe_sums.h"
 #include "calvex/ringpipe/ring_pipe_properties.h"
 #include "calvex/ringpipe/ring_pipe_restart.h"
+#include "calvex/ringpipe/ring_pipe_step_results.h"
 #include "calvex/ringpipe/ring_pipe_time_regime.h"
+#include "calvex/ringpipe/ring_pipe_time_step.h"
 #include "calvex/utube/materials.h"
 #include "calvex/utube/plant_curves.h"
 #include "calvex/utube/time_regime.h"
 #include "calvex/utube/utube_driver.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
+#include "common/one_based.h"
 #include "common/paths.h"
 #include "common/stop.h"
 
 namespace calvex::ringpipe {
+using common::at;
 
 namespace console = common::console;
 
@@ -87,24 +90,18 @@ char file_letter() {
     return c == 'F' ? 'f' : c;
 }
 
-std::size_t index(int one_based) { return static_cast<std::size_t>(one_based - 1); }
-
 double zyktab(const RingPipeRun& run, int position) {
-    VERIFY(position >= 1 && index(position) < run.a.ZYKTAB.size(), "cycle position outside ZYKTAB");
-    return run.a.ZYKTAB[index(position)];
+    VERIFY(position >= 1 && at(position) < run.a.ZYKTAB.size(), "cycle position outside ZYKTAB");
+    return run.a.ZYKTAB[at(position)];
 }
 
 // Steps of the current day: the period's steps per segment, times its day
 // factor when the daily cycle has more than one repetition.
 int day_steps(const EWSCOMR& r, const RingPipeRun& run) {
-    const std::size_t k = index(run.loop.KPER);
+    const std::size_t k = at(run.loop.KPER);
     const int steps = run.a.segment_steps[k];
     if (r.IZYKL != 0 && zyktab(run, r.IZYKPOS) > 1.0) return steps * run.a.day_factor[k];
     return steps;
-}
-
-void both(State& state, std::string_view text) {
-    write_console_and_error_file(state.units, text);
 }
 
 void end_period(State& state, RingPipeRun& run);
@@ -120,7 +117,7 @@ void preset_ring_pipe(State& state, int LPFAD, int LJOB) {
     r.TMINR = 1e20;
     r.TMAXR = -1e20;
     r.PI = double(3.14159f);
-    r.SEKTAG = 86400.0;
+    r.SEKTAG = common::SECONDS_PER_DAY;
     r.SCHRITTF = 1.0;
     r.FWP = 1.0;
     r.ETAM = double(0.35f);
@@ -229,9 +226,9 @@ void SIMULR(State& state, int LPFAD, int LJOB, int count, std::span<const std::s
 
     run.result_name = put_extension(state.job_name, r.LJOBR, kSuffix);
     if (job.MODBUCH == 'v' && job.ANLTYP[0] == 'k') {
-        both(state, "");
-        both(state, kCoolingNotice);
-        both(state, "");
+        write_console_and_error_file(state.units, "");
+        write_console_and_error_file(state.units, kCoolingNotice);
+        write_console_and_error_file(state.units, "");
     }
 
     // The additional input file and its load profile.
@@ -243,8 +240,8 @@ void SIMULR(State& state, int LPFAD, int LJOB, int count, std::span<const std::s
     if (run.inp_letter == 'f') {
         int blocks = 0;
         LESAUSL(state, run.keywords, blocks, UNIT_ADDITIONAL_INPUT);
-        if (run.keywords[index(FLAG_LAW)] == FLAG_LAW) r.MONTAB1 = state.ewscom.AuslastungWaerme;
-        if (run.keywords[index(FLAG_LAK)] == FLAG_LAK) r.MONTAB2 = state.ewscom.AuslastungKaelte;
+        if (run.keywords[at(FLAG_LAW)] == FLAG_LAW) r.MONTAB1 = state.ewscom.AuslastungWaerme;
+        if (run.keywords[at(FLAG_LAK)] == FLAG_LAK) r.MONTAB2 = state.ewscom.AuslastungKaelte;
         if (blocks > 0) {
             write_error_file(state.units, kLoadNotice);
             ++r.NWARNR;
@@ -261,7 +258,7 @@ void SIMULR(State& state, int LPFAD, int LJOB, int count, std::span<const std::s
         write_error_file(state.units, kInputNotice);
         AdditionalInputArrays view = additional_input_view(state, run);
         LESINPR(state, view, state.field_reader_memory);
-        if (run.keywords[index(FLAG_MAT)] == FLAG_MAT || run.keywords[index(FLAG_ABW)] == FLAG_ABW)
+        if (run.keywords[at(FLAG_MAT)] == FLAG_MAT || run.keywords[at(FLAG_ABW)] == FLAG_ABW)
             BOHRGEOMR(state, run);
     }
     if (r.ITMAXR <= 0) r.ITMAXR = 10;
@@ -300,7 +297,7 @@ void start_period(State& state, RingPipeRun& run) {
     RingPipeArrays& a = run.a;
     RingPipeLoop& L = run.loop;
     const int K = L.KPER;
-    const std::size_t k = index(K);
+    const std::size_t k = at(K);
     FlrecView f = a.flrec(r.kma);
 
     std::fill(a.EWSSUM.begin(), a.EWSSUM.end(), 0.0);
@@ -371,17 +368,17 @@ void start_period(State& state, RingPipeRun& run) {
                 f(1, 1, r.IKOLP) = 0.0;
                 f(18, 1, r.IKOLP) = 0.0;
                 f(18, 1, r.IKOLM) = 0.0;
-                const int bottom = std::min(r.kmai[index(r.IKOLM)], r.kma);
+                const int bottom = std::min(r.kmai[at(r.IKOLM)], r.kma);
                 if (bottom >= 1) f(21, bottom, r.IKOLM) = 0.0;
             } else if (code == -4 || code == -2) {
                 f(1, 1, r.IKOLP) = -1.0;
                 if (code == -4) f(19, 1, r.IKOLP) = r.TKLIMAX;
             } else if (code == -3) {
                 f(1, 1, r.IKOLP) = -1.0;
-                f(19, 1, r.IKOLP) = a.TAUSALT[index(r.IKOLM)];
+                f(19, 1, r.IKOLP) = a.TAUSALT[at(r.IKOLM)];
             }
         }
-        const int layers = std::min(r.kmai[index(i)], r.kma);
+        const int layers = std::min(r.kmai[at(i)], r.kma);
         for (int layer = 2; layer <= layers; ++layer) f(1, layer, i) = f(1, 1, i);
     }
 
@@ -414,7 +411,7 @@ void start_period(State& state, RingPipeRun& run) {
     if (r.IALLEW == 0) {
         const int month = a.MONPER[static_cast<std::size_t>(r.nstress) + k];
         VERIFY(month >= 1 && month <= 12, "calendar month of the period outside 1..12");
-        r.WMON = r.WMONAT[index(month)];
+        r.WMON = r.WMONAT[at(month)];
     } else {
         r.WMON = 0.0;
     }
@@ -430,7 +427,7 @@ void begin_step(State& state, RingPipeRun& run) {
     RingPipeLoop& L = run.loop;
     --L.day_counter;
     ++L.NSCHRZ;
-    if (L.NZSCHR >= run.a.segment_steps[index(L.KPER)]) L.NZSCHR = 0;
+    if (L.NZSCHR >= run.a.segment_steps[at(L.KPER)]) L.NZSCHR = 0;
     (void)state;
 }
 
@@ -445,8 +442,8 @@ bool step_is_reported(const EWSCOMR& r, double DT, int ITZEIT) {
 void end_step(State& state, RingPipeRun& run) {
     const EWSCOMR& r = state.ewscomr;
     RingPipeLoop& L = run.loop;
-    VERIFY(L.ITZEIT >= 1 && index(L.ITZEIT) < run.a.ZEITV.size(), "step beyond ZEITV");
-    L.previous_time = run.a.ZEITV[index(L.ITZEIT)];
+    VERIFY(L.ITZEIT >= 1 && at(L.ITZEIT) < run.a.ZEITV.size(), "step beyond ZEITV");
+    L.previous_time = run.a.ZEITV[at(L.ITZEIT)];
     ++L.ITZEIT;
     L.day_start = L.day_counter <= 0;
     if (L.day_start) L.day_counter = day_steps(r, run);
@@ -456,10 +453,11 @@ void end_step(State& state, RingPipeRun& run) {
 void heat_pump_warning(State& state, RingPipeRun& run) {
     RingPipeLoop& L = run.loop;
     if (L.heat_pump_flag <= 0) return;
-    both(state, "");
-    both(state, common::format_line(kHeatPumpFormat,
-                                    {run.a.flow_temperature[index(L.KPER)], L.KPER}));
-    both(state, "");
+    write_console_and_error_file(state.units, "");
+    write_console_and_error_file(
+        state.units,
+        common::format_line(kHeatPumpFormat, {run.a.flow_temperature[at(L.KPER)], L.KPER}));
+    write_console_and_error_file(state.units, "");
     L.heat_pump_flag = 0;
     ++state.ewscomr.NWARNR;
 }
@@ -469,9 +467,11 @@ void waste_heat_warning(State& state, RingPipeRun& run) {
     const double asked = L.waste_heat_asked, given = L.waste_heat_given;
     if (asked == 0.0 || std::abs(asked - given) <= 1e-6 * std::abs(asked)) return;
     const double bound = asked > 0.0 ? state.ewscomr.TMAXR : state.ewscomr.TMINR;
-    both(state, "");
-    both(state, common::format_line(kWasteHeatCapFormat, {bound, L.KPER, 100.0 * (1.0 - given / asked)}));
-    both(state, "");
+    write_console_and_error_file(state.units, "");
+    write_console_and_error_file(
+        state.units,
+        common::format_line(kWasteHeatCapFormat, {bound, L.KPER, 100.0 * (1.0 - given / asked)}));
+    write_console_and_error_file(state.units, "");
     ++state.ewscomr.NWARNR;
 }
 
@@ -484,7 +484,7 @@ void advance_cycle_and_month(State& state, RingPipeRun& run) {
     }
     if (r.TLUFT > -1e9) {
         L.month_index = L.month_index >= 1 && L.month_index < 12 ? L.month_index + 1 : 1;
-        r.TLUFT = r.Lufttemperatur[index(L.month_index)];
+        r.TLUFT = r.Lufttemperatur[at(L.month_index)];
     }
 }
 
@@ -530,7 +530,7 @@ void run_periods(State& state, RingPipeRun& run) {
     if (r.NOBS > 0) OBSAUSR(state, run, 0);
     for (L.KPER = 1; L.KPER <= r.nstress; ++L.KPER) {
         start_period(state, run);
-        const int steps = run.a.NSCHRP[index(L.KPER)];
+        const int steps = run.a.NSCHRP[at(L.KPER)];
         for (L.KSCHR = 1; L.KSCHR <= steps; ++L.KSCHR) {
             begin_step(state, run);
             FeldoutR(state, run);

@@ -10,13 +10,15 @@
 
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/jobinput/job_error_file.h"
+#include "common/constants.h"
+#include "common/one_based.h"
 
 namespace calvex::ringpipe {
+using common::at;
+
 namespace {
 
 constexpr std::string_view kStoffeRange = " FEHLER in STOFFE, T < -200 oder unendlich  !";
-
-std::size_t at(int i) { return static_cast<std::size_t>(i - 1); }
 
 struct Props {
     double rho, mu, cp, lambda;
@@ -135,7 +137,8 @@ void WUEFLUIDR(State& state, RingPipeArrays& a) {
         f(6, l, M) = m;
         const Flow w = flow(M, l, mp, q);
         const double dz = a.DZ[g.cell(M, l)];
-        const double dp = (dz * double(4.905f) * head(l) + 0.5 * w.v * w.v * dz * 0.5 * w.fr / w.D) * q.rho;
+        const double dp =
+            (dz * common::HALF_GRAVITY * head(l) + 0.5 * w.v * w.v * dz * 0.5 * w.fr / w.D) * q.rho;
         f(4, l, M) = p + dp;
         p += 2.0 * dp;
         f(23, l, M) = p;
@@ -165,7 +168,8 @@ void WUEFLUIDR(State& state, RingPipeArrays& a) {
         f(6, l, P) = m;
         const Flow w = flow(P, l, mp, q);
         const double dz = a.DZ[g.cell(P, l)];
-        const double dp = (0.5 * w.v * w.v * dz * 0.5 * w.fr / w.D - dz * double(4.905f) * head(l)) * q.rho;
+        const double dp =
+            (0.5 * w.v * w.v * dz * 0.5 * w.fr / w.D - dz * common::HALF_GRAVITY * head(l)) * q.rho;
         f(4, l, P) = p + dp;
         p += 2.0 * dp;
         f(20, l, P) = p;

@@ -14,9 +14,11 @@
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/lower_case.h"
+#include "common/one_based.h"
 #include "common/stop.h"
 
 namespace calvex::ringpipe {
+using common::at;
 
 namespace {
 
@@ -31,8 +33,6 @@ constexpr double kCopC1 = double(7.935f);
 constexpr double kCopC2 = double(-0.0845f);
 constexpr int kFlagInactive = -8888;
 constexpr std::array<int, 3> kDefaultMaterials = {2, 2, 9};
-
-std::size_t at(int one_based) { return static_cast<std::size_t>(one_based - 1); }
 
 bool flag_set(const RingPipeRun& run, int flag) { return run.keywords[at(flag)] == flag; }
 
@@ -95,10 +95,9 @@ void near_field(State& state, const RingPipeJob& job, std::vector<double>& R) {
     R[at(N - 1)] = (D - dR) / 2.0 + dR / 10.0;
     double distance = rB - (dR + D) / 2.0;
     if (std::abs(distance) < 1e-5) distance = 0.0;
-    for (const std::string& line : common::format_records(
-             kGeometryFormat, {1000.0 * distance, 1000.0 * rB, 1000.0 * D / 2.0, 1000.0 * dR / 2.0,
-                               1000.0 * (rci + sc), N}))
-        write_console_and_error_file(state.units, line);
+    write_console_and_error_file(state.units, kGeometryFormat,
+                                 {1000.0 * distance, 1000.0 * rB, 1000.0 * D / 2.0,
+                                  1000.0 * dR / 2.0, 1000.0 * (rci + sc), N});
     if (distance < 0.0 || R[at(N - 1)] <= R[at(N - 2)] + sc) {
         common::console::write_line(kCheckGeometry);
         wait_for_enter();

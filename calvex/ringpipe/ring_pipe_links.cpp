@@ -11,11 +11,12 @@
 #include "calvex/ringpipe/ring_pipe_fluid.h"
 #include "calvex/ringpipe/ring_pipe_link_index.h"
 #include "calvex/ringpipe/ring_pipe_numbering.h"
+#include "common/one_based.h"
 
 namespace calvex::ringpipe {
-namespace {
+using common::at;
 
-std::size_t at(int i) { return static_cast<std::size_t>(i - 1); }
+namespace {
 
 // x / lambda, or nothing when the conductivity is not positive.
 double over(double x, double lambda) { return lambda > 0.0 ? x / lambda : 0.0; }

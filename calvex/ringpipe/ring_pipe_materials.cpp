@@ -12,10 +12,12 @@
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/lower_case.h"
+#include "common/one_based.h"
 #include "common/paths.h"
 #include "common/stop.h"
 
 namespace calvex::ringpipe {
+using common::at;
 
 namespace {
 
@@ -62,8 +64,6 @@ bool valid(int n) { return n >= 1 && n <= RING_MATERIALS; }
 
 // A name as its 15-character field (a shorter text would be right-aligned).
 std::string name15(const std::string& name) { return common::fixed_length(name, 15); }
-
-std::size_t at(int n) { return static_cast<std::size_t>(n - 1); }
 
 std::vector<std::string> choice_table(const EWSCOMR& r, const std::array<int, 3>& M) {
     std::vector<common::FVal> values;
@@ -179,8 +179,7 @@ void MATDIAR(State& state, int& central, int& ring, int& backfill) {
         } else {
             ask_values(r, M);
         }
-        for (const std::string& line : common::format_records(kFinalFormat, {}))
-            write_error_file(state.units, line);
+        write_error_file(state.units, kFinalFormat, {});
         for (const std::string& line : choice_table(r, M)) write_error_file(state.units, line);
     }
     rewrite_job_file(state, M);

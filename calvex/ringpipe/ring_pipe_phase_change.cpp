@@ -6,11 +6,14 @@
 #include <algorithm>
 
 #include "calvex/ringpipe/ring_pipe_link_index.h"
+#include "common/constants.h"
+#include "common/one_based.h"
 
 namespace calvex::ringpipe {
+using common::at;
+
 namespace {
 
-std::size_t at(int i) { return static_cast<std::size_t>(i - 1); }
 bool ground_cell(int flag) { return flag > 0 || flag == -999 || flag == -1000; }
 
 constexpr double kFreezeShare = double(0.1861111f);  // latent heat per m3 of pore water, 3.6e9 J per 670 MJ
@@ -64,7 +67,7 @@ void surface_ice_cells(EWSCOMR& r, RingPipeArrays& a, double DT, double& QEISSUM
             const double l2 = a.TAUSALT[low] < Tf - double(0.1f) ? a.LAMF[low] : a.LAMU[low];
             const double G = 2.0 * l2 * a.LAMU[top] / (l2 * a.DZ[top] + a.LAMU[top] * a.DZ[low]);
             const double area = 2.0 * PI * a.RMITTE[low] * a.DRAD[low];
-            double E = DT * area * dT * G / 3.6e9;
+            double E = DT * area * dT * G / common::JOULE_PER_MWH;
             const double L = a.PORR[low] * PI * kFreezeShare * a.RMITTE[low] * a.DRAD[low] * a.DZ[low];
             if (a.TAUS[low] < Tf - r.GENAU && a.TAUSALT[low] > Tf) {
                 E += L;
@@ -72,7 +75,7 @@ void surface_ice_cells(EWSCOMR& r, RingPipeArrays& a, double DT, double& QEISSUM
                 E -= L;
             }
             QEISSUM += E;
-            const double flow = DT > 0.0 ? E * 3.6e9 / DT : 0.0;
+            const double flow = DT > 0.0 ? E * common::JOULE_PER_MWH / DT : 0.0;
             r.QEISP += flow;
             r.AEIS += area;
             if (flow / area > 100.0) flag = 8888;

@@ -11,12 +11,15 @@
 #include "calvex/jobinput/job_error_file.h"
 #include "calvex/ringpipe/ring_pipe_restart.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/lower_case.h"
+#include "common/one_based.h"
 #include "common/paths.h"
 #include "common/stop.h"
 
 namespace calvex::ringpipe {
+using common::at;
 
 namespace {
 
@@ -83,8 +86,6 @@ constexpr const char* kHeader1 =
 constexpr const char* kHeader2 = "('  Zeit/z',6X,1000(1PD12.5,2X))";
 constexpr const char* kHeader3 = "('  T-E/°C',6X,1000(1PD12.5,2X))";
 
-std::size_t at(int one_based) { return static_cast<std::size_t>(one_based - 1); }
-
 bool flag_set(const RingPipeRun& run, int flag) { return run.keywords[at(flag)] == flag; }
 
 // Two radii are taken as one when they differ only by rounding.
@@ -109,12 +110,8 @@ struct Prep {
         r.TMINR = std::min(r.TMINR, t);
         r.TMAXR = std::max(r.TMAXR, t);
     }
-    void both(std::string_view text) { write_console_and_error_file(state.units, text); }
-    void both_records(const char* format, std::initializer_list<common::FVal> values) {
-        for (const std::string& line : common::format_records(format, values)) both(line);
-    }
     [[noreturn]] void refuse(const char* format, int ring) {
-        both_records(format, {ring});
+        write_console_and_error_file(state.units, format, {ring});
         wait_for_enter();
         common::stop_run(common::EXIT_ERROR);
     }
@@ -168,8 +165,9 @@ void Prep::radii() {
         }
     }
     if (misfits > 0) {
-        both_records(kFitFormat, {1000.0 * RA(r.NKOL, last), 1000.0 * job.DRING / 2.0,
-                                  1000.0 * job.DAEINZ / 2.0, 1000.0 * RA(r.NKOL - 1, last)});
+        write_console_and_error_file(state.units, kFitFormat,
+                                     {1000.0 * RA(r.NKOL, last), 1000.0 * job.DRING / 2.0,
+                                      1000.0 * job.DAEINZ / 2.0, 1000.0 * RA(r.NKOL - 1, last)});
         wait_for_enter();
     }
 }
@@ -186,11 +184,11 @@ void Prep::angular_shares() {
     double phiN = ground_share();
     const bool too_many = r.njrohr > 1 ? phiN < phiS / 100.0 : r.NROHR * phiS > 1.0;
     if (too_many) {
-        both_records(kAngularFormat, {r.NROHR, r.JMA, phiS, phiN});
+        write_console_and_error_file(state.units, kAngularFormat, {r.NROHR, r.JMA, phiS, phiN});
         const double x = 10.0 / phiS * (1.0 - r.NROHR * phiS) / r.NROHR + 1.0;
         r.njrohr = x >= kLeastShareFactor ? std::max(1, static_cast<int>(x)) : 1;
         phiN = ground_share();
-        both_records(kNewCellsFormat, {r.njrohr, r.NROHR * r.njrohr});
+        write_console_and_error_file(state.units, kNewCellsFormat, {r.njrohr, r.NROHR * r.njrohr});
         wait_for_enter();
         common::stop_run(common::EXIT_ERROR);
     }
@@ -277,7 +275,7 @@ void Prep::working_copies() {
         const double kind = f(1, 1, c);
         for (int k = 1; k <= r.kma; ++k) {
             f(1, k, c) = kind;
-            for (int e : {4, 20, 23}) f(e, k, c) *= 100000.0;
+            for (int e : {4, 20, 23}) f(e, k, c) *= common::PA_PER_BAR;
             if (kind == 0.0) {
                 for (int e : {6, 18, 21}) f(e, k, c) = 0.0;
             } else if (kind == -1.0) {

@@ -12,11 +12,15 @@
 #include "calvex/jobinput/property_data_file.h"
 #include "calvex/jobinput/value_check.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/list_input.h"
+#include "common/one_based.h"
 #include "common/paths.h"
 #include "common/stop.h"
 
 namespace calvex::ringpipe {
+using common::at;
+using common::KELVIN_OFFSET_SINGLE;
 
 namespace console = common::console;
 
@@ -41,9 +45,6 @@ constexpr std::string_view kIntpolError = "ERROR in INTPOL, p1>p2 oder T1>T2 !";
 constexpr int kMaterialLines = 100;
 constexpr int kLiquidColumns = 5;
 constexpr double kViscosityFactor = double(0.001f);
-constexpr double kKelvin = double(273.16f);
-
-std::size_t at(int one_based) { return static_cast<std::size_t>(one_based - 1); }
 
 [[noreturn]] void refuse(std::string_view reason, int line) {
     console::write_formatted(kReadErrorFormat, {kDataFile, line, reason});
@@ -270,7 +271,7 @@ void INTPOLR(int kind, double& result, double T, double p, std::span<const doubl
     std::vector<double> temperatures, pressures;
     for (int c = 2; c <= columns; ++c) temperatures.push_back(value(1, c));
     for (int i = 2; i <= rows; ++i) pressures.push_back(value(i, 1));
-    const double bar = p / 100000.0;
+    const double bar = p / common::PA_PER_BAR;
     int t1 = 0, t2 = 0, p1 = 0, p2 = 0;
     bracket(temperatures, T, t1, t2);
     bracket(pressures, bar, p1, p2);
@@ -289,8 +290,10 @@ void INTPOLR(int kind, double& result, double T, double p, std::span<const doubl
     if (kind == 2) {
         if (bar < pressures.front()) result *= bar / pressures.front();
         if (bar > pressures.back()) result *= bar / pressures.back();
-        if (T < temperatures.front()) result *= (temperatures.front() + kKelvin) / (T + kKelvin);
-        if (T > temperatures.back()) result *= (temperatures.back() + kKelvin) / (T + kKelvin);
+        if (T < temperatures.front())
+            result *= (temperatures.front() + KELVIN_OFFSET_SINGLE) / (T + KELVIN_OFFSET_SINGLE);
+        if (T > temperatures.back())
+            result *= (temperatures.back() + KELVIN_OFFSET_SINGLE) / (T + KELVIN_OFFSET_SINGLE);
     } else if (kind >= 3 && kind <= 5) {
         result *= 1000.0;
     }

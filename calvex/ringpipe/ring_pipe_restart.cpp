@@ -14,6 +14,7 @@
 #include "calvex/jobinput/job_error_file.h"
 #include "calvex/utube/file_replacement.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/paths.h"
 #include "common/stop.h"
@@ -68,7 +69,7 @@ bool plausible(const EWSCOMR& r, const RingPipeArrays& a, double QEISSUM) {
     const std::size_t cells = g.cells(), all = cells + g.ring_cells();
     if (!std::isfinite(QEISSUM)) return false;
     for (std::size_t c = 0; c < all; ++c)
-        if (!std::isfinite(a.TAUS[c]) || a.TAUS[c] <= -273.15) return false;
+        if (!std::isfinite(a.TAUS[c]) || a.TAUS[c] <= common::ABSOLUTE_ZERO_CELSIUS) return false;
     for (std::size_t c = 0; c < cells; ++c)
         for (double v : {a.RAUSS[c], a.RMITTE[c], a.DRAD[c], a.DZ[c]})
             if (!std::isfinite(v) || v <= 0.0) return false;

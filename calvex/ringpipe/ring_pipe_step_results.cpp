@@ -12,17 +12,19 @@
 #include "calvex/ringpipe/ring_pipe_probe_sums.h"
 #include "calvex/ringpipe/ring_pipe_tables.h"
 #include "calvex/utube/plant_curves.h"
+#include "common/constants.h"
+#include "common/one_based.h"
 #include "common/stop.h"
 
 namespace calvex::ringpipe {
+using common::at;
+using common::JOULE_PER_MWH;
+using common::SECONDS_PER_DAY;
+using common::SECONDS_PER_HOUR;
 
 namespace {
 
 constexpr std::string_view kDatFormat = "(1P,E12.5,2X,5(1P,E11.4,2X))";
-constexpr double kMWh = 1e6 * 3600.0;
-constexpr double kDay = 86400.0;
-
-std::size_t at(int p) { return static_cast<std::size_t>(p - 1); }
 
 }  // namespace
 
@@ -51,7 +53,7 @@ void plant_balance(State& state, PlantStep& p, FlrecView F, std::span<const doub
                 P = std::min(0.0, P);
             }
         }
-        p.pressure = std::abs(F(20, 1, r.IKOLP) - F(20, 1, r.IKOLM)) / 1e5;
+        p.pressure = std::abs(F(20, 1, r.IKOLP) - F(20, 1, r.IKOLM)) / common::PA_PER_BAR;
         p.mass_flow = F(18, 1, r.IKOLP);
     }
     r.QGEOR = P;
@@ -103,7 +105,7 @@ void plant_balance(State& state, PlantStep& p, FlrecView F, std::span<const doub
     // 3. Yearly reset.
     if (res.year_days > 365.0)
         res.year_days = acc[YEAR_HEAT] = acc[YEAR_DRIVE] = acc[YEAR_COLD] = 0.0;
-    res.year_days += p.dt / kDay;
+    res.year_days += p.dt / SECONDS_PER_DAY;
 
     // 4. Cooling.
     p.Pk = p.Pe = 0.0;
@@ -129,7 +131,7 @@ void plant_balance(State& state, PlantStep& p, FlrecView F, std::span<const doub
         if (std::abs(Q) < 1.0 || r.IMODUS > 0) Q = 0.0;
         p.Pk = -Q / 1000.0;
         if (p.code == -3) p.Pe = p.Pk;
-        const double W = p.Pk * p.dt / 1000.0 / 3600.0;
+        const double W = p.Pk * p.dt / 1000.0 / SECONDS_PER_HOUR;
         acc[WKAELTE] += W;
         acc[YEAR_COLD] += W;
     }
@@ -154,10 +156,10 @@ void plant_balance(State& state, PlantStep& p, FlrecView F, std::span<const doub
             r.QMOTOR = h.Qm;
             res.TVORLAUF = h.Tvorlauf;
         }
-        const double Wd = (Pwp + r.PANTR) * p.dt / kMWh;
+        const double Wd = (Pwp + r.PANTR) * p.dt / JOULE_PER_MWH;
         acc[WWP] += Wd;
         acc[YEAR_DRIVE] += Wd;
-        const double Wh = r.IMODUS == 0 ? Ptot * p.dt / kMWh : 0.0;
+        const double Wh = r.IMODUS == 0 ? Ptot * p.dt / JOULE_PER_MWH : 0.0;
         acc[WTOTAL] += Wh;
         acc[YEAR_HEAT] += Wh;
     } else {
@@ -169,7 +171,7 @@ void plant_balance(State& state, PlantStep& p, FlrecView F, std::span<const doub
     double Pp = 0.0;
     if (loop && r.MZIRK > 0.0 && rho > 0.0) {
         Pp = std::abs(F(20, 1, r.IKOLP) - F(20, 1, r.IKOLM)) * (r.MZIRK / rho) / double(0.9f);
-        const double W = Pp * p.dt / kMWh;
+        const double W = Pp * p.dt / JOULE_PER_MWH;
         acc[WWP] += W;
         acc[YEAR_DRIVE] += W;
         if (Ptot != 0.0) {
@@ -424,13 +426,13 @@ class StepResults {
         }
         const double cold = std::min(-1e-20, r.SUMPKAELT);
         if (L.ITZEIT >= 2)
-            state_.units.write(UNIT_RING_DAT, kDatFormat,
-                               {time_ / kDay, r.SUMPGEO, r.SUMTKOPF, 100.0, p.mass_flow,
-                                r.PROBEMAX});
+            state_.units.write(
+                UNIT_RING_DAT, kDatFormat,
+                {time_ / SECONDS_PER_DAY, r.SUMPGEO, r.SUMTKOPF, 100.0, p.mass_flow, r.PROBEMAX});
         const std::size_t n = static_cast<std::size_t>(L.day_series_count);
         if (n < a.day_days.size() && 3 * n + 2 < a.day_values.size()) {
             ++L.day_series_count;
-            a.day_days[n] = time_ / kDay;
+            a.day_days[n] = time_ / SECONDS_PER_DAY;
             a.day_values[3 * n] = std::max(1e-20, r.SUMPGEO);
             a.day_values[3 * n + 1] = r.SUMTKOPF;
             a.day_values[3 * n + 2] = cold;
@@ -459,7 +461,7 @@ class StepResults {
                 if (a.IFAUS[in] == 0 || a.IFAUS[out] == 0) continue;
                 const double link = a.LKAUS[links.ring(j, r.NKOL, k, 1)];
                 L.accumulators[WERD] +=
-                    link * p.dt * (a.TAUS[out] - a.TAUS[in]) / 3.6e9 * p.f;
+                    link * p.dt * (a.TAUS[out] - a.TAUS[in]) / JOULE_PER_MWH * p.f;
             }
         }
     }

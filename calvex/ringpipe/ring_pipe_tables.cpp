@@ -8,6 +8,7 @@
 #include "calvex/jobinput/dialog_console.h"
 #include "calvex/utube/result_formats.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/paths.h"
 #include "common/stop.h"
@@ -38,7 +39,7 @@ void ERGWASSERR(State& state, const RingStepPlace& s, const RingStepValues& v,
                 std::string& job_path) {
     EWSCOMR& r = state.ewscomr;
     common::UnitTable& units = state.units;
-    r.SEKTAG = 86400.0;
+    r.SEKTAG = common::SECONDS_PER_DAY;
     const double N = std::max(1, r.NSONDEN);
     const double days = s.time / r.SEKTAG;
     console::write_line();

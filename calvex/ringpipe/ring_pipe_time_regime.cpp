@@ -13,10 +13,13 @@
 #include "calvex/jobinput/job_error_file.h"
 #include "calvex/utube/time_regime.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
+#include "common/one_based.h"
 #include "common/stop.h"
 
 namespace calvex::ringpipe {
+using common::at;
 
 namespace {
 
@@ -68,14 +71,7 @@ constexpr std::string_view kPressureRefused =
     " ERROR in ZEITREGIME: ITSY = 0 (Systemdruck) ist bei Ringrohr/Wasserzirkulation nicht "
     "möglich, ITSY = 1 setzen !";
 
-std::size_t at(int one_based) { return static_cast<std::size_t>(one_based - 1); }
-
 bool in_range(int m, int lo, int hi) { return m >= lo && m <= hi; }
-
-void both_records(State& state, const char* format, std::initializer_list<common::FVal> values) {
-    for (const std::string& line : common::format_records(format, values))
-        write_console_and_error_file(state.units, line);
-}
 
 [[noreturn]] void nstress_error() {
     console::write_line(kNstressError);
@@ -236,7 +232,7 @@ void Regime::monthly_mode() {
             H += T1[at(m)] * kMonthHours[at(m)];
         }
     }
-    both_records(state, kHoursFormat, {H + K, H, K});
+    write_console_and_error_file(state.units, kHoursFormat, {H + K, H, K});
 
     // The calendar walk.
     const int start_month = job.IMON0 >= 1 && job.IMON0 <= 12 ? job.IMON0 : 1;
@@ -313,7 +309,7 @@ void Regime::finish() {
     r.ZIRKRATE *= rho;
     const bool k_plant = plant == 'k' && job.ANLTYP[1] != 'd';
     for (int p = 1; p <= nstress; ++p) {
-        a.TPEREND[at(p)] *= 86400.0;
+        a.TPEREND[at(p)] *= common::SECONDS_PER_DAY;
         if (monthly) {
             job.spdatr(5, p) = r.ZIRKRATE;
             PERWERT(p, 1) = r.TINJMIN;
@@ -351,10 +347,11 @@ void Regime::finish() {
         before = times.values[static_cast<std::size_t>(i)];
     }
     if (not_increasing >= 1) {
-        both_records(state, kTimeVectorFormat, {not_increasing});
+        write_console_and_error_file(state.units, kTimeVectorFormat, {not_increasing});
         wait_for_enter();
     }
-    for (int i = 0; i < times.count; ++i) times.values[static_cast<std::size_t>(i)] *= 86400.0;
+    for (int i = 0; i < times.count; ++i)
+        times.values[static_cast<std::size_t>(i)] *= common::SECONDS_PER_DAY;
     r.TWINR = peak_time_in_year(r.TWINR);
 }
 
@@ -379,7 +376,7 @@ void ZEITREGIMER(State& state, RingPipeRun& run) {
         if (M[2] > 0 && M[4] > 0 && M[2] <= M[3]) {
             for (int m = M[2]; m <= M[3]; ++m) {
                 if (in_range(m, M[4], M[5])) {
-                    both_records(state, kOverlapFormat, {m});
+                    write_console_and_error_file(state.units, kOverlapFormat, {m});
                     ++r.NWARNR;
                     break;
                 }

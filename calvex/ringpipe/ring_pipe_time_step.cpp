@@ -14,12 +14,13 @@
 #include "calvex/ringpipe/ring_pipe_solver.h"
 #include "common/console.h"
 #include "common/edit_format.h"
+#include "common/one_based.h"
 #include "common/stop.h"
 
 namespace calvex::ringpipe {
-namespace {
+using common::at;
 
-std::size_t at(int i) { return static_cast<std::size_t>(i - 1); }
+namespace {
 
 constexpr double k01 = double(0.1f), k0999 = double(0.999f), k001 = double(0.01f);
 
@@ -44,11 +45,6 @@ constexpr const char* kRange2D =
     "Fehlers)',/)";
 constexpr const char* kSmallStep =
     "(' ERROR: Zeitschritt sehr klein in Stressperiode ',I4,', dt = ',1PE10.3,' s, weiter mit ENTER')";
-
-void to_console_and_error_file(State& state, std::string_view format, std::span<const common::FVal> v) {
-    for (const std::string& line : common::format_records(format, v))
-        write_console_and_error_file(state.units, line);
-}
 
 // Visits the cells in system order: f(j, i, k, position in TAUS/IFAUS).
 template <class F>
@@ -465,7 +461,7 @@ void FeldoutR(State& state, RingPipeRun& run) {
     bool iterate = true;
     if (DT <= 1e-5 && r.IKLEIN <= 0) {
         const common::FVal v[] = {L.KPER, DT};
-        to_console_and_error_file(state, kSmallStep, v);
+        write_console_and_error_file(state.units, kSmallStep, v);
         (void)common::console::read_line();
         r.IKLEIN = 1;
         iterate = false;
@@ -500,7 +496,7 @@ void FeldoutR(State& state, RingPipeRun& run) {
             if ((ITER == LINBCGU_BREAKDOWN || ITER == -999) && !warned) {
                 warned = true;
                 const common::FVal v[] = {ITER, L.KPER, L.KSCHR};
-                to_console_and_error_file(state, kSolverWarning, v);
+                write_console_and_error_file(state.units, kSolverWarning, v);
                 ++r.NWARNR;
             }
             const int stored = new_temperatures(r, a, s, L.IT);
@@ -524,7 +520,7 @@ void FeldoutR(State& state, RingPipeRun& run) {
         }
         if (!done && r.MZIRK > 0.0 && s.change > r.GENAU) {
             const common::FVal v[] = {L.KPER, L.KSCHR, now / r.SEKTAG, s.ierr, s.kerr, s.change};
-            to_console_and_error_file(state, kNoConvergence, v);
+            write_console_and_error_file(state.units, kNoConvergence, v);
             ++r.NWARNR;
             if (s.change > 10.0 * r.GENAU) {
                 common::console::write_line(" Wähle kleinere Zeitschritte oder größere Genauigkeitsschranke !");
@@ -550,11 +546,11 @@ void FeldoutR(State& state, RingPipeRun& run) {
         if (flat) {
             const common::FVal v[] = {now / r.SEKTAG, s.clamp_it, s.clamped, s.imin, s.kmin, s.tmin, r.TMINR,
                                       s.imax, s.kmax, s.tmax, r.TMAXR};
-            to_console_and_error_file(state, kRange2D, v);
+            write_console_and_error_file(state.units, kRange2D, v);
         } else {
             const common::FVal v[] = {now / r.SEKTAG, s.clamp_it, s.clamped, s.jmin, s.imin, s.kmin, s.tmin,
                                       r.TMINR, s.jmax, s.imax, s.kmax, s.tmax, r.TMAXR};
-            to_console_and_error_file(state, kRange3D, v);
+            write_console_and_error_file(state.units, kRange3D, v);
         }
         ++r.NWARNR;
     }

@@ -54,42 +54,51 @@ struct Survey {
 };
 
 // r = b - A x; returns the largest |r(i)| (not a number when one is not),
-// and fills `survey` when given.
+// and fills `survey` when given. Each row's products are summed before they
+// are taken from b(i) - A(i, i) x(i).
 double residual(int n, std::span<const double> SA, std::span<const int> IA,
                 std::span<const double> b, std::span<const double> x, std::span<double> r,
                 Survey* survey = nullptr) {
+    const double* const a = SA.data();
+    const int* const ia = IA.data();
+    const double* const xv = x.data();
     double largest = 0.0;
     bool finite = true;
     if (survey == nullptr) {
         for (int i = 0; i < n; ++i) {
-            double v = b[at(i)] - SA[at(i)] * x[at(i)];
-            for (int p = IA[at(i)]; p < IA[at(i + 1)]; ++p)
-                v -= SA[at(p - 1)] * x[at(IA[at(p - 1)] - 1)];
+            double sum = 0.0;
+            const int end = ia[i + 1] - 1;
+            for (int p = ia[i] - 1; p < end; ++p) sum += a[p] * xv[ia[p] - 1];
+            const double v = (b[at(i)] - a[i] * xv[i]) - sum;
             r[at(i)] = v;
-            if (!std::isfinite(v)) finite = false;
+            finite = finite & std::isfinite(v);
             largest = std::max(largest, std::abs(v));
         }
         return finite ? largest : std::nan("");
     }
-    const double sign = SA[0] < 0.0 ? -1.0 : 1.0;
+    const double sign = a[0] < 0.0 ? -1.0 : 1.0;
     Survey s;
+    bool off_pattern = false;  // a diagonal or a coupling of the wrong sign
     for (int i = 0; i < n; ++i) {
-        const double d = SA[at(i)];
-        double v = b[at(i)] - d * x[at(i)];
+        const double d = a[i];
+        double sum = 0.0;
         double row = std::abs(d);
-        s.pattern = s.pattern && sign * d > 0.0;
-        for (int p = IA[at(i)]; p < IA[at(i + 1)]; ++p) {
-            const double c = SA[at(p - 1)];
-            v -= c * x[at(IA[at(p - 1)] - 1)];
+        off_pattern = off_pattern | !(sign * d > 0.0);
+        const int end = ia[i + 1] - 1;
+        for (int p = ia[i] - 1; p < end; ++p) {
+            const double c = a[p];
+            sum += c * xv[ia[p] - 1];
             row += std::abs(c);
-            s.pattern = s.pattern && !(sign * c > 0.0);
+            off_pattern = off_pattern | (sign * c > 0.0);
         }
+        const double v = (b[at(i)] - d * xv[i]) - sum;
         r[at(i)] = v;
-        if (!std::isfinite(v)) finite = false;
+        finite = finite & std::isfinite(v);
         largest = std::max(largest, std::abs(v));
         s.norm = std::max(s.norm, row);
         s.bmax = std::max(s.bmax, std::abs(b[at(i)]));
     }
+    s.pattern = !off_pattern;
     *survey = s;
     return finite ? largest : std::nan("");
 }
@@ -100,28 +109,41 @@ double largest_of(std::span<const double> x, int n) {
     return m;
 }
 
-// The sum of a(j) x(j), j < m, in four partial sums.
-double dot(const double* a, const double* x, int m) {
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+using Quad = double __attribute__((vector_size(32)));
+
+// The sum of a(j) x(j), j < m, in eight partial sums (those of the elements
+// j = 0 .. 7 modulo 8), two independent chains of four.
+[[gnu::always_inline]] inline double dot(const double* a, const double* x, int m) {
+    Quad s = {0.0, 0.0, 0.0, 0.0}, t = {0.0, 0.0, 0.0, 0.0};
     int j = 0;
-    for (; j + 3 < m; j += 4) {
-        s0 += a[j] * x[j];
-        s1 += a[j + 1] * x[j + 1];
-        s2 += a[j + 2] * x[j + 2];
-        s3 += a[j + 3] * x[j + 3];
+    for (; j + 7 < m; j += 8) {
+        Quad a0, x0, a1, x1;
+        std::memcpy(&a0, a + j, sizeof a0);
+        std::memcpy(&x0, x + j, sizeof x0);
+        std::memcpy(&a1, a + j + 4, sizeof a1);
+        std::memcpy(&x1, x + j + 4, sizeof x1);
+        s += a0 * x0;
+        t += a1 * x1;
     }
+    if (j + 3 < m) {
+        Quad a0, x0;
+        std::memcpy(&a0, a + j, sizeof a0);
+        std::memcpy(&x0, x + j, sizeof x0);
+        s += a0 * x0;
+        j += 4;
+    }
+    s += t;
+    double s0 = s[0];
     for (; j < m; ++j) s0 += a[j] * x[j];
-    return (s0 + s1) + (s2 + s3);
+    return (s0 + s[1]) + (s[2] + s[3]);
 }
 
-// y(j) -= l x(j), j < m, two at a time (each element as the plain loop
-// forms it).
-void subtract_multiple(double* y, const double* x, double l, int m) {
-    using Pair = double __attribute__((vector_size(16)));
-    const Pair f = {l, l};
+// y(j) -= l x(j), j < m, four at a time.
+[[gnu::always_inline]] inline void subtract_multiple(double* y, const double* x, double l, int m) {
+    const Quad f = {l, l, l, l};
     int j = 0;
-    for (; j + 1 < m; j += 2) {
-        Pair a, b;
+    for (; j + 3 < m; j += 4) {
+        Quad a, b;
         std::memcpy(&a, y + j, sizeof a);
         std::memcpy(&b, x + j, sizeof b);
         a -= f * b;
@@ -130,35 +152,67 @@ void subtract_multiple(double* y, const double* x, double l, int m) {
     for (; j < m; ++j) y[j] -= l * x[j];
 }
 
-// x := M^-1 x with the factors. The unknown found just before enters each
-// row's sum last, so that the rest of the sum need not wait for it.
-void apply_inverse(const BandedFactors& f, std::span<double> x) {
+// x := M^-1 x with the factors. Each row's sum over the unknowns found
+// earlier is formed apart from the two found just before, which enter it
+// last, so that the sum need not wait for them.
+[[gnu::always_inline]] inline void apply_with(const BandFactorSet& f, double* v) {
     const int n = f.n, bl = f.lower, bu = f.upper, w = bl + bu + 1;
     const double* a = f.lu.data();
-    double* v = x.data();
-    for (int i = 1; i < n; ++i) {
+    if (n > 1 && bl >= 1) v[1] -= a[at(w) + at(bl - 1)] * v[0];
+    for (int i = 2; i < n; ++i) {
         const int j0 = std::max(0, i - bl);
         const double* row = a + at(i) * at(w) + at(j0 - i + bl);
         const int m = i - j0;
-        v[i] -= dot(row, v + j0, m - 1) + row[m - 1] * v[i - 1];
+        if (m >= 2) {
+            v[i] = ((v[i] - dot(row, v + j0, m - 2)) - row[m - 2] * v[i - 2]) -
+                   row[m - 1] * v[i - 1];
+        } else if (m == 1) {
+            v[i] -= row[0] * v[i - 1];
+        }
     }
     for (int i = n - 1; i >= 0; --i) {
         const double* row = a + at(i) * at(w) + at(bl);
         const int m = std::min(n - 1, i + bu) - i;
-        const double s = m > 0 ? dot(row + 2, v + i + 2, m - 1) + row[1] * v[i + 1] : 0.0;
-        v[i] = (v[i] - s) / row[0];
+        if (m >= 2) {
+            v[i] = ((v[i] * row[0] - dot(row + 3, v + i + 3, m - 2)) - row[2] * v[i + 2]) -
+                   row[1] * v[i + 1];
+        } else if (m == 1) {
+            v[i] = v[i] * row[0] - row[1] * v[i + 1];
+        } else {
+            v[i] *= row[0];
+        }
     }
 }
 
-// Copies the system into band storage and factors it; false on a zero or
-// non-finite pivot or a coupling beyond the storage's reach.
-bool factor(BandedFactors& f, int n, std::span<const double> SA, std::span<const int> IA) {
-    f.n = 0;
+// The same operations in the wider registers of processors that have them
+// (the same sums in the same order: the same results).
+__attribute__((target("avx2"))) void apply_wide(const BandFactorSet& f, double* v) {
+    apply_with(f, v);
+}
+void apply_narrow(const BandFactorSet& f, double* v) {
+    apply_with(f, v);
+}
+
+void apply_inverse(const BandFactorSet& f, std::span<double> x) {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+        apply_wide(f, x.data());
+    } else {
+        apply_narrow(f, x.data());
+    }
+}
+
+// Copies the system into band storage and factors it into set s; false on
+// a zero or non-finite pivot or a coupling beyond the storage's reach.
+bool factor(BandedFactors& f, BandFactorSet& s, int n, std::span<const double> SA,
+            std::span<const int> IA) {
+    s.n = 0;
+    s.contracting = false;
     ++f.factorizations;
-    const Shape s = shape_of(n, SA, IA);
-    if (n > f.capacity || s.lower > f.reach || s.upper > f.reach) return false;
-    const int bl = s.lower, bu = s.upper, w = bl + bu + 1;
-    double* a = f.lu.data();
+    const Shape shape = shape_of(n, SA, IA);
+    if (n > f.capacity || shape.lower > f.reach || shape.upper > f.reach) return false;
+    const int bl = shape.lower, bu = shape.upper, w = bl + bu + 1;
+    double* a = s.lu.data();
     std::fill(a, a + at(n) * at(w), 0.0);
     double* scale = f.r.data();  // the sum |A(i, j)| of each row
     for (int i = 0; i < n; ++i) {
@@ -184,17 +238,116 @@ bool factor(BandedFactors& f, int n, std::span<const double> SA, std::span<const
             subtract_multiple(row + 1, pivot_row + 1, l, length);
         }
     }
-    f.n = n;
-    f.lower = bl;
-    f.upper = bu;
-    f.sign_pattern = s.sign_pattern;
-    f.contracting = true;
+    // Each row of the upper factor divided by its pivot, the pivot replaced
+    // by its reciprocal.
+    for (int k = 0; k < n; ++k) {
+        double* row = a + at(k) * at(w) + at(bl);
+        const double inverse = 1.0 / row[0];
+        row[0] = inverse;
+        const int length = std::min(n - 1, k + bu) - k;
+        for (int j = 1; j <= length; ++j) row[j] *= inverse;
+    }
+    s.n = n;
+    s.lower = bl;
+    s.upper = bu;
+    s.sign_pattern = shape.sign_pattern;
     std::span<double> ones(f.r.data(), at(n));
     std::fill(ones.begin(), ones.end(), 1.0);
-    apply_inverse(f, ones);
-    f.inverse_norm = 0.0;
-    for (double v : ones) f.inverse_norm = std::max(f.inverse_norm, std::abs(v));
-    return std::isfinite(f.inverse_norm);
+    apply_inverse(s, ones);
+    s.inverse_norm = 0.0;
+    for (double v : ones) s.inverse_norm = std::max(s.inverse_norm, std::abs(v));
+    if (!std::isfinite(s.inverse_norm)) {
+        s.n = 0;
+        return false;
+    }
+    const std::size_t stored = at(IA[at(n)] - 1);
+    std::copy(SA.begin(), SA.begin() + static_cast<std::ptrdiff_t>(stored), s.SA.begin());
+    std::copy(IA.begin(), IA.begin() + static_cast<std::ptrdiff_t>(stored), s.IA.begin());
+    s.contracting = true;
+    return true;
+}
+
+// How far A lies from the matrix M the set was factored from: the largest
+// row sum of |A - M| against the row's diagonal of M (about the contraction
+// the factors of M can reach on A); infinite when the set holds none of that
+// pattern. Position n + 1 (the step factor of the other solver) is no part
+// of the matrix.
+double distance(const BandFactorSet& s, int n, std::span<const double> SA,
+                std::span<const int> IA) {
+    if (s.n != n) return HUGE_VAL;
+    const std::size_t stored = at(IA[at(n)] - 1);
+    if (!std::equal(IA.begin(), IA.begin() + static_cast<std::ptrdiff_t>(stored), s.IA.begin()))
+        return HUGE_VAL;
+    double d = 0.0;
+    for (int i = 0; i < n; ++i) {
+        double row = std::abs(SA[at(i)] - s.SA[at(i)]);
+        for (int p = IA[at(i)] - 1; p < IA[at(i + 1)] - 1; ++p)
+            row += std::abs(SA[at(p)] - s.SA[at(p)]);
+        d = std::max(d, row / std::abs(s.SA[at(i)]));
+    }
+    return d;
+}
+
+enum class Refined { solved, not_contracting };
+
+// The iterative refinement of x with the factors of set f: `fresh` when they
+// are those of A itself. The first residual of a solve fills `survey`.
+Refined refine(const BandFactorSet& f, bool fresh, int n, std::span<const double> SA,
+               std::span<const int> IA, std::span<const double> b, std::span<double> x,
+               std::span<double> r, double tol, Survey& survey, bool& surveyed) {
+    // The residual bounds the error of a system of the sign pattern (whose
+    // inverse has one sign throughout, so that its norm is |M^-1 (1, ..., 1)|)
+    // while the factors are those of the system or have contracted on it.
+    double previous = 0.0;
+    double xmax = -1.0;  // largest |x(i)|, found when needed
+    for (int k = 1; k <= kSteps; ++k) {
+        const double largest = residual(n, SA, IA, b, x, r, surveyed ? nullptr : &survey);
+        surveyed = true;
+        if (!std::isfinite(largest)) return Refined::not_contracting;
+        // A residual at the round-off of b - A x leaves nothing to solve.
+        if (xmax < 0.0) xmax = largest_of(x, n);
+        if (largest <= kRoundOff * (survey.bmax + survey.norm * xmax)) return Refined::solved;
+        const bool bounded = survey.pattern && f.sign_pattern;
+        if (bounded && kBoundMargin * f.inverse_norm * largest <= tol) return Refined::solved;
+        apply_inverse(f, r);
+        double change = 0.0;
+        xmax = 0.0;
+        for (int i = 0; i < n; ++i) {
+            x[at(i)] += r[at(i)];
+            change = std::max(change, std::abs(r[at(i)]));
+            xmax = std::max(xmax, std::abs(x[at(i)]));
+        }
+        if (!std::isfinite(change)) return Refined::not_contracting;
+        if (k >= 2) {
+            // Fresh factors solved the system in the first step. With the
+            // factors of an earlier system the steps contract by q: the
+            // error left is about q / (1 - q) times the last change.
+            if (fresh && change <= tol) return Refined::solved;
+            const double q = change / previous;
+            if (q <= kContraction && change * q / (1.0 - q) <= tol) return Refined::solved;
+            if (!fresh) {
+                if (!(q <= kContraction)) return Refined::not_contracting;
+                const double steps = std::log(tol * (1.0 - q) / (change * q)) / std::log(q);
+                if (steps > kStepsStillWorthIt) return Refined::not_contracting;
+            }
+        }
+        previous = change;
+    }
+    return Refined::not_contracting;
+}
+
+bool usable(const BandFactorSet& s, int n) {
+    return s.n == n && s.contracting;
+}
+
+// The largest difference between the diagonal of A and that of the matrix
+// the set was factored from, against the latter: the cheap guess which set
+// lies nearest.
+double diagonal_distance(const BandFactorSet& s, int n, std::span<const double> SA) {
+    double d = 0.0;
+    for (int i = 0; i < n; ++i)
+        d = std::max(d, std::abs(SA[at(i)] - s.SA[at(i)]) / std::abs(s.SA[at(i)]));
+    return d;
 }
 
 }  // namespace
@@ -202,67 +355,89 @@ bool factor(BandedFactors& f, int n, std::span<const double> SA, std::span<const
 void size_banded_factors(BandedFactors& f, int cells, int reach) {
     f.capacity = std::max(cells, 0);
     f.reach = std::max(reach, 0);
-    f.n = 0;
-    f.lu.assign(at(f.capacity) * at(2 * f.reach + 1), 0.0);
+    f.solves = 0;
+    f.last_use.fill(0);
+    for (BandFactorSet& s : f.sets) {
+        s = BandFactorSet{};
+        s.lu.assign(at(f.capacity) * at(2 * f.reach + 1), 0.0);
+        s.SA.assign(6 * at(f.capacity) + 2, 0.0);
+        s.IA.assign(6 * at(f.capacity) + 2, 0);
+    }
     f.r.assign(at(f.capacity), 0.0);
 }
 
 bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span<const int> IA,
                   std::span<const double> b, std::span<double> x, double tol) {
     if (n <= 0) return true;
-    if (n > f.capacity || IA[0] != n + 2) return false;
+    if (n > f.capacity || IA[0] != n + 2 || at(IA[at(n)]) > f.sets[0].SA.size() + 1) return false;
+    ++f.solves;
     std::span<double> r(f.r.data(), at(n));
+    constexpr int kSets = BandedFactors::kSets;
+    // The usable set of the nearest diagonal first, otherwise fresh factors
+    // in the set used longest ago.
+    int use = -1;
+    double nearest = HUGE_VAL;
+    for (int j = 0; j < kSets; ++j) {
+        if (!usable(f.sets[at(j)], n)) continue;
+        const double d = diagonal_distance(f.sets[at(j)], n, SA);
+        if (use < 0 || d < nearest) {
+            use = j;
+            nearest = d;
+        }
+    }
+    const auto oldest = [&] {
+        int j = 0;
+        for (int i = 1; i < kSets; ++i)
+            if (f.last_use[at(i)] < f.last_use[at(j)]) j = i;
+        return j;
+    };
     bool fresh = false;
-    if (f.n != n || !f.contracting) {
-        if (!factor(f, n, SA, IA)) return false;
+    if (use < 0) {
+        use = oldest();
+        if (!factor(f, f.sets[at(use)], n, SA, IA)) return false;
         fresh = true;
     }
-    // The residual bounds the error of a system of the sign pattern (whose
-    // inverse has one sign throughout, so that its norm is |M^-1 (1, ..., 1)|)
-    // while the factors are those of the system or have contracted on it.
     Survey survey;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        double previous = 0.0;
-        for (int k = 1; k <= kSteps; ++k) {
-            const double largest =
-                residual(n, SA, IA, b, x, r, attempt == 0 && k == 1 ? &survey : nullptr);
-            const bool bounded = survey.pattern && f.sign_pattern;
-            if (!std::isfinite(largest)) break;
-            // A residual at the round-off of b - A x leaves nothing to solve.
-            if (largest <= kRoundOff * (survey.bmax + survey.norm * largest_of(x, n))) return true;
-            if (k >= 2 && bounded && kBoundMargin * f.inverse_norm * largest <= tol) return true;
-            apply_inverse(f, r);
-            double change = 0.0;
-            for (int i = 0; i < n; ++i) {
-                x[at(i)] += r[at(i)];
-                change = std::max(change, std::abs(r[at(i)]));
-            }
-            if (!std::isfinite(change)) break;
-            if (k >= 2) {
-                // Fresh factors solved the system in the first step. With the
-                // factors of an earlier system the steps contract by q: the
-                // error left is about q / (1 - q) times the last change.
-                if (fresh && change <= tol) return true;
-                const double q = change / previous;
-                if (q <= kContraction && change * q / (1.0 - q) <= tol) return true;
-                if (!fresh) {
-                    if (!(q <= kContraction)) break;
-                    const double steps = std::log(tol * (1.0 - q) / (change * q)) / std::log(q);
-                    if (steps > kStepsStillWorthIt) break;
-                }
-            }
-            previous = change;
+    bool surveyed = false;
+    bool second_tried = false;
+    for (;;) {
+        BandFactorSet& s = f.sets[at(use)];
+        if (refine(s, fresh, n, SA, IA, b, x, r, tol, survey, surveyed) == Refined::solved) {
+            f.last_use[at(use)] = f.solves;
+            return true;
         }
-        if (fresh) break;
-        // The factors of an earlier system no longer contract: renew them.
-        f.contracting = false;
-        if (!factor(f, n, SA, IA)) return false;
-        fresh = true;
+        if (fresh) {
+            s.contracting = false;
+            return false;
+        }
         for (int i = 0; i < n; ++i)
             if (!std::isfinite(x[at(i)])) x[at(i)] = 0.0;
+        // These factors no longer contract on A: once, the usable set whose
+        // matrix lies nearer to A as a whole; otherwise fresh factors.
+        int next = -1;
+        if (!second_tried) {
+            double best = distance(s, n, SA, IA);
+            for (int j = 0; j < kSets; ++j) {
+                if (j == use || !usable(f.sets[at(j)], n)) continue;
+                const double d = distance(f.sets[at(j)], n, SA, IA);
+                if (d < best) {
+                    next = j;
+                    best = d;
+                }
+            }
+        }
+        if (next >= 0) {
+            second_tried = true;
+            use = next;
+            continue;
+        }
+        // Not the set just tried first: it solved a system most recently
+        // among those still kept for their kind.
+        f.last_use[at(use)] = f.solves;
+        use = oldest();
+        if (!factor(f, f.sets[at(use)], n, SA, IA)) return false;
+        fresh = true;
     }
-    f.contracting = false;
-    return false;
 }
 
 }  // namespace calvex

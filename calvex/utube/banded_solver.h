@@ -2,29 +2,43 @@
 // its unknowns layer by layer, so every coupling lies within ima places of
 // the diagonal: the system is copied into band storage and factored by
 // elimination without pivoting. A factorization serves the following solves
-// as the preconditioner of an iterative refinement while it still contracts
-// and is renewed when it no longer does.
+// as the preconditioner of an iterative refinement while it still contracts.
+// A few sets of factors are kept, so that a run switching between kinds of
+// system (the pump running and standing) takes each kind's own factors back.
 #pragma once
 
+#include <array>
 #include <span>
 #include <vector>
 
 namespace calvex {
 
-/// The factors of the last factored system and the work space of the solves,
-/// sized once per grid.
-struct BandedFactors {
-    int capacity = 0;           ///< unknowns the storage holds
-    int reach = 0;              ///< band width below and above the diagonal the storage holds
+/// One factorization: the band of the factored matrix M row by row, each
+/// row holding the multipliers of the unit lower factor, the reciprocal of
+/// its pivot and the row of the upper factor divided by the pivot.
+struct BandFactorSet {
     int n = 0;                  ///< order of the factored system; 0 while there is none
     int lower = 0;              ///< band width of the factors below the diagonal
     int upper = 0;              ///< band width above the diagonal
-    std::vector<double> lu;     ///< unit lower and upper factors, row by row over the band
-    std::vector<double> r;      ///< residual and correction of a refinement step
-    double inverse_norm = 0.0;  ///< largest |M^-1 (1, ..., 1)| of the factored matrix M
+    std::vector<double> lu;     ///< the factors, (lower + upper + 1) values a row
+    double inverse_norm = 0.0;  ///< largest |M^-1 (1, ..., 1)|
     bool sign_pattern = false;  ///< M's couplings all of the sign opposite to its diagonal
     bool contracting = false;   ///< the factors are M itself or have contracted since
-    int factorizations = 0;     ///< factorizations made so far (for the tests)
+    std::vector<double> SA;     ///< M in row-indexed storage, to tell which set lies nearer
+    std::vector<int> IA;
+};
+
+/// The sets of factors and the work space of the solves, sized once per
+/// grid.
+struct BandedFactors {
+    static constexpr int kSets = 4;
+    int capacity = 0;  ///< unknowns the storage holds
+    int reach = 0;     ///< band width below and above the diagonal the storage holds
+    std::array<BandFactorSet, kSets> sets;
+    std::array<long, kSets> last_use{};  ///< solve count at which each set last solved a system
+    long solves = 0;                     ///< solves so far
+    std::vector<double> r;               ///< residual and correction of a refinement step
+    int factorizations = 0;              ///< factorizations made so far (for the tests)
 };
 
 /// Sizes the storage for systems of up to `cells` unknowns whose couplings
@@ -36,9 +50,12 @@ void size_banded_factors(BandedFactors& f, int cells, int reach);
 /// entry. Done when a refinement step changes no unknown by more than tol
 /// and the steps contract, when the residual bounds the error below a tenth
 /// of tol, or when it has come down to the round-off of forming b - A x
-/// (normwise backward error 1e-14); false when the system cannot be solved this way (a zero or
-/// non-finite pivot, couplings beyond the band, no contraction even with
-/// fresh factors), with x left as it came out.
+/// (normwise backward error 1e-14). The set whose matrix has the diagonal
+/// nearest to A's is tried first; when it does not contract, the set whose
+/// matrix lies nearest to A as a whole, and otherwise A is factored into the
+/// set used longest ago. False when the system cannot
+/// be solved this way (a zero or non-finite pivot, couplings beyond the
+/// band, no contraction even with fresh factors), with x left as it came out.
 bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span<const int> IA,
                   std::span<const double> b, std::span<double> x, double tol);
 

@@ -47,7 +47,7 @@ constexpr std::string_view kTooFewCells =
 // Type code and column count from the fluid and the two plant letters.
 void probe_type(bool water, char plant, char letter, int& type, int& columns) {
     const bool capital = letter >= 'A' && letter <= 'Z';
-    const char l = capital ? char(letter - 'A' + 'a') : letter;
+    const char l = common::lower_letter(letter);
     const int sign = capital ? -1 : 1;
     if (water) {
         columns = 2;

@@ -90,6 +90,8 @@ void size_compaction_plan(CompactionPlan& plan, int ima, int kma) {
     plan.first.assign(5 * c, 0);
     plan.count.assign(5 * c, 0);
     plan.source.assign(5 * c, 0);
+    plan.compacted_ia.assign(6 * c + 1, 0);
+    plan.values.assign(5 * c, 0.0);
 }
 
 namespace {
@@ -174,8 +176,73 @@ bool make_plan(CompactionPlan& plan, std::span<const int> IA, std::span<const in
             w > IA[static_cast<std::size_t>(plan.unknown_cell[static_cast<std::size_t>(j)] - 1)])
             return false;
     }
+    // The compacted index vector: row starts, then the columns row by row.
+    w = m + 2;
+    for (int j = 1; j <= m; ++j) {
+        plan.compacted_ia[static_cast<std::size_t>(j - 1)] = w;
+        for (int e = plan.row_start[static_cast<std::size_t>(j - 1)];
+             e < plan.row_start[static_cast<std::size_t>(j)]; ++e)
+            plan.compacted_ia[static_cast<std::size_t>(w++ - 1)] =
+                plan.column[static_cast<std::size_t>(e)];
+    }
+    plan.compacted_ia[static_cast<std::size_t>(m)] = w;
     plan.n = m;
     return true;
+}
+
+// Whether the plan serves the pattern in IA, made again when the pattern
+// changed; false when VERDI has to compact.
+bool plan_serves(CompactionPlan& plan, std::span<const int> IA, std::span<const int> ZELLTYP,
+                 int ima, int kma, int ngg) {
+    if (plan.cells != ima * kma) return false;
+    if (plan.n == ngg && key_matches(plan, IA, ZELLTYP)) return true;
+    return make_plan(plan, IA, ZELLTYP, ngg);
+}
+
+// Compacts by the plan: the unknowns' diagonal, start and right-hand side
+// moved to the front, the summed entries written behind them with the
+// plan's index vector. With `subtract`, BVEK := BVEK - A XVEK row by row as
+// residual forms it.
+void compact_by_plan(CompactionPlan& plan, std::span<int> IA, std::span<double> SA,
+                     std::span<double> XVEK, std::span<double> BVEK, bool subtract) {
+    const int n = plan.n;
+    double* const sa = SA.data();
+    double* const x = XVEK.data();
+    double* const b = BVEK.data();
+    const int* const cell = plan.unknown_cell.data();
+    for (int j = 0; j < n; ++j) {
+        const std::size_t from = static_cast<std::size_t>(cell[j] - 1);
+        x[j] = x[from];
+        b[j] = b[from];
+        sa[j] = sa[from];
+    }
+    // The entries are summed into the work space first: a row's compacted
+    // place may overlap the full-grid positions of its own entries.
+    const int* const first = plan.first.data();
+    const int* const count = plan.count.data();
+    const int* const source = plan.source.data();
+    const int* const column = plan.column.data();
+    const int* const row_start = plan.row_start.data();
+    double* const value = plan.values.data();
+    const int entries = row_start[n];
+    for (int e = 0; e < entries; ++e) {
+        const int* src = source + first[e];
+        double v = sa[src[0] - 1];
+        for (int q = 1; q < count[e]; ++q) v += sa[src[q] - 1];
+        value[e] = v;
+    }
+    if (subtract) {
+        for (int j = 0; j < n; ++j) {
+            double r = b[j];
+            r -= sa[j] * x[j];
+            for (int e = row_start[j]; e < row_start[j + 1]; ++e) r -= value[e] * x[column[e] - 1];
+            b[j] = r;
+        }
+    }
+    std::copy(value, value + entries, sa + n + 1);
+    std::copy(plan.compacted_ia.begin(),
+              plan.compacted_ia.begin() + static_cast<std::ptrdiff_t>(n + 1 + entries),
+              IA.begin());
 }
 
 }  // namespace
@@ -183,43 +250,24 @@ bool make_plan(CompactionPlan& plan, std::span<const int> IA, std::span<const in
 void compact_system(CompactionPlan& plan, std::span<int> IA, std::span<double> SA,
                     std::span<double> XVEK, std::span<double> BVEK, std::span<const int> ZELLTYP,
                     int ima, int kma, int ngg) {
-    if (plan.cells != ima * kma || ((plan.n != ngg || !key_matches(plan, IA, ZELLTYP)) &&
-                                    !make_plan(plan, IA, ZELLTYP, ngg))) {
+    if (!plan_serves(plan, IA, ZELLTYP, ima, kma, ngg)) {
         plan.n = 0;
         VERDI(IA, SA, XVEK, BVEK, ZELLTYP, ima, kma, ngg);
         return;
     }
-    const int n = plan.n;
-    for (int j = 1; j <= n; ++j) {
-        const std::size_t b =
-            static_cast<std::size_t>(plan.unknown_cell[static_cast<std::size_t>(j - 1)] - 1);
-        XVEK[static_cast<std::size_t>(j - 1)] = XVEK[b];
-        BVEK[static_cast<std::size_t>(j - 1)] = BVEK[b];
-        SA[static_cast<std::size_t>(j - 1)] = SA[b];
+    compact_by_plan(plan, IA, SA, XVEK, BVEK, false);
+}
+
+void compact_system_residual(CompactionPlan& plan, std::span<int> IA, std::span<double> SA,
+                             std::span<double> XVEK, std::span<double> BVEK,
+                             std::span<const int> ZELLTYP, int ima, int kma, int ngg) {
+    if (!plan_serves(plan, IA, ZELLTYP, ima, kma, ngg)) {
+        plan.n = 0;
+        VERDI(IA, SA, XVEK, BVEK, ZELLTYP, ima, kma, ngg);
+        residual(IA, SA, XVEK, BVEK, ngg);
+        return;
     }
-    // Row by row the entries are summed before they are written: a row's
-    // compacted place lies before the full-grid rows still to be read.
-    int w = n + 2;
-    double value[8];
-    for (int j = 1; j <= n; ++j) {
-        const int e0 = plan.row_start[static_cast<std::size_t>(j - 1)];
-        const int e1 = plan.row_start[static_cast<std::size_t>(j)];
-        for (int e = e0; e < e1; ++e) {
-            const int* src =
-                &plan.source[static_cast<std::size_t>(plan.first[static_cast<std::size_t>(e)])];
-            double v = SA[static_cast<std::size_t>(src[0] - 1)];
-            for (int q = 1; q < plan.count[static_cast<std::size_t>(e)]; ++q)
-                v += SA[static_cast<std::size_t>(src[q] - 1)];
-            value[e - e0] = v;
-        }
-        IA[static_cast<std::size_t>(j - 1)] = w;
-        for (int e = e0; e < e1; ++e) {
-            SA[static_cast<std::size_t>(w - 1)] = value[e - e0];
-            IA[static_cast<std::size_t>(w - 1)] = plan.column[static_cast<std::size_t>(e)];
-            ++w;
-        }
-    }
-    IA[static_cast<std::size_t>(n)] = w;
+    compact_by_plan(plan, IA, SA, XVEK, BVEK, true);
 }
 
 void residual(std::span<const int> IA, std::span<const double> SA, std::span<const double> XVEK,

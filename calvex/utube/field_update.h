@@ -29,6 +29,8 @@ struct CompactionPlan {
     std::vector<int> column;        ///< column of each compacted entry
     std::vector<int> first, count;  ///< its full-grid positions: first and the number summed
     std::vector<int> source;        ///< the positions summed, in the order VERDI sums them
+    std::vector<int> compacted_ia;  ///< the index vector of the compacted system (ngg + 1 + entries)
+    std::vector<double> values;     ///< work space: the summed entries, row by row
 };
 
 /// Sizes the plan for a grid of ima x kma cells.
@@ -40,6 +42,12 @@ void size_compaction_plan(CompactionPlan& plan, int ima, int kma);
 void compact_system(CompactionPlan& plan, std::span<int> IA, std::span<double> SA,
                     std::span<double> XVEK, std::span<double> BVEK, std::span<const int> ZELLTYP,
                     int ima, int kma, int ngg);
+
+/// compact_system followed by residual, in one pass over the rows: the same
+/// compacted system and right-hand side.
+void compact_system_residual(CompactionPlan& plan, std::span<int> IA, std::span<double> SA,
+                             std::span<double> XVEK, std::span<double> BVEK,
+                             std::span<const int> ZELLTYP, int ima, int kma, int ngg);
 
 /// BVEK := BVEK - A XVEK over the compacted system of ngg unknowns.
 void residual(std::span<const int> IA, std::span<const double> SA, std::span<const double> XVEK,

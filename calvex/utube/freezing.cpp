@@ -4,14 +4,15 @@
 #include <algorithm>
 
 #include "calvex/utube/cell_types.h"
+#include "common/constants.h"
 
 namespace calvex {
+using common::JOULE_PER_MWH;
 
 namespace {
 
 const double kTenth = double(0.1f);
 const double kLatentPerEnergyUnit = double(0.18611111f);  // 670e6 / 3.6e9
-constexpr double kEnergyUnit = 3.6e9;
 
 bool ground_below(int code) { return code > 0 || code == FREEZING || code == THAWING; }
 
@@ -26,7 +27,7 @@ double sideways(const UTubeArrays& a, int i, int ima, double DT) {
         const double g = a.LEITW[a.cell(std::min(i, j), 1)];
         q += g * (held - a.TEMP[a.cell(j, 1)]) * DT;
     }
-    return q / kEnergyUnit;
+    return q / JOULE_PER_MWH;
 }
 
 }  // namespace
@@ -47,7 +48,7 @@ void surface_cells(EWSCOM& e, UTubeArrays& a, double DT, double& ENERGSUM) {
             // (the top cell of the borehole): every face counts in the sums.
             const double Q = sideways(a, i, e.ima, DT);
             ENERGSUM += Q;
-            e.QOBERFL += Q * kEnergyUnit / DT;
+            e.QOBERFL += Q * JOULE_PER_MWH / DT;
         }
         if (!ground_below(a.ZELLTYP[below])) continue;
         if (a.ZELLTYP[top] == SURFACE_HELD) {
@@ -55,7 +56,7 @@ void surface_cells(EWSCOM& e, UTubeArrays& a, double DT, double& ENERGSUM) {
             const double l2 = a.TALT[below] >= tf - kTenth ? a.WLG[below] : a.WLF[below];
             const double l1 = a.WLG[top];
             const double K = 2.0 * l2 * l1 / (l2 * a.DZ[top] + l1 * a.DZ[below]);
-            double Q = dT * a.R[below] * a.DR[below] * K * DT * 2.0 * e.PI / kEnergyUnit;
+            double Q = dT * a.R[below] * a.DR[below] * K * DT * 2.0 * e.PI / JOULE_PER_MWH;
             const double latent =
                 a.POR[below] * kLatentPerEnergyUnit * a.R[below] * a.DR[below] * a.DZ[below] * e.PI;
             if (a.TEMP[below] < tf - e.GENAU && a.TALT[below] > tf) Q += latent;
@@ -63,8 +64,8 @@ void surface_cells(EWSCOM& e, UTubeArrays& a, double DT, double& ENERGSUM) {
             ENERGSUM += Q;
             const double area = a.R[below] * a.DR[below] * 2.0 * e.PI;
             e.AOBERFL += area;
-            e.QOBERFL += Q * kEnergyUnit / DT;
-            if (Q * kEnergyUnit / DT / area > 100.0) a.ZELLTYP[top] = SURFACE_FREE;
+            e.QOBERFL += Q * JOULE_PER_MWH / DT;
+            if (Q * JOULE_PER_MWH / DT / area > 100.0) a.ZELLTYP[top] = SURFACE_FREE;
         } else if (a.ZELLTYP[top] == SURFACE_FREE && a.TEMP0[top] <= a.TEMP[top]) {
             a.TEMP[top] = a.TEMP0[top];
             a.ZELLTYP[top] = SURFACE_HELD;

@@ -45,9 +45,7 @@ void water_head_records(EWSCOM& e, UTubeArrays& a, double mass) {
 }
 
 void report(State& state, std::string_view format, std::initializer_list<common::FVal> v) {
-    const auto records = common::format_records(format, v);
-    for (const std::string& r : records) common::console::write_line(r);
-    for (const std::string& r : records) write_error_file(state.units, r);
+    write_console_and_error_file(state.units, format, v);
     ++state.ewscom.NWARN;
 }
 

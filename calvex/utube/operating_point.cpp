@@ -8,15 +8,15 @@
 #include "calvex/jobinput/job_error_file.h"
 #include "calvex/utube/plant_curves.h"
 #include "common/edit_format.h"
+#include "common/one_based.h"
 
 namespace calvex {
+using common::at;
 
 namespace {
 
 constexpr std::string_view kRateFormat =
     "(' ACHTUNG: Zirkulationsrate ',1P,E10.3,' größer als 100 kg/s, Wenn nicht OK, Stop !')";
-
-std::size_t at(int p) { return static_cast<std::size_t>(p - 1); }
 
 }  // namespace
 

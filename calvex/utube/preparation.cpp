@@ -15,6 +15,7 @@
 #include "calvex/utube/probe_coupling_file.h"
 #include "calvex/utube/restart_file.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/lower_case.h"
 #include "common/paths.h"
@@ -84,12 +85,6 @@ constexpr std::string_view kFillMassFormat =
     "' Gesamtfüllmasse = Verdampfungsraum * Dichte gesetzt !')";
 
 bool missing(double x) { return x <= kMissing; }
-
-// Writes every record of a format to the console and to <job>.err.
-void write_both(State& state, std::string_view format, std::initializer_list<common::FVal> v) {
-    for (const std::string& r : common::format_records(format, v))
-        write_console_and_error_file(state.units, r);
-}
 
 // Wall thickness of probe column c (record value 2 of its head record, as
 // the borehole layout keeps it); 0 outside the probe columns.
@@ -329,7 +324,7 @@ void set_injection_layer(State& state, const UTubeArrays& a) {
         e.ITURN = k;
         return;
     }
-    write_both(state, kInjectionWarningFormat, {-std::abs(e.ZINJ)});
+    write_console_and_error_file(state.units, kInjectionWarningFormat, {-std::abs(e.ZINJ)});
     ++e.NWARN;
 }
 
@@ -389,20 +384,19 @@ void geometry_check(State& state, const UTubeArrays& a) {
                              {static_cast<int>(dz_errors.size()), static_cast<int>(overlaps.size())});
     write_error_file(units, kBadCoordinates);
     write_error_file(units, "");
-    auto err = [&](std::string_view format, std::initializer_list<common::FVal> v) {
-        for (const std::string& r : common::format_records(format, v)) write_error_file(units, r);
-    };
     if (!dz_errors.empty()) {
-        err(kDzHeading, {});
-        for (const Cell& c : dz_errors) err(kDzLine, {c.i, c.k, a.DZ[a.cell(c.i, c.k)]});
+        write_error_file(units, kDzHeading, {});
+        for (const Cell& c : dz_errors)
+            write_error_file(units, kDzLine, {c.i, c.k, a.DZ[a.cell(c.i, c.k)]});
     }
     if (!overlaps.empty()) {
         write_error_file(units, "");
-        err(kOverlapHeading, {});
+        write_error_file(units, kOverlapHeading, {});
         for (const Cell& c : overlaps) {
             const std::size_t n = a.cell(c.i, c.k), m = a.cell(c.i + 1, c.k);
-            err(kOverlapLine, {c.i, c.k, a.RA[n], c.i <= e.NSAEUL ? wall(e, a, c.i) : 0.0, a.RA[m],
-                               a.DR[m]});
+            write_error_file(
+                units, kOverlapLine,
+                {c.i, c.k, a.RA[n], c.i <= e.NSAEUL ? wall(e, a, c.i) : 0.0, a.RA[m], a.DR[m]});
         }
     }
     ++e.NWARN;
@@ -423,7 +417,7 @@ void iteration_settings(State& state, UTubeRun& run, UTubeArrays& a) {
     }
     if (e.IMEDIUM < 0 && e.ITMAX < 50) e.ITMAX = 100;
     if (e.ITMAX > ITMAX_LIMIT) {
-        write_both(state, kItmaxWarningFormat, {e.ITMAX, ITMAX_LIMIT});
+        write_console_and_error_file(state.units, kItmaxWarningFormat, {e.ITMAX, ITMAX_LIMIT});
         ++e.NWARN;
         e.ITMAX = ITMAX_LIMIT;
     }
@@ -481,8 +475,9 @@ void fill_mass_check(State& state, UTubeRun& run, const UTubeArrays& a) {
     }
     if (e.FUELLMASSE > sum || e.KFILMPOT == 1) {
         e.KFILMPOT = 2;
-        write_both(state, kFillMassFormat,
-                   {e.FUELLMASSE, sum, a.ZKO[a.cell(1, std::min(e.KFILMPOT, e.kma))]});
+        write_console_and_error_file(
+            state.units, kFillMassFormat,
+            {e.FUELLMASSE, sum, a.ZKO[a.cell(1, std::min(e.KFILMPOT, e.kma))]});
         ++e.NWARN;
         e.FUELLMASSE = sum - layer1;
     }
@@ -555,7 +550,7 @@ void IVOR(State& state, UTubeRun& run, UTubeArrays& a) {
         const double code = kma >= 1 ? a.saeule(1, 1, c) : 0.0;
         for (int k = 1; k <= kma; ++k) {
             a.saeule(1, k, c) = code;
-            for (int f : {4, 20, 23}) a.saeule(f, k, c) *= 100000.0;
+            for (int f : {4, 20, 23}) a.saeule(f, k, c) *= common::PA_PER_BAR;
             if (static_cast<int>(code) == 0) {
                 for (int f : {6, 18, 21}) a.saeule(f, k, c) = 0.0;
             } else if (static_cast<int>(code) == -1) {

@@ -7,7 +7,7 @@
 
 #include "calvex/jobinput/dialog_console.h"
 #include "calvex/jobinput/job_error_file.h"
-
+#include "common/constants.h"
 #include "common/edit_format.h"
 
 namespace calvex {
@@ -84,8 +84,7 @@ void warn_few_layers(common::UnitTable& units) {
 }
 
 void refuse_period_block(common::UnitTable& units, double time) {
-    for (const std::string& r : common::format_records(kFewLayersFormat, {time / 86400.0}))
-        write_console_and_error_file(units, r);
+    write_console_and_error_file(units, kFewLayersFormat, {time / common::SECONDS_PER_DAY});
 }
 
 void write_period_block(common::UnitTable& units, int unit, double time,

@@ -182,7 +182,7 @@ void SONDAKT(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::span<d
                 if (h == 6) set_role(a, 6, c);
                 if (h == 2 || h == 4) set_role(a, 7, c);
             }
-            std::fill(a.SA.begin(), a.SA.end(), 0.0);
+            // The film factors start from 0 (the assembly writes all of SA).
             std::fill(a.FAKFILM.begin(), a.FAKFILM.end(), 0.0);
             fluid_columns(state, a, s, T, IAKT, 0);
             borehole_resistances(state, a, s, T, 0);

@@ -15,6 +15,7 @@
 #include "calvex/jobinput/dialog_console.h"
 #include "calvex/jobinput/job_error_file.h"
 #include "calvex/utube/file_replacement.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/paths.h"
 #include "common/stop.h"
@@ -36,13 +37,8 @@ std::size_t cells_of(const State& state) {
     return static_cast<std::size_t>(state.ewscom.ima) * static_cast<std::size_t>(state.ewscom.kma);
 }
 
-void both(State& state, std::string_view format, std::initializer_list<common::FVal> values) {
-    for (const std::string& record : common::format_records(format, values))
-        write_console_and_error_file(state.units, record);
-}
-
 [[noreturn]] void read_failed(State& state, const std::string& name) {
-    both(state, kReadErrorFormat, {common::fixed_length(name, 80)});
+    write_console_and_error_file(state.units, kReadErrorFormat, {common::fixed_length(name, 80)});
     wait_for_enter();
     common::stop_run(common::EXIT_ERROR);
 }
@@ -89,7 +85,7 @@ bool plausible(const State& state, const UTubeRun& run, const UTubeArrays& a) {
         static_cast<std::size_t>(state.ewscom.ima) * static_cast<std::size_t>(state.ewscom.kma + 1);
     if (!std::isfinite(run.ENERGSUM)) return false;
     for (std::size_t c = 0; c < n; ++c) {
-        if (!std::isfinite(a.TEMP[c]) || a.TEMP[c] <= -273.15) return false;
+        if (!std::isfinite(a.TEMP[c]) || a.TEMP[c] <= common::ABSOLUTE_ZERO_CELSIUS) return false;
         for (double v : {a.RA[c], a.R[c], a.DR[c], a.DZ[c]})
             if (!std::isfinite(v) || v <= 0.0) return false;
         if (!std::isfinite(a.EISDAT[c]) || !std::isfinite(a.EISDAT[c + n])) return false;
@@ -111,7 +107,8 @@ void load(State& state, UTubeRun& run, UTubeArrays& a, char& letter) {
         read_failed(state, name);
     std::int32_t period = 0;
     if (!read_state(state, run, a, period) || !plausible(state, run, a)) read_failed(state, name);
-    both(state, kLoadNoticeFormat, {period, common::fixed_length(name, 80)});
+    write_console_and_error_file(state.units, kLoadNoticeFormat,
+                                 {period, common::fixed_length(name, 80)});
     ++e.NWARN;
     units.close(UNIT_RESTART_FILE);
     letter = 's';

@@ -11,10 +11,12 @@
 #include "calvex/utube/result_formats.h"
 #include "calvex/utube/step_results.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/stop.h"
 
 namespace calvex {
+using common::SECONDS_PER_DAY;
 
 namespace {
 
@@ -66,7 +68,7 @@ struct Table {
 
     bool response() const { return e.iprint == 4; }
     std::string_view label() const { return response() ? "t,sec." : "Zeit,d"; }
-    double time() const { return s.time / (response() ? 1.0 : 86400.0); }
+    double time() const { return s.time / (response() ? 1.0 : SECONDS_PER_DAY); }
     double n() const { return static_cast<double>(std::max(1, e.NSONDEN)); }
 
     void both(int unit, std::string_view format, std::span<const common::FVal> v) {
@@ -182,7 +184,7 @@ struct Table {
         const std::size_t i = static_cast<std::size_t>(e.nstress + s.KPER - 1);
         const int month = i < a.JAHRMONAT.size() ? a.JAHRMONAT[i] : 0;
         if (month < 1 || month > 12) return;
-        const double F = month_scale(month, (s.time - r.month_time) / 86400.0) * n();
+        const double F = month_scale(month, (s.time - r.month_time) / SECONDS_PER_DAY) * n();
         const std::array<double, 4> now{r.W_total, r.W_erdreich, r.W_kaelte, r.W_wp};
         units.write(UNIT_RESULTS_KUM, kMonthlyRow,
                     {time(), month, (now[0] - r.month_energy[0]) * F,

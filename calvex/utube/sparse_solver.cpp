@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/console.h"
+#include "common/row_indexed_sparse.h"
 #include "common/stop.h"
 
 namespace calvex {
@@ -122,20 +123,13 @@ double row_sum_norm(std::span<const double> SA, std::span<const int> IA, int n) 
 void DSPRSAX(std::span<const double> A, std::span<const int> IA, std::span<const double> X,
              std::span<double> B, int N) {
     if (IA[0] != N + 2) common::console::pause("Mismatch vector IA in DSPRSAX");
-    for (int i = 0; i < N; ++i) {
-        double y = A[i] * X[i];
-        for (int k = IA[i]; k < IA[i + 1]; ++k) y += A[k - 1] * X[IA[k - 1] - 1];
-        B[i] = y;
-    }
+    common::row_indexed_product(A, IA, X, B, N);
 }
 
 void DSPRSTX(std::span<const double> A, std::span<const int> IA, std::span<const double> X,
              std::span<double> B, int N) {
     if (IA[0] != N + 2) common::console::pause("Mismatch vector IA in DSPRSTX");
-    for (int i = 0; i < N; ++i) B[i] = A[i] * X[i];
-    for (int i = 0; i < N; ++i) {
-        for (int k = IA[i]; k < IA[i + 1]; ++k) B[IA[k - 1] - 1] += A[k - 1] * X[i];
-    }
+    common::row_indexed_transposed_product(A, IA, X, B, N);
 }
 
 double VNORM(int n, std::span<const double> x, int itol) {

@@ -10,8 +10,14 @@
 #include "calvex/utube/plant_curves.h"
 #include "calvex/utube/probe_coupling_file.h"
 #include "common/console.h"
+#include "common/constants.h"
+#include "common/one_based.h"
 
 namespace calvex {
+using common::at;
+using common::JOULE_PER_MWH;
+using common::PA_PER_BAR;
+using common::SECONDS_PER_HOUR;
 
 namespace {
 
@@ -19,9 +25,6 @@ constexpr std::string_view kNoUpperBoundary =
     " ERROR: in OUTPUT1, keine obere Randtemperatur bei Ammoniak-Injektion gegeben !";
 constexpr std::string_view kDatFormat = "(1P,E12.5,2X,5(1P,E11.4,2X))";
 constexpr double kCopOffset = 1.0;
-constexpr double kMWh = 1e6 * 3600.0;
-
-std::size_t at(int p) { return static_cast<std::size_t>(p - 1); }
 
 class Results {
   public:
@@ -128,7 +131,7 @@ class Results {
     }
 
     void head_values() {
-        pressure_ = e.IKM1 > 0 ? S(20, 1, e.IKM1) / 1e5 : 0.0;
+        pressure_ = e.IKM1 > 0 ? S(20, 1, e.IKM1) / PA_PER_BAR : 0.0;
         if (e.IMEDIUM >= 0) {
             m_ = e.IKM1 > 0 ? std::max(0.0, -S(18, 1, e.IKM1)) : 0.0;
             Th_ = m_ > 0.0 && e.IKM1 > 0 ? T(e.IKM1, 1) : T(std::min(e.IKM3 + 1, e.ima), 1);
@@ -163,8 +166,9 @@ class Results {
                     e.QIST = 0.0;
                     e.QFILM = 0.0;
                 }
-                pressure_ = std::abs(S(20, 1, e.IEIN) - S(20, 1, e.IAUS)) / 1e5;
-                if (turned()) pressure_ = std::abs(S(4, turn(), e.IEIN) - S(20, 1, e.IAUS)) / 1e5;
+                pressure_ = std::abs(S(20, 1, e.IEIN) - S(20, 1, e.IAUS)) / PA_PER_BAR;
+                if (turned())
+                    pressure_ = std::abs(S(4, turn(), e.IEIN) - S(20, 1, e.IAUS)) / PA_PER_BAR;
             }
             load_ = 100.0;
         }
@@ -278,8 +282,8 @@ class Results {
         }
         cooling_W_ = power;
         cooling_ = -power / 1000.0;
-        r_.W_kaelte += cooling_ * s_.DT / 1000.0 / 3600.0;
-        r_.year_cooling += cooling_ * s_.DT / 1000.0 / 3600.0;
+        r_.W_kaelte += cooling_ * s_.DT / 1000.0 / SECONDS_PER_HOUR;
+        r_.year_cooling += cooling_ * s_.DT / 1000.0 / SECONDS_PER_HOUR;
     }
 
     int period_month() const {
@@ -334,13 +338,13 @@ class Results {
         r_.days += s_.DT / e.SEKTAG;
         Tv_out_ = Tv;
         if (e.QIST > 0.0 || e.QLUFT > 0.0) {
-            const double energy = drive_hp_ * s_.DT / kMWh;
+            const double energy = drive_hp_ * s_.DT / JOULE_PER_MWH;
             if (e.IANTRIEB != 0 && P_ != 0.0) engine(Tv);
             r_.W_wp += energy;
             r_.year_drive += energy;
             if (e.NSTARTVERT <= 0) {
-                r_.W_total += P_ * s_.DT / kMWh;
-                r_.year_heat += P_ * s_.DT / kMWh;
+                r_.W_total += P_ * s_.DT / JOULE_PER_MWH;
+                r_.year_heat += P_ * s_.DT / JOULE_PER_MWH;
             }
         } else {
             P_ = 0.0;
@@ -362,7 +366,7 @@ class Results {
         const double q = e.MKREIS / rho / 0.9;
         const double head = turned() ? S(4, turn(), e.IEIN) : S(20, 1, e.IEIN);
         const double pump = std::abs(head - S(20, 1, e.IAUS)) * q;
-        const double energy = pump * s_.DT / kMWh;
+        const double energy = pump * s_.DT / JOULE_PER_MWH;
         r_.W_wp += energy;
         r_.year_drive += energy;
         if (P_ != 0.0) {
@@ -502,7 +506,7 @@ class Results {
             m_ = 0.0;
             P_ = 0.0;
             r_.interval.Ptotal = 0.0;
-            if (e.IKM1 > 0) pressure_ = S(20, 1, e.IKM1) / 1e5;
+            if (e.IKM1 > 0) pressure_ = S(20, 1, e.IKM1) / PA_PER_BAR;
             head_water();
         }
     }
@@ -518,8 +522,8 @@ class Results {
         if (ca < 1 || cb > e.ima) return;
         for (int l = 1; l <= std::min(e.kmab, e.kma); ++l) {
             if (a_.ZELLTYP[a_.cell(ca, l)] == 0 || a_.ZELLTYP[a_.cell(cb, l)] == 0) continue;
-            r_.W_erdreich += a_.LEITW[a_.cell(ca, l)] * s_.DT * (T(cb, l) - T(ca, l)) / 3.6e9 *
-                             factor_;
+            r_.W_erdreich +=
+                a_.LEITW[a_.cell(ca, l)] * s_.DT * (T(cb, l) - T(ca, l)) / JOULE_PER_MWH * factor_;
         }
     }
 

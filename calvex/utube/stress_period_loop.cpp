@@ -20,9 +20,11 @@
 #include "calvex/utube/utube_arrays.h"
 #include "common/console.h"
 #include "common/edit_format.h"
+#include "common/one_based.h"
 #include "common/paths.h"
 
 namespace calvex {
+using common::at;
 
 namespace {
 
@@ -38,13 +40,6 @@ constexpr std::string_view kFillMassFormat =
     "'          so dass lediglich in der Simulation kein Sumpf entstehen kann !',/)";
 constexpr std::string_view kOutputStopFormat =
     "(1X,'Ausgabe nach Stressperiode ',I3,'  Zeit= ',1P,E10.3,' Tagen ')";
-
-std::size_t at(int p) { return static_cast<std::size_t>(p - 1); }
-
-void write_both(State& state, std::string_view format, std::initializer_list<common::FVal> v) {
-    for (const std::string& r : common::format_records(format, v))
-        write_console_and_error_file(state.units, r);
-}
 
 class Loop {
   public:
@@ -158,14 +153,16 @@ class Loop {
 
     void end_of_period() {
         if (r_.IWPWARN > 0) {
-            write_both(state_, kHeatPumpFormat, {a_.TVORLAUF[at(KPER_)], KPER_});
+            write_console_and_error_file(state_.units, kHeatPumpFormat,
+                                         {a_.TVORLAUF[at(KPER_)], KPER_});
             r_.IWPWARN = 0;
             ++e.NWARN;
         }
         if (run_.restart == 's') save_restart_file(state_, run_, a_, KPER_);
         if (e.IMEDIUM >= 0 && e.IKM3 > 0 && e.QIST > 0.0 && e.FUELLMASSE > 0.0 &&
             e.FUELLMASSE < fill_mass_in_circulation()) {
-            write_both(state_, kFillMassFormat, {e.FUELLMASSE, fill_mass_in_circulation()});
+            write_console_and_error_file(state_.units, kFillMassFormat,
+                                         {e.FUELLMASSE, fill_mass_in_circulation()});
             ++e.NWARN;
         }
         EWSAUSGABE(state_, TVOR_, TPERVOR_, a_.EWSSUMTAB, a_.JAHRMONAT, KPER_);

@@ -6,7 +6,9 @@
 #include "calvex/utube/system_assembly.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <vector>
 
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/jobinput/refrigerant_properties.h"
@@ -24,38 +26,12 @@ struct Assembly {
     std::span<const double> stofftab, fluesstab;
     std::span<const double> titer;  // the latest iterate (or the old level in a repeated pass)
     int ima, kma, cells;
+    double dt = 0.0;          // the step length, s
     int i = 0, k = 0, n = 0;  // the current row
 
     std::size_t c(int ci, int ck) const { return a.cell(ci, ck); }
     int type(int ci, int ck) const { return a.ZELLTYP[c(ci, ck)]; }
-    double radial(int ci) const { return a.LEITW[c(ci, k)]; }
-    double vertical(int ci, int ck) const {
-        return a.LEITW[static_cast<std::size_t>(cells) + c(ci, ck)];
-    }
-    double rpaar(int col) const {
-        return a.LEITW[2 * static_cast<std::size_t>(cells) +
-                       static_cast<std::size_t>(2 * (k - 1) + col - 1)];
-    }
     int code(int ck, int col) const { return static_cast<int>(a.saeule(1, ck, col)); }
-
-    // Couples row n through slot s (entry e of NACHBAR) to cell (ci, ck).
-    void couple(int s, int entry, int ci, int ck, double g, bool vertical_face) {
-        if (ci < 1 || ci > ima) return;
-        const int z = type(ci, ck);
-        const double theta = e.THETA;
-        if (z > 0 || (z == BRIDGED_CELL && !vertical_face)) {
-            const int pos = a.IA[static_cast<std::size_t>(n - 1)] + s;
-            a.SA[static_cast<std::size_t>(n - 1)] -= theta * g;
-            a.SA[static_cast<std::size_t>(pos - 1)] = theta * g;
-            a.IA[static_cast<std::size_t>(pos - 1)] = a.NACHBAR[nachbar_index(entry, n, cells)];
-        } else if (z < 0 && z != BRIDGED_CELL) {
-            a.SA[static_cast<std::size_t>(n - 1)] -= theta * g;
-            a.BVEK[static_cast<std::size_t>(n - 1)] -= theta * g * titer[c(ci, ck)];
-        }
-        // The explicit part (nothing while THETA is 1, the only weight in use).
-        if (theta != 1.0)
-            a.BVEK[static_cast<std::size_t>(n - 1)] -= (1.0 - theta) * g * a.TALT[c(ci, ck)];
-    }
 
     double rho_c(double t) const {
         const std::size_t m = c(i, k);
@@ -101,53 +77,58 @@ struct Assembly {
         return v * rho * STOFFA(state, 5, t, p, stofftab, phase);
     }
 
-    void inner_side() {
-        if (i < 2) return;
-        const int t = std::abs(e.KREISTYP), nn = e.NSAEUL;
-        const int lo = std::min(e.IAUS, e.IEIN), hi = std::max(e.IAUS, e.IEIN);
-        const bool t78 = t == 7 || t == 8 || t == 28;
-        if (t <= 4 || t == 6 || (t == 5 && i != e.IAUS && i != e.IEIN) ||
-            (t78 && i != hi && i != nn + 1)) {
-            couple(2, 2, i - 1, k, radial(i - 1), false);
+    // The grid pass of row n, whose five slots start at position `slots`
+    // (from 0): storage, the radial couplings of its column's recipe, then
+    // the vertical ones (the upper face first). An active neighbour (or a
+    // bridged one sideways) takes the slot, a known one puts its temperature
+    // on the right-hand side.
+    void grid_row(std::size_t slots) {
+        const std::size_t m = c(i, k);
+        bool surface = false;
+        const double cap = storage(surface) / dt;
+        double diagonal = -cap;
+        double rhs = -cap * a.TALT[m];
+        if (surface && k == 1 && a.ZELLTYP[m] == kSurfaceCell) {
+            rhs -= 10.0 * 2.0 * e.PI * a.R[m] * a.DR[m];
         }
-        if (t == 7 && i == nn + 1 && i != hi) couple(2, 2, i - 2, k, radial(i - 2), false);
-        if ((t == 8 || t == 28) && i == nn + 1 && i != hi)
-            couple(1, 5, i - 2, k, radial(i - 2), false);
-        if (t == 7 && i == hi) couple(2, 2, hi - 1, k, radial(hi), false);
-        // The pipe set in cement (type 28) and the water pipe of type 8
-        // exchange with the first backfill column through their own slice.
-        if ((t == 8 || t == 28) && i == nn + 1) couple(2, 2, hi, k, radial(hi), false);
-        if (t == 25 && i == nn + 1) {
-            couple(2, 2, nn, k, rpaar(hi), false);
-            couple(1, 5, lo, k, rpaar(lo), false);
-        } else if (t == 25 && i > nn + 1) {
-            couple(2, 2, i - 1, k, radial(i - 1), false);
-        }
-        if (e.KREISTYP == 5 && i == e.IKM1 && e.IKM1 > 2)
-            couple(1, 5, i - 2, k, radial(i - 2), false);
-    }
-
-    void outer_side() {
-        if (i >= ima) return;
-        const int t = std::abs(e.KREISTYP), nn = e.NSAEUL;
-        const int lo = std::min(e.IAUS, e.IEIN), hi = std::max(e.IAUS, e.IEIN);
-        const bool t78 = t == 7 || t == 8 || t == 28;
-        const int f = (t > 6 && i == lo) ? i + 2 : i + 1;
-        if (t < 5 || t == 6 || (e.KREISTYP == 5 && e.IKM1 != i + 2) || (t78 && i != hi)) {
-            couple(3, 3, f, k, radial(i), false);
-        }
-        if (e.KREISTYP == 5 && e.IKM1 == i + 2) couple(3, 3, i + 2, k, radial(i), false);
-        if (t == 7 && i == lo) couple(1, 5, hi, k, radial(hi), false);
-        if ((t == 8 || t == 28) && i == hi) couple(3, 3, hi + 1, k, radial(hi), false);
-        if (t == 25) {
-            if (i > nn) {
-                couple(3, 3, i + 1, k, radial(i), false);
-            } else if (i == lo) {
-                couple(3, 3, nn + 1, k, rpaar(lo), false);
-            } else if (i == hi) {
-                couple(3, 3, nn + 1, k, rpaar(hi), false);
+        double* const SA = a.SA.data();
+        int* const IA = a.IA.data();
+        const int* const Z = a.ZELLTYP.data();
+        const int* const NB = a.NACHBAR.data();
+        const double* const L = a.LEITW.data();
+        const double* const T = titer.data();
+        const double* const T0 = a.TALT.data();
+        const double theta = e.THETA;
+        const std::size_t cells_z = static_cast<std::size_t>(cells);
+        const auto link = [&](int s, int entry, std::size_t nb, double g, bool vertical_face) {
+            const int z = Z[nb];
+            if (z > 0 || (z == BRIDGED_CELL && !vertical_face)) {
+                diagonal -= theta * g;
+                SA[slots + static_cast<std::size_t>(s)] = theta * g;
+                IA[slots + static_cast<std::size_t>(s)] =
+                    NB[static_cast<std::size_t>(entry - 1) * cells_z + m];
+            } else if (z < 0 && z != BRIDGED_CELL) {
+                diagonal -= theta * g;
+                rhs -= theta * g * T[nb];
             }
+            // The explicit part (nothing while THETA is 1, the only weight in use).
+            if (theta != 1.0) rhs -= (1.0 - theta) * g * T0[nb];
+        };
+        const CouplingRecipe& r = a.couplings;
+        const std::size_t layer = static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(ima);
+        const std::size_t pairs = 2 * cells_z + 2 * static_cast<std::size_t>(k - 1);
+        const CouplingRecipe::Link* x = r.links.data() + r.first[static_cast<std::size_t>(i - 1)];
+        const CouplingRecipe::Link* const end = r.links.data() + r.first[static_cast<std::size_t>(i)];
+        for (; x != end; ++x) {
+            const double g = x->rpaar ? L[pairs + static_cast<std::size_t>(x->face_column - 1)]
+                                      : L[layer + static_cast<std::size_t>(x->face_column - 1)];
+            link(x->slot, x->entry, layer + static_cast<std::size_t>(x->column - 1), g, false);
         }
+        const std::size_t up = m - static_cast<std::size_t>(ima);
+        if (k > 1) link(0, 1, up, std::max(0.0, L[cells_z + up]), true);
+        if (k < kma) link(4, 4, m + static_cast<std::size_t>(ima), std::max(0.0, L[cells_z + m]), true);
+        SA[m] = diagonal;
+        a.BVEK[m] = rhs;
     }
 
     // --- Fluid transport of the probe columns (second pass) ---
@@ -349,9 +330,195 @@ struct Assembly {
         }
     }
 
-    void vertical_sides() {
-        if (k > 1) couple(0, 1, i, k - 1, std::max(0.0, vertical(i, k - 1)), true);
-        if (k < kma) couple(4, 4, i, k + 1, std::max(0.0, vertical(i, k)), true);
+};
+
+// The radial couplings of a cell of column i by the probe type, in the order
+// of the assembly: the inner side, then the outer side. add(slot, entry,
+// neighbour column, face column, from RPAAR) for each.
+template <class Add>
+void radial_links(const EWSCOM& e, int i, int ima, Add add) {
+    const int t = std::abs(e.KREISTYP), nn = e.NSAEUL;
+    const int lo = std::min(e.IAUS, e.IEIN), hi = std::max(e.IAUS, e.IEIN);
+    const bool t78 = t == 7 || t == 8 || t == 28;
+    if (i >= 2) {
+        if (t <= 4 || t == 6 || (t == 5 && i != e.IAUS && i != e.IEIN) ||
+            (t78 && i != hi && i != nn + 1)) {
+            add(2, 2, i - 1, i - 1, false);
+        }
+        if (t == 7 && i == nn + 1 && i != hi) add(2, 2, i - 2, i - 2, false);
+        if ((t == 8 || t == 28) && i == nn + 1 && i != hi) add(1, 5, i - 2, i - 2, false);
+        if (t == 7 && i == hi) add(2, 2, hi - 1, hi, false);
+        // The pipe set in cement (type 28) and the water pipe of type 8
+        // exchange with the first backfill column through their own slice.
+        if ((t == 8 || t == 28) && i == nn + 1) add(2, 2, hi, hi, false);
+        if (t == 25 && i == nn + 1) {
+            add(2, 2, nn, hi, true);
+            add(1, 5, lo, lo, true);
+        } else if (t == 25 && i > nn + 1) {
+            add(2, 2, i - 1, i - 1, false);
+        }
+        if (e.KREISTYP == 5 && i == e.IKM1 && e.IKM1 > 2) add(1, 5, i - 2, i - 2, false);
+    }
+    if (i < ima) {
+        const int f = (t > 6 && i == lo) ? i + 2 : i + 1;
+        if (t < 5 || t == 6 || (e.KREISTYP == 5 && e.IKM1 != i + 2) || (t78 && i != hi)) {
+            add(3, 3, f, i, false);
+        }
+        if (e.KREISTYP == 5 && e.IKM1 == i + 2) add(3, 3, i + 2, i, false);
+        if (t == 7 && i == lo) add(1, 5, hi, hi, false);
+        if ((t == 8 || t == 28) && i == hi) add(3, 3, hi + 1, hi, false);
+        if (t == 25) {
+            if (i > nn) {
+                add(3, 3, i + 1, i, false);
+            } else if (i == lo) {
+                add(3, 3, nn + 1, lo, true);
+            } else if (i == hi) {
+                add(3, 3, nn + 1, hi, true);
+            }
+        }
+    }
+}
+
+// The recipe of the radial couplings for the probe type and column roles of
+// EWSCOM, made again when one of them changed. A coupling toward a column
+// outside the grid is left out.
+void prepare_couplings(const EWSCOM& e, CouplingRecipe& r, int ima, int kma) {
+    const std::array<int, 7> key{e.KREISTYP, e.NSAEUL, e.IAUS, e.IEIN, e.IKM1, ima, kma};
+    if (r.made && r.key == key) return;
+    r.key = key;
+    r.made = true;
+    r.first.assign(static_cast<std::size_t>(ima) + 1, 0);
+    r.links.clear();
+    for (int i = 1; i <= ima; ++i) {
+        r.first[static_cast<std::size_t>(i - 1)] = static_cast<int>(r.links.size());
+        radial_links(e, i, ima, [&](int slot, int entry, int column, int face, bool pair) {
+            if (column >= 1 && column <= ima) r.links.push_back({slot, entry, column, face, pair});
+        });
+    }
+    r.first[static_cast<std::size_t>(ima)] = static_cast<int>(r.links.size());
+    r.plain.assign(static_cast<std::size_t>(ima) + 1, 0);
+    r.plain_cell.assign(static_cast<std::size_t>(ima) + 1, 0);
+    r.capacity.assign(static_cast<std::size_t>(ima) + 1, 0.0);
+    for (int i = 1; i <= ima; ++i) {
+        std::vector<CouplingRecipe::Link> want;
+        if (i >= 2) want.push_back({2, 2, i - 1, i - 1, false});
+        if (i < ima) want.push_back({3, 3, i + 1, i, false});
+        const int f = r.first[static_cast<std::size_t>(i - 1)];
+        const int count = r.first[static_cast<std::size_t>(i)] - f;
+        bool same = count == static_cast<int>(want.size());
+        for (int l = 0; same && l < count; ++l) {
+            const CouplingRecipe::Link& x = r.links[static_cast<std::size_t>(f + l)];
+            const CouplingRecipe::Link& y = want[static_cast<std::size_t>(l)];
+            same = x.slot == y.slot && x.entry == y.entry && x.column == y.column &&
+                   x.face_column == y.face_column && x.rpaar == y.rpaar;
+        }
+        r.plain[static_cast<std::size_t>(i)] = same ? 1 : 0;
+    }
+}
+
+// The grid pass of the rows of plain ground cells (storage by the mean
+// rule, the plain radial links of their column, THETA 1), cell m of column
+// i and layer k: the same arithmetic as the general row, without its cases.
+struct PlainRows {
+    const double* R;
+    const double* DR;
+    const double* DZ;
+    const double* CGW;
+    const double* ROG;
+    const double* CGF;
+    const double* ROF;
+    const double* L;
+    const double* T;
+    const double* T0;
+    const int* Z;
+    const int* NB;
+    double* SA;
+    int* IA;
+    double* B;
+    double* X;
+    double pi, dt;
+    int ima, kma;
+    std::size_t cells;
+
+    // The storage term C / dt of cell m.
+    double capacity(std::size_t m, double tf) const {
+        const double v = 2.0 * pi * R[m] * DR[m] * DZ[m];
+        const double thawed = CGW[m] * ROG[m];
+        const double frozen = CGF[m] * ROF[m];
+        const double C = v * ((T[m] > tf ? thawed : frozen) + (T0[m] > tf ? thawed : frozen)) / 2.0;
+        return C / dt;
+    }
+
+    // The row of cell m with its storage term cap.
+    void row(std::size_t m, std::size_t slots, int i, int k, double cap) const {
+        double diagonal = -cap;
+        double rhs = -cap * T0[m];
+        if (k == 1 && Z[m] == kSurfaceCell) rhs -= 10.0 * 2.0 * pi * R[m] * DR[m];
+        double s0 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0;
+        int c0 = 0, c2 = 0, c3 = 0, c4 = 0;
+        if (i >= 2) {
+            const double g = L[m - 1];
+            const int z = Z[m - 1];
+            if (z > 0 || z == BRIDGED_CELL) {
+                diagonal -= g;
+                s2 = g;
+                c2 = NB[cells + m];
+            } else if (z < 0) {
+                diagonal -= g;
+                rhs -= g * T[m - 1];
+            }
+        }
+        if (i < ima) {
+            const double g = L[m];
+            const int z = Z[m + 1];
+            if (z > 0 || z == BRIDGED_CELL) {
+                diagonal -= g;
+                s3 = g;
+                c3 = NB[2 * cells + m];
+            } else if (z < 0) {
+                diagonal -= g;
+                rhs -= g * T[m + 1];
+            }
+        }
+        const std::size_t w = static_cast<std::size_t>(ima);
+        if (k > 1) {
+            const double g = std::max(0.0, L[cells + m - w]);
+            const int z = Z[m - w];
+            if (z > 0) {
+                diagonal -= g;
+                s0 = g;
+                c0 = NB[m];
+            } else if (z < 0 && z != BRIDGED_CELL) {
+                diagonal -= g;
+                rhs -= g * T[m - w];
+            }
+        }
+        if (k < kma) {
+            const double g = std::max(0.0, L[cells + m]);
+            const int z = Z[m + w];
+            if (z > 0) {
+                diagonal -= g;
+                s4 = g;
+                c4 = NB[3 * cells + m];
+            } else if (z < 0 && z != BRIDGED_CELL) {
+                diagonal -= g;
+                rhs -= g * T[m + w];
+            }
+        }
+        double* const sa = SA + slots;
+        int* const ia = IA + slots;
+        sa[0] = s0;
+        sa[1] = 0.0;
+        sa[2] = s2;
+        sa[3] = s3;
+        sa[4] = s4;
+        ia[0] = c0;
+        ia[1] = 0;
+        ia[2] = c2;
+        ia[3] = c3;
+        ia[4] = c4;
+        SA[m] = diagonal;
+        B[m] = rhs;
     }
 };
 
@@ -363,35 +530,65 @@ void SYSTEMAUFBAU(State& state, UTubeArrays& a, double dt, std::span<const doubl
     Assembly s{state,     e,    a,    STOFFTAB,         FLUESSTAB,
                TITER.empty() ? std::span<const double>(a.TITER) : TITER,
                a.ima,     a.kma, a.ima * a.kma};
-    std::fill(a.SA.begin(), a.SA.end(), 0.0);
-    std::fill(a.IA.begin(), a.IA.end(), 0);
-    std::fill(a.BVEK.begin(), a.BVEK.begin() + s.cells, 0.0);
-    std::fill(a.XVEK.begin(), a.XVEK.begin() + s.cells, 0.0);
-    a.IA[0] = s.cells + 2;
+    s.dt = dt;
+    prepare_couplings(e, a.couplings, s.ima, s.kma);
     e.QKLIMA = 0.0;
+    // Every position of the storage is written: the rows of inactive cells
+    // and the slots without a coupling hold zeros.
+    const std::size_t cells = static_cast<std::size_t>(s.cells);
+    const PlainRows plain{a.R.data(),   a.DR.data(),      a.DZ.data(),     a.CGW.data(),
+                          a.ROG.data(), a.CGF.data(),     a.ROF.data(),    a.LEITW.data(),
+                          s.titer.data(), a.TALT.data(),  a.ZELLTYP.data(), a.NACHBAR.data(),
+                          a.SA.data(),  a.IA.data(),      a.BVEK.data(),   a.XVEK.data(),
+                          e.PI,         dt,               s.ima,           s.kma,
+                          cells};
+    const bool implicit = e.THETA == 1.0;
+    const bool type25 = std::abs(e.KREISTYP) == 25;
+    // Per layer: the storage terms of its plain cells first (a pass of
+    // independent divisions), then the rows.
+    double* const cap = a.couplings.capacity.data();
+    unsigned char* const is_plain = a.couplings.plain_cell.data();
     for (int k = 1; k <= s.kma; ++k) {
+        const double tf = a.TGEFR[static_cast<std::size_t>(k - 1)];
+        const std::size_t layer = static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(s.ima);
+        for (int i = 1; i <= s.ima; ++i) {
+            const std::size_t m = layer + static_cast<std::size_t>(i - 1);
+            const int probe_cells = i <= e.NSAEUL ? e.kmai[static_cast<std::size_t>(i - 1)] : 0;
+            is_plain[i] = implicit && a.ZELLTYP[m] >= 1 &&
+                          a.couplings.plain[static_cast<std::size_t>(i)] &&
+                          (i > e.NSAEUL || k > probe_cells) && !(type25 && i == e.NSAEUL + 1);
+        }
+        for (int i = 1; i <= s.ima; ++i)
+            if (is_plain[i]) cap[i] = plain.capacity(layer + static_cast<std::size_t>(i - 1), tf);
         for (int i = 1; i <= s.ima; ++i) {
             const int n = (k - 1) * s.ima + i;
             const std::size_t m = a.cell(i, k);
+            const std::size_t slots = cells + 1 + 5 * m;
+            if (is_plain[i]) {
+                a.IA[m] = static_cast<int>(slots) + 1;
+                a.XVEK[m] = a.TALT[m];
+                plain.row(m, slots, i, k, cap[i]);
+                continue;
+            }
             s.i = i;
             s.k = k;
             s.n = n;
+            a.IA[m] = static_cast<int>(slots) + 1;
+            for (std::size_t p = slots; p < slots + 5; ++p) {
+                a.SA[p] = 0.0;
+                a.IA[p] = 0;
+            }
             a.XVEK[m] = a.TALT[m];
             if (a.ZELLTYP[m] >= 1) {
-                bool surface = false;
-                const double cap = s.storage(surface) / dt;
-                a.SA[m] = -cap;
-                a.BVEK[m] = -cap * a.TALT[m];
-                if (surface && k == 1 && a.ZELLTYP[m] == kSurfaceCell) {
-                    a.BVEK[m] -= 10.0 * 2.0 * e.PI * a.R[m] * a.DR[m];
-                }
-                s.inner_side();
-                s.outer_side();
-                s.vertical_sides();
+                s.grid_row(slots);
+            } else {
+                a.SA[m] = 0.0;
+                a.BVEK[m] = 0.0;
             }
-            a.IA[m + 1] = a.IA[m] + 5;
         }
     }
+    a.SA[cells] = 0.0;
+    a.IA[cells] = static_cast<int>(6 * cells) + 2;
     s.transport(KPER);
 }
 

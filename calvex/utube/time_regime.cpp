@@ -11,10 +11,14 @@
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/jobinput/job_error_file.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
+#include "common/one_based.h"
 #include "common/stop.h"
 
 namespace calvex {
+using common::at;
+using common::SECONDS_PER_DAY;
 
 namespace {
 
@@ -70,10 +74,6 @@ constexpr std::string_view kTimeVectorFormat =
 
 bool in_range(int m, int lo, int hi) {
     return m >= lo && m <= hi;
-}
-
-std::size_t at(int one_based) {
-    return static_cast<std::size_t>(one_based - 1);
 }
 
 // Writes an empty line and the record on the console and in the error file.
@@ -442,7 +442,7 @@ void ZEITREGIME(State& state, JobValues& job, int d, int e, TimeRegimeLists& lis
     int limited = 0;
     const bool k_plant = plant == 'k' && circulation != 'd' && circulation != 'D';
     for (int p = 1; p <= std::min(nstress, static_cast<int>(lists.TPEND.size())); ++p) {
-        if (w.IMODUS >= 0) period(lists.TPEND, p) *= 86400.0;
+        if (w.IMODUS >= 0) period(lists.TPEND, p) *= SECONDS_PER_DAY;
         period(lists.QPER, p) *= 1000.0;
         if (monthly) {
             if (p <= rows) job.stress(p, 5) = w.ZIRKRATE;
@@ -450,7 +450,7 @@ void ZEITREGIME(State& state, JobValues& job, int d, int e, TimeRegimeLists& lis
         } else if (p <= rows) {
             job.stress(p, 5) *= 0.001 * rho;
             if (w.ITSY == 0) {
-                double pressure = (lists.TKOPF[at(p)] + 1.0) * 100000.0;
+                double pressure = (lists.TKOPF[at(p)] + 1.0) * common::PA_PER_BAR;
                 double r = 0.0;
                 period(lists.TKOPF, p) = TVAMO(state, pressure, STOFFTAB, r);
             }
@@ -505,7 +505,7 @@ void ZEITREGIME(State& state, JobValues& job, int d, int e, TimeRegimeLists& lis
         common::stop_run(common::EXIT_ERROR);
     }
     if (w.IMODUS >= 0) {
-        for (int i = 1; i <= tv.count; ++i) lists.TSTEP[at(i)] *= 86400.0;
+        for (int i = 1; i <= tv.count; ++i) lists.TSTEP[at(i)] *= SECONDS_PER_DAY;
     }
     lists.time_values = tv.count;
 
@@ -523,7 +523,7 @@ double peak_time_in_year(double days) {
             }
         }
     }
-    return days * 86400.0;
+    return days * SECONDS_PER_DAY;
 }
 
 }  // namespace calvex

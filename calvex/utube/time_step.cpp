@@ -93,16 +93,8 @@ struct Step {
     int kamo() const { return e.KFILMEND != 0 ? e.KFILMEND : e.kmai[0]; }
     std::size_t cell(int i, int k) const { return a.cell(i, k); }
 
-    void both(std::string_view format, std::initializer_list<common::FVal> v) {
-        for (const std::string& r : common::format_records(format, v))
-            write_console_and_error_file(state.units, r);
-    }
-    void error_file(std::string_view format, std::initializer_list<common::FVal> v) {
-        for (const std::string& r : common::format_records(format, v))
-            write_error_file(state.units, r);
-    }
     void copy(std::vector<double>& to, const std::vector<double>& from) {
-        VRELAX(from, from, 1.0, to, e.NZELLEN);
+        std::copy_n(from.begin(), std::max(e.NZELLEN, 0), to.begin());
     }
 
     void start_pass() {
@@ -137,7 +129,7 @@ struct Step {
     // Step 2.7: true when the step is too small to be iterated.
     bool small_step() {
         if (!(s.DT <= 1e-5 && e.NKLEINDT <= 0)) return false;
-        both(kSmallStepFormat, {s.KPER, s.DT});
+        write_console_and_error_file(state.units, kSmallStepFormat, {s.KPER, s.DT});
         wait_for_enter();
         e.NKLEINDT = 1;
         clip = FieldUpdate{};
@@ -146,8 +138,8 @@ struct Step {
 
     void solve() {
         const int ngg = e.ngg;
-        compact_system(a.compaction, a.IA, a.SA, a.XVEK, a.BVEK, a.ZELLTYP, e.ima, e.kma, ngg);
-        residual(a.IA, a.SA, a.XVEK, a.BVEK, ngg);
+        compact_system_residual(a.compaction, a.IA, a.SA, a.XVEK, a.BVEK, a.ZELLTYP, e.ima, e.kma,
+                                ngg);
         a.SA[static_cast<std::size_t>(ngg)] = e.SAEND;
         // The band solve; the biconjugate-gradient solver takes the systems
         // it cannot factor.
@@ -158,7 +150,7 @@ struct Step {
                      e.GENAU / 100.0, xmax, dxmax);
         }
         if (iter == kNoConvergence && !solver_warned) {
-            error_file(kSolverFormat, {s.KPER, s.JSTEP, days()});
+            write_error_file(state.units, kSolverFormat, {s.KPER, s.JSTEP, days()});
             ++e.NWARN;
             solver_warned = true;
         }
@@ -251,8 +243,8 @@ struct Step {
             if (delta <= e.GENAU) {
                 if (check != 0 && IAKT != e.IKONV && IAKT >= 1 && e.ITMAXA <= 0 &&
                     (!water() || IAKT >= 2))
-                    error_file(kWithoutUpdateFormat,
-                               {s.KPER, s.JSTEP, days(), idelta, kdelta, kamo(), delta});
+                    write_error_file(state.units, kWithoutUpdateFormat,
+                                     {s.KPER, s.JSTEP, days(), idelta, kdelta, kamo(), delta});
                 if (!water()) {
                     next = Next::refrigerant_end;
                 } else if (e.IMODUS < 0 || e.MKREIS == 0.0 || head == -3) {
@@ -279,7 +271,8 @@ struct Step {
             if (IAKT >= 1)
                 console::write_formatted(kLimitFormat, {idelta, kdelta, kamo(), s.KPER, s.JSTEP,
                                                         iteration - 1, delta});
-            error_file(kWithUpdateFormat, {s.KPER, s.JSTEP, days(), idelta, kdelta, kamo(), delta});
+            write_error_file(state.units, kWithUpdateFormat,
+                             {s.KPER, s.JSTEP, days(), idelta, kdelta, kamo(), delta});
         }
         if (IAKT == 0) {
             copy(a.TALT, a.TLETZT);
@@ -290,7 +283,8 @@ struct Step {
         }
         if (check == 0) {
             if (water() && e.IFMIN == 0 && e.MKREIS > 0.0) {
-                both(kInletFormat, {s.KPER, s.JSTEP, days(), idelta, kdelta, delta});
+                write_console_and_error_file(state.units, kInletFormat,
+                                             {s.KPER, s.JSTEP, days(), idelta, kdelta, delta});
                 ++e.NWARN;
                 if (delta > 10.0 * e.GENAU) {
                     console::write_line(kSmallerSteps);
@@ -320,7 +314,7 @@ struct Step {
         if (e.LFILMREQ < e.LFILMPOT - 2.0 * a.DZ[cell(e.IKM3, std::max(n, 1))]) {
             e.ITMAX = std::min(2 * e.ITMAX, 200);
             const double u = e.LFILMPOT <= 0.0 ? 0.0 : e.LFILMREQ / e.LFILMPOT * 100.0;
-            both(kFilmFormat, {u, e.ITMAX});
+            write_console_and_error_file(state.units, kFilmFormat, {u, e.ITMAX});
             ++e.NWARN;
         }
         if (e.ITMAX > 999) console::write_formatted(kManyIterationsFormat, {e.ITMAX});
@@ -365,7 +359,8 @@ struct Step {
                 action = END;
             } else {
                 if (n == 1 && std::abs(Tnew - e.TVMIN) > double(0.1f) && flood_message_allowed()) {
-                    both(kFloodTemperatureFormat, {days(), e.TVMIN, Tnew});
+                    write_console_and_error_file(state.units, kFloodTemperatureFormat,
+                                                 {days(), e.TVMIN, Tnew});
                     ++e.NWARN;
                 }
                 if (Tnew > Tp + 1.0) {
@@ -416,9 +411,10 @@ struct Step {
     void end_of_step() {
         console::write_line_unflushed();
         if (clip.clipped > 0 && clip.clip_iteration >= e.ITMAX) {
-            both(kRangeFormat, {days(), clip.clip_iteration, clip.clipped, clip.ilow, clip.klow,
-                                clip.lowest, e.Tminn, clip.ihigh, clip.khigh, clip.highest,
-                                e.Tmaxx});
+            write_console_and_error_file(
+                state.units, kRangeFormat,
+                {days(), clip.clip_iteration, clip.clipped, clip.ilow, clip.klow, clip.lowest,
+                 e.Tminn, clip.ihigh, clip.khigh, clip.highest, e.Tmaxx});
             ++e.NWARN;
             wait_for_enter();
         }

@@ -3,6 +3,7 @@
 // call tree. Cell fields hold cell (i, k) at position (k - 1) * ima + i.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -29,6 +30,29 @@ struct CellTableCache {
     bool faces_valid = false;
     int faces_columns = 0;      ///< the probe columns the faces were made with
     bool any_vertical = false;  ///< LEITWERT formed a vertical face
+};
+
+/// The radial couplings of the assembly's grid pass, column by column: they
+/// follow from the probe type and the column roles alone, so they are worked
+/// out once per layout (calvex/utube/system_assembly.cpp).
+struct CouplingRecipe {
+    /// One coupling of a cell of the column: the storage slot (0 .. 4), the
+    /// NACHBAR entry, the neighbour's column and the face conductance, from
+    /// the radial slice of LEITW (rpaar false) or from RPAAR, of face_column.
+    struct Link {
+        int slot = 0, entry = 0, column = 0, face_column = 0;
+        bool rpaar = false;
+    };
+    std::array<int, 7> key{};  ///< probe type, columns and roles the recipe is for
+    bool made = false;         ///< whether the recipe has been made
+    std::vector<int> first;  ///< first link of column i at first[i - 1]; ima + 1 values
+    std::vector<Link> links;
+    /// Per column: whether its links are the plain ones of a ground column,
+    /// the inner neighbour (slot 2) then the outer one (slot 3) over the
+    /// faces i - 1 and i of the radial slice.
+    std::vector<unsigned char> plain;
+    std::vector<unsigned char> plain_cell;  ///< work space of the assembly: plain cells of a layer
+    std::vector<double> capacity;           ///< and their storage terms
 };
 
 struct UTubeArrays {
@@ -81,6 +105,7 @@ struct UTubeArrays {
     BandedFactors band;               ///< factors of the ground-field system and their work space
     CompactionPlan compaction;        ///< how the assembled pattern is compacted
     CellTableCache tables;            ///< inputs of the last neighbour tables and ground faces
+    CouplingRecipe couplings;         ///< the radial couplings of the assembly by column
 
     std::size_t cell(int i, int k) const {
         return static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(ima) +

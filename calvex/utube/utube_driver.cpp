@@ -21,6 +21,7 @@
 #include "calvex/utube/utube_arrays.h"
 #include "calvex/utube/utube_run.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/lower_case.h"
 #include "common/paths.h"
@@ -185,7 +186,7 @@ void preset_utube(State& state) {
     e.NFLUT = 0;
     e.FLUTANTWORT = ' ';
     e.NVERT = -1;
-    e.SEKTAG = 86400.0;
+    e.SEKTAG = common::SECONDS_PER_DAY;
     e.NWARN = 0;
     e.mattab.numbers = {0, 0, 0};
     e.TLUFTMON.fill(0.0);
@@ -314,6 +315,9 @@ void SIMULU(State& state, int count, std::span<const std::string> records) {
     e.NZELLEN = e.ima * e.kma;
     UTubeArrays a;
     allocate_utube_arrays(e, a);
+    state.water_cells.kma = e.kma;
+    state.water_cells.cells.assign(
+        static_cast<std::size_t>(SAEULE_COLUMNS) * static_cast<std::size_t>(std::max(e.kma, 0)), {});
     std::vector<int> ethanol(static_cast<std::size_t>(std::max(e.nstress, 0)), 0);
 
     // The additional input file and its load profile.

@@ -88,12 +88,9 @@ int main(int argc, char** argv) {
         day_times.push_back(v[0]);
     }
     check(!day_times.empty(), "no day lines in " + job + "_h2o_tag.res");
-    std::ifstream dat(dir + "/" + job + "_h2o.dat");
     std::vector<double> dat_times;
-    for (std::string line; std::getline(dat, line);) {
-        const std::vector<double> v = numbers(line);
-        if (v.size() == 6) dat_times.push_back(v[0]);
-    }
+    for (const std::vector<double>& v : calvex::job_check::rows(dir + "/" + job + "_h2o.dat", 6))
+        dat_times.push_back(v[0]);
     std::vector<double> expected_dat = day_times;
     if (!steps.empty() && !expected_dat.empty() &&
         std::abs(expected_dat.front() - steps.front()[0]) < 1e-9)

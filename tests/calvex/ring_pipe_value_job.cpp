@@ -25,24 +25,9 @@
 namespace {
 
 using calvex::job_check::check;
+using calvex::job_check::lines_of;
 using calvex::job_check::numbers;
-
-std::vector<std::string> lines_of(const std::string& path) {
-    std::vector<std::string> out;
-    std::ifstream in(path, std::ios::binary);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
-
-// The lines of `path` that hold exactly `n` numbers.
-std::vector<std::vector<double>> rows(const std::string& path, std::size_t n) {
-    std::vector<std::vector<double>> out;
-    for (const std::string& line : lines_of(path)) {
-        std::vector<double> v = numbers(line);
-        if (v.size() == n) out.push_back(v);
-    }
-    return out;
-}
+using calvex::job_check::rows;
 
 bool near(double a, double b, double rel, double abs = 0.0) {
     return std::abs(a - b) <= rel * std::abs(b) + abs;

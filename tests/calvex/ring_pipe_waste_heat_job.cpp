@@ -20,16 +20,7 @@ namespace {
 
 using calvex::job_check::check;
 using calvex::job_check::numbers;
-
-std::vector<std::vector<double>> rows(const std::string& path, std::size_t n) {
-    std::vector<std::vector<double>> out;
-    std::ifstream in(path, std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
-        std::vector<double> v = numbers(line);
-        if (v.size() == n) out.push_back(v);
-    }
-    return out;
-}
+using calvex::job_check::rows;
 
 }  // namespace
 

@@ -32,6 +32,14 @@ TEST(LowerCase, LOWERNCases) {
     }
 }
 
+TEST(LowerCase, LowerLetterChangesOnlyAToZOfAllBytes) {
+    for (int b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        const char expected = b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : c;
+        EXPECT_EQ(common::lower_letter(c), expected) << "byte " << b;
+    }
+}
+
 TEST(LowerCase, LOWERNOnBufferChangesOnlyTheFirstNUpToItsEnd) {
     char buffer[] = "ABCDEF";
     common::LOWERN(buffer, 3);

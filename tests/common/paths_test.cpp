@@ -88,6 +88,14 @@ TEST_F(PathTree, MissingNameKeepsTheExistingDirectories) {
     EXPECT_FALSE(fs::exists(root_ / "Sub"));
 }
 
+// The data folder lies beside the executable's folder, wherever the run starts.
+TEST_F(PathTree, InstalledDataFolderLiesBesideTheProgramsFolder) {
+    const fs::path expected = (fs::path(TEST_BINARY_DIR) / ".." / "share" / "calvex").lexically_normal();
+    EXPECT_EQ(common::installed_data_folder("calvex"), expected);
+    fs::current_path(root_ / "sub" / "Deep");
+    EXPECT_EQ(common::installed_data_folder("calvex"), expected);
+}
+
 TEST(NormalizeSeparators, TurnsBackslashesAndDropsTrailingBlanks) {
     EXPECT_EQ(common::normalize_separators("c:\\job\\run.rho  "), "c:/job/run.rho");
     EXPECT_EQ(common::normalize_separators("a/b\\c"), "a/b/c");

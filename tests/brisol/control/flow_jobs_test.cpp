@@ -346,12 +346,11 @@ TEST_F(FlowJob, TracerBudgetClosesOverFewLongSteps) {
 // the start, 4 steps of 40000 s that the Courant limit splits into part steps
 // while the heads still rise. Every step's flowrate.dat row must close, rates
 // and cumulative masses: the river and boundary terms book what their part
-// steps moved, as the storage term does. The pressure accuracy is 1e-3 Pa:
-// near the steady state the job's 1 Pa leaves 1.5e-5 of the through-flow to
-// the linear solver's closure.
+// steps moved, as the storage term does. The job keeps its own pressure
+// accuracy: near the steady state the solver's residual test, not a finer
+// tolerance, keeps the through-flow balanced.
 TEST_F(FlowJob, TransientRiverBudgetClosesOverPartSteps) {
     copy_case("river_inflow");
-    replace_in("job.rho", "1.E-5 1. 0. 0.", "1.E-8 1. 0. 0.");
     replace_in("job.bas", "  160000.0        64       1.0", "  160000.0         4       1.0");
     replace_in("job.bas",
                "   19.17   18.33   17.50   16.67   15.83   15.00   14.17   13.33   12.50   11.67   10.83",

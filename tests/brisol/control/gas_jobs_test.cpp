@@ -107,14 +107,12 @@ class ClosedTwoPhaseBox : public GasJob {
     }
 };
 
-// The example as shipped, 30 steps of factor 1.3, with a pressure accuracy
-// ten times finer than its own (eps-P 1e-3 Pa): at its own 1e-2 Pa the linear
-// solver stops after its first iteration once the slow capillary
-// redistribution changes the pressures by less than that, and the
-// redistribution stalls (7e-5 of the water exchange left unbooked).
+// The example as shipped, 30 steps of factor 1.3, at its own pressure
+// accuracy: once the slow capillary redistribution changes the pressures by
+// less than the solver tolerance, the residual end test keeps the linear
+// solver going, so the redistribution does not stall and both balances close.
 TEST_F(ClosedTwoPhaseBox, KeepsBothPhases) {
     copy_example("two_phase_box");
-    replace_in("job.rho", "1.E-7 1. 0. 0.", "1.E-8 1. 0. 0.");
     ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
     check_box();
 }

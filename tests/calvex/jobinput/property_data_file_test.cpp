@@ -3,6 +3,7 @@
 // inside their arrays.
 #include "calvex/jobinput/property_data_file.h"
 
+#include "common/constants.h"
 #include "fluid_test_support.h"
 
 namespace calvex {
@@ -176,7 +177,7 @@ TEST_F(PropertyFileTest, ReducedCoordinatesOfTheTwoReaders) {
     ASSERT_FALSE(load(MEDIUM_AMMONIA, ammonia));
     PropertyTable t = slot_table(state.stoffdir, arrays.STOFFTAB, 9);
     ASSERT_EQ(t.rows, 1);
-    EXPECT_DOUBLE_EQ(t.at(1, 1), 0.5 * 369.8 - KELVIN_OFFSET);
+    EXPECT_DOUBLE_EQ(t.at(1, 1), 0.5 * 369.8 - common::KELVIN_OFFSET_SINGLE);
     EXPECT_DOUBLE_EQ(t.at(1, 2), 0.25 * 42.4 * 1e5);
     EXPECT_EQ(t.at(1, 3), 1.0);
     EXPECT_EQ(t.at(1, 6), 4.0);
@@ -192,14 +193,14 @@ TEST_F(PropertyFileTest, ReducedCoordinatesOfTheTwoReaders) {
     LESSTF2(s, a.STOFFTAB, a.FLUIDTAB, MEDIUM_WATER, water, s.ewscom.mattab,
             static_cast<int>(water.size()));
     t = slot_table(s.stoffdir, a.STOFFTAB, 9);
-    EXPECT_DOUBLE_EQ(t.at(1, 1), 0.5 * 369.9 - KELVIN_OFFSET);
+    EXPECT_DOUBLE_EQ(t.at(1, 1), 0.5 * 369.9 - common::KELVIN_OFFSET_SINGLE);
     EXPECT_EQ(s.stoffdir.NZEIL[0], 0) << "pst fills slot 1 for propane only";
     // The Z grid: pressures in row 1, temperatures in column 1, the corner both.
     t = slot_table(s.stoffdir, a.STOFFTAB, 2);
     ASSERT_EQ(t.rows, 2);
     EXPECT_DOUBLE_EQ(t.at(1, 2), 0.5 * 42.4 * 1e5);
-    EXPECT_DOUBLE_EQ(t.at(2, 1), 0.8 * 369.8 - KELVIN_OFFSET);
-    EXPECT_DOUBLE_EQ(t.at(1, 1), -KELVIN_OFFSET);
+    EXPECT_DOUBLE_EQ(t.at(2, 1), 0.8 * 369.8 - common::KELVIN_OFFSET_SINGLE);
+    EXPECT_DOUBLE_EQ(t.at(1, 1), -common::KELVIN_OFFSET_SINGLE);
     EXPECT_EQ(t.at(2, 3), 1.2);
 }
 
@@ -225,7 +226,7 @@ TEST_F(PropertyFileTest, EthaneReadsItsOwnBoilingLineAndIgnoresCo2Tables) {
     EXPECT_NE(slot_start(dir, 1), slot_start(dir, 9));
     EXPECT_EQ(dir.NZEIL[5], 0) << "cwe counts for CO2 only";
     PropertyTable t = slot_table(dir, arrays.STOFFTAB, 1);
-    EXPECT_DOUBLE_EQ(t.at(1, 1), 0.9 * 305.89 - KELVIN_OFFSET);
+    EXPECT_DOUBLE_EQ(t.at(1, 1), 0.9 * 305.89 - common::KELVIN_OFFSET_SINGLE);
     EXPECT_DOUBLE_EQ(t.at(3, 2), 0.03 * 50.102 * 1e5);
 }
 
@@ -248,8 +249,8 @@ TEST_F(PropertyFileTest, UnreadableBoilingLineRowIsLeftOut) {
     const STOFFDIR& dir = state.stoffdir;
     ASSERT_EQ(dir.NZEIL[0], 3);
     const PropertyTable t = slot_table(dir, arrays.STOFFTAB, 1);
-    EXPECT_DOUBLE_EQ(t.at(1, 1), 0.90 * 304.21 - KELVIN_OFFSET);
-    EXPECT_DOUBLE_EQ(t.at(2, 1), 0.95 * 304.21 - KELVIN_OFFSET);
+    EXPECT_DOUBLE_EQ(t.at(1, 1), 0.90 * 304.21 - common::KELVIN_OFFSET_SINGLE);
+    EXPECT_DOUBLE_EQ(t.at(2, 1), 0.95 * 304.21 - common::KELVIN_OFFSET_SINGLE);
     EXPECT_DOUBLE_EQ(t.at(3, 7), 100e3);
     EXPECT_EQ(arrays.STOFFTAB[static_cast<std::size_t>(slot_start(dir, 1) - 1 + 3 * 7)], 0.0);
 }

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "calvex/jobinput/fluid_properties.h"
+#include "common/constants.h"
 #include "fluid_test_support.h"
 
 namespace calvex {
@@ -57,7 +58,7 @@ std::vector<std::string> propane_lines() {
 }
 
 double row_temperature(int r) {
-    return (0.55 + 0.01 * (r - 1)) * 369.9 - KELVIN_OFFSET;
+    return (0.55 + 0.01 * (r - 1)) * 369.9 - common::KELVIN_OFFSET_SINGLE;
 }
 double row_pressure(int r) {
     return (0.03 + 0.01 * (r - 1)) * 42.4 * 1e5;
@@ -112,7 +113,7 @@ TEST_F(PropaneTest, DensityFromTheBlocksWithItsLimits) {
     double r = 0.0;
     const double p = 5.5e5;
     const double Tsat = tvamo(p, r);
-    const double K = KELVIN_OFFSET;
+    const double K = common::KELVIN_OFFSET_SINGLE;
     EXPECT_NEAR(stoffa(3, 20.0, p, 0), liquid_density(20.0, p), 1e-9);
     EXPECT_NEAR(stoffa(3, 20.0, p, 1), (Tsat + K) * vapour_density(20.0, p) / (20.0 + K), 1e-9);
     // The liquid density never falls below the critical density.
@@ -174,7 +175,7 @@ TEST_F(PropaneTest, SpecificHeatFollowsThePublishedIdealGasHeatCapacity) {
     const double vapour_part = 3.0 * double(8.315f) / M * 1000.0;
     const double liquid_part = 1.5 * double(8.315f) / M * 1000.0;
     for (const auto& [TK, published] : {std::pair{300.0, 73.93}, std::pair{400.0, 94.01}}) {
-        const double T = TK - KELVIN_OFFSET;
+        const double T = TK - common::KELVIN_OFFSET_SINGLE;
         const double vapour = stoffa(5, T, 2e5, 1);
         const double ideal_gas = (vapour - vapour_part) * M / 1000.0;  // J/(mol K)
         EXPECT_NEAR(ideal_gas, published, 0.10 * published) << TK;

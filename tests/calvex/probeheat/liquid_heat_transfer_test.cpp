@@ -172,6 +172,51 @@ TEST_F(WaterColumnTest, TurningPointAtTheBottomAndACircuitClosedOverTheHead) {
     EXPECT_EQ(g.s(19, 1, 1), g.at(g.TITER, 1, 1));
 }
 
+// The cells kept from the last evaluation give the fields the evaluation
+// itself gives: on the same old temperatures and flow, and after the old
+// temperatures of some cells, the flow and the head pressure changed (the
+// march of a copy without kept cells as the reference).
+TEST_F(WaterColumnTest, KeptCellsGiveTheFieldsOfAFreshEvaluation) {
+    State fresh;
+    test::ProbeGrid reference;
+    test::coaxial_probe(fresh, reference);
+    state.water_cells.kma = state.ewscom.kma;
+    state.water_cells.cells.assign(6 * static_cast<std::size_t>(state.ewscom.kma), {});
+    const auto both = [&](const char* what) {
+        for (int i : {1, 2}) {
+            wuefluid(i);
+            WUEFLUID(fresh, i, reference.FLUESSTAB, reference.R, reference.DR, reference.TITER,
+                     reference.ZELLTYP, reference.DZ, reference.RA, reference.SAEULE,
+                     reference.TALT, reference.ZKO, reference.WINKEL);
+        }
+        EXPECT_EQ(g.SAEULE, reference.SAEULE) << what;
+    };
+    const auto change = [&](auto&& edit) {
+        edit(g);
+        edit(reference);
+    };
+    change([](test::ProbeGrid& p) {
+        p.FLUESSTAB[2] *= 1.05;  // density and viscosity that fall with the temperature
+        p.FLUESSTAB[8] *= 2.0;
+        p.s(18, 1, 1) = -0.3;
+        for (int k = 1; k <= 10; ++k) p.s(6, k, 2) = 0.3;
+        p.s(20, 1, 1) = 2e5;
+    });
+    both("first");
+    both("the same inputs again");
+    change([](test::ProbeGrid& p) {
+        p.at(p.TALT, 1, 4) = 3.0;
+        p.at(p.TALT, 2, 7) = 21.0;
+    });
+    both("old temperatures changed");
+    change([](test::ProbeGrid& p) {
+        p.s(18, 1, 1) = -0.0001;
+        for (int k = 1; k <= 10; ++k) p.s(6, k, 2) = 0.0001;
+        p.s(20, 1, 1) = 3e5;
+    });
+    both("flow and head pressure changed");
+}
+
 TEST_F(WaterColumnTest, DoubleUTubeLegCarriesHalfTheFlow) {
     EWSCOM& e = state.ewscom;
     e.KREISTYP = -25;

@@ -1,7 +1,8 @@
 // Tests of the band solve of the ground-field system against Gaussian
 // elimination with pivoting: fresh factors, factors of an earlier system that
-// still contract (kept) or no longer do (renewed), the end at the round-off
-// of the residual, and the systems it leaves to the other solver.
+// still contract (kept) or no longer do (renewed), the factors of each kind of
+// system taken back in turn, the end at the round-off of the residual, and
+// the systems it leaves to the other solver.
 #include "calvex/utube/banded_solver.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,25 @@ TEST_F(BandSolve, FactorsAreKeptWhileTheyContract) {
     ASSERT_TRUE(solve(far, b, x, 1e-8));
     EXPECT_EQ(f.factorizations, 2);
     EXPECT_LT(largest_difference(x, direct_solve(far, b)), 1e-8);
+}
+
+// Systems of three kinds in turn (as a pump running, standing and running
+// at another rate make them), each a little changed from its last turn: each
+// kind is factored once and its factors serve its later turns. Every
+// solution lies within the tolerance of the direct one.
+TEST_F(BandSolve, EachKindOfSystemTakesItsOwnFactorsBack) {
+    size_banded_factors(f, 60, 6);
+    const std::vector<double> b = rhs(60);
+    std::vector<double> x(60, 0.0);
+    for (int turn = 0; turn < 4; ++turn) {
+        const double drift = 1.0 + 0.002 * turn;
+        for (const Dense& a : {grid(6, 10, 0.2 * drift), grid(6, 10, 0.02 * drift, 4.0),
+                               grid(6, 10, 2.0 * drift, 0.25)}) {
+            ASSERT_TRUE(solve(a, b, x, 1e-8)) << "turn " << turn;
+            EXPECT_LT(largest_difference(x, direct_solve(a, b)), 1e-8) << "turn " << turn;
+        }
+    }
+    EXPECT_EQ(f.factorizations, 3);
 }
 
 // A start that is the solution, or a tolerance no change can meet: the solve

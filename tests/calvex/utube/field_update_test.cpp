@@ -97,6 +97,47 @@ TEST(VERDI, CountMismatchIsReportedWithAPause) {
     EXPECT_EQ(f.IA[6], 16);  // six rows: entries of columns above 6 dropped
 }
 
+// The compaction by a plan against VERDI itself, value for value: the plan
+// made, used again for new values of the same pattern, made anew when a
+// column changes; with the residual formed in the same pass, against VERDI
+// followed by the residual.
+TEST(VERDI, CompactionByPlanEqualsVerdi) {
+    CompactionPlan plan;
+    size_compaction_plan(plan, Fixture::ima, Fixture::kma);
+    auto expect_same = [&](const Fixture& f, bool with_residual, const char* what) {
+        Fixture want = f, got = f;
+        VERDI(want.IA, want.SA, want.X, want.B, want.ZELLTYP, f.ima, f.kma, 7);
+        if (with_residual) {
+            residual(want.IA, want.SA, want.X, want.B, 7);
+            compact_system_residual(plan, got.IA, got.SA, got.X, got.B, got.ZELLTYP, f.ima, f.kma,
+                                    7);
+        } else {
+            compact_system(plan, got.IA, got.SA, got.X, got.B, got.ZELLTYP, f.ima, f.kma, 7);
+        }
+        EXPECT_EQ(plan.n, 7) << what << ": compacted by the plan";
+        const int end = want.IA[7] - 1;
+        EXPECT_EQ(std::vector<int>(got.IA.begin(), got.IA.begin() + end),
+                  std::vector<int>(want.IA.begin(), want.IA.begin() + end))
+            << what;
+        EXPECT_EQ(std::vector<double>(got.SA.begin(), got.SA.begin() + end),
+                  std::vector<double>(want.SA.begin(), want.SA.begin() + end))
+            << what;
+        EXPECT_EQ(std::vector<double>(got.X.begin(), got.X.begin() + 7),
+                  std::vector<double>(want.X.begin(), want.X.begin() + 7))
+            << what;
+        EXPECT_EQ(std::vector<double>(got.B.begin(), got.B.begin() + 7),
+                  std::vector<double>(want.B.begin(), want.B.begin() + 7))
+            << what;
+    };
+    Fixture f;
+    expect_same(f, false, "first");
+    for (int p = 0; p < 6 * Fixture::cells + 1; ++p) f.SA[p] *= 1.0 + 0.01 * p;
+    expect_same(f, false, "new values");
+    expect_same(f, true, "with the residual");
+    f.IA[f.IA[6] - 1 + 1] = 7;  // row 7 (cell 7) now also couples to unknown 7 itself
+    expect_same(f, true, "pattern changed");
+}
+
 // 2 x 2 grid, cell (2, 1) inactive; bounds 0 and 10.
 TEST(FELDNEU, ClipsBoundsAndFindsLargestChange) {
     const std::vector<int> zelltyp = {1, 0, 1, 2};

@@ -110,6 +110,29 @@ TEST_F(AssemblyTest, KnownNeighbourGoesToTheRightHandSide) {
     EXPECT_EQ(a.IA[4], a.IA[3] + 5);
 }
 
+TEST_F(AssemblyTest, SidewaysKnownAndBridgedNeighbours) {
+    // One layer: a known cell at 7 C, an active one, a bridged one, an
+    // active one. Sideways the known cell goes to the right-hand side and the
+    // bridged one couples the two active cells over its face.
+    make_grid(4, 1, {-999, 1, -11, 1});
+    a.LEITW[0] = 2.0;  // radial (1,1)-(2,1)
+    a.LEITW[1] = 3.0;  // (2,1)-(3,1)
+    a.LEITW[2] = 5.0;  // (3,1)-(4,1)
+    a.TITER[0] = 7.0;
+    assemble(1.0);
+    const double cap = volume() * 2e6;
+    EXPECT_DOUBLE_EQ(a.SA[1], -cap - 2.0 - 3.0);
+    EXPECT_DOUBLE_EQ(a.BVEK[1], -cap * 5.0 - 2.0 * 7.0);
+    EXPECT_EQ(off_diagonal(2, 2), 0.0);  // no entry for the known cell
+    EXPECT_EQ(column(2, 2), 0);
+    EXPECT_EQ(off_diagonal(2, 3), 3.0);
+    EXPECT_EQ(column(2, 3), 2);  // the unknown of cell 4
+    EXPECT_DOUBLE_EQ(a.SA[3], -cap - 5.0);
+    EXPECT_DOUBLE_EQ(a.BVEK[3], -cap * 5.0);
+    EXPECT_EQ(off_diagonal(4, 2), 5.0);
+    EXPECT_EQ(column(4, 2), 1);  // the unknown of cell 2
+}
+
 TEST_F(AssemblyTest, FirstColumnOutsideAWaterUTube) {
     make_grid(3, 1, {1, 1, 1});
     EWSCOM& e = state.ewscom;

@@ -13,6 +13,7 @@
 
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/jobinput/refrigerant_properties.h"
+#include "common/constants.h"
 #include "tests/calvex/jobinput/fluid_test_support.h"
 #include "tools/property_data/fluid.h"
 
@@ -68,7 +69,7 @@ TEST_P(CalvexReadBack, SaturationAndDensitiesMatchTheEvaluator) {
     const std::span<const double> tab = arrays.STOFFTAB;
     for (double t : {-10.0, 10.0}) {
         SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(t) + " C");
-        const property_data::Saturation sat = f->saturation_T(t + KELVIN_OFFSET);
+        const property_data::Saturation sat = f->saturation_T(t + common::KELVIN_OFFSET_SINGLE);
         double p = PVAMO(state, t, tab);
         EXPECT_NEAR(p, sat.p, c.tol_p * sat.p);
         double r = 0.0;
@@ -109,7 +110,7 @@ TEST_F(CalvexLiquidTable, HoldsWaterFromTheEvaluator) {
     ASSERT_FALSE(load(MEDIUM_WATER, technology_u_records()).has_value());
     const auto water = fluid("Water");
     for (double t : {-10.0, 10.0}) {
-        const double T = t + KELVIN_OFFSET;
+        const double T = t + common::KELVIN_OFFSET_SINGLE;
         const property_data::FluidState s = water->state_Tp(T, 2e5, property_data::Phase::liquid);
         EXPECT_NEAR(STOFFE(state, 2, t, arrays.FLUIDTAB), s.rho, 1e-6 * s.rho);
         EXPECT_NEAR(STOFFE(state, 3, t, arrays.FLUIDTAB), s.cp, 1e-6 * s.cp);
@@ -133,7 +134,7 @@ TEST_F(CalvexLiquidTable, RealGasGridsOfPropaneFollowItsEquationOfState) {
     const auto propane = fluid("n-Propane");
     int checked = 0;
     for (int r = 2; r <= z0.rows; ++r) {
-        const double T = z0.at(r, 1) + KELVIN_OFFSET;
+        const double T = z0.at(r, 1) + common::KELVIN_OFFSET_SINGLE;
         for (int c = 2; c <= z0.columns; ++c) {
             const double p = z0.at(1, c);
             if (T < 1.1 * 369.8 || T > 2.0 * 369.8 || p > 5 * 42.4e5) continue;
