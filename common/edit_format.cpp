@@ -1433,6 +1433,10 @@ const EditFormat& edit_format(std::string_view text) {
     return *it->second;
 }
 
+void append_e_field(std::string& out, double x, int w, int d, int k) {
+    put_E(out, x, w, d, -1, k, Kind::E, SignMode::Default);
+}
+
 std::vector<std::string> format_records(std::string_view format, std::span<const FVal> values) {
     return edit_format(format).write(values);
 }

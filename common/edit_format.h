@@ -89,6 +89,10 @@ private:
 const EditFormat& edit_format(std::string_view text);
 
 /// Formatted write to records.
+/// Appends the field that kPEw.d writes for x (scale factor k, no exponent
+/// width), as the E edit descriptor of a format writes it.
+void append_e_field(std::string& out, double x, int w, int d, int k);
+
 std::vector<std::string> format_records(std::string_view format, std::span<const FVal> values);
 std::vector<std::string> format_records(std::string_view format,
                                         std::initializer_list<FVal> values);

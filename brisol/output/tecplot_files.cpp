@@ -169,36 +169,72 @@ double tecplot_value(double v) { return std::fabs(v) < 1e-99 ? 0.0 : v; }
 
 namespace {
 
-// Writes value rows of one format: the coordinates, then the values. The
-// parsed format and the value list are kept from row to row.
+// What a row format writes, item by item: `wide` fields of 1P,E16.8, each
+// followed by `wide_gap` blanks and the last by `gap` more, then up to
+// `most` fields of 1P,E12.5 two blanks apart; the record ends with its last
+// field. A row of more items takes the format itself (it goes on in a new
+// record).
+struct RowLayout {
+    std::string_view format;
+    int wide, wide_gap, gap, most;
+};
+
+constexpr RowLayout PLANE_ROW{"(2(1P,E16.8,2X),1X,200(1P,E12.5,2X))", 2, 2, 1, 200};
+constexpr RowLayout LINE_ROW{"(1P,E16.8,3X,200(1P,E12.5,2X))", 1, 3, 0, 200};
+constexpr RowLayout CONC_BLOCK_ROW{"(3(1P,E16.8,2X),10X,200(1P,E12.5,2X))", 3, 2, 10, 200};
+constexpr RowLayout FLOW_BLOCK_ROW{"(3(1P,E16.8,2X),1X,15(1P,E12.5,2X))", 3, 2, 1, 15};
+
+// Writes value rows of one layout: the coordinates, then the values. The
+// fields are formed straight into the record, which is kept from row to
+// row.
 class RowWriter {
   public:
-    explicit RowWriter(std::string_view format) : format_(common::edit_format(format)) {}
+    explicit RowWriter(const RowLayout& layout)
+        : layout_(layout), format_(common::edit_format(layout.format)) {}
     void write(common::UnitTable& units, int unit, std::span<const double> coords,
                std::span<const double> values) {
-        items_.clear();
-        for (double c : coords) items_.emplace_back(tecplot_value(c));
-        for (double v : values) items_.emplace_back(tecplot_value(v));
-        const std::size_t n = format_.write_into(items_, records_);
-        for (std::size_t r = 0; r < n; ++r) units.write_record(unit, records_[r]);
+        const std::size_t count = coords.size() + values.size();
+        if (count > std::size_t(layout_.wide + layout_.most)) {
+            items_.clear();
+            for (double c : coords) items_.emplace_back(tecplot_value(c));
+            for (double v : values) items_.emplace_back(tecplot_value(v));
+            const std::size_t n = format_.write_into(items_, records_);
+            for (std::size_t r = 0; r < n; ++r) units.write_record(unit, records_[r]);
+            return;
+        }
+        record_.clear();
+        std::size_t item = 0;
+        auto put = [&](double v) {
+            const auto i = int(item++);
+            if (i > 0) {
+                const int blanks = i < layout_.wide ? layout_.wide_gap
+                                   : i == layout_.wide ? layout_.wide_gap + layout_.gap
+                                                       : 2;
+                record_.append(std::size_t(blanks), ' ');
+            }
+            if (i < layout_.wide)
+                common::append_e_field(record_, tecplot_value(v), 16, 8, 1);
+            else
+                common::append_e_field(record_, tecplot_value(v), 12, 5, 1);
+        };
+        for (double c : coords) put(c);
+        for (double v : values) put(v);
+        units.write_record(unit, record_);
     }
 
   private:
+    const RowLayout& layout_;
     const common::EditFormat& format_;
     std::vector<common::FVal> items_;
     std::vector<std::string> records_;
+    std::string record_;
 };
-
-constexpr std::string_view FMT_PLANE_ROW = "(2(1P,E16.8,2X),1X,200(1P,E12.5,2X))";
-constexpr std::string_view FMT_LINE_ROW = "(1P,E16.8,3X,200(1P,E12.5,2X))";
-constexpr std::string_view FMT_CONC_BLOCK_ROW = "(3(1P,E16.8,2X),10X,200(1P,E12.5,2X))";
-constexpr std::string_view FMT_FLOW_BLOCK_ROW = "(3(1P,E16.8,2X),1X,15(1P,E12.5,2X))";
 
 // The writer of the plane or line rows and its row of one or two coordinates.
 struct CutRows {
     RowWriter writer;
     bool plane;
-    explicit CutRows(bool p) : writer(p ? FMT_PLANE_ROW : FMT_LINE_ROW), plane(p) {}
+    explicit CutRows(bool p) : writer(p ? PLANE_ROW : LINE_ROW), plane(p) {}
     void write(common::UnitTable& units, int unit, double c1, double c2,
                std::span<const double> values) {
         const std::array<double, 2> coords{c1, c2};
@@ -452,7 +488,7 @@ void TECLAYCONC(State& state, int unit, const TecplotGrid& grid, const Concentra
     const int cells = grid.cells();
     const std::string names = joined_names(concentration_names(cols));
     std::vector<double> row;
-    RowWriter rows(FMT_CONC_BLOCK_ROW);
+    RowWriter rows(CONC_BLOCK_ROW);
     auto fill_work = [&] { std::fill(work.begin(), work.begin() + cells, 0.0); };
 
     if (!open_layered(state, unit, path)) return;
@@ -495,7 +531,7 @@ void TECLAYFLOW(State& state, int unit, const TecplotGrid& grid, const std::stri
     const LayerRange r = tecplot_layer_range(state, grid.NLAY, batch_flag);
     const int cells = grid.cells();
     std::vector<double> row(static_cast<std::size_t>(nvar));
-    RowWriter rows(FMT_FLOW_BLOCK_ROW);
+    RowWriter rows(FLOW_BLOCK_ROW);
     auto values_of = [&](int m) {
         for (int v = 0; v < nvar; ++v) row[v] = work[static_cast<std::size_t>(v) * cells + m - 1];
     };

@@ -3,6 +3,7 @@
 #include "brisol/output/tecplot_files.h"
 
 #include "common/console.h"
+#include "common/edit_format.h"
 #include "common/outside_program.h"
 #include "tests/support/result_compare.h"
 
@@ -10,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -140,6 +142,35 @@ TEST(TecflowTest, EveryPlaneAndLineWalksTheCellsInTheDeclaredOrder) {
         for (int m : c.cells)
             expect += row_text(c.J > 0, f.coord(c.first, m), f.coord(c.second, m), {double(m), 100.0 + m}) + "\n";
         EXPECT_EQ(slurp(path), expect);
+    }
+}
+
+// A plane or line row is what the row's format writes for its items (tiny
+// values as 0): every count of values from none to beyond the format's
+// repeat (whose further values go on in a new record), signs, zeros and
+// magnitudes that take three exponent digits or none fitting the field.
+TEST(TecflowTest, RowsAreWhatTheirFormatsWrite) {
+    const std::vector<double> pool = {1.0, -2.5, 0.0, 1e-120, 123456.789, -9.999995e-7,
+                                      1.0E100, -3.0E-101, 47.0, 0.5E-3, 6.02E23};
+    for (const bool plane : {true, false}) {
+        const std::string format = plane ? "(2(1P,E16.8,2X),1X,200(1P,E12.5,2X))"
+                                         : "(1P,E16.8,3X,200(1P,E12.5,2X))";
+        for (const std::size_t count : {0, 1, 2, 7, 199, 200, 201, 205}) {
+            SCOPED_TRACE(std::to_string(plane) + " " + std::to_string(count));
+            std::vector<double> values(count);
+            for (std::size_t k = 0; k < count; ++k) values[k] = pool[(k * 7 + count) % pool.size()];
+            const std::string path = path_for("row");
+            common::UnitTable units;
+            ASSERT_EQ(units.open(2810, path, common::OpenStatus::replace), 0);
+            write_tecplot_row(units, 2810, plane, -12.5, 3.0E-7, values);
+            units.close(2810);
+            std::vector<common::FVal> items = {-12.5};
+            if (plane) items.emplace_back(3.0E-7);
+            for (const double v : values) items.emplace_back(std::fabs(v) < 1e-99 ? 0.0 : v);
+            std::string expect;
+            for (const std::string& r : common::format_records(format, items)) expect += r + "\n";
+            EXPECT_EQ(slurp(path), expect);
+        }
     }
 }
 
