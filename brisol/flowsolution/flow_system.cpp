@@ -89,9 +89,10 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     const double* eta_cell = a.eta.data();
     auto rho_of = [&](int c) { return fixed.fixed ? fixed.rho : rho_cell[c]; };
 
-    // Three passes in cell order: the cell terms, the faces to the next
-    // row, column and layer (stored at the cell), and the rows, each face
-    // into the two rows it joins. Slots q..q+5 of a row: layer above,
+    // Four passes in cell order: the cell terms, the faces to the next
+    // row, column and layer (stored at the cell), the rows, each face into
+    // the two rows it joins, and the rows' column numbers. Slots q..q+5 of a
+    // row (q = n + 2 + 6 (m - 1) for cell m): layer above,
     // previous row, previous column, next column, next row, layer below.
     // Every position of the rows' storage and every face is written, so
     // nothing needs clearing beforehand. Each pass reads a dozen arrays or
@@ -160,31 +161,32 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         // (stored at c) and the face to the previous cell (stored there).
         auto faces = [&](int c, int q, double& diag, double& r, const double* Cv,
                          const double* Gv, int step, bool has_prev, bool has_next, int prev_slot,
-                         int next_slot, int prev_list, int next_list) INLINE_ALWAYS {
+                         int next_slot) INLINE_ALWAYS {
             diag -= Cv[c];
             r -= Gv[c];
             double* s = SA + q - 1;
-            int* col = IA + q - 1;
             if (has_prev) {
                 const int nb = c - step;
                 diag -= Cv[nb];
                 r += Gv[nb];
                 s[prev_slot] = Cv[nb];
-                col[prev_slot] = lists[(prev_list - 1) * n + c];
                 if (ib[nb] < 0) r -= Cv[nb] * po[nb];
             } else {
                 s[prev_slot] = 0.0;
-                col[prev_slot] = 0;
             }
             if (has_next) {
                 const int nb = c + step;
                 s[next_slot] = Cv[c];
-                col[next_slot] = lists[(next_list - 1) * n + c];
                 if (ib[nb] < 0) r -= Cv[c] * po[nb];
             } else {
                 s[next_slot] = 0.0;
-                col[next_slot] = 0;
             }
+        };
+        // The column numbers of one direction's two slots of row c.
+        auto columns = [&](int c, int* col, bool has_prev, bool has_next, int prev_slot,
+                           int next_slot, int prev_list, int next_list) INLINE_ALWAYS {
+            col[prev_slot] = has_prev ? lists[(prev_list - 1) * n + c] : 0;
+            col[next_slot] = has_next ? lists[(next_list - 1) * n + c] : 0;
         };
         // 1. Cell terms: storage, recharge and evapotranspiration into the
         // diagonal, the right-hand side and the start values.
@@ -280,18 +282,32 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         for (int k = 1; k <= g.nlay; ++k)
         for (int i = 1; i <= g.nrow; ++i)
         for (int j = 1; j <= g.ncol; ++j, ++c) {
-            const int q = IA[c];
-            IA[c + 1] = q + 6;
+            const int q = n + 2 + 6 * c;
             if (ib[c] > 0) {
                 double diag = SA[c], r = rhs[c];
-                faces(c, q, diag, r, Cy, Gy, g.ncol, i > 1, i < g.nrow, 1, 4, 1, 2);
-                faces(c, q, diag, r, Cx, Gx, 1, j > 1, j < g.ncol, 2, 3, 3, 4);
-                faces(c, q, diag, r, Cz, Gz, layer_cells, k > 1, k < g.nlay, 0, 5, 5, 6);
+                faces(c, q, diag, r, Cy, Gy, g.ncol, i > 1, i < g.nrow, 1, 4);
+                faces(c, q, diag, r, Cx, Gx, 1, j > 1, j < g.ncol, 2, 3);
+                faces(c, q, diag, r, Cz, Gz, layer_cells, k > 1, k < g.nlay, 0, 5);
                 SA[c] = diag;
                 rhs[c] = r;
             } else {
                 std::fill_n(SA + q - 1, 6, 0.0);
-                std::fill_n(IA + q - 1, 6, 0);
+            }
+        }
+        // 4. The rows' start positions and the column numbers of their slots.
+        c = 0;
+        for (int k = 1; k <= g.nlay; ++k)
+        for (int i = 1; i <= g.nrow; ++i)
+        for (int j = 1; j <= g.ncol; ++j, ++c) {
+            const int q = n + 2 + 6 * c;
+            IA[c + 1] = q + 6;
+            int* col = IA + q - 1;
+            if (ib[c] > 0) {
+                columns(c, col, i > 1, i < g.nrow, 1, 4, 1, 2);
+                columns(c, col, j > 1, j < g.ncol, 2, 3, 3, 4);
+                columns(c, col, k > 1, k < g.nlay, 0, 5, 5, 6);
+            } else {
+                std::fill_n(col, 6, 0);
             }
         }
     };
