@@ -611,7 +611,18 @@ int scaled_digits(double ax, int sig, char* b) {
             digits /= 10;  // rounded up to the next power: 100..0, one place higher
             ++e10;
         }
-        for (int i = sig - 1; i >= 0; --i, digits /= 10) b[i] = char('0' + digits % 10);
+        // Two digits at a time from the end.
+        static constexpr char PAIRS[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+            "8081828384858687888990919293949596979899";
+        int i = sig - 1;
+        for (; i >= 1; i -= 2, digits /= 100) {
+            const auto pair = std::size_t(digits % 100) * 2;
+            b[i - 1] = PAIRS[pair];
+            b[i] = PAIRS[pair + 1];
+        }
+        if (i == 0) b[0] = char('0' + digits);
         return e10;
     }
     return UNDECIDED;
