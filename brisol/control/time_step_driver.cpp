@@ -780,7 +780,7 @@ TimeStepDriver::TimeStepDriver(State& state) {
     // a run that transports (the conduction only with the temperature).
     const bool transports = run_transports(state);
     obs_work.assign(transports ? std::size_t(std::max(1, sc.NCELLCOMP)) + n : 1, 0.0);
-    obs_row.assign(n + 1, 0.0);
+    obs_row.assign(std::size_t(std::max(0, sc.NOBS)) + 1, 0.0);  // the time, then one head per point
     conduction.assign(transports && sc.N_comptot > sc.N_ncomp ? 3 * n : 1, 0.0);
     tec_work = work.output_work;
     tec_x.assign(std::size_t(std::max(1, sc.NROW)), 0.0);
