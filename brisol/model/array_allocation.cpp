@@ -4,9 +4,11 @@
 // The memory-demand tally adds element counts whatever the element type.
 #include "brisol/model/array_allocation.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 
 #include "brisol/model/listing.h"
@@ -28,9 +30,24 @@ constexpr std::string_view FMT_SIZE_EXCEEDED =
     "(' ERROR: the model of',I12,' cells needs arrays of',I14,' elements, more than an INTEGER "
     "counts, STOP !')";
 
+// A large array has its pages made present in one request before it is
+// filled, instead of one page fault per page as the fill reaches them
+// (where the system offers it; elsewhere the fill alone).
 template <class T>
 void allocate(std::vector<T>& a, long long length, T value = T{}) {
-    a.assign(static_cast<std::size_t>(std::max(length, 1LL)), value);
+    const auto n = static_cast<std::size_t>(std::max(length, 1LL));
+#ifdef MADV_POPULATE_WRITE
+    constexpr std::size_t PAGE = 4096;
+    if (n * sizeof(T) >= 64 * PAGE && a.capacity() < n) {
+        std::vector<T>().swap(a);
+        a.reserve(n);
+        const auto begin = reinterpret_cast<std::uintptr_t>(a.data());
+        const std::uintptr_t first = (begin + PAGE - 1) & ~(PAGE - 1);
+        const std::uintptr_t last = (begin + n * sizeof(T)) & ~(PAGE - 1);
+        if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+    }
+#endif
+    a.assign(n, value);
 }
 
 void allocate_text(std::vector<std::string>& a, long long length, std::size_t width) {
