@@ -288,7 +288,9 @@ double distance(const BandFactorSet& s, int n, std::span<const double> SA,
     return d;
 }
 
-enum class Refined { solved, not_contracting };
+// How a refinement ended: solved with the last x accepted by the residual
+// tests (`settled`), solved by the size of its last step, or not contracting.
+enum class Refined { settled, solved, not_contracting };
 
 // The iterative refinement of x with the factors of set f: `fresh` when they
 // are those of A itself. The first residual of a solve fills `survey`.
@@ -306,9 +308,9 @@ Refined refine(const BandFactorSet& f, bool fresh, int n, std::span<const double
         if (!std::isfinite(largest)) return Refined::not_contracting;
         // A residual at the round-off of b - A x leaves nothing to solve.
         if (xmax < 0.0) xmax = largest_of(x, n);
-        if (largest <= kRoundOff * (survey.bmax + survey.norm * xmax)) return Refined::solved;
+        if (largest <= kRoundOff * (survey.bmax + survey.norm * xmax)) return Refined::settled;
         const bool bounded = survey.pattern && f.sign_pattern;
-        if (bounded && kBoundMargin * f.inverse_norm * largest <= tol) return Refined::solved;
+        if (bounded && kBoundMargin * f.inverse_norm * largest <= tol) return Refined::settled;
         apply_inverse(f, r);
         double change = 0.0;
         xmax = 0.0;
@@ -367,10 +369,16 @@ void size_banded_factors(BandedFactors& f, int cells, int reach) {
 }
 
 bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span<const int> IA,
-                  std::span<const double> b, std::span<double> x, double tol) {
+                  std::span<const double> b, std::span<double> x, double tol, bool repeated) {
     if (n <= 0) return true;
     if (n > f.capacity || IA[0] != n + 2 || at(IA[at(n)]) > f.sets[0].SA.size() + 1) return false;
     ++f.solves;
+    if (repeated && f.settled) {
+        // The set it would try first again, whose residual tests accept x.
+        f.last_use[at(f.settled_set)] = f.solves;
+        return true;
+    }
+    f.settled = false;
     std::span<double> r(f.r.data(), at(n));
     constexpr int kSets = BandedFactors::kSets;
     // The usable set of the nearest diagonal first, otherwise fresh factors
@@ -400,10 +408,14 @@ bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span
     Survey survey;
     bool surveyed = false;
     bool second_tried = false;
+    const bool first_fresh = fresh;
     for (;;) {
         BandFactorSet& s = f.sets[at(use)];
-        if (refine(s, fresh, n, SA, IA, b, x, r, tol, survey, surveyed) == Refined::solved) {
+        const Refined end = refine(s, fresh, n, SA, IA, b, x, r, tol, survey, surveyed);
+        if (end != Refined::not_contracting) {
             f.last_use[at(use)] = f.solves;
+            f.settled = end == Refined::settled && !first_fresh && !fresh && !second_tried;
+            f.settled_set = use;
             return true;
         }
         if (fresh) {

@@ -149,6 +149,7 @@ int NACHBARAUS(int i, int k, std::span<const int> ZELLTYP, int ima) {
 
 void NACHBARTAB(EWSCOM& e, UTubeArrays& a) {
     a.tables.neighbours_valid = false;
+    ++a.tables.built;
     const Grid g{a, a.ima, a.kma, a.ima * a.kma};
     int inactive = 0;
     for (int n = 1; n <= g.cells; ++n) {

@@ -187,6 +187,7 @@ bool make_plan(CompactionPlan& plan, std::span<const int> IA, std::span<const in
     }
     plan.compacted_ia[static_cast<std::size_t>(m)] = w;
     plan.n = m;
+    ++plan.made;
     return true;
 }
 

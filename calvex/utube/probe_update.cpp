@@ -153,6 +153,12 @@ void radial_conductances(EWSCOM& e, UTubeArrays& a) {
 
 void SONDAKT(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::span<double> T,
              int& IAKT) {
+    probe_update(state, a, s, T, IAKT);
+    SYSTEMAUFBAU(state, a, s.DT, s.STOFFTAB, s.FLUESSTAB, s.KPER, T);
+}
+
+void probe_update(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::span<double> T,
+                  int& IAKT) {
     EWSCOM& e = state.ewscom;
     if (!(IAKT != 0 && s.iteration > e.ITMAX - 2)) {
         // Step 2: the fluid side, on resistances.
@@ -195,7 +201,6 @@ void SONDAKT(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::span<d
         radial_conductances(e, a);
         update_neighbour_tables(e, a);
     }
-    SYSTEMAUFBAU(state, a, s.DT, s.STOFFTAB, s.FLUESSTAB, s.KPER, T);
 }
 
 }  // namespace calvex

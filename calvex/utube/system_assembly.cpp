@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/jobinput/refrigerant_properties.h"
 #include "calvex/utube/cell_types.h"
+#include "calvex/utube/field_update.h"
 
 namespace calvex {
 namespace {
@@ -26,6 +29,10 @@ struct Assembly {
     std::span<const double> stofftab, fluesstab;
     std::span<const double> titer;  // the latest iterate (or the old level in a repeated pass)
     int ima, kma, cells;
+    // The full-grid storage the rows go into.
+    double* SA;
+    int* IA;
+    double* B;
     double dt = 0.0;          // the step length, s
     int i = 0, k = 0, n = 0;  // the current row
 
@@ -91,8 +98,6 @@ struct Assembly {
         if (surface && k == 1 && a.ZELLTYP[m] == kSurfaceCell) {
             rhs -= 10.0 * 2.0 * e.PI * a.R[m] * a.DR[m];
         }
-        double* const SA = a.SA.data();
-        int* const IA = a.IA.data();
         const int* const Z = a.ZELLTYP.data();
         const int* const NB = a.NACHBAR.data();
         const double* const L = a.LEITW.data();
@@ -128,18 +133,18 @@ struct Assembly {
         if (k > 1) link(0, 1, up, std::max(0.0, L[cells_z + up]), true);
         if (k < kma) link(4, 4, m + static_cast<std::size_t>(ima), std::max(0.0, L[cells_z + m]), true);
         SA[m] = diagonal;
-        a.BVEK[m] = rhs;
+        B[m] = rhs;
     }
 
     // --- Fluid transport of the probe columns (second pass) ---
     int p0 = 0;  // first slot of row n (1-based storage position)
-    double& slot(int s) { return a.SA[static_cast<std::size_t>(p0 + s - 1)]; }
+    double& slot(int s) { return SA[static_cast<std::size_t>(p0 + s - 1)]; }
     void enter(int s, int entry, double g) {
         slot(s) += g;
-        a.IA[static_cast<std::size_t>(p0 + s - 1)] = a.NACHBAR[nachbar_index(entry, n, cells)];
+        IA[static_cast<std::size_t>(p0 + s - 1)] = a.NACHBAR[nachbar_index(entry, n, cells)];
     }
-    double& diagonal() { return a.SA[static_cast<std::size_t>(n - 1)]; }
-    double& rhs() { return a.BVEK[static_cast<std::size_t>(n - 1)]; }
+    double& diagonal() { return SA[static_cast<std::size_t>(n - 1)]; }
+    double& rhs() { return B[static_cast<std::size_t>(n - 1)]; }
     double cw(double t) const { return STOFFE(state, 3, t, fluesstab); }
     double cv(double t, double p) const { return STOFFA(state, 5, t, p, stofftab, 1); }
     double saturation(double p) const {
@@ -318,7 +323,7 @@ struct Assembly {
                 k = ck;
                 n = (ck - 1) * ima + col;
                 if (type(i, k) <= 0 || code(k, i) == 0) continue;
-                p0 = a.IA[static_cast<std::size_t>(n - 1)];
+                p0 = IA[static_cast<std::size_t>(n - 1)];
                 if (i == e.IEIN) {
                     inflow_column(period);
                 } else if (i == e.IAUS) {
@@ -435,10 +440,16 @@ struct PlainRows {
     double* SA;
     int* IA;
     double* B;
-    double* X;
     double pi, dt;
     int ima, kma;
     std::size_t cells;
+
+    // One row: diagonal, right-hand side and the five slots with their columns.
+    struct Row {
+        double diagonal, rhs;
+        double s[5];
+        int c[5];
+    };
 
     // The storage term C / dt of cell m.
     double capacity(std::size_t m, double tf) const {
@@ -450,7 +461,7 @@ struct PlainRows {
     }
 
     // The row of cell m with its storage term cap.
-    void row(std::size_t m, std::size_t slots, int i, int k, double cap) const {
+    [[gnu::always_inline]] void values(std::size_t m, int i, int k, double cap, Row& r) const {
         double diagonal = -cap;
         double rhs = -cap * T0[m];
         if (k == 1 && Z[m] == kSurfaceCell) rhs -= 10.0 * 2.0 * pi * R[m] * DR[m];
@@ -505,45 +516,197 @@ struct PlainRows {
                 rhs -= g * T[m + w];
             }
         }
-        double* const sa = SA + slots;
-        int* const ia = IA + slots;
-        sa[0] = s0;
-        sa[1] = 0.0;
-        sa[2] = s2;
-        sa[3] = s3;
-        sa[4] = s4;
-        ia[0] = c0;
-        ia[1] = 0;
-        ia[2] = c2;
-        ia[3] = c3;
-        ia[4] = c4;
-        SA[m] = diagonal;
-        B[m] = rhs;
+        r.diagonal = diagonal;
+        r.rhs = rhs;
+        r.s[0] = s0;
+        r.s[1] = 0.0;
+        r.s[2] = s2;
+        r.s[3] = s3;
+        r.s[4] = s4;
+        r.c[0] = c0;
+        r.c[1] = 0;
+        r.c[2] = c2;
+        r.c[3] = c3;
+        r.c[4] = c4;
+    }
+
+    // The row of cell m written into the full-grid storage, its slots from
+    // position `slots` (from 0).
+    void row(std::size_t m, std::size_t slots, int i, int k, double cap) const {
+        Row r;
+        values(m, i, k, cap, r);
+        for (int t = 0; t < 5; ++t) {
+            SA[slots + static_cast<std::size_t>(t)] = r.s[t];
+            IA[slots + static_cast<std::size_t>(t)] = r.c[t];
+        }
+        SA[m] = r.diagonal;
+        B[m] = r.rhs;
     }
 };
+
+PlainRows plain_rows(const Assembly& s, double dt) {
+    const UTubeArrays& a = s.a;
+    return PlainRows{a.R.data(),     a.DR.data(),   a.DZ.data(),      a.CGW.data(),
+                     a.ROG.data(),   a.CGF.data(),  a.ROF.data(),     a.LEITW.data(),
+                     s.titer.data(), a.TALT.data(), a.ZELLTYP.data(), a.NACHBAR.data(),
+                     s.SA,           s.IA,          s.B,              s.e.PI,
+                     dt,             s.ima,         s.kma,            static_cast<std::size_t>(s.cells)};
+}
+
+// Whether the row of cell m (column i, layer k) is a plain ground row.
+struct PlainTest {
+    const EWSCOM& e;
+    const UTubeArrays& a;
+    bool implicit = e.THETA == 1.0;
+    bool type25 = std::abs(e.KREISTYP) == 25;
+    bool operator()(std::size_t m, int i, int k) const {
+        const int probe_cells = i <= e.NSAEUL ? e.kmai[static_cast<std::size_t>(i - 1)] : 0;
+        return implicit && a.ZELLTYP[m] >= 1 && a.couplings.plain[static_cast<std::size_t>(i)] &&
+               (i > e.NSAEUL || k > probe_cells) && !(type25 && i == e.NSAEUL + 1);
+    }
+};
+
+// How a face of a direct row enters it.
+enum : unsigned char {
+    kNone = 0,     // no coupling
+    kEntry = 1,    // a compacted entry
+    kDropped = 2,  // a coupling on the diagonal whose column the compaction drops
+    kKnown = 3     // the neighbour's known temperature on the right-hand side
+};
+
+// The faces of a plain row in the order the diagonal takes them (inner,
+// outer, upper, lower) and the storage slot of each.
+constexpr int kFaceSlot[4] = {2, 3, 0, 4};
+
+CompactedRows::Layout layout_of(const EWSCOM& e) {
+    CompactedRows::Layout l;
+    l.THETA = e.THETA;
+    l.KREISTYP = e.KREISTYP;
+    l.NSAEUL = e.NSAEUL;
+    l.IAUS = e.IAUS;
+    l.IEIN = e.IEIN;
+    l.IKM1 = e.IKM1;
+    for (std::size_t c = 0; c < l.kmai.size(); ++c) l.kmai[c] = e.kmai[c];
+    return l;
+}
+
+// Works out the compacted rows from the plan that the compaction of the
+// full-grid system just used: its key holds that system's pattern.
+void make_compacted_rows(const EWSCOM& e, UTubeArrays& a) {
+    CompactedRows& d = a.compacted;
+    const CompactionPlan& plan = a.compaction;
+    d.n = 0;
+    const int cells = a.ima * a.kma;
+    if (plan.n <= 0 || plan.n != e.ngg || plan.cells != cells || d.cells != cells) return;
+    const std::size_t c = static_cast<std::size_t>(cells);
+    const std::size_t w = static_cast<std::size_t>(a.ima);
+    std::fill(d.unknown.begin(), d.unknown.begin() + static_cast<std::ptrdiff_t>(c), -1);
+    for (int j = 0; j < plan.n; ++j)
+        d.unknown[static_cast<std::size_t>(plan.unknown_cell[static_cast<std::size_t>(j)] - 1)] = j;
+    const PlainTest plain{e, a};
+    d.direct_rows = 0;
+    d.grid_rows = 0;
+    for (int k = 1; k <= a.kma; ++k) {
+        for (int i = 1; i <= a.ima; ++i) {
+            const std::size_t m = a.cell(i, k);
+            const int j = d.unknown[m];
+            if (j < 0) continue;
+            const bool is_plain = plain(m, i, k);
+            if (is_plain) {
+                // Direct when every entry of the compacted row is one slot of
+                // the row's own, in the order upper, inner, outer, lower.
+                CompactedRows::Direct r;
+                r.m = static_cast<int>(m);
+                r.j = j;
+                r.k = k;
+                r.surface = k == 1 && a.ZELLTYP[m] == kSurfaceCell;
+                const std::size_t slots = c + 1 + 5 * m;  // slot 0, from 0
+                const int* const Z = a.ZELLTYP.data();
+                for (int f = 0; f < 4; ++f) {
+                    const int slot = kFaceSlot[f];
+                    const bool radial = f < 2;
+                    const bool inside = f == 0 ? i >= 2 : f == 1 ? i < a.ima : f == 2 ? k > 1 : k < a.kma;
+                    r.link[f] = kNone;
+                    r.entry[f] = -1;
+                    r.column[f] = 0;
+                    if (!inside) continue;
+                    const std::size_t nb = f == 0 ? m - 1 : f == 1 ? m + 1 : f == 2 ? m - w : m + w;
+                    const int z = Z[nb];
+                    const bool coupled = radial ? z > 0 || z == BRIDGED_CELL : z > 0;
+                    const bool known = radial ? !coupled && z < 0 : !coupled && z < 0 && z != BRIDGED_CELL;
+                    if (known) r.link[f] = kKnown;
+                    if (!coupled) continue;
+                    const int col = plan.key[c + slots + static_cast<std::size_t>(slot)];
+                    r.link[f] = col >= 1 && col <= plan.n ? kEntry : kDropped;
+                    r.column[f] = col;
+                }
+                bool direct = true;
+                int last = -1;
+                for (int x = plan.row_start[static_cast<std::size_t>(j)];
+                     x < plan.row_start[static_cast<std::size_t>(j + 1)] && direct; ++x) {
+                    const int slot =
+                        plan.source[static_cast<std::size_t>(plan.first[static_cast<std::size_t>(x)])] -
+                        static_cast<int>(slots) - 1;
+                    const int order = slot == 0 ? 0 : slot == 2 ? 1 : slot == 3 ? 2 : slot == 4 ? 3 : -1;
+                    const int f = order == 0 ? 2 : order == 1 ? 0 : order == 2 ? 1 : 3;
+                    direct = plan.count[static_cast<std::size_t>(x)] == 1 && order > last &&
+                             r.link[f] == kEntry &&
+                             r.column[f] == plan.column[static_cast<std::size_t>(x)];
+                    r.entry[f] = x;
+                    last = order;
+                }
+                for (int f = 0; f < 4; ++f) direct = direct && (r.link[f] != kEntry || r.entry[f] >= 0);
+                if (direct) {
+                    r.interior = !r.surface;
+                    for (int f = 0; f < 4; ++f) r.interior = r.interior && r.link[f] == kEntry;
+                    d.direct[static_cast<std::size_t>(d.direct_rows++)] = r;
+                    continue;
+                }
+            }
+            d.grid_cell[static_cast<std::size_t>(d.grid_rows)] = static_cast<int>(m);
+            d.grid_plain[static_cast<std::size_t>(d.grid_rows)] = is_plain ? 1 : 0;
+            d.grid_i[static_cast<std::size_t>(d.grid_rows)] = i;
+            d.grid_k[static_cast<std::size_t>(d.grid_rows)] = k;
+            ++d.grid_rows;
+        }
+    }
+    std::copy(a.ZELLTYP.begin(), a.ZELLTYP.begin() + static_cast<std::ptrdiff_t>(c), d.ZELLTYP.begin());
+    d.layout = layout_of(e);
+    d.tables = a.tables.built;
+    d.n = plan.n;
+    d.plan = plan.made;
+}
+
+// Accumulates whether x and y differ bit for bit.
+[[gnu::always_inline]] inline void note(std::uint64_t& differs, double x, double y) {
+    differs |= std::bit_cast<std::uint64_t>(x) ^ std::bit_cast<std::uint64_t>(y);
+}
 
 }  // namespace
 
 void SYSTEMAUFBAU(State& state, UTubeArrays& a, double dt, std::span<const double> STOFFTAB,
                   std::span<const double> FLUESSTAB, int KPER, std::span<const double> TITER) {
     EWSCOM& e = state.ewscom;
-    Assembly s{state,     e,    a,    STOFFTAB,         FLUESSTAB,
+    Assembly s{state,
+               e,
+               a,
+               STOFFTAB,
+               FLUESSTAB,
                TITER.empty() ? std::span<const double>(a.TITER) : TITER,
-               a.ima,     a.kma, a.ima * a.kma};
+               a.ima,
+               a.kma,
+               a.ima * a.kma,
+               a.SA.data(),
+               a.IA.data(),
+               a.BVEK.data()};
     s.dt = dt;
     prepare_couplings(e, a.couplings, s.ima, s.kma);
     e.QKLIMA = 0.0;
     // Every position of the storage is written: the rows of inactive cells
     // and the slots without a coupling hold zeros.
     const std::size_t cells = static_cast<std::size_t>(s.cells);
-    const PlainRows plain{a.R.data(),   a.DR.data(),      a.DZ.data(),     a.CGW.data(),
-                          a.ROG.data(), a.CGF.data(),     a.ROF.data(),    a.LEITW.data(),
-                          s.titer.data(), a.TALT.data(),  a.ZELLTYP.data(), a.NACHBAR.data(),
-                          a.SA.data(),  a.IA.data(),      a.BVEK.data(),   a.XVEK.data(),
-                          e.PI,         dt,               s.ima,           s.kma,
-                          cells};
-    const bool implicit = e.THETA == 1.0;
-    const bool type25 = std::abs(e.KREISTYP) == 25;
+    const PlainRows plain = plain_rows(s, dt);
+    const PlainTest is_plain_row{e, a};
     // Per layer: the storage terms of its plain cells first (a pass of
     // independent divisions), then the rows.
     double* const cap = a.couplings.capacity.data();
@@ -551,13 +714,8 @@ void SYSTEMAUFBAU(State& state, UTubeArrays& a, double dt, std::span<const doubl
     for (int k = 1; k <= s.kma; ++k) {
         const double tf = a.TGEFR[static_cast<std::size_t>(k - 1)];
         const std::size_t layer = static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(s.ima);
-        for (int i = 1; i <= s.ima; ++i) {
-            const std::size_t m = layer + static_cast<std::size_t>(i - 1);
-            const int probe_cells = i <= e.NSAEUL ? e.kmai[static_cast<std::size_t>(i - 1)] : 0;
-            is_plain[i] = implicit && a.ZELLTYP[m] >= 1 &&
-                          a.couplings.plain[static_cast<std::size_t>(i)] &&
-                          (i > e.NSAEUL || k > probe_cells) && !(type25 && i == e.NSAEUL + 1);
-        }
+        for (int i = 1; i <= s.ima; ++i)
+            is_plain[i] = is_plain_row(layer + static_cast<std::size_t>(i - 1), i, k);
         for (int i = 1; i <= s.ima; ++i)
             if (is_plain[i]) cap[i] = plain.capacity(layer + static_cast<std::size_t>(i - 1), tf);
         for (int i = 1; i <= s.ima; ++i) {
@@ -590,6 +748,194 @@ void SYSTEMAUFBAU(State& state, UTubeArrays& a, double dt, std::span<const doubl
     a.SA[cells] = 0.0;
     a.IA[cells] = static_cast<int>(6 * cells) + 2;
     s.transport(KPER);
+}
+
+bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const double> STOFFTAB,
+                        std::span<const double> FLUESSTAB, int KPER,
+                        std::span<const double> TITER) {
+    EWSCOM& e = state.ewscom;
+    CompactedRows& d = a.compacted;
+    const CompactionPlan& plan = a.compaction;
+    const int cells = a.ima * a.kma;
+    const std::size_t c = static_cast<std::size_t>(cells);
+    // The full path: the full-grid system compacted, and the rows worked out
+    // anew from the plan it used.
+    const auto full = [&] {
+        SYSTEMAUFBAU(state, a, dt, STOFFTAB, FLUESSTAB, KPER, TITER);
+        compact_system_residual(a.compaction, a.IA, a.SA, a.XVEK, a.BVEK, a.ZELLTYP, a.ima, a.kma,
+                                e.ngg);
+        make_compacted_rows(e, a);
+        return false;
+    };
+    if (d.n <= 0 || d.n != e.ngg || d.plan != plan.made || plan.n != d.n || d.cells != cells ||
+        d.tables != a.tables.built || !(d.layout == layout_of(e)) ||
+        !std::equal(a.ZELLTYP.begin(), a.ZELLTYP.begin() + static_cast<std::ptrdiff_t>(c),
+                    d.ZELLTYP.begin()))
+        return full();
+
+    Assembly s{state,
+               e,
+               a,
+               STOFFTAB,
+               FLUESSTAB,
+               TITER.empty() ? std::span<const double>(a.TITER) : TITER,
+               a.ima,
+               a.kma,
+               cells,
+               d.SA.data(),
+               d.IA.data(),
+               d.B.data()};
+    s.dt = dt;
+    prepare_couplings(e, a.couplings, s.ima, s.kma);
+    e.QKLIMA = 0.0;
+    const int n = d.n;
+    double* const SA = a.SA.data();
+    double* const X = a.XVEK.data();
+    double* const B = a.BVEK.data();
+    double* const entries = SA + n + 1;
+    std::uint64_t differs = 0;
+    // The start: the old temperatures of the unknowns.
+    const double* const T0 = a.TALT.data();
+    for (int j = 0; j < n; ++j) {
+        const double x = T0[plan.unknown_cell[static_cast<std::size_t>(j)] - 1];
+        note(differs, X[j], x);
+        X[j] = x;
+    }
+    const PlainRows plain = plain_rows(s, dt);
+    // The direct rows: the arithmetic of PlainRows::values, the residual
+    // as the compaction forms it.
+    {
+        const double* const L = a.LEITW.data();
+        const double* const T = s.titer.data();
+        const double* const TF = a.TGEFR.data();
+        const std::size_t w = static_cast<std::size_t>(a.ima);
+        for (int r = 0; r < d.direct_rows; ++r) {
+            const CompactedRows::Direct& row = d.direct[static_cast<std::size_t>(r)];
+            const std::size_t m = static_cast<std::size_t>(row.m);
+            const double cap = plain.capacity(m, TF[row.k - 1]);
+            const std::size_t j = static_cast<std::size_t>(row.j);
+            double diagonal = -cap;
+            double rhs = -cap * T0[m];
+            const double g0 = L[m - 1];
+            const double g1 = L[m];
+            if (row.interior) {
+                // All four faces compacted entries, no surface inflow.
+                const double g2 = std::max(0.0, L[c + m - w]);
+                const double g3 = std::max(0.0, L[c + m]);
+                diagonal -= g0;
+                diagonal -= g1;
+                diagonal -= g2;
+                diagonal -= g3;
+                note(differs, SA[j], diagonal);
+                SA[j] = diagonal;
+                double b = rhs;
+                b -= diagonal * X[j];
+                double* const e2 = entries + row.entry[2];
+                double* const e0 = entries + row.entry[0];
+                double* const e1 = entries + row.entry[1];
+                double* const e3 = entries + row.entry[3];
+                note(differs, *e2, g2);
+                note(differs, *e0, g0);
+                note(differs, *e1, g1);
+                note(differs, *e3, g3);
+                *e2 = g2;
+                *e0 = g0;
+                *e1 = g1;
+                *e3 = g3;
+                b -= g2 * X[row.column[2] - 1];
+                b -= g0 * X[row.column[0] - 1];
+                b -= g1 * X[row.column[1] - 1];
+                b -= g3 * X[row.column[3] - 1];
+                note(differs, B[j], b);
+                B[j] = b;
+                continue;
+            }
+            if (row.surface) rhs -= 10.0 * 2.0 * plain.pi * a.R[m] * a.DR[m];
+            double g[4] = {g0, g1, 0.0, 0.0};
+            if (row.link[2] != kNone) g[2] = std::max(0.0, L[c + m - w]);
+            if (row.link[3] != kNone) g[3] = std::max(0.0, L[c + m]);
+            const std::size_t nb[4] = {m - 1, m + 1, m - w, m + w};
+            for (int f = 0; f < 4; ++f) {
+                const unsigned char link = row.link[f];
+                if (link == kNone) continue;
+                diagonal -= g[f];
+                if (link == kKnown) rhs -= g[f] * T[nb[f]];
+            }
+            note(differs, SA[j], diagonal);
+            SA[j] = diagonal;
+            double b = rhs;
+            b -= diagonal * X[j];
+            // The entries in the order of their columns: upper, inner, outer, lower.
+            for (int f : {2, 0, 1, 3}) {
+                if (row.link[f] != kEntry) continue;
+                const int x = row.entry[f];
+                note(differs, entries[x], g[f]);
+                entries[x] = g[f];
+                b -= g[f] * X[row.column[f] - 1];
+            }
+            note(differs, B[j], b);
+            B[j] = b;
+        }
+    }
+    // The other rows through the full-grid storage, as SYSTEMAUFBAU forms them.
+    for (int r = 0; r < d.grid_rows; ++r) {
+        const std::size_t m = static_cast<std::size_t>(d.grid_cell[static_cast<std::size_t>(r)]);
+        const int i = d.grid_i[static_cast<std::size_t>(r)];
+        const int k = d.grid_k[static_cast<std::size_t>(r)];
+        const std::size_t slots = c + 1 + 5 * m;
+        d.IA[m] = static_cast<int>(slots) + 1;
+        if (d.grid_plain[static_cast<std::size_t>(r)] != 0) {
+            plain.row(m, slots, i, k, plain.capacity(m, a.TGEFR[static_cast<std::size_t>(k - 1)]));
+            continue;
+        }
+        s.i = i;
+        s.k = k;
+        s.n = static_cast<int>(m) + 1;
+        for (std::size_t p = slots; p < slots + 5; ++p) {
+            d.SA[p] = 0.0;
+            d.IA[p] = 0;
+        }
+        s.grid_row(slots);
+    }
+    s.transport(KPER);
+    // Their pattern must be the plan's; then they are compacted as the plan
+    // compacts them.
+    for (int r = 0; r < d.grid_rows; ++r) {
+        const std::size_t m = static_cast<std::size_t>(d.grid_cell[static_cast<std::size_t>(r)]);
+        const std::size_t slots = c + 1 + 5 * m;
+        for (std::size_t p = slots; p < slots + 5; ++p)
+            if (d.IA[p] != plan.key[c + p]) return full();
+    }
+    for (int r = 0; r < d.grid_rows; ++r) {
+        const std::size_t m = static_cast<std::size_t>(d.grid_cell[static_cast<std::size_t>(r)]);
+        const std::size_t j = static_cast<std::size_t>(d.unknown[m]);
+        const double diagonal = d.SA[m];
+        note(differs, SA[j], diagonal);
+        SA[j] = diagonal;
+        double b = d.B[m];
+        b -= diagonal * X[j];
+        for (int x = plan.row_start[j]; x < plan.row_start[j + 1]; ++x) {
+            const int* src = plan.source.data() + plan.first[static_cast<std::size_t>(x)];
+            double v = d.SA[static_cast<std::size_t>(src[0] - 1)];
+            for (int q = 1; q < plan.count[static_cast<std::size_t>(x)]; ++q)
+                v += d.SA[static_cast<std::size_t>(src[q] - 1)];
+            note(differs, entries[x], v);
+            entries[x] = v;
+            b -= v * X[plan.column[static_cast<std::size_t>(x)] - 1];
+        }
+        note(differs, B[j], b);
+        B[j] = b;
+    }
+    // The index vector of the compacted system.
+    const std::size_t stored = static_cast<std::size_t>(n) + 1 +
+                               static_cast<std::size_t>(plan.row_start[static_cast<std::size_t>(n)]);
+    if (!std::equal(plan.compacted_ia.begin(),
+                    plan.compacted_ia.begin() + static_cast<std::ptrdiff_t>(stored), a.IA.begin())) {
+        std::copy(plan.compacted_ia.begin(),
+                  plan.compacted_ia.begin() + static_cast<std::ptrdiff_t>(stored), a.IA.begin());
+        differs = 1;
+    }
+    return differs == 0;
 }
 
 }  // namespace calvex

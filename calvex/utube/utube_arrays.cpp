@@ -61,6 +61,18 @@ void allocate_utube_arrays(const EWSCOM& e, UTubeArrays& a) {
     // Every coupling of the compacted system lies within ima unknowns.
     size_banded_factors(a.band, static_cast<int>(std::max(nz, 0LL)), e.ima);
     size_compaction_plan(a.compaction, e.ima, e.kma);
+    a.compacted = CompactedRows{};
+    a.compacted.cells = static_cast<int>(std::max(nz, 0LL));
+    allocate(a.compacted.ZELLTYP, nz);
+    allocate(a.compacted.unknown, nz);
+    a.compacted.direct.assign(static_cast<std::size_t>(std::max(nz, 0LL)), CompactedRows::Direct{});
+    allocate(a.compacted.grid_cell, nz);
+    allocate(a.compacted.grid_plain, nz);
+    allocate(a.compacted.grid_i, nz);
+    allocate(a.compacted.grid_k, nz);
+    allocate(a.compacted.SA, 6 * nz + 2);
+    allocate(a.compacted.IA, 6 * nz + 2);
+    allocate(a.compacted.B, nz);
     a.tables = CellTableCache{};
     allocate(a.tables.neighbour_key, nz + SAEULE_COLUMNS * kma + 16);
     allocate(a.tables.face_key, nz);

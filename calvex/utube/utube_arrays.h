@@ -23,6 +23,7 @@ inline constexpr int MAX_PROBE_COLUMNS = 5;
 struct CellTableCache {
     std::vector<int> neighbour_key;  ///< cell types, fluid codes and layout of NACHBARTAB
     bool neighbours_valid = false;
+    long built = 0;  ///< neighbour tables made so far (tells a table from the one before)
     int neighbour_ngg = 0;  ///< the active cells NACHBARTAB counted
     std::vector<unsigned char>
         face_key;  ///< per cell: no cell, frozen in its layer, frozen for the face above
@@ -53,6 +54,49 @@ struct CouplingRecipe {
     std::vector<unsigned char> plain;
     std::vector<unsigned char> plain_cell;  ///< work space of the assembly: plain cells of a layer
     std::vector<double> capacity;           ///< and their storage terms
+};
+
+/// The compacted ground-field system formed in place by the assembly
+/// (calvex/utube/system_assembly.cpp), worked out from a compaction plan:
+/// the rows of plain ground cells whose slots are their compacted entries
+/// one for one go straight into their places; the others pass through
+/// full-grid storage. It holds while the cell types, the neighbour tables
+/// and the probe layout are those it was worked out for.
+struct CompactedRows {
+    /// A direct row: cell, unknown, and for its faces (inner, outer, upper,
+    /// lower) how each enters: not at all, as a compacted entry (its place
+    /// and column), as a coupling whose column is dropped, or with the known
+    /// temperature of the neighbour on the right-hand side.
+    struct Direct {
+        int m = 0, j = 0, k = 0;     ///< cell, unknown, layer
+        bool surface = false;        ///< the surface inflow enters the right-hand side
+        bool interior = false;       ///< every face a compacted entry, no surface inflow
+        unsigned char link[4] = {};  ///< per face: kNone, kEntry, kDropped, kKnown
+        int entry[4] = {};           ///< per face: compacted entry (from 0)
+        int column[4] = {};          ///< per face: its column (from 1)
+    };
+    /// What the rows were worked out for besides the plan and the tables.
+    struct Layout {
+        double THETA = 0.0;
+        int KREISTYP = 0, NSAEUL = 0, IAUS = 0, IEIN = 0, IKM1 = 0;
+        std::array<int, 5> kmai{};
+        bool operator==(const Layout&) const = default;
+    };
+    int n = 0;         ///< unknowns of the plan; 0 while nothing is worked out
+    long plan = 0;     ///< the plan it was worked out from (CompactionPlan::made)
+    long tables = 0;   ///< the neighbour tables it was worked out with (CellTableCache::built)
+    int cells = 0;     ///< cells of the grid the storage holds
+    Layout layout;
+    std::vector<int> ZELLTYP;     ///< the cell types it was worked out for
+    std::vector<int> unknown;     ///< work space: the unknown of each cell (from 0), -1 for none
+    std::vector<Direct> direct;   ///< the direct rows
+    int direct_rows = 0;
+    std::vector<int> grid_cell;   ///< the cells of the other rows in the order of their unknowns
+    std::vector<unsigned char> grid_plain;  ///< whether such a row is a plain one
+    std::vector<int> grid_i, grid_k;        ///< its column and layer
+    int grid_rows = 0;
+    std::vector<double> SA, B;    ///< full-grid storage of those rows
+    std::vector<int> IA;
 };
 
 struct UTubeArrays {
@@ -106,6 +150,7 @@ struct UTubeArrays {
     CompactionPlan compaction;        ///< how the assembled pattern is compacted
     CellTableCache tables;            ///< inputs of the last neighbour tables and ground faces
     CouplingRecipe couplings;         ///< the radial couplings of the assembly by column
+    CompactedRows compacted;          ///< how the assembly forms the compacted system in place
 
     std::size_t cell(int i, int k) const {
         return static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(ima) +
