@@ -76,51 +76,69 @@ void surface_cells(EWSCOM& e, UTubeArrays& a, double DT, double& ENERGSUM) {
 void freezing_state(EWSCOM& e, UTubeArrays& a, double DT) {
     const int ima = e.ima, kma = e.kma;
     const std::size_t cells = static_cast<std::size_t>(ima) * static_cast<std::size_t>(kma);
-    auto type = [&](int i, int k) { return a.ZELLTYP[a.cell(i, k)]; };
-    auto radial = [&](int i, int k) { return a.LEITW[a.cell(i, k)]; };
-    auto vertical = [&](int i, int k) { return a.LEITW[cells + a.cell(i, k)]; };
+    const std::size_t w = static_cast<std::size_t>(ima);
+    int* const Z = a.ZELLTYP.data();
+    const double* const TITER = a.TITER.data();
+    const double* const TEMP = a.TEMP.data();
+    const double* const TLETZT = a.TLETZT.data();
+    const double* const radial = a.LEITW.data();
+    const double* const vertical = a.LEITW.data() + cells;
+    double* const H0 = a.EISDAT.data();
+    double* const Q = a.EISDAT.data() + cells;
     for (int k = 1; k <= kma; ++k) {
         const double tf = a.TGEFR[static_cast<std::size_t>(k - 1)];
+        const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
         int front = 0;
         for (int i = ima; i >= e.NSAEUL + 1; --i) {
-            const std::size_t n = a.cell(i, k);
-            a.EISDAT[cells + n] = 0.0;
-            int& code = a.ZELLTYP[n];
+            const std::size_t n = layer + static_cast<std::size_t>(i - 1);
+            Q[n] = 0.0;
+            int& code = Z[n];
             if ((code <= 0 && code != FREEZING && code != THAWING) || code == SURFACE_FREE)
                 continue;
-            const double L = latent_heat(e, a, n), margin = kTenth * L;
             double q = 0.0;
             if (i > 1) {
                 int in = i - 1;
-                if (type(in, k) == BRIDGED_CELL) {
+                if (Z[n - 1] == BRIDGED_CELL) {
                     const int m = NACHBARIN(i, k, a.ZELLTYP, ima);
                     in = m > 0 && m < i - 1 ? m : 0;
                 }
-                if (in > 0 && type(in, k) != 0) q += (a.TITER[a.cell(in, k)] - tf) * radial(in, k);
+                if (in > 0) {
+                    const std::size_t c = layer + static_cast<std::size_t>(in - 1);
+                    if (Z[c] != 0) q += (TITER[c] - tf) * radial[c];
+                }
             }
             if (i < ima) {
                 int out = i + 1;
-                if (type(out, k) == BRIDGED_CELL) {
+                if (Z[n + 1] == BRIDGED_CELL) {
                     const int m = NACHBARAUS(i, k, a.ZELLTYP, ima);
                     out = m > i + 1 ? m : 0;
                 }
-                if (out > 0 && type(out, k) != 0)
-                    q += (a.TITER[a.cell(out, k)] - tf) * radial(out - 1, k);
+                if (out > 0) {
+                    const std::size_t c = layer + static_cast<std::size_t>(out - 1);
+                    if (Z[c] != 0) q += (TITER[c] - tf) * radial[c - 1];
+                }
             }
-            if (k > 1 && type(i, k - 1) != 0)
-                q += (a.TITER[a.cell(i, k - 1)] - tf) * vertical(i, k - 1);
-            if (k < kma && type(i, k + 1) != 0)
-                q += (a.TITER[a.cell(i, k + 1)] - tf) * vertical(i, k);
+            if (k > 1 && Z[n - w] != 0) q += (TITER[n - w] - tf) * vertical[n - w];
+            if (k < kma && Z[n + w] != 0) q += (TITER[n + w] - tf) * vertical[n];
             q *= DT;
-            a.EISDAT[cells + n] = q;
+            Q[n] = q;
 
-            double H = a.EISDAT[n];
-            const double T = a.TEMP[n];
+            double H = H0[n];
+            const double T = TEMP[n];
+            // The latent heat and its margin, formed where a test needs them.
+            double L = 0.0, margin = 0.0;
+            bool formed = false;
+            const auto latent = [&] {
+                if (formed) return;
+                L = latent_heat(e, a, n);
+                margin = kTenth * L;
+                formed = true;
+            };
             auto settle = [&] {
                 if (code == FREEZING) code = FROZEN;
                 if (code == THAWING) code = THAWED;
             };
-            if (T <= tf && H + q <= -L) {
+            if (T <= tf && (latent(), H + q <= -L)) {
                 H = -L;
                 settle();
             } else if (T >= tf && H + q >= 0.0) {
@@ -128,12 +146,14 @@ void freezing_state(EWSCOM& e, UTubeArrays& a, double DT) {
                 settle();
             }
             if (front == 0 || (i + 1 == front && i < ima)) {
-                const double hf = front == 0 ? 0.0 : a.EISDAT[a.cell(front, k)];
-                if (T <= tf && a.TLETZT[n] >= tf && q < 0.0 && H > -L + margin &&
+                const double hf =
+                    front == 0 ? 0.0 : H0[layer + static_cast<std::size_t>(front - 1)];
+                const double before = TLETZT[n];
+                if (T <= tf && before >= tf && q < 0.0 && (latent(), H > -L + margin) &&
                     (front == 0 || hf > -L + margin)) {
                     code = FREEZING;
                     front = i;
-                } else if (T >= tf && a.TLETZT[n] <= tf && q > 0.0 && H < -margin &&
+                } else if (T >= tf && before <= tf && q > 0.0 && (latent(), H < -margin) &&
                            (front == 0 || hf < -margin)) {
                     code = THAWING;
                     front = i;
@@ -141,17 +161,19 @@ void freezing_state(EWSCOM& e, UTubeArrays& a, double DT) {
             }
             if (code == FREEZING || code == THAWING) {
                 H += q;
+                latent();
                 if (H < -L - margin) code = FROZEN;
                 if (H > margin) code = THAWED;
             }
-            a.EISDAT[n] = H;
+            H0[n] = H;
         }
     }
     for (int k = 1; k <= kma; ++k) {
+        const double tf = a.TGEFR[static_cast<std::size_t>(k - 1)];
+        const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
         for (int i = e.NSAEUL + 1; i <= ima; ++i) {
-            const std::size_t n = a.cell(i, k);
-            if (a.ZELLTYP[n] == FREEZING || a.ZELLTYP[n] == THAWING)
-                a.TEMP[n] = a.TITER[n] = a.TGEFR[static_cast<std::size_t>(k - 1)];
+            const std::size_t n = layer + static_cast<std::size_t>(i - 1);
+            if (Z[n] == FREEZING || Z[n] == THAWING) a.TEMP[n] = a.TITER[n] = tf;
         }
     }
 }
