@@ -27,6 +27,16 @@ void invert_positive(double& x) {
     if (x > 0.0) x = 1.0 / x;
 }
 
+// invert_positive over n values, in a form the compiler can take several
+// values at a time.
+void invert_positive(double* x, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const double v = x[i];
+        const double inverse = 1.0 / v;
+        x[i] = v > 0.0 ? inverse : v;
+    }
+}
+
 std::span<double> rpaar_span(UTubeArrays& a) {
     return std::span<double>(a.LEITW).subspan(2 * cells_of(a));
 }
@@ -133,6 +143,13 @@ double film_factor(double phi, int k, int n) {
 
 void radial_conductances(EWSCOM& e, UTubeArrays& a) {
     const int lo = std::min(e.IAUS, e.IEIN);
+    if (e.IKM3 < 1) {
+        // No film column: every face is inverted as it stands.
+        for (int k = 1; k <= e.kma; ++k)
+            for (int c = 1; c <= std::min(e.ima, 2); ++c) invert_positive(rpaar(a, c, k));
+        invert_positive(a.LEITW.data(), cells_of(a));
+        return;
+    }
     for (int k = 1; k <= e.kma; ++k) {
         for (int c = 1; c <= std::min(e.ima, 2); ++c) invert_positive(rpaar(a, c, k));
         for (int i = 1; i <= e.ima; ++i) {
@@ -162,8 +179,7 @@ void probe_update(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::s
     EWSCOM& e = state.ewscom;
     if (!(IAKT != 0 && s.iteration > e.ITMAX - 2)) {
         // Step 2: the fluid side, on resistances.
-        const std::size_t cells = cells_of(a);
-        for (std::size_t n = 0; n < cells; ++n) invert_positive(a.LEITW[n]);
+        invert_positive(a.LEITW.data(), cells_of(a));
         for (int k = 1; k <= e.kma; ++k)
             for (int c = 1; c <= std::min(e.ima, 2); ++c) invert_positive(rpaar(a, c, k));
         std::fill(a.ROLLE.begin(), a.ROLLE.end(), 0);

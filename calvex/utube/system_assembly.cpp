@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "calvex/jobinput/fluid_properties.h"
@@ -671,15 +672,125 @@ void make_compacted_rows(const EWSCOM& e, UTubeArrays& a) {
         }
     }
     std::copy(a.ZELLTYP.begin(), a.ZELLTYP.begin() + static_cast<std::ptrdiff_t>(c), d.ZELLTYP.begin());
+    d.capacities_formed = false;
     d.layout = layout_of(e);
     d.tables = a.tables.built;
     d.n = plan.n;
     d.plan = plan.made;
 }
 
+// The storage terms of the direct rows for the step length dt, formed
+// again when dt, PI or a cell's geometry or rock values changed: the
+// arithmetic of PlainRows::capacity for each of the three cases.
+void form_capacities(UTubeArrays& a, double dt, double pi) {
+    CompactedRows& d = a.compacted;
+    const std::size_t c = static_cast<std::size_t>(d.cells);
+    const std::vector<double>* const fields[7] = {&a.R, &a.DR, &a.DZ, &a.CGW, &a.ROG, &a.CGF, &a.ROF};
+    bool same = d.capacities_formed && std::bit_cast<std::uint64_t>(dt) ==
+                                           std::bit_cast<std::uint64_t>(d.capacity_dt) &&
+                std::bit_cast<std::uint64_t>(pi) == std::bit_cast<std::uint64_t>(d.capacity_pi);
+    for (std::size_t f = 0; f < 7 && same; ++f)
+        same = std::memcmp(fields[f]->data(), d.capacity_inputs.data() + f * c, c * sizeof(double)) == 0;
+    if (same) return;
+    for (std::size_t f = 0; f < 7; ++f)
+        std::copy(fields[f]->begin(), fields[f]->begin() + static_cast<std::ptrdiff_t>(c),
+                  d.capacity_inputs.begin() + static_cast<std::ptrdiff_t>(f * c));
+    for (int r = 0; r < d.direct_rows; ++r) {
+        const std::size_t m = static_cast<std::size_t>(d.direct[static_cast<std::size_t>(r)].m);
+        const double v = 2.0 * pi * a.R[m] * a.DR[m] * a.DZ[m];
+        const double thawed = a.CGW[m] * a.ROG[m];
+        const double frozen = a.CGF[m] * a.ROF[m];
+        double* const C = d.capacity.data() + 3 * static_cast<std::size_t>(r);
+        C[0] = v * (frozen + frozen) / 2.0 / dt;
+        C[1] = v * (thawed + frozen) / 2.0 / dt;
+        C[2] = v * (thawed + thawed) / 2.0 / dt;
+    }
+    d.capacity_dt = dt;
+    d.capacity_pi = pi;
+    d.capacities_formed = true;
+}
+
 // Accumulates whether x and y differ bit for bit.
 [[gnu::always_inline]] inline void note(std::uint64_t& differs, double x, double y) {
     differs |= std::bit_cast<std::uint64_t>(x) ^ std::bit_cast<std::uint64_t>(y);
+}
+
+// The direct rows into the compacted storage (`compare`: noting in
+// `differs` whether a value changed).
+template <bool compare>
+void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, std::uint64_t& differs) {
+    const CompactedRows& d = a.compacted;
+    const CompactionPlan& plan = a.compaction;
+    const int n = plan.n;
+    const std::size_t c = static_cast<std::size_t>(d.cells);
+    double* const SA = a.SA.data();
+    double* const X = a.XVEK.data();
+    double* const B = a.BVEK.data();
+    double* const entries = SA + n + 1;
+    const double* const L = a.LEITW.data();
+    const double* const T0 = a.TALT.data();
+    const double* const TF = a.TGEFR.data();
+    const double* const capacity = d.capacity.data();
+    const std::size_t w = static_cast<std::size_t>(a.ima);
+    const auto put = [&](double& at, double v) {
+        if constexpr (compare) note(differs, at, v);
+        at = v;
+    };
+    for (int r = 0; r < d.direct_rows; ++r) {
+        const CompactedRows::Direct& row = d.direct[static_cast<std::size_t>(r)];
+        const std::size_t m = static_cast<std::size_t>(row.m);
+        const double tf = TF[row.k - 1];
+        const double cap = capacity[3 * static_cast<std::size_t>(r) +
+                                    static_cast<std::size_t>((T[m] > tf ? 1 : 0) + (T0[m] > tf ? 1 : 0))];
+        const std::size_t j = static_cast<std::size_t>(row.j);
+        double diagonal = -cap;
+        double rhs = -cap * T0[m];
+        const double g0 = L[m - 1];
+        const double g1 = L[m];
+        if (row.interior) {
+            // All four faces compacted entries, no surface inflow.
+            const double g2 = std::max(0.0, L[c + m - w]);
+            const double g3 = std::max(0.0, L[c + m]);
+            diagonal -= g0;
+            diagonal -= g1;
+            diagonal -= g2;
+            diagonal -= g3;
+            put(SA[j], diagonal);
+            double b = rhs;
+            b -= diagonal * X[j];
+            put(entries[row.entry[2]], g2);
+            put(entries[row.entry[0]], g0);
+            put(entries[row.entry[1]], g1);
+            put(entries[row.entry[3]], g3);
+            b -= g2 * X[row.column[2] - 1];
+            b -= g0 * X[row.column[0] - 1];
+            b -= g1 * X[row.column[1] - 1];
+            b -= g3 * X[row.column[3] - 1];
+            put(B[j], b);
+            continue;
+        }
+        if (row.surface) rhs -= 10.0 * 2.0 * plain.pi * a.R[m] * a.DR[m];
+        double g[4] = {g0, g1, 0.0, 0.0};
+        if (row.link[2] != kNone) g[2] = std::max(0.0, L[c + m - w]);
+        if (row.link[3] != kNone) g[3] = std::max(0.0, L[c + m]);
+        const std::size_t nb[4] = {m - 1, m + 1, m - w, m + w};
+        for (int f = 0; f < 4; ++f) {
+            const unsigned char link = row.link[f];
+            if (link == kNone) continue;
+            diagonal -= g[f];
+            if (link == kKnown) rhs -= g[f] * T[nb[f]];
+        }
+        put(SA[j], diagonal);
+        double b = rhs;
+        b -= diagonal * X[j];
+        // The entries in the order of their columns: upper, inner, outer, lower.
+        for (int f : {2, 0, 1, 3}) {
+            if (row.link[f] != kEntry) continue;
+            put(entries[row.entry[f]], g[f]);
+            b -= g[f] * X[row.column[f] - 1];
+        }
+        put(B[j], b);
+    }
 }
 
 }  // namespace
@@ -752,7 +863,7 @@ void SYSTEMAUFBAU(State& state, UTubeArrays& a, double dt, std::span<const doubl
 
 bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const double> STOFFTAB,
                         std::span<const double> FLUESSTAB, int KPER,
-                        std::span<const double> TITER) {
+                        std::span<const double> TITER, bool compare) {
     EWSCOM& e = state.ewscom;
     CompactedRows& d = a.compacted;
     const CompactionPlan& plan = a.compaction;
@@ -804,78 +915,11 @@ bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const
     const PlainRows plain = plain_rows(s, dt);
     // The direct rows: the arithmetic of PlainRows::values, the residual
     // as the compaction forms it.
-    {
-        const double* const L = a.LEITW.data();
-        const double* const T = s.titer.data();
-        const double* const TF = a.TGEFR.data();
-        const std::size_t w = static_cast<std::size_t>(a.ima);
-        for (int r = 0; r < d.direct_rows; ++r) {
-            const CompactedRows::Direct& row = d.direct[static_cast<std::size_t>(r)];
-            const std::size_t m = static_cast<std::size_t>(row.m);
-            const double cap = plain.capacity(m, TF[row.k - 1]);
-            const std::size_t j = static_cast<std::size_t>(row.j);
-            double diagonal = -cap;
-            double rhs = -cap * T0[m];
-            const double g0 = L[m - 1];
-            const double g1 = L[m];
-            if (row.interior) {
-                // All four faces compacted entries, no surface inflow.
-                const double g2 = std::max(0.0, L[c + m - w]);
-                const double g3 = std::max(0.0, L[c + m]);
-                diagonal -= g0;
-                diagonal -= g1;
-                diagonal -= g2;
-                diagonal -= g3;
-                note(differs, SA[j], diagonal);
-                SA[j] = diagonal;
-                double b = rhs;
-                b -= diagonal * X[j];
-                double* const e2 = entries + row.entry[2];
-                double* const e0 = entries + row.entry[0];
-                double* const e1 = entries + row.entry[1];
-                double* const e3 = entries + row.entry[3];
-                note(differs, *e2, g2);
-                note(differs, *e0, g0);
-                note(differs, *e1, g1);
-                note(differs, *e3, g3);
-                *e2 = g2;
-                *e0 = g0;
-                *e1 = g1;
-                *e3 = g3;
-                b -= g2 * X[row.column[2] - 1];
-                b -= g0 * X[row.column[0] - 1];
-                b -= g1 * X[row.column[1] - 1];
-                b -= g3 * X[row.column[3] - 1];
-                note(differs, B[j], b);
-                B[j] = b;
-                continue;
-            }
-            if (row.surface) rhs -= 10.0 * 2.0 * plain.pi * a.R[m] * a.DR[m];
-            double g[4] = {g0, g1, 0.0, 0.0};
-            if (row.link[2] != kNone) g[2] = std::max(0.0, L[c + m - w]);
-            if (row.link[3] != kNone) g[3] = std::max(0.0, L[c + m]);
-            const std::size_t nb[4] = {m - 1, m + 1, m - w, m + w};
-            for (int f = 0; f < 4; ++f) {
-                const unsigned char link = row.link[f];
-                if (link == kNone) continue;
-                diagonal -= g[f];
-                if (link == kKnown) rhs -= g[f] * T[nb[f]];
-            }
-            note(differs, SA[j], diagonal);
-            SA[j] = diagonal;
-            double b = rhs;
-            b -= diagonal * X[j];
-            // The entries in the order of their columns: upper, inner, outer, lower.
-            for (int f : {2, 0, 1, 3}) {
-                if (row.link[f] != kEntry) continue;
-                const int x = row.entry[f];
-                note(differs, entries[x], g[f]);
-                entries[x] = g[f];
-                b -= g[f] * X[row.column[f] - 1];
-            }
-            note(differs, B[j], b);
-            B[j] = b;
-        }
+    form_capacities(a, dt, e.PI);
+    if (compare) {
+        direct_rows<true>(a, plain, s.titer.data(), differs);
+    } else {
+        direct_rows<false>(a, plain, s.titer.data(), differs);
     }
     // The other rows through the full-grid storage, as SYSTEMAUFBAU forms them.
     for (int r = 0; r < d.grid_rows; ++r) {
@@ -935,7 +979,7 @@ bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const
                   plan.compacted_ia.begin() + static_cast<std::ptrdiff_t>(stored), a.IA.begin());
         differs = 1;
     }
-    return differs == 0;
+    return compare && differs == 0;
 }
 
 }  // namespace calvex

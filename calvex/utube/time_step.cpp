@@ -232,7 +232,8 @@ struct Step {
             const std::span<double> T =
                 IAKT != 0 ? std::span<double>(a.TALT) : std::span<double>(a.TITER);
             probe_update(state, a, ps, T, IAKT);
-            solve(assemble_compacted(state, a, ps.DT, ps.STOFFTAB, ps.FLUESSTAB, ps.KPER, T));
+            // Only a system solved before in this pass can be the same.
+            solve(assemble_compacted(state, a, ps.DT, ps.STOFFTAB, ps.FLUESSTAB, ps.KPER, T, solved));
             VRELAX(a.TEMP, a.TRELAX, w, a.TRELAX, e.NZELLEN);
             copy(a.TITER, a.TEMP);
             const double P = std::abs(e.QSOND);

@@ -73,6 +73,8 @@ void allocate_utube_arrays(const EWSCOM& e, UTubeArrays& a) {
     allocate(a.compacted.SA, 6 * nz + 2);
     allocate(a.compacted.IA, 6 * nz + 2);
     allocate(a.compacted.B, nz);
+    allocate(a.compacted.capacity, 3 * nz);
+    allocate(a.compacted.capacity_inputs, 7 * nz);
     a.tables = CellTableCache{};
     allocate(a.tables.neighbour_key, nz + SAEULE_COLUMNS * kma + 16);
     allocate(a.tables.face_key, nz);
