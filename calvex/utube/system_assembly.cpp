@@ -17,6 +17,7 @@
 #include "calvex/jobinput/refrigerant_properties.h"
 #include "calvex/utube/cell_types.h"
 #include "calvex/utube/field_update.h"
+#include "common/stop.h"
 
 namespace calvex {
 namespace {
@@ -679,18 +680,27 @@ void make_compacted_rows(const EWSCOM& e, UTubeArrays& a) {
     d.plan = plan.made;
 }
 
-// The storage terms of the direct rows for the step length dt, formed
-// again when dt, PI or a cell's geometry or rock values changed: the
-// arithmetic of PlainRows::capacity for each of the three cases.
+// The storage terms of the direct rows for the step length dt, formed when
+// the rows were worked out and again when dt or PI changed: the arithmetic
+// of PlainRows::capacity for each of the three cases. The geometry and rock
+// values of plain ground cells stay for the run (only the probe's own cells
+// change their widths), which the debug build checks.
 void form_capacities(UTubeArrays& a, double dt, double pi) {
     CompactedRows& d = a.compacted;
     const std::size_t c = static_cast<std::size_t>(d.cells);
     const std::vector<double>* const fields[7] = {&a.R, &a.DR, &a.DZ, &a.CGW, &a.ROG, &a.CGF, &a.ROF};
-    bool same = d.capacities_formed && std::bit_cast<std::uint64_t>(dt) ==
-                                           std::bit_cast<std::uint64_t>(d.capacity_dt) &&
-                std::bit_cast<std::uint64_t>(pi) == std::bit_cast<std::uint64_t>(d.capacity_pi);
+    const bool same = d.capacities_formed &&
+                      std::bit_cast<std::uint64_t>(dt) == std::bit_cast<std::uint64_t>(d.capacity_dt) &&
+                      std::bit_cast<std::uint64_t>(pi) == std::bit_cast<std::uint64_t>(d.capacity_pi);
+#ifndef NDEBUG
     for (std::size_t f = 0; f < 7 && same; ++f)
-        same = std::memcmp(fields[f]->data(), d.capacity_inputs.data() + f * c, c * sizeof(double)) == 0;
+        for (int r = 0; r < d.direct_rows; ++r) {
+            const std::size_t m = static_cast<std::size_t>(d.direct[static_cast<std::size_t>(r)].m);
+            VERIFY(std::bit_cast<std::uint64_t>((*fields[f])[m]) ==
+                       std::bit_cast<std::uint64_t>(d.capacity_inputs[f * c + m]),
+                   "form_capacities: the geometry or rock values of a plain ground cell changed");
+        }
+#endif
     if (same) return;
     for (std::size_t f = 0; f < 7; ++f)
         std::copy(fields[f]->begin(), fields[f]->begin() + static_cast<std::ptrdiff_t>(c),

@@ -99,8 +99,9 @@ struct CompactedRows {
     std::vector<int> IA;
     /// The storage terms C / dt of the direct rows, three a row (both old
     /// and new temperature frozen, one of them, neither), for the step
-    /// length, PI and the cells' geometry and rock values they were formed
-    /// from (R, DR, DZ, CGW, ROG, CGF, ROF, one cell field after the other).
+    /// length and PI they were formed for; the cells' geometry and rock
+    /// values they were formed from (R, DR, DZ, CGW, ROG, CGF, ROF, one cell
+    /// field after the other), which stay for the run.
     std::vector<double> capacity;
     bool capacities_formed = false;
     double capacity_dt = 0.0, capacity_pi = 0.0;
