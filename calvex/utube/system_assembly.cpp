@@ -680,17 +680,16 @@ void make_compacted_rows(const EWSCOM& e, UTubeArrays& a) {
     d.plan = plan.made;
 }
 
-// The storage terms of the direct rows for the step length dt, formed when
-// the rows were worked out and again when dt or PI changed: the arithmetic
-// of PlainRows::capacity for each of the three cases. The geometry and rock
-// values of plain ground cells stay for the run (only the probe's own cells
-// change their widths), which the debug build checks.
-void form_capacities(UTubeArrays& a, double dt, double pi) {
+// The storage terms C of the direct rows, formed when the rows were worked
+// out and again when PI changed: the arithmetic of PlainRows::capacity
+// (before its division by the step length) for each of the three cases. The
+// geometry and rock values of plain ground cells stay for the run (only the
+// probe's own cells change their widths), which the debug build checks.
+void form_capacities(UTubeArrays& a, double pi) {
     CompactedRows& d = a.compacted;
     const std::size_t c = static_cast<std::size_t>(d.cells);
     const std::vector<double>* const fields[7] = {&a.R, &a.DR, &a.DZ, &a.CGW, &a.ROG, &a.CGF, &a.ROF};
     const bool same = d.capacities_formed &&
-                      std::bit_cast<std::uint64_t>(dt) == std::bit_cast<std::uint64_t>(d.capacity_dt) &&
                       std::bit_cast<std::uint64_t>(pi) == std::bit_cast<std::uint64_t>(d.capacity_pi);
 #ifndef NDEBUG
     for (std::size_t f = 0; f < 7 && same; ++f)
@@ -711,11 +710,10 @@ void form_capacities(UTubeArrays& a, double dt, double pi) {
         const double thawed = a.CGW[m] * a.ROG[m];
         const double frozen = a.CGF[m] * a.ROF[m];
         double* const C = d.capacity.data() + 3 * static_cast<std::size_t>(r);
-        C[0] = v * (frozen + frozen) / 2.0 / dt;
-        C[1] = v * (thawed + frozen) / 2.0 / dt;
-        C[2] = v * (thawed + thawed) / 2.0 / dt;
+        C[0] = v * (frozen + frozen) / 2.0;
+        C[1] = v * (thawed + frozen) / 2.0;
+        C[2] = v * (thawed + thawed) / 2.0;
     }
-    d.capacity_dt = dt;
     d.capacity_pi = pi;
     d.capacities_formed = true;
 }
@@ -728,7 +726,8 @@ void form_capacities(UTubeArrays& a, double dt, double pi) {
 // The direct rows into the compacted storage (`compare`: noting in
 // `differs` whether a value changed).
 template <bool compare>
-void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, std::uint64_t& differs) {
+void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double dt,
+                 std::uint64_t& differs) {
     const CompactedRows& d = a.compacted;
     const CompactionPlan& plan = a.compaction;
     const int n = plan.n;
@@ -751,7 +750,8 @@ void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, std::u
         const std::size_t m = static_cast<std::size_t>(row.m);
         const double tf = TF[row.k - 1];
         const double cap = capacity[3 * static_cast<std::size_t>(r) +
-                                    static_cast<std::size_t>((T[m] > tf ? 1 : 0) + (T0[m] > tf ? 1 : 0))];
+                                    static_cast<std::size_t>((T[m] > tf ? 1 : 0) + (T0[m] > tf ? 1 : 0))] /
+                           dt;
         const std::size_t j = static_cast<std::size_t>(row.j);
         double diagonal = -cap;
         double rhs = -cap * T0[m];
@@ -925,11 +925,11 @@ bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const
     const PlainRows plain = plain_rows(s, dt);
     // The direct rows: the arithmetic of PlainRows::values, the residual
     // as the compaction forms it.
-    form_capacities(a, dt, e.PI);
+    form_capacities(a, e.PI);
     if (compare) {
-        direct_rows<true>(a, plain, s.titer.data(), differs);
+        direct_rows<true>(a, plain, s.titer.data(), dt, differs);
     } else {
-        direct_rows<false>(a, plain, s.titer.data(), differs);
+        direct_rows<false>(a, plain, s.titer.data(), dt, differs);
     }
     // The other rows through the full-grid storage, as SYSTEMAUFBAU forms them.
     for (int r = 0; r < d.grid_rows; ++r) {

@@ -97,14 +97,14 @@ struct CompactedRows {
     int grid_rows = 0;
     std::vector<double> SA, B;    ///< full-grid storage of those rows
     std::vector<int> IA;
-    /// The storage terms C / dt of the direct rows, three a row (both old
-    /// and new temperature frozen, one of them, neither), for the step
-    /// length and PI they were formed for; the cells' geometry and rock
-    /// values they were formed from (R, DR, DZ, CGW, ROG, CGF, ROF, one cell
-    /// field after the other), which stay for the run.
+    /// The storage terms C of the direct rows (before their division by
+    /// the step length), three a row (both old and new temperature frozen,
+    /// one of them, neither), for the PI they were formed for; the cells'
+    /// geometry and rock values they were formed from (R, DR, DZ, CGW, ROG,
+    /// CGF, ROF, one cell field after the other), which stay for the run.
     std::vector<double> capacity;
     bool capacities_formed = false;
-    double capacity_dt = 0.0, capacity_pi = 0.0;
+    double capacity_pi = 0.0;
     std::vector<double> capacity_inputs;
 };
 
