@@ -178,10 +178,17 @@ void probe_update(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::s
                   int& IAKT) {
     EWSCOM& e = state.ewscom;
     if (!(IAKT != 0 && s.iteration > e.ITMAX - 2)) {
+        // A water probe with probe columns (no film column) reads no radial
+        // face and no leg resistance before the second pass of the borehole
+        // resistances and the ground faces have written every one of them:
+        // the resistances of step 2 and the first pass are not formed.
+        const bool written_over = e.IMEDIUM < 0 && e.NSAEUL >= 1 && e.IKM3 < 1;
         // Step 2: the fluid side, on resistances.
-        invert_positive(a.LEITW.data(), cells_of(a));
-        for (int k = 1; k <= e.kma; ++k)
-            for (int c = 1; c <= std::min(e.ima, 2); ++c) invert_positive(rpaar(a, c, k));
+        if (!written_over) {
+            invert_positive(a.LEITW.data(), cells_of(a));
+            for (int k = 1; k <= e.kma; ++k)
+                for (int c = 1; c <= std::min(e.ima, 2); ++c) invert_positive(rpaar(a, c, k));
+        }
         std::fill(a.ROLLE.begin(), a.ROLLE.end(), 0);
         const int ns = std::min(e.NSAEUL, SAEULE_COLUMNS);
         if (e.IAUS > 0 && e.IEIN > 0 && s.iteration == 1) {
@@ -191,7 +198,7 @@ void probe_update(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::s
             }
             fluid_columns(state, a, s, T, IAKT, -1);
         }
-        borehole_resistances(state, a, s, T, 1);
+        if (!written_over) borehole_resistances(state, a, s, T, 1);
         if (e.NSAEUL >= 1) {
             std::fill(a.ROLLE.begin(), a.ROLLE.end(), 0);
             const bool water_roles = e.NSAEUL == 5 || e.IMEDIUM < 0;
