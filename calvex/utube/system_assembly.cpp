@@ -35,12 +35,30 @@ struct Assembly {
     double* SA;
     int* IA;
     double* B;
+    PropertyMemo* memo = nullptr;  // the liquid properties kept for the step, if any
     double dt = 0.0;          // the step length, s
     int i = 0, k = 0, n = 0;  // the current row
 
     std::size_t c(int ci, int ck) const { return a.cell(ci, ck); }
     int type(int ci, int ck) const { return a.ZELLTYP[c(ci, ck)]; }
     int code(int ck, int col) const { return static_cast<int>(a.saeule(1, ck, col)); }
+
+    // STOFFE(js, t) of the liquid, from the memo of the step when it has it.
+    double liquid(int js, double t) const {
+        if (memo == nullptr || memo->entries.empty() || !(t >= -200.0 && t <= 1e10))
+            return STOFFE(state, js, t, fluesstab);
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(t);
+        const std::size_t at =
+            static_cast<std::size_t>((bits ^ (bits >> 29) ^ (static_cast<std::uint64_t>(js) << 7)) *
+                                     0x9E3779B97F4A7C15ull >> 40) &
+            (memo->entries.size() - 1);
+        PropertyMemo::Entry& x = memo->entries[at];
+        if (x.step == memo->step && x.T == bits && x.js == js && x.table == fluesstab.data())
+            return x.value;
+        const double value = STOFFE(state, js, t, fluesstab);
+        x = PropertyMemo::Entry{bits, js, memo->step, fluesstab.data(), value};
+        return value;
+    }
 
     double rho_c(double t) const {
         const std::size_t m = c(i, k);
@@ -60,8 +78,8 @@ struct Assembly {
             if (std::abs(e.KREISTYP) == 25 && i == e.NSAEUL + 1) {
                 if (code(k, i) > 0) return 0.0;
                 const int lo = std::min(e.IAUS, e.IEIN), hi = std::max(e.IAUS, e.IEIN);
-                const double rw = STOFFE(state, 2, t0, fluesstab);
-                const double cw = STOFFE(state, 3, t0, fluesstab);
+                const double rw = liquid(2, t0);
+                const double cw = liquid(3, t0);
                 const double ra_lo = a.RA[c(lo, k)], ra_hi = a.RA[c(hi, k)];
                 const double sa = ra_lo * ra_lo + ra_hi * ra_hi;
                 const double sb = a.RA[m] * a.RA[m];
@@ -74,7 +92,7 @@ struct Assembly {
             return v * (rho_c(titer[m]) + rho_c(t0)) / 2.0;
         }
         const int f = code(k, i);
-        if (f <= 0) return v * STOFFE(state, 2, t0, fluesstab) * STOFFE(state, 3, t0, fluesstab);
+        if (f <= 0) return v * liquid(2, t0) * liquid(3, t0);
         if (f > 6 || f == 5) return 0.0;
         double p = a.saeule(4, k, i);
         double r = 0.0;
@@ -147,7 +165,7 @@ struct Assembly {
     }
     double& diagonal() { return SA[static_cast<std::size_t>(n - 1)]; }
     double& rhs() { return B[static_cast<std::size_t>(n - 1)]; }
-    double cw(double t) const { return STOFFE(state, 3, t, fluesstab); }
+    double cw(double t) const { return liquid(3, t); }
     double cv(double t, double p) const { return STOFFA(state, 5, t, p, stofftab, 1); }
     double saturation(double p) const {
         double r = 0.0;
@@ -905,7 +923,8 @@ bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const
                cells,
                d.SA.data(),
                d.IA.data(),
-               d.B.data()};
+               d.B.data(),
+               &a.properties};
     s.dt = dt;
     prepare_couplings(e, a.couplings, s.ima, s.kma);
     e.QKLIMA = 0.0;

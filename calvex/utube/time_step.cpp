@@ -435,6 +435,7 @@ struct Step {
     }
 
     void run_step(int& NPHSCHRITT) {
+        ++a.properties.step;  // the liquid properties kept by the last step's assemblies go
         if (e.NFLUT > 0) e.NFLUT = 0;
         e.IKONV = 0;
         HeadStep head{s.KPER, s.period_flow, s.NTAGSCHRITT, s.phases, s.steps_per_phase,

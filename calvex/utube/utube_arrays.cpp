@@ -73,6 +73,8 @@ void allocate_utube_arrays(const EWSCOM& e, UTubeArrays& a) {
     allocate(a.compacted.SA, 6 * nz + 2);
     allocate(a.compacted.IA, 6 * nz + 2);
     allocate(a.compacted.B, nz);
+    a.properties = PropertyMemo{};
+    a.properties.entries.assign(512, PropertyMemo::Entry{});
     allocate(a.compacted.capacity, 3 * nz);
     allocate(a.compacted.capacity_inputs, 7 * nz);
     a.tables = CellTableCache{};

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "calvex/model/calvex_records.h"
@@ -108,6 +109,23 @@ struct CompactedRows {
     std::vector<double> capacity_inputs;
 };
 
+/// Liquid properties (STOFFE) kept by the compacted assembly for the calls
+/// of one time step, keyed by the property, the temperature (bit for bit)
+/// and the table: the old temperatures stand through the iterations of a
+/// step, and a cell's heat capacity enters its storage term and the
+/// transport of its neighbours.
+struct PropertyMemo {
+    struct Entry {
+        std::uint64_t T = 0;
+        int js = 0;
+        long step = -1;
+        const double* table = nullptr;
+        double value = 0.0;
+    };
+    std::vector<Entry> entries;  ///< a power of two of them
+    long step = 0;               ///< the time step the kept values belong to
+};
+
 struct UTubeArrays {
     int ima = 0;
     int kma = 0;
@@ -160,6 +178,7 @@ struct UTubeArrays {
     CellTableCache tables;            ///< inputs of the last neighbour tables and ground faces
     CouplingRecipe couplings;         ///< the radial couplings of the assembly by column
     CompactedRows compacted;          ///< how the assembly forms the compacted system in place
+    PropertyMemo properties;          ///< liquid properties of the time step's assemblies
 
     std::size_t cell(int i, int k) const {
         return static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(ima) +
