@@ -690,6 +690,36 @@ void make_compacted_rows(const EWSCOM& e, UTubeArrays& a) {
             ++d.grid_rows;
         }
     }
+    // The groups of four interior rows side by side; the other direct rows
+    // one by one.
+    d.group_count = 0;
+    d.single_count = 0;
+    for (int r = 0; r < d.direct_rows;) {
+        const auto fits = [&](int q) {
+            if (q + 3 >= d.direct_rows) return false;
+            const CompactedRows::Direct& f = d.direct[static_cast<std::size_t>(q)];
+            for (int l = 0; l < 4; ++l) {
+                const CompactedRows::Direct& x = d.direct[static_cast<std::size_t>(q + l)];
+                const int e0 = f.entry[2] + 4 * l;
+                if (!x.interior || x.m != f.m + l || x.j != f.j + l || x.k != f.k ||
+                    x.entry[2] != e0 || x.entry[0] != e0 + 1 || x.entry[1] != e0 + 2 ||
+                    x.entry[3] != e0 + 3 || x.column[0] - 1 != x.j - 1 || x.column[1] - 1 != x.j + 1 ||
+                    x.j - (x.column[2] - 1) != f.j - (f.column[2] - 1) ||
+                    (x.column[3] - 1) - x.j != (f.column[3] - 1) - f.j)
+                    return false;
+            }
+            return true;
+        };
+        if (fits(r)) {
+            const CompactedRows::Direct& f = d.direct[static_cast<std::size_t>(r)];
+            d.groups[static_cast<std::size_t>(d.group_count++)] =
+                CompactedRows::Group{r, f.j - (f.column[2] - 1), (f.column[3] - 1) - f.j};
+            r += 4;
+        } else {
+            d.single[static_cast<std::size_t>(d.single_count++)] = r;
+            ++r;
+        }
+    }
     std::copy(a.ZELLTYP.begin(), a.ZELLTYP.begin() + static_cast<std::ptrdiff_t>(c), d.ZELLTYP.begin());
     d.capacities_formed = false;
     d.layout = layout_of(e);
@@ -727,10 +757,10 @@ void form_capacities(UTubeArrays& a, double pi) {
         const double v = 2.0 * pi * a.R[m] * a.DR[m] * a.DZ[m];
         const double thawed = a.CGW[m] * a.ROG[m];
         const double frozen = a.CGF[m] * a.ROF[m];
-        double* const C = d.capacity.data() + 3 * static_cast<std::size_t>(r);
+        double* const C = d.capacity.data() + static_cast<std::size_t>(r);
         C[0] = v * (frozen + frozen) / 2.0;
-        C[1] = v * (thawed + frozen) / 2.0;
-        C[2] = v * (thawed + thawed) / 2.0;
+        C[c] = v * (thawed + frozen) / 2.0;
+        C[2 * c] = v * (thawed + thawed) / 2.0;
     }
     d.capacity_pi = pi;
     d.capacities_formed = true;
@@ -739,6 +769,119 @@ void form_capacities(UTubeArrays& a, double pi) {
 // Accumulates whether x and y differ bit for bit.
 [[gnu::always_inline]] inline void note(std::uint64_t& differs, double x, double y) {
     differs |= std::bit_cast<std::uint64_t>(x) ^ std::bit_cast<std::uint64_t>(y);
+}
+
+using Quad = double __attribute__((vector_size(32)));
+using QuadBits = long long __attribute__((vector_size(32)));
+
+// The groups of four direct rows side by side: the arithmetic of each lane
+// is that of the single row below (so the same values), the four rows'
+// entries written row after row.
+template <bool compare>
+[[gnu::always_inline]] inline void groups_with(const CompactedRows& d, double* entries, double* SA,
+                                               double* X, double* B, const double* L,
+                                               const double* T, const double* T0, const double* TF,
+                                               const double* capacity, double dt, std::size_t c,
+                                               std::size_t w, std::uint64_t& differs) {
+    const auto load = [](Quad& q, const double* p) { std::memcpy(&q, p, sizeof q); };
+    const Quad zero = {0.0, 0.0, 0.0, 0.0};
+    const Quad step = {dt, dt, dt, dt};
+    QuadBits changed = {0, 0, 0, 0};
+    const auto put = [&](double* p, const Quad& q) {
+        if constexpr (compare) {
+            QuadBits old, now;
+            std::memcpy(&old, p, sizeof old);
+            std::memcpy(&now, &q, sizeof now);
+            changed |= old ^ now;
+        }
+        std::memcpy(p, &q, sizeof q);
+    };
+    for (int g = 0; g < d.group_count; ++g) {
+        const CompactedRows::Group& group = d.groups[static_cast<std::size_t>(g)];
+        const CompactedRows::Direct& first = d.direct[static_cast<std::size_t>(group.r)];
+        const std::size_t m = static_cast<std::size_t>(first.m);
+        const std::size_t j = static_cast<std::size_t>(first.j);
+        const double tf = TF[first.k - 1];
+        const Quad freezing = {tf, tf, tf, tf};
+        Quad t, t0, both_frozen, one, neither, g0, g1, v2, v3, x, xu, xi, xo, xd;
+        load(t, T + m);
+        load(t0, T0 + m);
+        const QuadBits thawed = t > freezing, thawed0 = t0 > freezing;
+        const double* const C = capacity + static_cast<std::size_t>(group.r);
+        load(both_frozen, C);
+        load(one, C + c);
+        load(neither, C + 2 * c);
+        const Quad storage = (thawed & thawed0) ? neither : (thawed | thawed0) ? one : both_frozen;
+        const Quad cap = storage / step;
+        Quad diagonal = -cap;
+        const Quad rhs = -cap * t0;
+        load(g0, L + m - 1);
+        load(g1, L + m);
+        load(v2, L + c + m - w);
+        load(v3, L + c + m);
+        const Quad g2 = zero < v2 ? v2 : zero;
+        const Quad g3 = zero < v3 ? v3 : zero;
+        diagonal -= g0;
+        diagonal -= g1;
+        diagonal -= g2;
+        diagonal -= g3;
+        put(SA + j, diagonal);
+        load(x, X + j);
+        load(xu, X + j - static_cast<std::size_t>(group.up));
+        load(xi, X + j - 1);
+        load(xo, X + j + 1);
+        load(xd, X + j + static_cast<std::size_t>(group.down));
+        Quad b = rhs;
+        b -= diagonal * x;
+        b -= g2 * xu;
+        b -= g0 * xi;
+        b -= g1 * xo;
+        b -= g3 * xd;
+        put(B + j, b);
+        // Row l's entries are upper, inner, outer, lower: lane l of g2, g0, g1, g3.
+        const Quad a01 = __builtin_shuffle(g2, g0, QuadBits{0, 4, 1, 5});
+        const Quad b01 = __builtin_shuffle(g1, g3, QuadBits{0, 4, 1, 5});
+        const Quad a23 = __builtin_shuffle(g2, g0, QuadBits{2, 6, 3, 7});
+        const Quad b23 = __builtin_shuffle(g1, g3, QuadBits{2, 6, 3, 7});
+        double* const e = entries + first.entry[2];
+        put(e, __builtin_shuffle(a01, b01, QuadBits{0, 1, 4, 5}));
+        put(e + 4, __builtin_shuffle(a01, b01, QuadBits{2, 3, 6, 7}));
+        put(e + 8, __builtin_shuffle(a23, b23, QuadBits{0, 1, 4, 5}));
+        put(e + 12, __builtin_shuffle(a23, b23, QuadBits{2, 3, 6, 7}));
+    }
+    if constexpr (compare)
+        differs |= static_cast<std::uint64_t>(changed[0] | changed[1] | changed[2] | changed[3]);
+}
+
+template <bool compare>
+__attribute__((target("avx2"))) void groups_wide(const CompactedRows& d, double* entries, double* SA,
+                                                 double* X, double* B, const double* L,
+                                                 const double* T, const double* T0,
+                                                 const double* TF, const double* capacity, double dt,
+                                                 std::size_t c, std::size_t w, std::uint64_t& differs) {
+    groups_with<compare>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs);
+}
+template <bool compare>
+void groups_narrow(const CompactedRows& d, double* entries, double* SA, double* X, double* B,
+                   const double* L, const double* T, const double* T0, const double* TF,
+                   const double* capacity, double dt, std::size_t c, std::size_t w,
+                   std::uint64_t& differs) {
+    groups_with<compare>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs);
+}
+
+// The groups in the wider registers of processors that have them (the same
+// operations: the same values).
+template <bool compare>
+void direct_groups(const CompactedRows& d, double* entries, double* SA, double* X, double* B,
+                   const double* L, const double* T, const double* T0, const double* TF,
+                   const double* capacity, double dt, std::size_t c, std::size_t w,
+                   std::uint64_t& differs) {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+        groups_wide<compare>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs);
+    } else {
+        groups_narrow<compare>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs);
+    }
 }
 
 // The direct rows into the compacted storage (`compare`: noting in
@@ -763,12 +906,14 @@ void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double
         if constexpr (compare) note(differs, at, v);
         at = v;
     };
-    for (int r = 0; r < d.direct_rows; ++r) {
+    direct_groups<compare>(d, SA + n + 1, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs);
+    for (int s = 0; s < d.single_count; ++s) {
+        const int r = d.single[static_cast<std::size_t>(s)];
         const CompactedRows::Direct& row = d.direct[static_cast<std::size_t>(r)];
         const std::size_t m = static_cast<std::size_t>(row.m);
         const double tf = TF[row.k - 1];
-        const double cap = capacity[3 * static_cast<std::size_t>(r) +
-                                    static_cast<std::size_t>((T[m] > tf ? 1 : 0) + (T0[m] > tf ? 1 : 0))] /
+        const double cap = capacity[static_cast<std::size_t>(r) +
+                                    c * static_cast<std::size_t>((T[m] > tf ? 1 : 0) + (T0[m] > tf ? 1 : 0))] /
                            dt;
         const std::size_t j = static_cast<std::size_t>(row.j);
         double diagonal = -cap;

@@ -92,6 +92,19 @@ struct CompactedRows {
     std::vector<int> unknown;     ///< work space: the unknown of each cell (from 0), -1 for none
     std::vector<Direct> direct;   ///< the direct rows
     int direct_rows = 0;
+    /// Four direct rows coupled on all faces, of consecutive cells of one
+    /// layer and consecutive unknowns, their entries one after the other,
+    /// each with the same distance to its upper and its lower neighbour:
+    /// they are formed side by side.
+    struct Group {
+        int r = 0;         ///< the first of the four direct rows
+        int up = 0;        ///< unknown less the upper neighbour's
+        int down = 0;      ///< lower neighbour's unknown less the unknown
+    };
+    std::vector<Group> groups;
+    int group_count = 0;
+    std::vector<int> single;  ///< the direct rows outside the groups
+    int single_count = 0;
     std::vector<int> grid_cell;   ///< the cells of the other rows in the order of their unknowns
     std::vector<unsigned char> grid_plain;  ///< whether such a row is a plain one
     std::vector<int> grid_i, grid_k;        ///< its column and layer
@@ -99,8 +112,9 @@ struct CompactedRows {
     std::vector<double> SA, B;    ///< full-grid storage of those rows
     std::vector<int> IA;
     /// The storage terms C of the direct rows (before their division by
-    /// the step length), three a row (both old and new temperature frozen,
-    /// one of them, neither), for the PI they were formed for; the cells'
+    /// the step length) in three planes of one value a row (both old and
+    /// new temperature frozen, one of them, neither), for the PI they were
+    /// formed for; the cells'
     /// geometry and rock values they were formed from (R, DR, DZ, CGW, ROG,
     /// CGF, ROF, one cell field after the other), which stay for the run.
     std::vector<double> capacity;

@@ -177,10 +177,11 @@ TEST_F(AssemblyTest, FirstColumnOutsideAWaterUTube) {
 // 1, rising column 2, ground columns 3 to 5; a liquid of cp 4190 J/(kg K).
 class TransportTest : public AssemblyTest {
   protected:
-    void coaxial(int head_code, double flow) {
-        std::vector<int> types(15, 1);
-        types[10] = types[11] = 0;  // nothing below the probe columns
-        make_grid(5, 3, types);
+    void coaxial(int head_code, double flow, int ima = 5) {
+        std::vector<int> types(static_cast<std::size_t>(3 * ima), 1);
+        types[static_cast<std::size_t>(2 * ima)] = types[static_cast<std::size_t>(2 * ima + 1)] =
+            0;  // nothing below the probe columns
+        make_grid(ima, 3, types);
         EWSCOM& e = state.ewscom;
         e.KREISTYP = 2;
         e.NSAEUL = 2;
@@ -210,6 +211,7 @@ class TransportTest : public AssemblyTest {
         for (int s = 0; s <= 4; ++s) r.slots.push_back(off_diagonal(n, s));
         return r;
     }
+    void compacted_system_against_the_full_path(int ima);
     Row difference(int head_code, int n, const std::function<void()>& setup = [] {}) {
         coaxial(head_code, 0.0);
         setup();
@@ -334,8 +336,17 @@ TEST_F(TransportTest, OuterRefrigerantColumnKeepsItsGridRow) {
 // bridged ground cell: new old temperatures, cells freezing, another flow,
 // nothing changed at all (the only case reported as the same system), a
 // cell made inactive and a changed neighbour coupling (each a new pattern).
+// On a grid of 5 columns, and on one of 12, whose wider ground holds rows
+// formed four side by side.
 TEST_F(TransportTest, CompactedSystemFormedInPlaceIsTheFullPathBitForBit) {
-    coaxial(-2, 1.0);
+    for (const int ima : {5, 12}) {
+        SCOPED_TRACE(ima);
+        compacted_system_against_the_full_path(ima);
+    }
+}
+
+void TransportTest::compacted_system_against_the_full_path(int ima) {
+    coaxial(-2, 1.0, ima);
     EWSCOM& e = state.ewscom;
     a.ZELLTYP[a.cell(5, 1)] = 8888;  // surface cell
     a.ZELLTYP[a.cell(4, 3)] = -999;  // known cell at 7 C
@@ -371,7 +382,7 @@ TEST_F(TransportTest, CompactedSystemFormedInPlaceIsTheFullPathBitForBit) {
         {"a cell made inactive", [&] { a.ZELLTYP[a.cell(3, 3)] = 0; }, false},
         {"a coupling across the bridged cell undone", [&] { a.ZELLTYP[a.cell(4, 2)] = 1; }, false},
     };
-    long direct_calls = 0, interior = 0, other = 0;
+    long direct_calls = 0, interior = 0, other = 0, groups = 0;
     for (const Change& c : changes) {
         c.apply();
         update_neighbour_tables(e, a);
@@ -379,12 +390,13 @@ TEST_F(TransportTest, CompactedSystemFormedInPlaceIsTheFullPathBitForBit) {
         SYSTEMAUFBAU(state, full, 100.0, std::vector<double>(10, 0.0), liquid);
         const double QKLIMA = state.ewscom.QKLIMA;
         compact_system_residual(full.compaction, full.IA, full.SA, full.XVEK, full.BVEK, full.ZELLTYP,
-                                5, 3, e.ngg);
+                                ima, 3, e.ngg);
         const long plans = a.compaction.made;
         const bool same = assemble_compacted(state, a, 100.0, std::vector<double>(10, 0.0), liquid);
         if (a.compaction.made == plans && a.compacted.direct_rows > 0) ++direct_calls;
         for (int r = 0; r < a.compacted.direct_rows; ++r)
             ++(a.compacted.direct[static_cast<std::size_t>(r)].interior ? interior : other);
+        groups += a.compacted.group_count;
         const int n = e.ngg;
         const std::size_t stored = static_cast<std::size_t>(full.IA[static_cast<std::size_t>(n)] - 1);
         EXPECT_EQ(same, c.same) << c.what;
@@ -406,6 +418,9 @@ TEST_F(TransportTest, CompactedSystemFormedInPlaceIsTheFullPathBitForBit) {
     EXPECT_GE(direct_calls, 5) << "the rows formed in place, not by the full path";
     EXPECT_GT(interior, 0) << "rows coupled on all four faces";
     EXPECT_GT(other, 0) << "rows with a known neighbour, the surface or a grid border";
+    if (ima >= 12) {
+        EXPECT_GT(groups, 0) << "rows formed four side by side";
+    }
 }
 
 // One layer of radial cells from 0.1 to 10 m (logarithmic), the end cells
