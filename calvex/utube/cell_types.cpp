@@ -227,13 +227,29 @@ void update_neighbour_tables(EWSCOM& e, UTubeArrays& a) {
     t.neighbours_valid = true;
 }
 
+namespace {
+bool ground_faces(EWSCOM& e, UTubeArrays& a, std::span<const double> T, bool inverted);
+}  // namespace
+
 void update_ground_faces(EWSCOM& e, UTubeArrays& a, std::span<const double> T) {
+    ground_faces(e, a, T, false);
+}
+
+bool update_ground_conductances(EWSCOM& e, UTubeArrays& a, std::span<const double> T) {
+    return ground_faces(e, a, T, true);
+}
+
+namespace {
+
+// update_ground_faces; with `inverted` the radial slice of a cache hit as
+// conductances. True on a cache hit.
+bool ground_faces(EWSCOM& e, UTubeArrays& a, std::span<const double> T, bool inverted) {
     CellTableCache& t = a.tables;
     const int ima = a.ima, kma = a.kma;
     const std::size_t cells = static_cast<std::size_t>(ima) * static_cast<std::size_t>(kma);
-    if (t.face_key.size() < cells || t.faces.size() < 2 * cells) {
+    if (t.face_key.size() < cells || t.faces.size() < 2 * cells || t.conductances.size() < cells) {
         LEITWERT(e, a, T);
-        return;
+        return false;
     }
     // Per cell: no cell at all (1), frozen for its own layer (2), frozen for
     // the layer above (4), the tests LEITWERT makes.
@@ -255,17 +271,18 @@ void update_ground_faces(EWSCOM& e, UTubeArrays& a, std::span<const double> T) {
         }
     }
     if (changed == 0) {
+        const std::vector<double>& radial = inverted ? t.conductances : t.faces;
         for (int k = 1; k <= kma && first < w; ++k) {
             const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
-            std::copy(t.faces.begin() + static_cast<std::ptrdiff_t>(layer + first),
-                      t.faces.begin() + static_cast<std::ptrdiff_t>(layer + w),
+            std::copy(radial.begin() + static_cast<std::ptrdiff_t>(layer + first),
+                      radial.begin() + static_cast<std::ptrdiff_t>(layer + w),
                       a.LEITW.begin() + static_cast<std::ptrdiff_t>(layer + first));
             std::copy(t.faces.begin() + static_cast<std::ptrdiff_t>(cells + layer + first),
                       t.faces.begin() + static_cast<std::ptrdiff_t>(cells + layer + w),
                       a.LEITW.begin() + static_cast<std::ptrdiff_t>(cells + layer + first));
         }
         if (t.any_vertical && e.NVERT > 0 && e.IKM3 > 0 && e.IKM3 == e.NSAEUL) e.NVERT = 0;
-        return;
+        return true;
     }
     LEITWERT(e, a, T);
     t.any_vertical = false;
@@ -280,10 +297,15 @@ void update_ground_faces(EWSCOM& e, UTubeArrays& a, std::span<const double> T) {
             const std::size_t c = a.cell(i, k);
             t.faces[c] = a.LEITW[c];
             t.faces[cells + c] = a.LEITW[cells + c];
+            const double R = a.LEITW[c];
+            t.conductances[c] = R > 0.0 ? 1.0 / R : R;
         }
     t.faces_columns = e.NSAEUL;
     t.faces_valid = true;
+    return false;
 }
+
+}  // namespace
 
 void LEITWERT(EWSCOM& e, UTubeArrays& a, std::span<const double> T) {
     a.tables.faces_valid = false;

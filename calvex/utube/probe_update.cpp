@@ -183,6 +183,7 @@ void probe_update(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::s
         // resistances and the ground faces have written every one of them:
         // the resistances of step 2 and the first pass are not formed.
         const bool written_over = e.IMEDIUM < 0 && e.NSAEUL >= 1 && e.IKM3 < 1;
+        bool inverted = false;  // the ground faces went in as conductances
         // Step 2: the fluid side, on resistances.
         if (!written_over) {
             invert_positive(a.LEITW.data(), cells_of(a));
@@ -215,13 +216,28 @@ void probe_update(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::s
             std::fill(a.FAKFILM.begin(), a.FAKFILM.end(), 0.0);
             fluid_columns(state, a, s, T, IAKT, 0);
             borehole_resistances(state, a, s, T, 0);
-            // Steps 3 to 5: ground faces, bridged cells, vertical minimum.
-            update_ground_faces(e, a, T);
+            // Steps 3 to 5: ground faces, bridged cells, vertical minimum. The
+            // water probe reads no ground face before step 6: the faces kept
+            // as conductances go in as such.
+            if (written_over) {
+                inverted = update_ground_conductances(e, a, T);
+            } else {
+                update_ground_faces(e, a, T);
+            }
             bridge_cells(e, a, T);
             if (e.IMEDIUM >= 0 && e.NVERT == 0 && e.IKM3 > 0 && e.IKM3 == e.NSAEUL)
                 VERTLEIT(e, a);
         }
-        radial_conductances(e, a);
+        if (inverted) {
+            // Step 6 for the probe columns and the legs.
+            for (int k = 1; k <= e.kma; ++k) {
+                for (int c = 1; c <= std::min(e.ima, 2); ++c) invert_positive(rpaar(a, c, k));
+                invert_positive(a.LEITW.data() + a.cell(1, k),
+                                static_cast<std::size_t>(std::clamp(e.NSAEUL, 0, e.ima)));
+            }
+        } else {
+            radial_conductances(e, a);
+        }
         update_neighbour_tables(e, a);
     }
 }

@@ -83,6 +83,7 @@ void allocate_utube_arrays(const EWSCOM& e, UTubeArrays& a) {
     allocate(a.tables.neighbour_key, nz + SAEULE_COLUMNS * kma + 16);
     allocate(a.tables.face_key, nz);
     allocate(a.tables.faces, 2 * nz);
+    allocate(a.tables.conductances, nz);
 }
 
 }  // namespace calvex

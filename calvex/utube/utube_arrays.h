@@ -29,6 +29,9 @@ struct CellTableCache {
     std::vector<unsigned char>
         face_key;  ///< per cell: no cell, frozen in its layer, frozen for the face above
     std::vector<double> faces;  ///< LEITWERT's two slices (ground cells only)
+    /// The radial slice of `faces` inverted as radial_conductances inverts
+    /// it (ground cells only), formed with the faces.
+    std::vector<double> conductances;
     bool faces_valid = false;
     int faces_columns = 0;      ///< the probe columns the faces were made with
     bool any_vertical = false;  ///< LEITWERT formed a vertical face
