@@ -105,10 +105,22 @@ class Results {
                 return LOGINTPOL(R[i - 1], R[i], T1, T2, Tx);
             return 0.0;
         };
-        for (int i = e.NSAEUL + 1; i <= e.ima - 1; ++i) {
+        // A temperature more than twice the tolerance outside the range of
+        // the layer's cells passes no cell.
+        double lo = HUGE_VAL, hi = -HUGE_VAL;
+        for (int i = e.NSAEUL + 1; i <= e.ima; ++i) {
+            const double t = T[i - 1];
+            if (t < lo) lo = t;
+            if (t > hi) hi = t;
+        }
+        const auto outside = [&](double Tx) {
+            return tol > 0.0 && (Tx < lo - 2.0 * tol || Tx > hi + 2.0 * tol);
+        };
+        const bool x_passes = !outside(tx), y_passes = !outside(ty);
+        for (int i = e.NSAEUL + 1; i <= e.ima - 1 && (x_passes || y_passes); ++i) {
             const double T1 = T[i - 1], T2 = T[i];
-            bx = std::max(bx, passing(i, T1, T2, tx));
-            by = std::max(by, passing(i, T1, T2, ty));
+            if (x_passes) bx = std::max(bx, passing(i, T1, T2, tx));
+            if (y_passes) by = std::max(by, passing(i, T1, T2, ty));
         }
         rx = bx;
         ry = by;
