@@ -720,6 +720,11 @@ void make_compacted_rows(const EWSCOM& e, UTubeArrays& a) {
             ++r;
         }
     }
+    d.known_count = 0;
+    for (std::size_t m = 0; m < c; ++m)
+        if (a.ZELLTYP[m] < 0 && a.ZELLTYP[m] != BRIDGED_CELL)
+            d.known[static_cast<std::size_t>(d.known_count++)] = static_cast<int>(m);
+    d.inputs_kept = false;
     std::copy(a.ZELLTYP.begin(), a.ZELLTYP.begin() + static_cast<std::ptrdiff_t>(c), d.ZELLTYP.begin());
     d.capacities_formed = false;
     d.layout = layout_of(e);
@@ -770,6 +775,114 @@ void form_capacities(UTubeArrays& a, double pi) {
 [[gnu::always_inline]] inline void note(std::uint64_t& differs, double x, double y) {
     differs |= std::bit_cast<std::uint64_t>(x) ^ std::bit_cast<std::uint64_t>(y);
 }
+
+// The record fields of the probe columns the assembly of a water probe
+// reads: the fluid codes, the wall thickness and the flows (and the inlet
+// temperature of the layer where the circulation enters).
+constexpr int kReadFields[3] = {1, 2, 6};
+
+// The inputs of the compacted assembly of a water probe that CompactedRows
+// keeps, kept (`keep`) or compared with those kept (true when all are the
+// same, bit for bit).
+bool inputs_of(const EWSCOM& e, UTubeArrays& a, double dt, int KPER, std::span<const double> titer,
+               std::span<const double> STOFFTAB, std::span<const double> FLUESSTAB, bool keep) {
+    CompactedRows& d = a.compacted;
+    const std::size_t c = static_cast<std::size_t>(d.cells);
+    CompactedRows::Scalars v;
+    std::memset(&v, 0, sizeof v);
+    v.dt = dt;
+    v.PI = e.PI;
+    v.THETA = e.THETA;
+    v.QMOTOR = e.QMOTOR;
+    v.MKREIS = e.MKREIS;
+    v.TKLIMAX = e.TKLIMAX;
+    v.QSOND = e.QSOND;
+    v.KUEHLMON = e.KUEHLMON;
+    v.AuslastungKaelte = e.AuslastungKaelte;
+    v.AuslastungWaerme = e.AuslastungWaerme;
+    v.KPER = KPER;
+    v.KREISTYP = e.KREISTYP;
+    v.NSAEUL = e.NSAEUL;
+    v.IAUS = e.IAUS;
+    v.IEIN = e.IEIN;
+    v.IKM1 = e.IKM1;
+    v.IKM2 = e.IKM2;
+    v.ITURN = e.ITURN;
+    v.kmab = e.kmab;
+    v.IMODUS = e.IMODUS;
+    v.nstress = e.nstress;
+    v.ngg = e.ngg;
+    v.IMEDIUM = e.IMEDIUM;
+    v.kmai = e.kmai;
+    const std::size_t month = static_cast<std::size_t>(e.nstress + KPER - 1);
+    v.month = month < a.JAHRMONAT.size() ? a.JAHRMONAT[month] : 0;
+    // The outlet's latest temperature enters the air-conditioning limit only.
+    if (e.IAUS >= 1 && e.IAUS <= SAEULE_COLUMNS && static_cast<int>(a.saeule(1, 1, e.IAUS)) == -4)
+        v.outlet = titer[a.cell(e.IAUS, 1)];
+    if (e.IEIN >= 1 && e.IEIN <= SAEULE_COLUMNS && e.ITURN >= 1 && e.ITURN <= a.kma)
+        v.inlet = a.saeule(19, e.ITURN, e.IEIN);
+    v.titer = titer.data();
+    v.stofftab = STOFFTAB.data();
+    v.fluesstab = FLUESSTAB.data();
+    const int columns = std::min(e.NSAEUL + 1, SAEULE_COLUMNS);
+    const std::size_t leitw = std::min(a.LEITW.size(), d.kept_LEITW.size());
+    if (keep) {
+        std::memcpy(&d.scalars, &v, sizeof v);
+        std::copy(a.TALT.begin(), a.TALT.begin() + static_cast<std::ptrdiff_t>(c), d.kept_TALT.begin());
+        std::copy(a.LEITW.begin(), a.LEITW.begin() + static_cast<std::ptrdiff_t>(leitw),
+                  d.kept_LEITW.begin());
+        std::copy(a.TGEFR.begin(), a.TGEFR.end(), d.kept_TGEFR.begin());
+    } else {
+        if (std::memcmp(&v, &d.scalars, sizeof v) != 0 ||
+            std::memcmp(a.TALT.data(), d.kept_TALT.data(), c * sizeof(double)) != 0 ||
+            std::memcmp(a.LEITW.data(), d.kept_LEITW.data(), leitw * sizeof(double)) != 0 ||
+            std::memcmp(a.TGEFR.data(), d.kept_TGEFR.data(), a.TGEFR.size() * sizeof(double)) != 0)
+            return false;
+    }
+    std::uint64_t differs = 0;
+    std::size_t at = 0;
+    for (int col = 1; col <= columns; ++col) {
+        const double* record = &a.saeule(1, 1, col);
+        for (int k = 1; k <= a.kma; ++k, record += SAEULE_FIELDS)
+            for (int f : kReadFields) {
+                const double x = record[f - 1];
+                if (keep) {
+                    d.kept_records[at] = x;
+                } else {
+                    note(differs, d.kept_records[at], x);
+                }
+                ++at;
+            }
+    }
+    // Which cells of a layer lie above its freezing point, as the bits of
+    // one word per 64 cells.
+    const std::size_t w = static_cast<std::size_t>(a.ima);
+    std::size_t word = 0;
+    for (int k = 1; k <= a.kma; ++k) {
+        const double tf = a.TGEFR[static_cast<std::size_t>(k - 1)];
+        const double* const t = titer.data() + static_cast<std::size_t>(k - 1) * w;
+        for (std::size_t i0 = 0; i0 < w; i0 += 64, ++word) {
+            std::uint64_t bits = 0;
+            for (std::size_t i = i0; i < std::min(w, i0 + 64); ++i)
+                bits |= static_cast<std::uint64_t>(t[i] > tf) << (i - i0);
+            if (keep) {
+                d.kept_thawed[word] = bits;
+            } else {
+                differs |= bits ^ d.kept_thawed[word];
+            }
+        }
+    }
+    for (int q = 0; q < d.known_count; ++q) {
+        const double x = titer[static_cast<std::size_t>(d.known[static_cast<std::size_t>(q)])];
+        if (keep) {
+            d.kept_known[static_cast<std::size_t>(q)] = x;
+        } else {
+            note(differs, d.kept_known[static_cast<std::size_t>(q)], x);
+        }
+    }
+    return differs == 0;
+}
+
 
 using Quad = double __attribute__((vector_size(32)));
 using QuadBits = long long __attribute__((vector_size(32)));
@@ -1051,11 +1164,24 @@ bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const
         make_compacted_rows(e, a);
         return false;
     };
+    const std::span<const double> titer = TITER.empty() ? std::span<const double>(a.TITER) : TITER;
     if (d.n <= 0 || d.n != e.ngg || d.plan != plan.made || plan.n != d.n || d.cells != cells ||
         d.tables != a.tables.built || !(d.layout == layout_of(e)) ||
         !std::equal(a.ZELLTYP.begin(), a.ZELLTYP.begin() + static_cast<std::ptrdiff_t>(c),
                     d.ZELLTYP.begin()))
         return full();
+    // A water probe's assembly that would read what the last one read leaves
+    // the system as that one formed it (the debug build forms it all the
+    // same and checks that it is).
+    const bool water = e.IMEDIUM < 0;
+    bool unchanged = compare && water && d.inputs_kept &&
+                     inputs_of(e, a, dt, KPER, titer, STOFFTAB, FLUESSTAB, false);
+#ifdef NDEBUG
+    if (unchanged) {
+        e.QKLIMA = d.QKLIMA;
+        return true;
+    }
+#endif
 
     Assembly s{state,
                e,
@@ -1153,7 +1279,17 @@ bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const
                   plan.compacted_ia.begin() + static_cast<std::ptrdiff_t>(stored), a.IA.begin());
         differs = 1;
     }
-    return compare && differs == 0;
+    const bool same = compare && differs == 0;
+#ifndef NDEBUG
+    VERIFY(!unchanged || same, "assemble_compacted: the same inputs gave another system");
+#endif
+    unchanged = false;
+    d.inputs_kept = water;
+    if (water) {
+        inputs_of(e, a, dt, KPER, titer, STOFFTAB, FLUESSTAB, true);
+        d.QKLIMA = e.QKLIMA;
+    }
+    return same;
 }
 
 }  // namespace calvex

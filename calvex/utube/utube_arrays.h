@@ -124,6 +124,28 @@ struct CompactedRows {
     bool capacities_formed = false;
     double capacity_pi = 0.0;
     std::vector<double> capacity_inputs;
+    /// What the last assembly of a water probe read besides the cell types,
+    /// the neighbour tables, the layout and the geometry and rock values
+    /// (which hold while the rows do): the scalars, the old temperatures,
+    /// the faces and legs, the records of the probe columns it reads, which
+    /// cells the latest iterate has above the freezing point and the values
+    /// it has in the known cells. An assembly that would read the same,
+    /// bit for bit, leaves the system as it stands.
+    struct Scalars {
+        double dt, PI, THETA, QMOTOR, MKREIS, TKLIMAX, QSOND, outlet, inlet;
+        std::array<double, 12> KUEHLMON, AuslastungKaelte, AuslastungWaerme;
+        int KPER, KREISTYP, NSAEUL, IAUS, IEIN, IKM1, IKM2, ITURN, kmab, IMODUS, nstress, ngg,
+            IMEDIUM, month;
+        std::array<int, 5> kmai;
+        const double *titer, *stofftab, *fluesstab;
+    };
+    bool inputs_kept = false;
+    Scalars scalars{};
+    double QKLIMA = 0.0;            ///< what that assembly left in EWSCOM
+    std::vector<double> kept_TALT, kept_LEITW, kept_records, kept_TGEFR, kept_known;
+    std::vector<std::uint64_t> kept_thawed;  ///< bit i % 64 of word: cell i of a layer
+    std::vector<int> known;         ///< the known cells (type below 0, not bridged)
+    int known_count = 0;
 };
 
 /// Liquid properties (STOFFE) kept by the compacted assembly for the calls

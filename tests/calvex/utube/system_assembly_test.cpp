@@ -211,7 +211,7 @@ class TransportTest : public AssemblyTest {
         for (int s = 0; s <= 4; ++s) r.slots.push_back(off_diagonal(n, s));
         return r;
     }
-    void compacted_system_against_the_full_path(int ima);
+    void compacted_system_against_the_full_path(int ima, int medium);
     Row difference(int head_code, int n, const std::function<void()>& setup = [] {}) {
         coaxial(head_code, 0.0);
         setup();
@@ -335,19 +335,25 @@ TEST_F(TransportTest, OuterRefrigerantColumnKeepsItsGridRow) {
 // changes on the coaxial probe with a known cell, a surface cell and a
 // bridged ground cell: new old temperatures, cells freezing, another flow,
 // nothing changed at all (the only case reported as the same system), a
-// cell made inactive and a changed neighbour coupling (each a new pattern).
-// On a grid of 5 columns, and on one of 12, whose wider ground holds rows
-// formed four side by side.
+// cell made inactive and a changed neighbour coupling (each a new pattern);
+// and, as a water probe's assembly may leave the system standing when it
+// would read the same, the inputs it reads (the inlet temperature, a known
+// cell's temperature, a face) and two it does not (an active cell's latest
+// temperature that stays above freezing, a record of the fluid side). On a
+// grid of 5 columns, and on one of 12, whose wider ground holds rows formed
+// four side by side; for water and for a refrigerant code.
 TEST_F(TransportTest, CompactedSystemFormedInPlaceIsTheFullPathBitForBit) {
-    for (const int ima : {5, 12}) {
-        SCOPED_TRACE(ima);
-        compacted_system_against_the_full_path(ima);
-    }
+    for (const int medium : {-1, 0})
+        for (const int ima : {5, 12}) {
+            SCOPED_TRACE(std::to_string(ima) + " columns, medium " + std::to_string(medium));
+            compacted_system_against_the_full_path(ima, medium);
+        }
 }
 
-void TransportTest::compacted_system_against_the_full_path(int ima) {
+void TransportTest::compacted_system_against_the_full_path(int ima, int medium) {
     coaxial(-2, 1.0, ima);
     EWSCOM& e = state.ewscom;
+    e.IMEDIUM = medium;
     a.ZELLTYP[a.cell(5, 1)] = 8888;  // surface cell
     a.ZELLTYP[a.cell(4, 3)] = -999;  // known cell at 7 C
     a.TITER[a.cell(4, 3)] = 7.0;
@@ -379,6 +385,13 @@ void TransportTest::compacted_system_against_the_full_path(int ima) {
              }
          }, false},
         {"nothing changed again", [] {}, true},
+        {"the inlet temperature", [&] { a.saeule(19, 1, 1) = 11.0; }, false},
+        {"a known cell's temperature", [&] { a.TITER[a.cell(4, 3)] = 7.5; }, false},
+        {"a face", [&] { a.LEITW[a.cell(ima - 1, 2)] *= 1.1; }, false},
+        {"an active cell's latest temperature, above freezing still",
+         [&] { a.TITER[a.cell(5, 3)] += 0.5; }, true},
+        {"a record of the fluid side the assembly does not read",
+         [&] { a.saeule(22, 2, 1) = 3.3; }, true},
         {"a cell made inactive", [&] { a.ZELLTYP[a.cell(3, 3)] = 0; }, false},
         {"a coupling across the bridged cell undone", [&] { a.ZELLTYP[a.cell(4, 2)] = 1; }, false},
     };
