@@ -134,8 +134,13 @@ struct Inflow {
     const Quad freezing = {tf, tf, tf, tf};
     const Quad step = {f.DT, f.DT, f.DT, f.DT};
     const auto load = [](Quad& q, const double* p) { std::memcpy(&q, p, sizeof q); };
+    // Lanes of the cells c .. c + 3 that are cells at all (type not 0).
+    using Int4 = int __attribute__((vector_size(16)));
     const auto present = [&](QuadBits& m, std::size_t c) {
-        for (std::size_t l = 0; l < 4; ++l) m[l] = f.Z[c + l] != 0 ? -1LL : 0LL;
+        Int4 z;
+        std::memcpy(&z, f.Z + c, sizeof z);
+        const Int4 nonzero = z != Int4{0, 0, 0, 0};
+        m = __builtin_convertvector(nonzero, QuadBits);
     };
     QuadBits there = {0, 0, 0, 0};
     int i = from;
