@@ -293,6 +293,9 @@ FieldUpdate FELDNEU(std::span<const int> ZELLTYP, std::span<double> TEMP,
     const double* const previous = TITER.data();
     double* const T = TEMP.data();
     int j = 0;
+    // The largest change and the first cell it occurs at (-1: none).
+    double delta = 0.0;
+    long where = -1;
     for (int k = 1; k <= kma; ++k) {
         const std::size_t layer = static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(ima);
         for (int i = 1; i <= ima; ++i) {
@@ -300,6 +303,15 @@ FieldUpdate FELDNEU(std::span<const int> ZELLTYP, std::span<double> TEMP,
             if (Z[n] <= 0) continue;
             double t = x[j] + dx[j];
             ++j;
+            if (t >= Tminn && t <= Tmaxx) {
+                T[n] = t;
+                const double change = std::abs(t - previous[n]);
+                if (change > delta && Z[n] == mark[n]) {
+                    delta = change;
+                    where = static_cast<long>(n);
+                }
+                continue;
+            }
             if (t < Tminn) {
                 ++r.clipped;
                 r.clip_iteration = iteration;
@@ -321,12 +333,16 @@ FieldUpdate FELDNEU(std::span<const int> ZELLTYP, std::span<double> TEMP,
             }
             T[n] = t;
             const double change = std::abs(t - previous[n]);
-            if (change > r.delta && Z[n] == mark[n]) {
-                r.delta = change;
-                r.idelta = i;
-                r.kdelta = k;
+            if (change > delta && Z[n] == mark[n]) {
+                delta = change;
+                where = static_cast<long>(n);
             }
         }
+    }
+    r.delta = delta;
+    if (where >= 0) {
+        r.idelta = static_cast<int>(where % ima) + 1;
+        r.kdelta = static_cast<int>(where / ima) + 1;
     }
     if (j != ngg) {
         common::console::write_list({" Zaehl-Fehler in feldout "});

@@ -854,24 +854,41 @@ bool inputs_of(const EWSCOM& e, UTubeArrays& a, double dt, int KPER, std::span<c
                 ++at;
             }
     }
-    // Which cells of a layer lie above its freezing point, as the bits of
-    // one word per 64 cells.
+    // Which cells lie above their layer's freezing point (-1 or 0 a cell),
+    // two cells at a time.
+    using Pair = double __attribute__((vector_size(16)));
+    using PairBits = long long __attribute__((vector_size(16)));
     const std::size_t w = static_cast<std::size_t>(a.ima);
-    std::size_t word = 0;
+    PairBits changed = {0, 0};
+    long long* const kept = d.kept_thawed.data();
     for (int k = 1; k <= a.kma; ++k) {
         const double tf = a.TGEFR[static_cast<std::size_t>(k - 1)];
-        const double* const t = titer.data() + static_cast<std::size_t>(k - 1) * w;
-        for (std::size_t i0 = 0; i0 < w; i0 += 64, ++word) {
-            std::uint64_t bits = 0;
-            for (std::size_t i = i0; i < std::min(w, i0 + 64); ++i)
-                bits |= static_cast<std::uint64_t>(t[i] > tf) << (i - i0);
+        const Pair freezing = {tf, tf};
+        const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
+        const double* const t = titer.data() + layer;
+        std::size_t i = 0;
+        for (; i + 1 < w; i += 2) {
+            Pair q;
+            std::memcpy(&q, t + i, sizeof q);
+            const PairBits thawed = q > freezing;
             if (keep) {
-                d.kept_thawed[word] = bits;
+                std::memcpy(kept + layer + i, &thawed, sizeof thawed);
             } else {
-                differs |= bits ^ d.kept_thawed[word];
+                PairBits before;
+                std::memcpy(&before, kept + layer + i, sizeof before);
+                changed |= thawed ^ before;
+            }
+        }
+        for (; i < w; ++i) {
+            const long long thawed = t[i] > tf ? -1 : 0;
+            if (keep) {
+                kept[layer + i] = thawed;
+            } else {
+                differs |= static_cast<std::uint64_t>(thawed ^ kept[layer + i]);
             }
         }
     }
+    differs |= static_cast<std::uint64_t>(changed[0] | changed[1]);
     for (int q = 0; q < d.known_count; ++q) {
         const double x = titer[static_cast<std::size_t>(d.known[static_cast<std::size_t>(q)])];
         if (keep) {

@@ -83,8 +83,7 @@ void allocate_utube_arrays(const EWSCOM& e, UTubeArrays& a) {
     allocate(a.compacted.kept_records, 3 * SAEULE_COLUMNS * kma);
     allocate(a.compacted.kept_TGEFR, kma);
     allocate(a.compacted.kept_known, nz);
-    a.compacted.kept_thawed.assign(
-        static_cast<std::size_t>(std::max(kma, 0LL)) * (static_cast<std::size_t>(std::max(e.ima, 0)) / 64 + 1), 0);
+    allocate(a.compacted.kept_thawed, nz);
     allocate(a.compacted.known, nz);
     allocate(a.compacted.capacity_inputs, 7 * nz);
     a.tables = CellTableCache{};

@@ -143,7 +143,7 @@ struct CompactedRows {
     Scalars scalars{};
     double QKLIMA = 0.0;            ///< what that assembly left in EWSCOM
     std::vector<double> kept_TALT, kept_LEITW, kept_records, kept_TGEFR, kept_known;
-    std::vector<std::uint64_t> kept_thawed;  ///< bit i % 64 of word: cell i of a layer
+    std::vector<long long> kept_thawed;  ///< -1 for a cell above its freezing point, else 0
     std::vector<int> known;         ///< the known cells (type below 0, not bridged)
     int known_count = 0;
 };
