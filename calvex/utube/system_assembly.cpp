@@ -841,11 +841,13 @@ bool inputs_of(const EWSCOM& e, UTubeArrays& a, double dt, int KPER, std::span<c
     }
     std::uint64_t differs = 0;
     std::size_t at = 0;
+    bool refrigerant_state = false;  // a positive fluid code: the storage term reads more
     for (int col = 1; col <= columns; ++col) {
         const double* record = &a.saeule(1, 1, col);
         for (int k = 1; k <= a.kma; ++k, record += SAEULE_FIELDS)
             for (int f : kReadFields) {
                 const double x = record[f - 1];
+                if (f == 1 && static_cast<int>(x) > 0) refrigerant_state = true;
                 if (keep) {
                     d.kept_records[at] = x;
                 } else {
@@ -889,6 +891,7 @@ bool inputs_of(const EWSCOM& e, UTubeArrays& a, double dt, int KPER, std::span<c
         }
     }
     differs |= static_cast<std::uint64_t>(changed[0] | changed[1]);
+    if (refrigerant_state && !keep) return false;
     for (int q = 0; q < d.known_count; ++q) {
         const double x = titer[static_cast<std::size_t>(d.known[static_cast<std::size_t>(q)])];
         if (keep) {
