@@ -483,9 +483,14 @@ void zone_budget(State& s, TimeStepDriver& d, double time) {
             if (f.IBOUND[c] > 0) a += f.THICK[c] * f.SWAT[c], b += f.THICK[c];
         swmean = b > 0.0 ? a / b : 0.0;
     }
+    // The face conductances of the temperature's last assembly (conduction
+    // and thermal dispersion), as the heat budget of the step takes them.
+    const bool kept = heat && d.transport.cond.size() >= 3 * n * std::size_t(sc.N_comptot);
+    const std::span<const double> KT =
+        kept ? d.transport.conductances(sc.N_comptot, n) : std::span<const double>();
     ZONEBUDGET(s, time, f.BUDTAB, sc.LSTUNIT, s.STOFFDAT.ICO2, s.EINHEITCOM.BUDZONEUNIT0,
                std::span<const int>(f.FELD128).subspan(n, n), f.BUDZONEIDX, f.COMPNAMES, T1, T2,
-               d.conduction, std::span<const int>(f.CELLCODES).subspan(n, n), swmean);
+               KT, std::span<const int>(f.CELLCODES).subspan(n, n), swmean);
 }
 
 // The package terms, wells to head-dependent boundaries, over a time of dt:
@@ -776,12 +781,10 @@ TimeStepDriver::TimeStepDriver(State& state) {
     size_coupled_step_work(state, work);
     bind_transport(state, work, transport);
     well_row.assign(std::size_t(6 * std::max(0, state.STEUERZUS.MAXWELLNO) + 1), 0.0);
-    // Observation values and the heat conduction of the zone budget serve
-    // a run that transports (the conduction only with the temperature).
+    // Observation values serve a run that transports.
     const bool transports = run_transports(state);
     obs_work.assign(transports ? std::size_t(std::max(1, sc.NCELLCOMP)) + n : 1, 0.0);
     obs_row.assign(std::size_t(std::max(0, sc.NOBS)) + 1, 0.0);  // the time, then one head per point
-    conduction.assign(transports && sc.N_comptot > sc.N_ncomp ? 3 * n : 1, 0.0);
     tec_work = work.output_work;
     tec_x.assign(std::size_t(std::max(1, sc.NROW)), 0.0);
     tec_y.assign(std::size_t(std::max(1, sc.NCOL)), 0.0);
