@@ -86,6 +86,13 @@ std::span<double> slice(std::vector<double>& v, std::size_t n, std::size_t b) {
     return std::span<double>(v).subspan(b * n, n);
 }
 
+// A level copy of the concentrations; a run without transport keeps none
+// (one element) and its levels are CONC itself, which none of its steps changes.
+std::span<const double> level(const FELDDESK& f, const std::vector<double>& copy) {
+    return copy.size() >= f.CONC.size() ? std::span<const double>(copy)
+                                        : std::span<const double>(f.CONC);
+}
+
 // One character typed at the keyboard (A1), lower-cased; blank at end of input.
 char typed_letter() {
     const std::string a = console::read_answer();
@@ -119,7 +126,7 @@ BCF2BudgetArrays bcf2_arrays(State& s, TimeStepDriver& d, char phase) {
     a.HSAT = f.HINPUT;
     a.PORO = std::span<const double>(f.FELD106).first(n);
     a.densflag = std::span<const int>(f.CELLCODES).first(n);
-    a.C = f.CONC, a.Cold = f.FELD065, a.CIM = f.CIMM, a.IMFRAC = f.PORIMM;
+    a.C = f.CONC, a.Cold = level(f, f.FELD065), a.CIM = f.CIMM, a.IMFRAC = f.PORIMM;
     a.IROCK = f.RPDOM;
     if (gas) a.QROW = f.VYG, a.QCOL = f.VXG, a.QLAY = f.VZG;
     else a.QROW = f.VYL, a.QCOL = f.VXL, a.QLAY = f.VZL;
@@ -182,9 +189,11 @@ void fluid_part_step(State& s, TimeStepDriver& d, double dt) {
         const auto c = std::size_t(j - 1 + ((k - 1) * sc.NROW + i - 1) * sc.NCOL);
         row[5] = (row[3] + 1.0 - f.PGAS[c] / common::PA_PER_BAR) * f.GHBLIST[r * len + 4];
     }
-    head_fields(s, d.part_heads, {}, {});
+    // The part step's heads go where the step's own head field goes after the
+    // coupled step: nothing reads FELD049 while the part steps run.
+    head_fields(s, f.FELD049, {}, {});
     d.part_nbil = 1;
-    package_terms(s, BudgetTable{d.part_names, d.part_terms, d.part_nbil}, dt, d.part_heads,
+    package_terms(s, BudgetTable{d.part_names, d.part_terms, d.part_nbil}, dt, f.FELD049,
                   d.part_drn, d.part_riv, d.part_ghb);
     d.part_time += dt;
 }
@@ -228,7 +237,8 @@ void package_updates(State& s, double tend, double dtpart) {
     const auto& sc = s.STEUERCOM;
     const auto& pk = s.PAKETCOM;
     if (pk.IUNIT[19] > 0 && sc.NCHDS > 0 && sc.MXCHD > 0) {
-        FieldLevels liquid{f.HNEW, f.FELD049, f.FELD048, f.FELD050, f.HOLD};
+        // Level 3 (FELD048), which nothing reads, holds one element: HOLD again.
+        FieldLevels liquid{f.HNEW, f.FELD049, f.HOLD, f.FELD050, f.HOLD};
         FieldLevels gas{f.PGAS, f.FELD032, f.FELD031, f.FELD030, f.FELD029};
         FieldLevels sat{f.SWAT, f.FELD027, f.FELD026, f.FELD025, f.FELD024};
         CHD1HEAD(s, sc.NCHDS, std::span<const double>(f.CHDLIST).first(7 * std::size_t(sc.MXCHD)),
@@ -791,7 +801,6 @@ TimeStepDriver::TimeStepDriver(State& state) {
     tec_counts.assign(n, 0.0);
     conc_saved.assign(transports ? std::size_t(std::max(0, sc.NCELLCOMP)) : 1, 0.0);
     probe_work.assign(std::size_t(5 * std::max(0, state.STEUERZUS.NPROBE)), 0.0);
-    part_heads.assign(n, 0.0);
     part_drn = state.FELDDESK.DRNLIST, part_riv = state.FELDDESK.RIVLIST;
     part_ghb = state.FELDDESK.GHBLIST, part_ghb2 = state.FELDDESK.GHBLIST2;
     stress.ssm1rp = ssm1rp_adapter;
@@ -824,6 +833,7 @@ void head_fields(State& s, std::span<double> head, std::span<double> prev, std::
     const auto liquid = [&](int m, std::span<const double> C) {
         return fl.fixed ? fl.rho : rhol(s, pt, f.HNEW, m, C);
     };
+    const std::span<const double> previous = level(f, f.FELD045);
     if (sc.NPhase == 0) {
         // One pass; the arrays are read through local pointers, which the
         // stores into the fields cannot move.
@@ -852,7 +862,7 @@ void head_fields(State& s, std::span<double> head, std::span<double> prev, std::
             double rho = rw, rho0 = rw;
             if (codes[c] != 0) {
                 rho = liquid(m, f.CONC);
-                if (with_prev) rho0 = liquid(m, f.FELD045);
+                if (with_prev) rho0 = liquid(m, previous);
             }
             h[c] = (p[c] - 100000.0) / (rho * G) + z;
             if (with_prev) hp[c] = (p_prev[c] - 100000.0) / (rho0 * G) + z;

@@ -44,7 +44,6 @@ struct TimeStepDriver {
     std::array<std::array<double, 4>, 20> part_terms{};
     int part_nbil = 1;
     double part_time = 0.0;          ///< length of the finished part steps
-    std::vector<double> part_heads;  ///< liquid heads at the end of a part step
     /// Drain, river and boundary lists (and the boundary companion list) with
     /// the flows at the end of a part step.
     std::vector<double> part_drn, part_riv, part_ghb, part_ghb2;

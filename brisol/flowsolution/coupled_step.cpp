@@ -189,6 +189,21 @@ struct Step {
     }
 
     std::span<double> gas() { return np >= 1 ? std::span<double>(f.PGAS) : std::span<double>(); }
+
+    // The copies of the concentrations in FELD064 (pass copy, iteration copy,
+    // old level); a run without transport keeps none and its old level is
+    // CONC itself, which no step of such a run changes.
+    bool copies() const { return f.FELD064.size() >= 3 * std::size_t(sc.NCELLCOMP); }
+    std::span<const double> old_concentrations() const {
+        const std::size_t nc = std::size_t(sc.NCELLCOMP);
+        return copies() ? std::span<const double>(f.FELD064).subspan(2 * nc, nc)
+                        : std::span<const double>(f.CONC);
+    }
+    void copy_concentrations(std::size_t slice) {
+        if (!copies()) return;
+        const std::size_t nc = std::size_t(sc.NCELLCOMP);
+        std::copy_n(f.CONC.begin(), nc, f.FELD064.begin() + std::ptrdiff_t(slice * nc));
+    }
     std::span<double> sat() { return np >= 2 ? std::span<double>(f.SWAT) : std::span<double>(); }
 
     FlowSystemArrays system_arrays() {
@@ -199,8 +214,7 @@ struct Step {
                     np >= 1 ? std::span<const double>(f.PGAS) : empty,
                     np >= 2 ? std::span<const double>(f.FELD027) : empty,
                     np >= 2 ? std::span<const double>(f.SWAT) : empty, f.CONC,
-                    std::span<const double>(f.FELD064).subspan(2 * std::size_t(sc.NCELLCOMP),
-                                                               std::size_t(sc.NCELLCOMP))};
+                    old_concentrations()};
         a.faces = {std::span<const double>(f.FELD090).first(n), f.FELD089,
                    std::span<const double>(f.VCONT).first(n), block(f.COND1, n, 1),
                    block(f.COND2, n, 1), block(f.COND3, n, 1), f.HINPUT};
@@ -263,10 +277,10 @@ struct Step {
                   np >= 2 ? std::span<double>(w.swit) : std::span<double>(), f.HOLD,
                   np >= 1 ? std::span<const double>(f.FELD032) : std::span<const double>(),
                   np >= 2 ? std::span<const double>(f.FELD027) : std::span<const double>(), w.x,
-                  w.acc, std::span<double>(f.FELD064).first(std::size_t(sc.NCELLCOMP)),
-                  std::span<const double>(f.FELD064).subspan(2 * std::size_t(sc.NCELLCOMP),
-                                                             std::size_t(sc.NCELLCOMP)),
-                  f.HNEW, gas(), sat(), f.CONC);
+                  w.acc,
+                  copies() ? std::span<double>(f.FELD064).first(std::size_t(sc.NCELLCOMP))
+                           : std::span<double>(f.CONC),
+                  old_concentrations(), f.HNEW, gas(), sat(), f.CONC);
         NKEEP = std::min(max_parts(), substeps);
         console::write_line();
         console::write_formatted(FMT_REDUCTION, {1.0 / factor, dtpart, NKEEP, sc.ITERSCHEME,
@@ -611,7 +625,7 @@ struct Step {
         if (np != 1) std::copy_n(f.HNEW.begin(), n, w.plpass.begin());
         if (np >= 1) std::copy_n(f.PGAS.begin(), n, w.pgpass.begin());
         if (np >= 2) std::copy_n(f.FELD025.begin(), n, f.FELD025.begin() + std::ptrdiff_t(n));
-        std::copy_n(f.CONC.begin(), std::size_t(sc.NCELLCOMP), f.FELD064.begin());
+        copy_concentrations(0);
     }
 
     // Inactive-phase pressures of the part step, into the current level, the
@@ -958,7 +972,7 @@ void Step::run() {
                 }
             }
             if (NPCIT() < 1) {
-                std::copy_n(f.CONC.begin(), std::size_t(sc.NCELLCOMP), f.FELD064.begin());
+                copy_concentrations(0);
                 break;
             }
             // Changes of the pass against the pass copies.
@@ -1031,14 +1045,11 @@ void Step::run() {
         if (phreeqc_gas_cells() && st.PHRQZAHL.GASMODE == 1 && np >= 2)
             std::copy_n(f.PHRCELLWK.begin(), n, f.SWAT.begin());
         if (np >= 2) std::copy_n(f.SWAT.begin(), n, f.FELD027.begin());
-        std::copy_n(f.CONC.begin(), std::size_t(sc.NCELLCOMP),
-                    f.FELD064.begin() + 2 * std::ptrdiff_t(sc.NCELLCOMP));
+        copy_concentrations(2);
         if (IREPORT == 0)
             console::write_formatted(FMT_END_OF_STEP, {ISTEP() - 1, sc.EXPENSEP, sc.EXPENSEC});
         w.DTPARTCUR = dtpart;
-        if (np <= 1 || st.STOFFDAT.IGASPART <= 0)
-            std::copy_n(f.CONC.begin(), std::size_t(sc.NCELLCOMP),
-                        f.FELD064.begin() + std::ptrdiff_t(sc.NCELLCOMP));
+        if (np <= 1 || st.STOFFDAT.IGASPART <= 0) copy_concentrations(1);
         if (!last_part) {
             t = tnew;
             if (IREPORT == 0) console::write_line(TXT_GOING_ON);

@@ -1,11 +1,14 @@
 // FELDDESK: Brisol's table of model arrays (cell, list and work arrays).
 //
-// Every array is allocated once by the start-up from the grid size, the number
-// of transported quantities, the phase model, the switches and the package
+// Every array is allocated by the start-up from the grid size, the number of
+// transported quantities, the phase model, the switches and the package
 // counts, and lives for the whole run; an array the job does not need has one
-// element, so every array exists and can be passed. Routines receive the
-// arrays they need as std::span arguments (a slice such as "from element
-// N + 1" is passed as the subspan starting there). Arrays of length N hold one
+// element, so every array exists and can be passed. The transport arrays of
+// a liquid run without transport start with one element and get their full
+// length once, before a transport package or a transport start time needs
+// them (array_allocation.h). Routines receive the arrays they need as
+// std::span arguments (a slice such as "from element N + 1" is passed as the
+// subspan starting there). Arrays of length N hold one
 // value per cell (column fastest, then row, then layer); a multiple of N holds
 // blocks of N; NC = N x N_comptot holds one block per transported quantity,
 // the temperature last. Element [k - 1] of a vector is element k of the array.
@@ -93,7 +96,7 @@ struct FELDDESK {
     /// Entry 129: integer cell work array (also handed to the well package); length N.
     std::vector<int> ICELLWK;
     /// Entry 73: start values: start heads (first block of N), start temperatures (second block);
-    /// length 2 N.
+    /// length 2 N with heat, else N.
     std::vector<double> STRT;
     /// Entry 50: water pressure, level 4 (filled by the initial PHREEQC state); length
     /// N.
@@ -102,7 +105,8 @@ struct FELDDESK {
     /// level 1); between the coupled step and the end of a step the time-step driver keeps the
     /// liquid head field in it; length N.
     std::vector<double> FELD049;
-    /// Entry 48: water pressure, level 3; length N.
+    /// Entry 48: water pressure, level 3: written with the other levels, read by no routine;
+    /// one element.
     std::vector<double> FELD048;
     /// Entry 106: effective porosity of the transport model; length N.
     std::vector<double> FELD106;

@@ -442,6 +442,25 @@ TEST_F(FlowJob, TracerColumnBudgetOfOneLongStep) {
     EXPECT_LT(std::fabs(mas.back()[4]), 0.01) << read_file(dir_ / "tracer.MAS");
 }
 
+// The tracer column example with transport switched off in its job file: its
+// transport packages (dispersion, reactions, source/sink mixing) still read
+// their files into the arrays they fill, which a run without transport holds
+// at full length only for them, and the flow between the fixed heads of 10
+// and 9.5 m over the four cell distances is linear, 10 - 0.125 (j - 1) m.
+TEST_F(FlowJob, RunWithoutTransportReadsItsTransportPackages) {
+    copy_example("tracer_column");
+    replace_in("tracer.rho", "n t c y m", "n t c n m");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+    const std::string listing = read_file(dir_ / "tracer.lst");
+    EXPECT_NE(listing.find("LONG. DISPERSIVITY (AL)  =   1.000000"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "massflux.dat"));
+    const std::vector<double> heads = last_observation();
+    ASSERT_EQ(heads.size(), 3u) << read_file(dir_ / "observation.dat");
+    EXPECT_NEAR(heads[0], 100.0, 1.0E-9);
+    EXPECT_NEAR(heads[1], 9.875, 1.0E-6);
+    EXPECT_NEAR(heads[2], 9.625, 1.0E-6);
+}
+
 // The tracer and heat column examples in their one step of 100 days, with the
 // observation rows of every part step. The flow between the fixed heads of 10
 // and 9.5 m over 40 m (K 1e-4 m/s, 8.64 m/d) is q = 0.108 m/d, and a cell of

@@ -205,6 +205,70 @@ TEST_F(ControlTest, PhreeqcArraysAtFullLength) {
     }
 }
 
+// A liquid run of one component without transport, heat, immobile region and
+// PHREEQC keeps one element of each transport array; a transport package
+// that fills some of them gives those their full length before it reads, a
+// transport start time all of them, and values already read stay. The case
+// of transport on keeps every array at full length from the start.
+TEST_F(ControlTest, TransportArraysOfARunWithoutTransport) {
+    enum Group { DISPERSION = 1, REACTION = 2, MIXING = 4, ALL = 7 };
+    struct Case {
+        const char* name;
+        char trans;
+        bool dsp, rct, ssm;
+        double start;
+        int full;  // the groups at full length after the start-up's sizing
+    };
+    const Case cases[] = {
+        {"flow only", 'n', false, false, false, -1.0, 0},
+        {"transport", 'y', false, false, false, 0.0, ALL},
+        {"dispersion package", 'n', true, false, false, -1.0, DISPERSION},
+        {"reaction package", 'n', false, true, false, -1.0, REACTION},
+        {"mixing package", 'n', false, false, true, -1.0, MIXING},
+        {"transport from a start time", 'n', true, false, false, 5.0, ALL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state_ = std::make_unique<brisol::State>();
+        auto& s = state();
+        brisol::preset_records(s);
+        set_grid(s, 0, 1, 0, 0);
+        s.SCHALTER.TRANS = c.trans;
+        auto& zc = s.ZEITCOM;
+        zc.DSPON = c.dsp, zc.RCTON = c.rct, zc.SSMON = c.ssm;
+        s.PAKETCOM.DSPUNIT = s.PAKETCOM.RCTUNIT = s.PAKETCOM.SSMUNIT = 20;
+        allocate_all(s);
+        auto& f = s.FELDDESK;
+        brisol::size_transport_package_arrays(s);
+        if (c.dsp) f.ALDISP[7] = 3.0;  // read by the dispersion package
+        s.STOFFDAT.TRANSSTART = c.start;
+        brisol::size_late_transport_arrays(s);
+        const std::size_t N = 6, NC = 6;
+        const auto expect = [&](int group, std::initializer_list<const std::vector<double>*> arrays,
+                                std::size_t length) {
+            for (const auto* a : arrays)
+                EXPECT_EQ(a->size(), (c.full & group) == group ? length : 1u);
+        };
+        expect(DISPERSION, {&f.ALDISP}, 2 * N);
+        expect(DISPERSION, {&f.DIFFUS}, NC + N);
+        expect(REACTION, {&f.SORP1, &f.SORP2, &f.RATE1, &f.RATE2}, NC);
+        expect(MIXING, {&f.FELD045, &f.FELD062, &f.FELD065}, NC);
+        expect(MIXING, {&f.FELD064}, 3 * NC);
+        expect(MIXING, {&f.FELD116}, 6);
+        expect(ALL, {&f.PORIMM}, N);
+        expect(ALL, {&f.PHASECONC1, &f.PHASECONC2, &f.PHASECONC3}, NC);
+        EXPECT_EQ(f.lmphreeq.size(), c.full == ALL ? 2 * N : 1u);
+        if (c.dsp) {
+            EXPECT_EQ(f.ALDISP[7], 3.0);
+        }
+        // Arrays of flow and of heat alone keep their lengths in every case.
+        EXPECT_EQ(f.CONC.size(), NC);
+        EXPECT_EQ(f.CONC2.size(), NC);
+        EXPECT_EQ(f.STRT.size(), N);  // the start temperatures only with heat
+        EXPECT_EQ(f.FELD048.size(), 1u);
+    }
+}
+
 // With one component the PHREEQC cell arrays stay small, but the component
 // pass still reads the names of the phr block: the name list has NPHREEQ entries.
 TEST_F(ControlTest, PhreeqcWithOneComponentStaysSmall) {
