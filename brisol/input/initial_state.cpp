@@ -1044,11 +1044,15 @@ void ipvor_final_arrays(State& s, IpvorArrays& a) {
         if (vary) sc.VARPROP = 'y';
     }
     sc.SUPPRESS0 = sc.SUPPRESS;
-    // Reference copies.
+    // Reference copies (the base blocks of porosity and permeability and the
+    // pressure multiplier only where the per-cell property update keeps them).
+    const bool base = a.perm.size() >= 4 * n && a.sc2.size() >= 2 * n;
     for (std::size_t c = 0; c < n; ++c) {
-        a.sc2[n + c] = a.sc2[c];
-        a.perm[2 * n + c] = 1.0;
-        a.perm[n + c] = a.perm[c];
+        if (base) {
+            a.sc2[n + c] = a.sc2[c];
+            a.perm[2 * n + c] = 1.0;
+            a.perm[n + c] = a.perm[c];
+        }
         a.vcont[n + c] = a.vcont[c];
     }
     // Saturation limits of the domains in use; positive and negative domains do not mix.

@@ -162,7 +162,10 @@ void allocate_common_arrays(State& state) {
     allocate(f.FELD109, A);
     allocate(f.HNEW, N);
     allocate(f.HOLD, N);
-    allocate(f.PERM, 4 * N);
+    // The base permeability, the pressure and thermal terms and the base
+    // porosity serve the per-cell property update (JOBCTL 99) alone.
+    const bool update = sc.JOBCTL == 99;
+    allocate(f.PERM, update ? 4 * N : N);
     allocate(f.CELLCODES, 4 * N);
     allocate(f.IAREA2, A);
     allocate(f.FELD105, 13);
@@ -184,7 +187,7 @@ void allocate_common_arrays(State& state) {
     allocate(f.CONC2, NC);
     allocate(f.BULKDENS, NLAY);
     allocate(f.SC1, N);
-    allocate(f.SC2, 2 * N);
+    allocate(f.SC2, update ? 2 * N : N);
     allocate(f.SORP1, used(NC));
     allocate(f.SORP2, used(NC));
     allocate(f.FELD091, A);

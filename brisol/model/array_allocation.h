@@ -34,7 +34,9 @@ void allocate_component_names(State& state);
 /// -1.0E20, length N with heat, else 1), ZEROALL, the six immobile-region
 /// arrays (length NC with IDUAL 1, else 1) and their memory terms (the
 /// tally's terms whatever the lengths). The start temperatures (second block
-/// of STRT) only with heat; FELD048, which no routine reads, one element.
+/// of STRT) only with heat; the base blocks of PERM and SC2 only for the
+/// per-cell property update (JOBCTL 99); FELD048, which no routine reads,
+/// one element.
 void allocate_common_arrays(State& state);
 
 /// Once the transport packages are defined, before their files are read: the

@@ -75,8 +75,9 @@ struct FELDDESK {
     std::vector<double> HNEW;
     /// Entry 51: water pressure, level 1 (heads or pressures of the previous time step); length N.
     std::vector<double> HOLD;
-    /// Entry 108: permeability, four blocks of N (the third and fourth: pressure multiplier and
-    /// thermal addition); length 4 N.
+    /// Entry 108: permeability, four blocks of N (the second the base permeability, the third
+    /// and fourth: pressure multiplier and thermal addition); length 4 N with the per-cell
+    /// property update (JOBCTL 99), else N.
     std::vector<double> PERM;
     /// Entry 135: cell codes: flow and transport codes, temperature codes, fracture codes, saved
     /// flow codes (four blocks of N); length 4 N.
@@ -124,7 +125,8 @@ struct FELDDESK {
     std::vector<double> BULKDENS;
     /// Entry 97: primary storage; length N.
     std::vector<double> SC1;
-    /// Entry 96: secondary storage; length 2 N.
+    /// Entry 96: secondary storage (the porosity term) and its base block; length 2 N with the
+    /// per-cell property update (JOBCTL 99), else N.
     std::vector<double> SC2;
     /// Entry 94: first sorption parameters; temperature slice: specific heat of water; length NC.
     std::vector<double> SORP1;

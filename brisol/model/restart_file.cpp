@@ -144,11 +144,14 @@ void write_file(State& state, int unit, int period, double time, int step) {
     units.write_value(unit, std::int32_t(sc.N_ncomp));
     units.write_value(unit, std::int32_t(sc.N_comptot));
     std::array<double, 15> group{};
+    // A run without the per-cell property update keeps no base permeability:
+    // its permeability is the base one.
+    const std::size_t base = f.PERM.size() >= 2 * n ? n : 0;
     for (std::size_t m = 0; m < n; ++m) {
         group = {at(f.HNEW, m),     at(f.VXL, m),       at(f.VYL, m),       at(f.VZL, m),
                  at(f.HINPUT, m),   at(f.COND1, m),     at(f.COND1, n + m), at(f.COND2, m),
                  at(f.COND2, n + m), at(f.COND3, m),    at(f.COND3, n + m), at(f.PERM, m),
-                 at(f.PERM, n + m), at(f.VCONT, m),     at(f.VCONT, n + m)};
+                 at(f.PERM, base + m), at(f.VCONT, m),  at(f.VCONT, n + m)};
         units.write_bytes(unit, group.data(), sizeof group);
     }
     const bool gas = sc.NPhase > 0;

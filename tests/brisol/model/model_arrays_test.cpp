@@ -127,7 +127,8 @@ TEST_P(PhaseSizeTest, SizesFollowThePhaseModelAndSwitches) {
     EXPECT_EQ(f.FELD064.size(), 3 * NC);
     EXPECT_EQ(f.FELD116.size(), 6 * T);
     EXPECT_EQ(f.FELD090.size(), N + 4 * 2);
-    EXPECT_EQ(f.PERM.size(), 4 * N);
+    EXPECT_EQ(f.PERM.size(), N);  // its base and update blocks only for JOBCTL 99
+    EXPECT_EQ(f.SC2.size(), N);
     EXPECT_EQ(f.CELLCODES.size(), 4 * N);
     // The two-phase neighbour lists only where two phases flow; entries 37
     // and 36, which no routine uses, with one element.
@@ -266,6 +267,22 @@ TEST_F(ControlTest, TransportArraysOfARunWithoutTransport) {
         EXPECT_EQ(f.CONC2.size(), NC);
         EXPECT_EQ(f.STRT.size(), N);  // the start temperatures only with heat
         EXPECT_EQ(f.FELD048.size(), 1u);
+    }
+}
+
+// The per-cell property update (JOBCTL 99) keeps the base permeability, the
+// pressure and thermal terms and the base porosity; no other run does.
+TEST_F(ControlTest, BaseBlocksOnlyForThePropertyUpdate) {
+    for (const int jobctl : {0, 99}) {
+        state_ = std::make_unique<brisol::State>();
+        auto& s = state();
+        set_grid(s, 0, 1, 0, 0);
+        s.STEUERCOM.JOBCTL = jobctl;
+        allocate_all(s);
+        const std::size_t blocks = jobctl == 99 ? 4 : 1;
+        EXPECT_EQ(s.FELDDESK.PERM.size(), blocks * 6);
+        EXPECT_EQ(s.FELDDESK.SC2.size(), (jobctl == 99 ? 2u : 1u) * 6);
+        EXPECT_EQ(s.FELDDESK.VCONT.size(), 2u * 6);
     }
 }
 
