@@ -356,7 +356,7 @@ void observation(State& s, TimeStepDriver& d, double time) {
     // The x faces of the observation rows lie towards the next row (VYL and the
     // row-face areas), the y faces towards the next column (VXL).
     OBSOUT(s, *s.properties, time, f.HNEW, f.CONC, f.VYL, f.VXL, f.VZL, f.ZCENTRE,
-           slice(f.COND1, n, 1), slice(f.COND2, n, 1), slice(f.COND3, n, 1), d.obs_work, f.SWAT,
+           slice(f.COND1, n, 0), slice(f.COND2, n, 0), slice(f.COND3, n, 0), d.obs_work, f.SWAT,
            f.VYG, f.VXG, f.VZG, f.PGAS, f.IBOUND, f.RPDOM, f.CIMM, phr.values, phr.cells, f.DRNLIST,
            f.RIVLIST, f.GHBLIST, f.WELLLIST, f.COMPNAMES, phr.names, f.CONC,
            std::span<const int>(f.CELLCODES).first(n), s.ZEITCOM.CINACT, f.THICK, d.obs_row);
@@ -462,7 +462,7 @@ void start_time_dialog(State& s, TimeStepDriver& d) {
         FELDDESK& fd = s.FELDDESK;
         const std::size_t n = cells(s);
         TRANSPART(s, *s.properties, fd.DXCELL, fd.DYCELL, fd.THICK, fd.CONC, fd.HNEW,
-                  slice(fd.COND1, n, 1), slice(fd.COND2, n, 1), slice(fd.COND3, n, 1),
+                  slice(fd.COND1, n, 0), slice(fd.COND2, n, 0), slice(fd.COND3, n, 0),
                   std::span<const int>(fd.CELLCODES).first(n), fd.IBOUND, fd.HINPUT, fd.HOLD,
                   fd.CONC, 0, fd.SWAT, fd.RPDOM, fd.PERM, s.STEUERCOM.NINCREMENT);
     }
@@ -952,8 +952,8 @@ void print_stop_dialog(State& s, TimeStepDriver& d) {
         TecplotFields& tf = in.fields;
         tf.NROW = sc.NROW, tf.NCOL = sc.NCOL, tf.NLAY = sc.NLAY;
         tf.codes = f.IBOUND;
-        tf.area_row = slice(f.COND1, n, 1), tf.area_col = slice(f.COND2, n, 1),
-        tf.area_lay = slice(f.COND3, n, 1);
+        tf.area_row = slice(f.COND1, n, 0), tf.area_col = slice(f.COND2, n, 0),
+        tf.area_lay = slice(f.COND3, n, 0);
         tf.pl = f.HNEW, tf.pg = f.PGAS, tf.Sw = f.SWAT, tf.h = f.FELD049, tf.hfresh = f.SYSVEC8;
         tf.ql_row = f.VYL, tf.ql_col = f.VXL, tf.ql_lay = f.VZL;
         tf.qg_row = f.VYG, tf.qg_col = f.VXG, tf.qg_lay = f.VZG;

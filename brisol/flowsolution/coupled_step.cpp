@@ -216,8 +216,8 @@ struct Step {
                     np >= 2 ? std::span<const double>(f.SWAT) : empty, f.CONC,
                     old_concentrations()};
         a.faces = {std::span<const double>(f.FELD090).first(n), f.FELD089,
-                   std::span<const double>(f.VCONT).first(n), block(f.COND1, n, 1),
-                   block(f.COND2, n, 1), block(f.COND3, n, 1), f.HINPUT};
+                   std::span<const double>(f.VCONT).first(n), block(f.COND1, n, 0),
+                   block(f.COND2, n, 0), block(f.COND3, n, 0), f.HINPUT};
         const std::size_t na = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
         a.area = {std::span<const double>(f.RECH).first(na), std::span<const int>(f.IRCH).first(na),
                   f.CRCH, f.IAREA2, f.FELD110, f.FELD091, f.FELD109,
@@ -345,7 +345,7 @@ struct Step {
         nonlin = 0.0;
         if (np != 1) {
             QFLUXPHASE(st, std::span<const int>(f.IBOUND).first(n), f.HNEW, f.VYL, f.VXL, f.VZL,
-                       block(f.COND1, n, 1), block(f.COND2, n, 1), block(f.COND3, n, 1), f.FACE1,
+                       block(f.COND1, n, 0), block(f.COND2, n, 0), block(f.COND3, n, 0), f.FACE1,
                        f.FACE2, old.subspan(0, n), old.subspan(n, n), old.subspan(2 * n, n), qmax,
                        sc.EPSW3, change);
             qmax_liquid = qmax;
@@ -360,8 +360,8 @@ struct Step {
                                                        : std::span<const double>(f.FACE1);
             const std::span<const double> gf = np >= 2 ? std::span<const double>(f.FACE2).subspan(3 * n)
                                                        : std::span<const double>(f.FACE2);
-            QFLUXPHASE(st, codes, f.PGAS, f.VYG, f.VXG, f.VZG, block(f.COND1, n, 1),
-                       block(f.COND2, n, 1), block(f.COND3, n, 1), cf, gf, old.subspan(o, n),
+            QFLUXPHASE(st, codes, f.PGAS, f.VYG, f.VXG, f.VZG, block(f.COND1, n, 0),
+                       block(f.COND2, n, 0), block(f.COND3, n, 0), cf, gf, old.subspan(o, n),
                        old.subspan(o + n, n), old.subspan(o + 2 * n, n), qmax, sc.EPSW4, change);
             qmax_gas = qmax;
             nonlin = std::max(nonlin, change);
@@ -877,8 +877,8 @@ void Step::run() {
         if (sv.package_updates) sv.package_updates(t + dtpart, dtpart);
         if (np >= 2) inactive_phase_pressures();
         if (np > 0)
-            TRANSPART(st, pt, f.DXCELL, f.DYCELL, f.THICK, f.CONC, f.HNEW, block(f.COND1, n, 1),
-                      block(f.COND2, n, 1), block(f.COND3, n, 1),
+            TRANSPART(st, pt, f.DXCELL, f.DYCELL, f.THICK, f.CONC, f.HNEW, block(f.COND1, n, 0),
+                      block(f.COND2, n, 0), block(f.COND3, n, 0),
                       std::span<const int>(f.CELLCODES).first(n), f.IBOUND, f.HINPUT, f.HOLD,
                       f.CONC, 0, f.SWAT, f.RPDOM, f.PERM, sc.NINCREMENT);
         NPCIT() = std::min(NPCIT(), 0);

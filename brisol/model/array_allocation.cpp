@@ -206,9 +206,11 @@ void allocate_common_arrays(State& state) {
     // transport keeps one element (a later start time sizes it again).
     allocate(f.FELD039, state.SCHALTER.TRANS == 'y' ? 3 * NC : 1);
     allocate(f.BUFF, NC);
-    allocate(f.COND1, 2 * N);
-    allocate(f.COND2, 2 * N);
-    allocate(f.COND3, 2 * N);
+    // Of the two blocks of the interface-conductance arrays only the second
+    // is filled and read: they hold that block alone.
+    allocate(f.COND1, N);
+    allocate(f.COND2, N);
+    allocate(f.COND3, N);
     allocate(f.HINPUT, N);
     allocate(f.LAYINFO, 13 * NLAY);
     allocate(f.TRPY, NLAY);

@@ -167,12 +167,13 @@ struct FELDDESK {
     /// Entry 76: scratch buffer of the flow and transport readers (received twice by several of
     /// them); length NC.
     std::vector<double> BUFF;
-    /// Entry 80: first liquid interface-conductance array (two blocks of N; the second block is
-    /// filled by the transport part of the time step); length 2 N.
+    /// Entry 80: first liquid interface-conductance array: the face flow areas towards the next
+    /// row, which the face-section step fills. Of the table's two blocks of N only the second is
+    /// filled and read: the array holds that block alone; length N.
     std::vector<double> COND1;
-    /// Entry 79: second liquid interface-conductance array; length 2 N.
+    /// Entry 79: second liquid interface-conductance array (next column), its second block; length N.
     std::vector<double> COND2;
-    /// Entry 78: third liquid interface-conductance array; length 2 N.
+    /// Entry 78: third liquid interface-conductance array (next layer), its second block; length N.
     std::vector<double> COND3;
     /// Entry 77: input heads as read; used by the initial state, which clears it at the start of
     /// its stage C; written to and read from the restart file; length N.
