@@ -622,7 +622,7 @@ struct Step {
     }
 
     void pass_copies() {
-        if (np != 1) std::copy_n(f.HNEW.begin(), n, w.plpass.begin());
+        if (np != 1 && w.plpass.size() >= n) std::copy_n(f.HNEW.begin(), n, w.plpass.begin());
         if (np >= 1) std::copy_n(f.PGAS.begin(), n, w.pgpass.begin());
         if (np >= 2) std::copy_n(f.FELD025.begin(), n, f.FELD025.begin() + std::ptrdiff_t(n));
         copy_concentrations(0);
@@ -851,7 +851,7 @@ void Step::run() {
     part_start:
         // 3. Start of a part time step.
         epsSw = st.STOFFDAT.eps_P * st.STOFFDAT.eps_Sw;
-        if (np != 1) std::copy_n(f.HNEW.begin(), n, w.plpass.begin());
+        if (np != 1 && w.plpass.size() >= n) std::copy_n(f.HNEW.begin(), n, w.plpass.begin());
         v.IFIXSTEP = 0;
         if (ISTEP() <= 0 && relax <= 0 && !restart_rule) {
             dtpart = flow_unknowns() > 0 ? proposal * std::pow(10.0, relax) : proposal;
@@ -1096,7 +1096,10 @@ void size_coupled_step_work(State& st, CoupledStepWork& w) {
     for (auto* v : {&w.rt, &w.zt}) v->assign(shadows ? nunk : 1, 0.0);
     w.pivots.assign(nunk, 0.0);
     w.acc.assign(np >= 2 ? nunk : 1, 0.0);
-    w.plpass.assign(n, 0.0);
+    // The pass copy of the liquid pressure serves the P/C iteration of a run
+    // that transports and the inactive-phase pressures of two-phase models.
+    const bool passes = np >= 2 || sc.NPCIT >= 0 || run_transports(st);
+    w.plpass.assign(passes ? n : 1, 0.0);
     w.plit.assign(n, 0.0);
     w.pgpass.assign(np >= 1 ? n : 1, 0.0);
     w.pgit.assign(np >= 1 ? n : 1, 0.0);
