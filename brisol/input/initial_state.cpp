@@ -479,11 +479,15 @@ void ipvor_stage_a(State& s, IpvorArrays& a) {
     record(s, basis, TXT_CONDUCTIVITY);
     write_listing(s, sc.LSTUNIT, std::string(1, basis));
 
-    // Step 19: leakance repair from the horizontal conductivities.
+    // Step 19: leakance repair from the horizontal conductivities; the ratio
+    // a of a cell pair is kept in the leakance's base block where the run has
+    // one (0 before this step), else for the pair alone.
+    const bool ratios = a.vcont.size() >= 2 * n;
     for (std::size_t c = 0; c + nl < n; ++c) {
         const std::size_t b = c + nl;
         double v = a.vcont[c];
-        double& an = a.vcont[n + c];
+        double kept = 0.0;
+        double& an = ratios ? a.vcont[n + c] : kept;
         if (v <= 0.0) {
             if (v == 0.0 || v == SEPARATED)
                 an = sc.NVCZERO > 0 ? 1.0 : 0.0;
@@ -1044,15 +1048,13 @@ void ipvor_final_arrays(State& s, IpvorArrays& a) {
         if (vary) sc.VARPROP = 'y';
     }
     sc.SUPPRESS0 = sc.SUPPRESS;
-    // Reference copies (the base blocks of porosity and permeability and the
-    // pressure multiplier only where the per-cell property update keeps them).
-    const bool base = a.perm.size() >= 4 * n && a.sc2.size() >= 2 * n;
-    for (std::size_t c = 0; c < n; ++c) {
-        if (base) {
-            a.sc2[n + c] = a.sc2[c];
-            a.perm[2 * n + c] = 1.0;
-            a.perm[n + c] = a.perm[c];
-        }
+    // Reference copies (the base blocks of porosity, permeability and leakance
+    // and the pressure multiplier only where the per-cell property update keeps them).
+    const bool base = a.perm.size() >= 4 * n && a.sc2.size() >= 2 * n && a.vcont.size() >= 2 * n;
+    for (std::size_t c = 0; base && c < n; ++c) {
+        a.sc2[n + c] = a.sc2[c];
+        a.perm[2 * n + c] = 1.0;
+        a.perm[n + c] = a.perm[c];
         a.vcont[n + c] = a.vcont[c];
     }
     // Saturation limits of the domains in use; positive and negative domains do not mix.

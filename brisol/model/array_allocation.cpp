@@ -149,7 +149,8 @@ void allocate_common_arrays(State& state) {
     allocate(f.THICK, N);
     allocate(f.FELD116, used(A * T));
     allocate(f.IRCH, 2 * A);
-    allocate(f.VCONT, 2 * N);
+    // The base block of the leakance serves the per-cell property update alone.
+    allocate(f.VCONT, sc.JOBCTL == 99 ? 2 * N : N);
     allocate(f.FELD065, used(NC));
     allocate(f.FELD064, used(3 * NC));
     allocate(f.CONC, NC);
@@ -163,7 +164,8 @@ void allocate_common_arrays(State& state) {
     allocate(f.HNEW, N);
     allocate(f.HOLD, N);
     // The base permeability, the pressure and thermal terms and the base
-    // porosity serve the per-cell property update (JOBCTL 99) alone.
+    // porosity serve the per-cell property update (JOBCTL 99) alone, as the
+    // base leakance does.
     const bool update = sc.JOBCTL == 99;
     allocate(f.PERM, update ? 4 * N : N);
     allocate(f.CELLCODES, 4 * N);

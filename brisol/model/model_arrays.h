@@ -46,7 +46,8 @@ struct FELDDESK {
     /// Entry 132: recharge layer of each vertical column, two blocks (block 1 the
     /// layer the recharge enters, block 2 the layer found for the period); length 2 x NROW x NCOL.
     std::vector<int> IRCH;
-    /// Entry 81: vertical conductance (two blocks of N); length 2 N.
+    /// Entry 81: vertical conductance (two blocks of N, the second the base one); length 2 N with
+    /// the per-cell property update (JOBCTL 99), else N.
     std::vector<double> VCONT;
     /// Entry 65: mobile concentrations, level 2; length NC.
     std::vector<double> FELD065;

@@ -146,13 +146,14 @@ void write_file(State& state, int unit, int period, double time, int step) {
     std::array<double, 15> group{};
     // The first blocks of the interface conductances, which no array keeps,
     // are 0; a run without the per-cell property update keeps no base
-    // permeability: its permeability is the base one.
+    // permeability or leakance: its permeability and leakance are the base ones.
     const std::size_t base = f.PERM.size() >= 2 * n ? n : 0;
+    const std::size_t vbase = f.VCONT.size() >= 2 * n ? n : 0;
     for (std::size_t m = 0; m < n; ++m) {
         group = {at(f.HNEW, m),     at(f.VXL, m),       at(f.VYL, m),       at(f.VZL, m),
                  at(f.HINPUT, m),   0.0,                at(f.COND1, m),     0.0,
                  at(f.COND2, m),    0.0,                at(f.COND3, m),     at(f.PERM, m),
-                 at(f.PERM, base + m), at(f.VCONT, m),  at(f.VCONT, n + m)};
+                 at(f.PERM, base + m), at(f.VCONT, m),  at(f.VCONT, vbase + m)};
         units.write_bytes(unit, group.data(), sizeof group);
     }
     const bool gas = sc.NPhase > 0;

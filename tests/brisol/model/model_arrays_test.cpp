@@ -271,7 +271,8 @@ TEST_F(ControlTest, TransportArraysOfARunWithoutTransport) {
 }
 
 // The per-cell property update (JOBCTL 99) keeps the base permeability, the
-// pressure and thermal terms and the base porosity; no other run does.
+// pressure and thermal terms, the base porosity and the base leakance; no
+// other run does.
 TEST_F(ControlTest, BaseBlocksOnlyForThePropertyUpdate) {
     for (const int jobctl : {0, 99}) {
         state_ = std::make_unique<brisol::State>();
@@ -282,7 +283,7 @@ TEST_F(ControlTest, BaseBlocksOnlyForThePropertyUpdate) {
         const std::size_t blocks = jobctl == 99 ? 4 : 1;
         EXPECT_EQ(s.FELDDESK.PERM.size(), blocks * 6);
         EXPECT_EQ(s.FELDDESK.SC2.size(), (jobctl == 99 ? 2u : 1u) * 6);
-        EXPECT_EQ(s.FELDDESK.VCONT.size(), 2u * 6);
+        EXPECT_EQ(s.FELDDESK.VCONT.size(), (jobctl == 99 ? 2u : 1u) * 6);
     }
 }
 
