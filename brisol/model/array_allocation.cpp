@@ -159,8 +159,11 @@ void allocate_common_arrays(State& state) {
     allocate(f.DXCELL, N);
     allocate(f.DYCELL, N);
     allocate(f.DIFFUS, used(NC + N));
-    allocate(f.FELD110, A);
-    allocate(f.FELD109, A);
+    // The evapotranspiration rate, extinction depth and surface of each column
+    // with the package (or the source/sink switch that turns it on, later).
+    const long long ET = state.PAKETCOM.IUNIT[4] > 0 ? A : 1;
+    allocate(f.FELD110, ET);
+    allocate(f.FELD109, ET);
     allocate(f.HNEW, N);
     allocate(f.HOLD, N);
     // The base permeability, the pressure and thermal terms and the base
@@ -192,7 +195,7 @@ void allocate_common_arrays(State& state) {
     allocate(f.SC2, update ? 2 * N : N);
     allocate(f.SORP1, used(NC));
     allocate(f.SORP2, used(NC));
-    allocate(f.FELD091, A);
+    allocate(f.FELD091, ET);
     allocate(f.FELD090, N + 4 * NPER);
     allocate(f.FELD089, N);
     allocate(f.ZCENTRE, N);
@@ -265,6 +268,8 @@ void size_transport_package_arrays(State& state) {
         for (auto* a : {&f.FELD045, &f.FELD062, &f.FELD065}) grow(*a, NC);
         grow(f.FELD064, 3 * NC);
     }
+    if (pk.EVTON)
+        for (auto* a : {&f.FELD110, &f.FELD109, &f.FELD091}) grow(*a, A);
 }
 
 void size_late_transport_arrays(State& state) {

@@ -34,16 +34,18 @@ void allocate_component_names(State& state);
 /// -1.0E20, length N with heat, else 1), ZEROALL, the six immobile-region
 /// arrays (length NC with IDUAL 1, else 1) and their memory terms (the
 /// tally's terms whatever the lengths). The start temperatures (second block
-/// of STRT) only with heat; the base blocks of PERM and SC2 only for the
-/// per-cell property update (JOBCTL 99); FELD048, which no routine reads,
-/// one element.
+/// of STRT) only with heat; the base blocks of PERM, SC2 and VCONT only for
+/// the per-cell property update (JOBCTL 99); the evapotranspiration arrays
+/// only with the package; FELD048, which no routine reads, one element.
 void allocate_common_arrays(State& state);
 
 /// Once the transport packages are defined, before their files are read: the
 /// arrays a package of a run without transport fills get their full length,
 /// cleared (dispersion: ALDISP, DIFFUS; reactions: SORP1, SORP2, RATE1,
 /// RATE2; source/sink mixing, which sets concentrations: FELD116 and the
-/// concentration levels).
+/// concentration levels); so do the evapotranspiration arrays (FELD110,
+/// FELD109, FELD091) of a run without the package whose source/sink switches
+/// turn evapotranspiration on.
 void size_transport_package_arrays(State& state);
 
 /// Once the transport start time is known: a run that transports (from that

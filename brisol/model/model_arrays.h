@@ -68,9 +68,10 @@ struct FELDDESK {
     /// + N.
     std::vector<double> DIFFUS;
     /// Entry 110: maximum evapotranspiration rate of each column, as the stress-period input
-    /// prepares it; length NROW x NCOL.
+    /// prepares it; length NROW x NCOL with evapotranspiration, else 1.
     std::vector<double> FELD110;
-    /// Entry 109: evapotranspiration extinction depth of each column; length NROW x NCOL.
+    /// Entry 109: evapotranspiration extinction depth of each column; length NROW x NCOL with
+    /// evapotranspiration, else 1.
     std::vector<double> FELD109;
     /// Entry 52: water pressure (current heads or pressures); length N.
     std::vector<double> HNEW;
@@ -134,7 +135,8 @@ struct FELDDESK {
     /// Entry 93: second sorption parameters; temperature slice: specific heat of the matrix; length
     /// NC.
     std::vector<double> SORP2;
-    /// Entry 91: evapotranspiration surface elevation of each column; length NROW x NCOL.
+    /// Entry 91: evapotranspiration surface elevation of each column; length NROW x NCOL with
+    /// evapotranspiration, else 1.
     std::vector<double> FELD091;
     /// Entry 90: elements 1 to N: role open; elements N + 1 onward: the pat table, the four path-
     /// dependent dispersivity values of each stress period (value c of period n at element N + (c -

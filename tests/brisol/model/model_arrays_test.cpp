@@ -210,23 +210,26 @@ TEST_F(ControlTest, PhreeqcArraysAtFullLength) {
 // PHREEQC keeps one element of each transport array; a transport package
 // that fills some of them gives those their full length before it reads, a
 // transport start time all of them, and values already read stay. The case
-// of transport on keeps every array at full length from the start.
+// of transport on keeps every array at full length from the start. The
+// evapotranspiration arrays follow the package or the source/sink switch
+// that turns evapotranspiration on.
 TEST_F(ControlTest, TransportArraysOfARunWithoutTransport) {
-    enum Group { DISPERSION = 1, REACTION = 2, MIXING = 4, ALL = 7 };
+    enum Group { DISPERSION = 1, REACTION = 2, MIXING = 4, ALL = 7, ET = 8 };
     struct Case {
         const char* name;
         char trans;
-        bool dsp, rct, ssm;
+        bool dsp, rct, ssm, evt;
         double start;
         int full;  // the groups at full length after the start-up's sizing
     };
     const Case cases[] = {
-        {"flow only", 'n', false, false, false, -1.0, 0},
-        {"transport", 'y', false, false, false, 0.0, ALL},
-        {"dispersion package", 'n', true, false, false, -1.0, DISPERSION},
-        {"reaction package", 'n', false, true, false, -1.0, REACTION},
-        {"mixing package", 'n', false, false, true, -1.0, MIXING},
-        {"transport from a start time", 'n', true, false, false, 5.0, ALL},
+        {"flow only", 'n', false, false, false, false, -1.0, 0},
+        {"transport", 'y', false, false, false, false, 0.0, ALL},
+        {"dispersion package", 'n', true, false, false, false, -1.0, DISPERSION},
+        {"reaction package", 'n', false, true, false, false, -1.0, REACTION},
+        {"mixing package", 'n', false, false, true, false, -1.0, MIXING},
+        {"mixing with evapotranspiration", 'n', false, false, true, true, -1.0, MIXING | ET},
+        {"transport from a start time", 'n', true, false, false, false, 5.0, ALL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,6 +243,7 @@ TEST_F(ControlTest, TransportArraysOfARunWithoutTransport) {
         s.PAKETCOM.DSPUNIT = s.PAKETCOM.RCTUNIT = s.PAKETCOM.SSMUNIT = 20;
         allocate_all(s);
         auto& f = s.FELDDESK;
+        s.PAKETCOM.EVTON = c.evt;  // as the source/sink switches set it
         brisol::size_transport_package_arrays(s);
         if (c.dsp) f.ALDISP[7] = 3.0;  // read by the dispersion package
         s.STOFFDAT.TRANSSTART = c.start;
@@ -259,6 +263,7 @@ TEST_F(ControlTest, TransportArraysOfARunWithoutTransport) {
         expect(ALL, {&f.PORIMM}, N);
         expect(ALL, {&f.PHASECONC1, &f.PHASECONC2, &f.PHASECONC3}, NC);
         EXPECT_EQ(f.lmphreeq.size(), c.full == ALL ? 2 * N : 1u);
+        expect(ET, {&f.FELD110, &f.FELD109, &f.FELD091}, 6);
         if (c.dsp) {
             EXPECT_EQ(f.ALDISP[7], 3.0);
         }
