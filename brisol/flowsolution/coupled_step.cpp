@@ -189,6 +189,7 @@ struct Step {
     }
 
     std::span<double> gas() { return np >= 1 ? std::span<double>(f.PGAS) : std::span<double>(); }
+    std::span<double> sat() { return np >= 2 ? std::span<double>(f.SWAT) : std::span<double>(); }
 
     // The copies of the concentrations in FELD064 (pass copy, iteration copy,
     // old level); a run without transport keeps none and its old level is
@@ -204,7 +205,6 @@ struct Step {
         const std::size_t nc = std::size_t(sc.NCELLCOMP);
         std::copy_n(f.CONC.begin(), nc, f.FELD064.begin() + std::ptrdiff_t(slice * nc));
     }
-    std::span<double> sat() { return np >= 2 ? std::span<double>(f.SWAT) : std::span<double>(); }
 
     FlowSystemArrays system_arrays() {
         FlowSystemArrays a;
