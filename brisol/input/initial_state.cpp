@@ -230,7 +230,8 @@ void set_copies(std::initializer_list<std::span<double>*> arrays, std::size_t fu
         if (arr->size() >= full) (*arr)[p] = v;
 }
 
-// The three concentration-sized blocks of the iteration levels (conc4) at p.
+// The first `blocks` of the three concentration-sized blocks of the levels
+// in conc4 at p (none where the run keeps one element of conc4).
 void set_blocks(IpvorArrays& a, std::size_t nc, std::size_t blocks, std::size_t p, double v) {
     if (a.conc4.size() < 3 * nc) return;
     for (std::size_t b = 0; b < blocks; ++b) a.conc4[b * nc + p] = v;
