@@ -678,9 +678,9 @@ void ews_interruption(State& s) {
 void initial_face_sections(State& state) {
     FELDDESK& f = state.FELDDESK;
     const std::size_t n = std::size_t(state.STEUERCOM.NCELL);
-    auto block2 = [n](std::vector<double>& v) { return std::span<double>(v).subspan(n, n); };
+    auto faces = [n](std::vector<double>& v) { return std::span<double>(v).first(n); };
     TRANSPART(state, *state.properties, f.DXCELL, f.DYCELL, f.THICK, f.CONC, f.HNEW,
-              block2(f.COND1), block2(f.COND2), block2(f.COND3),
+              faces(f.COND1), faces(f.COND2), faces(f.COND3),
               std::span<const int>(f.CELLCODES).subspan(0, n), f.IBOUND, f.HINPUT, f.HOLD,
               f.CONC, -1, f.SWAT, f.RPDOM, f.PERM, state.STEUERCOM.NINCREMENT);
 }

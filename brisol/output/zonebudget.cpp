@@ -2,6 +2,7 @@
 // switch; rows with values of magnitude below 1e-20 written as 0.
 #include "brisol/output/zonebudget.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -66,9 +67,11 @@ double zone_boundary_heat(const State& state, std::span<const int> zonecode,
                           std::span<const double> KT, std::span<const int> TCODE) {
     const auto& sc = state.STEUERCOM;
     const int nrow = sc.NROW, ncol = sc.NCOL, nlay = sc.NLAY;
+    const std::size_t n = std::size_t(std::max(0, sc.NCELL));
+    if (KT.size() < 3 * n) return 0.0;
     const auto cell = [&](int k, int i, int j) { return ((k - 1) * nrow + (i - 1)) * ncol + j; };
     const auto tmean = [&](int m) { return 0.5 * (T1[std::size_t(m - 1)] + T2[std::size_t(m - 1)]); };
-    const auto coeff = [&](int m, int d) { return KT[3 * std::size_t(m - 1) + std::size_t(d)]; };
+    const auto coeff = [&](int m, int d) { return KT[std::size_t(d) * n + std::size_t(m - 1)]; };
     double sum = 0.0;
     for (int k = 1; k <= nlay; ++k)
         for (int i = 1; i <= nrow; ++i)
