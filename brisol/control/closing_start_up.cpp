@@ -583,7 +583,9 @@ void result_files(State& s) {
         const int nz = i <= sc.MAXBUDGET ? i : 0;
         open(e.BUDZONEUNIT0 + nz, "budget_" + std::to_string(nz) + ".dat");
     }
-    if (s.SCHALTER.TRANS == 'y') {
+    // A transport start time switches transport on later in the run: its
+    // series files are open from the start, so the late start writes into them.
+    if (run_transports(s)) {
         open(b.MASSFLUXUNIT, "massflux.dat");
         open(b.WELLFLUXUNIT, "wellflux.dat");
         if (sc.IHEAT > 0) {

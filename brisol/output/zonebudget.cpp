@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "brisol/model/array_allocation.h"
 #include "common/edit_format.h"
 #include "common/paths.h"
 
@@ -107,19 +108,22 @@ void ZONEBUDGET(State& state, double time, std::span<double> BUDTAB, int /*listu
     const auto unit = [&](int z) { return unit0 + (z <= nz ? z : 0); };
 
     if (bil.ZONEBUDSTATE == 0) {
+        // A run whose transport starts later is titled for the rows it then
+        // writes; its rows before the start hold the fluid columns alone.
+        const bool titled = run_transports(state);
         for (int z = 1; z <= nz + 1; ++z) {
             const int f = flag(z), u = unit(z);
             if (z <= nz && f < 0) {
-                state.units.write(u, trans ? FMT_BOUND_HEAD_T : FMT_BOUND_HEAD, {f});
-                if (trans)
+                state.units.write(u, titled ? FMT_BOUND_HEAD_T : FMT_BOUND_HEAD, {f});
+                if (titled)
                     state.units.write_record(u, boundary_columns(names, ntot));
                 else
                     state.units.write(u, FMT_BOUND_COLS, {});
             } else if (z > nz || f != 0) {
                 state.units.write(u, FMT_ZONE_HEAD, {z <= nz ? z : 0});
-                std::string cols = trans ? COLS_T : COLS_FLUID;
-                if (trans && z == 1) cols += "   Q-Boundary-source/sink,kW";
-                if (twophase) cols += trans ? "     Sw-mean" : "         Sw-mean";
+                std::string cols = titled ? COLS_T : COLS_FLUID;
+                if (titled && z == 1) cols += "   Q-Boundary-source/sink,kW";
+                if (twophase) cols += titled ? "     Sw-mean" : "         Sw-mean";
                 state.units.write_record(u, cols);
             }
         }
