@@ -583,7 +583,9 @@ void result_files(State& s) {
         const int nz = i <= sc.MAXBUDGET ? i : 0;
         open(e.BUDZONEUNIT0 + nz, "budget_" + std::to_string(nz) + ".dat");
     }
-    if (s.SCHALTER.TRANS == 'y') {
+    // A transport start time switches transport on later in the run: its
+    // series files are open from the start, so the late start writes into them.
+    if (run_transports(s)) {
         open(b.MASSFLUXUNIT, "massflux.dat");
         open(b.WELLFLUXUNIT, "wellflux.dat");
         if (sc.IHEAT > 0) {
@@ -678,9 +680,9 @@ void ews_interruption(State& s) {
 void initial_face_sections(State& state) {
     FELDDESK& f = state.FELDDESK;
     const std::size_t n = std::size_t(state.STEUERCOM.NCELL);
-    auto block2 = [n](std::vector<double>& v) { return std::span<double>(v).subspan(n, n); };
+    auto faces = [n](std::vector<double>& v) { return std::span<double>(v).first(n); };
     TRANSPART(state, *state.properties, f.DXCELL, f.DYCELL, f.THICK, f.CONC, f.HNEW,
-              block2(f.COND1), block2(f.COND2), block2(f.COND3),
+              faces(f.COND1), faces(f.COND2), faces(f.COND3),
               std::span<const int>(f.CELLCODES).subspan(0, n), f.IBOUND, f.HINPUT, f.HOLD,
               f.CONC, -1, f.SWAT, f.RPDOM, f.PERM, state.STEUERCOM.NINCREMENT);
 }

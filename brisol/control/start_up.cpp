@@ -431,6 +431,7 @@ void INITJOB(State& state) {
     sink_source_definition(state);
     if (zc.RCTON && pk.RCTUNIT > 0)
         RCT1ALLOC(state, pk.RCTUNIT, pk.IOUT, zc.ISOTHM, zc.IREACT, sc.ISALT);
+    size_transport_package_arrays(state);
 
     // Steps 27 and 28: basic transport file, observation names, dispersion, reactions.
     clear_budget_accumulators(state.BILANZCOM);
@@ -441,8 +442,13 @@ void INITJOB(State& state) {
     std::vector<int> laytypes(std::size_t(sc.NLAY));
     std::vector<double> geometry(std::max({layer, std::size_t(sc.NCOL), std::size_t(sc.NROW)}));
     std::vector<double> layerwork(4 * std::size_t(sc.NLAY));
+    // A run that keeps one element of the concentration levels reads the
+    // initial concentrations through the scratch buffer: the initial state
+    // sets every level from CONC.
+    const std::span<double> initconc =
+        f.FELD062.size() >= std::size_t(sc.NCELLCOMP) ? std::span<double>(f.FELD062) : f.BUFF;
     BTNREAD(state, pk.BTNUNIT, sc.NCOL, sc.NROW, sc.NLAY, f.DYCELL, f.DXCELL, f.THICK, f.FELD106,
-            f.CELLCODES, f.FELD062, f.CONC, zc.CINACT, f.DELC, f.DELR, f.ZCENTRE, f.CONC2, zc.RMIN,
+            f.CELLCODES, initconc, f.CONC, zc.CINACT, f.DELC, f.DELR, f.ZCENTRE, f.CONC2, zc.RMIN,
             geometry, MXPRS, zc.NSAVETIMES, zc.SAVETIMES, state.OBSTABLE.OBSPOINTS, f.IBOUND,
             laytypes);
     sc.NOBS = static_cast<int>(state.OBSTABLE.OBSPOINTS.size() / 3);

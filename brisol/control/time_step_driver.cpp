@@ -86,6 +86,13 @@ std::span<double> slice(std::vector<double>& v, std::size_t n, std::size_t b) {
     return std::span<double>(v).subspan(b * n, n);
 }
 
+// A level copy of the concentrations; a run without transport keeps none
+// (one element) and its levels are CONC itself, which none of its steps changes.
+std::span<const double> level(const FELDDESK& f, const std::vector<double>& copy) {
+    return copy.size() >= f.CONC.size() ? std::span<const double>(copy)
+                                        : std::span<const double>(f.CONC);
+}
+
 // One character typed at the keyboard (A1), lower-cased; blank at end of input.
 char typed_letter() {
     const std::string a = console::read_answer();
@@ -119,7 +126,7 @@ BCF2BudgetArrays bcf2_arrays(State& s, TimeStepDriver& d, char phase) {
     a.HSAT = f.HINPUT;
     a.PORO = std::span<const double>(f.FELD106).first(n);
     a.densflag = std::span<const int>(f.CELLCODES).first(n);
-    a.C = f.CONC, a.Cold = f.FELD065, a.CIM = f.CIMM, a.IMFRAC = f.PORIMM;
+    a.C = f.CONC, a.Cold = level(f, f.FELD065), a.CIM = f.CIMM, a.IMFRAC = f.PORIMM;
     a.IROCK = f.RPDOM;
     if (gas) a.QROW = f.VYG, a.QCOL = f.VXG, a.QLAY = f.VZG;
     else a.QROW = f.VYL, a.QCOL = f.VXL, a.QLAY = f.VZL;
@@ -182,9 +189,11 @@ void fluid_part_step(State& s, TimeStepDriver& d, double dt) {
         const auto c = std::size_t(j - 1 + ((k - 1) * sc.NROW + i - 1) * sc.NCOL);
         row[5] = (row[3] + 1.0 - f.PGAS[c] / common::PA_PER_BAR) * f.GHBLIST[r * len + 4];
     }
-    head_fields(s, d.part_heads, {}, {});
+    // The part step's heads go where the step's own head field goes after the
+    // coupled step: nothing reads FELD049 while the part steps run.
+    head_fields(s, f.FELD049, {}, {});
     d.part_nbil = 1;
-    package_terms(s, BudgetTable{d.part_names, d.part_terms, d.part_nbil}, dt, d.part_heads,
+    package_terms(s, BudgetTable{d.part_names, d.part_terms, d.part_nbil}, dt, f.FELD049,
                   d.part_drn, d.part_riv, d.part_ghb);
     d.part_time += dt;
 }
@@ -228,7 +237,8 @@ void package_updates(State& s, double tend, double dtpart) {
     const auto& sc = s.STEUERCOM;
     const auto& pk = s.PAKETCOM;
     if (pk.IUNIT[19] > 0 && sc.NCHDS > 0 && sc.MXCHD > 0) {
-        FieldLevels liquid{f.HNEW, f.FELD049, f.FELD048, f.FELD050, f.HOLD};
+        // Level 3 (FELD048), which nothing reads, holds one element: HOLD again.
+        FieldLevels liquid{f.HNEW, f.FELD049, f.HOLD, f.FELD050, f.HOLD};
         FieldLevels gas{f.PGAS, f.FELD032, f.FELD031, f.FELD030, f.FELD029};
         FieldLevels sat{f.SWAT, f.FELD027, f.FELD026, f.FELD025, f.FELD024};
         CHD1HEAD(s, sc.NCHDS, std::span<const double>(f.CHDLIST).first(7 * std::size_t(sc.MXCHD)),
@@ -346,7 +356,7 @@ void observation(State& s, TimeStepDriver& d, double time) {
     // The x faces of the observation rows lie towards the next row (VYL and the
     // row-face areas), the y faces towards the next column (VXL).
     OBSOUT(s, *s.properties, time, f.HNEW, f.CONC, f.VYL, f.VXL, f.VZL, f.ZCENTRE,
-           slice(f.COND1, n, 1), slice(f.COND2, n, 1), slice(f.COND3, n, 1), d.obs_work, f.SWAT,
+           slice(f.COND1, n, 0), slice(f.COND2, n, 0), slice(f.COND3, n, 0), d.obs_work, f.SWAT,
            f.VYG, f.VXG, f.VZG, f.PGAS, f.IBOUND, f.RPDOM, f.CIMM, phr.values, phr.cells, f.DRNLIST,
            f.RIVLIST, f.GHBLIST, f.WELLLIST, f.COMPNAMES, phr.names, f.CONC,
            std::span<const int>(f.CELLCODES).first(n), s.ZEITCOM.CINACT, f.THICK, d.obs_row);
@@ -452,7 +462,7 @@ void start_time_dialog(State& s, TimeStepDriver& d) {
         FELDDESK& fd = s.FELDDESK;
         const std::size_t n = cells(s);
         TRANSPART(s, *s.properties, fd.DXCELL, fd.DYCELL, fd.THICK, fd.CONC, fd.HNEW,
-                  slice(fd.COND1, n, 1), slice(fd.COND2, n, 1), slice(fd.COND3, n, 1),
+                  slice(fd.COND1, n, 0), slice(fd.COND2, n, 0), slice(fd.COND3, n, 0),
                   std::span<const int>(fd.CELLCODES).first(n), fd.IBOUND, fd.HINPUT, fd.HOLD,
                   fd.CONC, 0, fd.SWAT, fd.RPDOM, fd.PERM, s.STEUERCOM.NINCREMENT);
     }
@@ -483,9 +493,14 @@ void zone_budget(State& s, TimeStepDriver& d, double time) {
             if (f.IBOUND[c] > 0) a += f.THICK[c] * f.SWAT[c], b += f.THICK[c];
         swmean = b > 0.0 ? a / b : 0.0;
     }
+    // The face conductances of the temperature's last assembly (conduction
+    // and thermal dispersion), as the heat budget of the step takes them.
+    const bool kept = heat && d.transport.cond.size() >= 3 * n * std::size_t(sc.N_comptot);
+    const std::span<const double> KT =
+        kept ? d.transport.conductances(sc.N_comptot, n) : std::span<const double>();
     ZONEBUDGET(s, time, f.BUDTAB, sc.LSTUNIT, s.STOFFDAT.ICO2, s.EINHEITCOM.BUDZONEUNIT0,
                std::span<const int>(f.FELD128).subspan(n, n), f.BUDZONEIDX, f.COMPNAMES, T1, T2,
-               d.conduction, std::span<const int>(f.CELLCODES).subspan(n, n), swmean);
+               KT, std::span<const int>(f.CELLCODES).subspan(n, n), swmean);
 }
 
 // The package terms, wells to head-dependent boundaries, over a time of dt:
@@ -776,19 +791,16 @@ TimeStepDriver::TimeStepDriver(State& state) {
     size_coupled_step_work(state, work);
     bind_transport(state, work, transport);
     well_row.assign(std::size_t(6 * std::max(0, state.STEUERZUS.MAXWELLNO) + 1), 0.0);
-    // Observation values and the heat conduction of the zone budget serve
-    // a run that transports (the conduction only with the temperature).
+    // Observation values serve a run that transports.
     const bool transports = run_transports(state);
     obs_work.assign(transports ? std::size_t(std::max(1, sc.NCELLCOMP)) + n : 1, 0.0);
     obs_row.assign(std::size_t(std::max(0, sc.NOBS)) + 1, 0.0);  // the time, then one head per point
-    conduction.assign(transports && sc.N_comptot > sc.N_ncomp ? 3 * n : 1, 0.0);
     tec_work = work.output_work;
     tec_x.assign(std::size_t(std::max(1, sc.NROW)), 0.0);
     tec_y.assign(std::size_t(std::max(1, sc.NCOL)), 0.0);
     tec_counts.assign(n, 0.0);
     conc_saved.assign(transports ? std::size_t(std::max(0, sc.NCELLCOMP)) : 1, 0.0);
     probe_work.assign(std::size_t(5 * std::max(0, state.STEUERZUS.NPROBE)), 0.0);
-    part_heads.assign(n, 0.0);
     part_drn = state.FELDDESK.DRNLIST, part_riv = state.FELDDESK.RIVLIST;
     part_ghb = state.FELDDESK.GHBLIST, part_ghb2 = state.FELDDESK.GHBLIST2;
     stress.ssm1rp = ssm1rp_adapter;
@@ -821,6 +833,7 @@ void head_fields(State& s, std::span<double> head, std::span<double> prev, std::
     const auto liquid = [&](int m, std::span<const double> C) {
         return fl.fixed ? fl.rho : rhol(s, pt, f.HNEW, m, C);
     };
+    const std::span<const double> previous = level(f, f.FELD045);
     if (sc.NPhase == 0) {
         // One pass; the arrays are read through local pointers, which the
         // stores into the fields cannot move.
@@ -849,7 +862,7 @@ void head_fields(State& s, std::span<double> head, std::span<double> prev, std::
             double rho = rw, rho0 = rw;
             if (codes[c] != 0) {
                 rho = liquid(m, f.CONC);
-                if (with_prev) rho0 = liquid(m, f.FELD045);
+                if (with_prev) rho0 = liquid(m, previous);
             }
             h[c] = (p[c] - 100000.0) / (rho * G) + z;
             if (with_prev) hp[c] = (p_prev[c] - 100000.0) / (rho0 * G) + z;
@@ -939,8 +952,8 @@ void print_stop_dialog(State& s, TimeStepDriver& d) {
         TecplotFields& tf = in.fields;
         tf.NROW = sc.NROW, tf.NCOL = sc.NCOL, tf.NLAY = sc.NLAY;
         tf.codes = f.IBOUND;
-        tf.area_row = slice(f.COND1, n, 1), tf.area_col = slice(f.COND2, n, 1),
-        tf.area_lay = slice(f.COND3, n, 1);
+        tf.area_row = slice(f.COND1, n, 0), tf.area_col = slice(f.COND2, n, 0),
+        tf.area_lay = slice(f.COND3, n, 0);
         tf.pl = f.HNEW, tf.pg = f.PGAS, tf.Sw = f.SWAT, tf.h = f.FELD049, tf.hfresh = f.SYSVEC8;
         tf.ql_row = f.VYL, tf.ql_col = f.VXL, tf.ql_lay = f.VZL;
         tf.qg_row = f.VYG, tf.qg_col = f.VXG, tf.qg_lay = f.VZG;

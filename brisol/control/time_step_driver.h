@@ -44,12 +44,11 @@ struct TimeStepDriver {
     std::array<std::array<double, 4>, 20> part_terms{};
     int part_nbil = 1;
     double part_time = 0.0;          ///< length of the finished part steps
-    std::vector<double> part_heads;  ///< liquid heads at the end of a part step
     /// Drain, river and boundary lists (and the boundary companion list) with
     /// the flows at the end of a part step.
     std::vector<double> part_drn, part_riv, part_ghb, part_ghb2;
     std::vector<double> well_row;  ///< totalwell.dat row (6 MAXWELLNO + 1 values)
-    std::vector<double> obs_work, obs_row, conduction, tec_x, tec_y, tec_counts;
+    std::vector<double> obs_work, obs_row, tec_x, tec_y, tec_counts;
     std::span<double> tec_work;  ///< the Tecplot quantities (the coupled step's scratch)
     std::vector<double> bnd_flow, riv_flow;  ///< computed boundary and river flows per record
     std::vector<double> conc_saved;  ///< concentrations kept while the output fills excluded cells

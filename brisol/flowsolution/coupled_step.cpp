@@ -191,6 +191,21 @@ struct Step {
     std::span<double> gas() { return np >= 1 ? std::span<double>(f.PGAS) : std::span<double>(); }
     std::span<double> sat() { return np >= 2 ? std::span<double>(f.SWAT) : std::span<double>(); }
 
+    // The copies of the concentrations in FELD064 (pass copy, iteration copy,
+    // old level); a run without transport keeps none and its old level is
+    // CONC itself, which no step of such a run changes.
+    bool copies() const { return f.FELD064.size() >= 3 * std::size_t(sc.NCELLCOMP); }
+    std::span<const double> old_concentrations() const {
+        const std::size_t nc = std::size_t(sc.NCELLCOMP);
+        return copies() ? std::span<const double>(f.FELD064).subspan(2 * nc, nc)
+                        : std::span<const double>(f.CONC);
+    }
+    void copy_concentrations(std::size_t slice) {
+        if (!copies()) return;
+        const std::size_t nc = std::size_t(sc.NCELLCOMP);
+        std::copy_n(f.CONC.begin(), nc, f.FELD064.begin() + std::ptrdiff_t(slice * nc));
+    }
+
     FlowSystemArrays system_arrays() {
         FlowSystemArrays a;
         a.geometry = {f.DXCELL, f.DYCELL, f.THICK, f.ZCENTRE, std::span<const double>(f.PERM).first(n)};
@@ -199,11 +214,10 @@ struct Step {
                     np >= 1 ? std::span<const double>(f.PGAS) : empty,
                     np >= 2 ? std::span<const double>(f.FELD027) : empty,
                     np >= 2 ? std::span<const double>(f.SWAT) : empty, f.CONC,
-                    std::span<const double>(f.FELD064).subspan(2 * std::size_t(sc.NCELLCOMP),
-                                                               std::size_t(sc.NCELLCOMP))};
+                    old_concentrations()};
         a.faces = {std::span<const double>(f.FELD090).first(n), f.FELD089,
-                   std::span<const double>(f.VCONT).first(n), block(f.COND1, n, 1),
-                   block(f.COND2, n, 1), block(f.COND3, n, 1), f.HINPUT};
+                   std::span<const double>(f.VCONT).first(n), block(f.COND1, n, 0),
+                   block(f.COND2, n, 0), block(f.COND3, n, 0), f.HINPUT};
         const std::size_t na = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
         a.area = {std::span<const double>(f.RECH).first(na), std::span<const int>(f.IRCH).first(na),
                   f.CRCH, f.IAREA2, f.FELD110, f.FELD091, f.FELD109,
@@ -263,10 +277,10 @@ struct Step {
                   np >= 2 ? std::span<double>(w.swit) : std::span<double>(), f.HOLD,
                   np >= 1 ? std::span<const double>(f.FELD032) : std::span<const double>(),
                   np >= 2 ? std::span<const double>(f.FELD027) : std::span<const double>(), w.x,
-                  w.acc, std::span<double>(f.FELD064).first(std::size_t(sc.NCELLCOMP)),
-                  std::span<const double>(f.FELD064).subspan(2 * std::size_t(sc.NCELLCOMP),
-                                                             std::size_t(sc.NCELLCOMP)),
-                  f.HNEW, gas(), sat(), f.CONC);
+                  w.acc,
+                  copies() ? std::span<double>(f.FELD064).first(std::size_t(sc.NCELLCOMP))
+                           : std::span<double>(f.CONC),
+                  old_concentrations(), f.HNEW, gas(), sat(), f.CONC);
         NKEEP = std::min(max_parts(), substeps);
         console::write_line();
         console::write_formatted(FMT_REDUCTION, {1.0 / factor, dtpart, NKEEP, sc.ITERSCHEME,
@@ -331,7 +345,7 @@ struct Step {
         nonlin = 0.0;
         if (np != 1) {
             QFLUXPHASE(st, std::span<const int>(f.IBOUND).first(n), f.HNEW, f.VYL, f.VXL, f.VZL,
-                       block(f.COND1, n, 1), block(f.COND2, n, 1), block(f.COND3, n, 1), f.FACE1,
+                       block(f.COND1, n, 0), block(f.COND2, n, 0), block(f.COND3, n, 0), f.FACE1,
                        f.FACE2, old.subspan(0, n), old.subspan(n, n), old.subspan(2 * n, n), qmax,
                        sc.EPSW3, change);
             qmax_liquid = qmax;
@@ -346,8 +360,8 @@ struct Step {
                                                        : std::span<const double>(f.FACE1);
             const std::span<const double> gf = np >= 2 ? std::span<const double>(f.FACE2).subspan(3 * n)
                                                        : std::span<const double>(f.FACE2);
-            QFLUXPHASE(st, codes, f.PGAS, f.VYG, f.VXG, f.VZG, block(f.COND1, n, 1),
-                       block(f.COND2, n, 1), block(f.COND3, n, 1), cf, gf, old.subspan(o, n),
+            QFLUXPHASE(st, codes, f.PGAS, f.VYG, f.VXG, f.VZG, block(f.COND1, n, 0),
+                       block(f.COND2, n, 0), block(f.COND3, n, 0), cf, gf, old.subspan(o, n),
                        old.subspan(o + n, n), old.subspan(o + 2 * n, n), qmax, sc.EPSW4, change);
             qmax_gas = qmax;
             nonlin = std::max(nonlin, change);
@@ -608,10 +622,10 @@ struct Step {
     }
 
     void pass_copies() {
-        if (np != 1) std::copy_n(f.HNEW.begin(), n, w.plpass.begin());
+        if (np != 1 && w.plpass.size() >= n) std::copy_n(f.HNEW.begin(), n, w.plpass.begin());
         if (np >= 1) std::copy_n(f.PGAS.begin(), n, w.pgpass.begin());
         if (np >= 2) std::copy_n(f.FELD025.begin(), n, f.FELD025.begin() + std::ptrdiff_t(n));
-        std::copy_n(f.CONC.begin(), std::size_t(sc.NCELLCOMP), f.FELD064.begin());
+        copy_concentrations(0);
     }
 
     // Inactive-phase pressures of the part step, into the current level, the
@@ -837,7 +851,7 @@ void Step::run() {
     part_start:
         // 3. Start of a part time step.
         epsSw = st.STOFFDAT.eps_P * st.STOFFDAT.eps_Sw;
-        if (np != 1) std::copy_n(f.HNEW.begin(), n, w.plpass.begin());
+        if (np != 1 && w.plpass.size() >= n) std::copy_n(f.HNEW.begin(), n, w.plpass.begin());
         v.IFIXSTEP = 0;
         if (ISTEP() <= 0 && relax <= 0 && !restart_rule) {
             dtpart = flow_unknowns() > 0 ? proposal * std::pow(10.0, relax) : proposal;
@@ -863,8 +877,8 @@ void Step::run() {
         if (sv.package_updates) sv.package_updates(t + dtpart, dtpart);
         if (np >= 2) inactive_phase_pressures();
         if (np > 0)
-            TRANSPART(st, pt, f.DXCELL, f.DYCELL, f.THICK, f.CONC, f.HNEW, block(f.COND1, n, 1),
-                      block(f.COND2, n, 1), block(f.COND3, n, 1),
+            TRANSPART(st, pt, f.DXCELL, f.DYCELL, f.THICK, f.CONC, f.HNEW, block(f.COND1, n, 0),
+                      block(f.COND2, n, 0), block(f.COND3, n, 0),
                       std::span<const int>(f.CELLCODES).first(n), f.IBOUND, f.HINPUT, f.HOLD,
                       f.CONC, 0, f.SWAT, f.RPDOM, f.PERM, sc.NINCREMENT);
         NPCIT() = std::min(NPCIT(), 0);
@@ -958,7 +972,7 @@ void Step::run() {
                 }
             }
             if (NPCIT() < 1) {
-                std::copy_n(f.CONC.begin(), std::size_t(sc.NCELLCOMP), f.FELD064.begin());
+                copy_concentrations(0);
                 break;
             }
             // Changes of the pass against the pass copies.
@@ -1031,14 +1045,11 @@ void Step::run() {
         if (phreeqc_gas_cells() && st.PHRQZAHL.GASMODE == 1 && np >= 2)
             std::copy_n(f.PHRCELLWK.begin(), n, f.SWAT.begin());
         if (np >= 2) std::copy_n(f.SWAT.begin(), n, f.FELD027.begin());
-        std::copy_n(f.CONC.begin(), std::size_t(sc.NCELLCOMP),
-                    f.FELD064.begin() + 2 * std::ptrdiff_t(sc.NCELLCOMP));
+        copy_concentrations(2);
         if (IREPORT == 0)
             console::write_formatted(FMT_END_OF_STEP, {ISTEP() - 1, sc.EXPENSEP, sc.EXPENSEC});
         w.DTPARTCUR = dtpart;
-        if (np <= 1 || st.STOFFDAT.IGASPART <= 0)
-            std::copy_n(f.CONC.begin(), std::size_t(sc.NCELLCOMP),
-                        f.FELD064.begin() + std::ptrdiff_t(sc.NCELLCOMP));
+        if (np <= 1 || st.STOFFDAT.IGASPART <= 0) copy_concentrations(1);
         if (!last_part) {
             t = tnew;
             if (IREPORT == 0) console::write_line(TXT_GOING_ON);
@@ -1085,7 +1096,10 @@ void size_coupled_step_work(State& st, CoupledStepWork& w) {
     for (auto* v : {&w.rt, &w.zt}) v->assign(shadows ? nunk : 1, 0.0);
     w.pivots.assign(nunk, 0.0);
     w.acc.assign(np >= 2 ? nunk : 1, 0.0);
-    w.plpass.assign(n, 0.0);
+    // The pass copy of the liquid pressure serves the P/C iteration of a run
+    // that transports and the inactive-phase pressures of two-phase models.
+    const bool passes = np >= 2 || sc.NPCIT >= 0 || run_transports(st);
+    w.plpass.assign(passes ? n : 1, 0.0);
     w.plit.assign(n, 0.0);
     w.pgpass.assign(np >= 1 ? n : 1, 0.0);
     w.pgit.assign(np >= 1 ? n : 1, 0.0);

@@ -41,7 +41,7 @@ struct FaceFactors {
     /// Multipliers of the faces to the next row, next column and layer below
     /// (FELD090 first NCELL, FELD089, VCONT).
     std::span<const double> fy, fx, fz;
-    std::span<double> ay, ax, az;  ///< face flow-area factors (m2; second blocks of COND1..3)
+    std::span<double> ay, ax, az;  ///< face flow-area factors (m2; COND1..3)
     std::span<double> btw;         ///< time-weighted saturated thickness (m; HINPUT)
 };
 

@@ -418,8 +418,9 @@ void WELLTERMS(State& st, PropertyTables& pt, std::span<const double> TOP,
                 if (refresh > 0) F(n, wf.WKEEP()) = 0.0;
                 continue;
             }
-            // Geometric index (every row of these kinds, active or not).
-            const double K = heatwell ? HEATCOND[c] : HY[c];
+            // Geometric index (every row of these kinds, active or not). A run
+            // without heat keeps no conductivities: its heat rows take 0.
+            const double K = !heatwell ? HY[c] : c < HEATCOND.size() ? HEATCOND[c] : 0.0;
             const double beta = F(n, wf.WHORI()) > 0.0
                                     ? WELLLAYER(st, j, std::abs(i), std::abs(k), HY, BOT, Vcont)
                                     : 1.0;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,23 @@ double rho_g(State& s, IpvorArrays& a, std::size_t c) {
 
 int heatcode(const IpvorArrays& a, const State& s, std::size_t c) { return a.icbund[ncell(s) + c]; }
 
+// Stores v at position p of each array that the run keeps at its full length
+// `full`: an array of one element is a copy no routine of the run reads (the
+// pressure level 3; the concentration levels and face values of a run
+// without transport, whose copies CONC stands for).
+void set_copies(std::initializer_list<std::span<double>*> arrays, std::size_t full,
+                std::size_t p, double v) {
+    for (std::span<double>* arr : arrays)
+        if (arr->size() >= full) (*arr)[p] = v;
+}
+
+// The first `blocks` of the three concentration-sized blocks of the levels
+// in conc4 at p (none where the run keeps one element of conc4).
+void set_blocks(IpvorArrays& a, std::size_t nc, std::size_t blocks, std::size_t p, double v) {
+    if (a.conc4.size() < 3 * nc) return;
+    for (std::size_t b = 0; b < blocks; ++b) a.conc4[b * nc + p] = v;
+}
+
 // The answer letter of a question: replayed while IBATCH is not 0 (a failed
 // replay goes on at the keyboard), typed when the question is shown (the
 // first character of the line, blank for an empty line). A question that is
@@ -397,22 +415,23 @@ void ipvor_stage_a(State& s, IpvorArrays& a) {
             } else {
                 v = std::clamp(v, 0.0, 1.0);
             }
-            for (auto* arr : {&a.conc, &a.conc1, &a.conc2, &a.conc3, &a.conc5, &a.conc6, &a.conc7})
-                (*arr)[p] = v;
-            for (std::size_t b = 0; b < 3; ++b) a.conc4[b * nc + p] = v;
+            set_copies({&a.conc, &a.conc1, &a.conc2, &a.conc3, &a.conc5, &a.conc6, &a.conc7}, nc,
+                       p, v);
+            set_blocks(a, nc, 3, p, v);
             if (q == s.SCHALTER.GASMAIN && s.SCHALTER.GASSECOND > 0) {
                 const std::size_t p2 = at(s, s.SCHALTER.GASSECOND, c);
-                for (auto* arr : {&a.conc1, &a.conc2, &a.conc3, &a.conc5, &a.conc6, &a.conc7})
-                    (*arr)[p2] = 1.0 - v;
-                for (std::size_t b = 0; b < 2; ++b) a.conc4[b * nc + p2] = 1.0 - v;
+                set_copies({&a.conc1, &a.conc2, &a.conc3, &a.conc5, &a.conc6, &a.conc7}, nc, p2,
+                           1.0 - v);
+                set_blocks(a, nc, 2, p2, 1.0 - v);
             }
             if (sc.IDUAL == 1 && q <= sc.N_ncomp)
                 for (auto* arr : {&a.concim1, &a.concim2, &a.concim3, &a.concim4})
                     (*arr)[p] = a.concim[p];
         }
     }
-    // Step 12: the dispersivity's second block.
-    std::copy_n(a.aldisp.begin(), n, a.aldisp.begin() + static_cast<std::ptrdiff_t>(n));
+    // Step 12: the dispersivity's second block (a run without transport keeps none).
+    if (a.aldisp.size() >= 2 * n)
+        std::copy_n(a.aldisp.begin(), n, a.aldisp.begin() + static_cast<std::ptrdiff_t>(n));
 
     // Step 13: layer continuity and leakance counts.
     sc.NVCZERO = 0;
@@ -461,11 +480,15 @@ void ipvor_stage_a(State& s, IpvorArrays& a) {
     record(s, basis, TXT_CONDUCTIVITY);
     write_listing(s, sc.LSTUNIT, std::string(1, basis));
 
-    // Step 19: leakance repair from the horizontal conductivities.
+    // Step 19: leakance repair from the horizontal conductivities; the ratio
+    // a of a cell pair is kept in the leakance's base block where the run has
+    // one (0 before this step), else for the pair alone.
+    const bool ratios = a.vcont.size() >= 2 * n;
     for (std::size_t c = 0; c + nl < n; ++c) {
         const std::size_t b = c + nl;
         double v = a.vcont[c];
-        double& an = a.vcont[n + c];
+        double kept = 0.0;
+        double& an = ratios ? a.vcont[n + c] : kept;
         if (v <= 0.0) {
             if (v == 0.0 || v == SEPARATED)
                 an = sc.NVCZERO > 0 ? 1.0 : 0.0;
@@ -644,7 +667,7 @@ void ipvor_stage_c(State& s, IpvorArrays& a) {
     for (std::size_t c = 0; c < n; ++c) {
         a.headin[c] = 0.0;
         if (np == 0) {
-            for (auto* arr : {&a.pliq4, &a.pliq1, &a.pliq2, &a.pliq3}) (*arr)[c] = a.pliq[c];
+            set_copies({&a.pliq4, &a.pliq1, &a.pliq2, &a.pliq3}, n, c, a.pliq[c]);
         } else if (np == 1) {
             double x = a.pgas[c];
             if (a.ibound[c] != 0 && x <= 0.0) {
@@ -653,7 +676,7 @@ void ipvor_stage_c(State& s, IpvorArrays& a) {
             }
             for (auto* arr : {&a.pgas1, &a.pgas2, &a.pgas3, &a.pstart, &a.pgas4}) (*arr)[c] = x;
             // The liquid pressure's copies too, so that every copy equals its working value.
-            for (auto* arr : {&a.pliq4, &a.pliq1, &a.pliq2, &a.pliq3}) (*arr)[c] = a.pliq[c];
+            set_copies({&a.pliq4, &a.pliq1, &a.pliq2, &a.pliq3}, n, c, a.pliq[c]);
         } else {
             if (a.iboundgas[c] != 0) {
                 pgmin = std::min(pgmin, a.pgas[c]);
@@ -814,7 +837,7 @@ void ipvor_stage_c(State& s, IpvorArrays& a) {
                 }
                 for (auto* arr : {&a.swat1, &a.swat2, &a.swat3, &a.swat4}) (*arr)[c] = a.swat[c];
                 if (s.SCHALTER.PHREEQCSW == 'y' && sc.n_phreeq > 0) a.swatphr[c] = a.swat[c];
-                for (auto* arr : {&a.pstart, &a.pliq1, &a.pliq4, &a.pliq2, &a.pliq3}) (*arr)[c] = a.pliq[c];
+                set_copies({&a.pstart, &a.pliq1, &a.pliq4, &a.pliq2, &a.pliq3}, n, c, a.pliq[c]);
                 for (auto* arr : {&a.pgas1, &a.pgas2, &a.pgas3, &a.pgas4}) (*arr)[c] = a.pgas[c];
             }
     if (lowl > 0) to_console_then_listing(s, FMT_LIQUID_PRESSURE_LOW, {lowl});
@@ -1026,8 +1049,10 @@ void ipvor_final_arrays(State& s, IpvorArrays& a) {
         if (vary) sc.VARPROP = 'y';
     }
     sc.SUPPRESS0 = sc.SUPPRESS;
-    // Reference copies.
-    for (std::size_t c = 0; c < n; ++c) {
+    // Reference copies (the base blocks of porosity, permeability and leakance
+    // and the pressure multiplier only where the per-cell property update keeps them).
+    const bool base = a.perm.size() >= 4 * n && a.sc2.size() >= 2 * n && a.vcont.size() >= 2 * n;
+    for (std::size_t c = 0; base && c < n; ++c) {
         a.sc2[n + c] = a.sc2[c];
         a.perm[2 * n + c] = 1.0;
         a.perm[n + c] = a.perm[c];
@@ -1070,8 +1095,8 @@ void ipvor_final_arrays(State& s, IpvorArrays& a) {
         if (sc.IHEAT >= 1 && heat_on(s)) a.diffus[nc + c] = a.diffus[at(s, sc.N_comptot, c)];
         const int hc = heatcode(a, s, c);
         if (a.ibound[c] == 0 && hc == 0) {
-            for (auto* arr : {&a.pliq, &a.pliq1, &a.pliq2, &a.pliq3, &a.pliq4, &a.pstart})
-                (*arr)[c] = a.hnoflo;
+            set_copies({&a.pliq, &a.pliq1, &a.pliq2, &a.pliq3, &a.pliq4, &a.pstart}, n, c,
+                       a.hnoflo);
         }
         if (np > 0 && a.iboundgas[c] == 0 && hc == 0) {
             for (auto* arr : {&a.pgas, &a.pgas1, &a.pgas2, &a.pgas3, &a.pgas4}) (*arr)[c] = a.hnoflo;
@@ -1118,10 +1143,9 @@ void ipvor_final_arrays(State& s, IpvorArrays& a) {
             }
             if (!set) continue;
             const std::size_t p = at(s, q, c);
-            for (auto* arr : {&a.conc, &a.conc2, &a.conc3, &a.conc1}) (*arr)[p] = v;
-            a.conc4[p] = v;
-            a.conc4[nc + p] = v;
-            for (auto* arr : {&a.conc5, &a.conc6, &a.conc7}) (*arr)[p] = 0.0;
+            set_copies({&a.conc, &a.conc2, &a.conc3, &a.conc1}, nc, p, v);
+            set_blocks(a, nc, 2, p, v);
+            set_copies({&a.conc5, &a.conc6, &a.conc7}, nc, p, 0.0);
             if (sc.IDUAL == 1 && !temperature)
                 for (auto* arr : {&a.concim, &a.concim1, &a.concim2, &a.concim3, &a.concim4})
                     (*arr)[p] = v;
@@ -1154,10 +1178,12 @@ void ipvor_final_arrays(State& s, IpvorArrays& a) {
         }
     }
     // Working copies.
-    std::copy_n(a.conc.begin(), nc, a.conc2.begin());
-    std::copy_n(a.conc.begin(), nc, a.conc3.begin());
-    std::copy_n(a.conc.begin(), nc, a.conc4.begin());
-    std::copy_n(a.conc.begin(), nc, a.conc4.begin() + static_cast<std::ptrdiff_t>(nc));
+    for (std::span<double>* copy : {&a.conc2, &a.conc3})
+        if (copy->size() >= nc) std::copy_n(a.conc.begin(), nc, copy->begin());
+    if (a.conc4.size() >= 3 * nc) {
+        std::copy_n(a.conc.begin(), nc, a.conc4.begin());
+        std::copy_n(a.conc.begin(), nc, a.conc4.begin() + static_cast<std::ptrdiff_t>(nc));
+    }
     // Latent heat of cells below their freezing temperature (J, negative).
     if (sc.IHEAT == 1) {
         for (std::size_t c = 0; c < n; ++c) {

@@ -54,6 +54,13 @@ void allocate_text(std::vector<std::string>& a, long long length, std::size_t wi
     a.assign(static_cast<std::size_t>(std::max(length, 1LL)), std::string(width, ' '));
 }
 
+// Full length for an array that holds one element so far (its content is
+// cleared); an array already at full length keeps its values.
+template <class T>
+void grow(std::vector<T>& a, long long length) {
+    if (a.size() < std::size_t(std::max(length, 1LL))) allocate(a, length);
+}
+
 template <class T>
 void clear(std::vector<T>& a) {
     std::fill(a.begin(), a.end(), T{});
@@ -118,6 +125,13 @@ double physical_memory_mb() {
 
 }  // namespace
 
+bool transport_arrays_needed(const State& state) {
+    const auto& sc = state.STEUERCOM;
+    const auto& sw = state.SCHALTER;
+    return sw.TRANS != 'n' || sw.PHREEQCSW != 'n' || sc.IHEAT >= 1 || sc.IDUAL != 0 ||
+           sc.N_ncomp > 1 || sc.NPhase != 0;
+}
+
 void allocate_component_names(State& state) {
     allocate_text(state.FELDDESK.COMPNAMES, MAXCOMP, 70);
 }
@@ -128,25 +142,35 @@ void allocate_common_arrays(State& state) {
     const auto [N, NC, T, A, NLAY, NROW, NCOL] = sizes_of(state);
     const long long NPER = state.ZEITCOM.NPERmod;
     const long long MAXB = sc.MAXBUDGET;
+    const bool transport = transport_arrays_needed(state);
+    const auto used = [transport](long long length) { return transport ? length : 1LL; };
 
-    allocate(f.ALDISP, 2 * N);
+    allocate(f.ALDISP, used(2 * N));
     allocate(f.THICK, N);
-    allocate(f.FELD116, A * T);
+    allocate(f.FELD116, used(A * T));
     allocate(f.IRCH, 2 * A);
-    allocate(f.VCONT, 2 * N);
-    allocate(f.FELD065, NC);
-    allocate(f.FELD064, 3 * NC);
+    // The base block of the leakance serves the per-cell property update alone.
+    allocate(f.VCONT, sc.JOBCTL == 99 ? 2 * N : N);
+    allocate(f.FELD065, used(NC));
+    allocate(f.FELD064, used(3 * NC));
     allocate(f.CONC, NC);
-    allocate(f.FELD062, NC);
+    allocate(f.FELD062, used(NC));
     allocate(f.CRCH, A * T);
     allocate(f.DXCELL, N);
     allocate(f.DYCELL, N);
-    allocate(f.DIFFUS, NC + N);
-    allocate(f.FELD110, A);
-    allocate(f.FELD109, A);
+    allocate(f.DIFFUS, used(NC + N));
+    // The evapotranspiration rate, extinction depth and surface of each column
+    // with the package (or the source/sink switch that turns it on, later).
+    const long long ET = state.PAKETCOM.IUNIT[4] > 0 ? A : 1;
+    allocate(f.FELD110, ET);
+    allocate(f.FELD109, ET);
     allocate(f.HNEW, N);
     allocate(f.HOLD, N);
-    allocate(f.PERM, 4 * N);
+    // The base permeability, the pressure and thermal terms and the base
+    // porosity serve the per-cell property update (JOBCTL 99) alone, as the
+    // base leakance does.
+    const bool update = sc.JOBCTL == 99;
+    allocate(f.PERM, update ? 4 * N : N);
     allocate(f.CELLCODES, 4 * N);
     allocate(f.IAREA2, A);
     allocate(f.FELD105, 13);
@@ -156,21 +180,22 @@ void allocate_common_arrays(State& state) {
     // The twelve neighbour lists of both phases serve the two-phase numbering only.
     allocate(f.ICELL12, sc.NPhase >= 2 ? 12 * N : 1);
     allocate(f.ICELLWK, N);
-    allocate(f.STRT, 2 * N);
+    allocate(f.STRT, sc.IHEAT >= 1 ? 2 * N : N);
     allocate(f.FELD050, N);
     allocate(f.FELD049, N);
-    allocate(f.FELD048, N);
+    // Level 3 of the water pressure is written with the other levels but read nowhere.
+    allocate(f.FELD048, 1);
     allocate(f.FELD106, N);
-    allocate(f.RATE1, NC);
-    allocate(f.RATE2, NC);
+    allocate(f.RATE1, used(NC));
+    allocate(f.RATE2, used(NC));
     allocate(f.RECH, 2 * A);
     allocate(f.CONC2, NC);
     allocate(f.BULKDENS, NLAY);
     allocate(f.SC1, N);
-    allocate(f.SC2, 2 * N);
-    allocate(f.SORP1, NC);
-    allocate(f.SORP2, NC);
-    allocate(f.FELD091, A);
+    allocate(f.SC2, update ? 2 * N : N);
+    allocate(f.SORP1, used(NC));
+    allocate(f.SORP2, used(NC));
+    allocate(f.FELD091, ET);
     allocate(f.FELD090, N + 4 * NPER);
     allocate(f.FELD089, N);
     allocate(f.ZCENTRE, N);
@@ -178,7 +203,7 @@ void allocate_common_arrays(State& state) {
     allocate(f.TRPV, NLAY);
     allocate(f.VXL, N);
     allocate(f.DELR, NCOL);
-    allocate(f.FELD045, NC);
+    allocate(f.FELD045, used(NC));
     allocate(f.VYL, N);
     allocate(f.VZL, N);
     allocate(f.DELC, NROW);
@@ -186,18 +211,20 @@ void allocate_common_arrays(State& state) {
     // transport keeps one element (a later start time sizes it again).
     allocate(f.FELD039, state.SCHALTER.TRANS == 'y' ? 3 * NC : 1);
     allocate(f.BUFF, NC);
-    allocate(f.COND1, 2 * N);
-    allocate(f.COND2, 2 * N);
-    allocate(f.COND3, 2 * N);
+    // Of the two blocks of the interface-conductance arrays only the second
+    // is filled and read: they hold that block alone.
+    allocate(f.COND1, N);
+    allocate(f.COND2, N);
+    allocate(f.COND3, N);
     allocate(f.HINPUT, N);
     allocate(f.LAYINFO, 13 * NLAY);
     allocate(f.TRPY, NLAY);
     allocate(f.FELD128, 2 * N);
-    allocate(f.lmphreeq, 2 * N);
+    allocate(f.lmphreeq, used(2 * N));
     // No routine reads or writes entries 37 and 36.
     allocate(f.FELD037, 1);
     allocate(f.FELD036, 1);
-    allocate(f.PORIMM, N);
+    allocate(f.PORIMM, used(N));
     allocate(f.RPDOM, 3 * N);
     allocate(f.PHRVALUES, 1);
     allocate_text(f.namephreeq, 1, 100);
@@ -225,10 +252,41 @@ void allocate_common_arrays(State& state) {
         allocate(*a, NI);
 }
 
+void size_transport_package_arrays(State& state) {
+    auto& f = state.FELDDESK;
+    const auto& zc = state.ZEITCOM;
+    const auto& pk = state.PAKETCOM;
+    const auto [N, NC, T, A, NLAY, NROW, NCOL] = sizes_of(state);
+    if (zc.DSPON && pk.DSPUNIT > 0) {
+        grow(f.ALDISP, 2 * N);
+        grow(f.DIFFUS, NC + N);
+    }
+    if (zc.RCTON && pk.RCTUNIT > 0)
+        for (auto* a : {&f.SORP1, &f.SORP2, &f.RATE1, &f.RATE2}) grow(*a, NC);
+    if (zc.SSMON && pk.SSMUNIT > 0) {
+        grow(f.FELD116, A * T);
+        for (auto* a : {&f.FELD045, &f.FELD062, &f.FELD065}) grow(*a, NC);
+        grow(f.FELD064, 3 * NC);
+    }
+    if (pk.EVTON)
+        for (auto* a : {&f.FELD110, &f.FELD109, &f.FELD091}) grow(*a, A);
+}
+
 void size_late_transport_arrays(State& state) {
     auto& f = state.FELDDESK;
-    const long long NC = state.STEUERCOM.NCELLCOMP;
-    if (run_transports(state) && f.FELD039.size() < std::size_t(3 * NC)) allocate(f.FELD039, 3 * NC);
+    if (!run_transports(state)) return;
+    const auto [N, NC, T, A, NLAY, NROW, NCOL] = sizes_of(state);
+    grow(f.FELD039, 3 * NC);
+    grow(f.ALDISP, 2 * N);
+    grow(f.DIFFUS, NC + N);
+    grow(f.FELD116, A * T);
+    for (auto* a : {&f.SORP1, &f.SORP2, &f.RATE1, &f.RATE2, &f.FELD045, &f.FELD062, &f.FELD065})
+        grow(*a, NC);
+    grow(f.FELD064, 3 * NC);
+    grow(f.PORIMM, N);
+    grow(f.lmphreeq, 2 * N);
+    const long long faces = state.STEUERCOM.NPhase >= 1 ? NC + N : NC;
+    for (auto* a : {&f.PHASECONC1, &f.PHASECONC2, &f.PHASECONC3}) grow(*a, faces);
 }
 
 void allocate_well_arrays(State& state, int probeperiods) {
@@ -311,8 +369,9 @@ void allocate_phase_arrays(State& state) {
         allocate(f.SYSAUX, two ? 2 * NUNK : NAUX);
         allocate(f.IFACE6, 6 * NFC);
         allocate(f.IBOUND, two ? 5 * NUNK : (gas ? 2 * N : N));
+        const bool transport = transport_arrays_needed(state);
         for (auto* a : {&f.PHASECONC1, &f.PHASECONC2, &f.PHASECONC3})
-            allocate(*a, gas ? NC + N : NC);
+            allocate(*a, transport ? (gas ? NC + N : NC) : 1);
         for (auto* a :
              {&f.PGAS, &f.FELD032, &f.FELD031, &f.FELD030, &f.FELD029, &f.VXG, &f.VYG, &f.VZG})
             allocate(*a, gas ? N : 1);

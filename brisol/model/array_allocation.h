@@ -17,13 +17,36 @@ inline bool run_transports(const State& state) {
     return state.SCHALTER.TRANS == 'y' || state.STOFFDAT.TRANSSTART > 0.0;
 }
 
+/// Whether the run needs the transport arrays from the start: it transports,
+/// or its start-up reads or its steps use heat, an immobile region, PHREEQC,
+/// several components or a second phase. A liquid run of one component
+/// without all of them keeps one element of the dispersivities, diffusion,
+/// sorption and rate parameters, immobile porosity, PHREEQC cell index,
+/// evapotranspiration concentrations, face concentrations and the level
+/// copies of the concentrations (where it reads a level, CONC holds the same
+/// values), until a transport package or a transport start time needs them.
+bool transport_arrays_needed(const State& state);
+
 /// The component-name array: 100 blank names of 70 characters.
 void allocate_component_names(State& state);
 
 /// The arrays every phase model uses, the heat pair (HEATWK 0, TFREEZE
 /// -1.0E20, length N with heat, else 1), ZEROALL, the six immobile-region
-/// arrays (length NC with IDUAL 1, else 1) and their memory terms.
+/// arrays (length NC with IDUAL 1, else 1) and their memory terms (the
+/// tally's terms whatever the lengths). The start temperatures (second block
+/// of STRT) only with heat; the base blocks of PERM, SC2 and VCONT only for
+/// the per-cell property update (JOBCTL 99); the evapotranspiration arrays
+/// only with the package; FELD048, which no routine reads, one element.
 void allocate_common_arrays(State& state);
+
+/// Once the transport packages are defined, before their files are read: the
+/// arrays a package of a run without transport fills get their full length,
+/// cleared (dispersion: ALDISP, DIFFUS; reactions: SORP1, SORP2, RATE1,
+/// RATE2; source/sink mixing, which sets concentrations: FELD116 and the
+/// concentration levels); so do the evapotranspiration arrays (FELD110,
+/// FELD109, FELD091) of a run without the package whose source/sink switches
+/// turn evapotranspiration on.
+void size_transport_package_arrays(State& state);
 
 /// Once the transport start time is known: a run that transports (from that
 /// time on) gets the transport arrays that a run without transport keeps at
@@ -43,7 +66,8 @@ void allocate_boundary_lists(State& state);
 
 /// The sparse-system sizes of the phase model and its arrays (liquid, gas,
 /// two-phase; none for a negative NPhase), ZEROLIQ / ZEROGAS / ZEROTWOPH,
-/// then PHASECONC1..3 cleared and IRCH, IAREA2 filled with ones (IFILL1).
+/// then PHASECONC1..3 cleared (one element while the transport arrays are
+/// not needed) and IRCH, IAREA2 filled with ones (IFILL1).
 void allocate_phase_arrays(State& state);
 
 /// The PHREEQC name list: NPHREEQ entries when PHREEQC is on and NPHREEQ > 1

@@ -1,11 +1,14 @@
 // FELDDESK: Brisol's table of model arrays (cell, list and work arrays).
 //
-// Every array is allocated once by the start-up from the grid size, the number
-// of transported quantities, the phase model, the switches and the package
+// Every array is allocated by the start-up from the grid size, the number of
+// transported quantities, the phase model, the switches and the package
 // counts, and lives for the whole run; an array the job does not need has one
-// element, so every array exists and can be passed. Routines receive the
-// arrays they need as std::span arguments (a slice such as "from element
-// N + 1" is passed as the subspan starting there). Arrays of length N hold one
+// element, so every array exists and can be passed. The transport arrays of
+// a liquid run without transport start with one element and get their full
+// length once, before a transport package or a transport start time needs
+// them (array_allocation.h). Routines receive the arrays they need as
+// std::span arguments (a slice such as "from element N + 1" is passed as the
+// subspan starting there). Arrays of length N hold one
 // value per cell (column fastest, then row, then layer); a multiple of N holds
 // blocks of N; NC = N x N_comptot holds one block per transported quantity,
 // the temperature last. Element [k - 1] of a vector is element k of the array.
@@ -43,7 +46,8 @@ struct FELDDESK {
     /// Entry 132: recharge layer of each vertical column, two blocks (block 1 the
     /// layer the recharge enters, block 2 the layer found for the period); length 2 x NROW x NCOL.
     std::vector<int> IRCH;
-    /// Entry 81: vertical conductance (two blocks of N); length 2 N.
+    /// Entry 81: vertical conductance (two blocks of N, the second the base one); length 2 N with
+    /// the per-cell property update (JOBCTL 99), else N.
     std::vector<double> VCONT;
     /// Entry 65: mobile concentrations, level 2; length NC.
     std::vector<double> FELD065;
@@ -64,16 +68,18 @@ struct FELDDESK {
     /// + N.
     std::vector<double> DIFFUS;
     /// Entry 110: maximum evapotranspiration rate of each column, as the stress-period input
-    /// prepares it; length NROW x NCOL.
+    /// prepares it; length NROW x NCOL with evapotranspiration, else 1.
     std::vector<double> FELD110;
-    /// Entry 109: evapotranspiration extinction depth of each column; length NROW x NCOL.
+    /// Entry 109: evapotranspiration extinction depth of each column; length NROW x NCOL with
+    /// evapotranspiration, else 1.
     std::vector<double> FELD109;
     /// Entry 52: water pressure (current heads or pressures); length N.
     std::vector<double> HNEW;
     /// Entry 51: water pressure, level 1 (heads or pressures of the previous time step); length N.
     std::vector<double> HOLD;
-    /// Entry 108: permeability, four blocks of N (the third and fourth: pressure multiplier and
-    /// thermal addition); length 4 N.
+    /// Entry 108: permeability, four blocks of N (the second the base permeability, the third
+    /// and fourth: pressure multiplier and thermal addition); length 4 N with the per-cell
+    /// property update (JOBCTL 99), else N.
     std::vector<double> PERM;
     /// Entry 135: cell codes: flow and transport codes, temperature codes, fracture codes, saved
     /// flow codes (four blocks of N); length 4 N.
@@ -93,7 +99,7 @@ struct FELDDESK {
     /// Entry 129: integer cell work array (also handed to the well package); length N.
     std::vector<int> ICELLWK;
     /// Entry 73: start values: start heads (first block of N), start temperatures (second block);
-    /// length 2 N.
+    /// length 2 N with heat, else N.
     std::vector<double> STRT;
     /// Entry 50: water pressure, level 4 (filled by the initial PHREEQC state); length
     /// N.
@@ -102,7 +108,8 @@ struct FELDDESK {
     /// level 1); between the coupled step and the end of a step the time-step driver keeps the
     /// liquid head field in it; length N.
     std::vector<double> FELD049;
-    /// Entry 48: water pressure, level 3; length N.
+    /// Entry 48: water pressure, level 3: written with the other levels, read by no routine;
+    /// one element.
     std::vector<double> FELD048;
     /// Entry 106: effective porosity of the transport model; length N.
     std::vector<double> FELD106;
@@ -120,14 +127,16 @@ struct FELDDESK {
     std::vector<double> BULKDENS;
     /// Entry 97: primary storage; length N.
     std::vector<double> SC1;
-    /// Entry 96: secondary storage; length 2 N.
+    /// Entry 96: secondary storage (the porosity term) and its base block; length 2 N with the
+    /// per-cell property update (JOBCTL 99), else N.
     std::vector<double> SC2;
     /// Entry 94: first sorption parameters; temperature slice: specific heat of water; length NC.
     std::vector<double> SORP1;
     /// Entry 93: second sorption parameters; temperature slice: specific heat of the matrix; length
     /// NC.
     std::vector<double> SORP2;
-    /// Entry 91: evapotranspiration surface elevation of each column; length NROW x NCOL.
+    /// Entry 91: evapotranspiration surface elevation of each column; length NROW x NCOL with
+    /// evapotranspiration, else 1.
     std::vector<double> FELD091;
     /// Entry 90: elements 1 to N: role open; elements N + 1 onward: the pat table, the four path-
     /// dependent dispersivity values of each stress period (value c of period n at element N + (c -
@@ -161,12 +170,13 @@ struct FELDDESK {
     /// Entry 76: scratch buffer of the flow and transport readers (received twice by several of
     /// them); length NC.
     std::vector<double> BUFF;
-    /// Entry 80: first liquid interface-conductance array (two blocks of N; the second block is
-    /// filled by the transport part of the time step); length 2 N.
+    /// Entry 80: first liquid interface-conductance array: the face flow areas towards the next
+    /// row, which the face-section step fills. Of the table's two blocks of N only the second is
+    /// filled and read: the array holds that block alone; length N.
     std::vector<double> COND1;
-    /// Entry 79: second liquid interface-conductance array; length 2 N.
+    /// Entry 79: second liquid interface-conductance array (next column), its second block; length N.
     std::vector<double> COND2;
-    /// Entry 78: third liquid interface-conductance array; length 2 N.
+    /// Entry 78: third liquid interface-conductance array (next layer), its second block; length N.
     std::vector<double> COND3;
     /// Entry 77: input heads as read; used by the initial state, which clears it at the start of
     /// its stage C; written to and read from the restart file; length N.

@@ -144,11 +144,16 @@ void write_file(State& state, int unit, int period, double time, int step) {
     units.write_value(unit, std::int32_t(sc.N_ncomp));
     units.write_value(unit, std::int32_t(sc.N_comptot));
     std::array<double, 15> group{};
+    // The first blocks of the interface conductances, which no array keeps,
+    // are 0; a run without the per-cell property update keeps no base
+    // permeability or leakance: its permeability and leakance are the base ones.
+    const std::size_t base = f.PERM.size() >= 2 * n ? n : 0;
+    const std::size_t vbase = f.VCONT.size() >= 2 * n ? n : 0;
     for (std::size_t m = 0; m < n; ++m) {
         group = {at(f.HNEW, m),     at(f.VXL, m),       at(f.VYL, m),       at(f.VZL, m),
-                 at(f.HINPUT, m),   at(f.COND1, m),     at(f.COND1, n + m), at(f.COND2, m),
-                 at(f.COND2, n + m), at(f.COND3, m),    at(f.COND3, n + m), at(f.PERM, m),
-                 at(f.PERM, n + m), at(f.VCONT, m),     at(f.VCONT, n + m)};
+                 at(f.HINPUT, m),   0.0,                at(f.COND1, m),     0.0,
+                 at(f.COND2, m),    0.0,                at(f.COND3, m),     at(f.PERM, m),
+                 at(f.PERM, base + m), at(f.VCONT, m),  at(f.VCONT, vbase + m)};
         units.write_bytes(unit, group.data(), sizeof group);
     }
     const bool gas = sc.NPhase > 0;
@@ -221,12 +226,10 @@ void read_file(State& state, int unit, const std::string& file, double& time) {
         put(f.VYL, m, g[2]);
         put(f.VZL, m, g[3]);
         put(f.HINPUT, m, g[4]);
-        put(f.COND1, m, g[5]);
-        put(f.COND1, n + m, g[6]);
-        put(f.COND2, m, g[7]);
-        put(f.COND2, n + m, g[8]);
-        put(f.COND3, m, g[9]);
-        put(f.COND3, n + m, g[10]);
+        // The first blocks of the interface conductances are kept by no array.
+        put(f.COND1, m, g[6]);
+        put(f.COND2, m, g[8]);
+        put(f.COND3, m, g[10]);
         if (with_perm) {
             put(f.PERM, m, g[11]);
             put(f.PERM, n + m, g[12]);

@@ -2,9 +2,11 @@
 // switch; rows with values of magnitude below 1e-20 written as 0.
 #include "brisol/output/zonebudget.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "brisol/model/array_allocation.h"
 #include "common/edit_format.h"
 #include "common/paths.h"
 
@@ -66,9 +68,11 @@ double zone_boundary_heat(const State& state, std::span<const int> zonecode,
                           std::span<const double> KT, std::span<const int> TCODE) {
     const auto& sc = state.STEUERCOM;
     const int nrow = sc.NROW, ncol = sc.NCOL, nlay = sc.NLAY;
+    const std::size_t n = std::size_t(std::max(0, sc.NCELL));
+    if (KT.size() < 3 * n) return 0.0;
     const auto cell = [&](int k, int i, int j) { return ((k - 1) * nrow + (i - 1)) * ncol + j; };
     const auto tmean = [&](int m) { return 0.5 * (T1[std::size_t(m - 1)] + T2[std::size_t(m - 1)]); };
-    const auto coeff = [&](int m, int d) { return KT[3 * std::size_t(m - 1) + std::size_t(d)]; };
+    const auto coeff = [&](int m, int d) { return KT[std::size_t(d) * n + std::size_t(m - 1)]; };
     double sum = 0.0;
     for (int k = 1; k <= nlay; ++k)
         for (int i = 1; i <= nrow; ++i)
@@ -104,19 +108,22 @@ void ZONEBUDGET(State& state, double time, std::span<double> BUDTAB, int /*listu
     const auto unit = [&](int z) { return unit0 + (z <= nz ? z : 0); };
 
     if (bil.ZONEBUDSTATE == 0) {
+        // A run whose transport starts later is titled for the rows it then
+        // writes; its rows before the start hold the fluid columns alone.
+        const bool titled = run_transports(state);
         for (int z = 1; z <= nz + 1; ++z) {
             const int f = flag(z), u = unit(z);
             if (z <= nz && f < 0) {
-                state.units.write(u, trans ? FMT_BOUND_HEAD_T : FMT_BOUND_HEAD, {f});
-                if (trans)
+                state.units.write(u, titled ? FMT_BOUND_HEAD_T : FMT_BOUND_HEAD, {f});
+                if (titled)
                     state.units.write_record(u, boundary_columns(names, ntot));
                 else
                     state.units.write(u, FMT_BOUND_COLS, {});
             } else if (z > nz || f != 0) {
                 state.units.write(u, FMT_ZONE_HEAD, {z <= nz ? z : 0});
-                std::string cols = trans ? COLS_T : COLS_FLUID;
-                if (trans && z == 1) cols += "   Q-Boundary-source/sink,kW";
-                if (twophase) cols += trans ? "     Sw-mean" : "         Sw-mean";
+                std::string cols = titled ? COLS_T : COLS_FLUID;
+                if (titled && z == 1) cols += "   Q-Boundary-source/sink,kW";
+                if (twophase) cols += titled ? "     Sw-mean" : "         Sw-mean";
                 state.units.write_record(u, cols);
             }
         }

@@ -243,6 +243,35 @@ TEST_F(ClosingTest, ResultFilesAndHeaders) {
     EXPECT_EQ(w[2].size(), 15u + 3 * 72u);
 }
 
+// The transport series files are open from the start in every run that
+// transports at some time: transport on, or off with a positive start time
+// that switches it on later; a start time of 0 or none keeps a flow-only run
+// without them.
+TEST_F(ClosingTest, TransportSeriesFilesOpenForALateTransportStart) {
+    const struct {
+        char trans;
+        double start;
+        bool opened;
+    } cases[] = {{'y', -1.0, true}, {'y', 25.0, true}, {'n', 25.0, true},
+                 {'n', 0.0, false}, {'n', -1.0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(1, c.trans) + " " + std::to_string(c.start));
+        auto& s = state();
+        s.units.close_all();
+        for (const char* name : {"massflux.dat", "wellflux.dat", "boundflux.dat"}) fs::remove(name);
+        s.SCHALTER.TRANS = c.trans;
+        s.STOFFDAT.TRANSSTART = c.start;
+        s.STEUERCOM.IHEAT = 0;
+        brisol::result_files(s);
+        for (const auto& [unit, name] : std::vector<std::pair<int, std::string>>{
+                 {7556, "massflux.dat"}, {7558, "wellflux.dat"}, {7559, "boundflux.dat"}}) {
+            EXPECT_EQ(s.units.is_open(unit), c.opened) << name;
+            EXPECT_EQ(fs::exists(name), c.opened) << name;
+        }
+        EXPECT_FALSE(s.units.is_open(7557));
+    }
+}
+
 TEST_F(ClosingTest, RepeatedObservationNameOpensNoSecondFile) {
     auto& s = state();
     s.STEUERCOM.NOBS = 2;

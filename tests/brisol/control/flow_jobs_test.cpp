@@ -442,6 +442,25 @@ TEST_F(FlowJob, TracerColumnBudgetOfOneLongStep) {
     EXPECT_LT(std::fabs(mas.back()[4]), 0.01) << read_file(dir_ / "tracer.MAS");
 }
 
+// The tracer column example with transport switched off in its job file: its
+// transport packages (dispersion, reactions, source/sink mixing) still read
+// their files into the arrays they fill, which a run without transport holds
+// at full length only for them, and the flow between the fixed heads of 10
+// and 9.5 m over the four cell distances is linear, 10 - 0.125 (j - 1) m.
+TEST_F(FlowJob, RunWithoutTransportReadsItsTransportPackages) {
+    copy_example("tracer_column");
+    replace_in("tracer.rho", "n t c y m", "n t c n m");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+    const std::string listing = read_file(dir_ / "tracer.lst");
+    EXPECT_NE(listing.find("LONG. DISPERSIVITY (AL)  =   1.000000"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "massflux.dat"));
+    const std::vector<double> heads = last_observation();
+    ASSERT_EQ(heads.size(), 3u) << read_file(dir_ / "observation.dat");
+    EXPECT_NEAR(heads[0], 100.0, 1.0E-9);
+    EXPECT_NEAR(heads[1], 9.875, 1.0E-6);
+    EXPECT_NEAR(heads[2], 9.625, 1.0E-6);
+}
+
 // The tracer and heat column examples in their one step of 100 days, with the
 // observation rows of every part step. The flow between the fixed heads of 10
 // and 9.5 m over 40 m (K 1e-4 m/s, 8.64 m/d) is q = 0.108 m/d, and a cell of
@@ -956,6 +975,36 @@ TEST_F(FlowJob, HeatConductionAgainstErfc) {
     EXPECT_GT(v[11], 0.0);  // the heat came in through the fixed temperature
     const double in = v[11] + v[13], out = -(v[12] + v[14]);
     EXPECT_NEAR(in - out, stored, 0.01 * stored) << read_file(dir_ / "heatflux.dat");
+}
+
+// The same conduction with budget zone 1 over columns 11 to 41: its boundary
+// heat (kW) is the conduction through the face between columns 10 and 11,
+// 30 m2 x lambda x dT/dx with the gradient of the erfc at x = 9.5 m, within
+// 1.5 % from 500 days on; over every step from 100 days on the heat gained by
+// the zone (column Heat, MJ) equals that rate times the step within 1e-4.
+TEST_F(FlowJob, ZoneBoundaryHeatIsTheConductionIntoTheZone) {
+    copy_case("heat_conduction");
+    replace_in("tracer.rho", "#eof", "#bud-zones 1\n1 1 1 1 11 41 1\n#eof");
+    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+    const auto zone = rows("budget_1.dat");
+    ASSERT_GE(zone.size(), 51u) << read_file(dir_ / "budget_1.dat");
+    const double kappa = LAMBDA_DAY / HEAT_C;
+    int compared = 0;
+    for (std::size_t r = 1; r < zone.size(); ++r) {
+        ASSERT_EQ(zone[r].size(), 12u);
+        const double t = zone[r][0], Q = zone[r][11];
+        if (t < 100.0) continue;
+        const double gained = zone[r][10] - zone[r - 1][10];
+        const double booked = Q * (t - zone[r - 1][0]) * 86400.0 / 1000.0;
+        EXPECT_NEAR(gained, booked, 1.0E-4 * gained) << "t = " << t;
+        if (t < 500.0) continue;
+        const double x = 9.5;
+        const double gradient = 20.0 / std::sqrt(M_PI * kappa * t) * std::exp(-x * x / (4.0 * kappa * t));
+        const double flux = 30.0 * 2.0 * gradient / 1000.0;
+        EXPECT_NEAR(Q, flux, 0.015 * flux) << "t = " << t;
+        ++compared;
+    }
+    EXPECT_GE(compared, 25);
 }
 
 // The same conduction down a column of 41 layers of 1 m (30 m x 1 m in plan,

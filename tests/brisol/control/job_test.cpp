@@ -424,3 +424,70 @@ TEST(BrisolRestartFile, DamagedFileStopsTheRunAndIsKept) {
 }
 
 }  // namespace
+
+// ---- the tracer column whose transport a start time switches on ----------------
+
+// The tracer column with transport off in name.rho, every cell at 100 mg/kg
+// from the component's start value, ten steps of 10 days and a transport
+// start time of 25 days in batch.con: the steps up to day 30 are flow only,
+// transport runs from the step that starts after day 25 to the end of the run.
+// The series files are there from that step on, and the tracer balances by
+// hand: the five cells of 10 m x 10 m x 30 m at porosity 0.3 hold
+// 4500 m3 x 1000 kg/m3 x 1e-4 = 450 kg in solution and, at a bulk density of
+// 1800 kg/m3 and Kd 1e-4 m3/kg, 15000 m3 x 1800 kg/m3 x 1e-4 m3/kg x 0.1 kg/m3
+// = 270 kg adsorbed; water enters tracer-free through the first fixed head and
+// leaves through the last, Q = K A dh/dx = 1e-4 m/s x 300 m2 x 0.0125 =
+// 32.4 m3/d, so the first transport step carries out 3.24 kg/d; and at every
+// row what is left plus what went out is 720 kg.
+TEST(BrisolLateTransport, TracerColumnStartingAfterFlowOnlyStepsKeepsItsMass) {
+    const fs::path work = fs::path(TEST_BINARY_DIR) / "jobs" / "tracer_column_late_transport";
+    fs::remove_all(work);
+    fs::create_directories(work);
+    fs::copy(fs::path(SUITE_SOURCE_DIR) / "examples/brisol/tracer_column", work,
+             fs::copy_options::recursive);
+    change(work / "tracer.rho", "n t c y m", "n t c n m");
+    change(work / "tracer.rho", "1 tracer l\n", "1 tracer l 1 0 0 100.\n");
+    change(work / "tracer.bas", "     100.0         1       1.0", "     100.0        10       1.0");
+    change(work / "batch.con", "                   0.                  ! Start time",
+           "                  25.                  ! Start time");
+    ASSERT_EQ(run_program(BRISOL_PROGRAM, work, work / "answers.txt", work / "console.txt"), 0)
+        << file_text(work / "console.txt");
+    const std::vector<std::string> console = records_of(work / "console.txt");
+    ASSERT_FALSE(console.empty());
+    EXPECT_EQ(console.back(), " Program finished.");
+
+    // massflux.dat: the rates, then the cumulative masses, IN and OUT (OUT
+    // negative) of constant concentration, constant head, decay, solute and
+    // adsorbed storage.
+    const std::vector<std::string> mass = records_of(work / "massflux.dat");
+    ASSERT_EQ(mass.size(), 2u + 7u) << file_text(work / "massflux.dat");
+    EXPECT_NE(mass[1].find("CONSTANT HEAD"), std::string::npos) << mass[1];
+    const std::vector<std::string> zone = records_of(work / "budget_0.dat");
+    ASSERT_EQ(zone.size(), 2u + 11u) << file_text(work / "budget_0.dat");
+    EXPECT_NE(zone[1].find("Mob.Comp."), std::string::npos) << zone[1];
+    const std::vector<std::string> summary = records_of(work / "tracer.MAS");
+    ASSERT_EQ(summary.size(), 1u + 7u);
+    for (std::size_t r = 0; r < 7; ++r) {
+        SCOPED_TRACE(r);
+        const std::vector<double> m = numbers_of(mass[2 + r]);
+        ASSERT_EQ(m.size(), 21u) << mass[2 + r];
+        const double t = 40.0 + 10.0 * double(r);
+        EXPECT_NEAR(m[0], t, 1.0E-9);
+        if (r == 0) {
+            EXPECT_NEAR(-m[4], 3.24, 1.0E-3 * 3.24) << mass[2];
+        }
+        EXPECT_EQ(m[13], 0.0);  // nothing entered with the water
+        const double out = -m[14];
+        EXPECT_GT(out, 3.0 * (t - 30.0));
+        // To the six digits of the file.
+        EXPECT_NEAR(m[17] + m[18] + m[19] + m[20], out, 1.0E-5 * out);  // from storage
+        // The zone row of the same time: the tracer left in the model.
+        const std::vector<double> z = numbers_of(zone[2 + 4 + r]);
+        ASSERT_GE(z.size(), 7u) << zone[2 + 4 + r];
+        EXPECT_NEAR(z[0], t, 1.0E-9);
+        EXPECT_NEAR(z[4] + z[6] + out, 720.0, 1.0E-5 * 720.0) << zone[2 + 4 + r];
+        EXPECT_LT(std::fabs(numbers_of(summary[1 + r]).back()), 1.0E-6) << summary[1 + r];
+    }
+    // The flow-only rows before: the fluid columns alone.
+    for (std::size_t r = 0; r < 4; ++r) EXPECT_EQ(numbers_of(zone[2 + r]).size(), 4u) << zone[2 + r];
+}

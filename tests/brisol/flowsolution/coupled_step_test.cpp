@@ -325,6 +325,7 @@ TEST_F(CoupledStepTest, PassesOfTheCoupledIterationByTheirChanges) {
             f.CELLCODES[std::size_t(m - 1)] = f.CELLCODES[std::size_t(m + 10)] = m;
         st->STOFFDAT.EPS[1] = 0.01;
         st->SCHALTER.TRANS = 'y';
+        size_late_transport_arrays(*st);  // the arrays of a run that transports
         st->STEUERCOM.TSTEPCTL = 0.0;
         st->STEUERCOM.STEPCONTROL = 5;  // the limit of the P/C passes
         st->STEUERCOM.NPCIT = 0;

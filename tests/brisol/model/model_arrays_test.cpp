@@ -127,7 +127,8 @@ TEST_P(PhaseSizeTest, SizesFollowThePhaseModelAndSwitches) {
     EXPECT_EQ(f.FELD064.size(), 3 * NC);
     EXPECT_EQ(f.FELD116.size(), 6 * T);
     EXPECT_EQ(f.FELD090.size(), N + 4 * 2);
-    EXPECT_EQ(f.PERM.size(), 4 * N);
+    EXPECT_EQ(f.PERM.size(), N);  // its base and update blocks only for JOBCTL 99
+    EXPECT_EQ(f.SC2.size(), N);
     EXPECT_EQ(f.CELLCODES.size(), 4 * N);
     // The two-phase neighbour lists only where two phases flow; entries 37
     // and 36, which no routine uses, with one element.
@@ -202,6 +203,92 @@ TEST_F(ControlTest, PhreeqcArraysAtFullLength) {
         EXPECT_EQ(f.PHRCIMM.size(), idual == 1 ? T * NP : 1u);
         EXPECT_EQ(f.PHRCIMM2.size(), idual == 1 ? T * NP : 1u);
         EXPECT_EQ(f.SELVALIMM.size(), idual == 1 ? 10u : 1u);
+    }
+}
+
+// A liquid run of one component without transport, heat, immobile region and
+// PHREEQC keeps one element of each transport array; a transport package
+// that fills some of them gives those their full length before it reads, a
+// transport start time all of them, and values already read stay. The case
+// of transport on keeps every array at full length from the start. The
+// evapotranspiration arrays follow the package or the source/sink switch
+// that turns evapotranspiration on.
+TEST_F(ControlTest, TransportArraysOfARunWithoutTransport) {
+    enum Group { DISPERSION = 1, REACTION = 2, MIXING = 4, ALL = 7, ET = 8 };
+    struct Case {
+        const char* name;
+        char trans;
+        bool dsp, rct, ssm, evt;
+        double start;
+        int full;  // the groups at full length after the start-up's sizing
+    };
+    const Case cases[] = {
+        {"flow only", 'n', false, false, false, false, -1.0, 0},
+        {"transport", 'y', false, false, false, false, 0.0, ALL},
+        {"dispersion package", 'n', true, false, false, false, -1.0, DISPERSION},
+        {"reaction package", 'n', false, true, false, false, -1.0, REACTION},
+        {"mixing package", 'n', false, false, true, false, -1.0, MIXING},
+        {"mixing with evapotranspiration", 'n', false, false, true, true, -1.0, MIXING | ET},
+        {"transport from a start time", 'n', true, false, false, false, 5.0, ALL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state_ = std::make_unique<brisol::State>();
+        auto& s = state();
+        brisol::preset_records(s);
+        set_grid(s, 0, 1, 0, 0);
+        s.SCHALTER.TRANS = c.trans;
+        auto& zc = s.ZEITCOM;
+        zc.DSPON = c.dsp, zc.RCTON = c.rct, zc.SSMON = c.ssm;
+        s.PAKETCOM.DSPUNIT = s.PAKETCOM.RCTUNIT = s.PAKETCOM.SSMUNIT = 20;
+        allocate_all(s);
+        auto& f = s.FELDDESK;
+        s.PAKETCOM.EVTON = c.evt;  // as the source/sink switches set it
+        brisol::size_transport_package_arrays(s);
+        if (c.dsp) f.ALDISP[7] = 3.0;  // read by the dispersion package
+        s.STOFFDAT.TRANSSTART = c.start;
+        brisol::size_late_transport_arrays(s);
+        const std::size_t N = 6, NC = 6;
+        const auto expect = [&](int group, std::initializer_list<const std::vector<double>*> arrays,
+                                std::size_t length) {
+            for (const auto* a : arrays)
+                EXPECT_EQ(a->size(), (c.full & group) == group ? length : 1u);
+        };
+        expect(DISPERSION, {&f.ALDISP}, 2 * N);
+        expect(DISPERSION, {&f.DIFFUS}, NC + N);
+        expect(REACTION, {&f.SORP1, &f.SORP2, &f.RATE1, &f.RATE2}, NC);
+        expect(MIXING, {&f.FELD045, &f.FELD062, &f.FELD065}, NC);
+        expect(MIXING, {&f.FELD064}, 3 * NC);
+        expect(MIXING, {&f.FELD116}, 6);
+        expect(ALL, {&f.PORIMM}, N);
+        expect(ALL, {&f.PHASECONC1, &f.PHASECONC2, &f.PHASECONC3}, NC);
+        EXPECT_EQ(f.lmphreeq.size(), c.full == ALL ? 2 * N : 1u);
+        expect(ET, {&f.FELD110, &f.FELD109, &f.FELD091}, 6);
+        if (c.dsp) {
+            EXPECT_EQ(f.ALDISP[7], 3.0);
+        }
+        // Arrays of flow and of heat alone keep their lengths in every case.
+        EXPECT_EQ(f.CONC.size(), NC);
+        EXPECT_EQ(f.CONC2.size(), NC);
+        EXPECT_EQ(f.STRT.size(), N);  // the start temperatures only with heat
+        EXPECT_EQ(f.FELD048.size(), 1u);
+    }
+}
+
+// The per-cell property update (JOBCTL 99) keeps the base permeability, the
+// pressure and thermal terms, the base porosity and the base leakance; no
+// other run does.
+TEST_F(ControlTest, BaseBlocksOnlyForThePropertyUpdate) {
+    for (const int jobctl : {0, 99}) {
+        state_ = std::make_unique<brisol::State>();
+        auto& s = state();
+        set_grid(s, 0, 1, 0, 0);
+        s.STEUERCOM.JOBCTL = jobctl;
+        allocate_all(s);
+        const std::size_t blocks = jobctl == 99 ? 4 : 1;
+        EXPECT_EQ(s.FELDDESK.PERM.size(), blocks * 6);
+        EXPECT_EQ(s.FELDDESK.SC2.size(), (jobctl == 99 ? 2u : 1u) * 6);
+        EXPECT_EQ(s.FELDDESK.VCONT.size(), (jobctl == 99 ? 2u : 1u) * 6);
     }
 }
 

@@ -141,12 +141,12 @@ TEST_F(RestartFileTest, SmallRKeepsPermeabilityAndLeakance) {
     save(5205);
     const double perm = 111.0, vcont = 222.0;
     state().FELDDESK.PERM[2] = perm;
-    state().FELDDESK.VCONT[8] = vcont;
+    state().FELDDESK.VCONT[4] = vcont;
     state().FELDDESK.HNEW[0] = -1.0;
     double time = 0.0;
     EXPECT_EQ(load("rnnn", time), -1);
     EXPECT_EQ(state().FELDDESK.PERM[2], perm);
-    EXPECT_EQ(state().FELDDESK.VCONT[8], vcont);
+    EXPECT_EQ(state().FELDDESK.VCONT[4], vcont);
     EXPECT_NE(state().FELDDESK.HNEW[0], -1.0);
     EXPECT_TRUE(output_has("saved values are NOT using !"));
 }

@@ -29,7 +29,7 @@ protected:
         names = {"Tracer", "Temperature"};
         zone = {1, 1, 0};
         T1 = {10.0, 20.0, 40.0}, T2 = {10.0, 20.0, 60.0};
-        KT = {0.0, 2.0, 0.0, 0.0, 3.0, 0.0, 0.0, 4.0, 0.0};
+        KT = {0.0, 0.0, 0.0, 2.0, 3.0, 4.0, 0.0, 0.0, 0.0};  // row, column, layer blocks
         TC = {1, 1, 1};
     }
     void TearDown() override { st->units.close_all(); }
