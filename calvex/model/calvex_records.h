@@ -343,6 +343,18 @@ struct WaterCellMemo {
     std::vector<Entry> cells;
 };
 
+/// Logarithms of the borehole cross-section kept with their arguments by
+/// BOHRWIDER, four places a cell of the probe columns: the geometry changes
+/// rarely, so the same argument comes back step after step.
+struct LogMemo {
+    struct Entry {
+        bool valid = false;
+        double x = 0, log_x = 0;
+    };
+    int kma = 0;
+    std::vector<Entry> entries;
+};
+
 /// Everything Calvex keeps for the whole run.
 struct State {
     common::UnitTable units;  ///< every file of the run, by unit number
@@ -355,6 +367,7 @@ struct State {
     FieldReaderMemory field_reader_memory;  ///< kept by the readers of <job>.inp
     LiquidLookup liquid_lookup;             ///< kept by STOFFE
     WaterCellMemo water_cells;              ///< kept by WUEFLUID
+    LogMemo borehole_logs;                  ///< kept by BOHRWIDER
 };
 
 }  // namespace calvex

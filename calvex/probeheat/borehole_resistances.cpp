@@ -4,7 +4,9 @@
 // the backfill, frozen or not), the vertical conductance through each probe
 // column, the U-tube leg resistances and the nucleate-boiling superheat.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "calvex/jobinput/fluid_properties.h"
@@ -65,6 +67,23 @@ bool boiling_superheat(State& state, double T0, double p, std::span<const double
     return true;
 }
 
+// log(x) for place `site` (0 to 3) of cell (j, k), from the memo when x is
+// the argument it holds (bit for bit).
+double memo_log(LogMemo& memo, int j, int k, int site, double x) {
+    const std::size_t at =
+        4 * (static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(memo.kma) +
+             static_cast<std::size_t>(k - 1)) +
+        static_cast<std::size_t>(site);
+    if (j < 1 || k < 1 || k > memo.kma || at >= memo.entries.size()) return std::log(x);
+    LogMemo::Entry& e = memo.entries[at];
+    if (!(e.valid && std::bit_cast<std::uint64_t>(e.x) == std::bit_cast<std::uint64_t>(x))) {
+        e.x = x;
+        e.log_x = std::log(x);
+        e.valid = true;
+    }
+    return e.log_x;
+}
+
 }  // namespace
 
 void BOHRWIDER(State& state, std::span<const int> ZELLTYP_, std::span<const double> WLG_,
@@ -89,6 +108,7 @@ void BOHRWIDER(State& state, std::span<const int> ZELLTYP_, std::span<const doub
     const int type = std::abs(e.KREISTYP);
     const int water_low = std::min(e.IAUS, e.IEIN);
     const int water_high = std::max(e.IAUS, e.IEIN);
+    LogMemo& logs = state.borehole_logs;
 
     for (int j = 1; j <= e.NSAEUL; ++j) {
         for (int k = 1; k <= kma; ++k) {
@@ -111,7 +131,7 @@ void BOHRWIDER(State& state, std::span<const int> ZELLTYP_, std::span<const doub
                         tgefr(k) >= TITER(j + 1, k) ? WLF(j + 1, k) : WLG(j + 1, k);
                     if (lambda_b > 0.0 && type != 25) {
                         const double half =
-                            std::log(R(j + 1, k) / (R(j + 1, k) - DR(j + 1, k) / 2.0)) /
+                            memo_log(logs, j, k, 0, R(j + 1, k) / (R(j + 1, k) - DR(j + 1, k) / 2.0)) /
                             (lambda_b * N);
                         LEITW(j, k, 1) = half;
                         if (type == 7 || type == 8 || type == 28) LEITW(j - 1, k, 1) += half;
@@ -123,9 +143,9 @@ void BOHRWIDER(State& state, std::span<const int> ZELLTYP_, std::span<const doub
                 // Own column: pipe wall, standing fluid, outer-wall film.
                 double m = 0.0;
                 if (lambda_w > 0.0 && w > 0.0)
-                    m = std::log((RA(j, k) + w) / RA(j, k)) / (lambda_w * N);
+                    m = memo_log(logs, j, k, 1, (RA(j, k) + w) / RA(j, k)) / (lambda_w * N);
                 if (lambda_s > 0.0 && RA(j, k) > R(j, k))
-                    m += std::log(RA(j, k) / R(j, k)) / (lambda_s * N);
+                    m += memo_log(logs, j, k, 2, RA(j, k) / R(j, k)) / (lambda_s * N);
                 if (S(10, k, j) > 0.0) m += 1.0 / (S(10, k, j) * RA(j, k) * N);
 
                 // The next column's side of the face: its inner-wall film and
@@ -136,7 +156,7 @@ void BOHRWIDER(State& state, std::span<const int> ZELLTYP_, std::span<const doub
                     if (alpha_i > 0.0) o = 1.0 / (alpha_i * (RA(j + 1, k) - DR(j + 1, k)) * N);
                     const double lambda_n = S(3, k, j + 1);
                     if (lambda_n > 0.0 && R(j + 1, k) - DR(j + 1, k) / 2.0 > 1e-5)
-                        o += std::log(R(j + 1, k) / (R(j + 1, k) - DR(j + 1, k) / 2.0)) /
+                        o += memo_log(logs, j, k, 3, R(j + 1, k) / (R(j + 1, k) - DR(j + 1, k) / 2.0)) /
                              (lambda_n * N);
                     if (e.KREISTYP == 5) {
                         if (j == water_high && water_low >= 1) LEITW(water_low, k, 1) += o;

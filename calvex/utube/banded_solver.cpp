@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace calvex {
 namespace {
@@ -53,6 +54,39 @@ struct Survey {
     double bmax = 0.0;    ///< the largest |b(i)|
 };
 
+// r = b - A x with the survey, for systems whose first diagonal is negative
+// (or not): the couplings are of the pattern while the smallest (largest) of
+// them is not below (above) 0.
+template <bool negative>
+double surveyed_residual(int n, const double* a, const int* ia, const double* bv,
+                         const double* xv, double* r, Survey& s) {
+    double largest = 0.0;
+    bool finite = true;
+    bool off_pattern = false;  // a diagonal of the wrong sign
+    double extreme = 0.0;      // the smallest (largest) coupling, or 0
+    for (int i = 0; i < n; ++i) {
+        const double d = a[i];
+        double sum = 0.0;
+        double row = std::abs(d);
+        off_pattern = off_pattern | (negative ? !(d < 0.0) : !(d > 0.0));
+        const int end = ia[i + 1] - 1;
+        for (int p = ia[i] - 1; p < end; ++p) {
+            const double c = a[p];
+            sum += c * xv[ia[p] - 1];
+            row += std::abs(c);
+            extreme = negative ? std::min(extreme, c) : std::max(extreme, c);
+        }
+        const double v = (bv[i] - d * xv[i]) - sum;
+        r[i] = v;
+        finite = finite & std::isfinite(v);
+        largest = std::max(largest, std::abs(v));
+        s.norm = std::max(s.norm, row);
+        s.bmax = std::max(s.bmax, std::abs(bv[i]));
+    }
+    s.pattern = !off_pattern && !(negative ? extreme < 0.0 : extreme > 0.0);
+    return finite ? largest : std::nan("");
+}
+
 // r = b - A x; returns the largest |r(i)| (not a number when one is not),
 // and fills `survey` when given. Each row's products are summed before they
 // are taken from b(i) - A(i, i) x(i).
@@ -62,44 +96,25 @@ double residual(int n, std::span<const double> SA, std::span<const int> IA,
     const double* const a = SA.data();
     const int* const ia = IA.data();
     const double* const xv = x.data();
+    if (survey != nullptr) {
+        Survey s;
+        const double largest =
+            a[0] < 0.0 ? surveyed_residual<true>(n, a, ia, b.data(), xv, r.data(), s)
+                       : surveyed_residual<false>(n, a, ia, b.data(), xv, r.data(), s);
+        *survey = s;
+        return largest;
+    }
     double largest = 0.0;
     bool finite = true;
-    if (survey == nullptr) {
-        for (int i = 0; i < n; ++i) {
-            double sum = 0.0;
-            const int end = ia[i + 1] - 1;
-            for (int p = ia[i] - 1; p < end; ++p) sum += a[p] * xv[ia[p] - 1];
-            const double v = (b[at(i)] - a[i] * xv[i]) - sum;
-            r[at(i)] = v;
-            finite = finite & std::isfinite(v);
-            largest = std::max(largest, std::abs(v));
-        }
-        return finite ? largest : std::nan("");
-    }
-    const double sign = a[0] < 0.0 ? -1.0 : 1.0;
-    Survey s;
-    bool off_pattern = false;  // a diagonal or a coupling of the wrong sign
     for (int i = 0; i < n; ++i) {
-        const double d = a[i];
         double sum = 0.0;
-        double row = std::abs(d);
-        off_pattern = off_pattern | !(sign * d > 0.0);
         const int end = ia[i + 1] - 1;
-        for (int p = ia[i] - 1; p < end; ++p) {
-            const double c = a[p];
-            sum += c * xv[ia[p] - 1];
-            row += std::abs(c);
-            off_pattern = off_pattern | (sign * c > 0.0);
-        }
-        const double v = (b[at(i)] - d * xv[i]) - sum;
+        for (int p = ia[i] - 1; p < end; ++p) sum += a[p] * xv[ia[p] - 1];
+        const double v = (b[at(i)] - a[i] * xv[i]) - sum;
         r[at(i)] = v;
         finite = finite & std::isfinite(v);
         largest = std::max(largest, std::abs(v));
-        s.norm = std::max(s.norm, row);
-        s.bmax = std::max(s.bmax, std::abs(b[at(i)]));
     }
-    s.pattern = !off_pattern;
-    *survey = s;
     return finite ? largest : std::nan("");
 }
 
@@ -152,14 +167,88 @@ using Quad = double __attribute__((vector_size(32)));
     for (; j < m; ++j) y[j] -= l * x[j];
 }
 
+// s += a(0..3) x(0..3).
+[[gnu::always_inline]] inline void add_products(Quad& s, const double* a, const double* x) {
+    Quad p, q;
+    std::memcpy(&p, a, sizeof p);
+    std::memcpy(&q, x, sizeof q);
+    s += p * q;
+}
+
+// dot for a length L known in advance: the same sums in the same order,
+// written out.
+template <int L>
+[[gnu::always_inline]] inline double dot_of(const double* a, const double* x) {
+    Quad s = {0.0, 0.0, 0.0, 0.0}, t = {0.0, 0.0, 0.0, 0.0};
+    constexpr int eights = L / 8;
+    [&]<std::size_t... B>(std::index_sequence<B...>) {
+        ((add_products(s, a + 8 * B, x + 8 * B), add_products(t, a + 8 * B + 4, x + 8 * B + 4)), ...);
+    }(std::make_index_sequence<eights>{});
+    constexpr bool four = 8 * eights + 3 < L;
+    if constexpr (four) add_products(s, a + 8 * eights, x + 8 * eights);
+    constexpr int rest = 8 * eights + (four ? 4 : 0);
+    s += t;
+    double s0 = s[0];
+    [&]<std::size_t... R>(std::index_sequence<R...>) {
+        ((s0 += a[rest + R] * x[rest + R]), ...);
+    }(std::make_index_sequence<L - rest>{});
+    return (s0 + s[1]) + (s[2] + s[3]);
+}
+
+// The rows of the forward and the backward pass whose sums run over the
+// whole band, for the dot length L = band width - 2.
+template <int L>
+[[gnu::always_inline]] inline void forward_rows(const double* a, int w, int from, int n, double* v) {
+    constexpr int bl = L + 2;
+    for (int i = from; i < n; ++i) {
+        const double* row = a + at(i) * at(w);
+        v[i] = ((v[i] - dot_of<L>(row, v + i - bl)) - row[bl - 2] * v[i - 2]) - row[bl - 1] * v[i - 1];
+    }
+}
+template <int L>
+[[gnu::always_inline]] inline void backward_rows(const double* a, int w, int bl, int from, int to,
+                                                 double* v) {
+    for (int i = from; i >= to; --i) {
+        const double* row = a + at(i) * at(w) + at(bl);
+        v[i] = ((v[i] * row[0] - dot_of<L>(row + 3, v + i + 3)) - row[2] * v[i + 2]) -
+               row[1] * v[i + 1];
+    }
+}
+
+// The longest dot length written out.
+constexpr int kLongestFixed = 30;
+
+// Runs forward_rows (backward_rows) for the dot length `length`; false
+// when it is not one written out.
+template <std::size_t... L>
+[[gnu::always_inline]] inline bool forward_fixed(std::index_sequence<L...>, int length,
+                                                 const double* a, int w, int from, int n, double* v) {
+    return ((length == static_cast<int>(L) ? (forward_rows<static_cast<int>(L)>(a, w, from, n, v), true)
+                                           : false) ||
+            ...);
+}
+template <std::size_t... L>
+[[gnu::always_inline]] inline bool backward_fixed(std::index_sequence<L...>, int length,
+                                                  const double* a, int w, int bl, int from, int to,
+                                                  double* v) {
+    return ((length == static_cast<int>(L)
+                 ? (backward_rows<static_cast<int>(L)>(a, w, bl, from, to, v), true)
+                 : false) ||
+            ...);
+}
+
 // x := M^-1 x with the factors. Each row's sum over the unknowns found
 // earlier is formed apart from the two found just before, which enter it
-// last, so that the sum need not wait for them.
+// last, so that the sum need not wait for them. The rows whose sums run
+// over the whole band take the written-out sums.
 [[gnu::always_inline]] inline void apply_with(const BandFactorSet& f, double* v) {
     const int n = f.n, bl = f.lower, bu = f.upper, w = bl + bu + 1;
     const double* a = f.lu.data();
     if (n > 1 && bl >= 1) v[1] -= a[at(w) + at(bl - 1)] * v[0];
-    for (int i = 2; i < n; ++i) {
+    // Forward: the rows above bl one by one, the full rows from bl on.
+    const bool fixed_forward = bl >= 2 && bl - 2 <= kLongestFixed;
+    const int stop = fixed_forward ? std::min(n, bl) : n;
+    for (int i = 2; i < stop; ++i) {
         const int j0 = std::max(0, i - bl);
         const double* row = a + at(i) * at(w) + at(j0 - i + bl);
         const int m = i - j0;
@@ -170,7 +259,29 @@ using Quad = double __attribute__((vector_size(32)));
             v[i] -= row[0] * v[i - 1];
         }
     }
-    for (int i = n - 1; i >= 0; --i) {
+    if (fixed_forward && stop < n)
+        forward_fixed(std::make_index_sequence<kLongestFixed + 1>{}, bl - 2, a, w, std::max(stop, 2),
+                      n, v);
+    // Backward: the rows below the last bu (or none) one by one, the full
+    // rows above them at once, then the rest.
+    const int full_to = n - 1 - bu;  // the last row whose sum runs over the whole band
+    int i = n - 1;
+    for (; i > full_to && i >= 0; --i) {
+        const double* row = a + at(i) * at(w) + at(bl);
+        const int m = std::min(n - 1, i + bu) - i;
+        if (m >= 2) {
+            v[i] = ((v[i] * row[0] - dot(row + 3, v + i + 3, m - 2)) - row[2] * v[i + 2]) -
+                   row[1] * v[i + 1];
+        } else if (m == 1) {
+            v[i] = v[i] * row[0] - row[1] * v[i + 1];
+        } else {
+            v[i] *= row[0];
+        }
+    }
+    if (i >= 0 && bu >= 2 && bu - 2 <= kLongestFixed &&
+        backward_fixed(std::make_index_sequence<kLongestFixed + 1>{}, bu - 2, a, w, bl, i, 0, v))
+        i = -1;
+    for (; i >= 0; --i) {
         const double* row = a + at(i) * at(w) + at(bl);
         const int m = std::min(n - 1, i + bu) - i;
         if (m >= 2) {
@@ -288,7 +399,9 @@ double distance(const BandFactorSet& s, int n, std::span<const double> SA,
     return d;
 }
 
-enum class Refined { solved, not_contracting };
+// How a refinement ended: solved with the last x accepted by the residual
+// tests (`settled`), solved by the size of its last step, or not contracting.
+enum class Refined { settled, solved, not_contracting };
 
 // The iterative refinement of x with the factors of set f: `fresh` when they
 // are those of A itself. The first residual of a solve fills `survey`.
@@ -306,9 +419,9 @@ Refined refine(const BandFactorSet& f, bool fresh, int n, std::span<const double
         if (!std::isfinite(largest)) return Refined::not_contracting;
         // A residual at the round-off of b - A x leaves nothing to solve.
         if (xmax < 0.0) xmax = largest_of(x, n);
-        if (largest <= kRoundOff * (survey.bmax + survey.norm * xmax)) return Refined::solved;
+        if (largest <= kRoundOff * (survey.bmax + survey.norm * xmax)) return Refined::settled;
         const bool bounded = survey.pattern && f.sign_pattern;
-        if (bounded && kBoundMargin * f.inverse_norm * largest <= tol) return Refined::solved;
+        if (bounded && kBoundMargin * f.inverse_norm * largest <= tol) return Refined::settled;
         apply_inverse(f, r);
         double change = 0.0;
         xmax = 0.0;
@@ -367,19 +480,28 @@ void size_banded_factors(BandedFactors& f, int cells, int reach) {
 }
 
 bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span<const int> IA,
-                  std::span<const double> b, std::span<double> x, double tol) {
+                  std::span<const double> b, std::span<double> x, double tol, bool repeated) {
     if (n <= 0) return true;
     if (n > f.capacity || IA[0] != n + 2 || at(IA[at(n)]) > f.sets[0].SA.size() + 1) return false;
     ++f.solves;
+    if (repeated && f.settled) {
+        // The set it would try first again, whose residual tests accept x.
+        f.last_use[at(f.settled_set)] = f.solves;
+        return true;
+    }
+    f.settled = false;
     std::span<double> r(f.r.data(), at(n));
     constexpr int kSets = BandedFactors::kSets;
     // The usable set of the nearest diagonal first, otherwise fresh factors
     // in the set used longest ago.
     int use = -1;
     double nearest = HUGE_VAL;
+    int candidates = 0;
+    for (int j = 0; j < kSets; ++j) candidates += usable(f.sets[at(j)], n) ? 1 : 0;
     for (int j = 0; j < kSets; ++j) {
         if (!usable(f.sets[at(j)], n)) continue;
-        const double d = diagonal_distance(f.sets[at(j)], n, SA);
+        // A set without a rival needs no distance.
+        const double d = candidates > 1 ? diagonal_distance(f.sets[at(j)], n, SA) : 0.0;
         if (use < 0 || d < nearest) {
             use = j;
             nearest = d;
@@ -400,10 +522,14 @@ bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span
     Survey survey;
     bool surveyed = false;
     bool second_tried = false;
+    const bool first_fresh = fresh;
     for (;;) {
         BandFactorSet& s = f.sets[at(use)];
-        if (refine(s, fresh, n, SA, IA, b, x, r, tol, survey, surveyed) == Refined::solved) {
+        const Refined end = refine(s, fresh, n, SA, IA, b, x, r, tol, survey, surveyed);
+        if (end != Refined::not_contracting) {
             f.last_use[at(use)] = f.solves;
+            f.settled = end == Refined::settled && !first_fresh && !fresh && !second_tried;
+            f.settled_set = use;
             return true;
         }
         if (fresh) {

@@ -39,6 +39,11 @@ struct BandedFactors {
     long solves = 0;                     ///< solves so far
     std::vector<double> r;               ///< residual and correction of a refinement step
     int factorizations = 0;              ///< factorizations made so far (for the tests)
+    /// The last solve took the set it tried first, factored nothing and
+    /// accepted its solution by the residual tests: the same call again
+    /// would return that solution as it stands, with that set.
+    bool settled = false;
+    int settled_set = 0;
 };
 
 /// Sizes the storage for systems of up to `cells` unknowns whose couplings
@@ -56,7 +61,10 @@ void size_banded_factors(BandedFactors& f, int cells, int reach);
 /// set used longest ago. False when the system cannot
 /// be solved this way (a zero or non-finite pivot, couplings beyond the
 /// band, no contraction even with fresh factors), with x left as it came out.
+/// `repeated` tells that SA, IA, b and x are those the last call took and
+/// returned: when that call settled, this one returns x as it stands.
 bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span<const int> IA,
-                  std::span<const double> b, std::span<double> x, double tol);
+                  std::span<const double> b, std::span<double> x, double tol,
+                  bool repeated = false);
 
 }  // namespace calvex

@@ -149,6 +149,7 @@ int NACHBARAUS(int i, int k, std::span<const int> ZELLTYP, int ima) {
 
 void NACHBARTAB(EWSCOM& e, UTubeArrays& a) {
     a.tables.neighbours_valid = false;
+    ++a.tables.built;
     const Grid g{a, a.ima, a.kma, a.ima * a.kma};
     int inactive = 0;
     for (int n = 1; n <= g.cells; ++n) {
@@ -204,9 +205,8 @@ void update_neighbour_tables(EWSCOM& e, UTubeArrays& a) {
     }
     if (t.neighbours_valid) {
         // Compared in place: the key holds the inputs of the last build.
-        std::size_t at = 0;
-        bool same = true;
-        for (int z : a.ZELLTYP) same = same && t.neighbour_key[at++] == z;
+        std::size_t at = a.ZELLTYP.size();
+        bool same = std::equal(a.ZELLTYP.begin(), a.ZELLTYP.end(), t.neighbour_key.begin());
         for (int c = 1; same && c <= SAEULE_COLUMNS; ++c)
             for (int k = 1; k <= a.kma; ++k)
                 same = same && t.neighbour_key[at++] == static_cast<int>(a.saeule(1, k, c));
@@ -227,37 +227,62 @@ void update_neighbour_tables(EWSCOM& e, UTubeArrays& a) {
     t.neighbours_valid = true;
 }
 
+namespace {
+bool ground_faces(EWSCOM& e, UTubeArrays& a, std::span<const double> T, bool inverted);
+}  // namespace
+
 void update_ground_faces(EWSCOM& e, UTubeArrays& a, std::span<const double> T) {
+    ground_faces(e, a, T, false);
+}
+
+bool update_ground_conductances(EWSCOM& e, UTubeArrays& a, std::span<const double> T) {
+    return ground_faces(e, a, T, true);
+}
+
+namespace {
+
+// update_ground_faces; with `inverted` the radial slice of a cache hit as
+// conductances. True on a cache hit.
+bool ground_faces(EWSCOM& e, UTubeArrays& a, std::span<const double> T, bool inverted) {
     CellTableCache& t = a.tables;
     const int ima = a.ima, kma = a.kma;
     const std::size_t cells = static_cast<std::size_t>(ima) * static_cast<std::size_t>(kma);
-    if (t.face_key.size() < cells || t.faces.size() < 2 * cells) {
+    if (t.face_key.size() < cells || t.faces.size() < 2 * cells || t.conductances.size() < cells) {
         LEITWERT(e, a, T);
-        return;
+        return false;
     }
     // Per cell: no cell at all (1), frozen for its own layer (2), frozen for
     // the layer above (4), the tests LEITWERT makes.
-    bool same = t.faces_valid && t.faces_columns == e.NSAEUL;
+    unsigned changed = t.faces_valid && t.faces_columns == e.NSAEUL ? 0u : 1u;
+    const int* const Z = a.ZELLTYP.data();
+    const double* const temperature = T.data();
+    unsigned char* const face_key = t.face_key.data();
+    const std::size_t first = static_cast<std::size_t>(std::max(e.NSAEUL, 0));
+    const std::size_t w = static_cast<std::size_t>(ima);
     for (int k = 1; k <= kma; ++k) {
         const double own = a.TGEFR[static_cast<std::size_t>(k - 1)];
         const double above = k > 1 ? a.TGEFR[static_cast<std::size_t>(k - 2)] : own;
-        for (int i = e.NSAEUL + 1; i <= ima; ++i) {
-            const std::size_t c = a.cell(i, k);
-            const unsigned char key = static_cast<unsigned char>(
-                (a.ZELLTYP[c] == 0 ? 1 : 0) | (own >= T[c] ? 2 : 0) | (above >= T[c] ? 4 : 0));
-            same = same && t.face_key[c] == key;
-            t.face_key[c] = key;
+        const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
+        for (std::size_t c = layer + first; c < layer + w; ++c) {
+            const double tc = temperature[c];
+            const unsigned key = (Z[c] == 0 ? 1u : 0u) | (own >= tc ? 2u : 0u) | (above >= tc ? 4u : 0u);
+            changed |= key ^ face_key[c];
+            face_key[c] = static_cast<unsigned char>(key);
         }
     }
-    if (same) {
-        for (int k = 1; k <= kma; ++k)
-            for (int i = e.NSAEUL + 1; i <= ima; ++i) {
-                const std::size_t c = a.cell(i, k);
-                a.LEITW[c] = t.faces[c];
-                a.LEITW[cells + c] = t.faces[cells + c];
-            }
+    if (changed == 0) {
+        const std::vector<double>& radial = inverted ? t.conductances : t.faces;
+        for (int k = 1; k <= kma && first < w; ++k) {
+            const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
+            std::copy(radial.begin() + static_cast<std::ptrdiff_t>(layer + first),
+                      radial.begin() + static_cast<std::ptrdiff_t>(layer + w),
+                      a.LEITW.begin() + static_cast<std::ptrdiff_t>(layer + first));
+            std::copy(t.faces.begin() + static_cast<std::ptrdiff_t>(cells + layer + first),
+                      t.faces.begin() + static_cast<std::ptrdiff_t>(cells + layer + w),
+                      a.LEITW.begin() + static_cast<std::ptrdiff_t>(cells + layer + first));
+        }
         if (t.any_vertical && e.NVERT > 0 && e.IKM3 > 0 && e.IKM3 == e.NSAEUL) e.NVERT = 0;
-        return;
+        return true;
     }
     LEITWERT(e, a, T);
     t.any_vertical = false;
@@ -272,10 +297,15 @@ void update_ground_faces(EWSCOM& e, UTubeArrays& a, std::span<const double> T) {
             const std::size_t c = a.cell(i, k);
             t.faces[c] = a.LEITW[c];
             t.faces[cells + c] = a.LEITW[cells + c];
+            const double R = a.LEITW[c];
+            t.conductances[c] = R > 0.0 ? 1.0 / R : R;
         }
     t.faces_columns = e.NSAEUL;
     t.faces_valid = true;
+    return false;
 }
+
+}  // namespace
 
 void LEITWERT(EWSCOM& e, UTubeArrays& a, std::span<const double> T) {
     a.tables.faces_valid = false;

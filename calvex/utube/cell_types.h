@@ -46,6 +46,12 @@ void update_neighbour_tables(EWSCOM& e, UTubeArrays& a);
 /// call (the geometry and the rock values stay for the run).
 void update_ground_faces(EWSCOM& e, UTubeArrays& a, std::span<const double> T);
 
+/// update_ground_faces with the radial slice of the ground columns as
+/// conductances, inverted as radial_conductances inverts it, when the faces
+/// come from the cache (true); otherwise the faces as LEITWERT forms them,
+/// resistances still to be inverted (false).
+bool update_ground_conductances(EWSCOM& e, UTubeArrays& a, std::span<const double> T);
+
 /// Raises the vertical conductance of the column outside IKM3 to at least
 /// 0.5 LVERT kmai(IKM3) and cuts its radial connection to IKM3 (resistance
 /// 1e20); nothing when LVERT <= 0.

@@ -187,6 +187,7 @@ bool make_plan(CompactionPlan& plan, std::span<const int> IA, std::span<const in
     }
     plan.compacted_ia[static_cast<std::size_t>(m)] = w;
     plan.n = m;
+    ++plan.made;
     return true;
 }
 
@@ -285,13 +286,32 @@ FieldUpdate FELDNEU(std::span<const int> ZELLTYP, std::span<double> TEMP,
     FieldUpdate r;
     r.lowest = Tminn;
     r.highest = Tmaxx;
+    const int* const Z = ZELLTYP.data();
+    const int* const mark = IMARKE.data();
+    const double* const x = XVEK.data();
+    const double* const dx = DXVEK.data();
+    const double* const previous = TITER.data();
+    double* const T = TEMP.data();
     int j = 0;
+    // The largest change and the first cell it occurs at (-1: none).
+    double delta = 0.0;
+    long where = -1;
     for (int k = 1; k <= kma; ++k) {
+        const std::size_t layer = static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(ima);
         for (int i = 1; i <= ima; ++i) {
-            const int n = (k - 1) * ima + i - 1;
-            if (ZELLTYP[n] <= 0) continue;
+            const std::size_t n = layer + static_cast<std::size_t>(i - 1);
+            if (Z[n] <= 0) continue;
+            double t = x[j] + dx[j];
             ++j;
-            double t = XVEK[j - 1] + DXVEK[j - 1];
+            if (t >= Tminn && t <= Tmaxx) {
+                T[n] = t;
+                const double change = std::abs(t - previous[n]);
+                if (change > delta && Z[n] == mark[n]) {
+                    delta = change;
+                    where = static_cast<long>(n);
+                }
+                continue;
+            }
             if (t < Tminn) {
                 ++r.clipped;
                 r.clip_iteration = iteration;
@@ -311,14 +331,18 @@ FieldUpdate FELDNEU(std::span<const int> ZELLTYP, std::span<double> TEMP,
                 }
                 t = Tmaxx;
             }
-            TEMP[n] = t;
-            const double change = std::abs(t - TITER[n]);
-            if (change > r.delta && ZELLTYP[n] == IMARKE[n]) {
-                r.delta = change;
-                r.idelta = i;
-                r.kdelta = k;
+            T[n] = t;
+            const double change = std::abs(t - previous[n]);
+            if (change > delta && Z[n] == mark[n]) {
+                delta = change;
+                where = static_cast<long>(n);
             }
         }
+    }
+    r.delta = delta;
+    if (where >= 0) {
+        r.idelta = static_cast<int>(where % ima) + 1;
+        r.kdelta = static_cast<int>(where / ima) + 1;
     }
     if (j != ngg) {
         common::console::write_list({" Zaehl-Fehler in feldout "});

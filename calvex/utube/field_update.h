@@ -23,6 +23,7 @@ void VERDI(std::span<int> IA, std::span<double> SA, std::span<double> XVEK, std:
 struct CompactionPlan {
     int cells = 0;                  ///< cells of the grid the storage holds
     int n = 0;                      ///< unknowns of the pattern; 0 while there is none
+    long made = 0;                  ///< plans made so far (tells a plan from the one before)
     std::vector<int> key;           ///< the active mask and full-grid columns it was made for
     std::vector<int> unknown_cell;  ///< full-grid position of unknown j (1-based)
     std::vector<int> row_start;     ///< first entry of compacted row j (0-based into the lists)

@@ -2,6 +2,7 @@
 #include "calvex/utube/freezing.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "calvex/utube/cell_types.h"
 #include "common/constants.h"
@@ -73,54 +74,183 @@ void surface_cells(EWSCOM& e, UTubeArrays& a, double DT, double& ENERGSUM) {
     }
 }
 
+namespace {
+
+using Quad = double __attribute__((vector_size(32)));
+using QuadBits = long long __attribute__((vector_size(32)));
+
+// The heat inflow of the step into ground cell n = (i, k) from its
+// neighbours (LEITW as conductances), a bridged neighbour stepped over.
+struct Inflow {
+    const EWSCOM& e;
+    const UTubeArrays& a;
+    const int* Z;
+    const double* TITER;
+    const double* radial;
+    const double* vertical;
+    int ima, kma;
+    std::size_t w;
+    double DT;
+
+    double of(int i, int k, std::size_t n, double tf) const {
+        const std::size_t layer = n - static_cast<std::size_t>(i - 1);
+        double q = 0.0;
+        if (i > 1) {
+            int in = i - 1;
+            if (Z[n - 1] == BRIDGED_CELL) {
+                const int m = NACHBARIN(i, k, a.ZELLTYP, ima);
+                in = m > 0 && m < i - 1 ? m : 0;
+            }
+            if (in > 0) {
+                const std::size_t c = layer + static_cast<std::size_t>(in - 1);
+                if (Z[c] != 0) q += (TITER[c] - tf) * radial[c];
+            }
+        }
+        if (i < ima) {
+            int out = i + 1;
+            if (Z[n + 1] == BRIDGED_CELL) {
+                const int m = NACHBARAUS(i, k, a.ZELLTYP, ima);
+                out = m > i + 1 ? m : 0;
+            }
+            if (out > 0) {
+                const std::size_t c = layer + static_cast<std::size_t>(out - 1);
+                if (Z[c] != 0) q += (TITER[c] - tf) * radial[c - 1];
+            }
+        }
+        if (k > 1 && Z[n - w] != 0) q += (TITER[n - w] - tf) * vertical[n - w];
+        if (k < kma && Z[n + w] != 0) q += (TITER[n + w] - tf) * vertical[n];
+        return q * DT;
+    }
+};
+
+// The inflows of the cells i = from .. to of layer k into Q, four at a time
+// where no radial neighbour is bridged: each lane the arithmetic of
+// Inflow::of (a term it leaves out adds +0, which changes no sum that
+// starts from +0).
+[[gnu::always_inline]] inline void inflows_with(const Inflow& f, int k, int from, int to, double tf,
+                                                double* Q) {
+    const std::size_t layer = static_cast<std::size_t>(k - 1) * f.w;
+    const Quad zero = {0.0, 0.0, 0.0, 0.0};
+    const Quad freezing = {tf, tf, tf, tf};
+    const Quad step = {f.DT, f.DT, f.DT, f.DT};
+    const auto load = [](Quad& q, const double* p) { std::memcpy(&q, p, sizeof q); };
+    // Lanes of the cells c .. c + 3 that are cells at all (type not 0).
+    using Int4 = int __attribute__((vector_size(16)));
+    const auto present = [&](QuadBits& m, std::size_t c) {
+        Int4 z;
+        std::memcpy(&z, f.Z + c, sizeof z);
+        const Int4 nonzero = z != Int4{0, 0, 0, 0};
+        m = __builtin_convertvector(nonzero, QuadBits);
+    };
+    QuadBits there = {0, 0, 0, 0};
+    int i = from;
+    for (; i + 3 <= to; i += 4) {
+        const std::size_t n = layer + static_cast<std::size_t>(i - 1);
+        bool bridged = false;
+        for (std::size_t l = 0; l < 4; ++l)
+            bridged = bridged || f.Z[n + l - 1] == BRIDGED_CELL || f.Z[n + l + 1] == BRIDGED_CELL;
+        if (bridged) {
+            for (int l = 0; l < 4; ++l)
+                Q[n + static_cast<std::size_t>(l)] = f.of(i + l, k, n + static_cast<std::size_t>(l), tf);
+            continue;
+        }
+        Quad q = zero, t, g;
+        load(t, f.TITER + n - 1);
+        load(g, f.radial + n - 1);
+        present(there, n - 1);
+        q += there ? (t - freezing) * g : zero;
+        load(t, f.TITER + n + 1);
+        load(g, f.radial + n);
+        present(there, n + 1);
+        q += there ? (t - freezing) * g : zero;
+        if (k > 1) {
+            load(t, f.TITER + n - f.w);
+            load(g, f.vertical + n - f.w);
+            present(there, n - f.w);
+            q += there ? (t - freezing) * g : zero;
+        }
+        if (k < f.kma) {
+            load(t, f.TITER + n + f.w);
+            load(g, f.vertical + n);
+            present(there, n + f.w);
+            q += there ? (t - freezing) * g : zero;
+        }
+        q *= step;
+        std::memcpy(Q + n, &q, sizeof q);
+    }
+    for (; i <= to; ++i) {
+        const std::size_t n = layer + static_cast<std::size_t>(i - 1);
+        Q[n] = f.of(i, k, n, tf);
+    }
+}
+
+__attribute__((target("avx2"))) void inflows_wide(const Inflow& f, int k, int from, int to,
+                                                  double tf, double* Q) {
+    inflows_with(f, k, from, to, tf, Q);
+}
+void inflows_narrow(const Inflow& f, int k, int from, int to, double tf, double* Q) {
+    inflows_with(f, k, from, to, tf, Q);
+}
+
+}  // namespace
+
 void freezing_state(EWSCOM& e, UTubeArrays& a, double DT) {
     const int ima = e.ima, kma = e.kma;
     const std::size_t cells = static_cast<std::size_t>(ima) * static_cast<std::size_t>(kma);
-    auto type = [&](int i, int k) { return a.ZELLTYP[a.cell(i, k)]; };
-    auto radial = [&](int i, int k) { return a.LEITW[a.cell(i, k)]; };
-    auto vertical = [&](int i, int k) { return a.LEITW[cells + a.cell(i, k)]; };
+    const std::size_t w = static_cast<std::size_t>(ima);
+    int* const Z = a.ZELLTYP.data();
+    const double* const TEMP = a.TEMP.data();
+    const double* const TLETZT = a.TLETZT.data();
+    double* const H0 = a.EISDAT.data();
+    double* const Q = a.EISDAT.data() + cells;
+    const Inflow inflow{e, a, Z, a.TITER.data(), a.LEITW.data(), a.LEITW.data() + cells, ima, kma, w, DT};
+    static const bool wide = __builtin_cpu_supports("avx2");
     for (int k = 1; k <= kma; ++k) {
         const double tf = a.TGEFR[static_cast<std::size_t>(k - 1)];
+        const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
+        // The inflows first (no cell's type that the sweep changes decides
+        // one), those of the cells with both radial neighbours side by side.
+        const int first = std::max(e.NSAEUL + 1, 1);
+        if (first <= ima) {
+            Q[layer + static_cast<std::size_t>(first - 1)] =
+                inflow.of(first, k, layer + static_cast<std::size_t>(first - 1), tf);
+            if (ima > first)
+                Q[layer + static_cast<std::size_t>(ima - 1)] =
+                    inflow.of(ima, k, layer + static_cast<std::size_t>(ima - 1), tf);
+            if (ima - 1 >= first + 1) {
+                if (wide) {
+                    inflows_wide(inflow, k, first + 1, ima - 1, tf, Q);
+                } else {
+                    inflows_narrow(inflow, k, first + 1, ima - 1, tf, Q);
+                }
+            }
+        }
         int front = 0;
         for (int i = ima; i >= e.NSAEUL + 1; --i) {
-            const std::size_t n = a.cell(i, k);
-            a.EISDAT[cells + n] = 0.0;
-            int& code = a.ZELLTYP[n];
-            if ((code <= 0 && code != FREEZING && code != THAWING) || code == SURFACE_FREE)
+            const std::size_t n = layer + static_cast<std::size_t>(i - 1);
+            int& code = Z[n];
+            if ((code <= 0 && code != FREEZING && code != THAWING) || code == SURFACE_FREE) {
+                Q[n] = 0.0;
                 continue;
-            const double L = latent_heat(e, a, n), margin = kTenth * L;
-            double q = 0.0;
-            if (i > 1) {
-                int in = i - 1;
-                if (type(in, k) == BRIDGED_CELL) {
-                    const int m = NACHBARIN(i, k, a.ZELLTYP, ima);
-                    in = m > 0 && m < i - 1 ? m : 0;
-                }
-                if (in > 0 && type(in, k) != 0) q += (a.TITER[a.cell(in, k)] - tf) * radial(in, k);
             }
-            if (i < ima) {
-                int out = i + 1;
-                if (type(out, k) == BRIDGED_CELL) {
-                    const int m = NACHBARAUS(i, k, a.ZELLTYP, ima);
-                    out = m > i + 1 ? m : 0;
-                }
-                if (out > 0 && type(out, k) != 0)
-                    q += (a.TITER[a.cell(out, k)] - tf) * radial(out - 1, k);
-            }
-            if (k > 1 && type(i, k - 1) != 0)
-                q += (a.TITER[a.cell(i, k - 1)] - tf) * vertical(i, k - 1);
-            if (k < kma && type(i, k + 1) != 0)
-                q += (a.TITER[a.cell(i, k + 1)] - tf) * vertical(i, k);
-            q *= DT;
-            a.EISDAT[cells + n] = q;
+            const double q = Q[n];
 
-            double H = a.EISDAT[n];
-            const double T = a.TEMP[n];
+            double H = H0[n];
+            const double T = TEMP[n];
+            // The latent heat and its margin, formed where a test needs them.
+            double L = 0.0, margin = 0.0;
+            bool formed = false;
+            const auto latent = [&] {
+                if (formed) return;
+                L = latent_heat(e, a, n);
+                margin = kTenth * L;
+                formed = true;
+            };
             auto settle = [&] {
                 if (code == FREEZING) code = FROZEN;
                 if (code == THAWING) code = THAWED;
             };
-            if (T <= tf && H + q <= -L) {
+            if (T <= tf && (latent(), H + q <= -L)) {
                 H = -L;
                 settle();
             } else if (T >= tf && H + q >= 0.0) {
@@ -128,12 +258,14 @@ void freezing_state(EWSCOM& e, UTubeArrays& a, double DT) {
                 settle();
             }
             if (front == 0 || (i + 1 == front && i < ima)) {
-                const double hf = front == 0 ? 0.0 : a.EISDAT[a.cell(front, k)];
-                if (T <= tf && a.TLETZT[n] >= tf && q < 0.0 && H > -L + margin &&
+                const double hf =
+                    front == 0 ? 0.0 : H0[layer + static_cast<std::size_t>(front - 1)];
+                const double before = TLETZT[n];
+                if (T <= tf && before >= tf && q < 0.0 && (latent(), H > -L + margin) &&
                     (front == 0 || hf > -L + margin)) {
                     code = FREEZING;
                     front = i;
-                } else if (T >= tf && a.TLETZT[n] <= tf && q > 0.0 && H < -margin &&
+                } else if (T >= tf && before <= tf && q > 0.0 && (latent(), H < -margin) &&
                            (front == 0 || hf < -margin)) {
                     code = THAWING;
                     front = i;
@@ -141,17 +273,19 @@ void freezing_state(EWSCOM& e, UTubeArrays& a, double DT) {
             }
             if (code == FREEZING || code == THAWING) {
                 H += q;
+                latent();
                 if (H < -L - margin) code = FROZEN;
                 if (H > margin) code = THAWED;
             }
-            a.EISDAT[n] = H;
+            H0[n] = H;
         }
     }
     for (int k = 1; k <= kma; ++k) {
+        const double tf = a.TGEFR[static_cast<std::size_t>(k - 1)];
+        const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
         for (int i = e.NSAEUL + 1; i <= ima; ++i) {
-            const std::size_t n = a.cell(i, k);
-            if (a.ZELLTYP[n] == FREEZING || a.ZELLTYP[n] == THAWING)
-                a.TEMP[n] = a.TITER[n] = a.TGEFR[static_cast<std::size_t>(k - 1)];
+            const std::size_t n = layer + static_cast<std::size_t>(i - 1);
+            if (Z[n] == FREEZING || Z[n] == THAWING) a.TEMP[n] = a.TITER[n] = tf;
         }
     }
 }

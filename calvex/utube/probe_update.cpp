@@ -27,6 +27,16 @@ void invert_positive(double& x) {
     if (x > 0.0) x = 1.0 / x;
 }
 
+// invert_positive over n values, in a form the compiler can take several
+// values at a time.
+void invert_positive(double* x, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const double v = x[i];
+        const double inverse = 1.0 / v;
+        x[i] = v > 0.0 ? inverse : v;
+    }
+}
+
 std::span<double> rpaar_span(UTubeArrays& a) {
     return std::span<double>(a.LEITW).subspan(2 * cells_of(a));
 }
@@ -133,6 +143,13 @@ double film_factor(double phi, int k, int n) {
 
 void radial_conductances(EWSCOM& e, UTubeArrays& a) {
     const int lo = std::min(e.IAUS, e.IEIN);
+    if (e.IKM3 < 1) {
+        // No film column: every face is inverted as it stands.
+        for (int k = 1; k <= e.kma; ++k)
+            for (int c = 1; c <= std::min(e.ima, 2); ++c) invert_positive(rpaar(a, c, k));
+        invert_positive(a.LEITW.data(), cells_of(a));
+        return;
+    }
     for (int k = 1; k <= e.kma; ++k) {
         for (int c = 1; c <= std::min(e.ima, 2); ++c) invert_positive(rpaar(a, c, k));
         for (int i = 1; i <= e.ima; ++i) {
@@ -153,13 +170,26 @@ void radial_conductances(EWSCOM& e, UTubeArrays& a) {
 
 void SONDAKT(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::span<double> T,
              int& IAKT) {
+    probe_update(state, a, s, T, IAKT);
+    SYSTEMAUFBAU(state, a, s.DT, s.STOFFTAB, s.FLUESSTAB, s.KPER, T);
+}
+
+void probe_update(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::span<double> T,
+                  int& IAKT) {
     EWSCOM& e = state.ewscom;
     if (!(IAKT != 0 && s.iteration > e.ITMAX - 2)) {
+        // A water probe with probe columns (no film column) reads no radial
+        // face and no leg resistance before the second pass of the borehole
+        // resistances and the ground faces have written every one of them:
+        // the resistances of step 2 and the first pass are not formed.
+        const bool written_over = e.IMEDIUM < 0 && e.NSAEUL >= 1 && e.IKM3 < 1;
+        bool inverted = false;  // the ground faces went in as conductances
         // Step 2: the fluid side, on resistances.
-        const std::size_t cells = cells_of(a);
-        for (std::size_t n = 0; n < cells; ++n) invert_positive(a.LEITW[n]);
-        for (int k = 1; k <= e.kma; ++k)
-            for (int c = 1; c <= std::min(e.ima, 2); ++c) invert_positive(rpaar(a, c, k));
+        if (!written_over) {
+            invert_positive(a.LEITW.data(), cells_of(a));
+            for (int k = 1; k <= e.kma; ++k)
+                for (int c = 1; c <= std::min(e.ima, 2); ++c) invert_positive(rpaar(a, c, k));
+        }
         std::fill(a.ROLLE.begin(), a.ROLLE.end(), 0);
         const int ns = std::min(e.NSAEUL, SAEULE_COLUMNS);
         if (e.IAUS > 0 && e.IEIN > 0 && s.iteration == 1) {
@@ -169,7 +199,7 @@ void SONDAKT(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::span<d
             }
             fluid_columns(state, a, s, T, IAKT, -1);
         }
-        borehole_resistances(state, a, s, T, 1);
+        if (!written_over) borehole_resistances(state, a, s, T, 1);
         if (e.NSAEUL >= 1) {
             std::fill(a.ROLLE.begin(), a.ROLLE.end(), 0);
             const bool water_roles = e.NSAEUL == 5 || e.IMEDIUM < 0;
@@ -186,16 +216,30 @@ void SONDAKT(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::span<d
             std::fill(a.FAKFILM.begin(), a.FAKFILM.end(), 0.0);
             fluid_columns(state, a, s, T, IAKT, 0);
             borehole_resistances(state, a, s, T, 0);
-            // Steps 3 to 5: ground faces, bridged cells, vertical minimum.
-            update_ground_faces(e, a, T);
+            // Steps 3 to 5: ground faces, bridged cells, vertical minimum. The
+            // water probe reads no ground face before step 6: the faces kept
+            // as conductances go in as such.
+            if (written_over) {
+                inverted = update_ground_conductances(e, a, T);
+            } else {
+                update_ground_faces(e, a, T);
+            }
             bridge_cells(e, a, T);
             if (e.IMEDIUM >= 0 && e.NVERT == 0 && e.IKM3 > 0 && e.IKM3 == e.NSAEUL)
                 VERTLEIT(e, a);
         }
-        radial_conductances(e, a);
+        if (inverted) {
+            // Step 6 for the probe columns and the legs.
+            for (int k = 1; k <= e.kma; ++k) {
+                for (int c = 1; c <= std::min(e.ima, 2); ++c) invert_positive(rpaar(a, c, k));
+                invert_positive(a.LEITW.data() + a.cell(1, k),
+                                static_cast<std::size_t>(std::clamp(e.NSAEUL, 0, e.ima)));
+            }
+        } else {
+            radial_conductances(e, a);
+        }
         update_neighbour_tables(e, a);
     }
-    SYSTEMAUFBAU(state, a, s.DT, s.STOFFTAB, s.FLUESSTAB, s.KPER, T);
 }
 
 }  // namespace calvex

@@ -28,6 +28,10 @@ struct ProbeUpdateStep {
 void SONDAKT(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::span<double> T,
              int& IAKT);
 
+/// SONDAKT without its last step, the assembly of the ground-field system.
+void probe_update(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::span<double> T,
+                  int& IAKT);
+
 /// Step 4: bridged cells (-11) beside an active probe cell share the lumped
 /// resistance of the run (slice 1 of LEITW as resistances) and take
 /// temperatures interpolated along it, in T and in TALT.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <variant>
 #include <vector>
 
 #include "calvex/jobinput/dialog_console.h"
@@ -96,11 +97,42 @@ struct Table {
     // The step row: formatted once into the kept records, written to
     // <job>_alle.res and, without flushing, to the console.
     void step_row(std::string_view format, std::span<const common::FVal> v) {
+        if (format.data() == kWaterRow.data() && water_row(v)) {
+            units.write_record(UNIT_RESULTS_ALL, r.records[0]);
+            common::console::write_line_unflushed(r.records[0]);
+            return;
+        }
         const std::size_t n = common::edit_format(format).write_into(v, r.records);
         for (std::size_t i = 0; i < n; ++i) {
             units.write_record(UNIT_RESULTS_ALL, r.records[i]);
             common::console::write_line_unflushed(r.records[i]);
         }
+    }
+
+    // The 19 values of a water row in kWaterRow's fields, into the first
+    // kept record, field by field (the E fields of the format as it writes
+    // them; it ends after the last value). False when a value is not a real.
+    bool water_row(std::span<const common::FVal> v) {
+        struct Field {
+            int w, d;
+            std::string_view before;  // the blanks ahead of the field
+        };
+        static constexpr Field kFields[19] = {
+            {12, 5, ""}, {9, 2, " "},  {9, 2, " "},  {9, 2, " "},     {9, 2, " "},
+            {9, 2, " "}, {9, 2, " "},  {9, 2, " "},  {9, 2, "     "}, {9, 2, " "},
+            {9, 2, " "}, {9, 2, " "},  {11, 4, " "}, {11, 4, " "},    {11, 4, " "},
+            {8, 2, " "}, {8, 2, " "},  {11, 4, " "}, {8, 2, " "}};
+        if (v.size() != 19) return false;
+        for (const common::FVal& x : v)
+            if (!std::holds_alternative<double>(x.v)) return false;
+        if (r.records.empty()) r.records.emplace_back();
+        std::string& out = r.records[0];
+        out.clear();
+        for (std::size_t i = 0; i < 19; ++i) {
+            out += kFields[i].before;
+            common::append_e_field(out, std::get<double>(v[i].v), kFields[i].w, kFields[i].d, 1);
+        }
+        return true;
     }
 
     // The values of a refrigerant row into `v`, which keeps its storage.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "common/console.h"
@@ -145,7 +146,22 @@ double VNORM(int n, std::span<const double> x, int itol) {
 
 void VRELAX(std::span<const double> a, std::span<const double> b, double w, std::span<double> out,
             int n) {
-    for (int i = 0; i < n; ++i) out[i] = w * a[i] + (1.0 - w) * b[i];
+    // Element by element (out may be a or b), two at a time.
+    using Pair = double __attribute__((vector_size(16)));
+    const double* const pa = a.data();
+    const double* const pb = b.data();
+    double* const po = out.data();
+    const double v = 1.0 - w;
+    const Pair wa = {w, w}, wb = {v, v};
+    int i = 0;
+    for (; i + 1 < n; i += 2) {
+        Pair x, y;
+        std::memcpy(&x, pa + i, sizeof x);
+        std::memcpy(&y, pb + i, sizeof y);
+        const Pair z = wa * x + wb * y;
+        std::memcpy(po + i, &z, sizeof z);
+    }
+    for (; i < n; ++i) po[i] = w * pa[i] + v * pb[i];
 }
 
 SolverWork solver_work(std::span<double> block, int cells) {

@@ -90,30 +90,48 @@ class Results {
         if (e.IKMZ > 0) head_flow_ = S(18, 1, e.IKMZ);
     }
 
-    // Largest radius at which the layer passes the temperature `t(k)`.
-    template <class F>
-    double radius_of(int k, F t) const {
+    // Largest radii at which layer k passes the temperatures tx and ty: the
+    // radius of a cell within a tenth of the accuracy bound of it, or the
+    // one interpolated between two cells on either side of it.
+    void radii_of(int k, double tx, double ty, double& rx, double& ry) const {
         const double tol = e.GENAU / 10.0;
-        double best = 0.0;
-        for (int i = e.NSAEUL + 1; i <= e.ima - 1; ++i) {
-            const double T1 = T(i, k), T2 = T(i + 1, k), Tx = t(k);
-            double c = 0.0;
-            if (std::abs(T1 - Tx) < tol) {
-                c = a_.R[a_.cell(i, k)];
-            } else if ((T1 < Tx && Tx < T2) || (T2 < Tx && Tx < T1)) {
-                c = LOGINTPOL(a_.R[a_.cell(i, k)], a_.R[a_.cell(i + 1, k)], T1, T2, Tx);
-            }
-            best = std::max(best, c);
+        const std::size_t layer = a_.cell(1, k);
+        const double* const T = a_.TEMP.data() + layer;
+        const double* const R = a_.R.data() + layer;
+        double bx = 0.0, by = 0.0;
+        const auto passing = [&](int i, double T1, double T2, double Tx) {
+            if (std::abs(T1 - Tx) < tol) return R[i - 1];
+            if ((T1 < Tx && Tx < T2) || (T2 < Tx && Tx < T1))
+                return LOGINTPOL(R[i - 1], R[i], T1, T2, Tx);
+            return 0.0;
+        };
+        // A temperature more than twice the tolerance outside the range of
+        // the layer's cells passes no cell.
+        double lo = HUGE_VAL, hi = -HUGE_VAL;
+        for (int i = e.NSAEUL + 1; i <= e.ima; ++i) {
+            const double t = T[i - 1];
+            if (t < lo) lo = t;
+            if (t > hi) hi = t;
         }
-        return best;
+        const auto outside = [&](double Tx) {
+            return tol > 0.0 && (Tx < lo - 2.0 * tol || Tx > hi + 2.0 * tol);
+        };
+        const bool x_passes = !outside(tx), y_passes = !outside(ty);
+        for (int i = e.NSAEUL + 1; i <= e.ima - 1 && (x_passes || y_passes); ++i) {
+            const double T1 = T[i - 1], T2 = T[i];
+            if (x_passes) bx = std::max(bx, passing(i, T1, T2, tx));
+            if (y_passes) by = std::max(by, passing(i, T1, T2, ty));
+        }
+        rx = bx;
+        ry = by;
     }
 
     void radii() {
         r_.FRO_max = 0.0;
         r_.FRO_GOK = 0.0;
         for (int k = e.kma; k >= 1; --k) {
-            const double frost = radius_of(k, [&](int l) { return a_.TGEFR[at(l)]; });
-            const double kenn = radius_of(k, [&](int) { return e.Tkenn; });
+            double frost = 0.0, kenn = 0.0;
+            radii_of(k, a_.TGEFR[at(k)], e.Tkenn, frost, kenn);
             if (e.NSAEUL >= 1) S(26, k, 1) = std::max(0.0, frost);
             if (e.NSAEUL >= 2) S(26, k, 2) = std::max(0.0, kenn);
             r_.FRO_max = std::max(r_.FRO_max, frost);

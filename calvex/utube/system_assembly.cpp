@@ -7,12 +7,17 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/jobinput/refrigerant_properties.h"
 #include "calvex/utube/cell_types.h"
+#include "calvex/utube/field_update.h"
+#include "common/stop.h"
 
 namespace calvex {
 namespace {
@@ -26,12 +31,34 @@ struct Assembly {
     std::span<const double> stofftab, fluesstab;
     std::span<const double> titer;  // the latest iterate (or the old level in a repeated pass)
     int ima, kma, cells;
+    // The full-grid storage the rows go into.
+    double* SA;
+    int* IA;
+    double* B;
+    PropertyMemo* memo = nullptr;  // the liquid properties kept for the step, if any
     double dt = 0.0;          // the step length, s
     int i = 0, k = 0, n = 0;  // the current row
 
     std::size_t c(int ci, int ck) const { return a.cell(ci, ck); }
     int type(int ci, int ck) const { return a.ZELLTYP[c(ci, ck)]; }
     int code(int ck, int col) const { return static_cast<int>(a.saeule(1, ck, col)); }
+
+    // STOFFE(js, t) of the liquid, from the memo of the step when it has it.
+    double liquid(int js, double t) const {
+        if (memo == nullptr || memo->entries.empty() || !(t >= -200.0 && t <= 1e10))
+            return STOFFE(state, js, t, fluesstab);
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(t);
+        const std::size_t at =
+            static_cast<std::size_t>((bits ^ (bits >> 29) ^ (static_cast<std::uint64_t>(js) << 7)) *
+                                     0x9E3779B97F4A7C15ull >> 40) &
+            (memo->entries.size() - 1);
+        PropertyMemo::Entry& x = memo->entries[at];
+        if (x.step == memo->step && x.T == bits && x.js == js && x.table == fluesstab.data())
+            return x.value;
+        const double value = STOFFE(state, js, t, fluesstab);
+        x = PropertyMemo::Entry{bits, js, memo->step, fluesstab.data(), value};
+        return value;
+    }
 
     double rho_c(double t) const {
         const std::size_t m = c(i, k);
@@ -51,8 +78,8 @@ struct Assembly {
             if (std::abs(e.KREISTYP) == 25 && i == e.NSAEUL + 1) {
                 if (code(k, i) > 0) return 0.0;
                 const int lo = std::min(e.IAUS, e.IEIN), hi = std::max(e.IAUS, e.IEIN);
-                const double rw = STOFFE(state, 2, t0, fluesstab);
-                const double cw = STOFFE(state, 3, t0, fluesstab);
+                const double rw = liquid(2, t0);
+                const double cw = liquid(3, t0);
                 const double ra_lo = a.RA[c(lo, k)], ra_hi = a.RA[c(hi, k)];
                 const double sa = ra_lo * ra_lo + ra_hi * ra_hi;
                 const double sb = a.RA[m] * a.RA[m];
@@ -65,7 +92,7 @@ struct Assembly {
             return v * (rho_c(titer[m]) + rho_c(t0)) / 2.0;
         }
         const int f = code(k, i);
-        if (f <= 0) return v * STOFFE(state, 2, t0, fluesstab) * STOFFE(state, 3, t0, fluesstab);
+        if (f <= 0) return v * liquid(2, t0) * liquid(3, t0);
         if (f > 6 || f == 5) return 0.0;
         double p = a.saeule(4, k, i);
         double r = 0.0;
@@ -91,8 +118,6 @@ struct Assembly {
         if (surface && k == 1 && a.ZELLTYP[m] == kSurfaceCell) {
             rhs -= 10.0 * 2.0 * e.PI * a.R[m] * a.DR[m];
         }
-        double* const SA = a.SA.data();
-        int* const IA = a.IA.data();
         const int* const Z = a.ZELLTYP.data();
         const int* const NB = a.NACHBAR.data();
         const double* const L = a.LEITW.data();
@@ -128,19 +153,19 @@ struct Assembly {
         if (k > 1) link(0, 1, up, std::max(0.0, L[cells_z + up]), true);
         if (k < kma) link(4, 4, m + static_cast<std::size_t>(ima), std::max(0.0, L[cells_z + m]), true);
         SA[m] = diagonal;
-        a.BVEK[m] = rhs;
+        B[m] = rhs;
     }
 
     // --- Fluid transport of the probe columns (second pass) ---
     int p0 = 0;  // first slot of row n (1-based storage position)
-    double& slot(int s) { return a.SA[static_cast<std::size_t>(p0 + s - 1)]; }
+    double& slot(int s) { return SA[static_cast<std::size_t>(p0 + s - 1)]; }
     void enter(int s, int entry, double g) {
         slot(s) += g;
-        a.IA[static_cast<std::size_t>(p0 + s - 1)] = a.NACHBAR[nachbar_index(entry, n, cells)];
+        IA[static_cast<std::size_t>(p0 + s - 1)] = a.NACHBAR[nachbar_index(entry, n, cells)];
     }
-    double& diagonal() { return a.SA[static_cast<std::size_t>(n - 1)]; }
-    double& rhs() { return a.BVEK[static_cast<std::size_t>(n - 1)]; }
-    double cw(double t) const { return STOFFE(state, 3, t, fluesstab); }
+    double& diagonal() { return SA[static_cast<std::size_t>(n - 1)]; }
+    double& rhs() { return B[static_cast<std::size_t>(n - 1)]; }
+    double cw(double t) const { return liquid(3, t); }
     double cv(double t, double p) const { return STOFFA(state, 5, t, p, stofftab, 1); }
     double saturation(double p) const {
         double r = 0.0;
@@ -318,7 +343,7 @@ struct Assembly {
                 k = ck;
                 n = (ck - 1) * ima + col;
                 if (type(i, k) <= 0 || code(k, i) == 0) continue;
-                p0 = a.IA[static_cast<std::size_t>(n - 1)];
+                p0 = IA[static_cast<std::size_t>(n - 1)];
                 if (i == e.IEIN) {
                     inflow_column(period);
                 } else if (i == e.IAUS) {
@@ -435,10 +460,16 @@ struct PlainRows {
     double* SA;
     int* IA;
     double* B;
-    double* X;
     double pi, dt;
     int ima, kma;
     std::size_t cells;
+
+    // One row: diagonal, right-hand side and the five slots with their columns.
+    struct Row {
+        double diagonal, rhs;
+        double s[5];
+        int c[5];
+    };
 
     // The storage term C / dt of cell m.
     double capacity(std::size_t m, double tf) const {
@@ -450,7 +481,7 @@ struct PlainRows {
     }
 
     // The row of cell m with its storage term cap.
-    void row(std::size_t m, std::size_t slots, int i, int k, double cap) const {
+    [[gnu::always_inline]] void values(std::size_t m, int i, int k, double cap, Row& r) const {
         double diagonal = -cap;
         double rhs = -cap * T0[m];
         if (k == 1 && Z[m] == kSurfaceCell) rhs -= 10.0 * 2.0 * pi * R[m] * DR[m];
@@ -505,45 +536,594 @@ struct PlainRows {
                 rhs -= g * T[m + w];
             }
         }
-        double* const sa = SA + slots;
-        int* const ia = IA + slots;
-        sa[0] = s0;
-        sa[1] = 0.0;
-        sa[2] = s2;
-        sa[3] = s3;
-        sa[4] = s4;
-        ia[0] = c0;
-        ia[1] = 0;
-        ia[2] = c2;
-        ia[3] = c3;
-        ia[4] = c4;
-        SA[m] = diagonal;
-        B[m] = rhs;
+        r.diagonal = diagonal;
+        r.rhs = rhs;
+        r.s[0] = s0;
+        r.s[1] = 0.0;
+        r.s[2] = s2;
+        r.s[3] = s3;
+        r.s[4] = s4;
+        r.c[0] = c0;
+        r.c[1] = 0;
+        r.c[2] = c2;
+        r.c[3] = c3;
+        r.c[4] = c4;
+    }
+
+    // The row of cell m written into the full-grid storage, its slots from
+    // position `slots` (from 0).
+    void row(std::size_t m, std::size_t slots, int i, int k, double cap) const {
+        Row r;
+        values(m, i, k, cap, r);
+        for (int t = 0; t < 5; ++t) {
+            SA[slots + static_cast<std::size_t>(t)] = r.s[t];
+            IA[slots + static_cast<std::size_t>(t)] = r.c[t];
+        }
+        SA[m] = r.diagonal;
+        B[m] = r.rhs;
     }
 };
+
+PlainRows plain_rows(const Assembly& s, double dt) {
+    const UTubeArrays& a = s.a;
+    return PlainRows{a.R.data(),     a.DR.data(),   a.DZ.data(),      a.CGW.data(),
+                     a.ROG.data(),   a.CGF.data(),  a.ROF.data(),     a.LEITW.data(),
+                     s.titer.data(), a.TALT.data(), a.ZELLTYP.data(), a.NACHBAR.data(),
+                     s.SA,           s.IA,          s.B,              s.e.PI,
+                     dt,             s.ima,         s.kma,            static_cast<std::size_t>(s.cells)};
+}
+
+// Whether the row of cell m (column i, layer k) is a plain ground row.
+struct PlainTest {
+    const EWSCOM& e;
+    const UTubeArrays& a;
+    bool implicit = e.THETA == 1.0;
+    bool type25 = std::abs(e.KREISTYP) == 25;
+    bool operator()(std::size_t m, int i, int k) const {
+        const int probe_cells = i <= e.NSAEUL ? e.kmai[static_cast<std::size_t>(i - 1)] : 0;
+        return implicit && a.ZELLTYP[m] >= 1 && a.couplings.plain[static_cast<std::size_t>(i)] &&
+               (i > e.NSAEUL || k > probe_cells) && !(type25 && i == e.NSAEUL + 1);
+    }
+};
+
+// How a face of a direct row enters it.
+enum : unsigned char {
+    kNone = 0,     // no coupling
+    kEntry = 1,    // a compacted entry
+    kDropped = 2,  // a coupling on the diagonal whose column the compaction drops
+    kKnown = 3     // the neighbour's known temperature on the right-hand side
+};
+
+// The faces of a plain row in the order the diagonal takes them (inner,
+// outer, upper, lower) and the storage slot of each.
+constexpr int kFaceSlot[4] = {2, 3, 0, 4};
+
+CompactedRows::Layout layout_of(const EWSCOM& e) {
+    CompactedRows::Layout l;
+    l.THETA = e.THETA;
+    l.KREISTYP = e.KREISTYP;
+    l.NSAEUL = e.NSAEUL;
+    l.IAUS = e.IAUS;
+    l.IEIN = e.IEIN;
+    l.IKM1 = e.IKM1;
+    for (std::size_t c = 0; c < l.kmai.size(); ++c) l.kmai[c] = e.kmai[c];
+    return l;
+}
+
+// Works out the compacted rows from the plan that the compaction of the
+// full-grid system just used: its key holds that system's pattern.
+void make_compacted_rows(const EWSCOM& e, UTubeArrays& a) {
+    CompactedRows& d = a.compacted;
+    const CompactionPlan& plan = a.compaction;
+    d.n = 0;
+    const int cells = a.ima * a.kma;
+    if (plan.n <= 0 || plan.n != e.ngg || plan.cells != cells || d.cells != cells) return;
+    const std::size_t c = static_cast<std::size_t>(cells);
+    const std::size_t w = static_cast<std::size_t>(a.ima);
+    std::fill(d.unknown.begin(), d.unknown.begin() + static_cast<std::ptrdiff_t>(c), -1);
+    for (int j = 0; j < plan.n; ++j)
+        d.unknown[static_cast<std::size_t>(plan.unknown_cell[static_cast<std::size_t>(j)] - 1)] = j;
+    const PlainTest plain{e, a};
+    d.direct_rows = 0;
+    d.grid_rows = 0;
+    for (int k = 1; k <= a.kma; ++k) {
+        for (int i = 1; i <= a.ima; ++i) {
+            const std::size_t m = a.cell(i, k);
+            const int j = d.unknown[m];
+            if (j < 0) continue;
+            const bool is_plain = plain(m, i, k);
+            if (is_plain) {
+                // Direct when every entry of the compacted row is one slot of
+                // the row's own, in the order upper, inner, outer, lower.
+                CompactedRows::Direct r;
+                r.m = static_cast<int>(m);
+                r.j = j;
+                r.k = k;
+                r.surface = k == 1 && a.ZELLTYP[m] == kSurfaceCell;
+                const std::size_t slots = c + 1 + 5 * m;  // slot 0, from 0
+                const int* const Z = a.ZELLTYP.data();
+                for (int f = 0; f < 4; ++f) {
+                    const int slot = kFaceSlot[f];
+                    const bool radial = f < 2;
+                    const bool inside = f == 0 ? i >= 2 : f == 1 ? i < a.ima : f == 2 ? k > 1 : k < a.kma;
+                    r.link[f] = kNone;
+                    r.entry[f] = -1;
+                    r.column[f] = 0;
+                    if (!inside) continue;
+                    const std::size_t nb = f == 0 ? m - 1 : f == 1 ? m + 1 : f == 2 ? m - w : m + w;
+                    const int z = Z[nb];
+                    const bool coupled = radial ? z > 0 || z == BRIDGED_CELL : z > 0;
+                    const bool known = radial ? !coupled && z < 0 : !coupled && z < 0 && z != BRIDGED_CELL;
+                    if (known) r.link[f] = kKnown;
+                    if (!coupled) continue;
+                    const int col = plan.key[c + slots + static_cast<std::size_t>(slot)];
+                    r.link[f] = col >= 1 && col <= plan.n ? kEntry : kDropped;
+                    r.column[f] = col;
+                }
+                bool direct = true;
+                int last = -1;
+                for (int x = plan.row_start[static_cast<std::size_t>(j)];
+                     x < plan.row_start[static_cast<std::size_t>(j + 1)] && direct; ++x) {
+                    const int slot =
+                        plan.source[static_cast<std::size_t>(plan.first[static_cast<std::size_t>(x)])] -
+                        static_cast<int>(slots) - 1;
+                    const int order = slot == 0 ? 0 : slot == 2 ? 1 : slot == 3 ? 2 : slot == 4 ? 3 : -1;
+                    const int f = order == 0 ? 2 : order == 1 ? 0 : order == 2 ? 1 : 3;
+                    direct = plan.count[static_cast<std::size_t>(x)] == 1 && order > last &&
+                             r.link[f] == kEntry &&
+                             r.column[f] == plan.column[static_cast<std::size_t>(x)];
+                    r.entry[f] = x;
+                    last = order;
+                }
+                for (int f = 0; f < 4; ++f) direct = direct && (r.link[f] != kEntry || r.entry[f] >= 0);
+                if (direct) {
+                    r.interior = !r.surface;
+                    for (int f = 0; f < 4; ++f) r.interior = r.interior && r.link[f] == kEntry;
+                    d.direct[static_cast<std::size_t>(d.direct_rows++)] = r;
+                    continue;
+                }
+            }
+            d.grid_cell[static_cast<std::size_t>(d.grid_rows)] = static_cast<int>(m);
+            d.grid_plain[static_cast<std::size_t>(d.grid_rows)] = is_plain ? 1 : 0;
+            d.grid_i[static_cast<std::size_t>(d.grid_rows)] = i;
+            d.grid_k[static_cast<std::size_t>(d.grid_rows)] = k;
+            ++d.grid_rows;
+        }
+    }
+    // The groups of four interior rows side by side; the other direct rows
+    // one by one.
+    d.group_count = 0;
+    d.single_count = 0;
+    for (int r = 0; r < d.direct_rows;) {
+        const auto fits = [&](int q) {
+            if (q + 3 >= d.direct_rows) return false;
+            const CompactedRows::Direct& f = d.direct[static_cast<std::size_t>(q)];
+            for (int l = 0; l < 4; ++l) {
+                const CompactedRows::Direct& x = d.direct[static_cast<std::size_t>(q + l)];
+                const int e0 = f.entry[2] + 4 * l;
+                if (!x.interior || x.m != f.m + l || x.j != f.j + l || x.k != f.k ||
+                    x.entry[2] != e0 || x.entry[0] != e0 + 1 || x.entry[1] != e0 + 2 ||
+                    x.entry[3] != e0 + 3 || x.column[0] - 1 != x.j - 1 || x.column[1] - 1 != x.j + 1 ||
+                    x.j - (x.column[2] - 1) != f.j - (f.column[2] - 1) ||
+                    (x.column[3] - 1) - x.j != (f.column[3] - 1) - f.j)
+                    return false;
+            }
+            return true;
+        };
+        if (fits(r)) {
+            const CompactedRows::Direct& f = d.direct[static_cast<std::size_t>(r)];
+            d.groups[static_cast<std::size_t>(d.group_count++)] =
+                CompactedRows::Group{r, f.j - (f.column[2] - 1), (f.column[3] - 1) - f.j};
+            r += 4;
+        } else {
+            d.single[static_cast<std::size_t>(d.single_count++)] = r;
+            ++r;
+        }
+    }
+    d.known_count = 0;
+    for (std::size_t m = 0; m < c; ++m)
+        if (a.ZELLTYP[m] < 0 && a.ZELLTYP[m] != BRIDGED_CELL)
+            d.known[static_cast<std::size_t>(d.known_count++)] = static_cast<int>(m);
+    d.inputs_kept = false;
+    std::copy(a.ZELLTYP.begin(), a.ZELLTYP.begin() + static_cast<std::ptrdiff_t>(c), d.ZELLTYP.begin());
+    d.capacities_formed = false;
+    d.layout = layout_of(e);
+    d.tables = a.tables.built;
+    d.n = plan.n;
+    d.plan = plan.made;
+}
+
+// The storage terms C of the direct rows, formed when the rows were worked
+// out and again when PI changed: the arithmetic of PlainRows::capacity
+// (before its division by the step length) for each of the three cases. The
+// geometry and rock values of plain ground cells stay for the run (only the
+// probe's own cells change their widths), which the debug build checks.
+void form_capacities(UTubeArrays& a, double pi) {
+    CompactedRows& d = a.compacted;
+    const std::size_t c = static_cast<std::size_t>(d.cells);
+    const std::vector<double>* const fields[7] = {&a.R, &a.DR, &a.DZ, &a.CGW, &a.ROG, &a.CGF, &a.ROF};
+    const bool same = d.capacities_formed &&
+                      std::bit_cast<std::uint64_t>(pi) == std::bit_cast<std::uint64_t>(d.capacity_pi);
+#ifndef NDEBUG
+    for (std::size_t f = 0; f < 7 && same; ++f)
+        for (int r = 0; r < d.direct_rows; ++r) {
+            const std::size_t m = static_cast<std::size_t>(d.direct[static_cast<std::size_t>(r)].m);
+            VERIFY(std::bit_cast<std::uint64_t>((*fields[f])[m]) ==
+                       std::bit_cast<std::uint64_t>(d.capacity_inputs[f * c + m]),
+                   "form_capacities: the geometry or rock values of a plain ground cell changed");
+        }
+#endif
+    if (same) return;
+    for (std::size_t f = 0; f < 7; ++f)
+        std::copy(fields[f]->begin(), fields[f]->begin() + static_cast<std::ptrdiff_t>(c),
+                  d.capacity_inputs.begin() + static_cast<std::ptrdiff_t>(f * c));
+    for (int r = 0; r < d.direct_rows; ++r) {
+        const std::size_t m = static_cast<std::size_t>(d.direct[static_cast<std::size_t>(r)].m);
+        const double v = 2.0 * pi * a.R[m] * a.DR[m] * a.DZ[m];
+        const double thawed = a.CGW[m] * a.ROG[m];
+        const double frozen = a.CGF[m] * a.ROF[m];
+        double* const C = d.capacity.data() + static_cast<std::size_t>(r);
+        C[0] = v * (frozen + frozen) / 2.0;
+        C[c] = v * (thawed + frozen) / 2.0;
+        C[2 * c] = v * (thawed + thawed) / 2.0;
+    }
+    d.capacity_pi = pi;
+    d.capacities_formed = true;
+}
+
+// Accumulates whether x and y differ bit for bit.
+[[gnu::always_inline]] inline void note(std::uint64_t& differs, double x, double y) {
+    differs |= std::bit_cast<std::uint64_t>(x) ^ std::bit_cast<std::uint64_t>(y);
+}
+
+// The record fields of the probe columns the assembly of a water probe
+// reads: the fluid codes, the wall thickness and the flows (and the inlet
+// temperature of the layer where the circulation enters).
+constexpr int kReadFields[3] = {1, 2, 6};
+
+// The inputs of the compacted assembly of a water probe that CompactedRows
+// keeps, kept (`keep`) or compared with those kept (true when all are the
+// same, bit for bit).
+bool inputs_of(const EWSCOM& e, UTubeArrays& a, double dt, int KPER, std::span<const double> titer,
+               std::span<const double> STOFFTAB, std::span<const double> FLUESSTAB, bool keep) {
+    CompactedRows& d = a.compacted;
+    const std::size_t c = static_cast<std::size_t>(d.cells);
+    CompactedRows::Scalars v;
+    std::memset(&v, 0, sizeof v);
+    v.dt = dt;
+    v.PI = e.PI;
+    v.THETA = e.THETA;
+    v.QMOTOR = e.QMOTOR;
+    v.MKREIS = e.MKREIS;
+    v.TKLIMAX = e.TKLIMAX;
+    v.QSOND = e.QSOND;
+    v.KUEHLMON = e.KUEHLMON;
+    v.AuslastungKaelte = e.AuslastungKaelte;
+    v.AuslastungWaerme = e.AuslastungWaerme;
+    v.KPER = KPER;
+    v.KREISTYP = e.KREISTYP;
+    v.NSAEUL = e.NSAEUL;
+    v.IAUS = e.IAUS;
+    v.IEIN = e.IEIN;
+    v.IKM1 = e.IKM1;
+    v.IKM2 = e.IKM2;
+    v.ITURN = e.ITURN;
+    v.kmab = e.kmab;
+    v.IMODUS = e.IMODUS;
+    v.nstress = e.nstress;
+    v.ngg = e.ngg;
+    v.IMEDIUM = e.IMEDIUM;
+    v.kmai = e.kmai;
+    const std::size_t month = static_cast<std::size_t>(e.nstress + KPER - 1);
+    v.month = month < a.JAHRMONAT.size() ? a.JAHRMONAT[month] : 0;
+    // The outlet's latest temperature enters the air-conditioning limit only.
+    if (e.IAUS >= 1 && e.IAUS <= SAEULE_COLUMNS && static_cast<int>(a.saeule(1, 1, e.IAUS)) == -4)
+        v.outlet = titer[a.cell(e.IAUS, 1)];
+    if (e.IEIN >= 1 && e.IEIN <= SAEULE_COLUMNS && e.ITURN >= 1 && e.ITURN <= a.kma)
+        v.inlet = a.saeule(19, e.ITURN, e.IEIN);
+    v.titer = titer.data();
+    v.stofftab = STOFFTAB.data();
+    v.fluesstab = FLUESSTAB.data();
+    const int columns = std::min(e.NSAEUL + 1, SAEULE_COLUMNS);
+    const std::size_t leitw = std::min(a.LEITW.size(), d.kept_LEITW.size());
+    if (keep) {
+        std::memcpy(&d.scalars, &v, sizeof v);
+        std::copy(a.TALT.begin(), a.TALT.begin() + static_cast<std::ptrdiff_t>(c), d.kept_TALT.begin());
+        std::copy(a.LEITW.begin(), a.LEITW.begin() + static_cast<std::ptrdiff_t>(leitw),
+                  d.kept_LEITW.begin());
+        std::copy(a.TGEFR.begin(), a.TGEFR.end(), d.kept_TGEFR.begin());
+    } else {
+        if (std::memcmp(&v, &d.scalars, sizeof v) != 0 ||
+            std::memcmp(a.TALT.data(), d.kept_TALT.data(), c * sizeof(double)) != 0 ||
+            std::memcmp(a.LEITW.data(), d.kept_LEITW.data(), leitw * sizeof(double)) != 0 ||
+            std::memcmp(a.TGEFR.data(), d.kept_TGEFR.data(), a.TGEFR.size() * sizeof(double)) != 0)
+            return false;
+    }
+    std::uint64_t differs = 0;
+    std::size_t at = 0;
+    bool refrigerant_state = false;  // a positive fluid code: the storage term reads more
+    for (int col = 1; col <= columns; ++col) {
+        const double* record = &a.saeule(1, 1, col);
+        for (int k = 1; k <= a.kma; ++k, record += SAEULE_FIELDS)
+            for (int f : kReadFields) {
+                const double x = record[f - 1];
+                if (f == 1 && static_cast<int>(x) > 0) refrigerant_state = true;
+                if (keep) {
+                    d.kept_records[at] = x;
+                } else {
+                    note(differs, d.kept_records[at], x);
+                }
+                ++at;
+            }
+    }
+    // Which cells lie above their layer's freezing point (-1 or 0 a cell),
+    // two cells at a time.
+    using Pair = double __attribute__((vector_size(16)));
+    using PairBits = long long __attribute__((vector_size(16)));
+    const std::size_t w = static_cast<std::size_t>(a.ima);
+    PairBits changed = {0, 0};
+    long long* const kept = d.kept_thawed.data();
+    for (int k = 1; k <= a.kma; ++k) {
+        const double tf = a.TGEFR[static_cast<std::size_t>(k - 1)];
+        const Pair freezing = {tf, tf};
+        const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
+        const double* const t = titer.data() + layer;
+        std::size_t i = 0;
+        for (; i + 1 < w; i += 2) {
+            Pair q;
+            std::memcpy(&q, t + i, sizeof q);
+            const PairBits thawed = q > freezing;
+            if (keep) {
+                std::memcpy(kept + layer + i, &thawed, sizeof thawed);
+            } else {
+                PairBits before;
+                std::memcpy(&before, kept + layer + i, sizeof before);
+                changed |= thawed ^ before;
+            }
+        }
+        for (; i < w; ++i) {
+            const long long thawed = t[i] > tf ? -1 : 0;
+            if (keep) {
+                kept[layer + i] = thawed;
+            } else {
+                differs |= static_cast<std::uint64_t>(thawed ^ kept[layer + i]);
+            }
+        }
+    }
+    differs |= static_cast<std::uint64_t>(changed[0] | changed[1]);
+    if (refrigerant_state && !keep) return false;
+    for (int q = 0; q < d.known_count; ++q) {
+        const double x = titer[static_cast<std::size_t>(d.known[static_cast<std::size_t>(q)])];
+        if (keep) {
+            d.kept_known[static_cast<std::size_t>(q)] = x;
+        } else {
+            note(differs, d.kept_known[static_cast<std::size_t>(q)], x);
+        }
+    }
+    return differs == 0;
+}
+
+
+using Quad = double __attribute__((vector_size(32)));
+using QuadBits = long long __attribute__((vector_size(32)));
+
+// The groups of four direct rows side by side: the arithmetic of each lane
+// is that of the single row below (so the same values), the four rows'
+// entries written row after row.
+template <bool compare>
+[[gnu::always_inline]] inline void groups_with(const CompactedRows& d, double* entries, double* SA,
+                                               double* X, double* B, const double* L,
+                                               const double* T, const double* T0, const double* TF,
+                                               const double* capacity, double dt, std::size_t c,
+                                               std::size_t w, std::uint64_t& differs) {
+    const auto load = [](Quad& q, const double* p) { std::memcpy(&q, p, sizeof q); };
+    const Quad zero = {0.0, 0.0, 0.0, 0.0};
+    const Quad step = {dt, dt, dt, dt};
+    QuadBits changed = {0, 0, 0, 0};
+    const auto put = [&](double* p, const Quad& q) {
+        if constexpr (compare) {
+            QuadBits old, now;
+            std::memcpy(&old, p, sizeof old);
+            std::memcpy(&now, &q, sizeof now);
+            changed |= old ^ now;
+        }
+        std::memcpy(p, &q, sizeof q);
+    };
+    for (int g = 0; g < d.group_count; ++g) {
+        const CompactedRows::Group& group = d.groups[static_cast<std::size_t>(g)];
+        const CompactedRows::Direct& first = d.direct[static_cast<std::size_t>(group.r)];
+        const std::size_t m = static_cast<std::size_t>(first.m);
+        const std::size_t j = static_cast<std::size_t>(first.j);
+        const double tf = TF[first.k - 1];
+        const Quad freezing = {tf, tf, tf, tf};
+        Quad t, t0, both_frozen, one, neither, g0, g1, v2, v3, x, xu, xi, xo, xd;
+        load(t, T + m);
+        load(t0, T0 + m);
+        const QuadBits thawed = t > freezing, thawed0 = t0 > freezing;
+        const double* const C = capacity + static_cast<std::size_t>(group.r);
+        load(both_frozen, C);
+        load(one, C + c);
+        load(neither, C + 2 * c);
+        const Quad storage = (thawed & thawed0) ? neither : (thawed | thawed0) ? one : both_frozen;
+        const Quad cap = storage / step;
+        Quad diagonal = -cap;
+        const Quad rhs = -cap * t0;
+        load(g0, L + m - 1);
+        load(g1, L + m);
+        load(v2, L + c + m - w);
+        load(v3, L + c + m);
+        const Quad g2 = zero < v2 ? v2 : zero;
+        const Quad g3 = zero < v3 ? v3 : zero;
+        diagonal -= g0;
+        diagonal -= g1;
+        diagonal -= g2;
+        diagonal -= g3;
+        put(SA + j, diagonal);
+        load(x, X + j);
+        load(xu, X + j - static_cast<std::size_t>(group.up));
+        load(xi, X + j - 1);
+        load(xo, X + j + 1);
+        load(xd, X + j + static_cast<std::size_t>(group.down));
+        Quad b = rhs;
+        b -= diagonal * x;
+        b -= g2 * xu;
+        b -= g0 * xi;
+        b -= g1 * xo;
+        b -= g3 * xd;
+        put(B + j, b);
+        // Row l's entries are upper, inner, outer, lower: lane l of g2, g0, g1, g3.
+        const Quad a01 = __builtin_shuffle(g2, g0, QuadBits{0, 4, 1, 5});
+        const Quad b01 = __builtin_shuffle(g1, g3, QuadBits{0, 4, 1, 5});
+        const Quad a23 = __builtin_shuffle(g2, g0, QuadBits{2, 6, 3, 7});
+        const Quad b23 = __builtin_shuffle(g1, g3, QuadBits{2, 6, 3, 7});
+        double* const e = entries + first.entry[2];
+        put(e, __builtin_shuffle(a01, b01, QuadBits{0, 1, 4, 5}));
+        put(e + 4, __builtin_shuffle(a01, b01, QuadBits{2, 3, 6, 7}));
+        put(e + 8, __builtin_shuffle(a23, b23, QuadBits{0, 1, 4, 5}));
+        put(e + 12, __builtin_shuffle(a23, b23, QuadBits{2, 3, 6, 7}));
+    }
+    if constexpr (compare)
+        differs |= static_cast<std::uint64_t>(changed[0] | changed[1] | changed[2] | changed[3]);
+}
+
+template <bool compare>
+__attribute__((target("avx2"))) void groups_wide(const CompactedRows& d, double* entries, double* SA,
+                                                 double* X, double* B, const double* L,
+                                                 const double* T, const double* T0,
+                                                 const double* TF, const double* capacity, double dt,
+                                                 std::size_t c, std::size_t w, std::uint64_t& differs) {
+    groups_with<compare>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs);
+}
+template <bool compare>
+void groups_narrow(const CompactedRows& d, double* entries, double* SA, double* X, double* B,
+                   const double* L, const double* T, const double* T0, const double* TF,
+                   const double* capacity, double dt, std::size_t c, std::size_t w,
+                   std::uint64_t& differs) {
+    groups_with<compare>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs);
+}
+
+// The groups in the wider registers of processors that have them (the same
+// operations: the same values).
+template <bool compare>
+void direct_groups(const CompactedRows& d, double* entries, double* SA, double* X, double* B,
+                   const double* L, const double* T, const double* T0, const double* TF,
+                   const double* capacity, double dt, std::size_t c, std::size_t w,
+                   std::uint64_t& differs) {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+        groups_wide<compare>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs);
+    } else {
+        groups_narrow<compare>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs);
+    }
+}
+
+// The direct rows into the compacted storage (`compare`: noting in
+// `differs` whether a value changed).
+template <bool compare>
+void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double dt,
+                 std::uint64_t& differs) {
+    const CompactedRows& d = a.compacted;
+    const CompactionPlan& plan = a.compaction;
+    const int n = plan.n;
+    const std::size_t c = static_cast<std::size_t>(d.cells);
+    double* const SA = a.SA.data();
+    double* const X = a.XVEK.data();
+    double* const B = a.BVEK.data();
+    double* const entries = SA + n + 1;
+    const double* const L = a.LEITW.data();
+    const double* const T0 = a.TALT.data();
+    const double* const TF = a.TGEFR.data();
+    const double* const capacity = d.capacity.data();
+    const std::size_t w = static_cast<std::size_t>(a.ima);
+    const auto put = [&](double& at, double v) {
+        if constexpr (compare) note(differs, at, v);
+        at = v;
+    };
+    direct_groups<compare>(d, SA + n + 1, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs);
+    for (int s = 0; s < d.single_count; ++s) {
+        const int r = d.single[static_cast<std::size_t>(s)];
+        const CompactedRows::Direct& row = d.direct[static_cast<std::size_t>(r)];
+        const std::size_t m = static_cast<std::size_t>(row.m);
+        const double tf = TF[row.k - 1];
+        const double cap = capacity[static_cast<std::size_t>(r) +
+                                    c * static_cast<std::size_t>((T[m] > tf ? 1 : 0) + (T0[m] > tf ? 1 : 0))] /
+                           dt;
+        const std::size_t j = static_cast<std::size_t>(row.j);
+        double diagonal = -cap;
+        double rhs = -cap * T0[m];
+        const double g0 = L[m - 1];
+        const double g1 = L[m];
+        if (row.interior) {
+            // All four faces compacted entries, no surface inflow.
+            const double g2 = std::max(0.0, L[c + m - w]);
+            const double g3 = std::max(0.0, L[c + m]);
+            diagonal -= g0;
+            diagonal -= g1;
+            diagonal -= g2;
+            diagonal -= g3;
+            put(SA[j], diagonal);
+            double b = rhs;
+            b -= diagonal * X[j];
+            put(entries[row.entry[2]], g2);
+            put(entries[row.entry[0]], g0);
+            put(entries[row.entry[1]], g1);
+            put(entries[row.entry[3]], g3);
+            b -= g2 * X[row.column[2] - 1];
+            b -= g0 * X[row.column[0] - 1];
+            b -= g1 * X[row.column[1] - 1];
+            b -= g3 * X[row.column[3] - 1];
+            put(B[j], b);
+            continue;
+        }
+        if (row.surface) rhs -= 10.0 * 2.0 * plain.pi * a.R[m] * a.DR[m];
+        double g[4] = {g0, g1, 0.0, 0.0};
+        if (row.link[2] != kNone) g[2] = std::max(0.0, L[c + m - w]);
+        if (row.link[3] != kNone) g[3] = std::max(0.0, L[c + m]);
+        const std::size_t nb[4] = {m - 1, m + 1, m - w, m + w};
+        for (int f = 0; f < 4; ++f) {
+            const unsigned char link = row.link[f];
+            if (link == kNone) continue;
+            diagonal -= g[f];
+            if (link == kKnown) rhs -= g[f] * T[nb[f]];
+        }
+        put(SA[j], diagonal);
+        double b = rhs;
+        b -= diagonal * X[j];
+        // The entries in the order of their columns: upper, inner, outer, lower.
+        for (int f : {2, 0, 1, 3}) {
+            if (row.link[f] != kEntry) continue;
+            put(entries[row.entry[f]], g[f]);
+            b -= g[f] * X[row.column[f] - 1];
+        }
+        put(B[j], b);
+    }
+}
 
 }  // namespace
 
 void SYSTEMAUFBAU(State& state, UTubeArrays& a, double dt, std::span<const double> STOFFTAB,
                   std::span<const double> FLUESSTAB, int KPER, std::span<const double> TITER) {
     EWSCOM& e = state.ewscom;
-    Assembly s{state,     e,    a,    STOFFTAB,         FLUESSTAB,
+    Assembly s{state,
+               e,
+               a,
+               STOFFTAB,
+               FLUESSTAB,
                TITER.empty() ? std::span<const double>(a.TITER) : TITER,
-               a.ima,     a.kma, a.ima * a.kma};
+               a.ima,
+               a.kma,
+               a.ima * a.kma,
+               a.SA.data(),
+               a.IA.data(),
+               a.BVEK.data()};
     s.dt = dt;
     prepare_couplings(e, a.couplings, s.ima, s.kma);
     e.QKLIMA = 0.0;
     // Every position of the storage is written: the rows of inactive cells
     // and the slots without a coupling hold zeros.
     const std::size_t cells = static_cast<std::size_t>(s.cells);
-    const PlainRows plain{a.R.data(),   a.DR.data(),      a.DZ.data(),     a.CGW.data(),
-                          a.ROG.data(), a.CGF.data(),     a.ROF.data(),    a.LEITW.data(),
-                          s.titer.data(), a.TALT.data(),  a.ZELLTYP.data(), a.NACHBAR.data(),
-                          a.SA.data(),  a.IA.data(),      a.BVEK.data(),   a.XVEK.data(),
-                          e.PI,         dt,               s.ima,           s.kma,
-                          cells};
-    const bool implicit = e.THETA == 1.0;
-    const bool type25 = std::abs(e.KREISTYP) == 25;
+    const PlainRows plain = plain_rows(s, dt);
+    const PlainTest is_plain_row{e, a};
     // Per layer: the storage terms of its plain cells first (a pass of
     // independent divisions), then the rows.
     double* const cap = a.couplings.capacity.data();
@@ -551,13 +1131,8 @@ void SYSTEMAUFBAU(State& state, UTubeArrays& a, double dt, std::span<const doubl
     for (int k = 1; k <= s.kma; ++k) {
         const double tf = a.TGEFR[static_cast<std::size_t>(k - 1)];
         const std::size_t layer = static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(s.ima);
-        for (int i = 1; i <= s.ima; ++i) {
-            const std::size_t m = layer + static_cast<std::size_t>(i - 1);
-            const int probe_cells = i <= e.NSAEUL ? e.kmai[static_cast<std::size_t>(i - 1)] : 0;
-            is_plain[i] = implicit && a.ZELLTYP[m] >= 1 &&
-                          a.couplings.plain[static_cast<std::size_t>(i)] &&
-                          (i > e.NSAEUL || k > probe_cells) && !(type25 && i == e.NSAEUL + 1);
-        }
+        for (int i = 1; i <= s.ima; ++i)
+            is_plain[i] = is_plain_row(layer + static_cast<std::size_t>(i - 1), i, k);
         for (int i = 1; i <= s.ima; ++i)
             if (is_plain[i]) cap[i] = plain.capacity(layer + static_cast<std::size_t>(i - 1), tf);
         for (int i = 1; i <= s.ima; ++i) {
@@ -590,6 +1165,151 @@ void SYSTEMAUFBAU(State& state, UTubeArrays& a, double dt, std::span<const doubl
     a.SA[cells] = 0.0;
     a.IA[cells] = static_cast<int>(6 * cells) + 2;
     s.transport(KPER);
+}
+
+bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const double> STOFFTAB,
+                        std::span<const double> FLUESSTAB, int KPER,
+                        std::span<const double> TITER, bool compare) {
+    EWSCOM& e = state.ewscom;
+    CompactedRows& d = a.compacted;
+    const CompactionPlan& plan = a.compaction;
+    const int cells = a.ima * a.kma;
+    const std::size_t c = static_cast<std::size_t>(cells);
+    // The full path: the full-grid system compacted, and the rows worked out
+    // anew from the plan it used.
+    const auto full = [&] {
+        SYSTEMAUFBAU(state, a, dt, STOFFTAB, FLUESSTAB, KPER, TITER);
+        compact_system_residual(a.compaction, a.IA, a.SA, a.XVEK, a.BVEK, a.ZELLTYP, a.ima, a.kma,
+                                e.ngg);
+        make_compacted_rows(e, a);
+        return false;
+    };
+    const std::span<const double> titer = TITER.empty() ? std::span<const double>(a.TITER) : TITER;
+    if (d.n <= 0 || d.n != e.ngg || d.plan != plan.made || plan.n != d.n || d.cells != cells ||
+        d.tables != a.tables.built || !(d.layout == layout_of(e)) ||
+        !std::equal(a.ZELLTYP.begin(), a.ZELLTYP.begin() + static_cast<std::ptrdiff_t>(c),
+                    d.ZELLTYP.begin()))
+        return full();
+    // A water probe's assembly that would read what the last one read leaves
+    // the system as that one formed it (the debug build forms it all the
+    // same and checks that it is).
+    const bool water = e.IMEDIUM < 0;
+    bool unchanged = compare && water && d.inputs_kept &&
+                     inputs_of(e, a, dt, KPER, titer, STOFFTAB, FLUESSTAB, false);
+#ifdef NDEBUG
+    if (unchanged) {
+        e.QKLIMA = d.QKLIMA;
+        return true;
+    }
+#endif
+
+    Assembly s{state,
+               e,
+               a,
+               STOFFTAB,
+               FLUESSTAB,
+               TITER.empty() ? std::span<const double>(a.TITER) : TITER,
+               a.ima,
+               a.kma,
+               cells,
+               d.SA.data(),
+               d.IA.data(),
+               d.B.data(),
+               &a.properties};
+    s.dt = dt;
+    prepare_couplings(e, a.couplings, s.ima, s.kma);
+    e.QKLIMA = 0.0;
+    const int n = d.n;
+    double* const SA = a.SA.data();
+    double* const X = a.XVEK.data();
+    double* const B = a.BVEK.data();
+    double* const entries = SA + n + 1;
+    std::uint64_t differs = 0;
+    // The start: the old temperatures of the unknowns.
+    const double* const T0 = a.TALT.data();
+    for (int j = 0; j < n; ++j) {
+        const double x = T0[plan.unknown_cell[static_cast<std::size_t>(j)] - 1];
+        note(differs, X[j], x);
+        X[j] = x;
+    }
+    const PlainRows plain = plain_rows(s, dt);
+    // The direct rows: the arithmetic of PlainRows::values, the residual
+    // as the compaction forms it.
+    form_capacities(a, e.PI);
+    if (compare) {
+        direct_rows<true>(a, plain, s.titer.data(), dt, differs);
+    } else {
+        direct_rows<false>(a, plain, s.titer.data(), dt, differs);
+    }
+    // The other rows through the full-grid storage, as SYSTEMAUFBAU forms them.
+    for (int r = 0; r < d.grid_rows; ++r) {
+        const std::size_t m = static_cast<std::size_t>(d.grid_cell[static_cast<std::size_t>(r)]);
+        const int i = d.grid_i[static_cast<std::size_t>(r)];
+        const int k = d.grid_k[static_cast<std::size_t>(r)];
+        const std::size_t slots = c + 1 + 5 * m;
+        d.IA[m] = static_cast<int>(slots) + 1;
+        if (d.grid_plain[static_cast<std::size_t>(r)] != 0) {
+            plain.row(m, slots, i, k, plain.capacity(m, a.TGEFR[static_cast<std::size_t>(k - 1)]));
+            continue;
+        }
+        s.i = i;
+        s.k = k;
+        s.n = static_cast<int>(m) + 1;
+        for (std::size_t p = slots; p < slots + 5; ++p) {
+            d.SA[p] = 0.0;
+            d.IA[p] = 0;
+        }
+        s.grid_row(slots);
+    }
+    s.transport(KPER);
+    // Their pattern must be the plan's; then they are compacted as the plan
+    // compacts them.
+    for (int r = 0; r < d.grid_rows; ++r) {
+        const std::size_t m = static_cast<std::size_t>(d.grid_cell[static_cast<std::size_t>(r)]);
+        const std::size_t slots = c + 1 + 5 * m;
+        for (std::size_t p = slots; p < slots + 5; ++p)
+            if (d.IA[p] != plan.key[c + p]) return full();
+    }
+    for (int r = 0; r < d.grid_rows; ++r) {
+        const std::size_t m = static_cast<std::size_t>(d.grid_cell[static_cast<std::size_t>(r)]);
+        const std::size_t j = static_cast<std::size_t>(d.unknown[m]);
+        const double diagonal = d.SA[m];
+        note(differs, SA[j], diagonal);
+        SA[j] = diagonal;
+        double b = d.B[m];
+        b -= diagonal * X[j];
+        for (int x = plan.row_start[j]; x < plan.row_start[j + 1]; ++x) {
+            const int* src = plan.source.data() + plan.first[static_cast<std::size_t>(x)];
+            double v = d.SA[static_cast<std::size_t>(src[0] - 1)];
+            for (int q = 1; q < plan.count[static_cast<std::size_t>(x)]; ++q)
+                v += d.SA[static_cast<std::size_t>(src[q] - 1)];
+            note(differs, entries[x], v);
+            entries[x] = v;
+            b -= v * X[plan.column[static_cast<std::size_t>(x)] - 1];
+        }
+        note(differs, B[j], b);
+        B[j] = b;
+    }
+    // The index vector of the compacted system.
+    const std::size_t stored = static_cast<std::size_t>(n) + 1 +
+                               static_cast<std::size_t>(plan.row_start[static_cast<std::size_t>(n)]);
+    if (!std::equal(plan.compacted_ia.begin(),
+                    plan.compacted_ia.begin() + static_cast<std::ptrdiff_t>(stored), a.IA.begin())) {
+        std::copy(plan.compacted_ia.begin(),
+                  plan.compacted_ia.begin() + static_cast<std::ptrdiff_t>(stored), a.IA.begin());
+        differs = 1;
+    }
+    const bool same = compare && differs == 0;
+#ifndef NDEBUG
+    VERIFY(!unchanged || same, "assemble_compacted: the same inputs gave another system");
+#endif
+    unchanged = false;
+    d.inputs_kept = water;
+    if (water) {
+        inputs_of(e, a, dt, KPER, titer, STOFFTAB, FLUESSTAB, true);
+        d.QKLIMA = e.QKLIMA;
+    }
+    return same;
 }
 
 }  // namespace calvex

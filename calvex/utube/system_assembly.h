@@ -21,4 +21,15 @@ void SYSTEMAUFBAU(State& state, UTubeArrays& a, double dt, std::span<const doubl
                   std::span<const double> FLUESSTAB, int KPER = 1,
                   std::span<const double> TITER = {});
 
+/// SYSTEMAUFBAU followed by compact_system_residual: the same compacted
+/// system in SA, IA, BVEK and XVEK. Once the compaction plan of the pattern
+/// is known, the rows of plain ground cells are formed straight in their
+/// compacted places and only the others pass through full-grid storage (a
+/// changed pattern takes the full path again). With `compare`, true when
+/// the compacted system (all but SA(ngg + 1), the other solver's step
+/// factor) is bit for bit the one the arrays held before; false otherwise.
+bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const double> STOFFTAB,
+                        std::span<const double> FLUESSTAB, int KPER = 1,
+                        std::span<const double> TITER = {}, bool compare = true);
+
 }  // namespace calvex

@@ -13,6 +13,7 @@
 #include "calvex/utube/head_conditions.h"
 #include "calvex/utube/probe_update.h"
 #include "calvex/utube/sparse_solver.h"
+#include "calvex/utube/system_assembly.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 
@@ -87,6 +88,7 @@ struct Step {
     int idelta = 0, kdelta = 0;
     FieldUpdate clip{};
     bool solver_warned = false;
+    bool solved = false;  // the arrays hold the system solved last in this pass
 
     bool water() const { return e.IMEDIUM < 0; }
     double days() const { return a.TSTEP[static_cast<std::size_t>(s.ISTEP - 1)] / e.SEKTAG; }
@@ -99,6 +101,7 @@ struct Step {
 
     void start_pass() {
         ++pass;
+        solved = false;
         const std::size_t h = static_cast<std::size_t>(e.nstress);
         std::fill(a.QPER.begin() + static_cast<std::ptrdiff_t>(std::min(h, a.QPER.size())),
                   a.QPER.end(), -1e20);
@@ -136,19 +139,22 @@ struct Step {
         return true;
     }
 
-    void solve() {
+    // The compacted system of the iteration; `same_system` when it is bit
+    // for bit the one the arrays held, which, solved last in this pass, left
+    // its solution in DXVEK.
+    void solve(bool same_system) {
         const int ngg = e.ngg;
-        compact_system_residual(a.compaction, a.IA, a.SA, a.XVEK, a.BVEK, a.ZELLTYP, e.ima, e.kma,
-                                ngg);
         a.SA[static_cast<std::size_t>(ngg)] = e.SAEND;
         // The band solve; the biconjugate-gradient solver takes the systems
         // it cannot factor.
         int iter = 0;
-        if (!solve_banded(a.band, ngg, a.SA, a.IA, a.BVEK, a.DXVEK, e.GENAU / 100.0)) {
+        if (!solve_banded(a.band, ngg, a.SA, a.IA, a.BVEK, a.DXVEK, e.GENAU / 100.0,
+                          same_system && solved)) {
             double xmax = 0.0, dxmax = 0.0;
             LINBCGUS(ngg, a.BVEK, a.DXVEK, 1, a.SA, a.IA, iter, solver_work(a.LINWORK, ngg),
                      e.GENAU / 100.0, xmax, dxmax);
         }
+        solved = true;
         if (iter == kNoConvergence && !solver_warned) {
             write_error_file(state.units, kSolverFormat, {s.KPER, s.JSTEP, days()});
             ++e.NWARN;
@@ -223,9 +229,11 @@ struct Step {
                 return false;
             copy(a.TITER, a.TEMP);
             ps.iteration = iteration;
-            SONDAKT(state, a, ps, IAKT != 0 ? std::span<double>(a.TALT) : std::span<double>(a.TITER),
-                    IAKT);
-            solve();
+            const std::span<double> T =
+                IAKT != 0 ? std::span<double>(a.TALT) : std::span<double>(a.TITER);
+            probe_update(state, a, ps, T, IAKT);
+            // Only a system solved before in this pass can be the same.
+            solve(assemble_compacted(state, a, ps.DT, ps.STOFFTAB, ps.FLUESSTAB, ps.KPER, T, solved));
             VRELAX(a.TEMP, a.TRELAX, w, a.TRELAX, e.NZELLEN);
             copy(a.TITER, a.TEMP);
             const double P = std::abs(e.QSOND);
@@ -427,6 +435,7 @@ struct Step {
     }
 
     void run_step(int& NPHSCHRITT) {
+        ++a.properties.step;  // the liquid properties kept by the last step's assemblies go
         if (e.NFLUT > 0) e.NFLUT = 0;
         e.IKONV = 0;
         HeadStep head{s.KPER, s.period_flow, s.NTAGSCHRITT, s.phases, s.steps_per_phase,

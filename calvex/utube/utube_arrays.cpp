@@ -61,10 +61,36 @@ void allocate_utube_arrays(const EWSCOM& e, UTubeArrays& a) {
     // Every coupling of the compacted system lies within ima unknowns.
     size_banded_factors(a.band, static_cast<int>(std::max(nz, 0LL)), e.ima);
     size_compaction_plan(a.compaction, e.ima, e.kma);
+    a.compacted = CompactedRows{};
+    a.compacted.cells = static_cast<int>(std::max(nz, 0LL));
+    allocate(a.compacted.ZELLTYP, nz);
+    allocate(a.compacted.unknown, nz);
+    a.compacted.direct.assign(static_cast<std::size_t>(std::max(nz, 0LL)), CompactedRows::Direct{});
+    a.compacted.groups.assign(static_cast<std::size_t>(std::max(nz, 0LL) / 4 + 1), {});
+    allocate(a.compacted.single, nz);
+    allocate(a.compacted.grid_cell, nz);
+    allocate(a.compacted.grid_plain, nz);
+    allocate(a.compacted.grid_i, nz);
+    allocate(a.compacted.grid_k, nz);
+    allocate(a.compacted.SA, 6 * nz + 2);
+    allocate(a.compacted.IA, 6 * nz + 2);
+    allocate(a.compacted.B, nz);
+    a.properties = PropertyMemo{};
+    a.properties.entries.assign(512, PropertyMemo::Entry{});
+    allocate(a.compacted.capacity, 3 * nz);
+    allocate(a.compacted.kept_TALT, nz);
+    allocate(a.compacted.kept_LEITW, 2 * (nz + kma));
+    allocate(a.compacted.kept_records, 3 * SAEULE_COLUMNS * kma);
+    allocate(a.compacted.kept_TGEFR, kma);
+    allocate(a.compacted.kept_known, nz);
+    allocate(a.compacted.kept_thawed, nz);
+    allocate(a.compacted.known, nz);
+    allocate(a.compacted.capacity_inputs, 7 * nz);
     a.tables = CellTableCache{};
     allocate(a.tables.neighbour_key, nz + SAEULE_COLUMNS * kma + 16);
     allocate(a.tables.face_key, nz);
     allocate(a.tables.faces, 2 * nz);
+    allocate(a.tables.conductances, nz);
 }
 
 }  // namespace calvex

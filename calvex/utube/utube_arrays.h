@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "calvex/model/calvex_records.h"
@@ -23,10 +24,14 @@ inline constexpr int MAX_PROBE_COLUMNS = 5;
 struct CellTableCache {
     std::vector<int> neighbour_key;  ///< cell types, fluid codes and layout of NACHBARTAB
     bool neighbours_valid = false;
+    long built = 0;  ///< neighbour tables made so far (tells a table from the one before)
     int neighbour_ngg = 0;  ///< the active cells NACHBARTAB counted
     std::vector<unsigned char>
         face_key;  ///< per cell: no cell, frozen in its layer, frozen for the face above
     std::vector<double> faces;  ///< LEITWERT's two slices (ground cells only)
+    /// The radial slice of `faces` inverted as radial_conductances inverts
+    /// it (ground cells only), formed with the faces.
+    std::vector<double> conductances;
     bool faces_valid = false;
     int faces_columns = 0;      ///< the probe columns the faces were made with
     bool any_vertical = false;  ///< LEITWERT formed a vertical face
@@ -53,6 +58,111 @@ struct CouplingRecipe {
     std::vector<unsigned char> plain;
     std::vector<unsigned char> plain_cell;  ///< work space of the assembly: plain cells of a layer
     std::vector<double> capacity;           ///< and their storage terms
+};
+
+/// The compacted ground-field system formed in place by the assembly
+/// (calvex/utube/system_assembly.cpp), worked out from a compaction plan:
+/// the rows of plain ground cells whose slots are their compacted entries
+/// one for one go straight into their places; the others pass through
+/// full-grid storage. It holds while the cell types, the neighbour tables
+/// and the probe layout are those it was worked out for.
+struct CompactedRows {
+    /// A direct row: cell, unknown, and for its faces (inner, outer, upper,
+    /// lower) how each enters: not at all, as a compacted entry (its place
+    /// and column), as a coupling whose column is dropped, or with the known
+    /// temperature of the neighbour on the right-hand side.
+    struct Direct {
+        int m = 0, j = 0, k = 0;     ///< cell, unknown, layer
+        bool surface = false;        ///< the surface inflow enters the right-hand side
+        bool interior = false;       ///< every face a compacted entry, no surface inflow
+        unsigned char link[4] = {};  ///< per face: kNone, kEntry, kDropped, kKnown
+        int entry[4] = {};           ///< per face: compacted entry (from 0)
+        int column[4] = {};          ///< per face: its column (from 1)
+    };
+    /// What the rows were worked out for besides the plan and the tables.
+    struct Layout {
+        double THETA = 0.0;
+        int KREISTYP = 0, NSAEUL = 0, IAUS = 0, IEIN = 0, IKM1 = 0;
+        std::array<int, 5> kmai{};
+        bool operator==(const Layout&) const = default;
+    };
+    int n = 0;         ///< unknowns of the plan; 0 while nothing is worked out
+    long plan = 0;     ///< the plan it was worked out from (CompactionPlan::made)
+    long tables = 0;   ///< the neighbour tables it was worked out with (CellTableCache::built)
+    int cells = 0;     ///< cells of the grid the storage holds
+    Layout layout;
+    std::vector<int> ZELLTYP;     ///< the cell types it was worked out for
+    std::vector<int> unknown;     ///< work space: the unknown of each cell (from 0), -1 for none
+    std::vector<Direct> direct;   ///< the direct rows
+    int direct_rows = 0;
+    /// Four direct rows coupled on all faces, of consecutive cells of one
+    /// layer and consecutive unknowns, their entries one after the other,
+    /// each with the same distance to its upper and its lower neighbour:
+    /// they are formed side by side.
+    struct Group {
+        int r = 0;         ///< the first of the four direct rows
+        int up = 0;        ///< unknown less the upper neighbour's
+        int down = 0;      ///< lower neighbour's unknown less the unknown
+    };
+    std::vector<Group> groups;
+    int group_count = 0;
+    std::vector<int> single;  ///< the direct rows outside the groups
+    int single_count = 0;
+    std::vector<int> grid_cell;   ///< the cells of the other rows in the order of their unknowns
+    std::vector<unsigned char> grid_plain;  ///< whether such a row is a plain one
+    std::vector<int> grid_i, grid_k;        ///< its column and layer
+    int grid_rows = 0;
+    std::vector<double> SA, B;    ///< full-grid storage of those rows
+    std::vector<int> IA;
+    /// The storage terms C of the direct rows (before their division by
+    /// the step length) in three planes of one value a row (both old and
+    /// new temperature frozen, one of them, neither), for the PI they were
+    /// formed for; the cells'
+    /// geometry and rock values they were formed from (R, DR, DZ, CGW, ROG,
+    /// CGF, ROF, one cell field after the other), which stay for the run.
+    std::vector<double> capacity;
+    bool capacities_formed = false;
+    double capacity_pi = 0.0;
+    std::vector<double> capacity_inputs;
+    /// What the last assembly of a water probe read besides the cell types,
+    /// the neighbour tables, the layout and the geometry and rock values
+    /// (which hold while the rows do): the scalars, the old temperatures,
+    /// the faces and legs, the records of the probe columns it reads, which
+    /// cells the latest iterate has above the freezing point and the values
+    /// it has in the known cells. An assembly that would read the same,
+    /// bit for bit, leaves the system as it stands.
+    struct Scalars {
+        double dt, PI, THETA, QMOTOR, MKREIS, TKLIMAX, QSOND, outlet, inlet;
+        std::array<double, 12> KUEHLMON, AuslastungKaelte, AuslastungWaerme;
+        int KPER, KREISTYP, NSAEUL, IAUS, IEIN, IKM1, IKM2, ITURN, kmab, IMODUS, nstress, ngg,
+            IMEDIUM, month;
+        std::array<int, 5> kmai;
+        const double *titer, *stofftab, *fluesstab;
+    };
+    bool inputs_kept = false;
+    Scalars scalars{};
+    double QKLIMA = 0.0;            ///< what that assembly left in EWSCOM
+    std::vector<double> kept_TALT, kept_LEITW, kept_records, kept_TGEFR, kept_known;
+    std::vector<long long> kept_thawed;  ///< -1 for a cell above its freezing point, else 0
+    std::vector<int> known;         ///< the known cells (type below 0, not bridged)
+    int known_count = 0;
+};
+
+/// Liquid properties (STOFFE) kept by the compacted assembly for the calls
+/// of one time step, keyed by the property, the temperature (bit for bit)
+/// and the table: the old temperatures stand through the iterations of a
+/// step, and a cell's heat capacity enters its storage term and the
+/// transport of its neighbours.
+struct PropertyMemo {
+    struct Entry {
+        std::uint64_t T = 0;
+        int js = 0;
+        long step = -1;
+        const double* table = nullptr;
+        double value = 0.0;
+    };
+    std::vector<Entry> entries;  ///< a power of two of them
+    long step = 0;               ///< the time step the kept values belong to
 };
 
 struct UTubeArrays {
@@ -106,6 +216,8 @@ struct UTubeArrays {
     CompactionPlan compaction;        ///< how the assembled pattern is compacted
     CellTableCache tables;            ///< inputs of the last neighbour tables and ground faces
     CouplingRecipe couplings;         ///< the radial couplings of the assembly by column
+    CompactedRows compacted;          ///< how the assembly forms the compacted system in place
+    PropertyMemo properties;          ///< liquid properties of the time step's assemblies
 
     std::size_t cell(int i, int k) const {
         return static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(ima) +

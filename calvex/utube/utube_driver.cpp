@@ -318,6 +318,9 @@ void SIMULU(State& state, int count, std::span<const std::string> records) {
     state.water_cells.kma = e.kma;
     state.water_cells.cells.assign(
         static_cast<std::size_t>(SAEULE_COLUMNS) * static_cast<std::size_t>(std::max(e.kma, 0)), {});
+    state.borehole_logs.kma = e.kma;
+    state.borehole_logs.entries.assign(
+        4 * static_cast<std::size_t>(SAEULE_COLUMNS) * static_cast<std::size_t>(std::max(e.kma, 0)), {});
     std::vector<int> ethanol(static_cast<std::size_t>(std::max(e.nstress, 0)), 0);
 
     // The additional input file and its load profile.

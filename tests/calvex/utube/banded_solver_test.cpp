@@ -2,7 +2,8 @@
 // elimination with pivoting: fresh factors, factors of an earlier system that
 // still contract (kept) or no longer do (renewed), the factors of each kind of
 // system taken back in turn, the end at the round-off of the residual, and
-// the systems it leaves to the other solver.
+// the systems it leaves to the other solver, and the repeated call that
+// returns what solving again would.
 #include "calvex/utube/banded_solver.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,46 @@ TEST_F(BandSolve, EndsAtTheRoundOffOfTheResidual) {
     ASSERT_TRUE(solve(a, b, x, -1.0));
     EXPECT_LT(largest_difference(x, direct_solve(a, b)), 1e-11);
     ASSERT_TRUE(solve(a, b, x, -1.0));
+}
+
+// The same system and its solution given again: the repeated call returns
+// the solution as solving again would, bit for bit and with the same state
+// of the factor sets, whether the last solve settled (kept factors accepted
+// by the residual bound) or not (fresh factors, ended by the size of the
+// step), and whether the system is one of the sign pattern or not.
+TEST_F(BandSolve, RepeatedCallReturnsWhatSolvingAgainWould) {
+    Dense mixed = grid(6, 10, 0.2);
+    mixed[7][8] = -0.3;
+    struct Case {
+        const char* what;
+        std::vector<Dense> before;  // solved first, in turn
+        bool settled;               // whether the last of them settled
+    };
+    const Case cases[] = {
+        {"fresh factors", {grid(6, 10, 0.2)}, false},
+        {"kept factors, ended by the step", {grid(6, 10, 0.2), grid(6, 10, 0.202)}, false},
+        {"kept factors, the bound", {grid(6, 10, 0.2), grid(6, 10, 0.2000002)}, true},
+        {"kept factors, mixed signs", {mixed, mixed}, true},
+        {"two kinds in turn", {grid(6, 10, 0.2), grid(6, 10, 0.02, 4.0), grid(6, 10, 0.2000001)}, false},
+    };
+    const std::vector<double> b = rhs(60);
+    for (const Case& c : cases) {
+        f = BandedFactors{};
+        size_banded_factors(f, 60, 6);
+        std::vector<double> x(60, 0.0);
+        for (const Dense& a : c.before) ASSERT_TRUE(solve(a, b, x, 1e-8)) << c.what;
+        EXPECT_EQ(f.settled, c.settled) << c.what;
+        const Sparse s = to_sparse(c.before.back());
+        BandedFactors again = f;
+        std::vector<double> x_again = x;
+        ASSERT_TRUE(solve_banded(again, 60, s.SA, s.IA, b, x_again, 1e-8, false)) << c.what;
+        std::vector<double> x_repeated = x;
+        ASSERT_TRUE(solve_banded(f, 60, s.SA, s.IA, b, x_repeated, 1e-8, true)) << c.what;
+        EXPECT_EQ(x_repeated, x_again) << c.what;
+        EXPECT_EQ(f.last_use, again.last_use) << c.what;
+        EXPECT_EQ(f.factorizations, again.factorizations) << c.what;
+        EXPECT_EQ(f.settled, again.settled) << c.what;
+    }
 }
 
 // Left to the other solver: a singular system, a value that is

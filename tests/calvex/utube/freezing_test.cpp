@@ -1,9 +1,15 @@
 // Tests of the end-of-step update of the ground cells: the latent-heat
-// account and the phase fronts of the freezing state, and the surface cells
-// with their strict 100 W/m2 test and the faces their heat flow counts.
+// account and the phase fronts of the freezing state, the heat inflow of
+// every cell of a wide grid, and the surface cells with their strict
+// 100 W/m2 test and the faces their heat flow counts.
 #include "calvex/utube/freezing.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "calvex/utube/cell_types.h"
 
 #include "utube_test_support.h"
 
@@ -60,6 +66,51 @@ TEST_F(FreezingTest, LatentHeatAccount) {
     EXPECT_EQ(H(2, 2), -0.5 * L - 40.0);
     EXPECT_EQ(a.TEMP[a.cell(2, 2)], 0.0);
     EXPECT_EQ(a.TITER[a.cell(2, 2)], 0.0);
+}
+
+// The heat inflow of the step into each cell of three layers of 13 cells,
+// against the sum over its faces of (T(neighbour) - TGEFR) G DT: unequal
+// temperatures and conductances, a cell that is no cell at all (no face
+// toward it), a bridged cell stepped over to the cell beyond it (the face
+// next to that cell), a cell the update leaves out (inflow 0).
+TEST_F(FreezingTest, HeatInflowOfEveryCellOfAWideGrid) {
+    const int ima = 13, kma = 3;
+    grid(ima, kma, 5.0);
+    const std::size_t cells = static_cast<std::size_t>(ima * kma);
+    for (std::size_t n = 0; n < cells; ++n) {
+        a.TITER[n] = a.TEMP[n] = a.TLETZT[n] = 4.0 + 3.0 * std::sin(0.9 * static_cast<double>(n));
+        a.LEITW[n] = 1.0 + 0.5 * std::cos(1.7 * static_cast<double>(n));          // radial
+        a.LEITW[cells + n] = 0.7 + 0.3 * std::sin(2.3 * static_cast<double>(n));  // vertical
+    }
+    for (std::size_t k = 0; k < 3; ++k) a.TGEFR[k] = -0.5 * static_cast<double>(k);
+    code(6, 2) = 0;             // no cell
+    code(9, 1) = BRIDGED_CELL;  // (8, 1) and (10, 1) couple over it
+    code(3, 3) = -1000000;      // left out
+    const double DT = 2.0;
+    const auto T = [&](int i, int k) { return a.TITER[a.cell(i, k)]; };
+    const auto radial = [&](int i, int k) { return a.LEITW[a.cell(i, k)]; };
+    const auto vertical = [&](int i, int k) { return a.LEITW[cells + a.cell(i, k)]; };
+    std::vector<double> expected(cells, 0.0);
+    for (int k = 1; k <= kma; ++k) {
+        const double tf = a.TGEFR[static_cast<std::size_t>(k - 1)];
+        for (int i = 1; i <= ima; ++i) {
+            const int z = code(i, k);
+            if (z <= 0) continue;
+            double q = 0.0;
+            int in = i - 1, out = i + 1;
+            if (in >= 1 && code(in, k) == BRIDGED_CELL) --in;
+            if (out <= ima && code(out, k) == BRIDGED_CELL) ++out;
+            if (in >= 1 && code(in, k) != 0) q += (T(in, k) - tf) * radial(in, k);
+            if (out <= ima && code(out, k) != 0) q += (T(out, k) - tf) * radial(out - 1, k);
+            if (k > 1 && code(i, k - 1) != 0) q += (T(i, k - 1) - tf) * vertical(i, k - 1);
+            if (k < kma && code(i, k + 1) != 0) q += (T(i, k + 1) - tf) * vertical(i, k);
+            expected[a.cell(i, k)] = q * DT;
+        }
+    }
+    freezing_state(e, a, DT);
+    for (int k = 1; k <= kma; ++k)
+        for (int i = 1; i <= ima; ++i)
+            EXPECT_EQ(a.EISDAT[cells + a.cell(i, k)], expected[a.cell(i, k)]) << i << ", " << k;
 }
 
 TEST_F(FreezingTest, CellAtTheFreezingPointWithoutHeatFlowStaysAsItIs) {

@@ -2,13 +2,16 @@
 // inflow, the mean capacity across the freezing point, a known neighbour on
 // the right-hand side, no vertical coupling to a bridged cell, the capacity
 // of the first column outside a water U-tube), the transport terms of the
-// probe columns by hand, and steady radial conduction assembled, compacted
-// and solved against 10 ln(r / 0.1) / ln 100.
+// probe columns by hand, steady radial conduction assembled, compacted
+// and solved against 10 ln(r / 0.1) / ln 100, and the compacted system
+// formed in place against the full-grid assembly and its compaction.
 #include "calvex/utube/system_assembly.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -174,10 +177,11 @@ TEST_F(AssemblyTest, FirstColumnOutsideAWaterUTube) {
 // 1, rising column 2, ground columns 3 to 5; a liquid of cp 4190 J/(kg K).
 class TransportTest : public AssemblyTest {
   protected:
-    void coaxial(int head_code, double flow) {
-        std::vector<int> types(15, 1);
-        types[10] = types[11] = 0;  // nothing below the probe columns
-        make_grid(5, 3, types);
+    void coaxial(int head_code, double flow, int ima = 5) {
+        std::vector<int> types(static_cast<std::size_t>(3 * ima), 1);
+        types[static_cast<std::size_t>(2 * ima)] = types[static_cast<std::size_t>(2 * ima + 1)] =
+            0;  // nothing below the probe columns
+        make_grid(ima, 3, types);
         EWSCOM& e = state.ewscom;
         e.KREISTYP = 2;
         e.NSAEUL = 2;
@@ -207,6 +211,7 @@ class TransportTest : public AssemblyTest {
         for (int s = 0; s <= 4; ++s) r.slots.push_back(off_diagonal(n, s));
         return r;
     }
+    void compacted_system_against_the_full_path(int ima, int medium);
     Row difference(int head_code, int n, const std::function<void()>& setup = [] {}) {
         coaxial(head_code, 0.0);
         setup();
@@ -323,6 +328,112 @@ TEST_F(TransportTest, OuterRefrigerantColumnKeepsItsGridRow) {
         return std::vector<double>(a.SA.begin(), a.SA.begin() + 15 + 5 * 15 + 1);
     };
     EXPECT_EQ(rows(0.0), rows(0.5));
+}
+
+// The compacted system formed in place, against SYSTEMAUFBAU and the
+// compaction of its full-grid storage, bit for bit, through a sequence of
+// changes on the coaxial probe with a known cell, a surface cell and a
+// bridged ground cell: new old temperatures, cells freezing, another flow,
+// nothing changed at all (the only case reported as the same system), a
+// cell made inactive and a changed neighbour coupling (each a new pattern);
+// and, as a water probe's assembly may leave the system standing when it
+// would read the same, the inputs it reads (the inlet temperature, a known
+// cell's temperature, a face) and two it does not (an active cell's latest
+// temperature that stays above freezing, a record of the fluid side). On a
+// grid of 5 columns, and on one of 12, whose wider ground holds rows formed
+// four side by side; for water and for a refrigerant code.
+TEST_F(TransportTest, CompactedSystemFormedInPlaceIsTheFullPathBitForBit) {
+    for (const int medium : {-1, 0})
+        for (const int ima : {5, 12}) {
+            SCOPED_TRACE(std::to_string(ima) + " columns, medium " + std::to_string(medium));
+            compacted_system_against_the_full_path(ima, medium);
+        }
+}
+
+void TransportTest::compacted_system_against_the_full_path(int ima, int medium) {
+    coaxial(-2, 1.0, ima);
+    EWSCOM& e = state.ewscom;
+    e.IMEDIUM = medium;
+    a.ZELLTYP[a.cell(5, 1)] = 8888;  // surface cell
+    a.ZELLTYP[a.cell(4, 3)] = -999;  // known cell at 7 C
+    a.TITER[a.cell(4, 3)] = 7.0;
+    a.ZELLTYP[a.cell(4, 2)] = -11;   // bridged: (3, 2) and (5, 2) couple over it
+    // Values of all binary digits, so that a changed order of sums shows.
+    for (std::size_t n = 0; n < a.LEITW.size(); ++n)
+        a.LEITW[n] = 1.0 + 0.37 * std::sin(1.3 * static_cast<double>(n));
+    for (std::size_t n = 0; n < a.TALT.size(); ++n)
+        a.TALT[n] = a.TITER[n] = 5.0 + 3.1 * std::sin(0.7 * static_cast<double>(n));
+    a.TITER[a.cell(4, 3)] = 7.0;
+    std::fill(a.TGEFR.begin(), a.TGEFR.end(), 0.0);
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        bool same;  // the compacted system is the one before
+    };
+    const Change changes[] = {
+        {"first", [] {}, false},
+        {"nothing changed", [] {}, true},
+        {"new old temperatures", [&] { for (double& t : a.TALT) t += 0.25; }, false},
+        {"cells freezing", [&] {
+             a.TITER[a.cell(3, 3)] = -1.0;
+             a.TALT[a.cell(5, 2)] = -2.0;
+         }, false},
+        {"another flow", [&] {
+             for (int k = 1; k <= 2; ++k) {
+                 a.saeule(6, k, 1) = 0.7;
+                 a.saeule(6, k, 2) = -0.7;
+             }
+         }, false},
+        {"nothing changed again", [] {}, true},
+        {"the inlet temperature", [&] { a.saeule(19, 1, 1) = 11.0; }, false},
+        {"a known cell's temperature", [&] { a.TITER[a.cell(4, 3)] = 7.5; }, false},
+        {"a face", [&] { a.LEITW[a.cell(ima - 1, 2)] *= 1.1; }, false},
+        {"an active cell's latest temperature, above freezing still",
+         [&] { a.TITER[a.cell(5, 3)] += 0.5; }, true},
+        {"a record of the fluid side the assembly does not read",
+         [&] { a.saeule(22, 2, 1) = 3.3; }, true},
+        {"a cell made inactive", [&] { a.ZELLTYP[a.cell(3, 3)] = 0; }, false},
+        {"a coupling across the bridged cell undone", [&] { a.ZELLTYP[a.cell(4, 2)] = 1; }, false},
+    };
+    long direct_calls = 0, interior = 0, other = 0, groups = 0;
+    for (const Change& c : changes) {
+        c.apply();
+        update_neighbour_tables(e, a);
+        UTubeArrays full = a;
+        SYSTEMAUFBAU(state, full, 100.0, std::vector<double>(10, 0.0), liquid);
+        const double QKLIMA = state.ewscom.QKLIMA;
+        compact_system_residual(full.compaction, full.IA, full.SA, full.XVEK, full.BVEK, full.ZELLTYP,
+                                ima, 3, e.ngg);
+        const long plans = a.compaction.made;
+        const bool same = assemble_compacted(state, a, 100.0, std::vector<double>(10, 0.0), liquid);
+        if (a.compaction.made == plans && a.compacted.direct_rows > 0) ++direct_calls;
+        for (int r = 0; r < a.compacted.direct_rows; ++r)
+            ++(a.compacted.direct[static_cast<std::size_t>(r)].interior ? interior : other);
+        groups += a.compacted.group_count;
+        const int n = e.ngg;
+        const std::size_t stored = static_cast<std::size_t>(full.IA[static_cast<std::size_t>(n)] - 1);
+        EXPECT_EQ(same, c.same) << c.what;
+        EXPECT_EQ(std::vector<int>(a.IA.begin(), a.IA.begin() + stored),
+                  std::vector<int>(full.IA.begin(), full.IA.begin() + stored))
+            << c.what;
+        for (std::size_t p = 0; p < stored; ++p) {
+            if (p == static_cast<std::size_t>(n)) continue;  // the other solver's step factor
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(a.SA[p]), std::bit_cast<std::uint64_t>(full.SA[p]))
+                << c.what << ", position " << p;
+        }
+        for (int j = 0; j < n; ++j) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(a.BVEK[j]), std::bit_cast<std::uint64_t>(full.BVEK[j]))
+                << c.what << ", unknown " << j;
+            EXPECT_EQ(a.XVEK[j], full.XVEK[j]) << c.what << ", unknown " << j;
+        }
+        EXPECT_EQ(state.ewscom.QKLIMA, QKLIMA) << c.what;
+    }
+    EXPECT_GE(direct_calls, 5) << "the rows formed in place, not by the full path";
+    EXPECT_GT(interior, 0) << "rows coupled on all four faces";
+    EXPECT_GT(other, 0) << "rows with a known neighbour, the surface or a grid border";
+    if (ima >= 12) {
+        EXPECT_GT(groups, 0) << "rows formed four side by side";
+    }
 }
 
 // One layer of radial cells from 0.1 to 10 m (logarithmic), the end cells
