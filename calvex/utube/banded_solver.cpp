@@ -158,7 +158,18 @@ void fill_diagonals(BandDiagonals& d, int n, std::span<const double> SA, std::sp
     const int* place = d.place.data();
     double* values = d.values.data();
     const double* a = SA.data() + first;
-    for (int q = 0; q < end - first; ++q) values[place[q]] = a[q];
+    const int count = end - first;
+    int q = 0;
+    // Four loaded before they are stored.
+    for (; q + 3 < count; q += 4) {
+        const double v0 = a[q], v1 = a[q + 1], v2 = a[q + 2], v3 = a[q + 3];
+        const int p0 = place[q], p1 = place[q + 1], p2 = place[q + 2], p3 = place[q + 3];
+        values[p0] = v0;
+        values[p1] = v1;
+        values[p2] = v2;
+        values[p3] = v3;
+    }
+    for (; q < count; ++q) values[place[q]] = a[q];
 }
 
 // Examines the pattern IA of n unknowns for the plan by diagonals, unless
@@ -171,7 +182,9 @@ void plan_diagonals(BandDiagonals& d, int n, std::span<const int> IA) {
     d.n = 0;
     d.usable = false;
     const int first = IA[0] - 1;
-    if (stored > d.IA.size() || n > d.stride || at(IA[at(n)] - 1 - first) > d.place.size()) return;
+    const std::size_t room = (at(n) + BandDiagonals::kGroup - 1) / BandDiagonals::kGroup + 1;
+    if (stored > d.IA.size() || room > d.value_start.size() || at(IA[at(n)] - 1 - first) > d.place.size())
+        return;
     std::copy(IA.begin(), IA.begin() + static_cast<std::ptrdiff_t>(stored), d.IA.begin());
     d.n = n;
     int direction = 0;  // +1: columns rising along a row, -1: falling
@@ -198,17 +211,37 @@ void plan_diagonals(BandDiagonals& d, int n, std::span<const int> IA) {
     if (direction < 0) std::reverse(offset.begin(), offset.begin() + count);
     d.count = count;
     d.offset = offset;
-    std::fill(d.values.begin(), d.values.begin() + count * d.stride, 0.0);
-    d.first.fill(d.stride);
-    d.end.fill(0);
-    for (int i = 0; i < n; ++i)
+    // Each group's diagonals, then the places of the couplings.
+    constexpr int G = BandDiagonals::kGroup;
+    const int groups = (n + G - 1) / G;
+    int listed = 0, stored_values = 0;
+    for (int g = 0; g < groups; ++g) {
+        std::array<bool, BandDiagonals::kMost> has{};
+        for (int i = g * G; i < std::min(n, (g + 1) * G); ++i)
+            for (int p = IA[at(i)]; p < IA[at(i + 1)]; ++p) {
+                const int o = IA[at(p - 1)] - 1 - i;
+                has[at(std::find(offset.begin(), offset.begin() + count, o) - offset.begin())] = true;
+            }
+        d.list_start[at(g)] = listed;
+        d.value_start[at(g)] = stored_values;
+        for (int k = 0; k < count; ++k)
+            if (has[at(k)]) {
+                d.lists[at(listed++)] = k;
+                stored_values += G;
+            }
+    }
+    d.list_start[at(groups)] = listed;
+    d.value_start[at(groups)] = stored_values;
+    std::fill(d.values.begin(), d.values.begin() + stored_values, 0.0);
+    for (int i = 0; i < n; ++i) {
+        const int g = i / G;
         for (int p = IA[at(i)]; p < IA[at(i + 1)]; ++p) {
             const int o = IA[at(p - 1)] - 1 - i;
-            const auto k = std::find(offset.begin(), offset.begin() + count, o) - offset.begin();
-            d.place[at(p - 1 - first)] = static_cast<int>(k) * d.stride + i;
-            d.first[at(k)] = std::min(d.first[at(k)], i / 16 * 16);
-            d.end[at(k)] = std::max(d.end[at(k)], (i / 16 + 1) * 16);
+            int slot = 0;
+            while (d.offset[at(d.lists[at(d.list_start[at(g)] + slot)])] != o) ++slot;
+            d.place[at(p - 1 - first)] = d.value_start[at(g)] + slot * G + i % G;
         }
+    }
     d.usable = true;
 }
 
@@ -222,22 +255,24 @@ struct Tally {
 };
 
 // Rows from .. to - 1 of residual() along the diagonals of the plan: each
-// row's sums those of residual() (a diagonal without a coupling in the row
-// adds an exact zero to them), the survey's values the same. `negative`
-// tells the sign of A's first diagonal; xp is x between the zeros.
+// row's sums those of residual() (a diagonal of its group without a
+// coupling in the row adds an exact zero to them), the survey's values the
+// same. `negative` tells the sign of A's first diagonal; xp is x between
+// the zeros.
 template <bool surveyed, bool negative>
 [[gnu::always_inline]] inline void diagonal_rows(const BandDiagonals& d, int from, int to,
                                                  const double* a, const double* bv, const double* xv,
                                                  const double* xp, double* r, Tally& t) {
-    const std::size_t stride = at(d.stride);
+    constexpr int G = BandDiagonals::kGroup;
     for (int i = from; i < to; ++i) {
+        const int g = i / G;
+        const double* c = d.values.data() + d.value_start[at(g)] + i % G;
         double sum = 0.0, row = std::abs(a[i]);
-        for (int k = 0; k < d.count; ++k) {
-            const double c = d.values[at(k) * stride + at(i)];
-            sum += c * xp[i + d.offset[at(k)]];
+        for (int l = d.list_start[at(g)]; l < d.list_start[at(g + 1)]; ++l, c += G) {
+            sum += *c * xp[i + d.offset[at(d.lists[at(l)])]];
             if constexpr (surveyed) {
-                row += std::abs(c);
-                t.extreme = negative ? std::min(t.extreme, c) : std::max(t.extreme, c);
+                row += std::abs(*c);
+                t.extreme = negative ? std::min(t.extreme, *c) : std::max(t.extreme, *c);
             }
         }
         const double v = (bv[i] - a[i] * xv[i]) - sum;
@@ -252,49 +287,48 @@ template <bool surveyed, bool negative>
     }
 }
 
-// The same, sixteen rows at a time (four groups of four side by side) as
-// far as they go; a diagonal enters the rows of its couplings only.
+// The same, a whole group at a time (four sets of four rows side by side)
+// as far as they go.
 template <bool surveyed, bool negative>
 __attribute__((target("avx2"))) void diagonal_rows_wide(const BandDiagonals& d, int n, const double* a,
                                                         const double* bv, const double* xv,
                                                         const double* xp, double* r, Tally& t) {
-    const std::size_t stride = at(d.stride);
-    const double* values = d.values.data();
+    constexpr int G = BandDiagonals::kGroup;
     const Quad zero = {0.0, 0.0, 0.0, 0.0};
     Quad largest = zero, norm = zero, bmax = zero, extreme = zero;
     Mask finite = {-1, -1, -1, -1}, off_pattern = {0, 0, 0, 0};
     int i = 0;
-    for (; i + 15 < n; i += 16) {
+    for (; i + G - 1 < n; i += G) {
+        const int g = i / G;
         Quad sum[4] = {zero, zero, zero, zero}, row[4];
         if constexpr (surveyed) {
 #pragma GCC unroll 4
-            for (int g = 0; g < 4; ++g) row[g] = abs4(load4(a + i + 4 * g));
+            for (int q = 0; q < 4; ++q) row[q] = abs4(load4(a + i + 4 * q));
         }
-        for (int k = 0; k < d.count; ++k) {
-            if (i < d.first[at(k)] || i >= d.end[at(k)]) continue;
-            const double* c = values + at(k) * stride + at(i);
-            const double* x = xp + i + d.offset[at(k)];
+        const double* c = d.values.data() + d.value_start[at(g)];
+        for (int l = d.list_start[at(g)]; l < d.list_start[at(g + 1)]; ++l, c += G) {
+            const double* x = xp + i + d.offset[at(d.lists[at(l)])];
 #pragma GCC unroll 4
-            for (int g = 0; g < 4; ++g) {
-                const Quad cg = load4(c + 4 * g);
-                sum[g] += cg * load4(x + 4 * g);
+            for (int q = 0; q < 4; ++q) {
+                const Quad cq = load4(c + 4 * q);
+                sum[q] += cq * load4(x + 4 * q);
                 if constexpr (surveyed) {
-                    row[g] += abs4(cg);
-                    extreme = negative ? min4(extreme, cg) : max4(extreme, cg);
+                    row[q] += abs4(cq);
+                    extreme = negative ? min4(extreme, cq) : max4(extreme, cq);
                 }
             }
         }
 #pragma GCC unroll 4
-        for (int g = 0; g < 4; ++g) {
-            const int j = i + 4 * g;
+        for (int q = 0; q < 4; ++q) {
+            const int j = i + 4 * q;
             const Quad diag = load4(a + j), bi = load4(bv + j);
-            const Quad v = (bi - diag * load4(xv + j)) - sum[g];
+            const Quad v = (bi - diag * load4(xv + j)) - sum[q];
             store4(r + j, v);
             finite &= (v - v) == zero;
             largest = max4(largest, abs4(v));
             if constexpr (surveyed) {
                 off_pattern |= negative ? ~(diag < zero) : ~(diag > zero);
-                norm = max4(norm, row[g]);
+                norm = max4(norm, row[q]);
                 bmax = max4(bmax, abs4(bi));
             }
         }
@@ -330,7 +364,8 @@ double diagonal_residual(BandDiagonals& d, bool wide, int n, const double* a, co
     return t.finite ? t.largest : std::nan("");
 }
 
-// Whether the processor has the wide registers (and fused multiply-adds).
+// Whether the processor has the wide registers (and fused multiply-adds),
+// or those of eight lanes.
 bool wide() {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     return avx2;
@@ -338,6 +373,10 @@ bool wide() {
 bool wide_fused() {
     static const bool fma = wide() && __builtin_cpu_supports("fma");
     return fma;
+}
+bool widest() {
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    return avx512;
 }
 
 // r = b - A x; returns the largest |r(i)| (not a number when one is not),
@@ -428,8 +467,12 @@ void step(double* x, const double* dx, int n, double& change, double& xmax) {
 // last), out = sum_c D(:, c) in(c) + sum_t G(:, t) v(t) over the `width`
 // unknowns v(t) of the blocks before it that its rows couple to, G the
 // negated coupling blocks, the farthest unknown first. The products enter
-// four partial sums in turn by fused multiply-adds, alike in both kernels:
-// a block waits for the one before it through two products and two sums.
+// four partial sums in turn by fused multiply-adds in double precision,
+// alike in every kernel (the same results): a block waits for the one
+// before it through two products and two sums. The columns are stored in
+// single precision, which halves the bytes the passes stream; the
+// refinement, whose residuals are formed in double precision with A itself,
+// takes the difference as it takes that between A and the factored matrix.
 struct PassShape {
     int blocks = 0;   // blocks of eight rows
     int width = 0;    // the band width of the pass
@@ -445,63 +488,100 @@ PassShape pass_shape(int n, int width) {
     return backward ? 8 * std::ptrdiff_t{k} + 7 + width : 8 * std::ptrdiff_t{k} - width;
 }
 
-struct Eight {
-    __m256d lo, hi;
-};
-// s + a x, fused.
-[[gnu::target("avx2,fma"), gnu::always_inline]] inline void add8(Eight& s, const double* a,
-                                                                 const double* x) {
-    const __m256d v = _mm256_broadcast_sd(x);
-    s.lo = _mm256_fmadd_pd(_mm256_loadu_pd(a), v, s.lo);
-    s.hi = _mm256_fmadd_pd(_mm256_loadu_pd(a + 4), v, s.hi);
+// s + a x with a column a of eight values, fused.
+[[gnu::target("avx512f"), gnu::always_inline]] inline void add_column(__m512d& s, const float* a,
+                                                                     const double* x) {
+    // (The form with a mask of all lanes: GCC 12 warns of an undefined
+    // operand in the plain one.)
+    s = _mm512_fmadd_pd(_mm512_maskz_cvtps_pd(0xff, _mm256_loadu_ps(a)), _mm512_set1_pd(*x), s);
 }
 
 // One pass over v, which has `width` zeros before its first and after its
-// last block.
-__attribute__((target("avx2,fma"))) void substitute_wide(const double* columns, const PassShape& p,
+// last block: eight lanes in one register.
+__attribute__((target("avx512f"))) void substitute_widest(const float* columns, const PassShape& p,
+                                                          bool backward, double* v) {
+    const std::ptrdiff_t step = backward ? -1 : 1;
+    for (int t = 0; t < p.blocks; ++t) {
+        const int k = backward ? p.blocks - 1 - t : t;
+        const float* col = columns + at(k) * at(p.columns) * 8;
+        double* in = v + 8 * std::ptrdiff_t{k};
+        __m512d s0 = _mm512_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
+        for (int c = 0; c < 8; c += 4, col += 32) {
+            add_column(s0, col, in + c);
+            add_column(s1, col + 8, in + c + 1);
+            add_column(s2, col + 16, in + c + 2);
+            add_column(s3, col + 24, in + c + 3);
+        }
+        const double* x = v + coupled_first(k, p.width, backward);
+        int c = 0;
+        for (; c + 3 < p.width; c += 4, col += 32, x += 4 * step) {
+            add_column(s0, col, x);
+            add_column(s1, col + 8, x + step);
+            add_column(s2, col + 16, x + 2 * step);
+            add_column(s3, col + 24, x + 3 * step);
+        }
+        if (c < p.width) add_column(s0, col, x);
+        if (c + 1 < p.width) add_column(s1, col + 8, x + step);
+        if (c + 2 < p.width) add_column(s2, col + 16, x + 2 * step);
+        _mm512_storeu_pd(in, _mm512_add_pd(_mm512_add_pd(s0, s1), _mm512_add_pd(s2, s3)));
+    }
+}
+
+// The same with the eight lanes in two registers of four.
+struct Eight {
+    __m256d lo, hi;
+};
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline void add_column(Eight& s, const float* a,
+                                                                      const double* x) {
+    const __m256d v = _mm256_broadcast_sd(x);
+    s.lo = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(a)), v, s.lo);
+    s.hi = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(a + 4)), v, s.hi);
+}
+
+__attribute__((target("avx2,fma"))) void substitute_wide(const float* columns, const PassShape& p,
                                                           bool backward, double* v) {
     const __m256d zero = _mm256_setzero_pd();
     const std::ptrdiff_t step = backward ? -1 : 1;
     for (int t = 0; t < p.blocks; ++t) {
         const int k = backward ? p.blocks - 1 - t : t;
-        const double* col = columns + at(k) * at(p.columns) * 8;
+        const float* col = columns + at(k) * at(p.columns) * 8;
         double* in = v + 8 * std::ptrdiff_t{k};
         Eight s0 = {zero, zero}, s1 = s0, s2 = s0, s3 = s0;
         for (int c = 0; c < 8; c += 4, col += 32) {
-            add8(s0, col, in + c);
-            add8(s1, col + 8, in + c + 1);
-            add8(s2, col + 16, in + c + 2);
-            add8(s3, col + 24, in + c + 3);
+            add_column(s0, col, in + c);
+            add_column(s1, col + 8, in + c + 1);
+            add_column(s2, col + 16, in + c + 2);
+            add_column(s3, col + 24, in + c + 3);
         }
         const double* x = v + coupled_first(k, p.width, backward);
         int c = 0;
         for (; c + 3 < p.width; c += 4, col += 32, x += 4 * step) {
-            add8(s0, col, x);
-            add8(s1, col + 8, x + step);
-            add8(s2, col + 16, x + 2 * step);
-            add8(s3, col + 24, x + 3 * step);
+            add_column(s0, col, x);
+            add_column(s1, col + 8, x + step);
+            add_column(s2, col + 16, x + 2 * step);
+            add_column(s3, col + 24, x + 3 * step);
         }
-        if (c < p.width) add8(s0, col, x);
-        if (c + 1 < p.width) add8(s1, col + 8, x + step);
-        if (c + 2 < p.width) add8(s2, col + 16, x + 2 * step);
+        if (c < p.width) add_column(s0, col, x);
+        if (c + 1 < p.width) add_column(s1, col + 8, x + step);
+        if (c + 2 < p.width) add_column(s2, col + 16, x + 2 * step);
         _mm256_storeu_pd(in, _mm256_add_pd(_mm256_add_pd(s0.lo, s1.lo), _mm256_add_pd(s2.lo, s3.lo)));
         _mm256_storeu_pd(in + 4, _mm256_add_pd(_mm256_add_pd(s0.hi, s1.hi), _mm256_add_pd(s2.hi, s3.hi)));
     }
 }
 
 // The same operations lane by lane.
-void substitute_plain(const double* columns, const PassShape& p, bool backward, double* v) {
+void substitute_plain(const float* columns, const PassShape& p, bool backward, double* v) {
     const std::ptrdiff_t step = backward ? -1 : 1;
     for (int t = 0; t < p.blocks; ++t) {
         const int k = backward ? p.blocks - 1 - t : t;
-        const double* col = columns + at(k) * at(p.columns) * 8;
+        const float* col = columns + at(k) * at(p.columns) * 8;
         double* in = v + 8 * std::ptrdiff_t{k};
         double s[4][8] = {};
         for (int c = 0; c < 8; ++c, col += 8)
-            for (int l = 0; l < 8; ++l) s[c % 4][l] = std::fma(col[l], in[c], s[c % 4][l]);
+            for (int l = 0; l < 8; ++l) s[c % 4][l] = std::fma(double(col[l]), in[c], s[c % 4][l]);
         const double* x = v + coupled_first(k, p.width, backward);
         for (int c = 0; c < p.width; ++c, col += 8)
-            for (int l = 0; l < 8; ++l) s[c % 4][l] = std::fma(col[l], x[c * step], s[c % 4][l]);
+            for (int l = 0; l < 8; ++l) s[c % 4][l] = std::fma(double(col[l]), x[c * step], s[c % 4][l]);
         for (int l = 0; l < 8; ++l) in[l] = (s[0][l] + s[1][l]) + (s[2][l] + s[3][l]);
     }
 }
@@ -530,15 +610,15 @@ void build_blocks(BandFactorSet& s, const double* a, int n, int bl, int bu) {
                 for (int m = c; m < r; ++m) v -= L(r0 + r, r0 + m) * inv[m][c];
                 inv[r][c] = v;
             }
-        double* col = s.forward.data() + at(k) * at(fw.columns) * 8;
+        float* col = s.forward.data() + at(k) * at(fw.columns) * 8;
         for (int c = 0; c < 8; ++c, col += 8)
-            for (int r = 0; r < 8; ++r) col[r] = inv[r][c];
+            for (int r = 0; r < 8; ++r) col[r] = static_cast<float>(inv[r][c]);
         for (int t = 0; t < bl; ++t, col += 8) {
             const int j = static_cast<int>(coupled_first(k, bl, false)) + t;
             for (int r = 0; r < 8; ++r) {
                 double v = 0.0;
                 for (int m = 0; m <= r; ++m) v += inv[r][m] * L(r0 + m, j);
-                col[r] = -v;
+                col[r] = static_cast<float>(-v);
             }
         }
     }
@@ -552,15 +632,15 @@ void build_blocks(BandFactorSet& s, const double* a, int n, int bl, int bu) {
                 for (int m = r + 1; m <= c; ++m) v -= U(r0 + r, r0 + m) * inv[m][c];
                 inv[r][c] = v;
             }
-        double* col = s.backward.data() + at(k) * at(bw.columns) * 8;
+        float* col = s.backward.data() + at(k) * at(bw.columns) * 8;
         for (int c = 0; c < 8; ++c, col += 8)
-            for (int r = 0; r < 8; ++r) col[r] = inv[r][c] * reciprocal(r0 + c);
+            for (int r = 0; r < 8; ++r) col[r] = static_cast<float>(inv[r][c] * reciprocal(r0 + c));
         for (int t = 0; t < bu; ++t, col += 8) {
             const int j = static_cast<int>(coupled_first(k, bu, true)) - t;
             for (int r = 0; r < 8; ++r) {
                 double v = 0.0;
                 for (int m = r; m < 8; ++m) v += inv[r][m] * U(r0 + m, j);
-                col[r] = -v;
+                col[r] = static_cast<float>(-v);
             }
         }
     }
@@ -577,11 +657,14 @@ double* work_of(BandedFactors& f) {
 // x := M^-1 x with the factors of set s; v holds the n values of x between
 // `reach` zeros before them and as many (and those up to the end of the
 // last block) after them, which the substitutions read.
-void apply_padded(const BandFactorSet& s, double* v, int reach, bool plain = false) {
+void apply_padded(const BandFactorSet& s, double* v, int reach, BandKernel kernel = BandKernel::widest) {
     const int n = s.n;
     const PassShape fw = pass_shape(n, s.lower), bw = pass_shape(n, s.upper);
     std::fill(v + n, v + 8 * fw.blocks + reach, 0.0);
-    if (wide_fused() && !plain) {
+    if (kernel == BandKernel::widest && widest()) {
+        substitute_widest(s.forward.data(), fw, false, v);
+        substitute_widest(s.backward.data(), bw, true, v);
+    } else if (kernel != BandKernel::plain && wide_fused()) {
         substitute_wide(s.forward.data(), fw, false, v);
         substitute_wide(s.backward.data(), bw, true, v);
     } else {
@@ -747,8 +830,8 @@ void size_banded_factors(BandedFactors& f, int cells, int reach) {
     const std::size_t blocks = (at(f.capacity) + 7) / 8;
     for (BandFactorSet& s : f.sets) {
         s = BandFactorSet{};
-        s.forward.assign(blocks * at(8 + f.reach) * 8, 0.0);
-        s.backward.assign(blocks * at(8 + f.reach) * 8, 0.0);
+        s.forward.assign(blocks * at(8 + f.reach) * 8, 0.0f);
+        s.backward.assign(blocks * at(8 + f.reach) * 8, 0.0f);
         s.SA.assign(6 * at(f.capacity) + 2, 0.0);
         s.IA.assign(6 * at(f.capacity) + 2, 0);
     }
@@ -757,18 +840,21 @@ void size_banded_factors(BandedFactors& f, int cells, int reach) {
     BandDiagonals& d = f.diagonals;
     d = BandDiagonals{};
     d.reach = f.reach;
-    d.stride = static_cast<int>((at(f.capacity) + 15) / 16 * 16);
+    const std::size_t groups = (at(f.capacity) + BandDiagonals::kGroup - 1) / BandDiagonals::kGroup;
     d.IA.assign(6 * at(f.capacity) + 2, 0);
     d.place.assign(6 * at(f.capacity) + 2, 0);
-    d.values.assign(at(BandDiagonals::kMost) * at(d.stride), 0.0);
-    d.x.assign(at(d.stride) + 2 * at(d.reach), 0.0);
+    d.lists.assign(groups * BandDiagonals::kMost, 0);
+    d.list_start.assign(groups + 1, 0);
+    d.value_start.assign(groups + 1, 0);
+    d.values.assign(groups * BandDiagonals::kMost * BandDiagonals::kGroup, 0.0);
+    d.x.assign(at(f.capacity) + 2 * at(d.reach), 0.0);
 }
 
-void apply_band_factors(BandedFactors& f, int set, std::span<double> x, bool plain) {
+void apply_band_factors(BandedFactors& f, int set, std::span<double> x, BandKernel kernel) {
     const BandFactorSet& s = f.sets[at(set)];
     double* v = work_of(f);
     std::copy(x.begin(), x.begin() + s.n, v);
-    apply_padded(s, v, f.reach, plain);
+    apply_padded(s, v, f.reach, kernel);
     std::copy(v, v + s.n, x.begin());
 }
 

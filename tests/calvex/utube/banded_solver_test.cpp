@@ -195,9 +195,9 @@ TEST_F(BandSolve, SystemsItCannotSolve) {
 }
 
 // The substitutions with the factors, block by block, for bands narrower
-// and wider than a block and orders that are no multiple of eight: the
-// kernels with and without wide registers give the same values, and those
-// are the solution of the factored system.
+// and wider than a block and orders that are no multiple of eight: every
+// kernel gives the same values, and those are the solution of the factored
+// system to the precision of factors kept in single precision.
 TEST(BandSubstitution, BothKernelsSolveTheFactoredSystem) {
     struct Case {
         int nx, ny;
@@ -215,14 +215,16 @@ TEST(BandSubstitution, BothKernelsSolveTheFactoredSystem) {
         ASSERT_TRUE(solve_banded(f, n, s.SA, s.IA, b, x, 1e-8)) << c.nx << " x " << c.ny;
         int set = 0;
         while (f.sets[set].n != n) ++set;
-        std::vector<double> wide = b, plain = b;
+        std::vector<double> wide = b, avx2 = b, plain = b;
         apply_band_factors(f, set, wide);
-        apply_band_factors(f, set, plain, true);
+        apply_band_factors(f, set, avx2, BandKernel::avx2);
+        apply_band_factors(f, set, plain, BandKernel::plain);
         EXPECT_EQ(wide, plain) << c.nx << " x " << c.ny;
+        EXPECT_EQ(avx2, plain) << c.nx << " x " << c.ny;
         const std::vector<double> direct = direct_solve(a, b);
         double largest = 0.0;
         for (double v : direct) largest = std::max(largest, std::abs(v));
-        EXPECT_LT(largest_difference(wide, direct), 1e-13 * largest) << c.nx << " x " << c.ny;
+        EXPECT_LT(largest_difference(wide, direct), 1e-6 * largest) << c.nx << " x " << c.ny;
     }
 }
 
