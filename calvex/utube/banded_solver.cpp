@@ -94,8 +94,8 @@ double surveyed_residual(int n, const double* a, const int* ia, const double* bv
 // is not), and fills `survey` when given. Each row's products are summed
 // before they are taken from b(i) - A(i, i) x(i).
 double rowwise_residual(int n, std::span<const double> SA, std::span<const int> IA,
-                std::span<const double> b, std::span<const double> x, std::span<double> r,
-                Survey* survey = nullptr) {
+                        std::span<const double> b, std::span<const double> x, std::span<double> r,
+                        Survey* survey = nullptr) {
     const double* const a = SA.data();
     const int* const ia = IA.data();
     const double* const xv = x.data();
@@ -177,13 +177,15 @@ void fill_diagonals(BandDiagonals& d, int n, std::span<const double> SA, std::sp
 // rows' storage; the values off the pattern are 0.
 void plan_diagonals(BandDiagonals& d, int n, std::span<const int> IA) {
     const std::size_t stored = at(IA[at(n)] - 1);
-    if (d.n == n && std::equal(IA.begin(), IA.begin() + static_cast<std::ptrdiff_t>(stored), d.IA.begin()))
+    if (d.n == n &&
+        std::equal(IA.begin(), IA.begin() + static_cast<std::ptrdiff_t>(stored), d.IA.begin()))
         return;
     d.n = 0;
     d.usable = false;
     const int first = IA[0] - 1;
     const std::size_t room = (at(n) + BandDiagonals::kGroup - 1) / BandDiagonals::kGroup + 1;
-    if (stored > d.IA.size() || room > d.value_start.size() || at(IA[at(n)] - 1 - first) > d.place.size())
+    if (stored > d.IA.size() || room > d.value_start.size() ||
+        at(IA[at(n)] - 1 - first) > d.place.size())
         return;
     std::copy(IA.begin(), IA.begin() + static_cast<std::ptrdiff_t>(stored), d.IA.begin());
     d.n = n;
@@ -220,7 +222,8 @@ void plan_diagonals(BandDiagonals& d, int n, std::span<const int> IA) {
         for (int i = g * G; i < std::min(n, (g + 1) * G); ++i)
             for (int p = IA[at(i)]; p < IA[at(i + 1)]; ++p) {
                 const int o = IA[at(p - 1)] - 1 - i;
-                has[at(std::find(offset.begin(), offset.begin() + count, o) - offset.begin())] = true;
+                has[at(std::find(offset.begin(), offset.begin() + count, o) - offset.begin())] =
+                    true;
             }
         d.list_start[at(g)] = listed;
         d.value_start[at(g)] = stored_values;
@@ -261,8 +264,9 @@ struct Tally {
 // the zeros.
 template <bool surveyed, bool negative>
 [[gnu::always_inline]] inline void diagonal_rows(const BandDiagonals& d, int from, int to,
-                                                 const double* a, const double* bv, const double* xv,
-                                                 const double* xp, double* r, Tally& t) {
+                                                 const double* a, const double* bv,
+                                                 const double* xv, const double* xp, double* r,
+                                                 Tally& t) {
     constexpr int G = BandDiagonals::kGroup;
     for (int i = from; i < to; ++i) {
         const int g = i / G;
@@ -290,9 +294,10 @@ template <bool surveyed, bool negative>
 // The same, a whole group at a time (four sets of four rows side by side)
 // as far as they go.
 template <bool surveyed, bool negative>
-__attribute__((target("avx2"))) void diagonal_rows_wide(const BandDiagonals& d, int n, const double* a,
-                                                        const double* bv, const double* xv,
-                                                        const double* xp, double* r, Tally& t) {
+__attribute__((target("avx2"))) void diagonal_rows_wide(const BandDiagonals& d, int n,
+                                                        const double* a, const double* bv,
+                                                        const double* xv, const double* xp,
+                                                        double* r, Tally& t) {
     constexpr int G = BandDiagonals::kGroup;
     const Quad zero = {0.0, 0.0, 0.0, 0.0};
     Quad largest = zero, norm = zero, bmax = zero, extreme = zero;
@@ -364,8 +369,7 @@ double diagonal_residual(BandDiagonals& d, bool wide, int n, const double* a, co
     return t.finite ? t.largest : std::nan("");
 }
 
-// Whether the processor has the wide registers (and fused multiply-adds),
-// or those of eight lanes.
+// Whether the processor has the wide registers (and fused multiply-adds).
 bool wide() {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     return avx2;
@@ -374,26 +378,24 @@ bool wide_fused() {
     static const bool fma = wide() && __builtin_cpu_supports("fma");
     return fma;
 }
-bool widest() {
-    static const bool avx512 = __builtin_cpu_supports("avx512f");
-    return avx512;
-}
 
 // r = b - A x; returns the largest |r(i)| (not a number when one is not),
 // and fills `survey` when given. Each row's products are summed in the order
 // of its storage before they are taken from b(i) - A(i, i) x(i): along the
 // diagonals of the plan when there is one, otherwise row by row.
-double residual(BandDiagonals* diagonals, int n, std::span<const double> SA, std::span<const int> IA,
-                std::span<const double> b, std::span<const double> x, std::span<double> r,
-                Survey* survey = nullptr) {
+double residual(BandDiagonals* diagonals, int n, std::span<const double> SA,
+                std::span<const int> IA, std::span<const double> b, std::span<const double> x,
+                std::span<double> r, Survey* survey = nullptr) {
     if (diagonals == nullptr) return rowwise_residual(n, SA, IA, b, x, r, survey);
     BandDiagonals& d = *diagonals;
     const double* a = SA.data();
     Survey s;
-    if (survey == nullptr) return diagonal_residual<false, false>(d, wide(), n, a, b.data(), x.data(), r.data(), s);
+    if (survey == nullptr)
+        return diagonal_residual<false, false>(d, wide(), n, a, b.data(), x.data(), r.data(), s);
     const double largest =
-        a[0] < 0.0 ? diagonal_residual<true, true>(d, wide(), n, a, b.data(), x.data(), r.data(), s)
-                   : diagonal_residual<true, false>(d, wide(), n, a, b.data(), x.data(), r.data(), s);
+        a[0] < 0.0
+            ? diagonal_residual<true, true>(d, wide(), n, a, b.data(), x.data(), r.data(), s)
+            : diagonal_residual<true, false>(d, wide(), n, a, b.data(), x.data(), r.data(), s);
     *survey = s;
     return largest;
 }
@@ -466,21 +468,24 @@ void step(double* x, const double* dx, int n, double& change, double& xmax) {
 // forms, block by block (forward: from the first, backward: from the
 // last), out = sum_c D(:, c) in(c) + sum_t G(:, t) v(t) over the `width`
 // unknowns v(t) of the blocks before it that its rows couple to, G the
-// negated coupling blocks, the farthest unknown first. The products enter
-// four partial sums in turn by fused multiply-adds in double precision,
-// alike in every kernel (the same results): a block waits for the one
-// before it through two products and two sums. The columns are stored in
-// single precision, which halves the bytes the passes stream; the
-// refinement, whose residuals are formed in double precision with A itself,
-// takes the difference as it takes that between A and the factored matrix.
+// negated coupling blocks, the farthest unknown first (its leading columns
+// that are zero skipped). The products enter four partial sums in turn by
+// fused multiply-adds in double precision, alike in both kernels (the same
+// results): a block waits for the one before it through two products and
+// two sums. D is triangular: of the forward pass's columns 4 to 7 only
+// rows 4 to 7 are stored, of the backward pass's columns 0 to 3 only rows
+// 0 to 3. The columns are stored in single precision, which halves the
+// bytes the passes stream; the refinement, whose residuals are formed in
+// double precision with A itself, takes the difference as it takes that
+// between A and the factored matrix.
 struct PassShape {
-    int blocks = 0;   // blocks of eight rows
-    int width = 0;    // the band width of the pass
-    int columns = 0;  // stored columns a block: 8 + width
+    int blocks = 0;  // blocks of eight rows
+    int width = 0;   // the band width of the pass
+    int stored = 0;  // values stored a block: 48 of D, 8 a column of G
 };
 
 PassShape pass_shape(int n, int width) {
-    return {(n + 7) / 8, width, 8 + width};
+    return {(n + 7) / 8, width, 48 + 8 * width};
 }
 
 // v(t) of block k: forward 8 k - width + t, backward 8 k + 7 + width - t.
@@ -488,100 +493,97 @@ PassShape pass_shape(int n, int width) {
     return backward ? 8 * std::ptrdiff_t{k} + 7 + width : 8 * std::ptrdiff_t{k} - width;
 }
 
-// s + a x with a column a of eight values, fused.
-[[gnu::target("avx512f"), gnu::always_inline]] inline void add_column(__m512d& s, const float* a,
-                                                                     const double* x) {
-    // (The form with a mask of all lanes: GCC 12 warns of an undefined
-    // operand in the plain one.)
-    s = _mm512_fmadd_pd(_mm512_maskz_cvtps_pd(0xff, _mm256_loadu_ps(a)), _mm512_set1_pd(*x), s);
-}
-
-// One pass over v, which has `width` zeros before its first and after its
-// last block: eight lanes in one register.
-__attribute__((target("avx512f"))) void substitute_widest(const float* columns, const PassShape& p,
-                                                          bool backward, double* v) {
-    const std::ptrdiff_t step = backward ? -1 : 1;
-    for (int t = 0; t < p.blocks; ++t) {
-        const int k = backward ? p.blocks - 1 - t : t;
-        const float* col = columns + at(k) * at(p.columns) * 8;
-        double* in = v + 8 * std::ptrdiff_t{k};
-        __m512d s0 = _mm512_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
-        for (int c = 0; c < 8; c += 4, col += 32) {
-            add_column(s0, col, in + c);
-            add_column(s1, col + 8, in + c + 1);
-            add_column(s2, col + 16, in + c + 2);
-            add_column(s3, col + 24, in + c + 3);
-        }
-        const double* x = v + coupled_first(k, p.width, backward);
-        int c = 0;
-        for (; c + 3 < p.width; c += 4, col += 32, x += 4 * step) {
-            add_column(s0, col, x);
-            add_column(s1, col + 8, x + step);
-            add_column(s2, col + 16, x + 2 * step);
-            add_column(s3, col + 24, x + 3 * step);
-        }
-        if (c < p.width) add_column(s0, col, x);
-        if (c + 1 < p.width) add_column(s1, col + 8, x + step);
-        if (c + 2 < p.width) add_column(s2, col + 16, x + 2 * step);
-        _mm512_storeu_pd(in, _mm512_add_pd(_mm512_add_pd(s0, s1), _mm512_add_pd(s2, s3)));
-    }
-}
-
-// The same with the eight lanes in two registers of four.
+// s + a x with a column a of eight values (or of four, the lanes of one
+// register), fused.
 struct Eight {
     __m256d lo, hi;
 };
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline void add_four(__m256d& s, const float* a,
+                                                                     const double* x) {
+    s = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(a)), _mm256_broadcast_sd(x), s);
+}
 [[gnu::target("avx2,fma"), gnu::always_inline]] inline void add_column(Eight& s, const float* a,
-                                                                      const double* x) {
+                                                                       const double* x) {
     const __m256d v = _mm256_broadcast_sd(x);
     s.lo = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(a)), v, s.lo);
     s.hi = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(a + 4)), v, s.hi);
 }
 
-__attribute__((target("avx2,fma"))) void substitute_wide(const float* columns, const PassShape& p,
-                                                          bool backward, double* v) {
+// One pass over v, which has `width` zeros before its first and after its
+// last block.
+__attribute__((target("avx2,fma"))) void substitute_wide(const float* columns, const int* skipped,
+                                                         const PassShape& p, bool backward,
+                                                         double* v) {
     const __m256d zero = _mm256_setzero_pd();
     const std::ptrdiff_t step = backward ? -1 : 1;
-    for (int t = 0; t < p.blocks; ++t) {
-        const int k = backward ? p.blocks - 1 - t : t;
-        const float* col = columns + at(k) * at(p.columns) * 8;
+    for (int b = 0; b < p.blocks; ++b) {
+        const int k = backward ? p.blocks - 1 - b : b;
+        const float* col = columns + at(k) * at(p.stored);
         double* in = v + 8 * std::ptrdiff_t{k};
         Eight s0 = {zero, zero}, s1 = s0, s2 = s0, s3 = s0;
-        for (int c = 0; c < 8; c += 4, col += 32) {
-            add_column(s0, col, in + c);
-            add_column(s1, col + 8, in + c + 1);
-            add_column(s2, col + 16, in + c + 2);
-            add_column(s3, col + 24, in + c + 3);
+        if (backward) {
+            add_four(s0.lo, col, in);
+            add_four(s1.lo, col + 4, in + 1);
+            add_four(s2.lo, col + 8, in + 2);
+            add_four(s3.lo, col + 12, in + 3);
+            add_column(s0, col + 16, in + 4);
+            add_column(s1, col + 24, in + 5);
+            add_column(s2, col + 32, in + 6);
+            add_column(s3, col + 40, in + 7);
+        } else {
+            add_column(s0, col, in);
+            add_column(s1, col + 8, in + 1);
+            add_column(s2, col + 16, in + 2);
+            add_column(s3, col + 24, in + 3);
+            add_four(s0.hi, col + 32, in + 4);
+            add_four(s1.hi, col + 36, in + 5);
+            add_four(s2.hi, col + 40, in + 6);
+            add_four(s3.hi, col + 44, in + 7);
         }
-        const double* x = v + coupled_first(k, p.width, backward);
-        int c = 0;
-        for (; c + 3 < p.width; c += 4, col += 32, x += 4 * step) {
+        // Column t enters sum t mod 4.
+        int t = skipped[k];
+        col += 48 + 8 * t;
+        const double* x = v + coupled_first(k, p.width, backward) + t * step;
+        if (t % 4 == 1 && t < p.width) add_column(s1, col, x), ++t, col += 8, x += step;
+        if (t % 4 == 2 && t < p.width) add_column(s2, col, x), ++t, col += 8, x += step;
+        if (t % 4 == 3 && t < p.width) add_column(s3, col, x), ++t, col += 8, x += step;
+        for (; t + 3 < p.width; t += 4, col += 32, x += 4 * step) {
             add_column(s0, col, x);
             add_column(s1, col + 8, x + step);
             add_column(s2, col + 16, x + 2 * step);
             add_column(s3, col + 24, x + 3 * step);
         }
-        if (c < p.width) add_column(s0, col, x);
-        if (c + 1 < p.width) add_column(s1, col + 8, x + step);
-        if (c + 2 < p.width) add_column(s2, col + 16, x + 2 * step);
-        _mm256_storeu_pd(in, _mm256_add_pd(_mm256_add_pd(s0.lo, s1.lo), _mm256_add_pd(s2.lo, s3.lo)));
-        _mm256_storeu_pd(in + 4, _mm256_add_pd(_mm256_add_pd(s0.hi, s1.hi), _mm256_add_pd(s2.hi, s3.hi)));
+        if (t < p.width) add_column(s0, col, x);
+        if (t + 1 < p.width) add_column(s1, col + 8, x + step);
+        if (t + 2 < p.width) add_column(s2, col + 16, x + 2 * step);
+        _mm256_storeu_pd(in,
+                         _mm256_add_pd(_mm256_add_pd(s0.lo, s1.lo), _mm256_add_pd(s2.lo, s3.lo)));
+        _mm256_storeu_pd(in + 4,
+                         _mm256_add_pd(_mm256_add_pd(s0.hi, s1.hi), _mm256_add_pd(s2.hi, s3.hi)));
     }
 }
 
 // The same operations lane by lane.
-void substitute_plain(const float* columns, const PassShape& p, bool backward, double* v) {
+void substitute_plain(const float* columns, const int* skipped, const PassShape& p, bool backward,
+                      double* v) {
     const std::ptrdiff_t step = backward ? -1 : 1;
-    for (int t = 0; t < p.blocks; ++t) {
-        const int k = backward ? p.blocks - 1 - t : t;
-        const float* col = columns + at(k) * at(p.columns) * 8;
+    for (int b = 0; b < p.blocks; ++b) {
+        const int k = backward ? p.blocks - 1 - b : b;
+        const float* col = columns + at(k) * at(p.stored);
         double* in = v + 8 * std::ptrdiff_t{k};
         double s[4][8] = {};
-        for (int c = 0; c < 8; ++c, col += 8)
-            for (int l = 0; l < 8; ++l) s[c % 4][l] = std::fma(double(col[l]), in[c], s[c % 4][l]);
+        for (int c = 0; c < 8; ++c) {
+            const bool half = backward ? c < 4 : c >= 4;
+            const int from = half && !backward ? 4 : 0, to = half && backward ? 4 : 8;
+            for (int l = from; l < to; ++l)
+                s[c % 4][l] = std::fma(double(col[l - from]), in[c], s[c % 4][l]);
+            col += half ? 4 : 8;
+        }
         const double* x = v + coupled_first(k, p.width, backward);
-        for (int c = 0; c < p.width; ++c, col += 8)
-            for (int l = 0; l < 8; ++l) s[c % 4][l] = std::fma(double(col[l]), x[c * step], s[c % 4][l]);
+        col += 8 * skipped[k];
+        for (int t = skipped[k]; t < p.width; ++t, col += 8)
+            for (int l = 0; l < 8; ++l)
+                s[t % 4][l] = std::fma(double(col[l]), x[t * step], s[t % 4][l]);
         for (int l = 0; l < 8; ++l) in[l] = (s[0][l] + s[1][l]) + (s[2][l] + s[3][l]);
     }
 }
@@ -599,6 +601,23 @@ void build_blocks(BandFactorSet& s, const double* a, int n, int bl, int bu) {
         return i < n && j < n && j > i && j - i <= bu ? a[at(i) * at(w) + at(bl + j - i)] : 0.0;
     };
     const auto reciprocal = [&](int i) { return i < n ? a[at(i) * at(w) + at(bl)] : 1.0; };
+    // The triangular block D by columns, those of a half in its rows 4 to 7
+    // (forward) or 0 to 3 (backward); then G column by column, its leading
+    // columns that are zero counted.
+    const auto store = [](float* col, const double(&d)[8][8], bool backward) {
+        for (int c = 0; c < 8; ++c) {
+            const bool half = backward ? c < 4 : c >= 4;
+            const int from = half && !backward ? 4 : 0, to = half && backward ? 4 : 8;
+            for (int r = from; r < to; ++r) *col++ = static_cast<float>(d[r][c]);
+        }
+    };
+    const auto skip = [](const float* g, int width) {
+        int t = 0;
+        while (t < width &&
+               std::all_of(g + 8 * t, g + 8 * t + 8, [](float v) { return v == 0.0f; }))
+            ++t;
+        return t;
+    };
     const PassShape fw = pass_shape(n, bl), bw = pass_shape(n, bu);
     for (int k = 0; k < fw.blocks; ++k) {
         const int r0 = 8 * k;
@@ -610,21 +629,23 @@ void build_blocks(BandFactorSet& s, const double* a, int n, int bl, int bu) {
                 for (int m = c; m < r; ++m) v -= L(r0 + r, r0 + m) * inv[m][c];
                 inv[r][c] = v;
             }
-        float* col = s.forward.data() + at(k) * at(fw.columns) * 8;
-        for (int c = 0; c < 8; ++c, col += 8)
-            for (int r = 0; r < 8; ++r) col[r] = static_cast<float>(inv[r][c]);
-        for (int t = 0; t < bl; ++t, col += 8) {
+        float* col = s.forward.data() + at(k) * at(fw.stored);
+        store(col, inv, false);
+        float* g = col + 48;
+        for (int t = 0; t < bl; ++t) {
             const int j = static_cast<int>(coupled_first(k, bl, false)) + t;
             for (int r = 0; r < 8; ++r) {
                 double v = 0.0;
                 for (int m = 0; m <= r; ++m) v += inv[r][m] * L(r0 + m, j);
-                col[r] = static_cast<float>(-v);
+                g[8 * t + r] = static_cast<float>(-v);
             }
         }
+        s.forward_skipped[at(k)] = skip(g, bl);
     }
     for (int k = 0; k < bw.blocks; ++k) {
         const int r0 = 8 * k;
-        // The inverse of the unit upper diagonal block, column by column.
+        // The inverse of the unit upper diagonal block, column by column,
+        // and that times the reciprocal pivots.
         double inv[8][8] = {};
         for (int c = 0; c < 8; ++c)
             for (int r = c; r >= 0; --r) {
@@ -632,17 +653,21 @@ void build_blocks(BandFactorSet& s, const double* a, int n, int bl, int bu) {
                 for (int m = r + 1; m <= c; ++m) v -= U(r0 + r, r0 + m) * inv[m][c];
                 inv[r][c] = v;
             }
-        float* col = s.backward.data() + at(k) * at(bw.columns) * 8;
-        for (int c = 0; c < 8; ++c, col += 8)
-            for (int r = 0; r < 8; ++r) col[r] = static_cast<float>(inv[r][c] * reciprocal(r0 + c));
-        for (int t = 0; t < bu; ++t, col += 8) {
+        double scaled[8][8];
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c) scaled[r][c] = inv[r][c] * reciprocal(r0 + c);
+        float* col = s.backward.data() + at(k) * at(bw.stored);
+        store(col, scaled, true);
+        float* g = col + 48;
+        for (int t = 0; t < bu; ++t) {
             const int j = static_cast<int>(coupled_first(k, bu, true)) - t;
             for (int r = 0; r < 8; ++r) {
                 double v = 0.0;
                 for (int m = r; m < 8; ++m) v += inv[r][m] * U(r0 + m, j);
-                col[r] = static_cast<float>(-v);
+                g[8 * t + r] = static_cast<float>(-v);
             }
         }
+        s.backward_skipped[at(k)] = skip(g, bu);
     }
 }
 
@@ -657,19 +682,17 @@ double* work_of(BandedFactors& f) {
 // x := M^-1 x with the factors of set s; v holds the n values of x between
 // `reach` zeros before them and as many (and those up to the end of the
 // last block) after them, which the substitutions read.
-void apply_padded(const BandFactorSet& s, double* v, int reach, BandKernel kernel = BandKernel::widest) {
+void apply_padded(const BandFactorSet& s, double* v, int reach,
+                  BandKernel kernel = BandKernel::wide) {
     const int n = s.n;
     const PassShape fw = pass_shape(n, s.lower), bw = pass_shape(n, s.upper);
     std::fill(v + n, v + 8 * fw.blocks + reach, 0.0);
-    if (kernel == BandKernel::widest && widest()) {
-        substitute_widest(s.forward.data(), fw, false, v);
-        substitute_widest(s.backward.data(), bw, true, v);
-    } else if (kernel != BandKernel::plain && wide_fused()) {
-        substitute_wide(s.forward.data(), fw, false, v);
-        substitute_wide(s.backward.data(), bw, true, v);
+    if (kernel == BandKernel::wide && wide_fused()) {
+        substitute_wide(s.forward.data(), s.forward_skipped.data(), fw, false, v);
+        substitute_wide(s.backward.data(), s.backward_skipped.data(), bw, true, v);
     } else {
-        substitute_plain(s.forward.data(), fw, false, v);
-        substitute_plain(s.backward.data(), bw, true, v);
+        substitute_plain(s.forward.data(), s.forward_skipped.data(), fw, false, v);
+        substitute_plain(s.backward.data(), s.backward_skipped.data(), bw, true, v);
     }
 }
 
@@ -768,7 +791,8 @@ enum class Refined { settled, solved, not_contracting };
 // are those of A itself. The first residual of a solve fills `survey`.
 Refined refine(const BandFactorSet& f, bool fresh, BandDiagonals* diagonals, int reach, int n,
                std::span<const double> SA, std::span<const int> IA, std::span<const double> b,
-               std::span<double> x, std::span<double> r, double tol, Survey& survey, bool& surveyed) {
+               std::span<double> x, std::span<double> r, double tol, Survey& survey,
+               bool& surveyed) {
     // The residual bounds the error of a system of the sign pattern (whose
     // inverse has one sign throughout, so that its norm is |M^-1 (1, ..., 1)|)
     // while the factors are those of the system or have contracted on it.
@@ -830,8 +854,10 @@ void size_banded_factors(BandedFactors& f, int cells, int reach) {
     const std::size_t blocks = (at(f.capacity) + 7) / 8;
     for (BandFactorSet& s : f.sets) {
         s = BandFactorSet{};
-        s.forward.assign(blocks * at(8 + f.reach) * 8, 0.0f);
-        s.backward.assign(blocks * at(8 + f.reach) * 8, 0.0f);
+        s.forward.assign(blocks * at(48 + 8 * f.reach), 0.0f);
+        s.backward.assign(blocks * at(48 + 8 * f.reach), 0.0f);
+        s.forward_skipped.assign(blocks, 0);
+        s.backward_skipped.assign(blocks, 0);
         s.SA.assign(6 * at(f.capacity) + 2, 0.0);
         s.IA.assign(6 * at(f.capacity) + 2, 0);
     }
@@ -910,7 +936,8 @@ bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span
     const bool first_fresh = fresh;
     for (;;) {
         BandFactorSet& s = f.sets[at(use)];
-        const Refined end = refine(s, fresh, diagonals, f.reach, n, SA, IA, b, x, r, tol, survey, surveyed);
+        const Refined end =
+            refine(s, fresh, diagonals, f.reach, n, SA, IA, b, x, r, tol, survey, surveyed);
         if (end != Refined::not_contracting) {
             f.last_use[at(use)] = f.solves;
             f.settled = end == Refined::settled && !first_fresh && !fresh && !second_tried;

@@ -203,7 +203,8 @@ TEST(BandSubstitution, BothKernelsSolveTheFactoredSystem) {
         int nx, ny;
         double skew;
     };
-    const Case cases[] = {{6, 10, 1.0}, {21, 7, 2.0}, {3, 5, 0.5}, {9, 4, 1.0}, {1, 12, 3.0}, {17, 3, 1.0}};
+    const Case cases[] = {{6, 10, 1.0}, {21, 7, 2.0}, {3, 5, 0.5},
+                          {9, 4, 1.0},  {1, 12, 3.0}, {17, 3, 1.0}};
     for (const Case& c : cases) {
         const int n = c.nx * c.ny;
         const Dense a = grid(c.nx, c.ny, 0.1, c.skew);
@@ -215,12 +216,10 @@ TEST(BandSubstitution, BothKernelsSolveTheFactoredSystem) {
         ASSERT_TRUE(solve_banded(f, n, s.SA, s.IA, b, x, 1e-8)) << c.nx << " x " << c.ny;
         int set = 0;
         while (f.sets[set].n != n) ++set;
-        std::vector<double> wide = b, avx2 = b, plain = b;
-        apply_band_factors(f, set, wide);
-        apply_band_factors(f, set, avx2, BandKernel::avx2);
+        std::vector<double> wide = b, plain = b;
+        apply_band_factors(f, set, wide, BandKernel::wide);
         apply_band_factors(f, set, plain, BandKernel::plain);
         EXPECT_EQ(wide, plain) << c.nx << " x " << c.ny;
-        EXPECT_EQ(avx2, plain) << c.nx << " x " << c.ny;
         const std::vector<double> direct = direct_solve(a, b);
         double largest = 0.0;
         for (double v : direct) largest = std::max(largest, std::abs(v));
