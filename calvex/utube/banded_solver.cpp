@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <utility>
+
+#include <immintrin.h>
 
 namespace calvex {
 namespace {
@@ -87,12 +90,12 @@ double surveyed_residual(int n, const double* a, const int* ia, const double* bv
     return finite ? largest : std::nan("");
 }
 
-// r = b - A x; returns the largest |r(i)| (not a number when one is not),
-// and fills `survey` when given. Each row's products are summed before they
-// are taken from b(i) - A(i, i) x(i).
-double residual(int n, std::span<const double> SA, std::span<const int> IA,
-                std::span<const double> b, std::span<const double> x, std::span<double> r,
-                Survey* survey = nullptr) {
+// r = b - A x row by row; returns the largest |r(i)| (not a number when one
+// is not), and fills `survey` when given. Each row's products are summed
+// before they are taken from b(i) - A(i, i) x(i).
+double rowwise_residual(int n, std::span<const double> SA, std::span<const int> IA,
+                        std::span<const double> b, std::span<const double> x, std::span<double> r,
+                        Survey* survey = nullptr) {
     const double* const a = SA.data();
     const int* const ia = IA.data();
     const double* const xv = x.data();
@@ -118,39 +121,333 @@ double residual(int n, std::span<const double> SA, std::span<const int> IA,
     return finite ? largest : std::nan("");
 }
 
-double largest_of(std::span<const double> x, int n) {
-    double m = 0.0;
-    for (int i = 0; i < n; ++i) m = std::max(m, std::abs(x[at(i)]));
-    return m;
+// Four lanes for the loops of the processors with wide registers (whose
+// functions alone take and return them).
+using Quad = double __attribute__((vector_size(32)));
+using Mask = long long __attribute__((vector_size(32)));
+
+[[gnu::target("avx2"), gnu::always_inline]] inline Quad load4(const double* p) {
+    Quad v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline void store4(double* p, Quad v) {
+    std::memcpy(p, &v, sizeof v);
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline Quad abs4(Quad v) {
+    return reinterpret_cast<Quad>(reinterpret_cast<Mask>(v) & 0x7fffffffffffffffLL);
+}
+// std::max(m, v) (std::min(m, v)) lane by lane: a v that is not a number
+// leaves m.
+[[gnu::target("avx2"), gnu::always_inline]] inline Quad max4(Quad m, Quad v) {
+    return m < v ? v : m;
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline Quad min4(Quad m, Quad v) {
+    return v < m ? v : m;
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline double max_of(Quad m) {
+    return std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline double min_of(Quad m) {
+    return std::min(std::min(m[0], m[1]), std::min(m[2], m[3]));
 }
 
-using Quad = double __attribute__((vector_size(32)));
+// The couplings of the system into the diagonals of the plan.
+void fill_diagonals(BandDiagonals& d, int n, std::span<const double> SA, std::span<const int> IA) {
+    const int first = IA[0] - 1, end = IA[at(n)] - 1;
+    const int* place = d.place.data();
+    double* values = d.values.data();
+    const double* a = SA.data() + first;
+    const int count = end - first;
+    int q = 0;
+    // Four loaded before they are stored.
+    for (; q + 3 < count; q += 4) {
+        const double v0 = a[q], v1 = a[q + 1], v2 = a[q + 2], v3 = a[q + 3];
+        const int p0 = place[q], p1 = place[q + 1], p2 = place[q + 2], p3 = place[q + 3];
+        values[p0] = v0;
+        values[p1] = v1;
+        values[p2] = v2;
+        values[p3] = v3;
+    }
+    for (; q < count; ++q) values[place[q]] = a[q];
+}
 
-// The sum of a(j) x(j), j < m, in eight partial sums (those of the elements
-// j = 0 .. 7 modulo 8), two independent chains of four.
-[[gnu::always_inline]] inline double dot(const double* a, const double* x, int m) {
-    Quad s = {0.0, 0.0, 0.0, 0.0}, t = {0.0, 0.0, 0.0, 0.0};
-    int j = 0;
-    for (; j + 7 < m; j += 8) {
-        Quad a0, x0, a1, x1;
-        std::memcpy(&a0, a + j, sizeof a0);
-        std::memcpy(&x0, x + j, sizeof x0);
-        std::memcpy(&a1, a + j + 4, sizeof a1);
-        std::memcpy(&x1, x + j + 4, sizeof x1);
-        s += a0 * x0;
-        t += a1 * x1;
+// Examines the pattern IA of n unknowns for the plan by diagonals, unless
+// it is the pattern examined last. The diagonals run in the order of the
+// rows' storage; the values off the pattern are 0.
+void plan_diagonals(BandDiagonals& d, int n, std::span<const int> IA) {
+    const std::size_t stored = at(IA[at(n)] - 1);
+    if (d.n == n &&
+        std::equal(IA.begin(), IA.begin() + static_cast<std::ptrdiff_t>(stored), d.IA.begin()))
+        return;
+    d.n = 0;
+    d.usable = false;
+    const int first = IA[0] - 1;
+    const std::size_t room = (at(n) + BandDiagonals::kGroup - 1) / BandDiagonals::kGroup + 1;
+    if (stored > d.IA.size() || room > d.value_start.size() ||
+        at(IA[at(n)] - 1 - first) > d.place.size())
+        return;
+    std::copy(IA.begin(), IA.begin() + static_cast<std::ptrdiff_t>(stored), d.IA.begin());
+    d.n = n;
+    int direction = 0;  // +1: columns rising along a row, -1: falling
+    int count = 0;
+    std::array<int, BandDiagonals::kMost> offset{};
+    for (int i = 0; i < n; ++i) {
+        int last = 0;
+        for (int p = IA[at(i)]; p < IA[at(i + 1)]; ++p) {
+            const int o = IA[at(p - 1)] - 1 - i;
+            if (o < -d.reach || o > d.reach) return;
+            if (p > IA[at(i)]) {
+                const int step = o > last ? 1 : o < last ? -1 : 0;
+                if (step == 0 || (direction != 0 && step != direction)) return;
+                direction = step;
+            }
+            last = o;
+            if (std::find(offset.begin(), offset.begin() + count, o) == offset.begin() + count) {
+                if (count == BandDiagonals::kMost) return;
+                offset[at(count++)] = o;
+            }
+        }
     }
-    if (j + 3 < m) {
-        Quad a0, x0;
-        std::memcpy(&a0, a + j, sizeof a0);
-        std::memcpy(&x0, x + j, sizeof x0);
-        s += a0 * x0;
-        j += 4;
+    std::sort(offset.begin(), offset.begin() + count);
+    if (direction < 0) std::reverse(offset.begin(), offset.begin() + count);
+    d.count = count;
+    d.offset = offset;
+    // Each group's diagonals, then the places of the couplings.
+    constexpr int G = BandDiagonals::kGroup;
+    const int groups = (n + G - 1) / G;
+    int listed = 0, stored_values = 0;
+    for (int g = 0; g < groups; ++g) {
+        std::array<bool, BandDiagonals::kMost> has{};
+        for (int i = g * G; i < std::min(n, (g + 1) * G); ++i)
+            for (int p = IA[at(i)]; p < IA[at(i + 1)]; ++p) {
+                const int o = IA[at(p - 1)] - 1 - i;
+                has[at(std::find(offset.begin(), offset.begin() + count, o) - offset.begin())] =
+                    true;
+            }
+        d.list_start[at(g)] = listed;
+        d.value_start[at(g)] = stored_values;
+        for (int k = 0; k < count; ++k)
+            if (has[at(k)]) {
+                d.lists[at(listed++)] = k;
+                stored_values += G;
+            }
     }
-    s += t;
-    double s0 = s[0];
-    for (; j < m; ++j) s0 += a[j] * x[j];
-    return (s0 + s[1]) + (s[2] + s[3]);
+    d.list_start[at(groups)] = listed;
+    d.value_start[at(groups)] = stored_values;
+    std::fill(d.values.begin(), d.values.begin() + stored_values, 0.0);
+    for (int i = 0; i < n; ++i) {
+        const int g = i / G;
+        for (int p = IA[at(i)]; p < IA[at(i + 1)]; ++p) {
+            const int o = IA[at(p - 1)] - 1 - i;
+            int slot = 0;
+            while (d.offset[at(d.lists[at(d.list_start[at(g)] + slot)])] != o) ++slot;
+            d.place[at(p - 1 - first)] = d.value_start[at(g)] + slot * G + i % G;
+        }
+    }
+    d.usable = true;
+}
+
+// What a residual along the diagonals finds besides r: its largest |r(i)|,
+// whether all r(i) are finite and, for the survey, the largest row sum of
+// |A|, the largest |b(i)|, the smallest (largest) coupling and whether a
+// diagonal has the wrong sign.
+struct Tally {
+    double largest = 0.0, norm = 0.0, bmax = 0.0, extreme = 0.0;
+    bool finite = true, off_pattern = false;
+};
+
+// Rows from .. to - 1 of residual() along the diagonals of the plan: each
+// row's sums those of residual() (a diagonal of its group without a
+// coupling in the row adds an exact zero to them), the survey's values the
+// same. `negative` tells the sign of A's first diagonal; xp is x between
+// the zeros.
+template <bool surveyed, bool negative>
+[[gnu::always_inline]] inline void diagonal_rows(const BandDiagonals& d, int from, int to,
+                                                 const double* a, const double* bv,
+                                                 const double* xv, const double* xp, double* r,
+                                                 Tally& t) {
+    constexpr int G = BandDiagonals::kGroup;
+    for (int i = from; i < to; ++i) {
+        const int g = i / G;
+        const double* c = d.values.data() + d.value_start[at(g)] + i % G;
+        double sum = 0.0, row = std::abs(a[i]);
+        for (int l = d.list_start[at(g)]; l < d.list_start[at(g + 1)]; ++l, c += G) {
+            sum += *c * xp[i + d.offset[at(d.lists[at(l)])]];
+            if constexpr (surveyed) {
+                row += std::abs(*c);
+                t.extreme = negative ? std::min(t.extreme, *c) : std::max(t.extreme, *c);
+            }
+        }
+        const double v = (bv[i] - a[i] * xv[i]) - sum;
+        r[i] = v;
+        t.finite = t.finite && std::isfinite(v);
+        t.largest = std::max(t.largest, std::abs(v));
+        if constexpr (surveyed) {
+            t.off_pattern = t.off_pattern || (negative ? !(a[i] < 0.0) : !(a[i] > 0.0));
+            t.norm = std::max(t.norm, row);
+            t.bmax = std::max(t.bmax, std::abs(bv[i]));
+        }
+    }
+}
+
+// The same, a whole group at a time (four sets of four rows side by side)
+// as far as they go.
+template <bool surveyed, bool negative>
+__attribute__((target("avx2"))) void diagonal_rows_wide(const BandDiagonals& d, int n,
+                                                        const double* a, const double* bv,
+                                                        const double* xv, const double* xp,
+                                                        double* r, Tally& t) {
+    constexpr int G = BandDiagonals::kGroup;
+    const Quad zero = {0.0, 0.0, 0.0, 0.0};
+    Quad largest = zero, norm = zero, bmax = zero, extreme = zero;
+    Mask finite = {-1, -1, -1, -1}, off_pattern = {0, 0, 0, 0};
+    int i = 0;
+    for (; i + G - 1 < n; i += G) {
+        const int g = i / G;
+        Quad sum[4] = {zero, zero, zero, zero}, row[4];
+        if constexpr (surveyed) {
+#pragma GCC unroll 4
+            for (int q = 0; q < 4; ++q) row[q] = abs4(load4(a + i + 4 * q));
+        }
+        const double* c = d.values.data() + d.value_start[at(g)];
+        for (int l = d.list_start[at(g)]; l < d.list_start[at(g + 1)]; ++l, c += G) {
+            const double* x = xp + i + d.offset[at(d.lists[at(l)])];
+#pragma GCC unroll 4
+            for (int q = 0; q < 4; ++q) {
+                const Quad cq = load4(c + 4 * q);
+                sum[q] += cq * load4(x + 4 * q);
+                if constexpr (surveyed) {
+                    row[q] += abs4(cq);
+                    extreme = negative ? min4(extreme, cq) : max4(extreme, cq);
+                }
+            }
+        }
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            const int j = i + 4 * q;
+            const Quad diag = load4(a + j), bi = load4(bv + j);
+            const Quad v = (bi - diag * load4(xv + j)) - sum[q];
+            store4(r + j, v);
+            finite &= (v - v) == zero;
+            largest = max4(largest, abs4(v));
+            if constexpr (surveyed) {
+                off_pattern |= negative ? ~(diag < zero) : ~(diag > zero);
+                norm = max4(norm, row[q]);
+                bmax = max4(bmax, abs4(bi));
+            }
+        }
+    }
+    t.largest = max_of(largest);
+    t.finite = (finite[0] & finite[1] & finite[2] & finite[3]) != 0;
+    if constexpr (surveyed) {
+        t.norm = max_of(norm);
+        t.bmax = max_of(bmax);
+        t.extreme = negative ? min_of(extreme) : max_of(extreme);
+        t.off_pattern = (off_pattern[0] | off_pattern[1] | off_pattern[2] | off_pattern[3]) != 0;
+    }
+    diagonal_rows<surveyed, negative>(d, i, n, a, bv, xv, xp, r, t);
+}
+
+template <bool surveyed, bool negative>
+double diagonal_residual(BandDiagonals& d, bool wide, int n, const double* a, const double* bv,
+                         const double* xv, double* r, Survey& s) {
+    double* xp = d.x.data() + d.reach;
+    std::copy(xv, xv + n, xp);
+    std::fill(xp + n, xp + n + d.reach, 0.0);
+    Tally t;
+    if (wide) {
+        diagonal_rows_wide<surveyed, negative>(d, n, a, bv, xv, xp, r, t);
+    } else {
+        diagonal_rows<surveyed, negative>(d, 0, n, a, bv, xv, xp, r, t);
+    }
+    if constexpr (surveyed) {
+        s.pattern = !t.off_pattern && !(negative ? t.extreme < 0.0 : t.extreme > 0.0);
+        s.norm = t.norm;
+        s.bmax = t.bmax;
+    }
+    return t.finite ? t.largest : std::nan("");
+}
+
+// Whether the processor has the wide registers (and fused multiply-adds).
+bool wide() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+bool wide_fused() {
+    static const bool fma = wide() && __builtin_cpu_supports("fma");
+    return fma;
+}
+
+// r = b - A x; returns the largest |r(i)| (not a number when one is not),
+// and fills `survey` when given. Each row's products are summed in the order
+// of its storage before they are taken from b(i) - A(i, i) x(i): along the
+// diagonals of the plan when there is one, otherwise row by row.
+double residual(BandDiagonals* diagonals, int n, std::span<const double> SA,
+                std::span<const int> IA, std::span<const double> b, std::span<const double> x,
+                std::span<double> r, Survey* survey = nullptr) {
+    if (diagonals == nullptr) return rowwise_residual(n, SA, IA, b, x, r, survey);
+    BandDiagonals& d = *diagonals;
+    const double* a = SA.data();
+    Survey s;
+    if (survey == nullptr)
+        return diagonal_residual<false, false>(d, wide(), n, a, b.data(), x.data(), r.data(), s);
+    const double largest =
+        a[0] < 0.0
+            ? diagonal_residual<true, true>(d, wide(), n, a, b.data(), x.data(), r.data(), s)
+            : diagonal_residual<true, false>(d, wide(), n, a, b.data(), x.data(), r.data(), s);
+    *survey = s;
+    return largest;
+}
+
+// The largest |x(i)|.
+__attribute__((target("avx2"))) double largest_wide(const double* x, int n) {
+    Quad m = {0.0, 0.0, 0.0, 0.0};
+    int i = 0;
+    for (; i + 3 < n; i += 4) m = max4(m, abs4(load4(x + i)));
+    double most = max_of(m);
+    for (; i < n; ++i) most = std::max(most, std::abs(x[i]));
+    return most;
+}
+double largest_of(std::span<const double> x, int n) {
+    if (wide()) return largest_wide(x.data(), n);
+    double most = 0.0;
+    for (int i = 0; i < n; ++i) most = std::max(most, std::abs(x[at(i)]));
+    return most;
+}
+
+// x += dx; the largest |dx(i)| and the largest |x(i)| after it.
+__attribute__((target("avx2"))) void step_wide(double* x, const double* dx, int n, double& change,
+                                               double& xmax) {
+    const Quad zero = {0.0, 0.0, 0.0, 0.0};
+    Quad c = zero, m = zero;
+    int i = 0;
+    for (; i + 3 < n; i += 4) {
+        const Quad d = load4(dx + i), v = load4(x + i) + d;
+        store4(x + i, v);
+        c = max4(c, abs4(d));
+        m = max4(m, abs4(v));
+    }
+    change = max_of(c);
+    xmax = max_of(m);
+    for (; i < n; ++i) {
+        x[i] += dx[i];
+        change = std::max(change, std::abs(dx[i]));
+        xmax = std::max(xmax, std::abs(x[i]));
+    }
+}
+void step(double* x, const double* dx, int n, double& change, double& xmax) {
+    if (wide()) {
+        step_wide(x, dx, n, change, xmax);
+        return;
+    }
+    change = 0.0;
+    xmax = 0.0;
+    for (int i = 0; i < n; ++i) {
+        x[i] += dx[i];
+        change = std::max(change, std::abs(dx[i]));
+        xmax = std::max(xmax, std::abs(x[i]));
+    }
 }
 
 // y(j) -= l x(j), j < m, four at a time.
@@ -167,149 +464,235 @@ using Quad = double __attribute__((vector_size(32)));
     for (; j < m; ++j) y[j] -= l * x[j];
 }
 
-// s += a(0..3) x(0..3).
-[[gnu::always_inline]] inline void add_products(Quad& s, const double* a, const double* x) {
-    Quad p, q;
-    std::memcpy(&p, a, sizeof p);
-    std::memcpy(&q, x, sizeof q);
-    s += p * q;
+// The substitutions by blocks of eight rows. A pass of band width `width`
+// forms, block by block (forward: from the first, backward: from the
+// last), out = sum_c D(:, c) in(c) + sum_t G(:, t) v(t) over the `width`
+// unknowns v(t) of the blocks before it that its rows couple to, G the
+// negated coupling blocks, the farthest unknown first (its leading columns
+// that are zero skipped). The products enter four partial sums in turn by
+// fused multiply-adds in double precision, alike in both kernels (the same
+// results): a block waits for the one before it through two products and
+// two sums. D is triangular: of the forward pass's columns 4 to 7 only
+// rows 4 to 7 are stored, of the backward pass's columns 0 to 3 only rows
+// 0 to 3. The columns are stored in single precision, which halves the
+// bytes the passes stream; the refinement, whose residuals are formed in
+// double precision with A itself, takes the difference as it takes that
+// between A and the factored matrix.
+struct PassShape {
+    int blocks = 0;  // blocks of eight rows
+    int width = 0;   // the band width of the pass
+    int stored = 0;  // values stored a block: 48 of D, 8 a column of G
+};
+
+PassShape pass_shape(int n, int width) {
+    return {(n + 7) / 8, width, 48 + 8 * width};
 }
 
-// dot for a length L known in advance: the same sums in the same order,
-// written out.
-template <int L>
-[[gnu::always_inline]] inline double dot_of(const double* a, const double* x) {
-    Quad s = {0.0, 0.0, 0.0, 0.0}, t = {0.0, 0.0, 0.0, 0.0};
-    constexpr int eights = L / 8;
-    [&]<std::size_t... B>(std::index_sequence<B...>) {
-        ((add_products(s, a + 8 * B, x + 8 * B), add_products(t, a + 8 * B + 4, x + 8 * B + 4)), ...);
-    }(std::make_index_sequence<eights>{});
-    constexpr bool four = 8 * eights + 3 < L;
-    if constexpr (four) add_products(s, a + 8 * eights, x + 8 * eights);
-    constexpr int rest = 8 * eights + (four ? 4 : 0);
-    s += t;
-    double s0 = s[0];
-    [&]<std::size_t... R>(std::index_sequence<R...>) {
-        ((s0 += a[rest + R] * x[rest + R]), ...);
-    }(std::make_index_sequence<L - rest>{});
-    return (s0 + s[1]) + (s[2] + s[3]);
+// v(t) of block k: forward 8 k - width + t, backward 8 k + 7 + width - t.
+[[gnu::always_inline]] inline std::ptrdiff_t coupled_first(int k, int width, bool backward) {
+    return backward ? 8 * std::ptrdiff_t{k} + 7 + width : 8 * std::ptrdiff_t{k} - width;
 }
 
-// The rows of the forward and the backward pass whose sums run over the
-// whole band, for the dot length L = band width - 2.
-template <int L>
-[[gnu::always_inline]] inline void forward_rows(const double* a, int w, int from, int n, double* v) {
-    constexpr int bl = L + 2;
-    for (int i = from; i < n; ++i) {
-        const double* row = a + at(i) * at(w);
-        v[i] = ((v[i] - dot_of<L>(row, v + i - bl)) - row[bl - 2] * v[i - 2]) - row[bl - 1] * v[i - 1];
-    }
+// s + a x with a column a of eight values (or of four, the lanes of one
+// register), fused.
+struct Eight {
+    __m256d lo, hi;
+};
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline void add_four(__m256d& s, const float* a,
+                                                                     const double* x) {
+    s = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(a)), _mm256_broadcast_sd(x), s);
 }
-template <int L>
-[[gnu::always_inline]] inline void backward_rows(const double* a, int w, int bl, int from, int to,
-                                                 double* v) {
-    for (int i = from; i >= to; --i) {
-        const double* row = a + at(i) * at(w) + at(bl);
-        v[i] = ((v[i] * row[0] - dot_of<L>(row + 3, v + i + 3)) - row[2] * v[i + 2]) -
-               row[1] * v[i + 1];
-    }
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline void add_column(Eight& s, const float* a,
+                                                                       const double* x) {
+    const __m256d v = _mm256_broadcast_sd(x);
+    s.lo = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(a)), v, s.lo);
+    s.hi = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(a + 4)), v, s.hi);
 }
 
-// The longest dot length written out.
-constexpr int kLongestFixed = 30;
-
-// Runs forward_rows (backward_rows) for the dot length `length`; false
-// when it is not one written out.
-template <std::size_t... L>
-[[gnu::always_inline]] inline bool forward_fixed(std::index_sequence<L...>, int length,
-                                                 const double* a, int w, int from, int n, double* v) {
-    return ((length == static_cast<int>(L) ? (forward_rows<static_cast<int>(L)>(a, w, from, n, v), true)
-                                           : false) ||
-            ...);
-}
-template <std::size_t... L>
-[[gnu::always_inline]] inline bool backward_fixed(std::index_sequence<L...>, int length,
-                                                  const double* a, int w, int bl, int from, int to,
-                                                  double* v) {
-    return ((length == static_cast<int>(L)
-                 ? (backward_rows<static_cast<int>(L)>(a, w, bl, from, to, v), true)
-                 : false) ||
-            ...);
-}
-
-// x := M^-1 x with the factors. Each row's sum over the unknowns found
-// earlier is formed apart from the two found just before, which enter it
-// last, so that the sum need not wait for them. The rows whose sums run
-// over the whole band take the written-out sums.
-[[gnu::always_inline]] inline void apply_with(const BandFactorSet& f, double* v) {
-    const int n = f.n, bl = f.lower, bu = f.upper, w = bl + bu + 1;
-    const double* a = f.lu.data();
-    if (n > 1 && bl >= 1) v[1] -= a[at(w) + at(bl - 1)] * v[0];
-    // Forward: the rows above bl one by one, the full rows from bl on.
-    const bool fixed_forward = bl >= 2 && bl - 2 <= kLongestFixed;
-    const int stop = fixed_forward ? std::min(n, bl) : n;
-    for (int i = 2; i < stop; ++i) {
-        const int j0 = std::max(0, i - bl);
-        const double* row = a + at(i) * at(w) + at(j0 - i + bl);
-        const int m = i - j0;
-        if (m >= 2) {
-            v[i] = ((v[i] - dot(row, v + j0, m - 2)) - row[m - 2] * v[i - 2]) -
-                   row[m - 1] * v[i - 1];
-        } else if (m == 1) {
-            v[i] -= row[0] * v[i - 1];
-        }
-    }
-    if (fixed_forward && stop < n)
-        forward_fixed(std::make_index_sequence<kLongestFixed + 1>{}, bl - 2, a, w, std::max(stop, 2),
-                      n, v);
-    // Backward: the rows below the last bu (or none) one by one, the full
-    // rows above them at once, then the rest.
-    const int full_to = n - 1 - bu;  // the last row whose sum runs over the whole band
-    int i = n - 1;
-    for (; i > full_to && i >= 0; --i) {
-        const double* row = a + at(i) * at(w) + at(bl);
-        const int m = std::min(n - 1, i + bu) - i;
-        if (m >= 2) {
-            v[i] = ((v[i] * row[0] - dot(row + 3, v + i + 3, m - 2)) - row[2] * v[i + 2]) -
-                   row[1] * v[i + 1];
-        } else if (m == 1) {
-            v[i] = v[i] * row[0] - row[1] * v[i + 1];
+// One pass over v, which has `width` zeros before its first and after its
+// last block.
+__attribute__((target("avx2,fma"))) void substitute_wide(const float* columns, const int* skipped,
+                                                         const PassShape& p, bool backward,
+                                                         double* v) {
+    const __m256d zero = _mm256_setzero_pd();
+    const std::ptrdiff_t step = backward ? -1 : 1;
+    for (int b = 0; b < p.blocks; ++b) {
+        const int k = backward ? p.blocks - 1 - b : b;
+        const float* col = columns + at(k) * at(p.stored);
+        double* in = v + 8 * std::ptrdiff_t{k};
+        Eight s0 = {zero, zero}, s1 = s0, s2 = s0, s3 = s0;
+        if (backward) {
+            add_four(s0.lo, col, in);
+            add_four(s1.lo, col + 4, in + 1);
+            add_four(s2.lo, col + 8, in + 2);
+            add_four(s3.lo, col + 12, in + 3);
+            add_column(s0, col + 16, in + 4);
+            add_column(s1, col + 24, in + 5);
+            add_column(s2, col + 32, in + 6);
+            add_column(s3, col + 40, in + 7);
         } else {
-            v[i] *= row[0];
+            add_column(s0, col, in);
+            add_column(s1, col + 8, in + 1);
+            add_column(s2, col + 16, in + 2);
+            add_column(s3, col + 24, in + 3);
+            add_four(s0.hi, col + 32, in + 4);
+            add_four(s1.hi, col + 36, in + 5);
+            add_four(s2.hi, col + 40, in + 6);
+            add_four(s3.hi, col + 44, in + 7);
         }
-    }
-    if (i >= 0 && bu >= 2 && bu - 2 <= kLongestFixed &&
-        backward_fixed(std::make_index_sequence<kLongestFixed + 1>{}, bu - 2, a, w, bl, i, 0, v))
-        i = -1;
-    for (; i >= 0; --i) {
-        const double* row = a + at(i) * at(w) + at(bl);
-        const int m = std::min(n - 1, i + bu) - i;
-        if (m >= 2) {
-            v[i] = ((v[i] * row[0] - dot(row + 3, v + i + 3, m - 2)) - row[2] * v[i + 2]) -
-                   row[1] * v[i + 1];
-        } else if (m == 1) {
-            v[i] = v[i] * row[0] - row[1] * v[i + 1];
-        } else {
-            v[i] *= row[0];
+        // Column t enters sum t mod 4.
+        int t = skipped[k];
+        col += 48 + 8 * t;
+        const double* x = v + coupled_first(k, p.width, backward) + t * step;
+        if (t % 4 == 1 && t < p.width) add_column(s1, col, x), ++t, col += 8, x += step;
+        if (t % 4 == 2 && t < p.width) add_column(s2, col, x), ++t, col += 8, x += step;
+        if (t % 4 == 3 && t < p.width) add_column(s3, col, x), ++t, col += 8, x += step;
+        for (; t + 3 < p.width; t += 4, col += 32, x += 4 * step) {
+            add_column(s0, col, x);
+            add_column(s1, col + 8, x + step);
+            add_column(s2, col + 16, x + 2 * step);
+            add_column(s3, col + 24, x + 3 * step);
         }
+        if (t < p.width) add_column(s0, col, x);
+        if (t + 1 < p.width) add_column(s1, col + 8, x + step);
+        if (t + 2 < p.width) add_column(s2, col + 16, x + 2 * step);
+        _mm256_storeu_pd(in,
+                         _mm256_add_pd(_mm256_add_pd(s0.lo, s1.lo), _mm256_add_pd(s2.lo, s3.lo)));
+        _mm256_storeu_pd(in + 4,
+                         _mm256_add_pd(_mm256_add_pd(s0.hi, s1.hi), _mm256_add_pd(s2.hi, s3.hi)));
     }
 }
 
-// The same operations in the wider registers of processors that have them
-// (the same sums in the same order: the same results).
-__attribute__((target("avx2"))) void apply_wide(const BandFactorSet& f, double* v) {
-    apply_with(f, v);
-}
-void apply_narrow(const BandFactorSet& f, double* v) {
-    apply_with(f, v);
+// The same operations lane by lane.
+void substitute_plain(const float* columns, const int* skipped, const PassShape& p, bool backward,
+                      double* v) {
+    const std::ptrdiff_t step = backward ? -1 : 1;
+    for (int b = 0; b < p.blocks; ++b) {
+        const int k = backward ? p.blocks - 1 - b : b;
+        const float* col = columns + at(k) * at(p.stored);
+        double* in = v + 8 * std::ptrdiff_t{k};
+        double s[4][8] = {};
+        for (int c = 0; c < 8; ++c) {
+            const bool half = backward ? c < 4 : c >= 4;
+            const int from = half && !backward ? 4 : 0, to = half && backward ? 4 : 8;
+            for (int l = from; l < to; ++l)
+                s[c % 4][l] = std::fma(double(col[l - from]), in[c], s[c % 4][l]);
+            col += half ? 4 : 8;
+        }
+        const double* x = v + coupled_first(k, p.width, backward);
+        col += 8 * skipped[k];
+        for (int t = skipped[k]; t < p.width; ++t, col += 8)
+            for (int l = 0; l < 8; ++l)
+                s[t % 4][l] = std::fma(double(col[l]), x[t * step], s[t % 4][l]);
+        for (int l = 0; l < 8; ++l) in[l] = (s[0][l] + s[1][l]) + (s[2][l] + s[3][l]);
+    }
 }
 
-void apply_inverse(const BandFactorSet& f, std::span<double> x) {
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide) {
-        apply_wide(f, x.data());
+// The blocks of set s from the band a of its factors (row i's element
+// (i, j) at a[i w + j - i + lower], the upper factor divided by the pivot,
+// the reciprocal pivot on the diagonal). Rows past n, up to the last
+// block's end, are rows of the identity.
+void build_blocks(BandFactorSet& s, const double* a, int n, int bl, int bu) {
+    const int w = bl + bu + 1;
+    const auto L = [&](int i, int j) {
+        return i < n && j >= 0 && j < i && i - j <= bl ? a[at(i) * at(w) + at(j - i + bl)] : 0.0;
+    };
+    const auto U = [&](int i, int j) {
+        return i < n && j < n && j > i && j - i <= bu ? a[at(i) * at(w) + at(bl + j - i)] : 0.0;
+    };
+    const auto reciprocal = [&](int i) { return i < n ? a[at(i) * at(w) + at(bl)] : 1.0; };
+    // The triangular block D by columns, those of a half in its rows 4 to 7
+    // (forward) or 0 to 3 (backward); then G column by column, its leading
+    // columns that are zero counted.
+    const auto store = [](float* col, const double(&d)[8][8], bool backward) {
+        for (int c = 0; c < 8; ++c) {
+            const bool half = backward ? c < 4 : c >= 4;
+            const int from = half && !backward ? 4 : 0, to = half && backward ? 4 : 8;
+            for (int r = from; r < to; ++r) *col++ = static_cast<float>(d[r][c]);
+        }
+    };
+    const auto skip = [](const float* g, int width) {
+        int t = 0;
+        while (t < width &&
+               std::all_of(g + 8 * t, g + 8 * t + 8, [](float v) { return v == 0.0f; }))
+            ++t;
+        return t;
+    };
+    const PassShape fw = pass_shape(n, bl), bw = pass_shape(n, bu);
+    for (int k = 0; k < fw.blocks; ++k) {
+        const int r0 = 8 * k;
+        // The inverse of the unit lower diagonal block, column by column.
+        double inv[8][8] = {};
+        for (int c = 0; c < 8; ++c)
+            for (int r = c; r < 8; ++r) {
+                double v = r == c ? 1.0 : 0.0;
+                for (int m = c; m < r; ++m) v -= L(r0 + r, r0 + m) * inv[m][c];
+                inv[r][c] = v;
+            }
+        float* col = s.forward.data() + at(k) * at(fw.stored);
+        store(col, inv, false);
+        float* g = col + 48;
+        for (int t = 0; t < bl; ++t) {
+            const int j = static_cast<int>(coupled_first(k, bl, false)) + t;
+            for (int r = 0; r < 8; ++r) {
+                double v = 0.0;
+                for (int m = 0; m <= r; ++m) v += inv[r][m] * L(r0 + m, j);
+                g[8 * t + r] = static_cast<float>(-v);
+            }
+        }
+        s.forward_skipped[at(k)] = skip(g, bl);
+    }
+    for (int k = 0; k < bw.blocks; ++k) {
+        const int r0 = 8 * k;
+        // The inverse of the unit upper diagonal block, column by column,
+        // and that times the reciprocal pivots.
+        double inv[8][8] = {};
+        for (int c = 0; c < 8; ++c)
+            for (int r = c; r >= 0; --r) {
+                double v = r == c ? 1.0 : 0.0;
+                for (int m = r + 1; m <= c; ++m) v -= U(r0 + r, r0 + m) * inv[m][c];
+                inv[r][c] = v;
+            }
+        double scaled[8][8];
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c) scaled[r][c] = inv[r][c] * reciprocal(r0 + c);
+        float* col = s.backward.data() + at(k) * at(bw.stored);
+        store(col, scaled, true);
+        float* g = col + 48;
+        for (int t = 0; t < bu; ++t) {
+            const int j = static_cast<int>(coupled_first(k, bu, true)) - t;
+            for (int r = 0; r < 8; ++r) {
+                double v = 0.0;
+                for (int m = r; m < 8; ++m) v += inv[r][m] * U(r0 + m, j);
+                g[8 * t + r] = static_cast<float>(-v);
+            }
+        }
+        s.backward_skipped[at(k)] = skip(g, bu);
+    }
+}
+
+// The residual and correction in f.r: reach zeros before them, and their
+// blocks of eight on whole cache lines (a block's stores are then read back
+// by the next block without delay).
+double* work_of(BandedFactors& f) {
+    const auto address = reinterpret_cast<std::uintptr_t>(f.r.data() + f.reach);
+    return f.r.data() + f.reach + (64 - address % 64) % 64 / sizeof(double);
+}
+
+// x := M^-1 x with the factors of set s; v holds the n values of x between
+// `reach` zeros before them and as many (and those up to the end of the
+// last block) after them, which the substitutions read.
+void apply_padded(const BandFactorSet& s, double* v, int reach,
+                  BandKernel kernel = BandKernel::wide) {
+    const int n = s.n;
+    const PassShape fw = pass_shape(n, s.lower), bw = pass_shape(n, s.upper);
+    std::fill(v + n, v + 8 * fw.blocks + reach, 0.0);
+    if (kernel == BandKernel::wide && wide_fused()) {
+        substitute_wide(s.forward.data(), s.forward_skipped.data(), fw, false, v);
+        substitute_wide(s.backward.data(), s.backward_skipped.data(), bw, true, v);
     } else {
-        apply_narrow(f, x.data());
+        substitute_plain(s.forward.data(), s.forward_skipped.data(), fw, false, v);
+        substitute_plain(s.backward.data(), s.backward_skipped.data(), bw, true, v);
     }
 }
 
@@ -323,9 +706,9 @@ bool factor(BandedFactors& f, BandFactorSet& s, int n, std::span<const double> S
     const Shape shape = shape_of(n, SA, IA);
     if (n > f.capacity || shape.lower > f.reach || shape.upper > f.reach) return false;
     const int bl = shape.lower, bu = shape.upper, w = bl + bu + 1;
-    double* a = s.lu.data();
+    double* a = f.band.data();
     std::fill(a, a + at(n) * at(w), 0.0);
-    double* scale = f.r.data();  // the sum |A(i, j)| of each row
+    double* scale = work_of(f);  // the sum |A(i, j)| of each row
     for (int i = 0; i < n; ++i) {
         double* row = a + at(i) * at(w) + at(bl - i);  // row[j] is element (i, j)
         row[i] += SA[at(i)];
@@ -362,11 +745,12 @@ bool factor(BandedFactors& f, BandFactorSet& s, int n, std::span<const double> S
     s.lower = bl;
     s.upper = bu;
     s.sign_pattern = shape.sign_pattern;
-    std::span<double> ones(f.r.data(), at(n));
-    std::fill(ones.begin(), ones.end(), 1.0);
-    apply_inverse(s, ones);
+    build_blocks(s, a, n, bl, bu);
+    double* ones = work_of(f);
+    std::fill(ones, ones + n, 1.0);
+    apply_padded(s, ones, f.reach);
     s.inverse_norm = 0.0;
-    for (double v : ones) s.inverse_norm = std::max(s.inverse_norm, std::abs(v));
+    for (int i = 0; i < n; ++i) s.inverse_norm = std::max(s.inverse_norm, std::abs(ones[i]));
     if (!std::isfinite(s.inverse_norm)) {
         s.n = 0;
         return false;
@@ -405,16 +789,18 @@ enum class Refined { settled, solved, not_contracting };
 
 // The iterative refinement of x with the factors of set f: `fresh` when they
 // are those of A itself. The first residual of a solve fills `survey`.
-Refined refine(const BandFactorSet& f, bool fresh, int n, std::span<const double> SA,
-               std::span<const int> IA, std::span<const double> b, std::span<double> x,
-               std::span<double> r, double tol, Survey& survey, bool& surveyed) {
+Refined refine(const BandFactorSet& f, bool fresh, BandDiagonals* diagonals, int reach, int n,
+               std::span<const double> SA, std::span<const int> IA, std::span<const double> b,
+               std::span<double> x, std::span<double> r, double tol, Survey& survey,
+               bool& surveyed) {
     // The residual bounds the error of a system of the sign pattern (whose
     // inverse has one sign throughout, so that its norm is |M^-1 (1, ..., 1)|)
     // while the factors are those of the system or have contracted on it.
     double previous = 0.0;
     double xmax = -1.0;  // largest |x(i)|, found when needed
     for (int k = 1; k <= kSteps; ++k) {
-        const double largest = residual(n, SA, IA, b, x, r, surveyed ? nullptr : &survey);
+        const double largest =
+            residual(diagonals, n, SA, IA, b, x, r, surveyed ? nullptr : &survey);
         surveyed = true;
         if (!std::isfinite(largest)) return Refined::not_contracting;
         // A residual at the round-off of b - A x leaves nothing to solve.
@@ -422,14 +808,9 @@ Refined refine(const BandFactorSet& f, bool fresh, int n, std::span<const double
         if (largest <= kRoundOff * (survey.bmax + survey.norm * xmax)) return Refined::settled;
         const bool bounded = survey.pattern && f.sign_pattern;
         if (bounded && kBoundMargin * f.inverse_norm * largest <= tol) return Refined::settled;
-        apply_inverse(f, r);
+        apply_padded(f, r.data(), reach);
         double change = 0.0;
-        xmax = 0.0;
-        for (int i = 0; i < n; ++i) {
-            x[at(i)] += r[at(i)];
-            change = std::max(change, std::abs(r[at(i)]));
-            xmax = std::max(xmax, std::abs(x[at(i)]));
-        }
+        step(x.data(), r.data(), n, change, xmax);
         if (!std::isfinite(change)) return Refined::not_contracting;
         if (k >= 2) {
             // Fresh factors solved the system in the first step. With the
@@ -470,13 +851,37 @@ void size_banded_factors(BandedFactors& f, int cells, int reach) {
     f.reach = std::max(reach, 0);
     f.solves = 0;
     f.last_use.fill(0);
+    const std::size_t blocks = (at(f.capacity) + 7) / 8;
     for (BandFactorSet& s : f.sets) {
         s = BandFactorSet{};
-        s.lu.assign(at(f.capacity) * at(2 * f.reach + 1), 0.0);
+        s.forward.assign(blocks * at(48 + 8 * f.reach), 0.0f);
+        s.backward.assign(blocks * at(48 + 8 * f.reach), 0.0f);
+        s.forward_skipped.assign(blocks, 0);
+        s.backward_skipped.assign(blocks, 0);
         s.SA.assign(6 * at(f.capacity) + 2, 0.0);
         s.IA.assign(6 * at(f.capacity) + 2, 0);
     }
-    f.r.assign(at(f.capacity), 0.0);
+    f.r.assign(blocks * 8 + 2 * at(f.reach) + 8, 0.0);
+    f.band.assign(at(f.capacity) * at(2 * f.reach + 1), 0.0);
+    BandDiagonals& d = f.diagonals;
+    d = BandDiagonals{};
+    d.reach = f.reach;
+    const std::size_t groups = (at(f.capacity) + BandDiagonals::kGroup - 1) / BandDiagonals::kGroup;
+    d.IA.assign(6 * at(f.capacity) + 2, 0);
+    d.place.assign(6 * at(f.capacity) + 2, 0);
+    d.lists.assign(groups * BandDiagonals::kMost, 0);
+    d.list_start.assign(groups + 1, 0);
+    d.value_start.assign(groups + 1, 0);
+    d.values.assign(groups * BandDiagonals::kMost * BandDiagonals::kGroup, 0.0);
+    d.x.assign(at(f.capacity) + 2 * at(d.reach), 0.0);
+}
+
+void apply_band_factors(BandedFactors& f, int set, std::span<double> x, BandKernel kernel) {
+    const BandFactorSet& s = f.sets[at(set)];
+    double* v = work_of(f);
+    std::copy(x.begin(), x.begin() + s.n, v);
+    apply_padded(s, v, f.reach, kernel);
+    std::copy(v, v + s.n, x.begin());
 }
 
 bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span<const int> IA,
@@ -490,7 +895,13 @@ bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span
         return true;
     }
     f.settled = false;
-    std::span<double> r(f.r.data(), at(n));
+    std::span<double> r(work_of(f), at(n));
+    plan_diagonals(f.diagonals, n, IA);
+    BandDiagonals* diagonals = nullptr;
+    if (f.diagonals.usable) {
+        fill_diagonals(f.diagonals, n, SA, IA);
+        diagonals = &f.diagonals;
+    }
     constexpr int kSets = BandedFactors::kSets;
     // The usable set of the nearest diagonal first, otherwise fresh factors
     // in the set used longest ago.
@@ -525,7 +936,8 @@ bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span
     const bool first_fresh = fresh;
     for (;;) {
         BandFactorSet& s = f.sets[at(use)];
-        const Refined end = refine(s, fresh, n, SA, IA, b, x, r, tol, survey, surveyed);
+        const Refined end =
+            refine(s, fresh, diagonals, f.reach, n, SA, IA, b, x, r, tol, survey, surveyed);
         if (end != Refined::not_contracting) {
             f.last_use[at(use)] = f.solves;
             f.settled = end == Refined::settled && !first_fresh && !fresh && !second_tried;

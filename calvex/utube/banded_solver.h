@@ -13,19 +13,51 @@
 
 namespace calvex {
 
-/// One factorization: the band of the factored matrix M row by row, each
-/// row holding the multipliers of the unit lower factor, the reciprocal of
-/// its pivot and the row of the upper factor divided by the pivot.
+/// One factorization M = L D U' (L unit lower, D the pivots, U' unit upper),
+/// kept in single precision for substitutions a block of eight rows at a
+/// time (sums in double precision). Per block of the forward pass: the
+/// inverse of L's diagonal block, then that inverse times L's blocks to the
+/// left, column by column, the farthest first; per block of the backward
+/// pass: the inverse of U''s diagonal block times D^-1, then that inverse
+/// times U''s blocks to the right, the farthest first. Of the triangular
+/// blocks only the halves of columns inside the triangle are stored.
 struct BandFactorSet {
-    int n = 0;                  ///< order of the factored system; 0 while there is none
-    int lower = 0;              ///< band width of the factors below the diagonal
-    int upper = 0;              ///< band width above the diagonal
-    std::vector<double> lu;     ///< the factors, (lower + upper + 1) values a row
-    double inverse_norm = 0.0;  ///< largest |M^-1 (1, ..., 1)|
-    bool sign_pattern = false;  ///< M's couplings all of the sign opposite to its diagonal
-    bool contracting = false;   ///< the factors are M itself or have contracted since
-    std::vector<double> SA;     ///< M in row-indexed storage, to tell which set lies nearer
+    int n = 0;                          ///< order of the factored system; 0 while there is none
+    int lower = 0;                      ///< band width of the factors below the diagonal
+    int upper = 0;                      ///< band width above the diagonal
+    std::vector<float> forward;         ///< 48 + 8 lower values a block
+    std::vector<float> backward;        ///< 48 + 8 upper values a block
+    std::vector<int> forward_skipped;   ///< leading zero columns of each block's couplings
+    std::vector<int> backward_skipped;  ///< the same, backward
+    double inverse_norm = 0.0;          ///< largest |M^-1 (1, ..., 1)|
+    bool sign_pattern = false;          ///< M's couplings all of the sign opposite to its diagonal
+    bool contracting = false;           ///< the factors are M itself or have contracted since
+    std::vector<double> SA;             ///< M in row-indexed storage, to tell which set lies nearer
     std::vector<int> IA;
+};
+
+/// The couplings of a pattern by their distance from the diagonal, for
+/// residuals whose inner loop runs along the diagonals (contiguous loads).
+/// It takes patterns whose rows all hold their columns in one order, rising
+/// or falling, within the reach of the storage and on few diagonals; a
+/// row's products are then summed in the order of its storage, as before.
+/// The values lie group by group of 16 rows, each group holding the
+/// diagonals its rows have couplings on, 16 values each.
+struct BandDiagonals {
+    static constexpr int kMost = 16;   ///< diagonals at most
+    static constexpr int kGroup = 16;  ///< rows of a group
+    int n = 0;                         ///< order of the pattern examined; 0 while none
+    bool usable = false;               ///< the pattern examined is of this form
+    int count = 0;                     ///< its diagonals
+    int reach = 0;                     ///< zeros on either side of `x`, the farthest diagonal
+    std::array<int, kMost> offset{};   ///< column - row of each, in the order of the rows' storage
+    std::vector<int> IA;               ///< the pattern examined, IA(1 .. IA(n + 1) - 1)
+    std::vector<int> place;            ///< element of `values` of each coupling, in storage order
+    std::vector<int> lists;            ///< the diagonals of each group, in the order of `offset`
+    std::vector<int> list_start;       ///< each group's first in `lists` (and the end of the last)
+    std::vector<int> value_start;      ///< each group's first element of `values`
+    std::vector<double> values;        ///< the couplings, 0 where a row of a group has none
+    std::vector<double> x;  ///< the unknowns between zeros, as far as the reach on either side
 };
 
 /// The sets of factors and the work space of the solves, sized once per
@@ -38,6 +70,8 @@ struct BandedFactors {
     std::array<long, kSets> last_use{};  ///< solve count at which each set last solved a system
     long solves = 0;                     ///< solves so far
     std::vector<double> r;               ///< residual and correction of a refinement step
+    std::vector<double> band;            ///< the band of the system being factored, row by row
+    BandDiagonals diagonals;             ///< the pattern of the systems solved, by diagonals
     int factorizations = 0;              ///< factorizations made so far (for the tests)
     /// The last solve took the set it tried first, factored nothing and
     /// accepted its solution by the residual tests: the same call again
@@ -66,5 +100,15 @@ void size_banded_factors(BandedFactors& f, int cells, int reach);
 bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span<const int> IA,
                   std::span<const double> b, std::span<double> x, double tol,
                   bool repeated = false);
+
+/// The kernels of the substitutions: those of the wide registers (AVX2 and
+/// fused multiply-adds; plain where the processor has none), plain. They
+/// give the same results.
+enum class BandKernel { wide, plain };
+
+/// x := M^-1 x with the factors of f.sets[set] (x holding its n values), in
+/// the work space of f.
+void apply_band_factors(BandedFactors& f, int set, std::span<double> x,
+                        BandKernel kernel = BandKernel::wide);
 
 }  // namespace calvex

@@ -3,11 +3,13 @@
 // still contract (kept) or no longer do (renewed), the factors of each kind of
 // system taken back in turn, the end at the round-off of the residual, and
 // the systems it leaves to the other solver, and the repeated call that
-// returns what solving again would.
+// returns what solving again would; the substitutions by blocks of eight rows
+// (both kernels) and systems stored in either order, their pattern changing.
 #include "calvex/utube/banded_solver.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -190,6 +192,76 @@ TEST_F(BandSolve, SystemsItCannotSolve) {
     const Sparse s = to_sparse(grid(6, 10, 0.2));
     const std::vector<double> b = rhs(60);
     EXPECT_FALSE(solve_banded(small, 60, s.SA, s.IA, b, x, 1e-8));
+}
+
+// The substitutions with the factors, block by block, for bands narrower
+// and wider than a block and orders that are no multiple of eight: every
+// kernel gives the same values, and those are the solution of the factored
+// system to the precision of factors kept in single precision.
+TEST(BandSubstitution, BothKernelsSolveTheFactoredSystem) {
+    struct Case {
+        int nx, ny;
+        double skew;
+    };
+    const Case cases[] = {{6, 10, 1.0}, {21, 7, 2.0}, {3, 5, 0.5},
+                          {9, 4, 1.0},  {1, 12, 3.0}, {17, 3, 1.0}};
+    for (const Case& c : cases) {
+        const int n = c.nx * c.ny;
+        const Dense a = grid(c.nx, c.ny, 0.1, c.skew);
+        const Sparse s = to_sparse(a);
+        BandedFactors f;
+        size_banded_factors(f, n, 21);
+        const std::vector<double> b = rhs(n);
+        std::vector<double> x(static_cast<std::size_t>(n), 0.0);
+        ASSERT_TRUE(solve_banded(f, n, s.SA, s.IA, b, x, 1e-8)) << c.nx << " x " << c.ny;
+        int set = 0;
+        while (f.sets[set].n != n) ++set;
+        std::vector<double> wide = b, plain = b;
+        apply_band_factors(f, set, wide, BandKernel::wide);
+        apply_band_factors(f, set, plain, BandKernel::plain);
+        EXPECT_EQ(wide, plain) << c.nx << " x " << c.ny;
+        const std::vector<double> direct = direct_solve(a, b);
+        double largest = 0.0;
+        for (double v : direct) largest = std::max(largest, std::abs(v));
+        EXPECT_LT(largest_difference(wide, direct), 1e-6 * largest) << c.nx << " x " << c.ny;
+    }
+}
+
+// The rows' couplings stored falling (as to_sparse stores them), rising, or
+// in either order row by row; one set of factors takes them in turn, and a
+// pattern that loses a coupling and gets it back. Each solution lies within
+// the tolerance of the direct one.
+TEST_F(BandSolve, SystemsStoredInAnyOrderAndChangingPatterns) {
+    // Row j's couplings in the opposite order.
+    const auto reversed = [](Sparse s, int j) {
+        std::reverse(s.SA.begin() + s.IA[j] - 1, s.SA.begin() + s.IA[j + 1] - 1);
+        std::reverse(s.IA.begin() + s.IA[j] - 1, s.IA.begin() + s.IA[j + 1] - 1);
+        return s;
+    };
+    const Dense a = grid(6, 10, 0.2);
+    Dense lost = grid(6, 10, 0.2002);
+    lost[7][8] = 0.0;
+    Sparse rising = to_sparse(grid(6, 10, 0.2001));
+    for (int j = 0; j < 60; ++j) rising = reversed(rising, j);
+    struct Case {
+        const char* what;
+        Dense a;
+        Sparse s;
+    };
+    const Case cases[] = {
+        {"falling", a, to_sparse(a)},
+        {"rising", grid(6, 10, 0.2001), rising},
+        {"one row rising", a, reversed(to_sparse(a), 13)},
+        {"a coupling lost", lost, to_sparse(lost)},
+        {"and back", a, to_sparse(a)},
+    };
+    size_banded_factors(f, 60, 6);
+    const std::vector<double> b = rhs(60);
+    std::vector<double> x(60, 0.0);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(solve_banded(f, 60, c.s.SA, c.s.IA, b, x, 1e-8)) << c.what;
+        EXPECT_LT(largest_difference(x, direct_solve(c.a, b)), 1e-8) << c.what;
+    }
 }
 
 }  // namespace
