@@ -2,6 +2,8 @@
 #include "calvex/utube/freezing.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "calvex/utube/cell_types.h"
@@ -194,7 +196,58 @@ void inflows_narrow(const Inflow& f, int k, int from, int to, double tf, double*
 
 }  // namespace
 
-void freezing_state(EWSCOM& e, UTubeArrays& a, double DT) {
+namespace {
+
+// Whether the sweep can change nothing in a layer but the inflows: no cell
+// in phase change, and every ground cell without latent heat drawn (+0) and
+// above the freezing point tf at the end of this step and the last. Such a
+// cell neither starts to freeze nor settles to another account, whatever its
+// inflow. The `count` cells from Z, T, before (TLETZT) and H (EISDAT) on, four
+// at a time.
+[[gnu::always_inline]] inline bool layer_stays_with(const int* Z, const double* T,
+                                                    const double* before, const double* H,
+                                                    int count, double tf) {
+    using Int4 = int __attribute__((vector_size(16)));
+    const Quad freezing = {tf, tf, tf, tf};
+    QuadBits needs = {0, 0, 0, 0};
+    int c = 0;
+    for (; c + 4 <= count; c += 4) {
+        Int4 z;
+        Quad t, b;
+        QuadBits h;
+        std::memcpy(&z, Z + c, sizeof z);
+        std::memcpy(&t, T + c, sizeof t);
+        std::memcpy(&b, before + c, sizeof b);
+        std::memcpy(&h, H + c, sizeof h);
+        const Int4 phase = (z == FREEZING) | (z == THAWING);
+        const Int4 ground = (z > 0) & (z != SURFACE_FREE);
+        const QuadBits warm = (h == 0) & (t > freezing) & (b > freezing);
+        needs |= __builtin_convertvector(phase, QuadBits) |
+                 (__builtin_convertvector(ground, QuadBits) & ~warm);
+    }
+    bool stays = (needs[0] | needs[1] | needs[2] | needs[3]) == 0;
+    for (; c < count; ++c) {
+        const int code = Z[c];
+        const bool ground = code > 0 && code != SURFACE_FREE;
+        const bool warm = std::bit_cast<std::uint64_t>(H[c]) == 0 && T[c] > tf && before[c] > tf;
+        stays = stays && !(code == FREEZING || code == THAWING || (ground && !warm));
+    }
+    return stays;
+}
+
+__attribute__((target("avx2"))) bool layer_stays_wide(const int* Z, const double* T,
+                                                      const double* before, const double* H,
+                                                      int count, double tf) {
+    return layer_stays_with(Z, T, before, H, count, tf);
+}
+bool layer_stays_narrow(const int* Z, const double* T, const double* before, const double* H,
+                        int count, double tf) {
+    return layer_stays_with(Z, T, before, H, count, tf);
+}
+
+}  // namespace
+
+void freezing_state(EWSCOM& e, UTubeArrays& a, double DT, bool every_inflow) {
     const int ima = e.ima, kma = e.kma;
     const std::size_t cells = static_cast<std::size_t>(ima) * static_cast<std::size_t>(kma);
     const std::size_t w = static_cast<std::size_t>(ima);
@@ -205,9 +258,16 @@ void freezing_state(EWSCOM& e, UTubeArrays& a, double DT) {
     double* const Q = a.EISDAT.data() + cells;
     const Inflow inflow{e, a, Z, a.TITER.data(), a.LEITW.data(), a.LEITW.data() + cells, ima, kma, w, DT};
     static const bool wide = __builtin_cpu_supports("avx2");
+    bool held = false;  // a cell in phase change, to be held at the freezing point
     for (int k = 1; k <= kma; ++k) {
         const double tf = a.TGEFR[static_cast<std::size_t>(k - 1)];
         const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
+        if (!every_inflow) {
+            const int from = std::max(e.NSAEUL + 1, 1);
+            const std::size_t c = layer + static_cast<std::size_t>(from - 1);
+            const auto stays = wide ? layer_stays_wide : layer_stays_narrow;
+            if (stays(Z + c, TEMP + c, TLETZT + c, H0 + c, ima - from + 1, tf)) continue;
+        }
         // The inflows first (no cell's type that the sweep changes decides
         // one), those of the cells with both radial neighbours side by side.
         const int first = std::max(e.NSAEUL + 1, 1);
@@ -278,8 +338,10 @@ void freezing_state(EWSCOM& e, UTubeArrays& a, double DT) {
                 if (H > margin) code = THAWED;
             }
             H0[n] = H;
+            held = held || code == FREEZING || code == THAWING;
         }
     }
+    if (!held) return;
     for (int k = 1; k <= kma; ++k) {
         const double tf = a.TGEFR[static_cast<std::size_t>(k - 1)];
         const std::size_t layer = static_cast<std::size_t>(k - 1) * w;

@@ -427,7 +427,10 @@ struct Step {
             wait_for_enter();
         }
         surface_cells(e, a, s.DT, run.ENERGSUM);
-        freezing_state(e, a, s.DT);
+        // The restart save at the period's end writes every cell's inflow.
+        const bool saved = run.restart == 's' &&
+                           s.JSTEP == a.NSTEP[static_cast<std::size_t>(s.KPER - 1)];
+        freezing_state(e, a, s.DT, saved);
         copy(a.TLETZT, a.TEMP);
         copy(a.TALT, a.TEMP);
         if (e.NSTARTVERT > 0) e.NSTARTVERT = 0;
