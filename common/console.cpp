@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iostream>
@@ -136,15 +137,23 @@ void write(std::string_view text) {
         *state().out << text;
         return;
     }
-    bool ascii = true;
-    for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii) {
+    // The ASCII runs go out as they are, the bytes between them converted.
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* high = std::find_if(
+        begin, end, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (high == end) {
         std::cout << text;
         return;
     }
     thread_local std::string utf8;  // kept, so that a long run converts without allocating
-    utf8.clear();
-    for (char c : text) append_utf8(utf8, code_point_of(static_cast<unsigned char>(c)));
+    utf8.assign(begin, high);
+    while (high != end) {
+        append_utf8(utf8, code_point_of(static_cast<unsigned char>(*high)));
+        const char* const run = high + 1;
+        high = std::find_if(run, end, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        utf8.append(run, high);
+    }
     std::cout << utf8;
 }
 
