@@ -387,11 +387,12 @@ __attribute__((target("avx2"))) int update_wide(const Update& u, int ima, int km
             _mm256_storeu_pd(T + n, t);
             const __m256d change =
                 _mm256_and_pd(_mm256_sub_pd(t, _mm256_loadu_pd(previous + n)), magnitude);
+            int larger =
+                _mm256_movemask_pd(_mm256_cmp_pd(change, _mm256_set1_pd(delta), _CMP_GT_OQ));
+            if (larger == 0) continue;
             const __m128i same =
                 _mm_cmpeq_epi32(z, _mm_loadu_si128(reinterpret_cast<const __m128i*>(mark + n)));
-            const int larger =
-                _mm256_movemask_pd(_mm256_cmp_pd(change, _mm256_set1_pd(delta), _CMP_GT_OQ)) &
-                _mm_movemask_ps(_mm_castsi128_ps(same));
+            larger &= _mm_movemask_ps(_mm_castsi128_ps(same));
             if (larger == 0) continue;
             alignas(32) double c[4];
             _mm256_store_pd(c, change);
