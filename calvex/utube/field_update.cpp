@@ -292,36 +292,37 @@ struct Update {
     const double* previous;
     double* T;
     int iteration;
+    int ima;
     double Tminn, Tmaxx;
     FieldUpdate& r;
 };
 
-// Cell n = (i, k), unknown j of the system: its new temperature within the
-// bounds, and the largest change and the first cell it occurs at.
-inline void update_cell(const Update& u, std::size_t n, int i, int k, int& j, double& delta,
-                        long& where) {
+// Cell n, unknown j of the system: its new temperature within the bounds,
+// and the largest change and the first cell it occurs at.
+inline void update_cell(const Update& u, std::size_t n, int& j, double& delta, long& where) {
     double t = u.x[j] + u.dx[j];
     ++j;
-    if (t < u.Tminn) {
+    if (t < u.Tminn || t > u.Tmaxx) {
         FieldUpdate& r = u.r;
+        const int i = static_cast<int>(n % static_cast<std::size_t>(u.ima)) + 1;
+        const int k = static_cast<int>(n / static_cast<std::size_t>(u.ima)) + 1;
         ++r.clipped;
         r.clip_iteration = u.iteration;
-        if (t < r.lowest) {
-            r.lowest = t;
-            r.ilow = i;
-            r.klow = k;
+        if (t < u.Tminn) {
+            if (t < r.lowest) {
+                r.lowest = t;
+                r.ilow = i;
+                r.klow = k;
+            }
+            t = u.Tminn;
+        } else {
+            if (t > r.highest) {
+                r.highest = t;
+                r.ihigh = i;
+                r.khigh = k;
+            }
+            t = u.Tmaxx;
         }
-        t = u.Tminn;
-    } else if (t > u.Tmaxx) {
-        FieldUpdate& r = u.r;
-        ++r.clipped;
-        r.clip_iteration = u.iteration;
-        if (t > r.highest) {
-            r.highest = t;
-            r.ihigh = i;
-            r.khigh = k;
-        }
-        t = u.Tmaxx;
     }
     u.T[n] = t;
     const double change = std::abs(t - u.previous[n]);
@@ -331,83 +332,79 @@ inline void update_cell(const Update& u, std::size_t n, int i, int k, int& j, do
     }
 }
 
-// The cells of layers 1 .. kma of ima cells in order; returns the unknowns
-// counted.
-int update_narrow(const Update& u, int ima, int kma, double& delta, long& where) {
+// The cells 0 .. cells - 1 in order (layer by layer, as they lie); returns
+// the unknowns counted.
+int update_narrow(const Update& u, std::size_t cells, double& delta, long& where) {
     int j = 0;
-    for (int k = 1; k <= kma; ++k) {
-        const std::size_t layer = static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(ima);
-        for (int i = 1; i <= ima; ++i) {
-            const std::size_t n = layer + static_cast<std::size_t>(i - 1);
-            if (u.Z[n] > 0) update_cell(u, n, i, k, j, delta, where);
-        }
-    }
+    for (std::size_t n = 0; n < cells; ++n)
+        if (u.Z[n] > 0) update_cell(u, n, j, delta, where);
     return j;
 }
 
-// As update_narrow, four cells at a time where all four are unknowns whose
-// new values lie within the bounds: each lane the arithmetic of update_cell,
-// the lanes whose change exceeds the largest so far taken in the cells' order.
-__attribute__((target("avx2"))) int update_wide(const Update& u, int ima, int kma,
+// As update_narrow, eight cells at a time where all eight are unknowns
+// whose new values lie within the bounds: each lane the arithmetic of
+// update_cell, the lanes whose change exceeds the largest so far taken in
+// the cells' order.
+__attribute__((target("avx2"))) int update_wide(const Update& u, std::size_t cells,
                                                 double& delta_out, long& where_out) {
     const int* const Z = u.Z;
-    const int* const mark = u.mark;
     const double* const x = u.x;
     const double* const dx = u.dx;
     const double* const previous = u.previous;
     double* const T = u.T;
     const __m256d lo = _mm256_set1_pd(u.Tminn), hi = _mm256_set1_pd(u.Tmaxx);
     const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
-    const __m128i zero = _mm_setzero_si128();
+    const __m256i zero = _mm256_setzero_si256();
     int j = 0;
     double delta = delta_out;
     long where = where_out;
-    for (int k = 1; k <= kma; ++k) {
-        const std::size_t layer = static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(ima);
-        int i = 1;
-        for (; i + 3 <= ima; i += 4) {
-            const std::size_t n = layer + static_cast<std::size_t>(i - 1);
-            const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Z + n));
-            __m256d t = _mm256_setzero_pd();
-            bool whole = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(z, zero))) == 0xF;
-            if (whole) {
-                t = _mm256_add_pd(_mm256_loadu_pd(x + j), _mm256_loadu_pd(dx + j));
-                const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(t, lo, _CMP_GE_OQ),
-                                                     _mm256_cmp_pd(t, hi, _CMP_LE_OQ));
-                whole = _mm256_movemask_pd(inside) == 0xF;
-            }
-            if (!whole) {
-                for (int l = 0; l < 4; ++l) {
-                    const std::size_t c = n + static_cast<std::size_t>(l);
-                    if (Z[c] > 0) update_cell(u, c, i + l, k, j, delta, where);
-                }
-                continue;
-            }
-            j += 4;
-            _mm256_storeu_pd(T + n, t);
-            const __m256d change =
-                _mm256_and_pd(_mm256_sub_pd(t, _mm256_loadu_pd(previous + n)), magnitude);
-            int larger =
-                _mm256_movemask_pd(_mm256_cmp_pd(change, _mm256_set1_pd(delta), _CMP_GT_OQ));
-            if (larger == 0) continue;
-            const __m128i same =
-                _mm_cmpeq_epi32(z, _mm_loadu_si128(reinterpret_cast<const __m128i*>(mark + n)));
-            larger &= _mm_movemask_ps(_mm_castsi128_ps(same));
-            if (larger == 0) continue;
-            alignas(32) double c[4];
-            _mm256_store_pd(c, change);
-            for (int l = 0; l < 4; ++l) {
-                if ((larger >> l & 1) != 0 && c[l] > delta) {
-                    delta = c[l];
-                    where = static_cast<long>(n) + l;
-                }
-            }
+    std::size_t n = 0;
+    for (; n + 8 <= cells; n += 8) {
+        const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Z + n));
+        bool whole = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(z, zero))) == 0xFF;
+        __m256d t0 = _mm256_setzero_pd(), t1 = t0;
+        if (whole) {
+            t0 = _mm256_add_pd(_mm256_loadu_pd(x + j), _mm256_loadu_pd(dx + j));
+            t1 = _mm256_add_pd(_mm256_loadu_pd(x + j + 4), _mm256_loadu_pd(dx + j + 4));
+            const __m256d inside =
+                _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(t0, lo, _CMP_GE_OQ),
+                                            _mm256_cmp_pd(t0, hi, _CMP_LE_OQ)),
+                              _mm256_and_pd(_mm256_cmp_pd(t1, lo, _CMP_GE_OQ),
+                                            _mm256_cmp_pd(t1, hi, _CMP_LE_OQ)));
+            whole = _mm256_movemask_pd(inside) == 0xF;
         }
-        for (; i <= ima; ++i) {
-            const std::size_t n = layer + static_cast<std::size_t>(i - 1);
-            if (Z[n] > 0) update_cell(u, n, i, k, j, delta, where);
+        if (!whole) {
+            for (std::size_t c = n; c < n + 8; ++c)
+                if (Z[c] > 0) update_cell(u, c, j, delta, where);
+            continue;
+        }
+        j += 8;
+        _mm256_storeu_pd(T + n, t0);
+        _mm256_storeu_pd(T + n + 4, t1);
+        const __m256d c0 =
+            _mm256_and_pd(_mm256_sub_pd(t0, _mm256_loadu_pd(previous + n)), magnitude);
+        const __m256d c1 =
+            _mm256_and_pd(_mm256_sub_pd(t1, _mm256_loadu_pd(previous + n + 4)), magnitude);
+        const __m256d largest = _mm256_set1_pd(delta);
+        int larger = _mm256_movemask_pd(_mm256_cmp_pd(c0, largest, _CMP_GT_OQ)) |
+                     _mm256_movemask_pd(_mm256_cmp_pd(c1, largest, _CMP_GT_OQ)) << 4;
+        if (larger == 0) continue;
+        const __m256i same = _mm256_cmpeq_epi32(
+            z, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u.mark + n)));
+        larger &= _mm256_movemask_ps(_mm256_castsi256_ps(same));
+        if (larger == 0) continue;
+        alignas(32) double change[8];
+        _mm256_store_pd(change, c0);
+        _mm256_store_pd(change + 4, c1);
+        for (int l = 0; l < 8; ++l) {
+            if ((larger >> l & 1) != 0 && change[l] > delta) {
+                delta = change[l];
+                where = static_cast<long>(n) + l;
+            }
         }
     }
+    for (; n < cells; ++n)
+        if (Z[n] > 0) update_cell(u, n, j, delta, where);
     delta_out = delta;
     where_out = where;
     return j;
@@ -423,12 +420,14 @@ FieldUpdate FELDNEU(std::span<const int> ZELLTYP, std::span<double> TEMP,
     r.lowest = Tminn;
     r.highest = Tmaxx;
     const Update u{ZELLTYP.data(), IMARKE.data(), XVEK.data(), DXVEK.data(), TITER.data(),
-                   TEMP.data(),    iteration,     Tminn,       Tmaxx,        r};
+                   TEMP.data(),    iteration,     ima,         Tminn,        Tmaxx, r};
     static const bool wide = __builtin_cpu_supports("avx2");
+    const std::size_t cells =
+        ima > 0 && kma > 0 ? static_cast<std::size_t>(ima) * static_cast<std::size_t>(kma) : 0;
     double delta = 0.0;
     long where = -1;  // the cell of the largest change; -1: none
-    const int j = wide ? update_wide(u, ima, kma, delta, where)
-                       : update_narrow(u, ima, kma, delta, where);
+    const int j =
+        wide ? update_wide(u, cells, delta, where) : update_narrow(u, cells, delta, where);
     r.delta = delta;
     if (where >= 0) {
         r.idelta = static_cast<int>(where % ima) + 1;
