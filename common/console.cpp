@@ -8,10 +8,10 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "common/stop.h"
@@ -134,7 +134,17 @@ std::string utf8_to_cp1252(std::string_view text) {
 
 namespace {
 
-bool high_byte(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+// The first byte from p on that is not ASCII, or end; eight bytes a test.
+const char* next_high(const char* p, const char* end) {
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        if ((w & 0x8080808080808080ULL) != 0) break;
+    }
+    for (; p != end; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80) return p;
+    return end;
+}
 
 // Writes `text`, and a line end when `line_end`, to standard output in one
 // call: the ASCII runs as they are, the bytes between them converted.
@@ -146,7 +156,7 @@ void put(std::string_view text, bool line_end) {
     }
     const char* const begin = text.data();
     const char* const end = begin + text.size();
-    const char* high = std::find_if(begin, end, high_byte);
+    const char* high = next_high(begin, end);
     if (high == end && !line_end) {
         std::fwrite(begin, 1, text.size(), stdout);
         return;
@@ -156,7 +166,7 @@ void put(std::string_view text, bool line_end) {
     while (high != end) {
         append_utf8(utf8, code_point_of(static_cast<unsigned char>(*high)));
         const char* const run = high + 1;
-        high = std::find_if(run, end, high_byte);
+        high = next_high(run, end);
         utf8.append(run, high);
     }
     if (line_end) utf8 += '\n';
