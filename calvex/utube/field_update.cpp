@@ -342,9 +342,10 @@ int update_narrow(const Update& u, std::size_t cells, double& delta, long& where
 }
 
 // As update_narrow, eight cells at a time where all eight are unknowns
-// whose new values lie within the bounds: each lane the arithmetic of
-// update_cell, the lanes whose change exceeds the largest so far taken in
-// the cells' order.
+// whose new values lie within the bounds (elsewhere one cell goes alone and
+// the next eight start behind it): each lane the arithmetic of update_cell,
+// the lanes whose change exceeds the largest so far taken in the cells'
+// order.
 __attribute__((target("avx2"))) int update_wide(const Update& u, std::size_t cells,
                                                 double& delta_out, long& where_out) {
     const int* const Z = u.Z;
@@ -359,23 +360,21 @@ __attribute__((target("avx2"))) int update_wide(const Update& u, std::size_t cel
     double delta = delta_out;
     long where = where_out;
     std::size_t n = 0;
-    for (; n + 8 <= cells; n += 8) {
+    while (n + 8 <= cells) {
         const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Z + n));
-        bool whole = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(z, zero))) == 0xFF;
-        __m256d t0 = _mm256_setzero_pd(), t1 = t0;
-        if (whole) {
-            t0 = _mm256_add_pd(_mm256_loadu_pd(x + j), _mm256_loadu_pd(dx + j));
-            t1 = _mm256_add_pd(_mm256_loadu_pd(x + j + 4), _mm256_loadu_pd(dx + j + 4));
-            const __m256d inside =
-                _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(t0, lo, _CMP_GE_OQ),
-                                            _mm256_cmp_pd(t0, hi, _CMP_LE_OQ)),
-                              _mm256_and_pd(_mm256_cmp_pd(t1, lo, _CMP_GE_OQ),
-                                            _mm256_cmp_pd(t1, hi, _CMP_LE_OQ)));
-            whole = _mm256_movemask_pd(inside) == 0xF;
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(z, zero))) != 0xFF) {
+            if (Z[n] > 0) update_cell(u, n, j, delta, where);
+            ++n;
+            continue;
         }
-        if (!whole) {
-            for (std::size_t c = n; c < n + 8; ++c)
-                if (Z[c] > 0) update_cell(u, c, j, delta, where);
+        const __m256d t0 = _mm256_add_pd(_mm256_loadu_pd(x + j), _mm256_loadu_pd(dx + j));
+        const __m256d t1 = _mm256_add_pd(_mm256_loadu_pd(x + j + 4), _mm256_loadu_pd(dx + j + 4));
+        const __m256d inside = _mm256_and_pd(
+            _mm256_and_pd(_mm256_cmp_pd(t0, lo, _CMP_GE_OQ), _mm256_cmp_pd(t0, hi, _CMP_LE_OQ)),
+            _mm256_and_pd(_mm256_cmp_pd(t1, lo, _CMP_GE_OQ), _mm256_cmp_pd(t1, hi, _CMP_LE_OQ)));
+        if (_mm256_movemask_pd(inside) != 0xF) {
+            update_cell(u, n, j, delta, where);
+            ++n;
             continue;
         }
         j += 8;
@@ -388,20 +387,21 @@ __attribute__((target("avx2"))) int update_wide(const Update& u, std::size_t cel
         const __m256d largest = _mm256_set1_pd(delta);
         int larger = _mm256_movemask_pd(_mm256_cmp_pd(c0, largest, _CMP_GT_OQ)) |
                      _mm256_movemask_pd(_mm256_cmp_pd(c1, largest, _CMP_GT_OQ)) << 4;
-        if (larger == 0) continue;
-        const __m256i same = _mm256_cmpeq_epi32(
-            z, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u.mark + n)));
-        larger &= _mm256_movemask_ps(_mm256_castsi256_ps(same));
-        if (larger == 0) continue;
-        alignas(32) double change[8];
-        _mm256_store_pd(change, c0);
-        _mm256_store_pd(change + 4, c1);
-        for (int l = 0; l < 8; ++l) {
-            if ((larger >> l & 1) != 0 && change[l] > delta) {
-                delta = change[l];
-                where = static_cast<long>(n) + l;
+        if (larger != 0) {
+            const __m256i same = _mm256_cmpeq_epi32(
+                z, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u.mark + n)));
+            larger &= _mm256_movemask_ps(_mm256_castsi256_ps(same));
+            alignas(32) double change[8];
+            _mm256_store_pd(change, c0);
+            _mm256_store_pd(change + 4, c1);
+            for (int l = 0; l < 8; ++l) {
+                if ((larger >> l & 1) != 0 && change[l] > delta) {
+                    delta = change[l];
+                    where = static_cast<long>(n) + l;
+                }
             }
         }
+        n += 8;
     }
     for (; n < cells; ++n)
         if (Z[n] > 0) update_cell(u, n, j, delta, where);
