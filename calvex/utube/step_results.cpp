@@ -112,32 +112,31 @@ class Results {
         // A temperature more than twice the tolerance outside the range of
         // the layer's cells passes no cell.
         double lo = HUGE_VAL, hi = -HUGE_VAL;
-        {
+        const int count = e.ima - e.NSAEUL;
+        if (count >= 4) {
             // Four running bounds of each kind side by side, each t < lo ? t
-            // : lo and t > hi ? t : hi (the order of the cells changes
-            // neither the bounds nor the tests below).
+            // : lo and t > hi ? t : hi, the last four cells taken again where
+            // the cells are not a multiple of four: none holds a NaN, and the
+            // order of the cells changes neither the bounds nor the tests
+            // below.
+            const double* const first = T + e.NSAEUL;
             __m128d l0 = _mm_set1_pd(lo), l1 = l0, h0 = _mm_set1_pd(hi), h1 = h0;
-            int i = e.NSAEUL + 1;
-            for (; i + 3 <= e.ima; i += 4) {
-                const __m128d t0 = _mm_loadu_pd(T + i - 1), t1 = _mm_loadu_pd(T + i + 1);
+            for (int c = 0; c < count; c += 4) {
+                if (c + 4 > count) c = count - 4;
+                const __m128d t0 = _mm_loadu_pd(first + c), t1 = _mm_loadu_pd(first + c + 2);
                 l0 = _mm_min_pd(t0, l0);
                 l1 = _mm_min_pd(t1, l1);
                 h0 = _mm_max_pd(t0, h0);
                 h1 = _mm_max_pd(t1, h1);
             }
-            for (; i <= e.ima; ++i) {
+            const __m128d l = _mm_min_pd(l0, l1), h = _mm_max_pd(h0, h1);
+            lo = _mm_cvtsd_f64(_mm_min_sd(l, _mm_unpackhi_pd(l, l)));
+            hi = _mm_cvtsd_f64(_mm_max_sd(h, _mm_unpackhi_pd(h, h)));
+        } else {
+            for (int i = e.NSAEUL + 1; i <= e.ima; ++i) {
                 const double t = T[i - 1];
                 lo = t < lo ? t : lo;
                 hi = t > hi ? t : hi;
-            }
-            alignas(16) double b[8];
-            _mm_store_pd(b, l0);
-            _mm_store_pd(b + 2, l1);
-            _mm_store_pd(b + 4, h0);
-            _mm_store_pd(b + 6, h1);
-            for (int c = 0; c < 4; ++c) {
-                lo = b[c] < lo ? b[c] : lo;
-                hi = b[4 + c] > hi ? b[4 + c] : hi;
             }
         }
         const auto outside = [&](double Tx) {
