@@ -10,6 +10,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "common/stop.h"
@@ -20,7 +22,7 @@ namespace {
 
 struct ConsoleState {
     std::istream* in = nullptr;   ///< test input (no conversion); nullptr: std::cin
-    std::ostream* out = nullptr;  ///< test output (no conversion); nullptr: std::cout
+    std::ostream* out = nullptr;  ///< test output (no conversion); nullptr: standard output
     bool ended = false;           ///< input has reached its end
     bool finished = false;        ///< the end-of-run line has been written
     std::optional<bool> terminal;     ///< answers come from a terminal; asked once
@@ -32,7 +34,6 @@ ConsoleState& state() {
     return s;
 }
 
-std::ostream& output() { return state().out ? *state().out : std::cout; }
 std::istream& input() { return state().in ? *state().in : std::cin; }
 
 // Unicode code points of the CP1252 bytes 0x80 to 0x9F. The five bytes the
@@ -131,33 +132,65 @@ std::string utf8_to_cp1252(std::string_view text) {
     return out;
 }
 
-void write(std::string_view text) {
+namespace {
+
+// The first byte from p on that is not ASCII, or end; eight bytes a test.
+const char* next_high(const char* p, const char* end) {
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        if ((w & 0x8080808080808080ULL) != 0) break;
+    }
+    for (; p != end; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80) return p;
+    return end;
+}
+
+// Writes `text`, and a line end when `line_end`, to standard output in one
+// call: the ASCII runs as they are, the bytes between them converted.
+void put(std::string_view text, bool line_end) {
     if (state().out) {
         *state().out << text;
+        if (line_end) *state().out << '\n';
         return;
     }
-    bool ascii = true;
-    for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii) {
-        std::cout << text;
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* high = next_high(begin, end);
+    if (high == end && !line_end) {
+        std::fwrite(begin, 1, text.size(), stdout);
         return;
     }
     thread_local std::string utf8;  // kept, so that a long run converts without allocating
-    utf8.clear();
-    for (char c : text) append_utf8(utf8, code_point_of(static_cast<unsigned char>(c)));
-    std::cout << utf8;
+    utf8.assign(begin, high);
+    while (high != end) {
+        append_utf8(utf8, code_point_of(static_cast<unsigned char>(*high)));
+        const char* const run = high + 1;
+        high = next_high(run, end);
+        utf8.append(run, high);
+    }
+    if (line_end) utf8 += '\n';
+    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
 }
+
+void flush_output() {
+    if (state().out) {
+        state().out->flush();
+    } else {
+        std::fflush(stdout);
+    }
+}
+
+}  // namespace
+
+void write(std::string_view text) { put(text, false); }
 
 void write_line(std::string_view text) {
-    write(text);
-    output() << '\n';
-    output().flush();
+    put(text, true);
+    flush_output();
 }
 
-void write_line_unflushed(std::string_view text) {
-    write(text);
-    output() << '\n';
-}
+void write_line_unflushed(std::string_view text) { put(text, true); }
 
 void write_formatted(std::string_view format, std::span<const FVal> values) {
     thread_local std::vector<std::string> records;  // reused: no allocation once grown
@@ -175,7 +208,7 @@ void write_list(std::initializer_list<FVal> values) {
 
 std::optional<std::string> read_line() {
     ConsoleState& s = state();
-    output().flush();
+    flush_output();
     if (s.ended) {
         s.last.reset();
         return std::nullopt;
@@ -251,7 +284,7 @@ void ask_again() {
 
 void redirect_for_tests(std::istream* in, std::ostream* out, bool terminal) {
     ConsoleState& s = state();
-    output().flush();
+    flush_output();
     s.in = in;
     s.out = out;
     s.ended = false;

@@ -693,37 +693,51 @@ double power_of_ten(int n) {
 // Ew.d[Ee], Dw.d and ESw.d[Ee] with scale factor k (ignored by ES): k <= 0
 // gives 0.[-k zeros][d+k digits], k > 0 gives k digits, the point and d-k+1
 // digits. The exponent letter is dropped when the exponent needs three digits.
-// kPEw.d with 1 <= k <= d + 1 and a two-digit exponent of a value that the
-// scaling decides: digits before and after the point and the exponent,
-// formed straight into the field. False (nothing written) otherwise.
+// kPEw.d with 1 <= k <= d + 1 (w <= 32) of a zero, or of a value with a
+// two-digit exponent that the scaling decides: digits before and after the
+// point and the exponent, formed straight into the field. False (nothing
+// written) otherwise.
 bool put_E_scaled(std::string& out, double x, int w, int d, int k, Kind kind, SignMode sm) {
     const double ax = std::fabs(x);
     const int sig = d + 1;
-    if (kind != Kind::E || k < 1 || k > sig || sig > 15 || !(ax > 1.0E-22 && ax < 1.0E22))
-        return false;
+    constexpr int kLongest = 32;  // the widest field formed here
+    if (kind != Kind::E || k < 1 || k > sig || sig > 15 || w > kLongest) return false;
     char b[16];
-    const int x10 = scaled_digits(ax, sig, b);
-    if (x10 == std::numeric_limits<int>::min()) return false;
-    const int expo = x10 + 1 - k;  // |expo| <= 23: two digits
+    int expo = 0;  // zero: its digits are zeros, its exponent 0
+    if (is_zero(ax)) {
+        for (int i = 0; i < sig; ++i) b[i] = '0';
+    } else {
+        if (!(ax > 1.0E-22 && ax < 1.0E22)) return false;
+        const int x10 = scaled_digits(ax, sig, b);
+        if (x10 == std::numeric_limits<int>::min()) return false;
+        expo = x10 + 1 - k;  // |expo| <= 23: two digits
+    }
     const char sign = sign_char(std::signbit(x), sm);
     const int len = (sign ? 1 : 0) + sig + 1 + 4;
     if (len > w) return false;
-    const std::size_t start = out.size();
-    out.resize(start + std::size_t(w));
-    char* o = out.data() + start;
-    std::memset(o, ' ', std::size_t(w - len));
-    o += w - len;
+    // The field formed in a buffer of its own (blanks first, the digits
+    // moved in blocks of fixed size: what they write beyond the field's
+    // digits is overwritten or left behind the field) and appended at once.
+    char field[kLongest + 16];
+    std::memset(field, ' ', kLongest);
+    char* o = field + (w - len);
     if (sign) *o++ = sign;
-    std::memcpy(o, b, std::size_t(k));
-    o += k;
-    *o++ = '.';
-    std::memcpy(o, b + k, std::size_t(sig - k));
-    o += sig - k;
+    if (k == 1) {
+        o[0] = b[0];
+        o[1] = '.';
+        std::memcpy(o + 2, b + 1, 15);
+    } else {
+        std::memcpy(o, b, 16);
+        o[k] = '.';
+        std::memcpy(o + k + 1, b + k, 16 - std::size_t(k));
+    }
+    o += sig + 1;
     const int ae = expo < 0 ? -expo : expo;
     o[0] = 'E';
     o[1] = expo < 0 ? '-' : '+';
     o[2] = char('0' + ae / 10);
     o[3] = char('0' + ae % 10);
+    out.append(field, std::size_t(w));
     return true;
 }
 

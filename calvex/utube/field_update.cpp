@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include <immintrin.h>
+
 #include "common/console.h"
 
 namespace calvex {
@@ -279,6 +281,137 @@ void residual(std::span<const int> IA, std::span<const double> SA, std::span<con
     }
 }
 
+namespace {
+
+// What FELDNEU reads and where it writes, and the clipping it reports.
+struct Update {
+    const int* Z;
+    const int* mark;
+    const double* x;
+    const double* dx;
+    const double* previous;
+    double* T;
+    int iteration;
+    int ima;
+    double Tminn, Tmaxx;
+    FieldUpdate& r;
+};
+
+// Cell n, unknown j of the system: its new temperature within the bounds,
+// and the largest change and the first cell it occurs at.
+inline void update_cell(const Update& u, std::size_t n, int& j, double& delta, long& where) {
+    double t = u.x[j] + u.dx[j];
+    ++j;
+    if (t < u.Tminn || t > u.Tmaxx) {
+        FieldUpdate& r = u.r;
+        const int i = static_cast<int>(n % static_cast<std::size_t>(u.ima)) + 1;
+        const int k = static_cast<int>(n / static_cast<std::size_t>(u.ima)) + 1;
+        ++r.clipped;
+        r.clip_iteration = u.iteration;
+        if (t < u.Tminn) {
+            if (t < r.lowest) {
+                r.lowest = t;
+                r.ilow = i;
+                r.klow = k;
+            }
+            t = u.Tminn;
+        } else {
+            if (t > r.highest) {
+                r.highest = t;
+                r.ihigh = i;
+                r.khigh = k;
+            }
+            t = u.Tmaxx;
+        }
+    }
+    u.T[n] = t;
+    const double change = std::abs(t - u.previous[n]);
+    if (change > delta && u.Z[n] == u.mark[n]) {
+        delta = change;
+        where = static_cast<long>(n);
+    }
+}
+
+// The cells 0 .. cells - 1 in order (layer by layer, as they lie); returns
+// the unknowns counted.
+int update_narrow(const Update& u, std::size_t cells, double& delta, long& where) {
+    int j = 0;
+    for (std::size_t n = 0; n < cells; ++n)
+        if (u.Z[n] > 0) update_cell(u, n, j, delta, where);
+    return j;
+}
+
+// As update_narrow, eight cells at a time where all eight are unknowns
+// whose new values lie within the bounds (elsewhere one cell goes alone and
+// the next eight start behind it): each lane the arithmetic of update_cell,
+// the lanes whose change exceeds the largest so far taken in the cells'
+// order.
+__attribute__((target("avx2"))) int update_wide(const Update& u, std::size_t cells,
+                                                double& delta_out, long& where_out) {
+    const int* const Z = u.Z;
+    const double* const x = u.x;
+    const double* const dx = u.dx;
+    const double* const previous = u.previous;
+    double* const T = u.T;
+    const __m256d lo = _mm256_set1_pd(u.Tminn), hi = _mm256_set1_pd(u.Tmaxx);
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    const __m256i zero = _mm256_setzero_si256();
+    int j = 0;
+    double delta = delta_out;
+    long where = where_out;
+    std::size_t n = 0;
+    while (n + 8 <= cells) {
+        const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Z + n));
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(z, zero))) != 0xFF) {
+            if (Z[n] > 0) update_cell(u, n, j, delta, where);
+            ++n;
+            continue;
+        }
+        const __m256d t0 = _mm256_add_pd(_mm256_loadu_pd(x + j), _mm256_loadu_pd(dx + j));
+        const __m256d t1 = _mm256_add_pd(_mm256_loadu_pd(x + j + 4), _mm256_loadu_pd(dx + j + 4));
+        const __m256d inside = _mm256_and_pd(
+            _mm256_and_pd(_mm256_cmp_pd(t0, lo, _CMP_GE_OQ), _mm256_cmp_pd(t0, hi, _CMP_LE_OQ)),
+            _mm256_and_pd(_mm256_cmp_pd(t1, lo, _CMP_GE_OQ), _mm256_cmp_pd(t1, hi, _CMP_LE_OQ)));
+        if (_mm256_movemask_pd(inside) != 0xF) {
+            update_cell(u, n, j, delta, where);
+            ++n;
+            continue;
+        }
+        j += 8;
+        _mm256_storeu_pd(T + n, t0);
+        _mm256_storeu_pd(T + n + 4, t1);
+        const __m256d c0 =
+            _mm256_and_pd(_mm256_sub_pd(t0, _mm256_loadu_pd(previous + n)), magnitude);
+        const __m256d c1 =
+            _mm256_and_pd(_mm256_sub_pd(t1, _mm256_loadu_pd(previous + n + 4)), magnitude);
+        const __m256d largest = _mm256_set1_pd(delta);
+        int larger = _mm256_movemask_pd(_mm256_cmp_pd(c0, largest, _CMP_GT_OQ)) |
+                     _mm256_movemask_pd(_mm256_cmp_pd(c1, largest, _CMP_GT_OQ)) << 4;
+        if (larger != 0) {
+            const __m256i same = _mm256_cmpeq_epi32(
+                z, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u.mark + n)));
+            larger &= _mm256_movemask_ps(_mm256_castsi256_ps(same));
+            alignas(32) double change[8];
+            _mm256_store_pd(change, c0);
+            _mm256_store_pd(change + 4, c1);
+            for (int l = 0; l < 8; ++l) {
+                if ((larger >> l & 1) != 0 && change[l] > delta) {
+                    delta = change[l];
+                    where = static_cast<long>(n) + l;
+                }
+            }
+        }
+        n += 8;
+    }
+    for (; n < cells; ++n)
+        if (Z[n] > 0) update_cell(u, n, j, delta, where);
+    delta_out = delta;
+    where_out = where;
+    return j;
+}
+
+}  // namespace
+
 FieldUpdate FELDNEU(std::span<const int> ZELLTYP, std::span<double> TEMP,
                     std::span<const double> TITER, std::span<const double> XVEK,
                     std::span<const double> DXVEK, std::span<const int> IMARKE, int iteration,
@@ -286,59 +419,15 @@ FieldUpdate FELDNEU(std::span<const int> ZELLTYP, std::span<double> TEMP,
     FieldUpdate r;
     r.lowest = Tminn;
     r.highest = Tmaxx;
-    const int* const Z = ZELLTYP.data();
-    const int* const mark = IMARKE.data();
-    const double* const x = XVEK.data();
-    const double* const dx = DXVEK.data();
-    const double* const previous = TITER.data();
-    double* const T = TEMP.data();
-    int j = 0;
-    // The largest change and the first cell it occurs at (-1: none).
+    const Update u{ZELLTYP.data(), IMARKE.data(), XVEK.data(), DXVEK.data(), TITER.data(),
+                   TEMP.data(),    iteration,     ima,         Tminn,        Tmaxx, r};
+    static const bool wide = __builtin_cpu_supports("avx2");
+    const std::size_t cells =
+        ima > 0 && kma > 0 ? static_cast<std::size_t>(ima) * static_cast<std::size_t>(kma) : 0;
     double delta = 0.0;
-    long where = -1;
-    for (int k = 1; k <= kma; ++k) {
-        const std::size_t layer = static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(ima);
-        for (int i = 1; i <= ima; ++i) {
-            const std::size_t n = layer + static_cast<std::size_t>(i - 1);
-            if (Z[n] <= 0) continue;
-            double t = x[j] + dx[j];
-            ++j;
-            if (t >= Tminn && t <= Tmaxx) {
-                T[n] = t;
-                const double change = std::abs(t - previous[n]);
-                if (change > delta && Z[n] == mark[n]) {
-                    delta = change;
-                    where = static_cast<long>(n);
-                }
-                continue;
-            }
-            if (t < Tminn) {
-                ++r.clipped;
-                r.clip_iteration = iteration;
-                if (t < r.lowest) {
-                    r.lowest = t;
-                    r.ilow = i;
-                    r.klow = k;
-                }
-                t = Tminn;
-            } else if (t > Tmaxx) {
-                ++r.clipped;
-                r.clip_iteration = iteration;
-                if (t > r.highest) {
-                    r.highest = t;
-                    r.ihigh = i;
-                    r.khigh = k;
-                }
-                t = Tmaxx;
-            }
-            T[n] = t;
-            const double change = std::abs(t - previous[n]);
-            if (change > delta && Z[n] == mark[n]) {
-                delta = change;
-                where = static_cast<long>(n);
-            }
-        }
-    }
+    long where = -1;  // the cell of the largest change; -1: none
+    const int j =
+        wide ? update_wide(u, cells, delta, where) : update_narrow(u, cells, delta, where);
     r.delta = delta;
     if (where >= 0) {
         r.idelta = static_cast<int>(where % ima) + 1;

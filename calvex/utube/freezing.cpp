@@ -2,7 +2,11 @@
 #include "calvex/utube/freezing.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+
+#include <immintrin.h>
 
 #include "calvex/utube/cell_types.h"
 #include "common/constants.h"
@@ -194,7 +198,79 @@ void inflows_narrow(const Inflow& f, int k, int from, int to, double tf, double*
 
 }  // namespace
 
-void freezing_state(EWSCOM& e, UTubeArrays& a, double DT) {
+namespace {
+
+// Whether the sweep can change nothing in a cell but its inflow: it is no
+// cell in phase change, and a ground cell without latent heat drawn (+0)
+// above the freezing point tf at the end of this step and the last. Such a
+// cell neither starts to freeze nor settles to another account, whatever its
+// inflow.
+bool cell_stays(int code, double T, double before, double H, double tf) {
+    const bool ground = code > 0 && code != SURFACE_FREE;
+    const bool warm = std::bit_cast<std::uint64_t>(H) == 0 && T > tf && before > tf;
+    return !(code == FREEZING || code == THAWING || (ground && !warm));
+}
+
+// The layers whose cells i = from .. ima all stay are passed over: the first
+// layer from k on with a cell that does not, kma + 1 when there is none.
+int next_layer_narrow(const UTubeArrays& a, int k, int kma, int ima, int from) {
+    const std::size_t w = static_cast<std::size_t>(ima);
+    for (; k <= kma; ++k) {
+        const double tf = a.TGEFR[static_cast<std::size_t>(k - 1)];
+        const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
+        bool stays = true;
+        for (int i = from; i <= ima; ++i) {
+            const std::size_t n = layer + static_cast<std::size_t>(i - 1);
+            stays = stays && cell_stays(a.ZELLTYP[n], a.TEMP[n], a.TLETZT[n], a.EISDAT[n], tf);
+        }
+        if (!stays) return k;
+    }
+    return kma + 1;
+}
+
+// As next_layer_narrow, four cells at a time (the last four of a layer
+// taken again where its cells are not a multiple of four).
+__attribute__((target("avx2"))) int next_layer_wide(const UTubeArrays& a, int k, int kma,
+                                                    int ima, int from) {
+    const std::size_t w = static_cast<std::size_t>(ima);
+    const int count = ima - from + 1;
+    if (count < 4) return next_layer_narrow(a, k, kma, ima, from);
+    const __m128i freezing = _mm_set1_epi32(FREEZING), thawing = _mm_set1_epi32(THAWING);
+    const __m128i free_surface = _mm_set1_epi32(SURFACE_FREE), zero = _mm_setzero_si128();
+    for (; k <= kma; ++k) {
+        const __m256d tf = _mm256_set1_pd(a.TGEFR[static_cast<std::size_t>(k - 1)]);
+        const std::size_t first =
+            static_cast<std::size_t>(k - 1) * w + static_cast<std::size_t>(from - 1);
+        const int* const Z = a.ZELLTYP.data() + first;
+        const double* const T = a.TEMP.data() + first;
+        const double* const before = a.TLETZT.data() + first;
+        const double* const H = a.EISDAT.data() + first;
+        __m256i needs = _mm256_setzero_si256();
+        for (int c = 0; c < count; c += 4) {
+            if (c + 4 > count) c = count - 4;
+            const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Z + c));
+            const __m128i phase =
+                _mm_or_si128(_mm_cmpeq_epi32(z, freezing), _mm_cmpeq_epi32(z, thawing));
+            const __m128i ground =
+                _mm_andnot_si128(_mm_cmpeq_epi32(z, free_surface), _mm_cmpgt_epi32(z, zero));
+            const __m256d above =
+                _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(T + c), tf, _CMP_GT_OQ),
+                              _mm256_cmp_pd(_mm256_loadu_pd(before + c), tf, _CMP_GT_OQ));
+            const __m256i held = _mm256_cmpeq_epi64(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H + c)), _mm256_setzero_si256());
+            const __m256i warm = _mm256_and_si256(held, _mm256_castpd_si256(above));
+            needs = _mm256_or_si256(
+                needs, _mm256_or_si256(_mm256_cvtepi32_epi64(phase),
+                                       _mm256_andnot_si256(warm, _mm256_cvtepi32_epi64(ground))));
+        }
+        if (!_mm256_testz_si256(needs, needs)) return k;
+    }
+    return kma + 1;
+}
+
+}  // namespace
+
+void freezing_state(EWSCOM& e, UTubeArrays& a, double DT, bool every_inflow) {
     const int ima = e.ima, kma = e.kma;
     const std::size_t cells = static_cast<std::size_t>(ima) * static_cast<std::size_t>(kma);
     const std::size_t w = static_cast<std::size_t>(ima);
@@ -205,12 +281,21 @@ void freezing_state(EWSCOM& e, UTubeArrays& a, double DT) {
     double* const Q = a.EISDAT.data() + cells;
     const Inflow inflow{e, a, Z, a.TITER.data(), a.LEITW.data(), a.LEITW.data() + cells, ima, kma, w, DT};
     static const bool wide = __builtin_cpu_supports("avx2");
+    bool held = false;  // a cell in phase change, to be held at the freezing point
+    const int from = std::max(e.NSAEUL + 1, 1);
     for (int k = 1; k <= kma; ++k) {
+        if (!every_inflow) {
+            // The layers whose cells all stay are passed over (a sweep
+            // changes the cells of its own layer only).
+            k = wide ? next_layer_wide(a, k, kma, ima, from)
+                     : next_layer_narrow(a, k, kma, ima, from);
+            if (k > kma) break;
+        }
         const double tf = a.TGEFR[static_cast<std::size_t>(k - 1)];
         const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
         // The inflows first (no cell's type that the sweep changes decides
         // one), those of the cells with both radial neighbours side by side.
-        const int first = std::max(e.NSAEUL + 1, 1);
+        const int first = from;
         if (first <= ima) {
             Q[layer + static_cast<std::size_t>(first - 1)] =
                 inflow.of(first, k, layer + static_cast<std::size_t>(first - 1), tf);
@@ -278,8 +363,10 @@ void freezing_state(EWSCOM& e, UTubeArrays& a, double DT) {
                 if (H > margin) code = THAWED;
             }
             H0[n] = H;
+            held = held || code == FREEZING || code == THAWING;
         }
     }
+    if (!held) return;
     for (int k = 1; k <= kma; ++k) {
         const double tf = a.TGEFR[static_cast<std::size_t>(k - 1)];
         const std::size_t layer = static_cast<std::size_t>(k - 1) * w;

@@ -27,6 +27,10 @@ void surface_cells(EWSCOM& e, UTubeArrays& a, double DT, double& ENERGSUM);
 
 /// Freezing state of every ground cell from the heat inflow of the step
 /// (LEITW as conductances, W/K), then the cells in phase change at TGEFR.
-void freezing_state(EWSCOM& e, UTubeArrays& a, double DT);
+/// The inflows go to the second slice of EISDAT; without `every_inflow` only
+/// the layers whose state they can change are formed (a layer wholly above
+/// freezing keeps the slice as it was): the restart save is their only
+/// other reader.
+void freezing_state(EWSCOM& e, UTubeArrays& a, double DT, bool every_inflow = true);
 
 }  // namespace calvex

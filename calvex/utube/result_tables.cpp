@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <variant>
 #include <vector>
 
@@ -94,6 +95,10 @@ struct Table {
         return r.console_header;
     }
 
+    // The values of the water row that the first kept record holds.
+    std::array<double, 19> formatted{};
+    bool has_formatted = false;
+
     // The step row: formatted once into the kept records, written to
     // <job>_alle.res and, without flushing, to the console.
     void step_row(std::string_view format, std::span<const common::FVal> v) {
@@ -111,7 +116,8 @@ struct Table {
 
     // The 19 values of a water row in kWaterRow's fields, into the first
     // kept record, field by field (the E fields of the format as it writes
-    // them; it ends after the last value). False when a value is not a real.
+    // them; it ends after the last value); the record stays as it is for the
+    // values bit for bit it holds. False when a value is not a real.
     bool water_row(std::span<const common::FVal> v) {
         struct Field {
             int w, d;
@@ -125,13 +131,19 @@ struct Table {
         if (v.size() != 19) return false;
         for (const common::FVal& x : v)
             if (!std::holds_alternative<double>(x.v)) return false;
+        std::array<double, 19> values;
+        for (std::size_t i = 0; i < 19; ++i) values[i] = std::get<double>(v[i].v);
+        if (has_formatted && std::memcmp(values.data(), formatted.data(), sizeof values) == 0)
+            return true;
         if (r.records.empty()) r.records.emplace_back();
         std::string& out = r.records[0];
         out.clear();
         for (std::size_t i = 0; i < 19; ++i) {
             out += kFields[i].before;
-            common::append_e_field(out, std::get<double>(v[i].v), kFields[i].w, kFields[i].d, 1);
+            common::append_e_field(out, values[i], kFields[i].w, kFields[i].d, 1);
         }
+        formatted = values;
+        has_formatted = true;
         return true;
     }
 
@@ -192,9 +204,17 @@ struct Table {
 
     void interval_rows(std::string_view format, std::span<const common::FVal> v) {
         if (s.NREST > 0) return;
-        units.write(UNIT_RESULTS_TAG, format, v);
+        const bool kept = format.data() == kWaterRow.data() && water_row(v);
+        const auto write = [&](int unit) {
+            if (kept) {
+                units.write_record(unit, r.records[0]);
+            } else {
+                units.write(unit, format, v);
+            }
+        };
+        write(UNIT_RESULTS_TAG);
         if (e.IURES > 0 && std::abs(s.time - r.next_year_mark) <= 0.01) {
-            units.write(e.IURES, format, v);
+            write(e.IURES);
             r.next_year_mark += kYear;
         }
     }

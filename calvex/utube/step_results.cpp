@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include <emmintrin.h>
 
 #include "calvex/jobinput/dialog_console.h"
 #include "calvex/jobinput/fluid_properties.h"
@@ -11,6 +14,7 @@
 #include "calvex/utube/probe_coupling_file.h"
 #include "common/console.h"
 #include "common/constants.h"
+#include "common/edit_format.h"
 #include "common/one_based.h"
 
 namespace calvex {
@@ -108,10 +112,32 @@ class Results {
         // A temperature more than twice the tolerance outside the range of
         // the layer's cells passes no cell.
         double lo = HUGE_VAL, hi = -HUGE_VAL;
-        for (int i = e.NSAEUL + 1; i <= e.ima; ++i) {
-            const double t = T[i - 1];
-            if (t < lo) lo = t;
-            if (t > hi) hi = t;
+        const int count = e.ima - e.NSAEUL;
+        if (count >= 4) {
+            // Four running bounds of each kind side by side, each t < lo ? t
+            // : lo and t > hi ? t : hi, the last four cells taken again where
+            // the cells are not a multiple of four: none holds a NaN, and the
+            // order of the cells changes neither the bounds nor the tests
+            // below.
+            const double* const first = T + e.NSAEUL;
+            __m128d l0 = _mm_set1_pd(lo), l1 = l0, h0 = _mm_set1_pd(hi), h1 = h0;
+            for (int c = 0; c < count; c += 4) {
+                if (c + 4 > count) c = count - 4;
+                const __m128d t0 = _mm_loadu_pd(first + c), t1 = _mm_loadu_pd(first + c + 2);
+                l0 = _mm_min_pd(t0, l0);
+                l1 = _mm_min_pd(t1, l1);
+                h0 = _mm_max_pd(t0, h0);
+                h1 = _mm_max_pd(t1, h1);
+            }
+            const __m128d l = _mm_min_pd(l0, l1), h = _mm_max_pd(h0, h1);
+            lo = _mm_cvtsd_f64(_mm_min_sd(l, _mm_unpackhi_pd(l, l)));
+            hi = _mm_cvtsd_f64(_mm_max_sd(h, _mm_unpackhi_pd(h, h)));
+        } else {
+            for (int i = e.NSAEUL + 1; i <= e.ima; ++i) {
+                const double t = T[i - 1];
+                lo = t < lo ? t : lo;
+                hi = t > hi ? t : hi;
+            }
         }
         const auto outside = [&](double Tx) {
             return tol > 0.0 && (Tx < lo - 2.0 * tol || Tx > hi + 2.0 * tol);
@@ -138,14 +164,34 @@ class Results {
             if (k == 1) r_.FRO_GOK = frost;
         }
         r_.RW_1K = 0.0;
-        for (int i = e.ima; i >= e.NSAEUL + 1; --i) {
-            double sum = 0.0;
-            for (int k = 1; k <= e.kmab; ++k) sum += std::abs(a_.TEMP0[a_.cell(i, k)] - T(i, k));
-            if (e.kmab > 0 && sum / e.kmab >= 1.0) {
-                r_.RW_1K = a_.R[a_.cell(i, 1)];
-                break;
+        if (e.kmab > 0) r_.RW_1K = one_kelvin_radius();
+    }
+
+    // The radius of the outermost column whose cells of layers 1 .. kmab
+    // differ from TEMP0 by 1 K on average, 0 when none does; the sums of four
+    // columns formed side by side, each layer by layer as before.
+    double one_kelvin_radius() const {
+        const double* const T0 = a_.TEMP0.data();
+        const double* const T = a_.TEMP.data();
+        int i = e.ima;
+        for (; i - 3 >= e.NSAEUL + 1; i -= 4) {
+            double sum[4] = {0.0, 0.0, 0.0, 0.0};
+            for (int k = 1; k <= e.kmab; ++k) {
+                const std::size_t n = a_.cell(i - 3, k);
+                for (std::size_t c = 0; c < 4; ++c) sum[c] += std::abs(T0[n + c] - T[n + c]);
             }
+            for (int c = 3; c >= 0; --c)
+                if (sum[c] / e.kmab >= 1.0) return a_.R[a_.cell(i - 3 + c, 1)];
         }
+        for (; i >= e.NSAEUL + 1; --i) {
+            double sum = 0.0;
+            for (int k = 1; k <= e.kmab; ++k) {
+                const std::size_t n = a_.cell(i, k);
+                sum += std::abs(T0[n] - T[n]);
+            }
+            if (sum / e.kmab >= 1.0) return a_.R[a_.cell(i, 1)];
+        }
+        return 0.0;
     }
 
     void head_values() {
@@ -485,8 +531,7 @@ class Results {
             r_.n1 = r_.n2 = r_.n3 = 0;
         }
         if (s_.ISTEP > 1)
-            state_.units.write(UNIT_RESULTS_DAT, kDatFormat,
-                               {s_.time / e.SEKTAG, m.Pgeoth, m.Tkopf, load_, m_, e.MFLUT});
+            write_dat_row({s_.time / e.SEKTAG, m.Pgeoth, m.Tkopf, load_, m_, e.MFLUT});
         const std::size_t n = static_cast<std::size_t>(r_.history);
         if (n < a_.SCHRITTERG.size() && 3 * n + 2 < a_.SCHRITTERG3.size()) {
             ++r_.history;
@@ -499,6 +544,20 @@ class Results {
             a_.SCHRITTERG3[3 * n + 2] = third;
             if (third != 0.0) r_.history_last = s_.NTAGSCHRITT;
         }
+    }
+
+    // A row of <job>.dat in kDatFormat's fields, E12.5 and five times 2X
+    // and E11.4, formed with the E fields of the shared writer into a record
+    // kept from step to step.
+    void write_dat_row(const std::array<double, 6>& v) {
+        thread_local std::string row;
+        row.clear();
+        common::append_e_field(row, v[0], 12, 5, 1);
+        for (std::size_t i = 1; i < v.size(); ++i) {
+            row += "  ";
+            common::append_e_field(row, v[i], 11, 4, 1);
+        }
+        state_.units.write_record(UNIT_RESULTS_DAT, row);
     }
 
     void after_step() {

@@ -89,6 +89,7 @@ struct Step {
     FieldUpdate clip{};
     bool solver_warned = false;
     bool solved = false;  // the arrays hold the system solved last in this pass
+    bool titer_is_temp = false;  // TITER holds TEMP since the iteration's last copy
 
     bool water() const { return e.IMEDIUM < 0; }
     double days() const { return a.TSTEP[static_cast<std::size_t>(s.ISTEP - 1)] / e.SEKTAG; }
@@ -102,9 +103,13 @@ struct Step {
     void start_pass() {
         ++pass;
         solved = false;
-        const std::size_t h = static_cast<std::size_t>(e.nstress);
-        std::fill(a.QPER.begin() + static_cast<std::ptrdiff_t>(std::min(h, a.QPER.size())),
-                  a.QPER.end(), -1e20);
+        // The pass history of the evaporation iteration behind the periods'
+        // loads, which only a refrigerant's passes write and read.
+        if (!water()) {
+            const std::size_t h = static_cast<std::size_t>(e.nstress);
+            std::fill(a.QPER.begin() + static_cast<std::ptrdiff_t>(std::min(h, a.QPER.size())),
+                      a.QPER.end(), -1e20);
+        }
         const std::size_t cells = static_cast<std::size_t>(e.NZELLEN);
         for (int k = 1; k <= e.kma; ++k)
             for (int i = e.NSAEUL + 1; i <= e.ima; ++i) a.EISDAT[cells + cell(i, k)] = 0.0;
@@ -220,6 +225,7 @@ struct Step {
     // Steps 3.1 to 3.16; returns false when the step returns at once.
     bool iterate(Next& out) {
         iteration = 1;
+        titer_is_temp = false;
         if (e.ITMAX <= 0) return limit(out);
         ProbeUpdateStep ps{s.DT, s.KPER, s.JSTEP, a.TSTEP[static_cast<std::size_t>(s.ISTEP - 1)],
                            1, s.plant, run.STOFFTAB, run.FLUESSTAB};
@@ -227,7 +233,9 @@ struct Step {
             const double f = e.BETRSTD;
             if (f > double(0.999f) && (1.0 - f) * 172800.0 / s.steps_per_phase > s.DT)
                 return false;
-            copy(a.TITER, a.TEMP);
+            // From the second iteration on TITER still holds TEMP.
+            if (!titer_is_temp) copy(a.TITER, a.TEMP);
+            titer_is_temp = false;
             ps.iteration = iteration;
             const std::span<double> T =
                 IAKT != 0 ? std::span<double>(a.TALT) : std::span<double>(a.TITER);
@@ -236,6 +244,7 @@ struct Step {
             solve(assemble_compacted(state, a, ps.DT, ps.STOFFTAB, ps.FLUESSTAB, ps.KPER, T, solved));
             VRELAX(a.TEMP, a.TRELAX, w, a.TRELAX, e.NZELLEN);
             copy(a.TITER, a.TEMP);
+            titer_is_temp = true;
             const double P = std::abs(e.QSOND);
             if (e.IKM3 > 0) {
                 for (int k = 1; k <= e.kmai[static_cast<std::size_t>(e.IKM3 - 1)]; ++k)
@@ -285,6 +294,7 @@ struct Step {
         if (IAKT == 0) {
             copy(a.TALT, a.TLETZT);
             copy(a.TITER, a.TALT);
+            titer_is_temp = false;
             IAKT = 1;
             repeated = true;
             return true;
@@ -427,7 +437,10 @@ struct Step {
             wait_for_enter();
         }
         surface_cells(e, a, s.DT, run.ENERGSUM);
-        freezing_state(e, a, s.DT);
+        // The restart save at the period's end writes every cell's inflow.
+        const bool saved = run.restart == 's' &&
+                           s.JSTEP == a.NSTEP[static_cast<std::size_t>(s.KPER - 1)];
+        freezing_state(e, a, s.DT, saved);
         copy(a.TLETZT, a.TEMP);
         copy(a.TALT, a.TEMP);
         if (e.NSTARTVERT > 0) e.NSTARTVERT = 0;
@@ -460,8 +473,9 @@ struct Step {
                 for (int k = 1; k <= e.kmai[static_cast<std::size_t>(e.IKM3 - 1)]; ++k)
                     for (int i = 1; i <= e.IKM3; ++i)
                         a.TEMP[cell(i, k)] = a.TEMP[cell(e.IKM3 + 1, k)];
+                titer_is_temp = false;
             }
-            copy(a.TITER, a.TEMP);
+            if (!titer_is_temp) copy(a.TITER, a.TEMP);
             if (!flood_point()) break;
         }
         end_of_step();

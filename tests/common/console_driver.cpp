@@ -1,6 +1,6 @@
 // A tiny program for the console test: a pause, a question whose empty answer
 // takes its default and that refuses an answer that is not a number, a
-// required question, then a text in the programs' code page.
+// required question, then texts in the programs' code page.
 #include <string>
 
 #include "common/console.h"
@@ -26,5 +26,9 @@ int main() {
         const std::string name = console::read_required();
         console::write_line(" job = [" + name + "]");
         console::write_line(" Temperature in °C");
+        // Bytes above ASCII at the start, side by side, amid long ASCII runs
+        // and at the end, on a line left to the stream's buffer.
+        console::write_line_unflushed(
+            "\xE4\xF6\xFC\xDF side by side, the euro \x80 amid text, \xB0");
     });
 }

@@ -181,17 +181,22 @@ struct DriverCase {
     std::string output;
 };
 
+// The driver's last line in UTF-8.
+const std::string kHighBytes =
+    "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F side by side, the euro \xE2\x82\xAC amid text, "
+    "\xC2\xB0\n";
+
 TEST(ConsoleDriver, AnswersFromStandardInput) {
     const std::string asked = " Go on with RETURN !\n Number of layers (5): ";
     const DriverCase cases[] = {
         {"all answers typed", "\n7\nMy Job\n", 0,
          asked + " layers = [7]\n Name of the job:  job = [My Job]\n"
                  " Temperature in \xC2\xB0"
-                 "C\n Program finished.\n"},
+                 "C\n" + kHighBytes + " Program finished.\n"},
         {"CRLF line ends", "\r\n7\r\nMy Job\r\n", 0,
          asked + " layers = [7]\n Name of the job:  job = [My Job]\n"
                  " Temperature in \xC2\xB0"
-                 "C\n Program finished.\n"},
+                 "C\n" + kHighBytes + " Program finished.\n"},
         {"a UTF-8 answer comes back unchanged",
          "\n\nGr\xC3\xBC\xC3\x9F"
          "e",
@@ -199,7 +204,7 @@ TEST(ConsoleDriver, AnswersFromStandardInput) {
          asked + " layers = [5]\n Name of the job:  job = [Gr\xC3\xBC\xC3\x9F"
                  "e]\n"
                  " Temperature in \xC2\xB0"
-                 "C\n Program finished.\n"},
+                 "C\n" + kHighBytes + " Program finished.\n"},
         {"input ends at the required question", "\n\n", 2,
          asked + " layers = [5]\n Name of the job: console input ended\n Program finished.\n"},
         {"empty input: the pause goes on, the default is taken, then the stop", "", 2,
@@ -229,7 +234,7 @@ TEST(ConsoleDriver, AnswersTypedAtATerminal) {
          asked +
              " not a number !\n Number of layers (5):  layers = [7]\n Name of the job:  job = [My "
              "Job]\n Temperature in \xC2\xB0"
-             "C\n Program finished.\n"},
+             "C\n" + kHighBytes + " Program finished.\n"},
         {"the typing ends at the question asked again", "\nx\n", 2,
          asked + " not a number !\n Number of layers (5):  layers = [5]\n Name of the job: console "
                  "input ended\n Program finished.\n"},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -178,6 +179,74 @@ TEST(FELDNEU, ClipsBoundsAndFindsLargestChange) {
     EXPECT_TRUE(contains(again.output(), "  ngg=")) << again.output();
     EXPECT_TRUE(contains(again.output(), "  m=")) << again.output();
     EXPECT_EQ(again.unread_lines(), 0);
+}
+
+// Three layers of 13 cells, against the update cell by cell in order: cells
+// that are no unknowns amid the others, values clipped to either bound and
+// one that is not a number (kept, no change counted), equal largest changes
+// (the earlier cell), a larger change at a cell whose type changed (not
+// counted) and the largest one late among its neighbours.
+TEST(FELDNEU, EveryCellOfAWideGridInOrder) {
+    const int ima = 13, kma = 3, cells = ima * kma;
+    const double Tminn = -20.0, Tmaxx = 30.0, nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<int> zelltyp(cells, 1), imarke(cells, 1);
+    for (int n : {0, 1, 2, 17, 30}) zelltyp[static_cast<std::size_t>(n)] = n == 17 ? -999 : 0;
+    zelltyp[25] = 999;
+    imarke[9] = 3;  // its change of 15 K is not counted
+    std::vector<double> titer(cells), temp(cells, -1.0);
+    for (int n = 0; n < cells; ++n) titer[static_cast<std::size_t>(n)] = 10.0 + std::sin(n);
+    titer[5] = -18.0;             // clipped to the lower bound: a change of 2 K
+    titer[22] = 29.0;             // and to the upper one: 1 K
+    titer[27] = titer[34] = 12.0;  // the same change of 7.5 K
+    std::vector<double> x, dx;
+    for (int n = 0; n < cells; ++n) {
+        if (zelltyp[static_cast<std::size_t>(n)] <= 0) continue;
+        const double t = titer[static_cast<std::size_t>(n)];
+        x.push_back(t);
+        dx.push_back(n == 9    ? 15.0
+                     : n == 5  ? -45.0
+                     : n == 22 ? 55.0
+                     : n == 14 ? nan
+                     : n == 27 || n == 34 ? 7.5
+                                          : 0.1 * std::cos(3.0 * n));
+    }
+    const int ngg = static_cast<int>(x.size());
+    std::vector<double> expected = temp;
+    double delta = 0.0;
+    int where = -1;
+    for (int n = 0, j = 0; n < cells; ++n) {
+        const std::size_t c = static_cast<std::size_t>(n);
+        if (zelltyp[c] <= 0) continue;
+        const std::size_t u = static_cast<std::size_t>(j++);
+        const double t = std::clamp(x[u] + dx[u], Tminn, Tmaxx);
+        expected[c] = n == 14 ? nan : t;
+        if (n != 14 && zelltyp[c] == imarke[c] && std::abs(t - titer[c]) > delta) {
+            delta = std::abs(t - titer[c]);
+            where = n;
+        }
+    }
+    ASSERT_EQ(where, 27) << "the fixture's largest change";
+    ConsoleScript console("");
+    const FieldUpdate r =
+        FELDNEU(zelltyp, temp, titer, x, dx, imarke, 3, ima, kma, ngg, Tminn, Tmaxx);
+    for (int n = 0; n < cells; ++n) {
+        const std::size_t c = static_cast<std::size_t>(n);
+        if (n == 14) {
+            EXPECT_TRUE(std::isnan(temp[c]));
+        } else {
+            EXPECT_EQ(temp[c], expected[c]) << n;
+        }
+    }
+    EXPECT_EQ(r.delta, delta);
+    EXPECT_EQ(r.idelta, 27 % ima + 1);
+    EXPECT_EQ(r.kdelta, 27 / ima + 1);
+    EXPECT_EQ(r.clipped, 2);
+    EXPECT_EQ(r.clip_iteration, 3);
+    EXPECT_EQ(r.ilow, 5 + 1);
+    EXPECT_EQ(r.klow, 1);
+    EXPECT_EQ(r.ihigh, 22 % ima + 1);
+    EXPECT_EQ(r.khigh, 2);
+    EXPECT_EQ(console.output(), "");
 }
 
 TEST(NANZAEHL, CountsOnlyNotANumber) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "calvex/utube/cell_types.h"
@@ -142,6 +143,70 @@ TEST_F(FreezingTest, OnlyTheOuterOfTwoCandidatesStartsToFreeze) {
     freezing_state(e, a, 1.0);
     EXPECT_EQ(code(3, 1), FREEZING);
     EXPECT_EQ(code(2, 1), FREEZING);
+}
+
+// A cell that comes near freezing after a long warm spell is still caught
+// when only the layers whose state the inflows can change are formed: each
+// case ends as the update of every cell ends it (codes, latent heat, held
+// temperatures), with the code it names, amid its layer and as its last
+// cell. The warm steps before leave every cell and its inflow as they were.
+// 13 x 3 cells at 5 °C, TGEFR 0 °C.
+TEST_F(FreezingTest, ACellNearFreezingAfterAWarmSpellIsCaught) {
+    struct Case {
+        const char* what;
+        double T, before, neighbours;  // cell (7, 2), its TLETZT, its neighbours' TITER
+        double H;                      // its latent heat as a share of L (-0.0: the bits)
+        int code, expected;
+        double DT;
+    };
+    const Case cases[] = {
+        {"just below freezing, above it the step before", -0.5, 5.0, -5.0, 0.0, 1, FREEZING, 1.0},
+        {"at the freezing point itself", 0.0, 5.0, -5.0, 0.0, 1, FREEZING, 1.0},
+        {"warm again after a step below freezing", 1.0, -1.0, 5.0, -1.0, FROZEN, THAWING, 1.0},
+        {"warm, latent heat still drawn", 3.0, 3.0, 5.0, -0.5, THAWED, THAWED, 1e8},
+        {"warm, latent heat -0", 3.0, 3.0, 5.0, -0.0, 1, 1, 1.0},
+        {"held while freezing", 0.0, 0.0, -5.0, -0.5, FREEZING, FREEZING, 1.0},
+    };
+    const int ima = 13, kma = 3;
+    const std::size_t cells = static_cast<std::size_t>(ima * kma);
+    // Cell (7, 2) amid its layer, (13, 2) its last cell.
+    for (const int i : {7, 13})
+        for (const Case& c : cases) {
+            grid(ima, kma, 5.0);
+            std::fill(a.EISDAT.begin() + static_cast<std::ptrdiff_t>(cells), a.EISDAT.end(), 7.0);
+            for (int step = 0; step < 100; ++step) freezing_state(e, a, 3600.0, false);
+            for (std::size_t n = 0; n < cells; ++n) {
+                ASSERT_EQ(a.ZELLTYP[n], 1) << c.what;
+                ASSERT_EQ(a.EISDAT[n], 0.0) << c.what;
+                ASSERT_EQ(a.EISDAT[cells + n], 7.0)
+                    << c.what << ": the inflows of warm layers stay";
+            }
+            const std::size_t n = a.cell(i, 2);
+            const double L = latent_heat(e, a, n);
+            set(i, 2, c.T);
+            a.TLETZT[n] = c.before;
+            for (const auto& [j, k] :
+                 {std::pair{i - 1, 2}, std::pair{i + 1, 2}, std::pair{i, 1}, std::pair{i, 3}})
+                if (j <= ima) a.TITER[a.cell(j, k)] = c.neighbours;
+            H(i, 2) = c.H * L;
+            code(i, 2) = c.code;
+            UTubeArrays every = a;
+            freezing_state(e, every, c.DT, true);
+            freezing_state(e, a, c.DT, false);
+            EXPECT_EQ(code(i, 2), c.expected) << c.what << ", cell " << i;
+            EXPECT_EQ(a.ZELLTYP, every.ZELLTYP) << c.what << ", cell " << i;
+            EXPECT_EQ(a.TEMP, every.TEMP) << c.what << ", cell " << i;
+            EXPECT_EQ(a.TITER, every.TITER) << c.what << ", cell " << i;
+            for (std::size_t m = 0; m < cells; ++m)
+                EXPECT_EQ(std::signbit(a.EISDAT[m]), std::signbit(every.EISDAT[m]))
+                    << c.what << ", cell " << i << ": " << m;
+            EXPECT_EQ(std::vector<double>(a.EISDAT.begin(), a.EISDAT.begin() + cells),
+                      std::vector<double>(every.EISDAT.begin(), every.EISDAT.begin() + cells))
+                << c.what << ", cell " << i;
+            for (int m = 1; m <= ima; ++m)
+                EXPECT_EQ(a.EISDAT[cells + a.cell(m, 2)], every.EISDAT[cells + a.cell(m, 2)])
+                    << c.what << ", cell " << i << ": the inflows of the layer formed, " << m;
+        }
 }
 
 TEST_F(FreezingTest, SurfaceCellsSwitchByTheirHeatFlux) {
