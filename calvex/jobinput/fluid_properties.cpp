@@ -188,6 +188,20 @@ double STOFFE(State& state, int js, double T, std::span<const double> liq) {
     return clamped(table.at(b.L, 1), table.at(b.U, 1), table.at(b.L, js), table.at(b.U, js), T);
 }
 
+LiquidProperties liquid_properties(State& state, double T, std::span<const double> liq) {
+    if (T < -200.0 || T > 1e10) {
+        return {STOFFE(state, 2, T, liq), STOFFE(state, 3, T, liq), STOFFE(state, 4, T, liq),
+                STOFFE(state, 5, T, liq)};
+    }
+    const PropertyTable table = liquid_table(state.stoffdir, liq);
+    VERIFY(!table.empty() && table.columns >= 5, "STOFFE: the liquid table is not loaded");
+    const Rows b = liquid_rows(state.liquid_lookup, table.column(1), T);
+    const double xL = table.at(b.L, 1);
+    const double xU = table.at(b.U, 1);
+    const auto at = [&](int js) { return clamped(xL, xU, table.at(b.L, js), table.at(b.U, js), T); };
+    return {at(2), at(3), at(4), at(5)};
+}
+
 // Ammonia: temperature and the difference of the dew-line and boiling-line
 // enthalpies at the bracketing rows; the other refrigerants read the
 // evaporation enthalpy from column 7 of the boiling line. Water/brine has no

@@ -6,7 +6,9 @@
 #include "calvex/probeheat/liquid_heat_transfer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "calvex/jobinput/fluid_properties.h"
@@ -22,6 +24,50 @@ namespace {
 constexpr double kLaminarPipeCube = 49.37090069055557;  // 3.66^3 + 0.7^3
 constexpr double kStanding = 1e-5;                      // m/s: below it the liquid stands
 
+bool same_bits(double x, double y) {
+    return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+}
+
+using Cell = WaterCellMemo::Entry;
+constexpr int kBatch = 16;  // cells evaluated together
+
+// The flow values of cells x[0 .. n) (n <= kBatch) from their shape and
+// their flow inputs T, m and down: the liquid properties at T, the velocity,
+// the pressure step of half the cell and the wall fields 3, 9 and 10. Step
+// by step over all the cells, so that the evaluations of several cells are
+// under way at once; each cell's arithmetic is that of one cell alone.
+void evaluate_cells(State& state, std::span<const double> FLUESSTAB, Cell* const* x, int n) {
+    double lambda[kBatch], Re[kBatch], Pr[kBatch], friction[kBatch], Nu[kBatch];
+    double rho[kBatch];
+    for (int j = 0; j < n; ++j) {
+        Cell& c = *x[j];
+        const LiquidProperties q = liquid_properties(state, c.T, FLUESSTAB);
+        c.v = std::abs(c.m / q.rho / c.A);
+        Re[j] = q.rho * c.v * c.d / q.eta;
+        Pr[j] = q.eta * q.cp / q.lambda;
+        rho[j] = q.rho;
+        lambda[j] = q.lambda;
+    }
+    for (int j = 0; j < n; ++j) friction[j] = liquid_friction_factor(Re[j]);
+    for (int j = 0; j < n; ++j) Nu[j] = liquid_nusselt(Re[j], Pr[j], x[j]->nusselt);
+    for (int j = 0; j < n; ++j) {
+        Cell& c = *x[j];
+        const double v = c.v;
+        c.dp = rho[j] * (v * v / 2.0 * friction[j] * (c.DZ / 2.0) / c.d +
+                         (c.down ? c.gravity : -c.gravity));
+        const double alpha = lambda[j] * Nu[j] / c.d;
+        if (v > kStanding) {
+            c.S3 = 0.0;
+            c.S10 = alpha;
+            c.S9 = c.annulus ? alpha : 0.0;
+        } else {
+            c.S9 = 0.0;
+            c.S10 = 0.0;
+            c.S3 = lambda[j];
+        }
+    }
+}
+
 }  // namespace
 
 double liquid_friction_factor(double Re) {
@@ -30,7 +76,21 @@ double liquid_friction_factor(double Re) {
     return 0.0;
 }
 
-double liquid_nusselt(double Re, double Pr, double d_over_L, bool annulus, double a) {
+NusseltShape nusselt_shape(double d_over_L, bool annulus, double a) {
+    NusseltShape s;
+    s.d_over_L = d_over_L;
+    s.annulus = annulus;
+    s.length_factor = 1.0 + std::pow(d_over_L, double(0.667f));
+    if (annulus) {
+        s.annulus_factor = (0.86 * std::pow(a, 0.84) + 1.0 - 0.14 * std::pow(a, 0.6)) / (1.0 + a);
+        s.laminar_factor = 1.0 + 0.14 * std::pow(a, 0.1);
+        const double N1 = 3.66 + (4.0 - 0.102 / (a + 0.02)) * std::pow(a, 0.04);
+        s.laminar_cube = N1 * N1 * N1;
+    }
+    return s;
+}
+
+double liquid_nusselt(double Re, double Pr, const NusseltShape& shape) {
     if (Re <= 0.0) return 0.0;
     double Nu_t = 0.0;
     if (Re >= 2000.0) {
@@ -41,16 +101,15 @@ double liquid_nusselt(double Re, double Pr, double d_over_L, bool annulus, doubl
             Nu_t =
                 double(0.0214f) * (std::pow(Re, double(0.8f)) - 100.0) * std::pow(Pr, double(0.4f));
         }
-        Nu_t *= 1.0 + std::pow(d_over_L, double(0.667f));
-        if (annulus) Nu_t *= (0.86 * std::pow(a, 0.84) + 1.0 - 0.14 * std::pow(a, 0.6)) / (1.0 + a);
+        Nu_t *= shape.length_factor;
+        if (shape.annulus) Nu_t *= shape.annulus_factor;
     }
     double Nu_l = 0.0;
     if (Re <= 2600.0) {
-        double X = 1.615 * std::cbrt(Re * Pr * d_over_L);
-        if (annulus) {
-            X *= 1.0 + 0.14 * std::pow(a, 0.1);
-            const double N1 = 3.66 + (4.0 - 0.102 / (a + 0.02)) * std::pow(a, 0.04);
-            Nu_l = std::cbrt(N1 * N1 * N1 + X * X * X);
+        double X = 1.615 * std::cbrt(Re * Pr * shape.d_over_L);
+        if (shape.annulus) {
+            X *= shape.laminar_factor;
+            Nu_l = std::cbrt(shape.laminar_cube + X * X * X);
         } else {
             Nu_l = std::cbrt(kLaminarPipeCube + (X - 0.7) * (X - 0.7) * (X - 0.7));
         }
@@ -61,6 +120,10 @@ double liquid_nusselt(double Re, double Pr, double d_over_L, bool annulus, doubl
         return Nu_l * (1.0 - s) + Nu_t * s;
     }
     return Nu_t;
+}
+
+double liquid_nusselt(double Re, double Pr, double d_over_L, bool annulus, double a) {
+    return liquid_nusselt(Re, Pr, nusselt_shape(d_over_L, annulus, a));
 }
 
 void WUEFLUID(State& state, int i, std::span<const double> FLUESSTAB, std::span<const double> R_,
@@ -118,71 +181,115 @@ void WUEFLUID(State& state, int i, std::span<const double> FLUESSTAB, std::span<
     double L = ZKO(1, 1) - ZKO(1, kb) + (DZ(1, 1) - DZ(1, kb)) / 2.0;
     if (kb == 1) L = DZ(i, 1);
 
-    // One cell: flow m (kg/s, this leg's share), entry-face pressure p_in;
-    // writes fields 3, 7, 9, 10 and the centre pressure, returns the
-    // exit-face pressure. `down` marches with gravity.
-    WaterCellMemo& memo = state.water_cells;
-    const bool kept = memo.kma == e.kma && i >= 1 &&
-                      static_cast<std::size_t>(i) * static_cast<std::size_t>(e.kma) <= memo.cells.size();
-    const auto cell = [&](int k, double m, double p_in, bool down) {
-        const double T = TALT(i, k);
-        const double A = i == 1 ? e.PI * DR(i, k) * DR(i, k) : 2.0 * e.PI * R(i, k) * DR(i, k);
-        const double d = 2.0 * DR(i, k);
-        const double a = (RA(i, k) - DR(i, k)) / RA(i, k);
-        const double dz = DZ(i, k);
-        const double angle = WINKEL[static_cast<std::size_t>(k - 1)];
-        WaterCellMemo::Entry* const entry =
-            kept ? &memo.cells[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(e.kma) +
-                               static_cast<std::size_t>(k - 1)]
-                 : nullptr;
-        if (entry != nullptr && entry->valid && entry->table == FLUESSTAB.data() &&
-            entry->down == down && entry->annulus == annulus && entry->T == T && entry->m == m &&
-            entry->A == A && entry->d == d && entry->a == a && entry->DZ == dz &&
-            entry->angle == angle && entry->L == L) {
-            S(7, k, i) = entry->v;
-            const double centre = p_in + entry->dp;
-            S(4, k, i) = centre;
-            S(3, k, i) = entry->S3;
-            S(9, k, i) = entry->S9;
-            S(10, k, i) = entry->S10;
-            return centre + entry->dp;
+    // The cells of the march, each with its flow m (kg/s, this leg's share)
+    // and whether it flows with gravity (`down`): column IAUS from the head
+    // down, IEIN from the bottom up.
+    const int head_code = static_cast<int>(S(1, 1, i));
+    const bool rising = head_code < -1;
+    const bool falling = head_code == 0 || head_code == -1;
+    const auto march = [&](auto&& visit) {
+        if (rising) {
+            const double m = S(18, 1, i) * w;
+            for (int k = 1; k <= kb; ++k)
+                if (ZELLTYP(i, k) > 0) visit(k, m, true);
+        } else if (falling) {
+            for (int k = kb; k >= 1; --k)
+                if (ZELLTYP(i, k) > 0) visit(k, S(6, k, i) * w, false);
         }
-        const double rho = STOFFE(state, 2, T, FLUESSTAB);
-        const double cp = STOFFE(state, 3, T, FLUESSTAB);
-        const double lambda = STOFFE(state, 4, T, FLUESSTAB);
-        const double eta = STOFFE(state, 5, T, FLUESSTAB);
-        const double v = std::abs(m / rho / A);
-        S(7, k, i) = v;
-        const double Re = rho * v * d / eta;
-        const double friction = liquid_friction_factor(Re);
-        const double gravity = HALF_GRAVITY * dz * cos_degrees(angle);
-        const double dp =
-            rho * (v * v / 2.0 * friction * (dz / 2.0) / d + (down ? gravity : -gravity));
-        const double centre = p_in + dp;
-        S(4, k, i) = centre;
-        const double Pr = eta * cp / lambda;
-        const double Nu = liquid_nusselt(Re, Pr, d / L, annulus, a);
-        const double alpha = lambda * Nu / d;
-        if (v > kStanding) {
-            S(3, k, i) = 0.0;
-            S(10, k, i) = alpha;
-            S(9, k, i) = annulus ? alpha : 0.0;
-        } else {
-            S(9, k, i) = 0.0;
-            S(10, k, i) = 0.0;
-            S(3, k, i) = lambda;
-        }
-        // Kept only where STOFFE has nothing to report, so that a report
-        // is repeated as before.
-        if (entry != nullptr && T >= -200.0 && T <= 1e10) {
-            *entry = WaterCellMemo::Entry{true, FLUESSTAB.data(), down, annulus, T, m, A, d, a, dz,
-                                          angle, L, v, dp, S(3, k, i), S(9, k, i), S(10, k, i)};
-        }
-        return centre + dp;
     };
 
-    const int head_code = static_cast<int>(S(1, 1, i));
-    if (head_code < -1) {
+    // Each cell's shape and flow values, from the memo while their inputs
+    // stand (compared bit for bit): the shape while the radii, height,
+    // inclination and the pipe length do, the flow values while also the old
+    // temperature and the flow do. Without a memo, each cell is evaluated
+    // as the march reaches it.
+    WaterCellMemo& memo = state.water_cells;
+    const bool kept = memo.kma == e.kma && i >= 1 &&
+                      static_cast<std::size_t>(i) * static_cast<std::size_t>(e.kma) <=
+                          memo.cells.size();
+    Cell scratch;
+    const auto prepare = [&](int k, double m, bool down) -> Cell& {
+        const double r = R(i, k), dr = DR(i, k), ra = RA(i, k), dz = DZ(i, k);
+        const double angle = WINKEL[static_cast<std::size_t>(k - 1)];
+        Cell& x = kept ? memo.cells[static_cast<std::size_t>(i - 1) *
+                                        static_cast<std::size_t>(e.kma) +
+                                    static_cast<std::size_t>(k - 1)]
+                       : scratch;
+        if (!(kept && x.shaped && x.annulus == annulus && same_bits(x.R, r) &&
+              same_bits(x.DR, dr) && same_bits(x.RA, ra) && same_bits(x.DZ, dz) &&
+              same_bits(x.angle, angle) && same_bits(x.L, L) && same_bits(x.PI, e.PI))) {
+            x.shaped = kept;
+            x.valid = false;
+            x.annulus = annulus;
+            x.R = r;
+            x.DR = dr;
+            x.RA = ra;
+            x.DZ = dz;
+            x.angle = angle;
+            x.L = L;
+            x.PI = e.PI;
+            x.A = i == 1 ? e.PI * dr * dr : 2.0 * e.PI * r * dr;
+            x.d = 2.0 * dr;
+            x.a = (ra - dr) / ra;
+            x.gravity = HALF_GRAVITY * dz * cos_degrees(angle);
+            x.nusselt = nusselt_shape(x.d / L, annulus, x.a);
+        }
+        const double T = TALT(i, k);
+        if (!(kept && x.valid && x.table == FLUESSTAB.data() && x.down == down &&
+              same_bits(x.T, T) && same_bits(x.m, m))) {
+            x.T = T;
+            x.m = m;
+            x.down = down;
+            x.table = FLUESSTAB.data();
+            // Kept only where STOFFE has nothing to report, so that a report
+            // is repeated as before.
+            x.valid = false;
+            x.fresh = true;
+        }
+        return x;
+    };
+    if (kept) {
+        Cell* batch[kBatch] = {};
+        int n = 0;
+        const auto flush = [&] {
+            evaluate_cells(state, FLUESSTAB, batch, n);
+            for (int j = 0; j < n; ++j) {
+                Cell& x = *batch[j];
+                x.fresh = false;
+                x.valid = x.T >= -200.0 && x.T <= 1e10;
+            }
+            n = 0;
+        };
+        march([&](int k, double m, bool down) {
+            Cell& x = prepare(k, m, down);
+            if (!x.fresh) return;
+            batch[n++] = &x;
+            if (n == kBatch) flush();
+        });
+        flush();
+    }
+
+    // One cell of the march: entry-face pressure p_in; writes fields 3, 7,
+    // 9, 10 and the centre pressure, returns the exit-face pressure.
+    const auto cell = [&](int k, double m, double p_in, bool down) {
+        const Cell* x = &scratch;
+        if (kept) {
+            x = &memo.cells[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(e.kma) +
+                            static_cast<std::size_t>(k - 1)];
+        } else {
+            Cell* const one = &prepare(k, m, down);
+            evaluate_cells(state, FLUESSTAB, &one, 1);
+        }
+        S(7, k, i) = x->v;
+        const double centre = p_in + x->dp;
+        S(4, k, i) = centre;
+        S(3, k, i) = x->S3;
+        S(9, k, i) = x->S9;
+        S(10, k, i) = x->S10;
+        return centre + x->dp;
+    };
+
+    if (rising) {
         // Liquid rising: marched from the head pressure down to the bottom.
         const double m0 = S(18, 1, i);
         double p = S(20, 1, i);
@@ -206,7 +313,7 @@ void WUEFLUID(State& state, int i, std::span<const double> FLUESSTAB, std::span<
             S(22, kmai(i), e.IEIN) = last_T;
             S(21, kmai(i), e.IEIN) = e.ITURN == e.kmab ? 0.0 : -m0;
         }
-    } else if (head_code == 0 || head_code == -1) {
+    } else if (falling) {
         // Liquid flowing down: marched from the bottom face up to the head.
         double p = e.IEIN >= 1 ? S(23, kmai(e.IEIN), e.IEIN) : 0.0;
         for (int k = kb; k >= 1; --k) {
