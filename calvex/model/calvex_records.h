@@ -363,13 +363,13 @@ struct WaterCellMemo {
     std::vector<Entry> cells;
 };
 
-/// Logarithms of the borehole cross-section kept with their arguments by
-/// BOHRWIDER, four places a cell of the probe columns: the geometry changes
-/// rarely, so the same argument comes back step after step.
+/// Logarithms of the borehole cross-section kept with the two operands of
+/// their ratio by BOHRWIDER, four places a cell of the probe columns: the
+/// geometry changes rarely, so the same operands come back step after step.
 struct LogMemo {
     struct Entry {
         bool valid = false;
-        double x = 0, log_x = 0;
+        double num = 0, den = 0, log_x = 0;  ///< log(num / den)
     };
     int kma = 0;
     std::vector<Entry> entries;
