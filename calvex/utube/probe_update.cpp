@@ -66,6 +66,30 @@ void borehole_resistances(State& state, UTubeArrays& a, const ProbeUpdateStep& s
               a.SAEULE, s.STOFFTAB, mode, a.FAKFILM, a.TRELAX, rpaar_span(a));
 }
 
+// Whether the fluid columns of the water probe's full pass repeat its
+// single pass, so that the single pass, whose values nothing reads before the
+// full pass writes them again, can be left out: the full pass gives no column
+// another role than the two water columns, and no old temperature of the
+// probe columns lies where STOFFE reports it (each pass would report it).
+bool full_pass_repeats_single_pass(const EWSCOM& e, UTubeArrays& a, int ns) {
+    for (int c = 1; c <= ns; ++c) {
+        const int h = head_code(a, c);
+        if (h >= 1 && h <= 6) return false;
+    }
+    const auto kmai = [&](int c) {
+        return c >= 1 && c <= static_cast<int>(e.kmai.size())
+                   ? e.kmai[static_cast<std::size_t>(c - 1)]
+                   : 0;
+    };
+    for (int c = 1; c <= std::max(ns, e.IEIN); ++c) {
+        for (int k = 1; k <= std::min(kmai(c), e.kma); ++k) {
+            const double t = a.TALT[a.cell(c, k)];
+            if (t < -200.0 || t > 1e10) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void bridge_cells(EWSCOM& e, UTubeArrays& a, std::span<double> T) {
@@ -192,7 +216,8 @@ void probe_update(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::s
         }
         std::fill(a.ROLLE.begin(), a.ROLLE.end(), 0);
         const int ns = std::min(e.NSAEUL, SAEULE_COLUMNS);
-        if (e.IAUS > 0 && e.IEIN > 0 && s.iteration == 1) {
+        if (e.IAUS > 0 && e.IEIN > 0 && s.iteration == 1 &&
+            !(written_over && full_pass_repeats_single_pass(e, a, ns))) {
             for (int c = 1; c <= ns; ++c) {
                 if (head_code(a, c) < -1) set_role(a, 1, c);
                 if (head_code(a, c) == -1) set_role(a, 2, c);
