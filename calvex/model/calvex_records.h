@@ -353,7 +353,6 @@ struct WaterCellMemo {
         double gravity = 0;          ///< hydrostatic pressure step of half the cell per density
         NusseltShape nusselt;
         bool valid = false;  ///< the flow values below belong to the flow inputs and the shape
-        bool fresh = false;  ///< the flow inputs are new, their values still to be formed
         const double* table = nullptr;  ///< the liquid table the properties came from
         bool down = false;
         double T = 0, m = 0;

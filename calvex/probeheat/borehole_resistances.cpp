@@ -69,7 +69,8 @@ bool boiling_superheat(State& state, double T0, double p, std::span<const double
 
 // log(num / den) for place `site` (0 to 3) of cell (j, k), from the memo when
 // num and den are those it holds (bit for bit).
-double memo_log(LogMemo& memo, int j, int k, int site, double num, double den) {
+[[gnu::always_inline]] inline double memo_log(LogMemo& memo, int j, int k, int site, double num,
+                                              double den) {
     const std::size_t at =
         4 * (static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(memo.kma) +
              static_cast<std::size_t>(k - 1)) +
@@ -162,7 +163,8 @@ void BOHRWIDER(State& state, std::span<const int> ZELLTYP_, std::span<const doub
                     if (alpha_i > 0.0) o = 1.0 / (alpha_i * (RA(j + 1, k) - DR(j + 1, k)) * N);
                     const double lambda_n = S(3, k, j + 1);
                     if (lambda_n > 0.0 && R(j + 1, k) - DR(j + 1, k) / 2.0 > 1e-5)
-                        o += memo_log(logs, j, k, 3, R(j + 1, k), R(j + 1, k) - DR(j + 1, k) / 2.0) /
+                        o += memo_log(logs, j, k, 3, R(j + 1, k),
+                                      R(j + 1, k) - DR(j + 1, k) / 2.0) /
                              (lambda_n * N);
                     if (e.KREISTYP == 5) {
                         if (j == water_high && water_low >= 1) LEITW(water_low, k, 1) += o;
@@ -203,7 +205,8 @@ void BOHRWIDER(State& state, std::span<const int> ZELLTYP_, std::span<const doub
 
             // Vertical conductance through the column to the layer below.
             if (k < kma && ZELLTYP(j, k + 1) != 0) {
-                const auto mean_conductivity = [&](int kk, double& Ri) {
+                const auto mean_conductivity = [&](int kk, double& Ri)
+                                                   __attribute__((always_inline)) {
                     const double ra = RA(j, kk);
                     const double wk = S(2, kk, j);
                     const double a1 = ra * ra - (ra - DR(j, kk)) * (ra - DR(j, kk));

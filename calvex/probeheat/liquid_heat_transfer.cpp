@@ -15,6 +15,7 @@
 #include "calvex/probeheat/probe_fluid.h"
 #include "calvex/probeheat/probe_grid.h"
 #include "common/constants.h"
+#include "common/stop.h"
 
 namespace calvex {
 using common::HALF_GRAVITY;
@@ -30,6 +31,27 @@ bool same_bits(double x, double y) {
 
 using Cell = WaterCellMemo::Entry;
 constexpr int kBatch = 16;  // cells evaluated together
+
+// The shape values of a cell (`pipe`: the central pipe, whose flow area is
+// its disc) from its radii, height, inclination and the pipe length L.
+void shape_cell(Cell& x, bool pipe, bool annulus, double r, double dr, double ra, double dz,
+                double angle, double L, double PI) {
+    x.shaped = true;
+    x.valid = false;
+    x.annulus = annulus;
+    x.R = r;
+    x.DR = dr;
+    x.RA = ra;
+    x.DZ = dz;
+    x.angle = angle;
+    x.L = L;
+    x.PI = PI;
+    x.A = pipe ? PI * dr * dr : 2.0 * PI * r * dr;
+    x.d = 2.0 * dr;
+    x.a = (ra - dr) / ra;
+    x.gravity = HALF_GRAVITY * dz * cos_degrees(angle);
+    x.nusselt = nusselt_shape(x.d / L, annulus, x.a);
+}
 
 // The flow values of cells x[0 .. n) (n <= kBatch) from their shape and
 // their flow inputs T, m and down: the liquid properties at T, the velocity,
@@ -133,8 +155,7 @@ void WUEFLUID(State& state, int i, std::span<const double> FLUESSTAB, std::span<
               std::span<const double> ZKO_, std::span<const double> WINKEL) {
     EWSCOM& e = state.ewscom;
     const int ima = e.ima;
-    const CellField<const double> R{R_, ima}, DR{DR_, ima}, TITER{TITER_, ima}, DZ{DZ_, ima},
-        RA{RA_, ima}, ZKO{ZKO_, ima};
+    const CellField<const double> TITER{TITER_, ima}, DZ{DZ_, ima}, ZKO{ZKO_, ima};
     const CellField<const int> ZELLTYP{ZELLTYP_, ima};
     const CellField<const double> TALT_field{TALT_, ima};
     const ColumnState<double> S{SAEULE_, e.kma};
@@ -181,131 +202,145 @@ void WUEFLUID(State& state, int i, std::span<const double> FLUESSTAB, std::span<
     double L = ZKO(1, 1) - ZKO(1, kb) + (DZ(1, 1) - DZ(1, kb)) / 2.0;
     if (kb == 1) L = DZ(i, 1);
 
-    // The cells of the march, each with its flow m (kg/s, this leg's share)
-    // and whether it flows with gravity (`down`): column IAUS from the head
-    // down, IEIN from the bottom up.
+    // The march: column IAUS (liquid rising) from the head down, IEIN
+    // (liquid flowing down) from the bottom up; each cell with its flow
+    // (kg/s, this leg's share) and whether it flows with gravity. The
+    // column's fields are read through pointers to its layer 1 (one layer
+    // further on: `ima` values, or one record in SAEULE).
     const int head_code = static_cast<int>(S(1, 1, i));
     const bool rising = head_code < -1;
     const bool falling = head_code == 0 || head_code == -1;
-    const auto march = [&](auto&& visit) {
-        if (rising) {
-            const double m = S(18, 1, i) * w;
-            for (int k = 1; k <= kb; ++k)
-                if (ZELLTYP(i, k) > 0) visit(k, m, true);
-        } else if (falling) {
-            for (int k = kb; k >= 1; --k)
-                if (ZELLTYP(i, k) > 0) visit(k, S(6, k, i) * w, false);
-        }
+    if (!rising && !falling) return;
+    const std::size_t kma = static_cast<std::size_t>(e.kma);
+    const std::size_t stride = static_cast<std::size_t>(ima);
+    const std::size_t last =
+        static_cast<std::size_t>(kb - 1) * stride + static_cast<std::size_t>(i - 1);
+    VERIFY(kb <= e.kma && last < R_.size() && last < DR_.size() && last < RA_.size() &&
+               last < DZ_.size() && last < TALT_.size() && last < ZELLTYP_.size() &&
+               static_cast<std::size_t>(kb) <= WINKEL.size() &&
+               static_cast<std::size_t>(i) * kma * SAEULE_RECORD <= SAEULE_.size(),
+           "WUEFLUID: the water column lies outside its fields");
+    const std::size_t col = static_cast<std::size_t>(i - 1);
+    const double* const Rc = R_.data() + col;
+    const double* const DRc = DR_.data() + col;
+    const double* const RAc = RA_.data() + col;
+    const double* const DZc = DZ_.data() + col;
+    const double* const Tc = TALT_.data() + col;
+    const int* const Zc = ZELLTYP_.data() + col;
+    double* const Sc = SAEULE_.data() + col * kma * SAEULE_RECORD;
+    const auto at = [stride](std::size_t k) { return (k - 1) * stride; };
+    const auto field = [](int f, std::size_t k) {
+        return static_cast<std::size_t>(f - 1) + SAEULE_RECORD * (k - 1);
     };
+    // The old temperature the cell's liquid has (the turning liquid in the
+    // bottom cell of IAUS).
+    const int turn_k = i == e.IAUS ? turn_layer : 0;
+    const double turn_t = turn_T;
+    const auto old_T = [Tc, at, turn_k, turn_t](int k) {
+        return k == turn_k ? turn_t : Tc[at(static_cast<std::size_t>(k))];
+    };
+    const double m0 = Sc[field(18, 1)];
+    const double m0w = m0 * w;
+    const double pi = e.PI;
+    const double length = L;
 
-    // Each cell's shape and flow values, from the memo while their inputs
+    // Each cell's shape and flow values from the memo while their inputs
     // stand (compared bit for bit): the shape while the radii, height,
     // inclination and the pipe length do, the flow values while also the old
-    // temperature and the flow do. Without a memo, each cell is evaluated
-    // as the march reaches it.
+    // temperature and the flow do. The cells whose flow inputs changed are
+    // evaluated together before the march. Without a memo, each cell is
+    // evaluated as the march reaches it.
     WaterCellMemo& memo = state.water_cells;
-    const bool kept = memo.kma == e.kma && i >= 1 &&
-                      static_cast<std::size_t>(i) * static_cast<std::size_t>(e.kma) <=
-                          memo.cells.size();
-    Cell scratch;
-    const auto prepare = [&](int k, double m, bool down) -> Cell& {
-        const double r = R(i, k), dr = DR(i, k), ra = RA(i, k), dz = DZ(i, k);
-        const double angle = WINKEL[static_cast<std::size_t>(k - 1)];
-        Cell& x = kept ? memo.cells[static_cast<std::size_t>(i - 1) *
-                                        static_cast<std::size_t>(e.kma) +
-                                    static_cast<std::size_t>(k - 1)]
-                       : scratch;
-        if (!(kept && x.shaped && x.annulus == annulus && same_bits(x.R, r) &&
-              same_bits(x.DR, dr) && same_bits(x.RA, ra) && same_bits(x.DZ, dz) &&
-              same_bits(x.angle, angle) && same_bits(x.L, L) && same_bits(x.PI, e.PI))) {
-            x.shaped = kept;
-            x.valid = false;
-            x.annulus = annulus;
-            x.R = r;
-            x.DR = dr;
-            x.RA = ra;
-            x.DZ = dz;
-            x.angle = angle;
-            x.L = L;
-            x.PI = e.PI;
-            x.A = i == 1 ? e.PI * dr * dr : 2.0 * e.PI * r * dr;
-            x.d = 2.0 * dr;
-            x.a = (ra - dr) / ra;
-            x.gravity = HALF_GRAVITY * dz * cos_degrees(angle);
-            x.nusselt = nusselt_shape(x.d / L, annulus, x.a);
-        }
-        const double T = TALT(i, k);
-        if (!(kept && x.valid && x.table == FLUESSTAB.data() && x.down == down &&
-              same_bits(x.T, T) && same_bits(x.m, m))) {
-            x.T = T;
-            x.m = m;
-            x.down = down;
-            x.table = FLUESSTAB.data();
-            // Kept only where STOFFE has nothing to report, so that a report
-            // is repeated as before.
-            x.valid = false;
-            x.fresh = true;
-        }
-        return x;
+    Cell* const cells =
+        memo.kma == e.kma && i >= 1 && static_cast<std::size_t>(i) * kma <= memo.cells.size()
+            ? memo.cells.data() + col * kma
+            : nullptr;
+    const auto shape_of = [&](std::size_t k, Cell& x) __attribute__((always_inline)) {
+        const std::size_t n = at(k);
+        const double r = Rc[n], dr = DRc[n], ra = RAc[n], dz = DZc[n];
+        const double angle = WINKEL[k - 1];
+        if (!(x.shaped && x.annulus == annulus && same_bits(x.R, r) && same_bits(x.DR, dr) &&
+              same_bits(x.RA, ra) && same_bits(x.DZ, dz) && same_bits(x.angle, angle) &&
+              same_bits(x.L, length) && same_bits(x.PI, pi)))
+            shape_cell(x, i == 1, annulus, r, dr, ra, dz, angle, length, pi);
     };
-    if (kept) {
+    if (cells != nullptr) {
         Cell* batch[kBatch] = {};
         int n = 0;
         const auto flush = [&] {
             evaluate_cells(state, FLUESSTAB, batch, n);
             for (int j = 0; j < n; ++j) {
                 Cell& x = *batch[j];
-                x.fresh = false;
+                // Kept only where STOFFE has nothing to report, so that a
+                // report is repeated as before.
                 x.valid = x.T >= -200.0 && x.T <= 1e10;
             }
             n = 0;
         };
-        march([&](int k, double m, bool down) {
-            Cell& x = prepare(k, m, down);
-            if (!x.fresh) return;
+        const int first = rising ? 1 : kb;
+        const int step = rising ? 1 : -1;
+        for (int k = first; k >= 1 && k <= kb; k += step) {
+            const std::size_t kk = static_cast<std::size_t>(k);
+            if (Zc[at(kk)] <= 0) continue;
+            Cell& x = cells[kk - 1];
+            shape_of(kk, x);
+            const double m = rising ? m0w : Sc[field(6, kk)] * w;
+            const double T = old_T(k);
+            if (x.valid && x.table == FLUESSTAB.data() && x.down == rising && same_bits(x.T, T) &&
+                same_bits(x.m, m))
+                continue;
+            x.T = T;
+            x.m = m;
+            x.down = rising;
+            x.table = FLUESSTAB.data();
             batch[n++] = &x;
             if (n == kBatch) flush();
-        });
+        }
         flush();
     }
 
-    // One cell of the march: entry-face pressure p_in; writes fields 3, 7,
-    // 9, 10 and the centre pressure, returns the exit-face pressure.
-    const auto cell = [&](int k, double m, double p_in, bool down) {
-        const Cell* x = &scratch;
-        if (kept) {
-            x = &memo.cells[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(e.kma) +
-                            static_cast<std::size_t>(k - 1)];
-        } else {
-            Cell* const one = &prepare(k, m, down);
-            evaluate_cells(state, FLUESSTAB, &one, 1);
-        }
-        S(7, k, i) = x->v;
-        const double centre = p_in + x->dp;
-        S(4, k, i) = centre;
-        S(3, k, i) = x->S3;
-        S(9, k, i) = x->S9;
-        S(10, k, i) = x->S10;
-        return centre + x->dp;
+    // The values of cell k (from the memo, or evaluated here) and the fields
+    // they give: 3, 7, 9, 10 and the centre pressure from the entry-face
+    // pressure p; p becomes the exit-face pressure.
+    Cell scratch;
+    const auto evaluated = [&](std::size_t k) -> const Cell& {
+        if (cells != nullptr) return cells[k - 1];
+        shape_of(k, scratch);
+        scratch.T = old_T(static_cast<int>(k));
+        scratch.m = rising ? m0w : Sc[field(6, k)] * w;
+        scratch.down = rising;
+        Cell* const one = &scratch;
+        evaluate_cells(state, FLUESSTAB, &one, 1);
+        return scratch;
+    };
+    const auto cell = [Sc, field](std::size_t k, const Cell& x, double& p) {
+        Sc[field(7, k)] = x.v;
+        const double centre = p + x.dp;
+        Sc[field(4, k)] = centre;
+        Sc[field(3, k)] = x.S3;
+        Sc[field(9, k)] = x.S9;
+        Sc[field(10, k)] = x.S10;
+        p = centre + x.dp;
     };
 
     if (rising) {
         // Liquid rising: marched from the head pressure down to the bottom.
-        const double m0 = S(18, 1, i);
-        double p = S(20, 1, i);
-        double last_T = TALT(i, kb);
+        double p = Sc[field(20, 1)];
+        double last_T = old_T(kb);
         for (int k = 1; k <= kb; ++k) {
-            if (ZELLTYP(i, k) <= 0) continue;
-            S(6, k, i) = m0;
-            p = cell(k, m0 * w, p, true);
-            S(23, k, i) = p;
-            S(21, k, i) = m0;
-            S(22, k, i) = TALT(i, k);
-            last_T = TALT(i, k);
+            const std::size_t kk = static_cast<std::size_t>(k);
+            if (Zc[at(kk)] <= 0) continue;
+            Sc[field(6, kk)] = m0;
+            cell(kk, evaluated(kk), p);
+            const double T = old_T(k);
+            Sc[field(23, kk)] = p;
+            Sc[field(21, kk)] = m0;
+            Sc[field(22, kk)] = T;
+            last_T = T;
             if (k < kb) {
-                S(20, k + 1, i) = p;
-                S(18, k + 1, i) = m0;
-                S(19, k + 1, i) = TALT(i, k);
+                Sc[field(20, kk + 1)] = p;
+                Sc[field(18, kk + 1)] = m0;
+                Sc[field(19, kk + 1)] = T;
             }
         }
         if (e.IEIN >= 1 && kmai(i) >= 1) {
@@ -313,21 +348,24 @@ void WUEFLUID(State& state, int i, std::span<const double> FLUESSTAB, std::span<
             S(22, kmai(i), e.IEIN) = last_T;
             S(21, kmai(i), e.IEIN) = e.ITURN == e.kmab ? 0.0 : -m0;
         }
-    } else if (falling) {
+    } else {
         // Liquid flowing down: marched from the bottom face up to the head.
         double p = e.IEIN >= 1 ? S(23, kmai(e.IEIN), e.IEIN) : 0.0;
+        const int turn = e.ITURN;
         for (int k = kb; k >= 1; --k) {
-            if (ZELLTYP(i, k) <= 0) continue;
-            const double m = S(6, k, i);
-            p = cell(k, m * w, p, false);
-            if (k >= e.ITURN) {
-                S(20, k, i) = p;
-                S(18, k, i) = m;
+            const std::size_t kk = static_cast<std::size_t>(k);
+            if (Zc[at(kk)] <= 0) continue;
+            const double m = Sc[field(6, kk)];
+            cell(kk, evaluated(kk), p);
+            if (k >= turn) {
+                Sc[field(20, kk)] = p;
+                Sc[field(18, kk)] = m;
                 if (k > 1) {
-                    S(19, k, i) = TALT(i, k);
-                    S(23, k - 1, i) = p;
-                    S(21, k - 1, i) = m;
-                    S(22, k - 1, i) = TALT(i, k);
+                    const double T = old_T(k);
+                    Sc[field(19, kk)] = T;
+                    Sc[field(23, kk - 1)] = p;
+                    Sc[field(21, kk - 1)] = m;
+                    Sc[field(22, kk - 1)] = T;
                 }
             }
         }

@@ -90,7 +90,8 @@ TEST_F(LiquidTest, AllFourPropertiesAtOnceAreThoseOfFourCalls) {
         const double expected[] = {stoffe(2, T), stoffe(3, T), stoffe(4, T), stoffe(5, T)};
         const double got[] = {q.rho, q.cp, q.lambda, q.eta};
         for (int j = 0; j < 4; ++j)
-            EXPECT_EQ(std::bit_cast<std::uint64_t>(got[j]), std::bit_cast<std::uint64_t>(expected[j]))
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(got[j]),
+                      std::bit_cast<std::uint64_t>(expected[j]))
                 << "js " << j + 2 << " T " << T;
     }
     EXPECT_EQ(console.output(), "");
