@@ -98,10 +98,12 @@ void bridge_cells(EWSCOM& e, UTubeArrays& a, std::span<double> T) {
     std::vector<double>& T0 = a.TALT;
     auto R = [&](int i, int k) -> double& { return a.LEITW[a.cell(i, k)]; };
     auto type = [&](int i, int k) { return a.ZELLTYP[a.cell(i, k)]; };
+    const int last = std::min(e.NSAEUL, ima - 1);
     for (int k = 1; k <= e.kma; ++k) {
-        for (int i = 1; i <= std::min(e.NSAEUL, ima - 1); ++i) {
-            const int z = type(i, k);
-            if (z != 0 && z != BRIDGED_CELL && type(i + 1, k) == BRIDGED_CELL) {
+        const int* const Z = a.ZELLTYP.data() + a.cell(1, k);  // the layer's cell types
+        for (int i = 1; i <= last; ++i) {
+            const int z = Z[i - 1];
+            if (z != 0 && z != BRIDGED_CELL && Z[i] == BRIDGED_CELL) {
                 if (e.KREISTYP == 5 && i + 1 == e.IKM1 &&
                     (e.KFILMEND == 0 || (e.KFILMEND > 0 && k <= e.KFILMEND)))
                     continue;
@@ -254,11 +256,15 @@ void probe_update(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::s
                 VERTLEIT(e, a);
         }
         if (inverted) {
-            // Step 6 for the probe columns and the legs.
+            // Step 6 for the probe columns and the legs (both legs of every
+            // layer at once where the grid has two columns).
+            const std::size_t probe_columns =
+                static_cast<std::size_t>(std::clamp(e.NSAEUL, 0, e.ima));
+            if (e.ima >= 2)
+                invert_positive(rpaar_span(a).data(), 2 * static_cast<std::size_t>(e.kma));
             for (int k = 1; k <= e.kma; ++k) {
-                for (int c = 1; c <= std::min(e.ima, 2); ++c) invert_positive(rpaar(a, c, k));
-                invert_positive(a.LEITW.data() + a.cell(1, k),
-                                static_cast<std::size_t>(std::clamp(e.NSAEUL, 0, e.ima)));
+                if (e.ima < 2) invert_positive(rpaar(a, 1, k));
+                invert_positive(a.LEITW.data() + a.cell(1, k), probe_columns);
             }
         } else {
             radial_conductances(e, a);
