@@ -240,7 +240,9 @@ void probe_update(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::s
                 if (h == 2 || h == 4) set_role(a, 7, c);
             }
             // The film factors start from 0 (the assembly writes all of SA).
-            std::fill(a.FAKFILM.begin(), a.FAKFILM.end(), 0.0);
+            // Only the borehole resistances of a refrigerant probe read them
+            // (the film sets its own first): a water probe leaves them.
+            if (e.IMEDIUM >= 0) std::fill(a.FAKFILM.begin(), a.FAKFILM.end(), 0.0);
             fluid_columns(state, a, s, T, IAKT, 0);
             borehole_resistances(state, a, s, T, 0);
             // Steps 3 to 5: ground faces, bridged cells, vertical minimum. The
