@@ -56,7 +56,8 @@ Rows bracket_last(std::span<const double> x, double v) {
 // STOFFE's pair through the look-up memory: in a column that rises row by row
 // only one pair encloses v, so the pair of the last look-up is tried first and
 // otherwise found by halving; any other column is scanned as bracket_last does.
-Rows liquid_rows(LiquidLookup& memo, std::span<const double> x, double v) {
+[[gnu::always_inline]] inline Rows liquid_rows(LiquidLookup& memo, std::span<const double> x,
+                                               double v) {
     const int n = static_cast<int>(x.size());
     if (memo.column != x.data() || memo.rows != n || memo.first != x[0] ||
         memo.last != x[static_cast<std::size_t>(n - 1)]) {
@@ -186,6 +187,22 @@ double STOFFE(State& state, int js, double T, std::span<const double> liq) {
     VERIFY(!table.empty() && table.columns >= js, "STOFFE: the liquid table is not loaded");
     const Rows b = liquid_rows(state.liquid_lookup, table.column(1), T);
     return clamped(table.at(b.L, 1), table.at(b.U, 1), table.at(b.L, js), table.at(b.U, js), T);
+}
+
+LiquidProperties liquid_properties(State& state, double T, std::span<const double> liq) {
+    if (T < -200.0 || T > 1e10) {
+        return {STOFFE(state, 2, T, liq), STOFFE(state, 3, T, liq), STOFFE(state, 4, T, liq),
+                STOFFE(state, 5, T, liq)};
+    }
+    const PropertyTable table = liquid_table(state.stoffdir, liq);
+    VERIFY(!table.empty() && table.columns >= 5, "STOFFE: the liquid table is not loaded");
+    const Rows b = liquid_rows(state.liquid_lookup, table.column(1), T);
+    const double xL = table.at(b.L, 1);
+    const double xU = table.at(b.U, 1);
+    const auto at = [&](int js) {
+        return clamped(xL, xU, table.at(b.L, js), table.at(b.U, js), T);
+    };
+    return {at(2), at(3), at(4), at(5)};
 }
 
 // Ammonia: temperature and the difference of the dew-line and boiling-line

@@ -75,6 +75,18 @@ PropertyTable liquid_table(const STOFFDIR& dir, std::span<const double> FLUIDTAB
 /// viscosity) of the circulating liquid at T, clamped to the table's ends.
 double STOFFE(State& state, int js, double T, std::span<const double> liq);
 
+/// The four liquid properties of STOFFE at T.
+struct LiquidProperties {
+    double rho = 0.0;     ///< density, kg/m3 (js 2)
+    double cp = 0.0;      ///< specific heat, J/(kg K) (js 3)
+    double lambda = 0.0;  ///< conductivity, W/(m K) (js 4)
+    double eta = 0.0;     ///< dynamic viscosity, Pa s (js 5)
+};
+
+/// STOFFE's properties 2 to 5 at T from one look-up of the row pair: the
+/// values and range reports of the four calls.
+LiquidProperties liquid_properties(State& state, double T, std::span<const double> liq);
+
 /// Saturation temperature (degrees C) and evaporation enthalpy r (J/kg) of
 /// the refrigerant `medium` at a pressure p already within 1e5..1e8 Pa, as
 /// TVAMO answers them but without its checks and messages.

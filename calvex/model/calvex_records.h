@@ -326,30 +326,49 @@ struct LiquidLookup {
     int row = 1;                 ///< m of the last pair (m, m + 1)
 };
 
-/// What WUEFLUID keeps of each water cell's last evaluation: the inputs of
-/// its properties, friction and heat transfer, and what they gave. The
-/// old temperatures of a step are the same in every iteration of it, so the
-/// iterations after the first find their cells here. Sized once per grid
-/// (column c, layer k at (c - 1) kma + k - 1); empty, nothing is kept.
+/// The factors of the liquid Nusselt number that depend on the geometry
+/// alone: the diameter ratio d/L, and in an annulus the radius ratio a.
+struct NusseltShape {
+    double d_over_L = 0.0;
+    bool annulus = false;
+    double length_factor = 1.0;   ///< 1 + (d/L)^0.667 of the turbulent forms
+    double annulus_factor = 1.0;  ///< the turbulent annulus factor of a
+    double laminar_factor = 1.0;  ///< 1 + 0.14 a^0.1 of the annulus' developing flow
+    double laminar_cube = 0.0;    ///< the annulus' N1^3 of the developing flow
+};
+
+/// What WUEFLUID keeps of each water cell's last evaluation: the cell's
+/// shape with what depends on it alone, and the inputs of its properties,
+/// friction and heat transfer with what they gave. The old temperatures of a
+/// step are the same in every iteration of it, so the iterations after the
+/// first find their cells here; the shape stands from step to step. Inputs
+/// are compared bit for bit. Sized once per grid (column c, layer k at
+/// (c - 1) kma + k - 1); empty, nothing is kept.
 struct WaterCellMemo {
     struct Entry {
-        bool valid = false;
+        bool shaped = false;  ///< the shape values below belong to the shape inputs
+        bool annulus = false;
+        double R = 0, DR = 0, RA = 0, DZ = 0, angle = 0, L = 0, PI = 0;  ///< shape inputs
+        double A = 0, d = 0, a = 0;  ///< flow area m2, hydraulic diameter m, radius ratio
+        double gravity = 0;          ///< hydrostatic pressure step of half the cell per density
+        NusseltShape nusselt;
+        bool valid = false;  ///< the flow values below belong to the flow inputs and the shape
         const double* table = nullptr;  ///< the liquid table the properties came from
-        bool down = false, annulus = false;
-        double T = 0, m = 0, A = 0, d = 0, a = 0, DZ = 0, angle = 0, L = 0;
+        bool down = false;
+        double T = 0, m = 0;
         double v = 0, dp = 0, S3 = 0, S9 = 0, S10 = 0;  ///< velocity, half-cell pressure step, fields
     };
     int kma = 0;
     std::vector<Entry> cells;
 };
 
-/// Logarithms of the borehole cross-section kept with their arguments by
-/// BOHRWIDER, four places a cell of the probe columns: the geometry changes
-/// rarely, so the same argument comes back step after step.
+/// Logarithms of the borehole cross-section kept with the two operands of
+/// their ratio by BOHRWIDER, four places a cell of the probe columns: the
+/// geometry changes rarely, so the same operands come back step after step.
 struct LogMemo {
     struct Entry {
         bool valid = false;
-        double x = 0, log_x = 0;
+        double num = 0, den = 0, log_x = 0;  ///< log(num / den)
     };
     int kma = 0;
     std::vector<Entry> entries;

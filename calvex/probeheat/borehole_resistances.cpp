@@ -67,18 +67,21 @@ bool boiling_superheat(State& state, double T0, double p, std::span<const double
     return true;
 }
 
-// log(x) for place `site` (0 to 3) of cell (j, k), from the memo when x is
-// the argument it holds (bit for bit).
-double memo_log(LogMemo& memo, int j, int k, int site, double x) {
+// log(num / den) for place `site` (0 to 3) of cell (j, k), from the memo when
+// num and den are those it holds (bit for bit).
+[[gnu::always_inline]] inline double memo_log(LogMemo& memo, int j, int k, int site, double num,
+                                              double den) {
     const std::size_t at =
         4 * (static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(memo.kma) +
              static_cast<std::size_t>(k - 1)) +
         static_cast<std::size_t>(site);
-    if (j < 1 || k < 1 || k > memo.kma || at >= memo.entries.size()) return std::log(x);
+    if (j < 1 || k < 1 || k > memo.kma || at >= memo.entries.size()) return std::log(num / den);
     LogMemo::Entry& e = memo.entries[at];
-    if (!(e.valid && std::bit_cast<std::uint64_t>(e.x) == std::bit_cast<std::uint64_t>(x))) {
-        e.x = x;
-        e.log_x = std::log(x);
+    if (!(e.valid && std::bit_cast<std::uint64_t>(e.num) == std::bit_cast<std::uint64_t>(num) &&
+          std::bit_cast<std::uint64_t>(e.den) == std::bit_cast<std::uint64_t>(den))) {
+        e.num = num;
+        e.den = den;
+        e.log_x = std::log(num / den);
         e.valid = true;
     }
     return e.log_x;
@@ -119,6 +122,10 @@ void BOHRWIDER(State& state, std::span<const int> ZELLTYP_, std::span<const doub
     std::fill(RPAAR_.begin(), RPAAR_.end(), 0.0);
 
     for (int j = 1; j <= e.NSAEUL; ++j) {
+        // The mean conductivity of the layer below the last vertical face
+        // (and its inner radius), which the next face takes as its own.
+        int below_layer = 0;
+        double below_lambda = 0.0, below_Ri = 0.0;
         for (int k = 1; k <= kmai(j); ++k) {
             const double N = e.PI * (DZ(j, k) + DZ(j + 1, k));
             const double w = S(2, k, j);
@@ -131,7 +138,7 @@ void BOHRWIDER(State& state, std::span<const int> ZELLTYP_, std::span<const doub
                         tgefr(k) >= TITER(j + 1, k) ? WLF(j + 1, k) : WLG(j + 1, k);
                     if (lambda_b > 0.0 && type != 25) {
                         const double half =
-                            memo_log(logs, j, k, 0, R(j + 1, k) / (R(j + 1, k) - DR(j + 1, k) / 2.0)) /
+                            memo_log(logs, j, k, 0, R(j + 1, k), R(j + 1, k) - DR(j + 1, k) / 2.0) /
                             (lambda_b * N);
                         LEITW(j, k, 1) = half;
                         if (type == 7 || type == 8 || type == 28) LEITW(j - 1, k, 1) += half;
@@ -143,9 +150,9 @@ void BOHRWIDER(State& state, std::span<const int> ZELLTYP_, std::span<const doub
                 // Own column: pipe wall, standing fluid, outer-wall film.
                 double m = 0.0;
                 if (lambda_w > 0.0 && w > 0.0)
-                    m = memo_log(logs, j, k, 1, (RA(j, k) + w) / RA(j, k)) / (lambda_w * N);
+                    m = memo_log(logs, j, k, 1, RA(j, k) + w, RA(j, k)) / (lambda_w * N);
                 if (lambda_s > 0.0 && RA(j, k) > R(j, k))
-                    m += memo_log(logs, j, k, 2, RA(j, k) / R(j, k)) / (lambda_s * N);
+                    m += memo_log(logs, j, k, 2, RA(j, k), R(j, k)) / (lambda_s * N);
                 if (S(10, k, j) > 0.0) m += 1.0 / (S(10, k, j) * RA(j, k) * N);
 
                 // The next column's side of the face: its inner-wall film and
@@ -156,7 +163,8 @@ void BOHRWIDER(State& state, std::span<const int> ZELLTYP_, std::span<const doub
                     if (alpha_i > 0.0) o = 1.0 / (alpha_i * (RA(j + 1, k) - DR(j + 1, k)) * N);
                     const double lambda_n = S(3, k, j + 1);
                     if (lambda_n > 0.0 && R(j + 1, k) - DR(j + 1, k) / 2.0 > 1e-5)
-                        o += memo_log(logs, j, k, 3, R(j + 1, k) / (R(j + 1, k) - DR(j + 1, k) / 2.0)) /
+                        o += memo_log(logs, j, k, 3, R(j + 1, k),
+                                      R(j + 1, k) - DR(j + 1, k) / 2.0) /
                              (lambda_n * N);
                     if (e.KREISTYP == 5) {
                         if (j == water_high && water_low >= 1) LEITW(water_low, k, 1) += o;
@@ -197,7 +205,8 @@ void BOHRWIDER(State& state, std::span<const int> ZELLTYP_, std::span<const doub
 
             // Vertical conductance through the column to the layer below.
             if (k < kma && ZELLTYP(j, k + 1) != 0) {
-                const auto mean_conductivity = [&](int kk, double& Ri) {
+                const auto mean_conductivity = [&](int kk, double& Ri)
+                                                   __attribute__((always_inline)) {
                     const double ra = RA(j, kk);
                     const double wk = S(2, kk, j);
                     const double a1 = ra * ra - (ra - DR(j, kk)) * (ra - DR(j, kk));
@@ -215,10 +224,11 @@ void BOHRWIDER(State& state, std::span<const int> ZELLTYP_, std::span<const doub
                     }
                     return den > 0.0 ? num / den : 0.0;
                 };
-                double Ri = 0.0;
-                double Ri_below = 0.0;
-                const double lambda = mean_conductivity(k, Ri);
-                const double lambda_below = mean_conductivity(k + 1, Ri_below);
+                double Ri = below_Ri;
+                const double lambda = below_layer == k ? below_lambda : mean_conductivity(k, Ri);
+                const double lambda_below = mean_conductivity(k + 1, below_Ri);
+                below_layer = k + 1;
+                below_lambda = lambda_below;
                 const double den = lambda * DZ(j, k + 1) + lambda_below * DZ(j, k);
                 const double outer = RA(j, k) + w / 2.0;
                 LEITW(j, k, 2) =

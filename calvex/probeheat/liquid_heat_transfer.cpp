@@ -6,13 +6,16 @@
 #include "calvex/probeheat/liquid_heat_transfer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/probeheat/probe_fluid.h"
 #include "calvex/probeheat/probe_grid.h"
 #include "common/constants.h"
+#include "common/stop.h"
 
 namespace calvex {
 using common::HALF_GRAVITY;
@@ -22,6 +25,71 @@ namespace {
 constexpr double kLaminarPipeCube = 49.37090069055557;  // 3.66^3 + 0.7^3
 constexpr double kStanding = 1e-5;                      // m/s: below it the liquid stands
 
+bool same_bits(double x, double y) {
+    return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+}
+
+using Cell = WaterCellMemo::Entry;
+constexpr int kBatch = 16;  // cells evaluated together
+
+// The shape values of a cell (`pipe`: the central pipe, whose flow area is
+// its disc) from its radii, height, inclination and the pipe length L.
+void shape_cell(Cell& x, bool pipe, bool annulus, double r, double dr, double ra, double dz,
+                double angle, double L, double PI) {
+    x.shaped = true;
+    x.valid = false;
+    x.annulus = annulus;
+    x.R = r;
+    x.DR = dr;
+    x.RA = ra;
+    x.DZ = dz;
+    x.angle = angle;
+    x.L = L;
+    x.PI = PI;
+    x.A = pipe ? PI * dr * dr : 2.0 * PI * r * dr;
+    x.d = 2.0 * dr;
+    x.a = (ra - dr) / ra;
+    x.gravity = HALF_GRAVITY * dz * cos_degrees(angle);
+    x.nusselt = nusselt_shape(x.d / L, annulus, x.a);
+}
+
+// The flow values of cells x[0 .. n) (n <= kBatch) from their shape and
+// their flow inputs T, m and down: the liquid properties at T, the velocity,
+// the pressure step of half the cell and the wall fields 3, 9 and 10. Step
+// by step over all the cells, so that the evaluations of several cells are
+// under way at once; each cell's arithmetic is that of one cell alone.
+void evaluate_cells(State& state, std::span<const double> FLUESSTAB, Cell* const* x, int n) {
+    double lambda[kBatch], Re[kBatch], Pr[kBatch], friction[kBatch], Nu[kBatch];
+    double rho[kBatch];
+    for (int j = 0; j < n; ++j) {
+        Cell& c = *x[j];
+        const LiquidProperties q = liquid_properties(state, c.T, FLUESSTAB);
+        c.v = std::abs(c.m / q.rho / c.A);
+        Re[j] = q.rho * c.v * c.d / q.eta;
+        Pr[j] = q.eta * q.cp / q.lambda;
+        rho[j] = q.rho;
+        lambda[j] = q.lambda;
+    }
+    for (int j = 0; j < n; ++j) friction[j] = liquid_friction_factor(Re[j]);
+    for (int j = 0; j < n; ++j) Nu[j] = liquid_nusselt(Re[j], Pr[j], x[j]->nusselt);
+    for (int j = 0; j < n; ++j) {
+        Cell& c = *x[j];
+        const double v = c.v;
+        c.dp = rho[j] * (v * v / 2.0 * friction[j] * (c.DZ / 2.0) / c.d +
+                         (c.down ? c.gravity : -c.gravity));
+        const double alpha = lambda[j] * Nu[j] / c.d;
+        if (v > kStanding) {
+            c.S3 = 0.0;
+            c.S10 = alpha;
+            c.S9 = c.annulus ? alpha : 0.0;
+        } else {
+            c.S9 = 0.0;
+            c.S10 = 0.0;
+            c.S3 = lambda[j];
+        }
+    }
+}
+
 }  // namespace
 
 double liquid_friction_factor(double Re) {
@@ -30,7 +98,21 @@ double liquid_friction_factor(double Re) {
     return 0.0;
 }
 
-double liquid_nusselt(double Re, double Pr, double d_over_L, bool annulus, double a) {
+NusseltShape nusselt_shape(double d_over_L, bool annulus, double a) {
+    NusseltShape s;
+    s.d_over_L = d_over_L;
+    s.annulus = annulus;
+    s.length_factor = 1.0 + std::pow(d_over_L, double(0.667f));
+    if (annulus) {
+        s.annulus_factor = (0.86 * std::pow(a, 0.84) + 1.0 - 0.14 * std::pow(a, 0.6)) / (1.0 + a);
+        s.laminar_factor = 1.0 + 0.14 * std::pow(a, 0.1);
+        const double N1 = 3.66 + (4.0 - 0.102 / (a + 0.02)) * std::pow(a, 0.04);
+        s.laminar_cube = N1 * N1 * N1;
+    }
+    return s;
+}
+
+double liquid_nusselt(double Re, double Pr, const NusseltShape& shape) {
     if (Re <= 0.0) return 0.0;
     double Nu_t = 0.0;
     if (Re >= 2000.0) {
@@ -41,16 +123,15 @@ double liquid_nusselt(double Re, double Pr, double d_over_L, bool annulus, doubl
             Nu_t =
                 double(0.0214f) * (std::pow(Re, double(0.8f)) - 100.0) * std::pow(Pr, double(0.4f));
         }
-        Nu_t *= 1.0 + std::pow(d_over_L, double(0.667f));
-        if (annulus) Nu_t *= (0.86 * std::pow(a, 0.84) + 1.0 - 0.14 * std::pow(a, 0.6)) / (1.0 + a);
+        Nu_t *= shape.length_factor;
+        if (shape.annulus) Nu_t *= shape.annulus_factor;
     }
     double Nu_l = 0.0;
     if (Re <= 2600.0) {
-        double X = 1.615 * std::cbrt(Re * Pr * d_over_L);
-        if (annulus) {
-            X *= 1.0 + 0.14 * std::pow(a, 0.1);
-            const double N1 = 3.66 + (4.0 - 0.102 / (a + 0.02)) * std::pow(a, 0.04);
-            Nu_l = std::cbrt(N1 * N1 * N1 + X * X * X);
+        double X = 1.615 * std::cbrt(Re * Pr * shape.d_over_L);
+        if (shape.annulus) {
+            X *= shape.laminar_factor;
+            Nu_l = std::cbrt(shape.laminar_cube + X * X * X);
         } else {
             Nu_l = std::cbrt(kLaminarPipeCube + (X - 0.7) * (X - 0.7) * (X - 0.7));
         }
@@ -63,6 +144,10 @@ double liquid_nusselt(double Re, double Pr, double d_over_L, bool annulus, doubl
     return Nu_t;
 }
 
+double liquid_nusselt(double Re, double Pr, double d_over_L, bool annulus, double a) {
+    return liquid_nusselt(Re, Pr, nusselt_shape(d_over_L, annulus, a));
+}
+
 void WUEFLUID(State& state, int i, std::span<const double> FLUESSTAB, std::span<const double> R_,
               std::span<const double> DR_, std::span<const double> TITER_,
               std::span<const int> ZELLTYP_, std::span<const double> DZ_,
@@ -70,8 +155,7 @@ void WUEFLUID(State& state, int i, std::span<const double> FLUESSTAB, std::span<
               std::span<const double> ZKO_, std::span<const double> WINKEL) {
     EWSCOM& e = state.ewscom;
     const int ima = e.ima;
-    const CellField<const double> R{R_, ima}, DR{DR_, ima}, TITER{TITER_, ima}, DZ{DZ_, ima},
-        RA{RA_, ima}, ZKO{ZKO_, ima};
+    const CellField<const double> TITER{TITER_, ima}, DZ{DZ_, ima}, ZKO{ZKO_, ima};
     const CellField<const int> ZELLTYP{ZELLTYP_, ima};
     const CellField<const double> TALT_field{TALT_, ima};
     const ColumnState<double> S{SAEULE_, e.kma};
@@ -118,87 +202,145 @@ void WUEFLUID(State& state, int i, std::span<const double> FLUESSTAB, std::span<
     double L = ZKO(1, 1) - ZKO(1, kb) + (DZ(1, 1) - DZ(1, kb)) / 2.0;
     if (kb == 1) L = DZ(i, 1);
 
-    // One cell: flow m (kg/s, this leg's share), entry-face pressure p_in;
-    // writes fields 3, 7, 9, 10 and the centre pressure, returns the
-    // exit-face pressure. `down` marches with gravity.
+    // The march: column IAUS (liquid rising) from the head down, IEIN
+    // (liquid flowing down) from the bottom up; each cell with its flow
+    // (kg/s, this leg's share) and whether it flows with gravity. The
+    // column's fields are read through pointers to its layer 1 (one layer
+    // further on: `ima` values, or one record in SAEULE).
+    const int head_code = static_cast<int>(S(1, 1, i));
+    const bool rising = head_code < -1;
+    const bool falling = head_code == 0 || head_code == -1;
+    if (!rising && !falling) return;
+    const std::size_t kma = static_cast<std::size_t>(e.kma);
+    const std::size_t stride = static_cast<std::size_t>(ima);
+    const std::size_t last =
+        static_cast<std::size_t>(kb - 1) * stride + static_cast<std::size_t>(i - 1);
+    VERIFY(kb <= e.kma && last < R_.size() && last < DR_.size() && last < RA_.size() &&
+               last < DZ_.size() && last < TALT_.size() && last < ZELLTYP_.size() &&
+               static_cast<std::size_t>(kb) <= WINKEL.size() &&
+               static_cast<std::size_t>(i) * kma * SAEULE_RECORD <= SAEULE_.size(),
+           "WUEFLUID: the water column lies outside its fields");
+    const std::size_t col = static_cast<std::size_t>(i - 1);
+    const double* const Rc = R_.data() + col;
+    const double* const DRc = DR_.data() + col;
+    const double* const RAc = RA_.data() + col;
+    const double* const DZc = DZ_.data() + col;
+    const double* const Tc = TALT_.data() + col;
+    const int* const Zc = ZELLTYP_.data() + col;
+    double* const Sc = SAEULE_.data() + col * kma * SAEULE_RECORD;
+    const auto at = [stride](std::size_t k) { return (k - 1) * stride; };
+    const auto field = [](int f, std::size_t k) {
+        return static_cast<std::size_t>(f - 1) + SAEULE_RECORD * (k - 1);
+    };
+    // The old temperature the cell's liquid has (the turning liquid in the
+    // bottom cell of IAUS).
+    const int turn_k = i == e.IAUS ? turn_layer : 0;
+    const double turn_t = turn_T;
+    const auto old_T = [Tc, at, turn_k, turn_t](int k) {
+        return k == turn_k ? turn_t : Tc[at(static_cast<std::size_t>(k))];
+    };
+    const double m0 = Sc[field(18, 1)];
+    const double m0w = m0 * w;
+    const double pi = e.PI;
+    const double length = L;
+
+    // Each cell's shape and flow values from the memo while their inputs
+    // stand (compared bit for bit): the shape while the radii, height,
+    // inclination and the pipe length do, the flow values while also the old
+    // temperature and the flow do. The cells whose flow inputs changed are
+    // evaluated together before the march. Without a memo, each cell is
+    // evaluated as the march reaches it.
     WaterCellMemo& memo = state.water_cells;
-    const bool kept = memo.kma == e.kma && i >= 1 &&
-                      static_cast<std::size_t>(i) * static_cast<std::size_t>(e.kma) <= memo.cells.size();
-    const auto cell = [&](int k, double m, double p_in, bool down) {
-        const double T = TALT(i, k);
-        const double A = i == 1 ? e.PI * DR(i, k) * DR(i, k) : 2.0 * e.PI * R(i, k) * DR(i, k);
-        const double d = 2.0 * DR(i, k);
-        const double a = (RA(i, k) - DR(i, k)) / RA(i, k);
-        const double dz = DZ(i, k);
-        const double angle = WINKEL[static_cast<std::size_t>(k - 1)];
-        WaterCellMemo::Entry* const entry =
-            kept ? &memo.cells[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(e.kma) +
-                               static_cast<std::size_t>(k - 1)]
-                 : nullptr;
-        if (entry != nullptr && entry->valid && entry->table == FLUESSTAB.data() &&
-            entry->down == down && entry->annulus == annulus && entry->T == T && entry->m == m &&
-            entry->A == A && entry->d == d && entry->a == a && entry->DZ == dz &&
-            entry->angle == angle && entry->L == L) {
-            S(7, k, i) = entry->v;
-            const double centre = p_in + entry->dp;
-            S(4, k, i) = centre;
-            S(3, k, i) = entry->S3;
-            S(9, k, i) = entry->S9;
-            S(10, k, i) = entry->S10;
-            return centre + entry->dp;
+    Cell* const cells =
+        memo.kma == e.kma && i >= 1 && static_cast<std::size_t>(i) * kma <= memo.cells.size()
+            ? memo.cells.data() + col * kma
+            : nullptr;
+    const auto shape_of = [&](std::size_t k, Cell& x) __attribute__((always_inline)) {
+        const std::size_t n = at(k);
+        const double r = Rc[n], dr = DRc[n], ra = RAc[n], dz = DZc[n];
+        const double angle = WINKEL[k - 1];
+        if (!(x.shaped && x.annulus == annulus && same_bits(x.R, r) && same_bits(x.DR, dr) &&
+              same_bits(x.RA, ra) && same_bits(x.DZ, dz) && same_bits(x.angle, angle) &&
+              same_bits(x.L, length) && same_bits(x.PI, pi)))
+            shape_cell(x, i == 1, annulus, r, dr, ra, dz, angle, length, pi);
+    };
+    if (cells != nullptr) {
+        Cell* batch[kBatch] = {};
+        int n = 0;
+        const auto flush = [&] {
+            evaluate_cells(state, FLUESSTAB, batch, n);
+            for (int j = 0; j < n; ++j) {
+                Cell& x = *batch[j];
+                // Kept only where STOFFE has nothing to report, so that a
+                // report is repeated as before.
+                x.valid = x.T >= -200.0 && x.T <= 1e10;
+            }
+            n = 0;
+        };
+        const int first = rising ? 1 : kb;
+        const int step = rising ? 1 : -1;
+        for (int k = first; k >= 1 && k <= kb; k += step) {
+            const std::size_t kk = static_cast<std::size_t>(k);
+            if (Zc[at(kk)] <= 0) continue;
+            Cell& x = cells[kk - 1];
+            shape_of(kk, x);
+            const double m = rising ? m0w : Sc[field(6, kk)] * w;
+            const double T = old_T(k);
+            if (x.valid && x.table == FLUESSTAB.data() && x.down == rising && same_bits(x.T, T) &&
+                same_bits(x.m, m))
+                continue;
+            x.T = T;
+            x.m = m;
+            x.down = rising;
+            x.table = FLUESSTAB.data();
+            batch[n++] = &x;
+            if (n == kBatch) flush();
         }
-        const double rho = STOFFE(state, 2, T, FLUESSTAB);
-        const double cp = STOFFE(state, 3, T, FLUESSTAB);
-        const double lambda = STOFFE(state, 4, T, FLUESSTAB);
-        const double eta = STOFFE(state, 5, T, FLUESSTAB);
-        const double v = std::abs(m / rho / A);
-        S(7, k, i) = v;
-        const double Re = rho * v * d / eta;
-        const double friction = liquid_friction_factor(Re);
-        const double gravity = HALF_GRAVITY * dz * cos_degrees(angle);
-        const double dp =
-            rho * (v * v / 2.0 * friction * (dz / 2.0) / d + (down ? gravity : -gravity));
-        const double centre = p_in + dp;
-        S(4, k, i) = centre;
-        const double Pr = eta * cp / lambda;
-        const double Nu = liquid_nusselt(Re, Pr, d / L, annulus, a);
-        const double alpha = lambda * Nu / d;
-        if (v > kStanding) {
-            S(3, k, i) = 0.0;
-            S(10, k, i) = alpha;
-            S(9, k, i) = annulus ? alpha : 0.0;
-        } else {
-            S(9, k, i) = 0.0;
-            S(10, k, i) = 0.0;
-            S(3, k, i) = lambda;
-        }
-        // Kept only where STOFFE has nothing to report, so that a report
-        // is repeated as before.
-        if (entry != nullptr && T >= -200.0 && T <= 1e10) {
-            *entry = WaterCellMemo::Entry{true, FLUESSTAB.data(), down, annulus, T, m, A, d, a, dz,
-                                          angle, L, v, dp, S(3, k, i), S(9, k, i), S(10, k, i)};
-        }
-        return centre + dp;
+        flush();
+    }
+
+    // The values of cell k (from the memo, or evaluated here) and the fields
+    // they give: 3, 7, 9, 10 and the centre pressure from the entry-face
+    // pressure p; p becomes the exit-face pressure.
+    Cell scratch;
+    const auto evaluated = [&](std::size_t k) -> const Cell& {
+        if (cells != nullptr) return cells[k - 1];
+        shape_of(k, scratch);
+        scratch.T = old_T(static_cast<int>(k));
+        scratch.m = rising ? m0w : Sc[field(6, k)] * w;
+        scratch.down = rising;
+        Cell* const one = &scratch;
+        evaluate_cells(state, FLUESSTAB, &one, 1);
+        return scratch;
+    };
+    const auto cell = [Sc, field](std::size_t k, const Cell& x, double& p) {
+        Sc[field(7, k)] = x.v;
+        const double centre = p + x.dp;
+        Sc[field(4, k)] = centre;
+        Sc[field(3, k)] = x.S3;
+        Sc[field(9, k)] = x.S9;
+        Sc[field(10, k)] = x.S10;
+        p = centre + x.dp;
     };
 
-    const int head_code = static_cast<int>(S(1, 1, i));
-    if (head_code < -1) {
+    if (rising) {
         // Liquid rising: marched from the head pressure down to the bottom.
-        const double m0 = S(18, 1, i);
-        double p = S(20, 1, i);
-        double last_T = TALT(i, kb);
+        double p = Sc[field(20, 1)];
+        double last_T = old_T(kb);
         for (int k = 1; k <= kb; ++k) {
-            if (ZELLTYP(i, k) <= 0) continue;
-            S(6, k, i) = m0;
-            p = cell(k, m0 * w, p, true);
-            S(23, k, i) = p;
-            S(21, k, i) = m0;
-            S(22, k, i) = TALT(i, k);
-            last_T = TALT(i, k);
+            const std::size_t kk = static_cast<std::size_t>(k);
+            if (Zc[at(kk)] <= 0) continue;
+            Sc[field(6, kk)] = m0;
+            cell(kk, evaluated(kk), p);
+            const double T = old_T(k);
+            Sc[field(23, kk)] = p;
+            Sc[field(21, kk)] = m0;
+            Sc[field(22, kk)] = T;
+            last_T = T;
             if (k < kb) {
-                S(20, k + 1, i) = p;
-                S(18, k + 1, i) = m0;
-                S(19, k + 1, i) = TALT(i, k);
+                Sc[field(20, kk + 1)] = p;
+                Sc[field(18, kk + 1)] = m0;
+                Sc[field(19, kk + 1)] = T;
             }
         }
         if (e.IEIN >= 1 && kmai(i) >= 1) {
@@ -206,21 +348,24 @@ void WUEFLUID(State& state, int i, std::span<const double> FLUESSTAB, std::span<
             S(22, kmai(i), e.IEIN) = last_T;
             S(21, kmai(i), e.IEIN) = e.ITURN == e.kmab ? 0.0 : -m0;
         }
-    } else if (head_code == 0 || head_code == -1) {
+    } else {
         // Liquid flowing down: marched from the bottom face up to the head.
         double p = e.IEIN >= 1 ? S(23, kmai(e.IEIN), e.IEIN) : 0.0;
+        const int turn = e.ITURN;
         for (int k = kb; k >= 1; --k) {
-            if (ZELLTYP(i, k) <= 0) continue;
-            const double m = S(6, k, i);
-            p = cell(k, m * w, p, false);
-            if (k >= e.ITURN) {
-                S(20, k, i) = p;
-                S(18, k, i) = m;
+            const std::size_t kk = static_cast<std::size_t>(k);
+            if (Zc[at(kk)] <= 0) continue;
+            const double m = Sc[field(6, kk)];
+            cell(kk, evaluated(kk), p);
+            if (k >= turn) {
+                Sc[field(20, kk)] = p;
+                Sc[field(18, kk)] = m;
                 if (k > 1) {
-                    S(19, k, i) = TALT(i, k);
-                    S(23, k - 1, i) = p;
-                    S(21, k - 1, i) = m;
-                    S(22, k - 1, i) = TALT(i, k);
+                    const double T = old_T(k);
+                    Sc[field(19, kk)] = T;
+                    Sc[field(23, kk - 1)] = p;
+                    Sc[field(21, kk - 1)] = m;
+                    Sc[field(22, kk - 1)] = T;
                 }
             }
         }

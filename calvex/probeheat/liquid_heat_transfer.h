@@ -5,6 +5,8 @@
 // 2600).
 #pragma once
 
+#include "calvex/model/calvex_records.h"
+
 namespace calvex {
 
 /// Darcy friction factor of the liquid: 64/Re below 2300, Blasius from 2300,
@@ -14,5 +16,11 @@ double liquid_friction_factor(double Re);
 /// Mean Nusselt number at Re and Pr for the diameter ratio d/L; in an annulus
 /// (`annulus`) with the radius ratio a (inner over outer). 0 without flow.
 double liquid_nusselt(double Re, double Pr, double d_over_L, bool annulus, double a);
+
+/// The factors of liquid_nusselt that the geometry alone gives.
+NusseltShape nusselt_shape(double d_over_L, bool annulus, double a);
+
+/// liquid_nusselt with the factors of its geometry given.
+double liquid_nusselt(double Re, double Pr, const NusseltShape& shape);
 
 }  // namespace calvex

@@ -66,6 +66,30 @@ void borehole_resistances(State& state, UTubeArrays& a, const ProbeUpdateStep& s
               a.SAEULE, s.STOFFTAB, mode, a.FAKFILM, a.TRELAX, rpaar_span(a));
 }
 
+// Whether the fluid columns of the water probe's full pass repeat its
+// single pass, so that the single pass, whose values nothing reads before the
+// full pass writes them again, can be left out: the full pass gives no column
+// another role than the two water columns, and no old temperature of the
+// probe columns lies where STOFFE reports it (each pass would report it).
+bool full_pass_repeats_single_pass(const EWSCOM& e, UTubeArrays& a, int ns) {
+    for (int c = 1; c <= ns; ++c) {
+        const int h = head_code(a, c);
+        if (h >= 1 && h <= 6) return false;
+    }
+    const auto kmai = [&](int c) {
+        return c >= 1 && c <= static_cast<int>(e.kmai.size())
+                   ? e.kmai[static_cast<std::size_t>(c - 1)]
+                   : 0;
+    };
+    for (int c = 1; c <= std::max(ns, e.IEIN); ++c) {
+        for (int k = 1; k <= std::min(kmai(c), e.kma); ++k) {
+            const double t = a.TALT[a.cell(c, k)];
+            if (t < -200.0 || t > 1e10) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void bridge_cells(EWSCOM& e, UTubeArrays& a, std::span<double> T) {
@@ -74,10 +98,12 @@ void bridge_cells(EWSCOM& e, UTubeArrays& a, std::span<double> T) {
     std::vector<double>& T0 = a.TALT;
     auto R = [&](int i, int k) -> double& { return a.LEITW[a.cell(i, k)]; };
     auto type = [&](int i, int k) { return a.ZELLTYP[a.cell(i, k)]; };
+    const int last = std::min(e.NSAEUL, ima - 1);
     for (int k = 1; k <= e.kma; ++k) {
-        for (int i = 1; i <= std::min(e.NSAEUL, ima - 1); ++i) {
-            const int z = type(i, k);
-            if (z != 0 && z != BRIDGED_CELL && type(i + 1, k) == BRIDGED_CELL) {
+        const int* const Z = a.ZELLTYP.data() + a.cell(1, k);  // the layer's cell types
+        for (int i = 1; i <= last; ++i) {
+            const int z = Z[i - 1];
+            if (z != 0 && z != BRIDGED_CELL && Z[i] == BRIDGED_CELL) {
                 if (e.KREISTYP == 5 && i + 1 == e.IKM1 &&
                     (e.KFILMEND == 0 || (e.KFILMEND > 0 && k <= e.KFILMEND)))
                     continue;
@@ -192,7 +218,8 @@ void probe_update(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::s
         }
         std::fill(a.ROLLE.begin(), a.ROLLE.end(), 0);
         const int ns = std::min(e.NSAEUL, SAEULE_COLUMNS);
-        if (e.IAUS > 0 && e.IEIN > 0 && s.iteration == 1) {
+        if (e.IAUS > 0 && e.IEIN > 0 && s.iteration == 1 &&
+            !(written_over && full_pass_repeats_single_pass(e, a, ns))) {
             for (int c = 1; c <= ns; ++c) {
                 if (head_code(a, c) < -1) set_role(a, 1, c);
                 if (head_code(a, c) == -1) set_role(a, 2, c);
@@ -213,7 +240,9 @@ void probe_update(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::s
                 if (h == 2 || h == 4) set_role(a, 7, c);
             }
             // The film factors start from 0 (the assembly writes all of SA).
-            std::fill(a.FAKFILM.begin(), a.FAKFILM.end(), 0.0);
+            // Only the borehole resistances of a refrigerant probe read them
+            // (the film sets its own first): a water probe leaves them.
+            if (e.IMEDIUM >= 0) std::fill(a.FAKFILM.begin(), a.FAKFILM.end(), 0.0);
             fluid_columns(state, a, s, T, IAKT, 0);
             borehole_resistances(state, a, s, T, 0);
             // Steps 3 to 5: ground faces, bridged cells, vertical minimum. The
@@ -229,11 +258,15 @@ void probe_update(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::s
                 VERTLEIT(e, a);
         }
         if (inverted) {
-            // Step 6 for the probe columns and the legs.
+            // Step 6 for the probe columns and the legs (both legs of every
+            // layer at once where the grid has two columns).
+            const std::size_t probe_columns =
+                static_cast<std::size_t>(std::clamp(e.NSAEUL, 0, e.ima));
+            if (e.ima >= 2)
+                invert_positive(rpaar_span(a).data(), 2 * static_cast<std::size_t>(e.kma));
             for (int k = 1; k <= e.kma; ++k) {
-                for (int c = 1; c <= std::min(e.ima, 2); ++c) invert_positive(rpaar(a, c, k));
-                invert_positive(a.LEITW.data() + a.cell(1, k),
-                                static_cast<std::size_t>(std::clamp(e.NSAEUL, 0, e.ima)));
+                if (e.ima < 2) invert_positive(rpaar(a, 1, k));
+                invert_positive(a.LEITW.data() + a.cell(1, k), probe_columns);
             }
         } else {
             radial_conductances(e, a);

@@ -3,7 +3,9 @@
 // fixtures/ammonia.lines).
 #include "calvex/jobinput/fluid_properties.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "calvex/jobinput/refrigerant_properties.h"
@@ -75,6 +77,28 @@ TEST_F(LiquidTest, TemperatureOutOfRangeIsReportedOnBothOutputsAndStillAnswered)
     const std::string message = " FEHLER in STOFFE, T < -200 oder unendlich  !";
     EXPECT_EQ(console.output(), message + "\n");
     EXPECT_EQ(test::error_file(state), std::vector<std::string>{message});
+}
+
+// The four properties from one look-up are those of the four calls, bit
+// for bit, inside, between and beyond the rows, and a temperature out of
+// range is reported once for each property, as the four calls report it.
+TEST_F(LiquidTest, AllFourPropertiesAtOnceAreThoseOfFourCalls) {
+    ConsoleScript console("");
+    for (double T : {-40.0, -10.0, -3.7, 0.0, 10.0, 25.0, 29.999, 55.0,
+                     std::numeric_limits<double>::quiet_NaN()}) {
+        const LiquidProperties q = liquid_properties(state, T, arrays.FLUIDTAB);
+        const double expected[] = {stoffe(2, T), stoffe(3, T), stoffe(4, T), stoffe(5, T)};
+        const double got[] = {q.rho, q.cp, q.lambda, q.eta};
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(got[j]),
+                      std::bit_cast<std::uint64_t>(expected[j]))
+                << "js " << j + 2 << " T " << T;
+    }
+    EXPECT_EQ(console.output(), "");
+    const LiquidProperties q = liquid_properties(state, -250.0, arrays.FLUIDTAB);
+    EXPECT_EQ(q.rho, 1015.0);
+    const std::string message = " FEHLER in STOFFE, T < -200 oder unendlich  !";
+    EXPECT_EQ(test::error_file(state), std::vector<std::string>(4, message));
 }
 
 class AmmoniaTest : public test::FluidJobTest {

@@ -173,8 +173,9 @@ TEST_F(WaterColumnTest, TurningPointAtTheBottomAndACircuitClosedOverTheHead) {
 }
 
 // The cells kept from the last evaluation give the fields the evaluation
-// itself gives: on the same old temperatures and flow, and after the old
-// temperatures of some cells, the flow and the head pressure changed (the
+// itself gives: on the same old temperatures and flow, after the old
+// temperatures of some cells, the flow and the head pressure changed, and
+// after the radii, the height or the inclination of a cell changed (the
 // march of a copy without kept cells as the reference).
 TEST_F(WaterColumnTest, KeptCellsGiveTheFieldsOfAFreshEvaluation) {
     State fresh;
@@ -215,6 +216,14 @@ TEST_F(WaterColumnTest, KeptCellsGiveTheFieldsOfAFreshEvaluation) {
         p.s(20, 1, 1) = 3e5;
     });
     both("flow and head pressure changed");
+    change([](test::ProbeGrid& p) { p.at(p.DR, 2, 5) *= 0.9; });
+    both("width of an annulus cell changed");
+    change([](test::ProbeGrid& p) { p.at(p.RA, 1, 3) *= 1.1; });
+    both("outer radius of a pipe cell changed");
+    change([](test::ProbeGrid& p) { p.at(p.DZ, 2, 6) *= 0.5; });
+    both("height of a cell changed");
+    change([](test::ProbeGrid& p) { p.WINKEL[7] = 30.0; });
+    both("inclination of a layer changed");
 }
 
 TEST_F(WaterColumnTest, DoubleUTubeLegCarriesHalfTheFlow) {

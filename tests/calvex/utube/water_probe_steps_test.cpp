@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "calvex/jobinput/fluid_properties.h"
+#include "calvex/probeheat/probe_fluid.h"
 #include "calvex/utube/borehole_layout.h"
 #include "calvex/utube/cell_types.h"
 #include "calvex/utube/preparation.h"
+#include "calvex/utube/probe_update.h"
 #include "calvex/utube/time_step.h"
 #include "calvex/utube/utube_driver.h"
 #include "common/console.h"
@@ -244,6 +246,47 @@ TEST_P(WaterProbeLayouts, EveryStepConvergesMeetsTheDemandAndBalances) {
     EXPECT_NEAR(stored + boundary, fluid, 0.005 * fluid)
         << "storage " << stored << " J, boundary " << boundary << " J";
     EXPECT_EQ(e.NWARN, 0);
+}
+
+// A regression guard: the probe update of a first iteration leaves out the
+// single pass of the fluid columns where the full pass repeats it, and gives
+// bit for bit what it gives after that single pass.
+TEST_P(WaterProbeLayouts, FullPassAloneGivesWhatItGivesAfterTheSinglePass) {
+    int iteration = 0;
+    ASSERT_TRUE(step(1, iteration));
+    ASSERT_TRUE(step(2, iteration));
+    EWSCOM& e = state.ewscom;
+    ProbeUpdateStep s{kDt, 1, 3, 3 * kDt, 1, "hu", run.STOFFTAB, run.FLUESSTAB};
+    a.TITER = a.TEMP;
+    const UTubeArrays start = a;
+    const EWSCOM start_e = e;
+    int IAKT = 0;
+    probe_update(state, a, s, a.TITER, IAKT);
+    const UTubeArrays alone = a;
+    const double TMAXS = e.TMAXS;
+
+    a = start;
+    e = start_e;
+    std::fill(a.ROLLE.begin(), a.ROLLE.end(), 0);
+    for (int c = 1; c <= e.NSAEUL; ++c) {
+        const int h = static_cast<int>(a.saeule(1, 1, c));
+        if (h < -1) a.ROLLE[0] = c;
+        if (h == -1) a.ROLLE[1] = c;
+    }
+    const std::size_t cells = static_cast<std::size_t>(e.ima * e.kma);
+    SONDFLUID(state, s.DT, a.TITER, s.STOFFTAB, s.FLUESSTAB, a.SAEULE, a.DZ, a.ZELLTYP, a.R, a.DR,
+              a.RA, a.ZKO, std::span<const double>(a.LEITW).first(2 * cells), a.ROLLE, a.TALT,
+              a.QPER, s.JSTEP, s.time, a.TEMP, a.TLETZT, a.WINKEL, s.KPER, a.FAKFILM, IAKT,
+              FLUID_SINGLE_PASS, s.plant, a.TRELAX, a.EWSSUMTAB);
+    probe_update(state, a, s, a.TITER, IAKT);
+    EXPECT_EQ(a.SAEULE, alone.SAEULE);
+    EXPECT_EQ(a.LEITW, alone.LEITW);
+    EXPECT_EQ(a.TITER, alone.TITER);
+    EXPECT_EQ(a.TALT, alone.TALT);
+    EXPECT_EQ(a.ZELLTYP, alone.ZELLTYP);
+    EXPECT_EQ(a.FAKFILM, alone.FAKFILM);
+    EXPECT_EQ(e.TMAXS, TMAXS);
+    EXPECT_EQ(IAKT, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Letters, WaterProbeLayouts,
