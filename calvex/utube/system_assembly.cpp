@@ -1119,6 +1119,7 @@ void SYSTEMAUFBAU(State& state, UTubeArrays& a, double dt, std::span<const doubl
     s.dt = dt;
     prepare_couplings(e, a.couplings, s.ima, s.kma);
     e.QKLIMA = 0.0;
+    a.compacted.ia_plan = 0;
     // Every position of the storage is written: the rows of inactive cells
     // and the slots without a coupling hold zeros.
     const std::size_t cells = static_cast<std::size_t>(s.cells);
@@ -1181,6 +1182,7 @@ bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const
         SYSTEMAUFBAU(state, a, dt, STOFFTAB, FLUESSTAB, KPER, TITER);
         compact_system_residual(a.compaction, a.IA, a.SA, a.XVEK, a.BVEK, a.ZELLTYP, a.ima, a.kma,
                                 e.ngg);
+        d.ia_plan = plan.n > 0 ? plan.made : 0;
         make_compacted_rows(e, a);
         return false;
     };
@@ -1290,13 +1292,19 @@ bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const
         note(differs, B[j], b);
         B[j] = b;
     }
-    // The index vector of the compacted system.
+    // The index vector of the compacted system, unless IA holds the plan's.
     const std::size_t stored = static_cast<std::size_t>(n) + 1 +
                                static_cast<std::size_t>(plan.row_start[static_cast<std::size_t>(n)]);
-    if (!std::equal(plan.compacted_ia.begin(),
-                    plan.compacted_ia.begin() + static_cast<std::ptrdiff_t>(stored), a.IA.begin())) {
+#ifndef NDEBUG
+    VERIFY(d.ia_plan != plan.made ||
+               std::equal(plan.compacted_ia.begin(),
+                          plan.compacted_ia.begin() + static_cast<std::ptrdiff_t>(stored), a.IA.begin()),
+           "assemble_compacted: IA was written outside the assembly");
+#endif
+    if (d.ia_plan != plan.made) {
         std::copy(plan.compacted_ia.begin(),
                   plan.compacted_ia.begin() + static_cast<std::ptrdiff_t>(stored), a.IA.begin());
+        d.ia_plan = plan.made;
         differs = 1;
     }
     const bool same = compare && differs == 0;
