@@ -166,7 +166,10 @@ struct PropertyMemo {
         double value = 0.0;
     };
     std::vector<Entry> entries;  ///< a power of two of them
-    long step = 0;               ///< the time step the kept values belong to
+    /// Density and specific heat (STOFFE 2 and 3) at each cell's old
+    /// temperature, kept the same way: two entries a cell.
+    std::vector<Entry> cells;
+    long step = 0;  ///< the time step the kept values belong to
 };
 
 struct UTubeArrays {
