@@ -208,9 +208,15 @@ void update_neighbour_tables(EWSCOM& e, UTubeArrays& a) {
         // Compared in place: the key holds the inputs of the last build.
         std::size_t at = a.ZELLTYP.size();
         bool same = std::equal(a.ZELLTYP.begin(), a.ZELLTYP.end(), t.neighbour_key.begin());
-        for (int c = 1; same && c <= SAEULE_COLUMNS; ++c)
-            for (int k = 1; k <= a.kma; ++k)
-                same = same && t.neighbour_key[at++] == static_cast<int>(a.saeule(1, k, c));
+        if (same) {
+            int differs = 0;
+            for (int c = 1; c <= SAEULE_COLUMNS; ++c) {
+                const double* record = &a.saeule(1, 1, c);
+                for (int k = 1; k <= a.kma; ++k, record += SAEULE_FIELDS)
+                    differs |= t.neighbour_key[at++] ^ static_cast<int>(*record);
+            }
+            same = differs == 0;
+        }
         if (same) {
             int tail[13] = {e.NSAEUL,  e.IAUS,    e.IEIN,    e.KREISTYP, e.IKM1, e.IKM2, e.kmai[0],
                             e.kmai[1], e.kmai[2], e.kmai[3], e.kmai[4],  a.ima,  a.kma};
