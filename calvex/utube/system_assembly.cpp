@@ -66,12 +66,24 @@ struct Assembly {
         if (memo == nullptr || memo->cells.size() < 2 * static_cast<std::size_t>(cells) ||
             !(t >= -200.0 && t <= 1e10))
             return liquid(js, t);
+        return kept_liquid(js, m, t);
+    }
+    double kept_liquid(int js, std::size_t m, double t) const {
         const std::uint64_t bits = std::bit_cast<std::uint64_t>(t);
         PropertyMemo::Entry& x = memo->cells[2 * m + static_cast<std::size_t>(js - 2)];
         if (x.step == memo->step && x.T == bits && x.table == fluesstab.data()) return x.value;
         const double value = STOFFE(state, js, t, fluesstab);
         x = PropertyMemo::Entry{bits, js, memo->step, fluesstab.data(), value};
         return value;
+    }
+    // v times the density and the specific heat of the liquid at TALT(m), in
+    // this order, the properties as liquid_old gives them.
+    double liquid_storage(double v, std::size_t m) const {
+        const double t = a.TALT[m];
+        if (memo == nullptr || memo->cells.size() < 2 * static_cast<std::size_t>(cells) ||
+            !(t >= -200.0 && t <= 1e10))
+            return v * liquid(2, t) * liquid(3, t);
+        return v * kept_liquid(2, m, t) * kept_liquid(3, m, t);
     }
     double cw_old(std::size_t m) const { return liquid_old(3, m); }
 
@@ -107,7 +119,7 @@ struct Assembly {
             return v * (rho_c(titer[m]) + rho_c(t0)) / 2.0;
         }
         const int f = code(k, i);
-        if (f <= 0) return v * liquid_old(2, m) * liquid_old(3, m);
+        if (f <= 0) return liquid_storage(v, m);
         if (f > 6 || f == 5) return 0.0;
         double p = a.saeule(4, k, i);
         double r = 0.0;
