@@ -649,18 +649,8 @@ void make_compacted_rows(const EWSCOM& e, UTubeArrays& a) {
     const std::size_t c = static_cast<std::size_t>(cells);
     const std::size_t w = static_cast<std::size_t>(a.ima);
     std::fill(d.unknown.begin(), d.unknown.begin() + static_cast<std::ptrdiff_t>(c), -1);
-    d.run_count = 0;
-    for (int j = 0; j < plan.n; ++j) {
-        const int m = plan.unknown_cell[static_cast<std::size_t>(j)] - 1;
-        d.unknown[static_cast<std::size_t>(m)] = j;
-        CompactedRows::Run* const last =
-            d.run_count > 0 ? &d.runs[static_cast<std::size_t>(d.run_count - 1)] : nullptr;
-        if (last != nullptr && last->m + last->length == m) {
-            ++last->length;
-        } else {
-            d.runs[static_cast<std::size_t>(d.run_count++)] = CompactedRows::Run{j, m, 1};
-        }
-    }
+    for (int j = 0; j < plan.n; ++j)
+        d.unknown[static_cast<std::size_t>(plan.unknown_cell[static_cast<std::size_t>(j)] - 1)] = j;
     const PlainTest plain{e, a};
     d.direct_rows = 0;
     d.grid_rows = 0;
@@ -731,71 +721,7 @@ void make_compacted_rows(const EWSCOM& e, UTubeArrays& a) {
     // The groups of four interior rows side by side; the other direct rows
     // one by one.
     d.group_count = 0;
-    d.mixed_count = 0;
     d.single_count = 0;
-    // Rows q .. q + 3 as a mixed group: consecutive cells and unknowns of one
-    // layer, no dropped coupling, the entries' columns those of the groups,
-    // and every value the group reads within its array.
-    const std::size_t x_size = a.XVEK.size();
-    const auto mixes = [&](int q, CompactedRows::MixedGroup& g) {
-        if (q < 0 || q + 3 >= d.direct_rows) return false;
-        const CompactedRows::Direct& f = d.direct[static_cast<std::size_t>(q)];
-        g = CompactedRows::MixedGroup{};
-        g.r = q;
-        bool up = false, down = false;
-        for (int l = 0; l < 4; ++l) {
-            const CompactedRows::Direct& x = d.direct[static_cast<std::size_t>(q + l)];
-            if (x.m != f.m + l || x.j != f.j + l || x.k != f.k) return false;
-            const unsigned char bit = static_cast<unsigned char>(1 << l);
-            if (x.surface) g.surface |= bit;
-            for (int face = 0; face < 4; ++face) {
-                const int col = x.column[face] - 1;
-                switch (x.link[face]) {
-                    case kNone:
-                        break;
-                    case kKnown:
-                        g.known[face] |= bit;
-                        break;
-                    case kEntry:
-                        g.entry[face] |= bit;
-                        if (face == 0 && col != x.j - 1) return false;
-                        if (face == 1 && col != x.j + 1) return false;
-                        if (face == 2) {
-                            if (up && g.up != x.j - col) return false;
-                            up = true;
-                            g.up = x.j - col;
-                        }
-                        if (face == 3) {
-                            if (down && g.down != col - x.j) return false;
-                            down = true;
-                            g.down = col - x.j;
-                        }
-                        break;
-                    default:
-                        return false;
-                }
-            }
-        }
-        const long m = f.m, j = f.j, cl = static_cast<long>(c), wl = static_cast<long>(w);
-        const long xs = static_cast<long>(x_size);
-        const auto any = [&](int face) { return (g.entry[face] | g.known[face]) != 0; };
-        if (any(0) && (m < 1 || (g.entry[0] != 0 && j < 1))) return false;
-        if (any(1) && (m + 4 >= cl || (g.entry[1] != 0 && j + 4 >= xs))) return false;
-        if (any(2) && (m < wl || (g.entry[2] != 0 && (j - g.up < 0 || j - g.up + 3 >= xs))))
-            return false;
-        if (any(3) && (m + wl + 3 >= cl || (g.entry[3] != 0 && (j + g.down < 0 || j + g.down + 3 >= xs))))
-            return false;
-        // The entries, row by row in the order of their columns.
-        for (int l = 0; l < 4; ++l) {
-            const CompactedRows::Direct& x = d.direct[static_cast<std::size_t>(q + l)];
-            for (int face : {2, 0, 1, 3}) {
-                if (x.link[face] != kEntry) continue;
-                g.at[g.stores] = x.entry[face];
-                g.from[g.stores++] = static_cast<unsigned char>(4 * face + l);
-            }
-        }
-        return true;
-    };
     for (int r = 0; r < d.direct_rows;) {
         const auto fits = [&](int q) {
             if (q + 3 >= d.direct_rows) return false;
@@ -817,20 +743,10 @@ void make_compacted_rows(const EWSCOM& e, UTubeArrays& a) {
             d.groups[static_cast<std::size_t>(d.group_count++)] =
                 CompactedRows::Group{r, f.j - (f.column[2] - 1), (f.column[3] - 1) - f.j};
             r += 4;
-            continue;
+        } else {
+            d.single[static_cast<std::size_t>(d.single_count++)] = r;
+            ++r;
         }
-        // Four rows with masked terms, or, for the rows left at the end of a
-        // run, four that take some of the rows before again.
-        CompactedRows::MixedGroup g;
-        int q = r;
-        while (q >= r - 3 && !mixes(q, g)) --q;
-        if (q >= r - 3) {
-            d.mixed[static_cast<std::size_t>(d.mixed_count++)] = g;
-            r = q + 4;
-            continue;
-        }
-        d.single[static_cast<std::size_t>(d.single_count++)] = r;
-        ++r;
     }
     d.known_count = 0;
     for (std::size_t m = 0; m < c; ++m)
@@ -1149,151 +1065,6 @@ void groups_narrow(const CompactedRows& d, double* entries, double* SA, double* 
     groups_with<compare>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs);
 }
 
-// Per pattern of a bit a row: all bits set in the lanes of the rows whose bit is set.
-struct LaneMasks {
-    long long lanes[16][4];
-};
-constexpr LaneMasks make_lane_masks() {
-    LaneMasks m{};
-    for (int b = 0; b < 16; ++b)
-        for (int l = 0; l < 4; ++l) m.lanes[b][l] = (b >> l) & 1 ? -1LL : 0LL;
-    return m;
-}
-constexpr LaneMasks kLaneMasks = make_lane_masks();
-
-// What the direct rows read besides the compacted rows.
-struct DirectInputs {
-    const double *L, *T, *T0, *TF, *capacity, *R, *DR;
-    double pi, dt;
-    std::size_t c, w;
-};
-
-// The mixed groups: the arithmetic of each lane is that of the single row
-// (no coupling a zero conductance on the diagonal; the known neighbours,
-// the surface inflow and the entries' terms of the other rows masked).
-template <bool compare>
-[[gnu::always_inline]] inline void mixed_with(const CompactedRows& d, double* entries, double* SA,
-                                              double* X, double* B, const DirectInputs& in,
-                                              std::uint64_t& differs) {
-    const auto load = [](Quad& q, const double* p) { std::memcpy(&q, p, sizeof q); };
-    const auto lanes = [](QuadBits& q, unsigned bits) {
-        std::memcpy(&q, kLaneMasks.lanes[bits], sizeof q);
-    };
-    const Quad zero = {0.0, 0.0, 0.0, 0.0};
-    const Quad step = {in.dt, in.dt, in.dt, in.dt};
-    const double inflow = 10.0 * 2.0 * in.pi;
-    const Quad surface_inflow = {inflow, inflow, inflow, inflow};
-    const std::size_t c = in.c, w = in.w;
-    QuadBits changed = {0, 0, 0, 0};
-    const auto put = [&](double* p, const Quad& q) {
-        if constexpr (compare) {
-            QuadBits old, now;
-            std::memcpy(&old, p, sizeof old);
-            std::memcpy(&now, &q, sizeof now);
-            changed |= old ^ now;
-        }
-        std::memcpy(p, &q, sizeof q);
-    };
-    for (int n = 0; n < d.mixed_count; ++n) {
-        const CompactedRows::MixedGroup& group = d.mixed[static_cast<std::size_t>(n)];
-        const CompactedRows::Direct& first = d.direct[static_cast<std::size_t>(group.r)];
-        const std::size_t m = static_cast<std::size_t>(first.m);
-        const std::size_t j = static_cast<std::size_t>(first.j);
-        const double tf = in.TF[first.k - 1];
-        const Quad freezing = {tf, tf, tf, tf};
-        Quad t, t0, both_frozen, one, neither, x;
-        load(t, in.T + m);
-        load(t0, in.T0 + m);
-        const QuadBits thawed = t > freezing, thawed0 = t0 > freezing;
-        const double* const C = in.capacity + static_cast<std::size_t>(group.r);
-        load(both_frozen, C);
-        load(one, C + c);
-        load(neither, C + 2 * c);
-        const Quad storage = (thawed & thawed0) ? neither : (thawed | thawed0) ? one : both_frozen;
-        const Quad cap = storage / step;
-        Quad diagonal = -cap;
-        Quad rhs = -cap * t0;
-        if (group.surface != 0) {
-            Quad r, dr;
-            load(r, in.R + m);
-            load(dr, in.DR + m);
-            Quad q = surface_inflow * r;
-            q = q * dr;
-            QuadBits in_surface;
-            lanes(in_surface, group.surface);
-            rhs = in_surface ? rhs - q : rhs;
-        }
-        // The faces inner, outer, upper, lower: the conductance of the rows
-        // coupled (zero for the others) and the term of a known neighbour.
-        Quad g0 = zero, g1 = zero, g2 = zero, g3 = zero;
-        const auto face = [&](int f, Quad& g, std::size_t at, std::size_t nb) {
-            const unsigned present = group.entry[f] | group.known[f];
-            if (present == 0) return;
-            Quad v;
-            QuadBits coupled;
-            load(v, in.L + at);
-            if (f >= 2) v = zero < v ? v : zero;
-            lanes(coupled, present);
-            g = coupled ? v : zero;
-            diagonal -= g;
-            if (group.known[f] != 0) {
-                Quad tn;
-                QuadBits known;
-                load(tn, in.T + nb);
-                lanes(known, group.known[f]);
-                rhs = known ? rhs - g * tn : rhs;
-            }
-        };
-        face(0, g0, m - 1, m - 1);
-        face(1, g1, m, m + 1);
-        face(2, g2, c + m - w, m - w);
-        face(3, g3, c + m, m + w);
-        put(SA + j, diagonal);
-        load(x, X + j);
-        Quad b = rhs;
-        b -= diagonal * x;
-        // The entries' terms in the order of their columns: upper, inner, outer, lower.
-        const auto term = [&](int f, const Quad& g, std::size_t column) {
-            if (group.entry[f] == 0) return;
-            Quad xn;
-            QuadBits entry;
-            load(xn, X + column);
-            lanes(entry, group.entry[f]);
-            b = entry ? b - g * xn : b;
-        };
-        term(2, g2, j - static_cast<std::size_t>(group.up));
-        term(0, g0, j - 1);
-        term(1, g1, j + 1);
-        term(3, g3, j + static_cast<std::size_t>(group.down));
-        put(B + j, b);
-        double values[16];
-        std::memcpy(values, &g0, sizeof g0);
-        std::memcpy(values + 4, &g1, sizeof g1);
-        std::memcpy(values + 8, &g2, sizeof g2);
-        std::memcpy(values + 12, &g3, sizeof g3);
-        for (int e = 0; e < group.stores; ++e) {
-            double& at = entries[group.at[e]];
-            const double v = values[group.from[e]];
-            if constexpr (compare) note(differs, at, v);
-            at = v;
-        }
-    }
-    if constexpr (compare)
-        differs |= static_cast<std::uint64_t>(changed[0] | changed[1] | changed[2] | changed[3]);
-}
-
-template <bool compare>
-__attribute__((target("avx2"))) void mixed_wide(const CompactedRows& d, double* entries, double* SA,
-                                                double* X, double* B, const DirectInputs& in,
-                                                std::uint64_t& differs) {
-    mixed_with<compare>(d, entries, SA, X, B, in, differs);
-}
-template <bool compare>
-void mixed_narrow(const CompactedRows& d, double* entries, double* SA, double* X, double* B,
-                  const DirectInputs& in, std::uint64_t& differs) {
-    mixed_with<compare>(d, entries, SA, X, B, in, differs);
-}
-
 // The groups in the wider registers of processors that have them (the same
 // operations: the same values).
 template <bool compare>
@@ -1332,9 +1103,6 @@ void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double
         at = v;
     };
     direct_groups<compare>(d, SA + n + 1, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs);
-    const DirectInputs in{L, T, T0, TF, capacity, a.R.data(), a.DR.data(), plain.pi, dt, c, w};
-    static const bool wide = __builtin_cpu_supports("avx2");
-    (wide ? mixed_wide<compare> : mixed_narrow<compare>)(d, entries, SA, X, B, in, differs);
     for (int s = 0; s < d.single_count; ++s) {
         const int r = d.single[static_cast<std::size_t>(s)];
         const CompactedRows::Direct& row = d.direct[static_cast<std::size_t>(r)];
@@ -1434,12 +1202,7 @@ bool form_in_place(State& state, UTubeArrays& a, double dt, std::span<const doub
     double* const entries = SA + n + 1;
     // The start: the old temperatures of the unknowns.
     const double* const T0 = a.TALT.data();
-    for (int r = 0; r < d.run_count; ++r) {
-        const CompactedRows::Run& run = d.runs[static_cast<std::size_t>(r)];
-        const std::size_t bytes = static_cast<std::size_t>(run.length) * sizeof(double);
-        if constexpr (compare) differs |= std::memcmp(X + run.j, T0 + run.m, bytes) != 0 ? 1 : 0;
-        std::memcpy(X + run.j, T0 + run.m, bytes);
-    }
+    for (int j = 0; j < n; ++j) put(X[j], T0[plan.unknown_cell[static_cast<std::size_t>(j)] - 1]);
     const PlainRows plain = plain_rows(s, dt);
     // The direct rows: the arithmetic of PlainRows::values, the residual
     // as the compaction forms it.

@@ -67,8 +67,6 @@ void allocate_utube_arrays(const EWSCOM& e, UTubeArrays& a) {
     allocate(a.compacted.unknown, nz);
     a.compacted.direct.assign(static_cast<std::size_t>(std::max(nz, 0LL)), CompactedRows::Direct{});
     a.compacted.groups.assign(static_cast<std::size_t>(std::max(nz, 0LL) / 4 + 1), {});
-    a.compacted.mixed.assign(static_cast<std::size_t>(std::max(nz, 0LL)), {});
-    a.compacted.runs.assign(static_cast<std::size_t>(std::max(nz, 0LL)), {});
     allocate(a.compacted.single, nz);
     allocate(a.compacted.grid_cell, nz);
     allocate(a.compacted.grid_plain, nz);

@@ -110,30 +110,6 @@ struct CompactedRows {
     };
     std::vector<Group> groups;
     int group_count = 0;
-    /// Four direct rows of consecutive cells of one layer and consecutive
-    /// unknowns whose faces (inner, outer, upper, lower) are entries, known
-    /// neighbours or no coupling, row by row, and which may take the surface
-    /// inflow: formed side by side with the other rows' terms masked. Such
-    /// a group may take rows of the group before again (the same values).
-    struct MixedGroup {
-        int r = 0;                       ///< the first of the four direct rows
-        int up = 0, down = 0;            ///< as in Group, for the rows with those entries
-        unsigned char entry[4] = {};     ///< per face: a bit per row whose face is an entry
-        unsigned char known[4] = {};     ///< per face: a bit per row with a known neighbour
-        unsigned char surface = 0;       ///< a bit per row with the surface inflow
-        int stores = 0;                  ///< the entries of the four rows
-        int at[16] = {};                 ///< their places (from 0)
-        unsigned char from[16] = {};     ///< the face (times 4) and the row of each
-    };
-    std::vector<MixedGroup> mixed;
-    int mixed_count = 0;
-    /// Unknowns j .. j + length - 1 of consecutive cells m .. m + length - 1:
-    /// the runs in which the start vector takes the old temperatures.
-    struct Run {
-        int j = 0, m = 0, length = 0;
-    };
-    std::vector<Run> runs;
-    int run_count = 0;
     std::vector<int> single;  ///< the direct rows outside the groups
     int single_count = 0;
     std::vector<int> grid_cell;   ///< the cells of the other rows in the order of their unknowns

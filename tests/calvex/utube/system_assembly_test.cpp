@@ -341,8 +341,7 @@ TEST_F(TransportTest, OuterRefrigerantColumnKeepsItsGridRow) {
 // cell's temperature, a face) and two it does not (an active cell's latest
 // temperature that stays above freezing, a record of the fluid side). On a
 // grid of 5 columns, and on one of 12, whose wider ground holds rows formed
-// four side by side, those with a known neighbour or a face without a
-// coupling among them; for water and for a refrigerant code.
+// four side by side; for water and for a refrigerant code.
 TEST_F(TransportTest, CompactedSystemFormedInPlaceIsTheFullPathBitForBit) {
     for (const int medium : {-1, 0})
         for (const int ima : {5, 12}) {
@@ -396,7 +395,7 @@ void TransportTest::compacted_system_against_the_full_path(int ima, int medium) 
         {"a cell made inactive", [&] { a.ZELLTYP[a.cell(3, 3)] = 0; }, false},
         {"a coupling across the bridged cell undone", [&] { a.ZELLTYP[a.cell(4, 2)] = 1; }, false},
     };
-    long direct_calls = 0, interior = 0, other = 0, groups = 0, mixed = 0;
+    long direct_calls = 0, interior = 0, other = 0, groups = 0;
     for (const Change& c : changes) {
         c.apply();
         update_neighbour_tables(e, a);
@@ -414,7 +413,6 @@ void TransportTest::compacted_system_against_the_full_path(int ima, int medium) 
         for (int r = 0; r < a.compacted.direct_rows; ++r)
             ++(a.compacted.direct[static_cast<std::size_t>(r)].interior ? interior : other);
         groups += a.compacted.group_count;
-        mixed += a.compacted.mixed_count;
         const int n = e.ngg;
         const std::size_t stored = static_cast<std::size_t>(full.IA[static_cast<std::size_t>(n)] - 1);
         EXPECT_EQ(same, c.same) << c.what;
@@ -442,7 +440,6 @@ void TransportTest::compacted_system_against_the_full_path(int ima, int medium) 
     EXPECT_GT(other, 0) << "rows with a known neighbour, the surface or a grid border";
     if (ima >= 12) {
         EXPECT_GT(groups, 0) << "rows formed four side by side";
-        EXPECT_GT(mixed, 0) << "rows with a known neighbour or no coupling formed four side by side";
     }
 }
 
