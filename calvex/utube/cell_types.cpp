@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace calvex {
 namespace {
@@ -207,9 +208,15 @@ void update_neighbour_tables(EWSCOM& e, UTubeArrays& a) {
         // Compared in place: the key holds the inputs of the last build.
         std::size_t at = a.ZELLTYP.size();
         bool same = std::equal(a.ZELLTYP.begin(), a.ZELLTYP.end(), t.neighbour_key.begin());
-        for (int c = 1; same && c <= SAEULE_COLUMNS; ++c)
-            for (int k = 1; k <= a.kma; ++k)
-                same = same && t.neighbour_key[at++] == static_cast<int>(a.saeule(1, k, c));
+        if (same) {
+            int differs = 0;
+            for (int c = 1; c <= SAEULE_COLUMNS; ++c) {
+                const double* record = &a.saeule(1, 1, c);
+                for (int k = 1; k <= a.kma; ++k, record += SAEULE_FIELDS)
+                    differs |= t.neighbour_key[at++] ^ static_cast<int>(*record);
+            }
+            same = differs == 0;
+        }
         if (same) {
             int tail[13] = {e.NSAEUL,  e.IAUS,    e.IEIN,    e.KREISTYP, e.IKM1, e.IKM2, e.kmai[0],
                             e.kmai[1], e.kmai[2], e.kmai[3], e.kmai[4],  a.ima,  a.kma};
@@ -241,6 +248,91 @@ bool update_ground_conductances(EWSCOM& e, UTubeArrays& a, std::span<const doubl
 
 namespace {
 
+using Quad = double __attribute__((vector_size(32)));
+using QuadBits = long long __attribute__((vector_size(32)));
+using QuadInts = int __attribute__((vector_size(16)));
+
+// Per cell: no cell at all (1), frozen for its own layer (2), frozen for the
+// layer above (4), the tests LEITWERT makes.
+inline long long face_key_of(int z, double t, double own, double above) {
+    return (z == 0 ? 1 : 0) | (own >= t ? 2 : 0) | (above >= t ? 4 : 0);
+}
+
+// The keys of the ground cells (columns first + 1 .. w of every layer)
+// written over the kept ones, four cells at a time; true when one changed.
+[[gnu::always_inline]] inline bool face_keys_with(const int* Z, const double* T,
+                                                  const double* TGEFR, long long* face_key,
+                                                  std::size_t first, std::size_t w, int kma) {
+    QuadBits changed = {0, 0, 0, 0};
+    long long changed_one = 0;
+    for (int k = 1; k <= kma; ++k) {
+        const double own = TGEFR[k - 1];
+        const double above = k > 1 ? TGEFR[k - 2] : own;
+        const Quad own4 = {own, own, own, own};
+        const Quad above4 = {above, above, above, above};
+        const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
+        std::size_t c = layer + first;
+        for (; c + 4 <= layer + w; c += 4) {
+            Quad t;
+            QuadInts z;
+            QuadBits kept;
+            std::memcpy(&t, T + c, sizeof t);
+            std::memcpy(&z, Z + c, sizeof z);
+            std::memcpy(&kept, face_key + c, sizeof kept);
+            const QuadBits none = __builtin_convertvector(z == 0, QuadBits);
+            const QuadBits key = (none & 1) | ((own4 >= t) & 2) | ((above4 >= t) & 4);
+            changed |= key ^ kept;
+            std::memcpy(face_key + c, &key, sizeof key);
+        }
+        for (; c < layer + w; ++c) {
+            const long long key = face_key_of(Z[c], T[c], own, above);
+            changed_one |= key ^ face_key[c];
+            face_key[c] = key;
+        }
+    }
+    return (changed[0] | changed[1] | changed[2] | changed[3] | changed_one) != 0;
+}
+
+// The kept radial and vertical faces of the ground cells into LEITW, layer by layer.
+[[gnu::always_inline]] inline void kept_faces_with(double* L, const double* radial,
+                                                   const double* vertical, std::size_t cells,
+                                                   std::size_t first, std::size_t w, int kma) {
+    for (int k = 1; k <= kma; ++k) {
+        const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
+        std::size_t c = layer + first;
+        for (; c + 4 <= layer + w; c += 4) {
+            Quad r, v;
+            std::memcpy(&r, radial + c, sizeof r);
+            std::memcpy(&v, vertical + cells + c, sizeof v);
+            std::memcpy(L + c, &r, sizeof r);
+            std::memcpy(L + cells + c, &v, sizeof v);
+        }
+        for (; c < layer + w; ++c) {
+            L[c] = radial[c];
+            L[cells + c] = vertical[cells + c];
+        }
+    }
+}
+
+__attribute__((target("avx2"))) bool face_keys_wide(const int* Z, const double* T,
+                                                     const double* TGEFR, long long* face_key,
+                                                     std::size_t first, std::size_t w, int kma) {
+    return face_keys_with(Z, T, TGEFR, face_key, first, w, kma);
+}
+bool face_keys_narrow(const int* Z, const double* T, const double* TGEFR, long long* face_key,
+                      std::size_t first, std::size_t w, int kma) {
+    return face_keys_with(Z, T, TGEFR, face_key, first, w, kma);
+}
+__attribute__((target("avx2"))) void kept_faces_wide(double* L, const double* radial,
+                                                      const double* vertical, std::size_t cells,
+                                                      std::size_t first, std::size_t w, int kma) {
+    kept_faces_with(L, radial, vertical, cells, first, w, kma);
+}
+void kept_faces_narrow(double* L, const double* radial, const double* vertical, std::size_t cells,
+                       std::size_t first, std::size_t w, int kma) {
+    kept_faces_with(L, radial, vertical, cells, first, w, kma);
+}
+
 // update_ground_faces; with `inverted` the radial slice of a cache hit as
 // conductances. True on a cache hit.
 bool ground_faces(EWSCOM& e, UTubeArrays& a, std::span<const double> T, bool inverted) {
@@ -251,36 +343,16 @@ bool ground_faces(EWSCOM& e, UTubeArrays& a, std::span<const double> T, bool inv
         LEITWERT(e, a, T);
         return false;
     }
-    // Per cell: no cell at all (1), frozen for its own layer (2), frozen for
-    // the layer above (4), the tests LEITWERT makes.
-    unsigned changed = t.faces_valid && t.faces_columns == e.NSAEUL ? 0u : 1u;
-    const int* const Z = a.ZELLTYP.data();
-    const double* const temperature = T.data();
-    unsigned char* const face_key = t.face_key.data();
-    const std::size_t first = static_cast<std::size_t>(std::max(e.NSAEUL, 0));
+    static const bool wide = __builtin_cpu_supports("avx2");
+    const std::size_t first = static_cast<std::size_t>(std::clamp(e.NSAEUL, 0, ima));
     const std::size_t w = static_cast<std::size_t>(ima);
-    for (int k = 1; k <= kma; ++k) {
-        const double own = a.TGEFR[static_cast<std::size_t>(k - 1)];
-        const double above = k > 1 ? a.TGEFR[static_cast<std::size_t>(k - 2)] : own;
-        const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
-        for (std::size_t c = layer + first; c < layer + w; ++c) {
-            const double tc = temperature[c];
-            const unsigned key = (Z[c] == 0 ? 1u : 0u) | (own >= tc ? 2u : 0u) | (above >= tc ? 4u : 0u);
-            changed |= key ^ face_key[c];
-            face_key[c] = static_cast<unsigned char>(key);
-        }
-    }
-    if (changed == 0) {
-        const std::vector<double>& radial = inverted ? t.conductances : t.faces;
-        for (int k = 1; k <= kma && first < w; ++k) {
-            const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
-            std::copy(radial.begin() + static_cast<std::ptrdiff_t>(layer + first),
-                      radial.begin() + static_cast<std::ptrdiff_t>(layer + w),
-                      a.LEITW.begin() + static_cast<std::ptrdiff_t>(layer + first));
-            std::copy(t.faces.begin() + static_cast<std::ptrdiff_t>(cells + layer + first),
-                      t.faces.begin() + static_cast<std::ptrdiff_t>(cells + layer + w),
-                      a.LEITW.begin() + static_cast<std::ptrdiff_t>(cells + layer + first));
-        }
+    const bool keys_changed =
+        (wide ? face_keys_wide : face_keys_narrow)(a.ZELLTYP.data(), T.data(), a.TGEFR.data(),
+                                                   t.face_key.data(), first, w, kma);
+    if (t.faces_valid && t.faces_columns == e.NSAEUL && !keys_changed) {
+        const double* const radial = inverted ? t.conductances.data() : t.faces.data();
+        (wide ? kept_faces_wide : kept_faces_narrow)(a.LEITW.data(), radial, t.faces.data(), cells,
+                                                     first, w, kma);
         if (t.any_vertical && e.NVERT > 0 && e.IKM3 > 0 && e.IKM3 == e.NSAEUL) e.NVERT = 0;
         return true;
     }

@@ -60,6 +60,33 @@ struct Assembly {
         return value;
     }
 
+    // STOFFE(js, TALT(m)) of the liquid for js 2 or 3, kept per cell for the step.
+    double liquid_old(int js, std::size_t m) const {
+        const double t = a.TALT[m];
+        if (memo == nullptr || memo->cells.size() < 2 * static_cast<std::size_t>(cells) ||
+            !(t >= -200.0 && t <= 1e10))
+            return liquid(js, t);
+        return kept_liquid(js, m, t);
+    }
+    double kept_liquid(int js, std::size_t m, double t) const {
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(t);
+        PropertyMemo::Entry& x = memo->cells[2 * m + static_cast<std::size_t>(js - 2)];
+        if (x.step == memo->step && x.T == bits && x.table == fluesstab.data()) return x.value;
+        const double value = STOFFE(state, js, t, fluesstab);
+        x = PropertyMemo::Entry{bits, js, memo->step, fluesstab.data(), value};
+        return value;
+    }
+    // v times the density and the specific heat of the liquid at TALT(m), in
+    // this order, the properties as liquid_old gives them.
+    double liquid_storage(double v, std::size_t m) const {
+        const double t = a.TALT[m];
+        if (memo == nullptr || memo->cells.size() < 2 * static_cast<std::size_t>(cells) ||
+            !(t >= -200.0 && t <= 1e10))
+            return v * liquid(2, t) * liquid(3, t);
+        return v * kept_liquid(2, m, t) * kept_liquid(3, m, t);
+    }
+    double cw_old(std::size_t m) const { return liquid_old(3, m); }
+
     double rho_c(double t) const {
         const std::size_t m = c(i, k);
         return t > a.TGEFR[static_cast<std::size_t>(k - 1)] ? a.CGW[m] * a.ROG[m]
@@ -78,8 +105,8 @@ struct Assembly {
             if (std::abs(e.KREISTYP) == 25 && i == e.NSAEUL + 1) {
                 if (code(k, i) > 0) return 0.0;
                 const int lo = std::min(e.IAUS, e.IEIN), hi = std::max(e.IAUS, e.IEIN);
-                const double rw = liquid(2, t0);
-                const double cw = liquid(3, t0);
+                const double rw = liquid_old(2, m);
+                const double cw = liquid_old(3, m);
                 const double ra_lo = a.RA[c(lo, k)], ra_hi = a.RA[c(hi, k)];
                 const double sa = ra_lo * ra_lo + ra_hi * ra_hi;
                 const double sb = a.RA[m] * a.RA[m];
@@ -92,7 +119,7 @@ struct Assembly {
             return v * (rho_c(titer[m]) + rho_c(t0)) / 2.0;
         }
         const int f = code(k, i);
-        if (f <= 0) return v * liquid(2, t0) * liquid(3, t0);
+        if (f <= 0) return liquid_storage(v, m);
         if (f > 6 || f == 5) return 0.0;
         double p = a.saeule(4, k, i);
         double r = 0.0;
@@ -200,7 +227,8 @@ struct Assembly {
     }
 
     void inflow_column(int period) {
-        const double t0 = a.TALT[c(i, k)];
+        const std::size_t m = c(i, k);
+        const double t0 = a.TALT[m];
         const int last = e.kmai[static_cast<std::size_t>(i - 1)];
         if (k == e.ITURN) {
             const double tin = a.saeule(19, k, i);
@@ -226,7 +254,7 @@ struct Assembly {
                 }
             }
         } else if (k >= 2) {
-            const double G = cw(t0) * flow(k - 1);
+            const double G = cw_old(m) * flow(k - 1);
             const int above = type(i, k - 1);
             if (above > 0) {
                 enter(0, 1, G);
@@ -235,17 +263,17 @@ struct Assembly {
             }
         }
         if (k < last) {
-            if (type(i, k + 1) != 0) diagonal() -= cw(t0) * flow(k);
+            if (type(i, k + 1) != 0) diagonal() -= cw_old(m) * flow(k);
         } else {
-            diagonal() -= cw(t0) * flow(k);
+            diagonal() -= cw_old(m) * flow(k);
         }
     }
 
     void rising_column() {
         const int last = e.kmai[static_cast<std::size_t>(i - 1)];
-        if (k == 1 || type(i, k - 1) != 0) diagonal() += cw(a.TALT[c(i, k)]) * flow(k);
+        if (k == 1 || type(i, k - 1) != 0) diagonal() += cw_old(c(i, k)) * flow(k);
         if (k < last) {
-            const double G = cw(a.TALT[c(i, k + 1)]) * flow(k + 1);
+            const double G = cw_old(c(i, k + 1)) * flow(k + 1);
             const int below = type(i, k + 1);
             if (below > 0) {
                 enter(4, 4, -G);
@@ -253,7 +281,7 @@ struct Assembly {
                 rhs() += G * titer[c(i, k + 1)];
             }
         } else if (e.IEIN > 0 && code(1, e.IEIN) == -1) {
-            enter(4, 4, -cw(a.TALT[c(e.IEIN, k)]) * flow(k));
+            enter(4, 4, -cw_old(c(e.IEIN, k)) * flow(k));
         }
     }
 
@@ -776,16 +804,94 @@ void form_capacities(UTubeArrays& a, double pi) {
     differs |= std::bit_cast<std::uint64_t>(x) ^ std::bit_cast<std::uint64_t>(y);
 }
 
-// The record fields of the probe columns the assembly of a water probe
-// reads: the fluid codes, the wall thickness and the flows (and the inlet
-// temperature of the layer where the circulation enters).
-constexpr int kReadFields[3] = {1, 2, 6};
+using Quad = double __attribute__((vector_size(32)));
+using QuadBits = long long __attribute__((vector_size(32)));
+
+// The record fields of the probe columns 1 .. columns that the assembly of
+// a water probe reads: the fluid code (field 1), the wall thickness (2) and
+// the flow (6), the inlet temperature aside. Kept (`keep`) or compared with
+// those kept (noting a difference in `differs`); true when a fluid code is
+// positive.
+template <bool keep>
+bool read_records(UTubeArrays& a, int columns, double* kept, std::uint64_t& differs) {
+    bool refrigerant_state = false;
+    std::size_t at = 0;
+    for (int col = 1; col <= columns; ++col) {
+        const double* record = &a.saeule(1, 1, col);
+        for (int k = 1; k <= a.kma; ++k, record += SAEULE_FIELDS, at += 3) {
+            const double code = record[0], wall = record[1], flow = record[5];
+            refrigerant_state |= static_cast<int>(code) > 0;
+            if constexpr (keep) {
+                kept[at] = code;
+                kept[at + 1] = wall;
+                kept[at + 2] = flow;
+            } else {
+                note(differs, kept[at], code);
+                note(differs, kept[at + 1], wall);
+                note(differs, kept[at + 2], flow);
+            }
+        }
+    }
+    return refrigerant_state;
+}
+
+// Which cells of the latest iterate T lie above their layer's freezing
+// point (-1, else 0 a cell), four cells at a time: kept (`keep`) or
+// compared with those kept.
+template <bool keep>
+[[gnu::always_inline]] inline void thawed_with(const double* T, const double* TGEFR,
+                                               long long* kept, std::size_t w, int kma,
+                                               std::uint64_t& differs) {
+    QuadBits changed = {0, 0, 0, 0};
+    for (int k = 1; k <= kma; ++k) {
+        const double tf = TGEFR[k - 1];
+        const Quad freezing = {tf, tf, tf, tf};
+        const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
+        const double* const t = T + layer;
+        long long* const before = kept + layer;
+        std::size_t i = 0;
+        for (; i + 4 <= w; i += 4) {
+            Quad q;
+            std::memcpy(&q, t + i, sizeof q);
+            const QuadBits thawed = q > freezing;
+            if constexpr (keep) {
+                std::memcpy(before + i, &thawed, sizeof thawed);
+            } else {
+                QuadBits b;
+                std::memcpy(&b, before + i, sizeof b);
+                changed |= thawed ^ b;
+            }
+        }
+        for (; i < w; ++i) {
+            const long long thawed = t[i] > tf ? -1 : 0;
+            if constexpr (keep) {
+                before[i] = thawed;
+            } else {
+                differs |= static_cast<std::uint64_t>(thawed ^ before[i]);
+            }
+        }
+    }
+    differs |= static_cast<std::uint64_t>(changed[0] | changed[1] | changed[2] | changed[3]);
+}
+
+template <bool keep>
+__attribute__((target("avx2"))) void thawed_wide(const double* T, const double* TGEFR,
+                                                 long long* kept, std::size_t w, int kma,
+                                                 std::uint64_t& differs) {
+    thawed_with<keep>(T, TGEFR, kept, w, kma, differs);
+}
+template <bool keep>
+void thawed_narrow(const double* T, const double* TGEFR, long long* kept, std::size_t w, int kma,
+                   std::uint64_t& differs) {
+    thawed_with<keep>(T, TGEFR, kept, w, kma, differs);
+}
 
 // The inputs of the compacted assembly of a water probe that CompactedRows
 // keeps, kept (`keep`) or compared with those kept (true when all are the
 // same, bit for bit).
-bool inputs_of(const EWSCOM& e, UTubeArrays& a, double dt, int KPER, std::span<const double> titer,
-               std::span<const double> STOFFTAB, std::span<const double> FLUESSTAB, bool keep) {
+template <bool keep>
+bool inputs_with(const EWSCOM& e, UTubeArrays& a, double dt, int KPER, std::span<const double> titer,
+                 std::span<const double> STOFFTAB, std::span<const double> FLUESSTAB) {
     CompactedRows& d = a.compacted;
     const std::size_t c = static_cast<std::size_t>(d.cells);
     CompactedRows::Scalars v;
@@ -826,7 +932,7 @@ bool inputs_of(const EWSCOM& e, UTubeArrays& a, double dt, int KPER, std::span<c
     v.fluesstab = FLUESSTAB.data();
     const int columns = std::min(e.NSAEUL + 1, SAEULE_COLUMNS);
     const std::size_t leitw = std::min(a.LEITW.size(), d.kept_LEITW.size());
-    if (keep) {
+    if constexpr (keep) {
         std::memcpy(&d.scalars, &v, sizeof v);
         std::copy(a.TALT.begin(), a.TALT.begin() + static_cast<std::ptrdiff_t>(c), d.kept_TALT.begin());
         std::copy(a.LEITW.begin(), a.LEITW.begin() + static_cast<std::ptrdiff_t>(leitw),
@@ -840,61 +946,15 @@ bool inputs_of(const EWSCOM& e, UTubeArrays& a, double dt, int KPER, std::span<c
             return false;
     }
     std::uint64_t differs = 0;
-    std::size_t at = 0;
-    bool refrigerant_state = false;  // a positive fluid code: the storage term reads more
-    for (int col = 1; col <= columns; ++col) {
-        const double* record = &a.saeule(1, 1, col);
-        for (int k = 1; k <= a.kma; ++k, record += SAEULE_FIELDS)
-            for (int f : kReadFields) {
-                const double x = record[f - 1];
-                if (f == 1 && static_cast<int>(x) > 0) refrigerant_state = true;
-                if (keep) {
-                    d.kept_records[at] = x;
-                } else {
-                    note(differs, d.kept_records[at], x);
-                }
-                ++at;
-            }
-    }
-    // Which cells lie above their layer's freezing point (-1 or 0 a cell),
-    // two cells at a time.
-    using Pair = double __attribute__((vector_size(16)));
-    using PairBits = long long __attribute__((vector_size(16)));
-    const std::size_t w = static_cast<std::size_t>(a.ima);
-    PairBits changed = {0, 0};
-    long long* const kept = d.kept_thawed.data();
-    for (int k = 1; k <= a.kma; ++k) {
-        const double tf = a.TGEFR[static_cast<std::size_t>(k - 1)];
-        const Pair freezing = {tf, tf};
-        const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
-        const double* const t = titer.data() + layer;
-        std::size_t i = 0;
-        for (; i + 1 < w; i += 2) {
-            Pair q;
-            std::memcpy(&q, t + i, sizeof q);
-            const PairBits thawed = q > freezing;
-            if (keep) {
-                std::memcpy(kept + layer + i, &thawed, sizeof thawed);
-            } else {
-                PairBits before;
-                std::memcpy(&before, kept + layer + i, sizeof before);
-                changed |= thawed ^ before;
-            }
-        }
-        for (; i < w; ++i) {
-            const long long thawed = t[i] > tf ? -1 : 0;
-            if (keep) {
-                kept[layer + i] = thawed;
-            } else {
-                differs |= static_cast<std::uint64_t>(thawed ^ kept[layer + i]);
-            }
-        }
-    }
-    differs |= static_cast<std::uint64_t>(changed[0] | changed[1]);
-    if (refrigerant_state && !keep) return false;
+    const bool refrigerant_state = read_records<keep>(a, columns, d.kept_records.data(), differs);
+    static const bool wide = __builtin_cpu_supports("avx2");
+    (wide ? thawed_wide<keep> : thawed_narrow<keep>)(titer.data(), a.TGEFR.data(), d.kept_thawed.data(),
+                                                     static_cast<std::size_t>(a.ima), a.kma, differs);
+    // A positive fluid code: the storage term reads more.
+    if (!keep && refrigerant_state) return false;
     for (int q = 0; q < d.known_count; ++q) {
         const double x = titer[static_cast<std::size_t>(d.known[static_cast<std::size_t>(q)])];
-        if (keep) {
+        if constexpr (keep) {
             d.kept_known[static_cast<std::size_t>(q)] = x;
         } else {
             note(differs, d.kept_known[static_cast<std::size_t>(q)], x);
@@ -903,9 +963,12 @@ bool inputs_of(const EWSCOM& e, UTubeArrays& a, double dt, int KPER, std::span<c
     return differs == 0;
 }
 
+bool inputs_of(const EWSCOM& e, UTubeArrays& a, double dt, int KPER, std::span<const double> titer,
+               std::span<const double> STOFFTAB, std::span<const double> FLUESSTAB, bool keep) {
+    return keep ? inputs_with<true>(e, a, dt, KPER, titer, STOFFTAB, FLUESSTAB)
+                : inputs_with<false>(e, a, dt, KPER, titer, STOFFTAB, FLUESSTAB);
+}
 
-using Quad = double __attribute__((vector_size(32)));
-using QuadBits = long long __attribute__((vector_size(32)));
 
 // The groups of four direct rows side by side: the arithmetic of each lane
 // is that of the single row below (so the same values), the four rows'
@@ -1099,6 +1162,101 @@ void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double
     }
 }
 
+// The compacted system formed in place: the direct rows straight into their
+// places, the others through full-grid storage and compacted by the plan
+// (`compare`: noting in `differs` whether a value changed). False when the
+// pattern of those others is not the plan's.
+template <bool compare>
+bool form_in_place(State& state, UTubeArrays& a, double dt, std::span<const double> STOFFTAB,
+                   std::span<const double> FLUESSTAB, int KPER, std::span<const double> titer,
+                   std::uint64_t& differs) {
+    EWSCOM& e = state.ewscom;
+    CompactedRows& d = a.compacted;
+    const CompactionPlan& plan = a.compaction;
+    const int cells = a.ima * a.kma;
+    const std::size_t c = static_cast<std::size_t>(cells);
+    const auto put = [&](double& at, double v) {
+        if constexpr (compare) note(differs, at, v);
+        at = v;
+    };
+    Assembly s{state,
+               e,
+               a,
+               STOFFTAB,
+               FLUESSTAB,
+               titer,
+               a.ima,
+               a.kma,
+               cells,
+               d.SA.data(),
+               d.IA.data(),
+               d.B.data(),
+               &a.properties};
+    s.dt = dt;
+    prepare_couplings(e, a.couplings, s.ima, s.kma);
+    e.QKLIMA = 0.0;
+    const int n = d.n;
+    double* const SA = a.SA.data();
+    double* const X = a.XVEK.data();
+    double* const B = a.BVEK.data();
+    double* const entries = SA + n + 1;
+    // The start: the old temperatures of the unknowns.
+    const double* const T0 = a.TALT.data();
+    for (int j = 0; j < n; ++j) put(X[j], T0[plan.unknown_cell[static_cast<std::size_t>(j)] - 1]);
+    const PlainRows plain = plain_rows(s, dt);
+    // The direct rows: the arithmetic of PlainRows::values, the residual
+    // as the compaction forms it.
+    form_capacities(a, e.PI);
+    direct_rows<compare>(a, plain, s.titer.data(), dt, differs);
+    // The other rows through the full-grid storage, as SYSTEMAUFBAU forms them.
+    for (int r = 0; r < d.grid_rows; ++r) {
+        const std::size_t m = static_cast<std::size_t>(d.grid_cell[static_cast<std::size_t>(r)]);
+        const int i = d.grid_i[static_cast<std::size_t>(r)];
+        const int k = d.grid_k[static_cast<std::size_t>(r)];
+        const std::size_t slots = c + 1 + 5 * m;
+        d.IA[m] = static_cast<int>(slots) + 1;
+        if (d.grid_plain[static_cast<std::size_t>(r)] != 0) {
+            plain.row(m, slots, i, k, plain.capacity(m, a.TGEFR[static_cast<std::size_t>(k - 1)]));
+            continue;
+        }
+        s.i = i;
+        s.k = k;
+        s.n = static_cast<int>(m) + 1;
+        for (std::size_t p = slots; p < slots + 5; ++p) {
+            d.SA[p] = 0.0;
+            d.IA[p] = 0;
+        }
+        s.grid_row(slots);
+    }
+    s.transport(KPER);
+    // Their pattern must be the plan's; then they are compacted as the plan
+    // compacts them.
+    for (int r = 0; r < d.grid_rows; ++r) {
+        const std::size_t m = static_cast<std::size_t>(d.grid_cell[static_cast<std::size_t>(r)]);
+        const std::size_t slots = c + 1 + 5 * m;
+        for (std::size_t p = slots; p < slots + 5; ++p)
+            if (d.IA[p] != plan.key[c + p]) return false;
+    }
+    for (int r = 0; r < d.grid_rows; ++r) {
+        const std::size_t m = static_cast<std::size_t>(d.grid_cell[static_cast<std::size_t>(r)]);
+        const std::size_t j = static_cast<std::size_t>(d.unknown[m]);
+        const double diagonal = d.SA[m];
+        put(SA[j], diagonal);
+        double b = d.B[m];
+        b -= diagonal * X[j];
+        for (int x = plan.row_start[j]; x < plan.row_start[j + 1]; ++x) {
+            const int* src = plan.source.data() + plan.first[static_cast<std::size_t>(x)];
+            double v = d.SA[static_cast<std::size_t>(src[0] - 1)];
+            for (int q = 1; q < plan.count[static_cast<std::size_t>(x)]; ++q)
+                v += d.SA[static_cast<std::size_t>(src[q] - 1)];
+            put(entries[x], v);
+            b -= v * X[plan.column[static_cast<std::size_t>(x)] - 1];
+        }
+        put(B[j], b);
+    }
+    return true;
+}
+
 }  // namespace
 
 void SYSTEMAUFBAU(State& state, UTubeArrays& a, double dt, std::span<const double> STOFFTAB,
@@ -1119,6 +1277,7 @@ void SYSTEMAUFBAU(State& state, UTubeArrays& a, double dt, std::span<const doubl
     s.dt = dt;
     prepare_couplings(e, a.couplings, s.ima, s.kma);
     e.QKLIMA = 0.0;
+    a.compacted.ia_plan = 0;
     // Every position of the storage is written: the rows of inactive cells
     // and the slots without a coupling hold zeros.
     const std::size_t cells = static_cast<std::size_t>(s.cells);
@@ -1181,6 +1340,7 @@ bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const
         SYSTEMAUFBAU(state, a, dt, STOFFTAB, FLUESSTAB, KPER, TITER);
         compact_system_residual(a.compaction, a.IA, a.SA, a.XVEK, a.BVEK, a.ZELLTYP, a.ima, a.kma,
                                 e.ngg);
+        d.ia_plan = plan.n > 0 ? plan.made : 0;
         make_compacted_rows(e, a);
         return false;
     };
@@ -1203,100 +1363,24 @@ bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const
     }
 #endif
 
-    Assembly s{state,
-               e,
-               a,
-               STOFFTAB,
-               FLUESSTAB,
-               TITER.empty() ? std::span<const double>(a.TITER) : TITER,
-               a.ima,
-               a.kma,
-               cells,
-               d.SA.data(),
-               d.IA.data(),
-               d.B.data(),
-               &a.properties};
-    s.dt = dt;
-    prepare_couplings(e, a.couplings, s.ima, s.kma);
-    e.QKLIMA = 0.0;
-    const int n = d.n;
-    double* const SA = a.SA.data();
-    double* const X = a.XVEK.data();
-    double* const B = a.BVEK.data();
-    double* const entries = SA + n + 1;
     std::uint64_t differs = 0;
-    // The start: the old temperatures of the unknowns.
-    const double* const T0 = a.TALT.data();
-    for (int j = 0; j < n; ++j) {
-        const double x = T0[plan.unknown_cell[static_cast<std::size_t>(j)] - 1];
-        note(differs, X[j], x);
-        X[j] = x;
-    }
-    const PlainRows plain = plain_rows(s, dt);
-    // The direct rows: the arithmetic of PlainRows::values, the residual
-    // as the compaction forms it.
-    form_capacities(a, e.PI);
-    if (compare) {
-        direct_rows<true>(a, plain, s.titer.data(), dt, differs);
-    } else {
-        direct_rows<false>(a, plain, s.titer.data(), dt, differs);
-    }
-    // The other rows through the full-grid storage, as SYSTEMAUFBAU forms them.
-    for (int r = 0; r < d.grid_rows; ++r) {
-        const std::size_t m = static_cast<std::size_t>(d.grid_cell[static_cast<std::size_t>(r)]);
-        const int i = d.grid_i[static_cast<std::size_t>(r)];
-        const int k = d.grid_k[static_cast<std::size_t>(r)];
-        const std::size_t slots = c + 1 + 5 * m;
-        d.IA[m] = static_cast<int>(slots) + 1;
-        if (d.grid_plain[static_cast<std::size_t>(r)] != 0) {
-            plain.row(m, slots, i, k, plain.capacity(m, a.TGEFR[static_cast<std::size_t>(k - 1)]));
-            continue;
-        }
-        s.i = i;
-        s.k = k;
-        s.n = static_cast<int>(m) + 1;
-        for (std::size_t p = slots; p < slots + 5; ++p) {
-            d.SA[p] = 0.0;
-            d.IA[p] = 0;
-        }
-        s.grid_row(slots);
-    }
-    s.transport(KPER);
-    // Their pattern must be the plan's; then they are compacted as the plan
-    // compacts them.
-    for (int r = 0; r < d.grid_rows; ++r) {
-        const std::size_t m = static_cast<std::size_t>(d.grid_cell[static_cast<std::size_t>(r)]);
-        const std::size_t slots = c + 1 + 5 * m;
-        for (std::size_t p = slots; p < slots + 5; ++p)
-            if (d.IA[p] != plan.key[c + p]) return full();
-    }
-    for (int r = 0; r < d.grid_rows; ++r) {
-        const std::size_t m = static_cast<std::size_t>(d.grid_cell[static_cast<std::size_t>(r)]);
-        const std::size_t j = static_cast<std::size_t>(d.unknown[m]);
-        const double diagonal = d.SA[m];
-        note(differs, SA[j], diagonal);
-        SA[j] = diagonal;
-        double b = d.B[m];
-        b -= diagonal * X[j];
-        for (int x = plan.row_start[j]; x < plan.row_start[j + 1]; ++x) {
-            const int* src = plan.source.data() + plan.first[static_cast<std::size_t>(x)];
-            double v = d.SA[static_cast<std::size_t>(src[0] - 1)];
-            for (int q = 1; q < plan.count[static_cast<std::size_t>(x)]; ++q)
-                v += d.SA[static_cast<std::size_t>(src[q] - 1)];
-            note(differs, entries[x], v);
-            entries[x] = v;
-            b -= v * X[plan.column[static_cast<std::size_t>(x)] - 1];
-        }
-        note(differs, B[j], b);
-        B[j] = b;
-    }
-    // The index vector of the compacted system.
+    if (!(compare ? form_in_place<true>(state, a, dt, STOFFTAB, FLUESSTAB, KPER, titer, differs)
+                  : form_in_place<false>(state, a, dt, STOFFTAB, FLUESSTAB, KPER, titer, differs)))
+        return full();
+    const int n = d.n;
+    // The index vector of the compacted system, unless IA holds the plan's.
     const std::size_t stored = static_cast<std::size_t>(n) + 1 +
                                static_cast<std::size_t>(plan.row_start[static_cast<std::size_t>(n)]);
-    if (!std::equal(plan.compacted_ia.begin(),
-                    plan.compacted_ia.begin() + static_cast<std::ptrdiff_t>(stored), a.IA.begin())) {
+#ifndef NDEBUG
+    VERIFY(d.ia_plan != plan.made ||
+               std::equal(plan.compacted_ia.begin(),
+                          plan.compacted_ia.begin() + static_cast<std::ptrdiff_t>(stored), a.IA.begin()),
+           "assemble_compacted: IA was written outside the assembly");
+#endif
+    if (d.ia_plan != plan.made) {
         std::copy(plan.compacted_ia.begin(),
                   plan.compacted_ia.begin() + static_cast<std::ptrdiff_t>(stored), a.IA.begin());
+        d.ia_plan = plan.made;
         differs = 1;
     }
     const bool same = compare && differs == 0;

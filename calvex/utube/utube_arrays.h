@@ -26,8 +26,9 @@ struct CellTableCache {
     bool neighbours_valid = false;
     long built = 0;  ///< neighbour tables made so far (tells a table from the one before)
     int neighbour_ngg = 0;  ///< the active cells NACHBARTAB counted
-    std::vector<unsigned char>
-        face_key;  ///< per cell: no cell, frozen in its layer, frozen for the face above
+    /// Per cell: no cell (1), frozen in its layer (2), frozen for the face
+    /// above (4); a cell's key fills a word so that four are read and written at once.
+    std::vector<long long> face_key;
     std::vector<double> faces;  ///< LEITWERT's two slices (ground cells only)
     /// The radial slice of `faces` inverted as radial_conductances inverts
     /// it (ground cells only), formed with the faces.
@@ -88,6 +89,9 @@ struct CompactedRows {
     };
     int n = 0;         ///< unknowns of the plan; 0 while nothing is worked out
     long plan = 0;     ///< the plan it was worked out from (CompactionPlan::made)
+    /// The plan whose compacted index vector the arrays' IA holds, 0 for none
+    /// (the assembly alone writes IA: the full-grid pass clears it).
+    long ia_plan = 0;
     long tables = 0;   ///< the neighbour tables it was worked out with (CellTableCache::built)
     int cells = 0;     ///< cells of the grid the storage holds
     Layout layout;
@@ -162,7 +166,10 @@ struct PropertyMemo {
         double value = 0.0;
     };
     std::vector<Entry> entries;  ///< a power of two of them
-    long step = 0;               ///< the time step the kept values belong to
+    /// Density and specific heat (STOFFE 2 and 3) at each cell's old
+    /// temperature, kept the same way: two entries a cell.
+    std::vector<Entry> cells;
+    long step = 0;  ///< the time step the kept values belong to
 };
 
 struct UTubeArrays {

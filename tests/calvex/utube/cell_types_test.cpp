@@ -2,13 +2,15 @@
 // bridged cells, the bottom turn and the head closure of the circuit, the
 // extra neighbours of the U-tube and the probe types 7, 8 and 28), and of the
 // ground face conductances: steady radial conduction between two known
-// temperatures against the logarithmic profile, and the vertical series.
+// temperatures against the logarithmic profile, and the vertical series; the
+// ground faces kept until a cell's freezing state or being a cell changes.
 #include "calvex/utube/cell_types.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -323,6 +325,83 @@ TEST(LEITWERT, OneSideWithoutConductivity) {
     a.ZELLTYP[1] = 0;  // no outer cell: no face
     LEITWERT(e, a, std::vector<double>{5.0, 5.0});
     EXPECT_EQ(a.LEITW[0], 0.0);
+}
+
+// The ground faces kept by the probe update against LEITWERT, bit for bit,
+// through a sequence of changes on 11 columns (two probe columns, nine ground
+// columns a layer: four cells at a time and one more) and three layers:
+// nothing changed (the kept faces, written over a scribbled LEITW), a cell
+// freezing, one of the ninth column freezing, a cell frozen only for the
+// face above, a cell thawing, a cell that stops being one, other probe
+// columns. A change forms the faces anew; the kept radial faces also come as
+// conductances.
+TEST(GroundFaces, KeptUntilTheFreezingStateOrTheCellsChange) {
+    const int ima = 11, kma = 3;
+    const auto nz = static_cast<std::size_t>(ima * kma);
+    UTubeArrays a = grid(ima, kma, std::vector<int>(nz, 1));
+    a.tables.face_key.assign(nz, 0);
+    a.tables.faces.assign(2 * nz, 0.0);
+    a.tables.conductances.assign(nz, 0.0);
+    EWSCOM e;
+    e.PI = double(3.14159f);
+    e.NSAEUL = 2;
+    for (std::size_t c = 0; c < nz; ++c) {
+        const double i = static_cast<double>(c % ima);
+        a.R[c] = 0.1 + 0.37 * i;
+        a.RA[c] = 0.3 + 0.37 * i;
+        a.DR[c] = 0.37;
+        a.DZ[c] = 1.0 + 0.25 * static_cast<double>(c / ima);
+        a.WLG[c] = 2.0 + 0.1 * std::sin(static_cast<double>(c));
+        a.WLF[c] = 3.0 + 0.1 * std::cos(static_cast<double>(c));
+    }
+    a.TGEFR = {0.0, -1.0, 0.0};
+    std::vector<double> t(nz, 5.0);
+    const auto at = [&](int i, int k) { return a.cell(i, k); };
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        bool kept;  // the faces come from what was kept
+    };
+    const Change changes[] = {
+        {"first", [] {}, false},
+        {"nothing changed", [] {}, true},
+        {"a cell freezing", [&] { t[at(4, 2)] = -3.0; }, false},
+        {"a cell of the ninth ground column freezing", [&] { t[at(11, 3)] = -0.5; }, false},
+        {"nothing changed again", [] {}, true},
+        {"a cell frozen for the face above only", [&] { t[at(7, 2)] = -0.5; }, false},
+        {"a cell thawing", [&] { t[at(4, 2)] = 2.0; }, false},
+        {"a warmer cell, not frozen still", [&] { t[at(8, 1)] = 9.0; }, true},
+        {"a cell that stops being one", [&] { a.ZELLTYP[at(9, 2)] = 0; }, false},
+        {"other probe columns", [&] { e.NSAEUL = 1; }, false},
+        {"nothing changed at last", [] {}, true},
+    };
+    for (const Change& c : changes) {
+        c.apply();
+        UTubeArrays want = a;
+        LEITWERT(e, want, t);
+        for (std::size_t n = 0; n < 2 * nz; ++n) a.LEITW[n] = -7.0;  // scribbled
+        const bool kept = update_ground_conductances(e, a, t);
+        EXPECT_EQ(kept, c.kept) << c.what;
+        for (int k = 1; k <= kma; ++k)
+            for (int i = e.NSAEUL + 1; i <= ima; ++i) {
+                const std::size_t m = at(i, k);
+                const double R = want.LEITW[m];
+                // Kept faces come as conductances, the ones formed anew as resistances.
+                const double radial = kept && R > 0.0 ? 1.0 / R : R;
+                EXPECT_EQ(a.LEITW[m], radial) << c.what << ", cell " << i << ", " << k;
+                // LEITWERT forms no vertical face of a cell that is none.
+                if (a.ZELLTYP[m] != 0) {
+                    EXPECT_EQ(a.LEITW[nz + m], want.LEITW[nz + m])
+                        << c.what << ", cell " << i << ", " << k;
+                }
+            }
+        update_ground_faces(e, a, t);
+        for (int k = 1; k <= kma; ++k)
+            for (int i = e.NSAEUL + 1; i <= ima; ++i) {
+                EXPECT_EQ(a.LEITW[at(i, k)], want.LEITW[at(i, k)])
+                    << c.what << ", resistance " << i << ", " << k;
+            }
+    }
 }
 
 TEST(VERTLEIT, RaisesVerticalAndCutsRadial) {

@@ -405,6 +405,9 @@ void TransportTest::compacted_system_against_the_full_path(int ima, int medium) 
         compact_system_residual(full.compaction, full.IA, full.SA, full.XVEK, full.BVEK, full.ZELLTYP,
                                 ima, 3, e.ngg);
         const long plans = a.compaction.made;
+        // The assembly that does not compare forms the same system.
+        UTubeArrays quick = a;
+        assemble_compacted(state, quick, 100.0, std::vector<double>(10, 0.0), liquid, 1, {}, false);
         const bool same = assemble_compacted(state, a, 100.0, std::vector<double>(10, 0.0), liquid);
         if (a.compaction.made == plans && a.compacted.direct_rows > 0) ++direct_calls;
         for (int r = 0; r < a.compacted.direct_rows; ++r)
@@ -413,18 +416,22 @@ void TransportTest::compacted_system_against_the_full_path(int ima, int medium) 
         const int n = e.ngg;
         const std::size_t stored = static_cast<std::size_t>(full.IA[static_cast<std::size_t>(n)] - 1);
         EXPECT_EQ(same, c.same) << c.what;
-        EXPECT_EQ(std::vector<int>(a.IA.begin(), a.IA.begin() + stored),
-                  std::vector<int>(full.IA.begin(), full.IA.begin() + stored))
-            << c.what;
-        for (std::size_t p = 0; p < stored; ++p) {
-            if (p == static_cast<std::size_t>(n)) continue;  // the other solver's step factor
-            EXPECT_EQ(std::bit_cast<std::uint64_t>(a.SA[p]), std::bit_cast<std::uint64_t>(full.SA[p]))
-                << c.what << ", position " << p;
-        }
-        for (int j = 0; j < n; ++j) {
-            EXPECT_EQ(std::bit_cast<std::uint64_t>(a.BVEK[j]), std::bit_cast<std::uint64_t>(full.BVEK[j]))
-                << c.what << ", unknown " << j;
-            EXPECT_EQ(a.XVEK[j], full.XVEK[j]) << c.what << ", unknown " << j;
+        for (const UTubeArrays* got : {&a, &quick}) {
+            EXPECT_EQ(std::vector<int>(got->IA.begin(), got->IA.begin() + stored),
+                      std::vector<int>(full.IA.begin(), full.IA.begin() + stored))
+                << c.what;
+            for (std::size_t p = 0; p < stored; ++p) {
+                if (p == static_cast<std::size_t>(n)) continue;  // the other solver's step factor
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(got->SA[p]),
+                          std::bit_cast<std::uint64_t>(full.SA[p]))
+                    << c.what << ", position " << p;
+            }
+            for (int j = 0; j < n; ++j) {
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(got->BVEK[j]),
+                          std::bit_cast<std::uint64_t>(full.BVEK[j]))
+                    << c.what << ", unknown " << j;
+                EXPECT_EQ(got->XVEK[j], full.XVEK[j]) << c.what << ", unknown " << j;
+            }
         }
         EXPECT_EQ(state.ewscom.QKLIMA, QKLIMA) << c.what;
     }
