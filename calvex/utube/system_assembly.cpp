@@ -63,10 +63,13 @@ struct Assembly {
     // STOFFE(js, TALT(m)) of the liquid for js 2 or 3, kept per cell for the step.
     double liquid_old(int js, std::size_t m) const {
         const double t = a.TALT[m];
-        if (memo == nullptr || memo->cells.size() < 2 * static_cast<std::size_t>(cells) ||
-            !(t >= -200.0 && t <= 1e10))
-            return liquid(js, t);
-        return kept_liquid(js, m, t);
+        return keeps_cell(t) ? kept_liquid(js, m, t) : liquid(js, t);
+    }
+    // Whether the properties at a cell's old temperature t are kept per cell
+    // (a memo sized for the grid, t inside the tables' reach).
+    bool keeps_cell(double t) const {
+        return memo != nullptr && memo->cells.size() >= 2 * static_cast<std::size_t>(cells) &&
+               t >= -200.0 && t <= 1e10;
     }
     double kept_liquid(int js, std::size_t m, double t) const {
         const std::uint64_t bits = std::bit_cast<std::uint64_t>(t);
@@ -80,9 +83,7 @@ struct Assembly {
     // this order, the properties as liquid_old gives them.
     double liquid_storage(double v, std::size_t m) const {
         const double t = a.TALT[m];
-        if (memo == nullptr || memo->cells.size() < 2 * static_cast<std::size_t>(cells) ||
-            !(t >= -200.0 && t <= 1e10))
-            return v * liquid(2, t) * liquid(3, t);
+        if (!keeps_cell(t)) return v * liquid(2, t) * liquid(3, t);
         return v * kept_liquid(2, m, t) * kept_liquid(3, m, t);
     }
     double cw_old(std::size_t m) const { return liquid_old(3, m); }
