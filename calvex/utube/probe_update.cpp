@@ -200,79 +200,96 @@ void SONDAKT(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::span<d
     SYSTEMAUFBAU(state, a, s.DT, s.STOFFTAB, s.FLUESSTAB, s.KPER, T);
 }
 
+namespace {
+
+// A water probe with probe columns (no film column) reads no radial face and
+// no leg resistance before the second pass of the borehole resistances and
+// the ground faces have written every one of them: the resistances of step 2
+// and the first pass are not formed.
+bool faces_written_over(const EWSCOM& e) {
+    return e.IMEDIUM < 0 && e.NSAEUL >= 1 && e.IKM3 < 1;
+}
+
+}  // namespace
+
+void probe_fluid_side(State& state, UTubeArrays& a, const ProbeUpdateStep& s,
+                      std::span<double> T, int& IAKT) {
+    EWSCOM& e = state.ewscom;
+    const bool written_over = faces_written_over(e);
+    // Step 2: the fluid side, on resistances.
+    if (!written_over) {
+        invert_positive(a.LEITW.data(), cells_of(a));
+        for (int k = 1; k <= e.kma; ++k)
+            for (int c = 1; c <= std::min(e.ima, 2); ++c) invert_positive(rpaar(a, c, k));
+    }
+    std::fill(a.ROLLE.begin(), a.ROLLE.end(), 0);
+    const int ns = std::min(e.NSAEUL, SAEULE_COLUMNS);
+    if (e.IAUS > 0 && e.IEIN > 0 && s.iteration == 1 &&
+        !(written_over && full_pass_repeats_single_pass(e, a, ns))) {
+        for (int c = 1; c <= ns; ++c) {
+            if (head_code(a, c) < -1) set_role(a, 1, c);
+            if (head_code(a, c) == -1) set_role(a, 2, c);
+        }
+        fluid_columns(state, a, s, T, IAKT, -1);
+    }
+    if (!written_over) borehole_resistances(state, a, s, T, 1);
+    if (e.NSAEUL >= 1) {
+        std::fill(a.ROLLE.begin(), a.ROLLE.end(), 0);
+        const bool water_roles = e.NSAEUL == 5 || e.IMEDIUM < 0;
+        for (int c = 1; c <= ns; ++c) {
+            const int h = head_code(a, c);
+            if (water_roles && h < -1) set_role(a, 1, c);
+            if (water_roles && h == -1) set_role(a, 2, c);
+            if (h == 1 || h == 5) set_role(a, 4, c);
+            if (h == 3) set_role(a, 5, c);
+            if (h == 6) set_role(a, 6, c);
+            if (h == 2 || h == 4) set_role(a, 7, c);
+        }
+        // The film factors start from 0 (the assembly writes all of SA).
+        // Only the borehole resistances of a refrigerant probe read them
+        // (the film sets its own first): a water probe leaves them.
+        if (e.IMEDIUM >= 0) std::fill(a.FAKFILM.begin(), a.FAKFILM.end(), 0.0);
+        fluid_columns(state, a, s, T, IAKT, 0);
+    }
+}
+
+void probe_faces(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::span<double> T) {
+    EWSCOM& e = state.ewscom;
+    const bool written_over = faces_written_over(e);
+    bool inverted = false;  // the ground faces went in as conductances
+    if (e.NSAEUL >= 1) {
+        borehole_resistances(state, a, s, T, 0);
+        // Steps 3 to 5: ground faces, bridged cells, vertical minimum. The
+        // water probe reads no ground face before step 6: the faces kept
+        // as conductances go in as such.
+        if (written_over) {
+            inverted = update_ground_conductances(e, a, T);
+        } else {
+            update_ground_faces(e, a, T);
+        }
+        bridge_cells(e, a, T);
+        if (e.IMEDIUM >= 0 && e.NVERT == 0 && e.IKM3 > 0 && e.IKM3 == e.NSAEUL) VERTLEIT(e, a);
+    }
+    if (inverted) {
+        // Step 6 for the probe columns and the legs (both legs of every
+        // layer at once where the grid has two columns).
+        const std::size_t probe_columns = static_cast<std::size_t>(std::clamp(e.NSAEUL, 0, e.ima));
+        if (e.ima >= 2) invert_positive(rpaar_span(a).data(), 2 * static_cast<std::size_t>(e.kma));
+        for (int k = 1; k <= e.kma; ++k) {
+            if (e.ima < 2) invert_positive(rpaar(a, 1, k));
+            invert_positive(a.LEITW.data() + a.cell(1, k), probe_columns);
+        }
+    } else {
+        radial_conductances(e, a);
+    }
+    update_neighbour_tables(e, a);
+}
+
 void probe_update(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::span<double> T,
                   int& IAKT) {
-    EWSCOM& e = state.ewscom;
-    if (!(IAKT != 0 && s.iteration > e.ITMAX - 2)) {
-        // A water probe with probe columns (no film column) reads no radial
-        // face and no leg resistance before the second pass of the borehole
-        // resistances and the ground faces have written every one of them:
-        // the resistances of step 2 and the first pass are not formed.
-        const bool written_over = e.IMEDIUM < 0 && e.NSAEUL >= 1 && e.IKM3 < 1;
-        bool inverted = false;  // the ground faces went in as conductances
-        // Step 2: the fluid side, on resistances.
-        if (!written_over) {
-            invert_positive(a.LEITW.data(), cells_of(a));
-            for (int k = 1; k <= e.kma; ++k)
-                for (int c = 1; c <= std::min(e.ima, 2); ++c) invert_positive(rpaar(a, c, k));
-        }
-        std::fill(a.ROLLE.begin(), a.ROLLE.end(), 0);
-        const int ns = std::min(e.NSAEUL, SAEULE_COLUMNS);
-        if (e.IAUS > 0 && e.IEIN > 0 && s.iteration == 1 &&
-            !(written_over && full_pass_repeats_single_pass(e, a, ns))) {
-            for (int c = 1; c <= ns; ++c) {
-                if (head_code(a, c) < -1) set_role(a, 1, c);
-                if (head_code(a, c) == -1) set_role(a, 2, c);
-            }
-            fluid_columns(state, a, s, T, IAKT, -1);
-        }
-        if (!written_over) borehole_resistances(state, a, s, T, 1);
-        if (e.NSAEUL >= 1) {
-            std::fill(a.ROLLE.begin(), a.ROLLE.end(), 0);
-            const bool water_roles = e.NSAEUL == 5 || e.IMEDIUM < 0;
-            for (int c = 1; c <= ns; ++c) {
-                const int h = head_code(a, c);
-                if (water_roles && h < -1) set_role(a, 1, c);
-                if (water_roles && h == -1) set_role(a, 2, c);
-                if (h == 1 || h == 5) set_role(a, 4, c);
-                if (h == 3) set_role(a, 5, c);
-                if (h == 6) set_role(a, 6, c);
-                if (h == 2 || h == 4) set_role(a, 7, c);
-            }
-            // The film factors start from 0 (the assembly writes all of SA).
-            // Only the borehole resistances of a refrigerant probe read them
-            // (the film sets its own first): a water probe leaves them.
-            if (e.IMEDIUM >= 0) std::fill(a.FAKFILM.begin(), a.FAKFILM.end(), 0.0);
-            fluid_columns(state, a, s, T, IAKT, 0);
-            borehole_resistances(state, a, s, T, 0);
-            // Steps 3 to 5: ground faces, bridged cells, vertical minimum. The
-            // water probe reads no ground face before step 6: the faces kept
-            // as conductances go in as such.
-            if (written_over) {
-                inverted = update_ground_conductances(e, a, T);
-            } else {
-                update_ground_faces(e, a, T);
-            }
-            bridge_cells(e, a, T);
-            if (e.IMEDIUM >= 0 && e.NVERT == 0 && e.IKM3 > 0 && e.IKM3 == e.NSAEUL)
-                VERTLEIT(e, a);
-        }
-        if (inverted) {
-            // Step 6 for the probe columns and the legs (both legs of every
-            // layer at once where the grid has two columns).
-            const std::size_t probe_columns =
-                static_cast<std::size_t>(std::clamp(e.NSAEUL, 0, e.ima));
-            if (e.ima >= 2)
-                invert_positive(rpaar_span(a).data(), 2 * static_cast<std::size_t>(e.kma));
-            for (int k = 1; k <= e.kma; ++k) {
-                if (e.ima < 2) invert_positive(rpaar(a, 1, k));
-                invert_positive(a.LEITW.data() + a.cell(1, k), probe_columns);
-            }
-        } else {
-            radial_conductances(e, a);
-        }
-        update_neighbour_tables(e, a);
-    }
+    if (IAKT != 0 && s.iteration > state.ewscom.ITMAX - 2) return;
+    probe_fluid_side(state, a, s, T, IAKT);
+    probe_faces(state, a, s, T);
 }
 
 }  // namespace calvex

@@ -32,6 +32,14 @@ void SONDAKT(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::span<d
 void probe_update(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::span<double> T,
                   int& IAKT);
 
+/// The probe update in its two halves: the fluid side (steps 1 and 2 and
+/// the fluid columns of the full pass) ...
+void probe_fluid_side(State& state, UTubeArrays& a, const ProbeUpdateStep& s,
+                      std::span<double> T, int& IAKT);
+/// ... and the faces: borehole resistances, ground faces, bridged cells, the
+/// conductances and the neighbour tables.
+void probe_faces(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::span<double> T);
+
 /// Step 4: bridged cells (-11) beside an active probe cell share the lumped
 /// resistance of the run (slice 1 of LEITW as resistances) and take
 /// temperatures interpolated along it, in T and in TALT.

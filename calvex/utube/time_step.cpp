@@ -2,12 +2,16 @@
 #include "calvex/utube/time_step.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "calvex/jobinput/dialog_console.h"
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/jobinput/job_error_file.h"
 #include "calvex/utube/banded_solver.h"
+#include "calvex/utube/cell_types.h"
 #include "calvex/utube/field_update.h"
 #include "calvex/utube/freezing.h"
 #include "calvex/utube/head_conditions.h"
@@ -16,6 +20,7 @@
 #include "calvex/utube/system_assembly.h"
 #include "common/console.h"
 #include "common/edit_format.h"
+#include "common/stop.h"
 
 namespace calvex {
 
@@ -67,6 +72,65 @@ constexpr std::string_view kSolverFormat =
     "(1X,'WARNUNG: Gleichungslöser ohne Konvergenz (> 2000 Iterationen), Stress=',I4,"
     "', Schritt=',I5,', Zeit=',1P,E12.5,' d')";
 
+using Quad = double __attribute__((vector_size(32)));
+using QuadBits = long long __attribute__((vector_size(32)));
+using QuadInts = int __attribute__((vector_size(16)));
+
+// Whether iterate T differs from T0 where a probe update and an assembly of
+// a water probe read it: bit for bit in the cells that are no unknowns (cell
+// type 0 or below), in the others in whether they lie above the freezing
+// point of their layer and of the layer above (both tests as the readers
+// make them). Four cells at a time.
+[[gnu::always_inline]] inline bool iterate_differs_with(const int* Z, const double* T,
+                                                        const double* T0, const double* TGEFR,
+                                                        std::size_t w, int kma) {
+    QuadBits d = {0, 0, 0, 0};
+    long long d1 = 0;
+    for (int k = 1; k <= kma; ++k) {
+        const double own = TGEFR[k - 1];
+        const double above = k > 1 ? TGEFR[k - 2] : own;
+        const Quad own4 = {own, own, own, own};
+        const Quad above4 = {above, above, above, above};
+        const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
+        std::size_t c = layer;
+        for (; c + 4 <= layer + w; c += 4) {
+            Quad t, t0;
+            QuadBits tb, t0b;
+            QuadInts z;
+            std::memcpy(&t, T + c, sizeof t);
+            std::memcpy(&t0, T0 + c, sizeof t0);
+            std::memcpy(&tb, T + c, sizeof tb);
+            std::memcpy(&t0b, T0 + c, sizeof t0b);
+            std::memcpy(&z, Z + c, sizeof z);
+            const QuadBits known = __builtin_convertvector(z <= 0, QuadBits);
+            const QuadBits side = ((own4 >= t) ^ (own4 >= t0)) | ((t > own4) ^ (t0 > own4)) |
+                                  ((above4 >= t) ^ (above4 >= t0));
+            d |= ((tb ^ t0b) & known) | (side & ~known);
+        }
+        for (; c < layer + w; ++c) {
+            const double t = T[c], t0 = T0[c];
+            if (Z[c] <= 0) {
+                d1 |= std::bit_cast<long long>(t) ^ std::bit_cast<long long>(t0);
+            } else {
+                d1 |= static_cast<long long>(((own >= t) != (own >= t0)) ||
+                                             ((t > own) != (t0 > own)) ||
+                                             ((above >= t) != (above >= t0)));
+            }
+        }
+    }
+    return (d[0] | d[1] | d[2] | d[3] | d1) != 0;
+}
+
+__attribute__((target("avx2"))) bool iterate_differs_wide(const int* Z, const double* T,
+                                                          const double* T0, const double* TGEFR,
+                                                          std::size_t w, int kma) {
+    return iterate_differs_with(Z, T, T0, TGEFR, w, kma);
+}
+bool iterate_differs_narrow(const int* Z, const double* T, const double* T0, const double* TGEFR,
+                            std::size_t w, int kma) {
+    return iterate_differs_with(Z, T, T0, TGEFR, w, kma);
+}
+
 // Where the iteration goes after one of its steps.
 enum class Next { iterate, refrigerant_end, water_end };
 
@@ -103,6 +167,7 @@ struct Step {
     void start_pass() {
         ++pass;
         solved = false;
+        a.first_iteration.kept = false;
         // The pass history of the evaporation iteration behind the periods'
         // loads, which only a refrigerant's passes write and read.
         if (!water()) {
@@ -222,6 +287,80 @@ struct Step {
         return Next::iterate;
     }
 
+    // A water probe's outer iteration whose probe faces (no film column) are
+    // written over by its probe update, on the latest iterate: the iterations
+    // whose first is recorded.
+    bool recorded_kind() const {
+        return water() && IAKT == 0 && e.NSAEUL >= 1 && e.IKM3 < 1 &&
+               !(e.IAUS >= 1 && static_cast<int>(a.saeule(1, 1, e.IAUS)) == -4);
+    }
+
+    // Whether the second outer iteration would repeat the first, but for the
+    // fluid columns. A water probe's probe update and assembly take the
+    // liquid's properties at the old temperatures; of the iterate they read
+    // which cells lie above the freezing point of their layer and of the
+    // layer above, and the temperatures of the cells that are no unknowns
+    // (the known ones, compared bit for bit, with those of no cell) and, of
+    // the probe cells, the values the fluid columns copy. With those as the
+    // first iteration read them, no bridged cell and the inlet untouched
+    // (the inlet control acts from the second iteration on), the faces, the
+    // neighbour tables and the system come out as the first iteration left
+    // them: the system is the one just solved.
+    bool repeats_first_iteration(std::span<const double> T) const {
+        const FirstIteration& f = a.first_iteration;
+        if (iteration != 2 || !f.kept || !recorded_kind()) return false;
+        static const bool wide = __builtin_cpu_supports("avx2");
+        return !(wide ? iterate_differs_wide : iterate_differs_narrow)(
+            a.ZELLTYP.data(), T.data(), f.T.data(), a.TGEFR.data(), static_cast<std::size_t>(e.ima),
+            e.kma);
+    }
+
+    // The probe update of an iteration; the first of a recorded kind keeps
+    // what it read and left.
+    void update_probe(const ProbeUpdateStep& ps, std::span<double> T) {
+        FirstIteration& f = a.first_iteration;
+        const bool record = iteration == 1 && recorded_kind();
+        if (record) std::copy(T.begin(), T.end(), f.T.begin());
+        probe_update(state, a, ps, T, IAKT);
+        if (!record) return;
+        std::copy(a.ZELLTYP.begin(), a.ZELLTYP.end(), f.ZELLTYP.begin());
+        f.kept = std::find(a.ZELLTYP.begin(), a.ZELLTYP.end(), BRIDGED_CELL) == a.ZELLTYP.end();
+#ifndef NDEBUG
+        std::copy(a.LEITW.begin(), a.LEITW.end(), f.LEITW.begin());
+#endif
+    }
+
+    // The probe update, the assembly and the solve of an iteration.
+    void probe_and_solve(ProbeUpdateStep& ps, std::span<double> T) {
+        if (repeats_first_iteration(T)) {
+            probe_fluid_side(state, a, ps, T, IAKT);
+            if (std::equal(a.ZELLTYP.begin(), a.ZELLTYP.end(), a.first_iteration.ZELLTYP.begin())) {
+#ifndef NDEBUG
+                // The debug build makes the iteration all the same and checks
+                // that it repeats the first.
+                const int ngg = e.ngg;
+                const double qklima = e.QKLIMA;
+                probe_faces(state, a, ps, T);
+                const bool same = assemble_compacted(state, a, ps.DT, ps.STOFFTAB, ps.FLUESSTAB,
+                                                     ps.KPER, T, solved);
+                VERIFY(same && e.ngg == ngg &&
+                           std::bit_cast<std::uint64_t>(e.QKLIMA) ==
+                               std::bit_cast<std::uint64_t>(qklima) &&
+                           std::memcmp(a.LEITW.data(), a.first_iteration.LEITW.data(),
+                                       a.LEITW.size() * sizeof(double)) == 0,
+                       "Feldout: the second iteration did not repeat the first");
+#endif
+                solve(true);
+                return;
+            }
+            probe_faces(state, a, ps, T);
+        } else {
+            update_probe(ps, T);
+        }
+        // Only a system solved before in this pass can be the same.
+        solve(assemble_compacted(state, a, ps.DT, ps.STOFFTAB, ps.FLUESSTAB, ps.KPER, T, solved));
+    }
+
     // Steps 3.1 to 3.16; returns false when the step returns at once.
     bool iterate(Next& out) {
         iteration = 1;
@@ -239,9 +378,7 @@ struct Step {
             ps.iteration = iteration;
             const std::span<double> T =
                 IAKT != 0 ? std::span<double>(a.TALT) : std::span<double>(a.TITER);
-            probe_update(state, a, ps, T, IAKT);
-            // Only a system solved before in this pass can be the same.
-            solve(assemble_compacted(state, a, ps.DT, ps.STOFFTAB, ps.FLUESSTAB, ps.KPER, T, solved));
+            probe_and_solve(ps, T);
             VRELAX(a.TEMP, a.TRELAX, w, a.TRELAX, e.NZELLEN);
             copy(a.TITER, a.TEMP);
             titer_is_temp = true;

@@ -87,6 +87,10 @@ void allocate_utube_arrays(const EWSCOM& e, UTubeArrays& a) {
     allocate(a.compacted.kept_thawed, nz);
     allocate(a.compacted.known, nz);
     allocate(a.compacted.capacity_inputs, 7 * nz);
+    a.first_iteration = FirstIteration{};
+    allocate(a.first_iteration.T, nz);
+    allocate(a.first_iteration.ZELLTYP, nz);
+    allocate(a.first_iteration.LEITW, 2 * (nz + kma));
     a.tables = CellTableCache{};
     allocate(a.tables.neighbour_key, nz + SAEULE_COLUMNS * kma + 16);
     allocate(a.tables.face_key, nz);

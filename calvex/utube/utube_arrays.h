@@ -38,6 +38,16 @@ struct CellTableCache {
     bool any_vertical = false;  ///< LEITWERT formed a vertical face
 };
 
+/// What the first outer iteration of a water probe's time step read of its
+/// iterate and the cell types it left, so that the second can tell whether
+/// it would repeat the first (calvex/utube/time_step.cpp).
+struct FirstIteration {
+    std::vector<double> T;     ///< the iterate the probe update and the assembly read
+    std::vector<int> ZELLTYP;  ///< the cell types after its probe update
+    std::vector<double> LEITW;  ///< its conductances (the debug build compares them)
+    bool kept = false;          ///< the values are those of this pass's first iteration
+};
+
 /// The radial couplings of the assembly's grid pass, column by column: they
 /// follow from the probe type and the column roles alone, so they are worked
 /// out once per layout (calvex/utube/system_assembly.cpp).
@@ -225,6 +235,7 @@ struct UTubeArrays {
     CouplingRecipe couplings;         ///< the radial couplings of the assembly by column
     CompactedRows compacted;          ///< how the assembly forms the compacted system in place
     PropertyMemo properties;          ///< liquid properties of the time step's assemblies
+    FirstIteration first_iteration;   ///< what the step's first outer iteration read
 
     std::size_t cell(int i, int k) const {
         return static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(ima) +

@@ -9,6 +9,7 @@
 // injection at depth and a step that cannot converge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -639,6 +640,28 @@ TEST_F(WaterProbeSteps, SurfaceSumsTakeEveryFaceOfTheHeldCells) {
     ASSERT_GT(sideways, 0.05 * last);
     EXPECT_NEAR(run.ENERGSUM * 3.6e9, boundary, 1e-6 * boundary);
     EXPECT_NEAR(e.QOBERFL, last, 1e-6 * last);
+}
+
+// A step in whose first iteration cells of the field pass the freezing
+// point is iterated again on their frozen faces and storage terms: its
+// second iteration, which repeats the first where nothing froze, forms them
+// anew and does not end the step.
+TEST_F(WaterProbeSteps, CellsFreezingInTheFirstIterationAreIteratedAgain) {
+    EWSCOM& e = state.ewscom;
+    // Frozen rock conducts twice as well and stores half the heat; the
+    // freezing point lies just below the coldest cell at the start.
+    double coldest = HUGE_VAL;
+    for (std::size_t m = 0; m < a.TEMP.size(); ++m) {
+        a.WLF[m] = 2.0 * a.WLG[m];
+        a.CGF[m] = 0.5 * a.CGW[m];
+        if (a.ZELLTYP[m] > 0) coldest = std::min(coldest, a.TEMP[m]);
+    }
+    std::fill(a.TGEFR.begin(), a.TGEFR.end(), coldest - 0.01);
+    e.IMODUS = -1;  // the inlet as it stands: no control iterates it
+    int iteration = 0;
+    ASSERT_TRUE(step(1, iteration));
+    EXPECT_GE(iteration, 3);
+    EXPECT_LT(iteration, e.ITMAX);
 }
 
 // Without load and with the circulation off, a field at one temperature
