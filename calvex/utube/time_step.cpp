@@ -379,7 +379,10 @@ struct Step {
             const std::span<double> T =
                 IAKT != 0 ? std::span<double>(a.TALT) : std::span<double>(a.TITER);
             probe_and_solve(ps, T);
-            VRELAX(a.TEMP, a.TRELAX, w, a.TRELAX, e.NZELLEN);
+            // The relaxed field is read only by a refrigerant's film and
+            // boiling; a water probe's (relaxed by 1) is taken from TEMP
+            // anew at the start of each pass.
+            if (!water()) VRELAX(a.TEMP, a.TRELAX, w, a.TRELAX, e.NZELLEN);
             copy(a.TITER, a.TEMP);
             titer_is_temp = true;
             const double P = std::abs(e.QSOND);
