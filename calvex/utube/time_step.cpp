@@ -153,6 +153,7 @@ struct Step {
     FieldUpdate clip{};
     bool solver_warned = false;
     bool solved = false;  // the arrays hold the system solved last in this pass
+    bool repeated_first = false;  // the iteration repeated the first and TEMP stayed
     bool titer_is_temp = false;  // TITER holds TEMP since the iteration's last copy
 
     bool water() const { return e.IMEDIUM < 0; }
@@ -196,7 +197,7 @@ struct Step {
             w = 1.0;
             IAKT = 0;
         }
-        copy(a.TRELAX, a.TEMP);
+        if (!water()) copy(a.TRELAX, a.TEMP);  // only a refrigerant reads the relaxed field
     }
 
     // Step 2.7: true when the step is too small to be iterated.
@@ -332,6 +333,7 @@ struct Step {
 
     // The probe update, the assembly and the solve of an iteration.
     void probe_and_solve(ProbeUpdateStep& ps, std::span<double> T) {
+        repeated_first = false;
         if (repeats_first_iteration(T)) {
             probe_fluid_side(state, a, ps, T, IAKT);
             if (std::equal(a.ZELLTYP.begin(), a.ZELLTYP.end(), a.first_iteration.ZELLTYP.begin())) {
@@ -350,7 +352,17 @@ struct Step {
                                        a.LEITW.size() * sizeof(double)) == 0,
                        "Feldout: the second iteration did not repeat the first");
 #endif
+                // A solve that settled returns its solution as it stands: the
+                // field update then writes the temperatures TEMP (and TITER)
+                // hold.
+                const bool stays = a.band.settled;
                 solve(true);
+#ifndef NDEBUG
+                VERIFY(!stays || std::memcmp(a.TITER.data(), a.TEMP.data(),
+                                             a.TEMP.size() * sizeof(double)) == 0,
+                       "Feldout: the repeated iteration changed the field");
+#endif
+                repeated_first = stays;
                 return;
             }
             probe_faces(state, a, ps, T);
@@ -383,7 +395,7 @@ struct Step {
             // boiling; a water probe's (relaxed by 1) is taken from TEMP
             // anew at the start of each pass.
             if (!water()) VRELAX(a.TEMP, a.TRELAX, w, a.TRELAX, e.NZELLEN);
-            copy(a.TITER, a.TEMP);
+            if (!repeated_first) copy(a.TITER, a.TEMP);
             titer_is_temp = true;
             const double P = std::abs(e.QSOND);
             if (e.IKM3 > 0) {
