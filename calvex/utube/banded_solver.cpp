@@ -11,6 +11,8 @@
 
 #include <immintrin.h>
 
+#include "common/stop.h"
+
 namespace calvex {
 namespace {
 
@@ -152,13 +154,22 @@ using Mask = long long __attribute__((vector_size(32)));
     return std::min(std::min(m[0], m[1]), std::min(m[2], m[3]));
 }
 
-// The couplings of the system into the diagonals of the plan.
-void fill_diagonals(BandDiagonals& d, int n, std::span<const double> SA, std::span<const int> IA) {
-    const int first = IA[0] - 1, end = IA[at(n)] - 1;
+// Whether the processor has the wide registers (and fused multiply-adds).
+bool wide() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+bool wide_fused() {
+    static const bool fma = wide() && __builtin_cpu_supports("fma");
+    return fma;
+}
+
+// The couplings of the system into the diagonals of the plan: all of them
+// after the plan was made, otherwise those that differ, bit for bit, from
+// the couplings filled last (the systems of a run change in few of them).
+void fill_all(BandDiagonals& d, const double* a, int count) {
     const int* place = d.place.data();
     double* values = d.values.data();
-    const double* a = SA.data() + first;
-    const int count = end - first;
     int q = 0;
     // Four loaded before they are stored.
     for (; q + 3 < count; q += 4) {
@@ -170,18 +181,82 @@ void fill_diagonals(BandDiagonals& d, int n, std::span<const double> SA, std::sp
         values[p3] = v3;
     }
     for (; q < count; ++q) values[place[q]] = a[q];
+    std::copy(a, a + count, d.couplings.data());
+    d.filled = true;
+}
+
+std::uint64_t bits_of(double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// The couplings q .. end - 1 that differ from those kept, one by one.
+[[gnu::always_inline]] inline void refill(BandDiagonals& d, const double* a, int q, int end) {
+    double* kept = d.couplings.data();
+    for (; q < end; ++q)
+        if (bits_of(a[q]) != bits_of(kept[q])) {
+            kept[q] = a[q];
+            d.values[at(d.place[at(q)])] = a[q];
+        }
+}
+
+// Eight couplings at a time compared with those kept; a block that differs
+// is refilled one by one.
+__attribute__((target("avx2"))) void refill_wide(BandDiagonals& d, const double* a, int count) {
+    const double* kept = d.couplings.data();
+    int q = 0;
+    for (; q + 7 < count; q += 8) {
+        const Mask x = (reinterpret_cast<Mask>(load4(a + q)) ^ reinterpret_cast<Mask>(load4(kept + q))) |
+                       (reinterpret_cast<Mask>(load4(a + q + 4)) ^
+                        reinterpret_cast<Mask>(load4(kept + q + 4)));
+        if ((x[0] | x[1] | x[2] | x[3]) != 0) refill(d, a, q, q + 8);
+    }
+    refill(d, a, q, count);
+}
+
+void fill_diagonals(BandDiagonals& d, int n, std::span<const double> SA, std::span<const int> IA) {
+    const int first = IA[0] - 1, end = IA[at(n)] - 1;
+    const double* a = SA.data() + first;
+    const int count = end - first;
+    if (!d.filled) {
+        fill_all(d, a, count);
+    } else if (wide()) {
+        refill_wide(d, a, count);
+    } else {
+        refill(d, a, 0, count);
+    }
+#ifndef NDEBUG
+    for (int q = 0; q < count; ++q)
+        VERIFY(bits_of(d.values[at(d.place[at(q)])]) == bits_of(a[q]),
+               "fill_diagonals: a coupling differs from the system's");
+#endif
 }
 
 // Examines the pattern IA of n unknowns for the plan by diagonals, unless
 // it is the pattern examined last. The diagonals run in the order of the
 // rows' storage; the values off the pattern are 0.
-void plan_diagonals(BandDiagonals& d, int n, std::span<const int> IA) {
+// A nonzero stamp that is the one of the pattern examined last names that
+// pattern.
+void plan_diagonals(BandDiagonals& d, int n, std::span<const int> IA, long stamp) {
     const std::size_t stored = at(IA[at(n)] - 1);
-    if (d.n == n &&
-        std::equal(IA.begin(), IA.begin() + static_cast<std::ptrdiff_t>(stored), d.IA.begin()))
+    const auto same = [&] {
+        return std::equal(IA.begin(), IA.begin() + static_cast<std::ptrdiff_t>(stored), d.IA.begin());
+    };
+    if (d.n == n && stamp != 0 && stamp == d.pattern) {
+#ifndef NDEBUG
+        VERIFY(same(), "solve_banded: the pattern of a stamp differs from the one examined");
+#endif
         return;
+    }
+    if (d.n == n && same()) {
+        d.pattern = stamp;
+        return;
+    }
     d.n = 0;
+    d.pattern = 0;
     d.usable = false;
+    d.filled = false;
     const int first = IA[0] - 1;
     const std::size_t room = (at(n) + BandDiagonals::kGroup - 1) / BandDiagonals::kGroup + 1;
     if (stored > d.IA.size() || room > d.value_start.size() ||
@@ -189,6 +264,7 @@ void plan_diagonals(BandDiagonals& d, int n, std::span<const int> IA) {
         return;
     std::copy(IA.begin(), IA.begin() + static_cast<std::ptrdiff_t>(stored), d.IA.begin());
     d.n = n;
+    d.pattern = stamp;
     int direction = 0;  // +1: columns rising along a row, -1: falling
     int count = 0;
     std::array<int, BandDiagonals::kMost> offset{};
@@ -369,16 +445,6 @@ double diagonal_residual(BandDiagonals& d, bool wide, int n, const double* a, co
     return t.finite ? t.largest : std::nan("");
 }
 
-// Whether the processor has the wide registers (and fused multiply-adds).
-bool wide() {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-}
-bool wide_fused() {
-    static const bool fma = wide() && __builtin_cpu_supports("fma");
-    return fma;
-}
-
 // r = b - A x; returns the largest |r(i)| (not a number when one is not),
 // and fills `survey` when given. Each row's products are summed in the order
 // of its storage before they are taken from b(i) - A(i, i) x(i): along the
@@ -401,11 +467,17 @@ double residual(BandDiagonals* diagonals, int n, std::span<const double> SA,
 }
 
 // The largest |x(i)|.
+// Two sets of lanes, so that the comparisons of neighbouring blocks do not
+// wait for each other (the largest value does not depend on the order).
 __attribute__((target("avx2"))) double largest_wide(const double* x, int n) {
-    Quad m = {0.0, 0.0, 0.0, 0.0};
+    Quad m = {0.0, 0.0, 0.0, 0.0}, m1 = m;
     int i = 0;
+    for (; i + 7 < n; i += 8) {
+        m = max4(m, abs4(load4(x + i)));
+        m1 = max4(m1, abs4(load4(x + i + 4)));
+    }
     for (; i + 3 < n; i += 4) m = max4(m, abs4(load4(x + i)));
-    double most = max_of(m);
+    double most = std::max(max_of(m), max_of(m1));
     for (; i < n; ++i) most = std::max(most, std::abs(x[i]));
     return most;
 }
@@ -420,16 +492,26 @@ double largest_of(std::span<const double> x, int n) {
 __attribute__((target("avx2"))) void step_wide(double* x, const double* dx, int n, double& change,
                                                double& xmax) {
     const Quad zero = {0.0, 0.0, 0.0, 0.0};
-    Quad c = zero, m = zero;
+    Quad c = zero, m = zero, c1 = zero, m1 = zero;
     int i = 0;
+    for (; i + 7 < n; i += 8) {
+        const Quad d = load4(dx + i), v = load4(x + i) + d;
+        const Quad d1 = load4(dx + i + 4), v1 = load4(x + i + 4) + d1;
+        store4(x + i, v);
+        store4(x + i + 4, v1);
+        c = max4(c, abs4(d));
+        m = max4(m, abs4(v));
+        c1 = max4(c1, abs4(d1));
+        m1 = max4(m1, abs4(v1));
+    }
     for (; i + 3 < n; i += 4) {
         const Quad d = load4(dx + i), v = load4(x + i) + d;
         store4(x + i, v);
         c = max4(c, abs4(d));
         m = max4(m, abs4(v));
     }
-    change = max_of(c);
-    xmax = max_of(m);
+    change = std::max(max_of(c), max_of(c1));
+    xmax = std::max(max_of(m), max_of(m1));
     for (; i < n; ++i) {
         x[i] += dx[i];
         change = std::max(change, std::abs(dx[i]));
@@ -874,6 +956,7 @@ void size_banded_factors(BandedFactors& f, int cells, int reach) {
     d.value_start.assign(groups + 1, 0);
     d.values.assign(groups * BandDiagonals::kMost * BandDiagonals::kGroup, 0.0);
     d.x.assign(at(f.capacity) + 2 * at(d.reach), 0.0);
+    d.couplings.assign(6 * at(f.capacity) + 2, 0.0);
 }
 
 void apply_band_factors(BandedFactors& f, int set, std::span<double> x, BandKernel kernel) {
@@ -896,7 +979,7 @@ bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span
     }
     f.settled = false;
     std::span<double> r(work_of(f), at(n));
-    plan_diagonals(f.diagonals, n, IA);
+    plan_diagonals(f.diagonals, n, IA, f.pattern);
     BandDiagonals* diagonals = nullptr;
     if (f.diagonals.usable) {
         fill_diagonals(f.diagonals, n, SA, IA);

@@ -1279,6 +1279,7 @@ void SYSTEMAUFBAU(State& state, UTubeArrays& a, double dt, std::span<const doubl
     prepare_couplings(e, a.couplings, s.ima, s.kma);
     e.QKLIMA = 0.0;
     a.compacted.ia_plan = 0;
+    a.band.pattern = 0;
     // Every position of the storage is written: the rows of inactive cells
     // and the slots without a coupling hold zeros.
     const std::size_t cells = static_cast<std::size_t>(s.cells);
@@ -1342,6 +1343,7 @@ bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const
         compact_system_residual(a.compaction, a.IA, a.SA, a.XVEK, a.BVEK, a.ZELLTYP, a.ima, a.kma,
                                 e.ngg);
         d.ia_plan = plan.n > 0 ? plan.made : 0;
+        a.band.pattern = d.ia_plan;
         make_compacted_rows(e, a);
         return false;
     };
@@ -1384,6 +1386,8 @@ bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const
         d.ia_plan = plan.made;
         differs = 1;
     }
+    // The solver takes the plan for the stamp of the pattern.
+    a.band.pattern = d.ia_plan;
     const bool same = compare && differs == 0;
 #ifndef NDEBUG
     VERIFY(!unchanged || same, "assemble_compacted: the same inputs gave another system");
