@@ -201,16 +201,22 @@ std::uint64_t bits_of(double v) {
         }
 }
 
-// Eight couplings at a time compared with those kept; a block that differs
-// is refilled one by one.
+// Sixteen couplings at a time compared with those kept; a block that
+// differs is refilled one by one.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i differs4(const double* a,
+                                                                    const double* b) {
+    return _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)));
+}
 __attribute__((target("avx2"))) void refill_wide(BandDiagonals& d, const double* a, int count) {
     const double* kept = d.couplings.data();
     int q = 0;
-    for (; q + 7 < count; q += 8) {
-        const Mask x = (reinterpret_cast<Mask>(load4(a + q)) ^ reinterpret_cast<Mask>(load4(kept + q))) |
-                       (reinterpret_cast<Mask>(load4(a + q + 4)) ^
-                        reinterpret_cast<Mask>(load4(kept + q + 4)));
-        if ((x[0] | x[1] | x[2] | x[3]) != 0) refill(d, a, q, q + 8);
+    for (; q + 15 < count; q += 16) {
+        const __m256i x =
+            _mm256_or_si256(_mm256_or_si256(differs4(a + q, kept + q), differs4(a + q + 4, kept + q + 4)),
+                            _mm256_or_si256(differs4(a + q + 8, kept + q + 8),
+                                            differs4(a + q + 12, kept + q + 12)));
+        if (!_mm256_testz_si256(x, x)) refill(d, a, q, q + 16);
     }
     refill(d, a, q, count);
 }
