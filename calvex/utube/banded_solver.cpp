@@ -221,17 +221,28 @@ __attribute__((target("avx2"))) void refill_wide(BandDiagonals& d, const double*
     refill(d, a, q, count);
 }
 
-void fill_diagonals(BandDiagonals& d, int n, std::span<const double> SA, std::span<const int> IA) {
+// Solve number `solve`: when the one before filled the values, the rows
+// `changed` (unless -1 of them) are those whose couplings may differ.
+void fill_diagonals(BandDiagonals& d, int n, std::span<const double> SA, std::span<const int> IA,
+                    long solve, std::span<const int> rows, int changed) {
     const int first = IA[0] - 1, end = IA[at(n)] - 1;
     const double* a = SA.data() + first;
     const int count = end - first;
+    bool listed = d.filled && d.filled_at == solve - 1 && changed >= 0 && at(changed) <= rows.size();
+    for (int l = 0; listed && l < changed; ++l) listed = rows[at(l)] >= 0 && rows[at(l)] < n;
     if (!d.filled) {
         fill_all(d, a, count);
+    } else if (listed) {
+        for (int l = 0; l < changed; ++l) {
+            const int i = rows[at(l)];
+            refill(d, a, IA[at(i)] - 1 - first, IA[at(i + 1)] - 1 - first);
+        }
     } else if (wide()) {
         refill_wide(d, a, count);
     } else {
         refill(d, a, 0, count);
     }
+    d.filled_at = solve;
 #ifndef NDEBUG
     for (int q = 0; q < count; ++q)
         VERIFY(bits_of(d.values[at(d.place[at(q)])]) == bits_of(a[q]),
@@ -963,6 +974,8 @@ void size_banded_factors(BandedFactors& f, int cells, int reach) {
     d.values.assign(groups * BandDiagonals::kMost * BandDiagonals::kGroup, 0.0);
     d.x.assign(at(f.capacity) + 2 * at(d.reach), 0.0);
     d.couplings.assign(6 * at(f.capacity) + 2, 0.0);
+    f.changed_rows.assign(at(f.capacity), 0);
+    f.changed_count = -1;
 }
 
 void apply_band_factors(BandedFactors& f, int set, std::span<double> x, BandKernel kernel) {
@@ -976,11 +989,16 @@ void apply_band_factors(BandedFactors& f, int set, std::span<double> x, BandKern
 bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span<const int> IA,
                   std::span<const double> b, std::span<double> x, double tol, bool repeated) {
     if (n <= 0) return true;
-    if (n > f.capacity || IA[0] != n + 2 || at(IA[at(n)]) > f.sets[0].SA.size() + 1) return false;
+    if (n > f.capacity || IA[0] != n + 2 || at(IA[at(n)]) > f.sets[0].SA.size() + 1) {
+        f.diagonals.filled_at = -1;  // a system the values do not follow
+        return false;
+    }
     ++f.solves;
     if (repeated && f.settled) {
-        // The set it would try first again, whose residual tests accept x.
+        // The set it would try first again, whose residual tests accept x;
+        // the couplings those of the last solve.
         f.last_use[at(f.settled_set)] = f.solves;
+        if (f.diagonals.filled_at == f.solves - 1) f.diagonals.filled_at = f.solves;
         return true;
     }
     f.settled = false;
@@ -988,7 +1006,7 @@ bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span
     plan_diagonals(f.diagonals, n, IA, f.pattern);
     BandDiagonals* diagonals = nullptr;
     if (f.diagonals.usable) {
-        fill_diagonals(f.diagonals, n, SA, IA);
+        fill_diagonals(f.diagonals, n, SA, IA, f.solves, f.changed_rows, f.changed_count);
         diagonals = &f.diagonals;
     }
     constexpr int kSets = BandedFactors::kSets;

@@ -63,6 +63,7 @@ struct BandDiagonals {
     /// true: a fill stores only those that differ from them.
     std::vector<double> couplings;
     bool filled = false;
+    long filled_at = 0;  ///< the solve whose system they are (BandedFactors::solves)
 };
 
 /// The sets of factors and the work space of the solves, sized once per
@@ -89,6 +90,13 @@ struct BandedFactors {
     /// without comparing the two (the debug build compares them all the
     /// same). 0: IA is compared.
     long pattern = 0;
+    /// Set by the one who forms the systems, 0 or more: the rows (from 0)
+    /// outside which the couplings are bit for bit those of the system of
+    /// the last solve, the first changed_count of changed_rows; a fill then
+    /// compares the couplings of those rows alone (the debug build checks
+    /// all). -1: not known.
+    std::vector<int> changed_rows;
+    int changed_count = -1;
 };
 
 /// Sizes the storage for systems of up to `cells` unknowns whose couplings

@@ -97,6 +97,13 @@ struct CompactedRows {
     Layout layout;
     std::vector<int> ZELLTYP;     ///< the cell types it was worked out for
     std::vector<int> unknown;     ///< work space: the unknown of each cell (from 0), -1 for none
+    /// The unknowns in runs of consecutive cells: unknown j .. j + count - 1
+    /// are cells m .. m + count - 1 (from 0).
+    struct Run {
+        int j = 0, m = 0, count = 0;
+    };
+    std::vector<Run> runs;
+    int run_count = 0;
     std::vector<Direct> direct;   ///< the direct rows
     int direct_rows = 0;
     /// Four direct rows coupled on all faces, of consecutive cells of one

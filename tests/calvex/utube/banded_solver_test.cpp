@@ -268,26 +268,32 @@ TEST_F(BandSolve, SystemsStoredInAnyOrderAndChangingPatterns) {
 
 // Systems of one pattern, each differing from the one before in a few
 // couplings (none, the first stored, the last, one in the middle, those of
-// a whole layer), the pattern named by a stamp; then a pattern that loses a
-// coupling and gets it back, each under a stamp of its own. Each solution is
-// that of its own system, bit for bit the one of a solver that takes every
-// coupling and the pattern anew.
+// a whole layer), the pattern named by a stamp, the rows changed told or
+// not; then a pattern that loses a coupling and gets it back, each under a
+// stamp of its own. Each solution is that of its own system, bit for bit
+// the one of a solver that takes every coupling and the pattern anew.
 TEST_F(BandSolve, SystemsChangingInFewCouplings) {
     Dense a = grid(6, 10, 0.2);
     struct Case {
         const char* what;
         std::vector<std::pair<int, int>> couplings;  // scaled by 1.01
         long stamp;
+        std::vector<int> rows = {-1};  // the rows told as changed; -1: none told
     };
     std::vector<std::pair<int, int>> layer;
-    for (int m = 24; m < 30; ++m) layer.push_back({m, m - 6});
+    std::vector<int> layer_rows;
+    for (int m = 24; m < 30; ++m) {
+        layer.push_back({m, m - 6});
+        layer_rows.push_back(m);
+    }
     const Case cases[] = {
         {"the first system", {}, 5},
-        {"the same again", {}, 5},
+        {"the same again", {}, 5, {}},
         {"the first coupling stored", {{0, 6}}, 5},
-        {"the last", {{59, 58}}, 5},
-        {"one in the middle", {{30, 31}}, 5},
+        {"the last", {{59, 58}}, 5, {59}},
+        {"one in the middle", {{30, 31}}, 5, {12, 30}},
         {"a layer's", layer, 5},
+        {"a layer's, told", layer, 5, layer_rows},
         {"without the stamp", {{31, 30}}, 0},
         {"a coupling lost", {}, 6},
         {"and back", {}, 7},
@@ -306,6 +312,9 @@ TEST_F(BandSolve, SystemsChangingInFewCouplings) {
         anew.pattern = 0;
         std::vector<double> x_anew = x;
         f.pattern = c.stamp;
+        const bool told = c.rows.empty() || c.rows[0] >= 0;
+        f.changed_count = told ? static_cast<int>(c.rows.size()) : -1;
+        if (told) std::copy(c.rows.begin(), c.rows.end(), f.changed_rows.begin());
         ASSERT_TRUE(solve_banded(f, 60, s.SA, s.IA, b, x, 1e-8)) << c.what;
         ASSERT_TRUE(solve_banded(anew, 60, s.SA, s.IA, b, x_anew, 1e-8)) << c.what;
         EXPECT_EQ(x, x_anew) << c.what;
