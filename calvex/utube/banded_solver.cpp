@@ -444,10 +444,12 @@ __attribute__((target("avx2"))) void diagonal_rows_wide(const BandDiagonals& d, 
 
 template <bool surveyed, bool negative>
 double diagonal_residual(BandDiagonals& d, bool wide, int n, const double* a, const double* bv,
-                         const double* xv, double* r, Survey& s) {
+                         const double* xv, double* r, Survey& s, bool padded) {
     double* xp = d.x.data() + d.reach;
-    std::copy(xv, xv + n, xp);
-    std::fill(xp + n, xp + n + d.reach, 0.0);
+    if (!padded) {
+        std::copy(xv, xv + n, xp);
+        std::fill(xp + n, xp + n + d.reach, 0.0);
+    }
     Tally t;
     if (wide) {
         diagonal_rows_wide<surveyed, negative>(d, n, a, bv, xv, xp, r, t);
@@ -468,17 +470,17 @@ double diagonal_residual(BandDiagonals& d, bool wide, int n, const double* a, co
 // diagonals of the plan when there is one, otherwise row by row.
 double residual(BandDiagonals* diagonals, int n, std::span<const double> SA,
                 std::span<const int> IA, std::span<const double> b, std::span<const double> x,
-                std::span<double> r, Survey* survey = nullptr) {
+                std::span<double> r, Survey* survey = nullptr, bool padded = false) {
     if (diagonals == nullptr) return rowwise_residual(n, SA, IA, b, x, r, survey);
     BandDiagonals& d = *diagonals;
     const double* a = SA.data();
     Survey s;
     if (survey == nullptr)
-        return diagonal_residual<false, false>(d, wide(), n, a, b.data(), x.data(), r.data(), s);
+        return diagonal_residual<false, false>(d, wide(), n, a, b.data(), x.data(), r.data(), s, padded);
     const double largest =
         a[0] < 0.0
-            ? diagonal_residual<true, true>(d, wide(), n, a, b.data(), x.data(), r.data(), s)
-            : diagonal_residual<true, false>(d, wide(), n, a, b.data(), x.data(), r.data(), s);
+            ? diagonal_residual<true, true>(d, wide(), n, a, b.data(), x.data(), r.data(), s, padded)
+            : diagonal_residual<true, false>(d, wide(), n, a, b.data(), x.data(), r.data(), s, padded);
     *survey = s;
     return largest;
 }
@@ -505,9 +507,10 @@ double largest_of(std::span<const double> x, int n) {
     return most;
 }
 
-// x += dx; the largest |dx(i)| and the largest |x(i)| after it.
+// x += dx; the largest |dx(i)| and the largest |x(i)| after it; the new x
+// also into `copy` when given.
 __attribute__((target("avx2"))) void step_wide(double* x, const double* dx, int n, double& change,
-                                               double& xmax) {
+                                               double& xmax, double* copy) {
     const Quad zero = {0.0, 0.0, 0.0, 0.0};
     Quad c = zero, m = zero, c1 = zero, m1 = zero;
     int i = 0;
@@ -516,6 +519,10 @@ __attribute__((target("avx2"))) void step_wide(double* x, const double* dx, int 
         const Quad d1 = load4(dx + i + 4), v1 = load4(x + i + 4) + d1;
         store4(x + i, v);
         store4(x + i + 4, v1);
+        if (copy != nullptr) {
+            store4(copy + i, v);
+            store4(copy + i + 4, v1);
+        }
         c = max4(c, abs4(d));
         m = max4(m, abs4(v));
         c1 = max4(c1, abs4(d1));
@@ -524,6 +531,7 @@ __attribute__((target("avx2"))) void step_wide(double* x, const double* dx, int 
     for (; i + 3 < n; i += 4) {
         const Quad d = load4(dx + i), v = load4(x + i) + d;
         store4(x + i, v);
+        if (copy != nullptr) store4(copy + i, v);
         c = max4(c, abs4(d));
         m = max4(m, abs4(v));
     }
@@ -531,19 +539,21 @@ __attribute__((target("avx2"))) void step_wide(double* x, const double* dx, int 
     xmax = std::max(max_of(m), max_of(m1));
     for (; i < n; ++i) {
         x[i] += dx[i];
+        if (copy != nullptr) copy[i] = x[i];
         change = std::max(change, std::abs(dx[i]));
         xmax = std::max(xmax, std::abs(x[i]));
     }
 }
-void step(double* x, const double* dx, int n, double& change, double& xmax) {
+void step(double* x, const double* dx, int n, double& change, double& xmax, double* copy) {
     if (wide()) {
-        step_wide(x, dx, n, change, xmax);
+        step_wide(x, dx, n, change, xmax, copy);
         return;
     }
     change = 0.0;
     xmax = 0.0;
     for (int i = 0; i < n; ++i) {
         x[i] += dx[i];
+        if (copy != nullptr) copy[i] = x[i];
         change = std::max(change, std::abs(dx[i]));
         xmax = std::max(xmax, std::abs(x[i]));
     }
@@ -897,9 +907,11 @@ Refined refine(const BandFactorSet& f, bool fresh, BandDiagonals* diagonals, int
     // while the factors are those of the system or have contracted on it.
     double previous = 0.0;
     double xmax = -1.0;  // largest |x(i)|, found when needed
+    // The steps put x between the zeros of the residual along the diagonals too.
+    double* const padded = diagonals != nullptr ? diagonals->x.data() + diagonals->reach : nullptr;
     for (int k = 1; k <= kSteps; ++k) {
         const double largest =
-            residual(diagonals, n, SA, IA, b, x, r, surveyed ? nullptr : &survey);
+            residual(diagonals, n, SA, IA, b, x, r, surveyed ? nullptr : &survey, k > 1);
         surveyed = true;
         if (!std::isfinite(largest)) return Refined::not_contracting;
         // A residual at the round-off of b - A x leaves nothing to solve.
@@ -909,7 +921,7 @@ Refined refine(const BandFactorSet& f, bool fresh, BandDiagonals* diagonals, int
         if (bounded && kBoundMargin * f.inverse_norm * largest <= tol) return Refined::settled;
         apply_padded(f, r.data(), reach);
         double change = 0.0;
-        step(x.data(), r.data(), n, change, xmax);
+        step(x.data(), r.data(), n, change, xmax, padded);
         if (!std::isfinite(change)) return Refined::not_contracting;
         if (k >= 2) {
             // Fresh factors solved the system in the first step. With the

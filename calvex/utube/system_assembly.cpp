@@ -1242,7 +1242,9 @@ bool form_in_place(State& state, UTubeArrays& a, double dt, std::span<const doub
         const CompactedRows::Run& run = d.runs[static_cast<std::size_t>(r)];
         double* const x = X + run.j;
         const double* const t0 = T0 + run.m;
-        for (int q = 0; q < run.count; ++q) put(x[q], t0[q]);
+        if constexpr (compare)
+            for (int q = 0; q < run.count; ++q) note(differs, x[q], t0[q]);
+        std::copy(t0, t0 + run.count, x);
     }
 #ifndef NDEBUG
     for (int j = 0; j < n; ++j)
