@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include <immintrin.h>
+
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/jobinput/refrigerant_properties.h"
 #include "calvex/utube/cell_types.h"
@@ -847,54 +849,52 @@ bool read_records(UTubeArrays& a, int columns, double* kept, std::uint64_t& diff
 }
 
 // Which cells of the latest iterate T lie above their layer's freezing
-// point (-1, else 0 a cell), four cells at a time: kept (`keep`) or
-// compared with those kept.
-template <bool keep>
+// point, layer by layer: a byte for each four cells (bit l for the l-th),
+// then a byte for each cell of the layer's rest; kept (`keep`) or compared
+// with those kept. `four` gives the byte of the cells t[0 .. 3].
+template <bool keep, class Four>
 [[gnu::always_inline]] inline void thawed_with(const double* T, const double* TGEFR,
-                                               long long* kept, std::size_t w, int kma,
-                                               std::uint64_t& differs) {
-    QuadBits changed = {0, 0, 0, 0};
+                                               unsigned char* kept, std::size_t w, int kma,
+                                               std::uint64_t& differs, Four four) {
+    unsigned changed = 0;
+    std::size_t at = 0;
+    const auto take = [&](unsigned bits) {
+        if constexpr (keep) {
+            kept[at] = static_cast<unsigned char>(bits);
+        } else {
+            changed |= bits ^ kept[at];
+        }
+        ++at;
+    };
     for (int k = 1; k <= kma; ++k) {
         const double tf = TGEFR[k - 1];
-        const Quad freezing = {tf, tf, tf, tf};
-        const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
-        const double* const t = T + layer;
-        long long* const before = kept + layer;
+        const double* const t = T + static_cast<std::size_t>(k - 1) * w;
         std::size_t i = 0;
-        for (; i + 4 <= w; i += 4) {
-            Quad q;
-            std::memcpy(&q, t + i, sizeof q);
-            const QuadBits thawed = q > freezing;
-            if constexpr (keep) {
-                std::memcpy(before + i, &thawed, sizeof thawed);
-            } else {
-                QuadBits b;
-                std::memcpy(&b, before + i, sizeof b);
-                changed |= thawed ^ b;
-            }
-        }
-        for (; i < w; ++i) {
-            const long long thawed = t[i] > tf ? -1 : 0;
-            if constexpr (keep) {
-                before[i] = thawed;
-            } else {
-                differs |= static_cast<std::uint64_t>(thawed ^ before[i]);
-            }
-        }
+        for (; i + 4 <= w; i += 4) take(four(t + i, tf));
+        for (; i < w; ++i) take(t[i] > tf ? 1u : 0u);
     }
-    differs |= static_cast<std::uint64_t>(changed[0] | changed[1] | changed[2] | changed[3]);
+    differs |= changed;
 }
 
-template <bool keep>
-__attribute__((target("avx2"))) void thawed_wide(const double* T, const double* TGEFR,
-                                                 long long* kept, std::size_t w, int kma,
-                                                 std::uint64_t& differs) {
-    thawed_with<keep>(T, TGEFR, kept, w, kma, differs);
+[[gnu::target("avx2"), gnu::always_inline]] inline unsigned thawed_four_wide(const double* t,
+                                                                            double tf) {
+    return static_cast<unsigned>(
+        _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(t), _mm256_set1_pd(tf), _CMP_GT_OQ)));
 }
 template <bool keep>
-void thawed_narrow(const double* T, const double* TGEFR, long long* kept, std::size_t w, int kma,
-                   std::uint64_t& differs) {
-    thawed_with<keep>(T, TGEFR, kept, w, kma, differs);
+__attribute__((target("avx2"))) void thawed_wide(const double* T, const double* TGEFR,
+                                                 unsigned char* kept, std::size_t w, int kma,
+                                                 std::uint64_t& differs) {
+    thawed_with<keep>(T, TGEFR, kept, w, kma, differs, thawed_four_wide);
+}
+template <bool keep>
+void thawed_narrow(const double* T, const double* TGEFR, unsigned char* kept, std::size_t w,
+                   int kma, std::uint64_t& differs) {
+    thawed_with<keep>(T, TGEFR, kept, w, kma, differs, [](const double* t, double tf) {
+        unsigned bits = 0;
+        for (int l = 0; l < 4; ++l) bits |= (t[l] > tf ? 1u : 0u) << l;
+        return bits;
+    });
 }
 
 // The inputs of the compacted assembly of a water probe that CompactedRows

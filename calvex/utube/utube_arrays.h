@@ -154,7 +154,9 @@ struct CompactedRows {
     Scalars scalars{};
     double QKLIMA = 0.0;            ///< what that assembly left in EWSCOM
     std::vector<double> kept_TALT, kept_LEITW, kept_records, kept_TGEFR, kept_known;
-    std::vector<long long> kept_thawed;  ///< -1 for a cell above its freezing point, else 0
+    /// Which cells lie above their layer's freezing point: per layer a byte
+    /// for each four cells (bit l for the l-th), a byte for each cell of the rest.
+    std::vector<unsigned char> kept_thawed;
     std::vector<int> known;         ///< the known cells (type below 0, not bridged)
     int known_count = 0;
 };
