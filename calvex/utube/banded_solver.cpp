@@ -11,6 +11,8 @@
 
 #include <immintrin.h>
 
+#include "common/stop.h"
+
 namespace calvex {
 namespace {
 
@@ -152,13 +154,22 @@ using Mask = long long __attribute__((vector_size(32)));
     return std::min(std::min(m[0], m[1]), std::min(m[2], m[3]));
 }
 
-// The couplings of the system into the diagonals of the plan.
-void fill_diagonals(BandDiagonals& d, int n, std::span<const double> SA, std::span<const int> IA) {
-    const int first = IA[0] - 1, end = IA[at(n)] - 1;
+// Whether the processor has the wide registers (and fused multiply-adds).
+bool wide() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+bool wide_fused() {
+    static const bool fma = wide() && __builtin_cpu_supports("fma");
+    return fma;
+}
+
+// The couplings of the system into the diagonals of the plan: all of them
+// after the plan was made, otherwise those that differ, bit for bit, from
+// the couplings filled last (the systems of a run change in few of them).
+void fill_all(BandDiagonals& d, const double* a, int count) {
     const int* place = d.place.data();
     double* values = d.values.data();
-    const double* a = SA.data() + first;
-    const int count = end - first;
     int q = 0;
     // Four loaded before they are stored.
     for (; q + 3 < count; q += 4) {
@@ -170,18 +181,99 @@ void fill_diagonals(BandDiagonals& d, int n, std::span<const double> SA, std::sp
         values[p3] = v3;
     }
     for (; q < count; ++q) values[place[q]] = a[q];
+    std::copy(a, a + count, d.couplings.data());
+    d.filled = true;
+}
+
+std::uint64_t bits_of(double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// The couplings q .. end - 1 that differ from those kept, one by one.
+[[gnu::always_inline]] inline void refill(BandDiagonals& d, const double* a, int q, int end) {
+    double* kept = d.couplings.data();
+    for (; q < end; ++q)
+        if (bits_of(a[q]) != bits_of(kept[q])) {
+            kept[q] = a[q];
+            d.values[at(d.place[at(q)])] = a[q];
+        }
+}
+
+// Sixteen couplings at a time compared with those kept; a block that
+// differs is refilled one by one.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i differs4(const double* a,
+                                                                    const double* b) {
+    return _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)));
+}
+__attribute__((target("avx2"))) void refill_wide(BandDiagonals& d, const double* a, int count) {
+    const double* kept = d.couplings.data();
+    int q = 0;
+    for (; q + 15 < count; q += 16) {
+        const __m256i x =
+            _mm256_or_si256(_mm256_or_si256(differs4(a + q, kept + q), differs4(a + q + 4, kept + q + 4)),
+                            _mm256_or_si256(differs4(a + q + 8, kept + q + 8),
+                                            differs4(a + q + 12, kept + q + 12)));
+        if (!_mm256_testz_si256(x, x)) refill(d, a, q, q + 16);
+    }
+    refill(d, a, q, count);
+}
+
+// Solve number `solve`: when the one before filled the values, the rows
+// `changed` (unless -1 of them) are those whose couplings may differ.
+void fill_diagonals(BandDiagonals& d, int n, std::span<const double> SA, std::span<const int> IA,
+                    long solve, std::span<const int> rows, int changed) {
+    const int first = IA[0] - 1, end = IA[at(n)] - 1;
+    const double* a = SA.data() + first;
+    const int count = end - first;
+    bool listed = d.filled && d.filled_at == solve - 1 && changed >= 0 && at(changed) <= rows.size();
+    for (int l = 0; listed && l < changed; ++l) listed = rows[at(l)] >= 0 && rows[at(l)] < n;
+    if (!d.filled) {
+        fill_all(d, a, count);
+    } else if (listed) {
+        for (int l = 0; l < changed; ++l) {
+            const int i = rows[at(l)];
+            refill(d, a, IA[at(i)] - 1 - first, IA[at(i + 1)] - 1 - first);
+        }
+    } else if (wide()) {
+        refill_wide(d, a, count);
+    } else {
+        refill(d, a, 0, count);
+    }
+    d.filled_at = solve;
+#ifndef NDEBUG
+    for (int q = 0; q < count; ++q)
+        VERIFY(bits_of(d.values[at(d.place[at(q)])]) == bits_of(a[q]),
+               "fill_diagonals: a coupling differs from the system's");
+#endif
 }
 
 // Examines the pattern IA of n unknowns for the plan by diagonals, unless
 // it is the pattern examined last. The diagonals run in the order of the
 // rows' storage; the values off the pattern are 0.
-void plan_diagonals(BandDiagonals& d, int n, std::span<const int> IA) {
+// A nonzero stamp that is the one of the pattern examined last names that
+// pattern.
+void plan_diagonals(BandDiagonals& d, int n, std::span<const int> IA, long stamp) {
     const std::size_t stored = at(IA[at(n)] - 1);
-    if (d.n == n &&
-        std::equal(IA.begin(), IA.begin() + static_cast<std::ptrdiff_t>(stored), d.IA.begin()))
+    const auto same = [&] {
+        return std::equal(IA.begin(), IA.begin() + static_cast<std::ptrdiff_t>(stored), d.IA.begin());
+    };
+    if (d.n == n && stamp != 0 && stamp == d.pattern) {
+#ifndef NDEBUG
+        VERIFY(same(), "solve_banded: the pattern of a stamp differs from the one examined");
+#endif
         return;
+    }
+    if (d.n == n && same()) {
+        d.pattern = stamp;
+        return;
+    }
     d.n = 0;
+    d.pattern = 0;
     d.usable = false;
+    d.filled = false;
     const int first = IA[0] - 1;
     const std::size_t room = (at(n) + BandDiagonals::kGroup - 1) / BandDiagonals::kGroup + 1;
     if (stored > d.IA.size() || room > d.value_start.size() ||
@@ -189,6 +281,7 @@ void plan_diagonals(BandDiagonals& d, int n, std::span<const int> IA) {
         return;
     std::copy(IA.begin(), IA.begin() + static_cast<std::ptrdiff_t>(stored), d.IA.begin());
     d.n = n;
+    d.pattern = stamp;
     int direction = 0;  // +1: columns rising along a row, -1: falling
     int count = 0;
     std::array<int, BandDiagonals::kMost> offset{};
@@ -351,10 +444,12 @@ __attribute__((target("avx2"))) void diagonal_rows_wide(const BandDiagonals& d, 
 
 template <bool surveyed, bool negative>
 double diagonal_residual(BandDiagonals& d, bool wide, int n, const double* a, const double* bv,
-                         const double* xv, double* r, Survey& s) {
+                         const double* xv, double* r, Survey& s, bool padded) {
     double* xp = d.x.data() + d.reach;
-    std::copy(xv, xv + n, xp);
-    std::fill(xp + n, xp + n + d.reach, 0.0);
+    if (!padded) {
+        std::copy(xv, xv + n, xp);
+        std::fill(xp + n, xp + n + d.reach, 0.0);
+    }
     Tally t;
     if (wide) {
         diagonal_rows_wide<surveyed, negative>(d, n, a, bv, xv, xp, r, t);
@@ -369,43 +464,39 @@ double diagonal_residual(BandDiagonals& d, bool wide, int n, const double* a, co
     return t.finite ? t.largest : std::nan("");
 }
 
-// Whether the processor has the wide registers (and fused multiply-adds).
-bool wide() {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-}
-bool wide_fused() {
-    static const bool fma = wide() && __builtin_cpu_supports("fma");
-    return fma;
-}
-
 // r = b - A x; returns the largest |r(i)| (not a number when one is not),
 // and fills `survey` when given. Each row's products are summed in the order
 // of its storage before they are taken from b(i) - A(i, i) x(i): along the
 // diagonals of the plan when there is one, otherwise row by row.
 double residual(BandDiagonals* diagonals, int n, std::span<const double> SA,
                 std::span<const int> IA, std::span<const double> b, std::span<const double> x,
-                std::span<double> r, Survey* survey = nullptr) {
+                std::span<double> r, Survey* survey = nullptr, bool padded = false) {
     if (diagonals == nullptr) return rowwise_residual(n, SA, IA, b, x, r, survey);
     BandDiagonals& d = *diagonals;
     const double* a = SA.data();
     Survey s;
     if (survey == nullptr)
-        return diagonal_residual<false, false>(d, wide(), n, a, b.data(), x.data(), r.data(), s);
+        return diagonal_residual<false, false>(d, wide(), n, a, b.data(), x.data(), r.data(), s, padded);
     const double largest =
         a[0] < 0.0
-            ? diagonal_residual<true, true>(d, wide(), n, a, b.data(), x.data(), r.data(), s)
-            : diagonal_residual<true, false>(d, wide(), n, a, b.data(), x.data(), r.data(), s);
+            ? diagonal_residual<true, true>(d, wide(), n, a, b.data(), x.data(), r.data(), s, padded)
+            : diagonal_residual<true, false>(d, wide(), n, a, b.data(), x.data(), r.data(), s, padded);
     *survey = s;
     return largest;
 }
 
 // The largest |x(i)|.
+// Two sets of lanes, so that the comparisons of neighbouring blocks do not
+// wait for each other (the largest value does not depend on the order).
 __attribute__((target("avx2"))) double largest_wide(const double* x, int n) {
-    Quad m = {0.0, 0.0, 0.0, 0.0};
+    Quad m = {0.0, 0.0, 0.0, 0.0}, m1 = m;
     int i = 0;
+    for (; i + 7 < n; i += 8) {
+        m = max4(m, abs4(load4(x + i)));
+        m1 = max4(m1, abs4(load4(x + i + 4)));
+    }
     for (; i + 3 < n; i += 4) m = max4(m, abs4(load4(x + i)));
-    double most = max_of(m);
+    double most = std::max(max_of(m), max_of(m1));
     for (; i < n; ++i) most = std::max(most, std::abs(x[i]));
     return most;
 }
@@ -416,35 +507,53 @@ double largest_of(std::span<const double> x, int n) {
     return most;
 }
 
-// x += dx; the largest |dx(i)| and the largest |x(i)| after it.
+// x += dx; the largest |dx(i)| and the largest |x(i)| after it; the new x
+// also into `copy` when given.
 __attribute__((target("avx2"))) void step_wide(double* x, const double* dx, int n, double& change,
-                                               double& xmax) {
+                                               double& xmax, double* copy) {
     const Quad zero = {0.0, 0.0, 0.0, 0.0};
-    Quad c = zero, m = zero;
+    Quad c = zero, m = zero, c1 = zero, m1 = zero;
     int i = 0;
+    for (; i + 7 < n; i += 8) {
+        const Quad d = load4(dx + i), v = load4(x + i) + d;
+        const Quad d1 = load4(dx + i + 4), v1 = load4(x + i + 4) + d1;
+        store4(x + i, v);
+        store4(x + i + 4, v1);
+        if (copy != nullptr) {
+            store4(copy + i, v);
+            store4(copy + i + 4, v1);
+        }
+        c = max4(c, abs4(d));
+        m = max4(m, abs4(v));
+        c1 = max4(c1, abs4(d1));
+        m1 = max4(m1, abs4(v1));
+    }
     for (; i + 3 < n; i += 4) {
         const Quad d = load4(dx + i), v = load4(x + i) + d;
         store4(x + i, v);
+        if (copy != nullptr) store4(copy + i, v);
         c = max4(c, abs4(d));
         m = max4(m, abs4(v));
     }
-    change = max_of(c);
-    xmax = max_of(m);
+    change = std::max(max_of(c), max_of(c1));
+    xmax = std::max(max_of(m), max_of(m1));
     for (; i < n; ++i) {
         x[i] += dx[i];
+        if (copy != nullptr) copy[i] = x[i];
         change = std::max(change, std::abs(dx[i]));
         xmax = std::max(xmax, std::abs(x[i]));
     }
 }
-void step(double* x, const double* dx, int n, double& change, double& xmax) {
+void step(double* x, const double* dx, int n, double& change, double& xmax, double* copy) {
     if (wide()) {
-        step_wide(x, dx, n, change, xmax);
+        step_wide(x, dx, n, change, xmax, copy);
         return;
     }
     change = 0.0;
     xmax = 0.0;
     for (int i = 0; i < n; ++i) {
         x[i] += dx[i];
+        if (copy != nullptr) copy[i] = x[i];
         change = std::max(change, std::abs(dx[i]));
         xmax = std::max(xmax, std::abs(x[i]));
     }
@@ -798,9 +907,11 @@ Refined refine(const BandFactorSet& f, bool fresh, BandDiagonals* diagonals, int
     // while the factors are those of the system or have contracted on it.
     double previous = 0.0;
     double xmax = -1.0;  // largest |x(i)|, found when needed
+    // The steps put x between the zeros of the residual along the diagonals too.
+    double* const padded = diagonals != nullptr ? diagonals->x.data() + diagonals->reach : nullptr;
     for (int k = 1; k <= kSteps; ++k) {
         const double largest =
-            residual(diagonals, n, SA, IA, b, x, r, surveyed ? nullptr : &survey);
+            residual(diagonals, n, SA, IA, b, x, r, surveyed ? nullptr : &survey, k > 1);
         surveyed = true;
         if (!std::isfinite(largest)) return Refined::not_contracting;
         // A residual at the round-off of b - A x leaves nothing to solve.
@@ -810,7 +921,7 @@ Refined refine(const BandFactorSet& f, bool fresh, BandDiagonals* diagonals, int
         if (bounded && kBoundMargin * f.inverse_norm * largest <= tol) return Refined::settled;
         apply_padded(f, r.data(), reach);
         double change = 0.0;
-        step(x.data(), r.data(), n, change, xmax);
+        step(x.data(), r.data(), n, change, xmax, padded);
         if (!std::isfinite(change)) return Refined::not_contracting;
         if (k >= 2) {
             // Fresh factors solved the system in the first step. With the
@@ -874,6 +985,9 @@ void size_banded_factors(BandedFactors& f, int cells, int reach) {
     d.value_start.assign(groups + 1, 0);
     d.values.assign(groups * BandDiagonals::kMost * BandDiagonals::kGroup, 0.0);
     d.x.assign(at(f.capacity) + 2 * at(d.reach), 0.0);
+    d.couplings.assign(6 * at(f.capacity) + 2, 0.0);
+    f.changed_rows.assign(at(f.capacity), 0);
+    f.changed_count = -1;
 }
 
 void apply_band_factors(BandedFactors& f, int set, std::span<double> x, BandKernel kernel) {
@@ -887,19 +1001,24 @@ void apply_band_factors(BandedFactors& f, int set, std::span<double> x, BandKern
 bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span<const int> IA,
                   std::span<const double> b, std::span<double> x, double tol, bool repeated) {
     if (n <= 0) return true;
-    if (n > f.capacity || IA[0] != n + 2 || at(IA[at(n)]) > f.sets[0].SA.size() + 1) return false;
+    if (n > f.capacity || IA[0] != n + 2 || at(IA[at(n)]) > f.sets[0].SA.size() + 1) {
+        f.diagonals.filled_at = -1;  // a system the values do not follow
+        return false;
+    }
     ++f.solves;
     if (repeated && f.settled) {
-        // The set it would try first again, whose residual tests accept x.
+        // The set it would try first again, whose residual tests accept x;
+        // the couplings those of the last solve.
         f.last_use[at(f.settled_set)] = f.solves;
+        if (f.diagonals.filled_at == f.solves - 1) f.diagonals.filled_at = f.solves;
         return true;
     }
     f.settled = false;
     std::span<double> r(work_of(f), at(n));
-    plan_diagonals(f.diagonals, n, IA);
+    plan_diagonals(f.diagonals, n, IA, f.pattern);
     BandDiagonals* diagonals = nullptr;
     if (f.diagonals.usable) {
-        fill_diagonals(f.diagonals, n, SA, IA);
+        fill_diagonals(f.diagonals, n, SA, IA, f.solves, f.changed_rows, f.changed_count);
         diagonals = &f.diagonals;
     }
     constexpr int kSets = BandedFactors::kSets;

@@ -58,6 +58,12 @@ struct BandDiagonals {
     std::vector<int> value_start;      ///< each group's first element of `values`
     std::vector<double> values;        ///< the couplings, 0 where a row of a group has none
     std::vector<double> x;  ///< the unknowns between zeros, as far as the reach on either side
+    long pattern = 0;       ///< the stamp of the pattern examined (BandedFactors::pattern), 0: none
+    /// The couplings `values` holds, in storage order, while `filled` is
+    /// true: a fill stores only those that differ from them.
+    std::vector<double> couplings;
+    bool filled = false;
+    long filled_at = 0;  ///< the solve whose system they are (BandedFactors::solves)
 };
 
 /// The sets of factors and the work space of the solves, sized once per
@@ -78,6 +84,19 @@ struct BandedFactors {
     /// would return that solution as it stands, with that set.
     bool settled = false;
     int settled_set = 0;
+    /// Set by the one who forms the systems, nonzero: the stamp of the
+    /// pattern that IA holds, a stamp naming one pattern only. A solve whose
+    /// stamp is that of the pattern examined last takes it as that pattern
+    /// without comparing the two (the debug build compares them all the
+    /// same). 0: IA is compared.
+    long pattern = 0;
+    /// Set by the one who forms the systems, 0 or more: the rows (from 0)
+    /// outside which the couplings are bit for bit those of the system of
+    /// the last solve, the first changed_count of changed_rows; a fill then
+    /// compares the couplings of those rows alone (the debug build checks
+    /// all). -1: not known.
+    std::vector<int> changed_rows;
+    int changed_count = -1;
 };
 
 /// Sizes the storage for systems of up to `cells` unknowns whose couplings

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include <immintrin.h>
+
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/jobinput/refrigerant_properties.h"
 #include "calvex/utube/cell_types.h"
@@ -650,8 +652,18 @@ void make_compacted_rows(const EWSCOM& e, UTubeArrays& a) {
     const std::size_t c = static_cast<std::size_t>(cells);
     const std::size_t w = static_cast<std::size_t>(a.ima);
     std::fill(d.unknown.begin(), d.unknown.begin() + static_cast<std::ptrdiff_t>(c), -1);
-    for (int j = 0; j < plan.n; ++j)
-        d.unknown[static_cast<std::size_t>(plan.unknown_cell[static_cast<std::size_t>(j)] - 1)] = j;
+    d.run_count = 0;
+    for (int j = 0; j < plan.n; ++j) {
+        const int m = plan.unknown_cell[static_cast<std::size_t>(j)] - 1;
+        d.unknown[static_cast<std::size_t>(m)] = j;
+        CompactedRows::Run* const last =
+            d.run_count > 0 ? &d.runs[static_cast<std::size_t>(d.run_count - 1)] : nullptr;
+        if (last != nullptr && last->m + last->count == m) {
+            ++last->count;
+        } else {
+            d.runs[static_cast<std::size_t>(d.run_count++)] = CompactedRows::Run{j, m, 1};
+        }
+    }
     const PlainTest plain{e, a};
     d.direct_rows = 0;
     d.grid_rows = 0;
@@ -837,54 +849,52 @@ bool read_records(UTubeArrays& a, int columns, double* kept, std::uint64_t& diff
 }
 
 // Which cells of the latest iterate T lie above their layer's freezing
-// point (-1, else 0 a cell), four cells at a time: kept (`keep`) or
-// compared with those kept.
-template <bool keep>
+// point, layer by layer: a byte for each four cells (bit l for the l-th),
+// then a byte for each cell of the layer's rest; kept (`keep`) or compared
+// with those kept. `four` gives the byte of the cells t[0 .. 3].
+template <bool keep, class Four>
 [[gnu::always_inline]] inline void thawed_with(const double* T, const double* TGEFR,
-                                               long long* kept, std::size_t w, int kma,
-                                               std::uint64_t& differs) {
-    QuadBits changed = {0, 0, 0, 0};
+                                               unsigned char* kept, std::size_t w, int kma,
+                                               std::uint64_t& differs, Four four) {
+    unsigned changed = 0;
+    std::size_t at = 0;
+    const auto take = [&](unsigned bits) {
+        if constexpr (keep) {
+            kept[at] = static_cast<unsigned char>(bits);
+        } else {
+            changed |= bits ^ kept[at];
+        }
+        ++at;
+    };
     for (int k = 1; k <= kma; ++k) {
         const double tf = TGEFR[k - 1];
-        const Quad freezing = {tf, tf, tf, tf};
-        const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
-        const double* const t = T + layer;
-        long long* const before = kept + layer;
+        const double* const t = T + static_cast<std::size_t>(k - 1) * w;
         std::size_t i = 0;
-        for (; i + 4 <= w; i += 4) {
-            Quad q;
-            std::memcpy(&q, t + i, sizeof q);
-            const QuadBits thawed = q > freezing;
-            if constexpr (keep) {
-                std::memcpy(before + i, &thawed, sizeof thawed);
-            } else {
-                QuadBits b;
-                std::memcpy(&b, before + i, sizeof b);
-                changed |= thawed ^ b;
-            }
-        }
-        for (; i < w; ++i) {
-            const long long thawed = t[i] > tf ? -1 : 0;
-            if constexpr (keep) {
-                before[i] = thawed;
-            } else {
-                differs |= static_cast<std::uint64_t>(thawed ^ before[i]);
-            }
-        }
+        for (; i + 4 <= w; i += 4) take(four(t + i, tf));
+        for (; i < w; ++i) take(t[i] > tf ? 1u : 0u);
     }
-    differs |= static_cast<std::uint64_t>(changed[0] | changed[1] | changed[2] | changed[3]);
+    differs |= changed;
 }
 
-template <bool keep>
-__attribute__((target("avx2"))) void thawed_wide(const double* T, const double* TGEFR,
-                                                 long long* kept, std::size_t w, int kma,
-                                                 std::uint64_t& differs) {
-    thawed_with<keep>(T, TGEFR, kept, w, kma, differs);
+[[gnu::target("avx2"), gnu::always_inline]] inline unsigned thawed_four_wide(const double* t,
+                                                                            double tf) {
+    return static_cast<unsigned>(
+        _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(t), _mm256_set1_pd(tf), _CMP_GT_OQ)));
 }
 template <bool keep>
-void thawed_narrow(const double* T, const double* TGEFR, long long* kept, std::size_t w, int kma,
-                   std::uint64_t& differs) {
-    thawed_with<keep>(T, TGEFR, kept, w, kma, differs);
+__attribute__((target("avx2"))) void thawed_wide(const double* T, const double* TGEFR,
+                                                 unsigned char* kept, std::size_t w, int kma,
+                                                 std::uint64_t& differs) {
+    thawed_with<keep>(T, TGEFR, kept, w, kma, differs, thawed_four_wide);
+}
+template <bool keep>
+void thawed_narrow(const double* T, const double* TGEFR, unsigned char* kept, std::size_t w,
+                   int kma, std::uint64_t& differs) {
+    thawed_with<keep>(T, TGEFR, kept, w, kma, differs, [](const double* t, double tf) {
+        unsigned bits = 0;
+        for (int l = 0; l < 4; ++l) bits |= (t[l] > tf ? 1u : 0u) << l;
+        return bits;
+    });
 }
 
 // The inputs of the compacted assembly of a water probe that CompactedRows
@@ -979,7 +989,8 @@ template <bool compare>
                                                double* X, double* B, const double* L,
                                                const double* T, const double* T0, const double* TF,
                                                const double* capacity, double dt, std::size_t c,
-                                               std::size_t w, std::uint64_t& differs) {
+                                               std::size_t w, std::uint64_t& differs,
+                                               std::uint64_t& coupled) {
     const auto load = [](Quad& q, const double* p) { std::memcpy(&q, p, sizeof q); };
     const Quad zero = {0.0, 0.0, 0.0, 0.0};
     const Quad step = {dt, dt, dt, dt};
@@ -991,6 +1002,16 @@ template <bool compare>
             std::memcpy(&now, &q, sizeof now);
             changed |= old ^ now;
         }
+        std::memcpy(p, &q, sizeof q);
+    };
+    // The couplings compared with those they replace whether or not the
+    // system is.
+    QuadBits moved = {0, 0, 0, 0};
+    const auto put_coupling = [&](double* p, const Quad& q) {
+        QuadBits old, now;
+        std::memcpy(&old, p, sizeof old);
+        std::memcpy(&now, &q, sizeof now);
+        moved |= old ^ now;
         std::memcpy(p, &q, sizeof q);
     };
     for (int g = 0; g < d.group_count; ++g) {
@@ -1041,13 +1062,17 @@ template <bool compare>
         const Quad a23 = __builtin_shuffle(g2, g0, QuadBits{2, 6, 3, 7});
         const Quad b23 = __builtin_shuffle(g1, g3, QuadBits{2, 6, 3, 7});
         double* const e = entries + first.entry[2];
-        put(e, __builtin_shuffle(a01, b01, QuadBits{0, 1, 4, 5}));
-        put(e + 4, __builtin_shuffle(a01, b01, QuadBits{2, 3, 6, 7}));
-        put(e + 8, __builtin_shuffle(a23, b23, QuadBits{0, 1, 4, 5}));
-        put(e + 12, __builtin_shuffle(a23, b23, QuadBits{2, 3, 6, 7}));
+        put_coupling(e, __builtin_shuffle(a01, b01, QuadBits{0, 1, 4, 5}));
+        put_coupling(e + 4, __builtin_shuffle(a01, b01, QuadBits{2, 3, 6, 7}));
+        put_coupling(e + 8, __builtin_shuffle(a23, b23, QuadBits{0, 1, 4, 5}));
+        put_coupling(e + 12, __builtin_shuffle(a23, b23, QuadBits{2, 3, 6, 7}));
     }
+    const std::uint64_t entries_moved =
+        static_cast<std::uint64_t>(moved[0] | moved[1] | moved[2] | moved[3]);
+    coupled |= entries_moved;
     if constexpr (compare)
-        differs |= static_cast<std::uint64_t>(changed[0] | changed[1] | changed[2] | changed[3]);
+        differs |= entries_moved |
+                   static_cast<std::uint64_t>(changed[0] | changed[1] | changed[2] | changed[3]);
 }
 
 template <bool compare>
@@ -1055,15 +1080,16 @@ __attribute__((target("avx2"))) void groups_wide(const CompactedRows& d, double*
                                                  double* X, double* B, const double* L,
                                                  const double* T, const double* T0,
                                                  const double* TF, const double* capacity, double dt,
-                                                 std::size_t c, std::size_t w, std::uint64_t& differs) {
-    groups_with<compare>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs);
+                                                 std::size_t c, std::size_t w, std::uint64_t& differs,
+                                                 std::uint64_t& coupled) {
+    groups_with<compare>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs, coupled);
 }
 template <bool compare>
 void groups_narrow(const CompactedRows& d, double* entries, double* SA, double* X, double* B,
                    const double* L, const double* T, const double* T0, const double* TF,
                    const double* capacity, double dt, std::size_t c, std::size_t w,
-                   std::uint64_t& differs) {
-    groups_with<compare>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs);
+                   std::uint64_t& differs, std::uint64_t& coupled) {
+    groups_with<compare>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs, coupled);
 }
 
 // The groups in the wider registers of processors that have them (the same
@@ -1072,20 +1098,23 @@ template <bool compare>
 void direct_groups(const CompactedRows& d, double* entries, double* SA, double* X, double* B,
                    const double* L, const double* T, const double* T0, const double* TF,
                    const double* capacity, double dt, std::size_t c, std::size_t w,
-                   std::uint64_t& differs) {
+                   std::uint64_t& differs, std::uint64_t& coupled) {
     static const bool wide = __builtin_cpu_supports("avx2");
     if (wide) {
-        groups_wide<compare>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs);
+        groups_wide<compare>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs,
+                             coupled);
     } else {
-        groups_narrow<compare>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs);
+        groups_narrow<compare>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs,
+                               coupled);
     }
 }
 
 // The direct rows into the compacted storage (`compare`: noting in
-// `differs` whether a value changed).
+// `differs` whether a value changed), noting in `coupled` whether a
+// coupling changed.
 template <bool compare>
 void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double dt,
-                 std::uint64_t& differs) {
+                 std::uint64_t& differs, std::uint64_t& coupled) {
     const CompactedRows& d = a.compacted;
     const CompactionPlan& plan = a.compaction;
     const int n = plan.n;
@@ -1103,7 +1132,12 @@ void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double
         if constexpr (compare) note(differs, at, v);
         at = v;
     };
-    direct_groups<compare>(d, SA + n + 1, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs);
+    const auto put_coupling = [&](double& at, double v) {
+        note(coupled, at, v);
+        if constexpr (compare) note(differs, at, v);
+        at = v;
+    };
+    direct_groups<compare>(d, SA + n + 1, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs, coupled);
     for (int s = 0; s < d.single_count; ++s) {
         const int r = d.single[static_cast<std::size_t>(s)];
         const CompactedRows::Direct& row = d.direct[static_cast<std::size_t>(r)];
@@ -1128,10 +1162,10 @@ void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double
             put(SA[j], diagonal);
             double b = rhs;
             b -= diagonal * X[j];
-            put(entries[row.entry[2]], g2);
-            put(entries[row.entry[0]], g0);
-            put(entries[row.entry[1]], g1);
-            put(entries[row.entry[3]], g3);
+            put_coupling(entries[row.entry[2]], g2);
+            put_coupling(entries[row.entry[0]], g0);
+            put_coupling(entries[row.entry[1]], g1);
+            put_coupling(entries[row.entry[3]], g3);
             b -= g2 * X[row.column[2] - 1];
             b -= g0 * X[row.column[0] - 1];
             b -= g1 * X[row.column[1] - 1];
@@ -1156,7 +1190,7 @@ void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double
         // The entries in the order of their columns: upper, inner, outer, lower.
         for (int f : {2, 0, 1, 3}) {
             if (row.link[f] != kEntry) continue;
-            put(entries[row.entry[f]], g[f]);
+            put_coupling(entries[row.entry[f]], g[f]);
             b -= g[f] * X[row.column[f] - 1];
         }
         put(B[j], b);
@@ -1165,12 +1199,13 @@ void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double
 
 // The compacted system formed in place: the direct rows straight into their
 // places, the others through full-grid storage and compacted by the plan
-// (`compare`: noting in `differs` whether a value changed). False when the
-// pattern of those others is not the plan's.
+// (`compare`: noting in `differs` whether a value changed; in `coupled`
+// whether a coupling of a direct row did). False when the pattern of those
+// others is not the plan's.
 template <bool compare>
 bool form_in_place(State& state, UTubeArrays& a, double dt, std::span<const double> STOFFTAB,
                    std::span<const double> FLUESSTAB, int KPER, std::span<const double> titer,
-                   std::uint64_t& differs) {
+                   std::uint64_t& differs, std::uint64_t& coupled) {
     EWSCOM& e = state.ewscom;
     CompactedRows& d = a.compacted;
     const CompactionPlan& plan = a.compaction;
@@ -1203,12 +1238,25 @@ bool form_in_place(State& state, UTubeArrays& a, double dt, std::span<const doub
     double* const entries = SA + n + 1;
     // The start: the old temperatures of the unknowns.
     const double* const T0 = a.TALT.data();
-    for (int j = 0; j < n; ++j) put(X[j], T0[plan.unknown_cell[static_cast<std::size_t>(j)] - 1]);
+    for (int r = 0; r < d.run_count; ++r) {
+        const CompactedRows::Run& run = d.runs[static_cast<std::size_t>(r)];
+        double* const x = X + run.j;
+        const double* const t0 = T0 + run.m;
+        if constexpr (compare)
+            for (int q = 0; q < run.count; ++q) note(differs, x[q], t0[q]);
+        std::copy(t0, t0 + run.count, x);
+    }
+#ifndef NDEBUG
+    for (int j = 0; j < n; ++j)
+        VERIFY(std::bit_cast<std::uint64_t>(X[j]) ==
+                   std::bit_cast<std::uint64_t>(T0[plan.unknown_cell[static_cast<std::size_t>(j)] - 1]),
+               "form_in_place: the runs of unknowns miss an unknown");
+#endif
     const PlainRows plain = plain_rows(s, dt);
     // The direct rows: the arithmetic of PlainRows::values, the residual
     // as the compaction forms it.
     form_capacities(a, e.PI);
-    direct_rows<compare>(a, plain, s.titer.data(), dt, differs);
+    direct_rows<compare>(a, plain, s.titer.data(), dt, differs, coupled);
     // The other rows through the full-grid storage, as SYSTEMAUFBAU forms them.
     for (int r = 0; r < d.grid_rows; ++r) {
         const std::size_t m = static_cast<std::size_t>(d.grid_cell[static_cast<std::size_t>(r)]);
@@ -1279,6 +1327,8 @@ void SYSTEMAUFBAU(State& state, UTubeArrays& a, double dt, std::span<const doubl
     prepare_couplings(e, a.couplings, s.ima, s.kma);
     e.QKLIMA = 0.0;
     a.compacted.ia_plan = 0;
+    a.band.pattern = 0;
+    a.band.changed_count = -1;
     // Every position of the storage is written: the rows of inactive cells
     // and the slots without a coupling hold zeros.
     const std::size_t cells = static_cast<std::size_t>(s.cells);
@@ -1342,6 +1392,8 @@ bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const
         compact_system_residual(a.compaction, a.IA, a.SA, a.XVEK, a.BVEK, a.ZELLTYP, a.ima, a.kma,
                                 e.ngg);
         d.ia_plan = plan.n > 0 ? plan.made : 0;
+        a.band.pattern = d.ia_plan;
+        a.band.changed_count = -1;
         make_compacted_rows(e, a);
         return false;
     };
@@ -1360,13 +1412,17 @@ bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const
 #ifdef NDEBUG
     if (unchanged) {
         e.QKLIMA = d.QKLIMA;
+        a.band.changed_count = 0;
         return true;
     }
 #endif
-
-    std::uint64_t differs = 0;
-    if (!(compare ? form_in_place<true>(state, a, dt, STOFFTAB, FLUESSTAB, KPER, titer, differs)
-                  : form_in_place<false>(state, a, dt, STOFFTAB, FLUESSTAB, KPER, titer, differs)))
+    // The couplings of the direct rows stand where the last system's stood
+    // while IA holds the plan's index vector.
+    const bool same_places = d.ia_plan == plan.made;
+    std::uint64_t differs = 0, coupled = 0;
+    if (!(compare ? form_in_place<true>(state, a, dt, STOFFTAB, FLUESSTAB, KPER, titer, differs, coupled)
+                  : form_in_place<false>(state, a, dt, STOFFTAB, FLUESSTAB, KPER, titer, differs,
+                                         coupled)))
         return full();
     const int n = d.n;
     // The index vector of the compacted system, unless IA holds the plan's.
@@ -1383,6 +1439,18 @@ bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const
                   plan.compacted_ia.begin() + static_cast<std::ptrdiff_t>(stored), a.IA.begin());
         d.ia_plan = plan.made;
         differs = 1;
+    }
+    // The solver takes the plan for the stamp of the pattern, and the rows
+    // through the full-grid storage for those whose couplings may differ
+    // from the last system's while the faces stay.
+    a.band.pattern = d.ia_plan;
+    a.band.changed_count = -1;
+    if (same_places && coupled == 0 &&
+        static_cast<std::size_t>(d.grid_rows) <= a.band.changed_rows.size()) {
+        for (int r = 0; r < d.grid_rows; ++r)
+            a.band.changed_rows[static_cast<std::size_t>(r)] =
+                d.unknown[static_cast<std::size_t>(d.grid_cell[static_cast<std::size_t>(r)])];
+        a.band.changed_count = d.grid_rows;
     }
     const bool same = compare && differs == 0;
 #ifndef NDEBUG

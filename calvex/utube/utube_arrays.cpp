@@ -65,6 +65,7 @@ void allocate_utube_arrays(const EWSCOM& e, UTubeArrays& a) {
     a.compacted.cells = static_cast<int>(std::max(nz, 0LL));
     allocate(a.compacted.ZELLTYP, nz);
     allocate(a.compacted.unknown, nz);
+    a.compacted.runs.assign(static_cast<std::size_t>(std::max(nz, 0LL)), CompactedRows::Run{});
     a.compacted.direct.assign(static_cast<std::size_t>(std::max(nz, 0LL)), CompactedRows::Direct{});
     a.compacted.groups.assign(static_cast<std::size_t>(std::max(nz, 0LL) / 4 + 1), {});
     allocate(a.compacted.single, nz);

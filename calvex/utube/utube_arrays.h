@@ -107,6 +107,13 @@ struct CompactedRows {
     Layout layout;
     std::vector<int> ZELLTYP;     ///< the cell types it was worked out for
     std::vector<int> unknown;     ///< work space: the unknown of each cell (from 0), -1 for none
+    /// The unknowns in runs of consecutive cells: unknown j .. j + count - 1
+    /// are cells m .. m + count - 1 (from 0).
+    struct Run {
+        int j = 0, m = 0, count = 0;
+    };
+    std::vector<Run> runs;
+    int run_count = 0;
     std::vector<Direct> direct;   ///< the direct rows
     int direct_rows = 0;
     /// Four direct rows coupled on all faces, of consecutive cells of one
@@ -157,7 +164,9 @@ struct CompactedRows {
     Scalars scalars{};
     double QKLIMA = 0.0;            ///< what that assembly left in EWSCOM
     std::vector<double> kept_TALT, kept_LEITW, kept_records, kept_TGEFR, kept_known;
-    std::vector<long long> kept_thawed;  ///< -1 for a cell above its freezing point, else 0
+    /// Which cells lie above their layer's freezing point: per layer a byte
+    /// for each four cells (bit l for the l-th), a byte for each cell of the rest.
+    std::vector<unsigned char> kept_thawed;
     std::vector<int> known;         ///< the known cells (type below 0, not bridged)
     int known_count = 0;
 };

@@ -4,13 +4,15 @@
 // system taken back in turn, the end at the round-off of the residual, and
 // the systems it leaves to the other solver, and the repeated call that
 // returns what solving again would; the substitutions by blocks of eight rows
-// (both kernels) and systems stored in either order, their pattern changing.
+// (both kernels), systems stored in either order, their pattern changing,
+// and systems that change in few couplings.
 #include "calvex/utube/banded_solver.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "tests/calvex/sparse_test_support.h"
@@ -261,6 +263,62 @@ TEST_F(BandSolve, SystemsStoredInAnyOrderAndChangingPatterns) {
     for (const Case& c : cases) {
         ASSERT_TRUE(solve_banded(f, 60, c.s.SA, c.s.IA, b, x, 1e-8)) << c.what;
         EXPECT_LT(largest_difference(x, direct_solve(c.a, b)), 1e-8) << c.what;
+    }
+}
+
+// Systems of one pattern, each differing from the one before in a few
+// couplings (none, the first stored, the last, one in the middle, those of
+// a whole layer), the pattern named by a stamp, the rows changed told or
+// not; then a pattern that loses a coupling and gets it back, each under a
+// stamp of its own. Each solution is that of its own system, bit for bit
+// the one of a solver that takes every coupling and the pattern anew.
+TEST_F(BandSolve, SystemsChangingInFewCouplings) {
+    Dense a = grid(6, 10, 0.2);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> couplings;  // scaled by 1.01
+        long stamp;
+        std::vector<int> rows = {-1};  // the rows told as changed; -1: none told
+    };
+    std::vector<std::pair<int, int>> layer;
+    std::vector<int> layer_rows;
+    for (int m = 24; m < 30; ++m) {
+        layer.push_back({m, m - 6});
+        layer_rows.push_back(m);
+    }
+    const Case cases[] = {
+        {"the first system", {}, 5},
+        {"the same again", {}, 5, {}},
+        {"the first coupling stored", {{0, 6}}, 5},
+        {"the last", {{59, 58}}, 5, {59}},
+        {"one in the middle", {{30, 31}}, 5, {12, 30}},
+        {"a layer's", layer, 5},
+        {"a layer's, told", layer, 5, layer_rows},
+        {"without the stamp", {{31, 30}}, 0},
+        {"a coupling lost", {}, 6},
+        {"and back", {}, 7},
+    };
+    size_banded_factors(f, 60, 6);
+    const std::vector<double> b = rhs(60);
+    std::vector<double> x(60, 0.0);
+    const double lost = a[17][18];
+    for (const Case& c : cases) {
+        for (const auto& [i, j] : c.couplings) a[i][j] *= 1.01;
+        if (c.stamp == 6) a[17][18] = 0.0;
+        if (c.stamp == 7) a[17][18] = lost;
+        const Sparse s = to_sparse(a);
+        BandedFactors anew = f;
+        anew.diagonals.n = 0;  // no pattern examined
+        anew.pattern = 0;
+        std::vector<double> x_anew = x;
+        f.pattern = c.stamp;
+        const bool told = c.rows.empty() || c.rows[0] >= 0;
+        f.changed_count = told ? static_cast<int>(c.rows.size()) : -1;
+        if (told) std::copy(c.rows.begin(), c.rows.end(), f.changed_rows.begin());
+        ASSERT_TRUE(solve_banded(f, 60, s.SA, s.IA, b, x, 1e-8)) << c.what;
+        ASSERT_TRUE(solve_banded(anew, 60, s.SA, s.IA, b, x_anew, 1e-8)) << c.what;
+        EXPECT_EQ(x, x_anew) << c.what;
+        EXPECT_LT(largest_difference(x, direct_solve(a, b)), 1e-8) << c.what;
     }
 }
 
