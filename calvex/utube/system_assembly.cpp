@@ -1379,7 +1379,7 @@ void SYSTEMAUFBAU(State& state, UTubeArrays& a, double dt, std::span<const doubl
 
 bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const double> STOFFTAB,
                         std::span<const double> FLUESSTAB, int KPER,
-                        std::span<const double> TITER, bool compare) {
+                        std::span<const double> TITER, bool compare, bool keep_inputs) {
     EWSCOM& e = state.ewscom;
     CompactedRows& d = a.compacted;
     const CompactionPlan& plan = a.compaction;
@@ -1457,8 +1457,8 @@ bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const
     VERIFY(!unchanged || same, "assemble_compacted: the same inputs gave another system");
 #endif
     unchanged = false;
-    d.inputs_kept = water;
-    if (water) {
+    d.inputs_kept = water && keep_inputs;
+    if (d.inputs_kept) {
         inputs_of(e, a, dt, KPER, titer, STOFFTAB, FLUESSTAB, true);
         d.QKLIMA = e.QKLIMA;
     }

@@ -28,8 +28,12 @@ void SYSTEMAUFBAU(State& state, UTubeArrays& a, double dt, std::span<const doubl
 /// changed pattern takes the full path again). With `compare`, true when
 /// the compacted system (all but SA(ngg + 1), the other solver's step
 /// factor) is bit for bit the one the arrays held before; false otherwise.
+/// A water probe's assembly keeps what it read (`keep_inputs`), so that the
+/// next one that would read the same returns at once; without, the next one
+/// compares the system it forms.
 bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const double> STOFFTAB,
                         std::span<const double> FLUESSTAB, int KPER = 1,
-                        std::span<const double> TITER = {}, bool compare = true);
+                        std::span<const double> TITER = {}, bool compare = true,
+                        bool keep_inputs = true);
 
 }  // namespace calvex

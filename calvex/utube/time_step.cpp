@@ -344,7 +344,7 @@ struct Step {
                 const double qklima = e.QKLIMA;
                 probe_faces(state, a, ps, T);
                 const bool same = assemble_compacted(state, a, ps.DT, ps.STOFFTAB, ps.FLUESSTAB,
-                                                     ps.KPER, T, solved);
+                                                     ps.KPER, T, solved, false);
                 VERIFY(same && e.ngg == ngg &&
                            std::bit_cast<std::uint64_t>(e.QKLIMA) ==
                                std::bit_cast<std::uint64_t>(qklima) &&
@@ -369,8 +369,12 @@ struct Step {
         } else {
             update_probe(ps, T);
         }
-        // Only a system solved before in this pass can be the same.
-        solve(assemble_compacted(state, a, ps.DT, ps.STOFFTAB, ps.FLUESSTAB, ps.KPER, T, solved));
+        // Only a system solved before in this pass can be the same. The
+        // first iteration of a recorded kind keeps no inputs of its
+        // assembly: the second, which would compare with them, repeats it.
+        const bool keep = !(iteration == 1 && a.first_iteration.kept);
+        solve(assemble_compacted(state, a, ps.DT, ps.STOFFTAB, ps.FLUESSTAB, ps.KPER, T, solved,
+                                 keep));
     }
 
     // Steps 3.1 to 3.16; returns false when the step returns at once.
