@@ -429,6 +429,7 @@ FieldUpdate FELDNEU(std::span<const int> ZELLTYP, std::span<double> TEMP,
     const int j =
         wide ? update_wide(u, cells, delta, where) : update_narrow(u, cells, delta, where);
     r.delta = delta;
+    r.counted = j;
     if (where >= 0) {
         r.idelta = static_cast<int>(where % ima) + 1;
         r.kdelta = static_cast<int>(where / ima) + 1;

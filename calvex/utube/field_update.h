@@ -64,6 +64,7 @@ struct FieldUpdate {
     int ilow = 0, klow = 0;
     double highest = 0.0;  ///< highest clipped value (Tmaxx when none), °C
     int ihigh = 0, khigh = 0;
+    int counted = 0;  ///< the unknowns it met (ngg, or the mismatch it reported)
 };
 
 /// TEMP = XVEK + DXVEK for every active cell, clipped to [Tminn, Tmaxx];

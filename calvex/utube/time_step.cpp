@@ -213,7 +213,9 @@ struct Step {
     // The compacted system of the iteration; `same_system` when it is bit
     // for bit the one the arrays held, which, solved last in this pass, left
     // its solution in DXVEK.
-    void solve(bool same_system) {
+    // `field_stays`: the solve returns the solution the last field update
+    // took, and TITER holds the temperatures that update wrote.
+    void solve(bool same_system, bool field_stays = false) {
         const int ngg = e.ngg;
         a.SA[static_cast<std::size_t>(ngg)] = e.SAEND;
         // The band solve; the biconjugate-gradient solver takes the systems
@@ -231,8 +233,35 @@ struct Step {
             ++e.NWARN;
             solver_warned = true;
         }
-        clip = FELDNEU(a.ZELLTYP, a.TEMP, a.TITER, a.XVEK, a.DXVEK, a.IMARKE, iteration, e.ima,
-                       e.kma, ngg, e.Tminn, e.Tmaxx);
+        if (field_stays && clip.counted == ngg) {
+            // The field update would write the temperatures TEMP holds: no
+            // change against TITER, the same cells clipped, now in this
+            // iteration.
+            FieldUpdate again = clip;
+            again.delta = 0.0;
+            again.idelta = again.kdelta = 0;
+            if (again.clipped > 0) again.clip_iteration = iteration;
+#ifndef NDEBUG
+            const FieldUpdate full = FELDNEU(a.ZELLTYP, a.TEMP, a.TITER, a.XVEK, a.DXVEK,
+                                             a.IMARKE, iteration, e.ima, e.kma, ngg, e.Tminn,
+                                             e.Tmaxx);
+            VERIFY(full.delta == again.delta && full.idelta == again.idelta &&
+                       full.kdelta == again.kdelta && full.clipped == again.clipped &&
+                       full.clip_iteration == again.clip_iteration &&
+                       std::bit_cast<std::uint64_t>(full.lowest) ==
+                           std::bit_cast<std::uint64_t>(again.lowest) &&
+                       std::bit_cast<std::uint64_t>(full.highest) ==
+                           std::bit_cast<std::uint64_t>(again.highest) &&
+                       full.ilow == again.ilow && full.klow == again.klow &&
+                       full.ihigh == again.ihigh && full.khigh == again.khigh &&
+                       full.counted == again.counted,
+                   "Feldout: the field update of the repeated iteration differs");
+#endif
+            clip = again;
+        } else {
+            clip = FELDNEU(a.ZELLTYP, a.TEMP, a.TITER, a.XVEK, a.DXVEK, a.IMARKE, iteration,
+                           e.ima, e.kma, ngg, e.Tminn, e.Tmaxx);
+        }
         delta = clip.delta;
         idelta = clip.idelta;
         kdelta = clip.kdelta;
@@ -356,7 +385,7 @@ struct Step {
                 // field update then writes the temperatures TEMP (and TITER)
                 // hold.
                 const bool stays = a.band.settled;
-                solve(true);
+                solve(true, stays);
 #ifndef NDEBUG
                 VERIFY(!stays || std::memcmp(a.TITER.data(), a.TEMP.data(),
                                              a.TEMP.size() * sizeof(double)) == 0,
