@@ -266,8 +266,7 @@ inline long long face_key_of(int z, double t, double own, double above) {
     QuadBits changed = {0, 0, 0, 0};
     long long changed_one = 0;
     for (int k = 1; k <= kma; ++k) {
-        const double own = TGEFR[k - 1];
-        const double above = k > 1 ? TGEFR[k - 2] : own;
+        const auto [own, above] = layer_freezing(TGEFR, k);
         const Quad own4 = {own, own, own, own};
         const Quad above4 = {above, above, above, above};
         const std::size_t layer = static_cast<std::size_t>(k - 1) * w;

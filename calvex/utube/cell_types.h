@@ -15,6 +15,15 @@ namespace calvex {
 /// The bridged-cell code: a probe cell without a row of its own.
 inline constexpr int BRIDGED_CELL = -11;
 
+/// The freezing points the tests of a cell of layer k (from 1) take: that of
+/// its layer and that of the layer above (its own in the top layer).
+struct LayerFreezing {
+    double own, above;
+};
+inline LayerFreezing layer_freezing(const double* TGEFR, int k) {
+    return {TGEFR[k - 1], k > 1 ? TGEFR[k - 2] : TGEFR[k - 1]};
+}
+
 /// The first cell inward of (i, k) whose code is not -11; 0 for i < 2 or
 /// when a code-0 cell comes first; -99 when all cells down to 1 are bridged.
 int NACHBARIN(int i, int k, std::span<const int> ZELLTYP, int ima);

@@ -87,8 +87,7 @@ using QuadInts = int __attribute__((vector_size(16)));
     QuadBits d = {0, 0, 0, 0};
     long long d1 = 0;
     for (int k = 1; k <= kma; ++k) {
-        const double own = TGEFR[k - 1];
-        const double above = k > 1 ? TGEFR[k - 2] : own;
+        const auto [own, above] = layer_freezing(TGEFR, k);
         const Quad own4 = {own, own, own, own};
         const Quad above4 = {above, above, above, above};
         const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
