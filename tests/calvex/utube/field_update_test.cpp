@@ -161,6 +161,7 @@ TEST(FELDNEU, ClipsBoundsAndFindsLargestChange) {
     EXPECT_EQ(r.highest, 12.0);
     EXPECT_EQ(r.ihigh, 2);
     EXPECT_EQ(r.khigh, 2);
+    EXPECT_EQ(r.counted, 3);
     EXPECT_EQ(console.output(), "");
 
     // Nothing clipped: results start afresh; a count mismatch is reported.
@@ -175,6 +176,7 @@ TEST(FELDNEU, ClipsBoundsAndFindsLargestChange) {
     EXPECT_EQ(q.highest, 10.0);
     EXPECT_EQ(q.ilow + q.klow + q.ihigh + q.khigh, 0);
     EXPECT_EQ(q.delta, 6.0);
+    EXPECT_EQ(q.counted, 3);  // against ngg 4: reported
     EXPECT_TRUE(contains(again.output(), " Zaehl-Fehler in feldout ")) << again.output();
     EXPECT_TRUE(contains(again.output(), "  ngg=")) << again.output();
     EXPECT_TRUE(contains(again.output(), "  m=")) << again.output();
@@ -246,6 +248,7 @@ TEST(FELDNEU, EveryCellOfAWideGridInOrder) {
     EXPECT_EQ(r.klow, 1);
     EXPECT_EQ(r.ihigh, 22 % ima + 1);
     EXPECT_EQ(r.khigh, 2);
+    EXPECT_EQ(r.counted, ngg);
     EXPECT_EQ(console.output(), "");
 }
 
