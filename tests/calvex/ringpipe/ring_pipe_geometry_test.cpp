@@ -170,6 +170,7 @@ TEST_F(GeometryTest, SecondCallWithMatRunsOnlyTheMaterials) {
     run.keywords[FLAG_MAT - 1] = FLAG_MAT;
     r.MATNRR = {5, 5, 11};
     r.MATDATR[4] = {7900, 500, 15, 1.5e-5};
+    r.MATDATR[0] = {950, 1900, 0.42, 7e-6};  // the property data of material 1
     ASSERT_FALSE(geometry("m\n1 5 9\n"));
     EXPECT_FALSE(contains(output, "ACHTUNG:  Abstand")) << "no second geometry line";
     EXPECT_TRUE(contains(output, " Nr. für Zentralrohr, Nr. für Ringrohre, Nr. für Verfüllung ?"));
