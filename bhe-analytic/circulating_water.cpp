@@ -185,6 +185,9 @@ void circulating_water_solution(const ANAPARAM& p, const GroundQuantities& g,
             RESULT(i, 4) = s.bottom();
             RESULT(i, 2) = (T_out - p.TB) * s.H / 1000;
             if (p.UNITTEMP >= 1) {
+                // A profile that could not be written stops the run here, as
+                // every writer reports it, before the file is read back.
+                units.flush(p.UNITTEMP);
                 units.rewind(p.UNITTEMP);
                 units.read_record(p.UNITTEMP, header);
             }

@@ -47,6 +47,21 @@ constexpr Admitted PIPE_CONDUCTIVITY{"Rohr-Wärmeleitfähigkeit", "W/(mK)", 0.01
 constexpr Admitted DENSITY{"Dichte", "g/cm3", 0.1, 25};
 constexpr Admitted HEAT_CAPACITY{"spez.Wärme", "kJ/(kg K)", 0.1, 20};
 constexpr Admitted POROSITY{"Porosität", "-", 0, 1, true};
+// Temperatures, lengths and times of the probes and the ground: no job comes
+// near these bounds, and values within them keep every solution finite.
+constexpr Admitted SURFACE_TEMPERATURE{"Temperatur an der Erdoberfläche T0", "°C", -273.15, 500};
+constexpr Admitted BOREHOLE_TEMPERATURE{"Bohrloch-/Injektionstemperatur TB", "°C", -273.15, 500};
+constexpr Admitted MEAN_TEMPERATURE{"mittlere Gebirgstemperatur T0 + Gradient x Länge/2", "°C",
+                                    -273.15, 500};
+constexpr Admitted GRADIENT{"geothermischer Gradient", "K/m", -1, 1};
+constexpr Admitted PROBE_LENGTH{"Gesamtlänge", "m", 0, 10000};
+constexpr Admitted BOREHOLE_DIAMETER{"Bohrlochdurchmesser", "mm", 0, 10000};
+constexpr Admitted CEMENT_THICKNESS{"Zementdicke", "mm", 0, 10000};
+constexpr Admitted END_TIME{"Ende", "Tage", 0, 100000};
+constexpr Admitted POWER_KW{"Leistung", "kW", -100000, 100000};
+constexpr Admitted LARGEST_RADIUS{"max. Radius", "m", 0, 10000};
+/// Values of the result table of one run (times x radii).
+constexpr long long TABLE_LIMIT = 10000000;
 
 std::string number_text(double x) {
     char text[32];
@@ -193,7 +208,7 @@ void ask_times(ANAPARAM& p) {
             console::ask_again();
             continue;
         }
-        if (!grid_admitted("Zeitschritte", p.TMIN, p.DT, p.TMAX)) {
+        if (!grid_admitted("Zeitschritte", p.TMIN, p.DT, p.TMAX) || !admitted(END_TIME, p.TMAX)) {
             console::ask_again();
             continue;
         }
@@ -233,6 +248,16 @@ void ask_save_times(ANAPARAM& p) {
         p.NSAVE = count;
         for (int i = 0; i < p.NSAVE; ++i)
             console::write_line(common::format_line(SAVE_TIME_ECHO, {p.SAVETIME[i]}));
+        // A save time that no step reaches leaves its field at 0 °C.
+        const double last = p.TMAX / SECONDS_PER_DAY;
+        for (int i = 0; i < p.NSAVE; ++i) {
+            if (p.SAVETIME[i] > 0 && p.SAVETIME[i] <= last) continue;
+            console::write_line(
+                " WARNUNG: Speicherzeit " + number_text(p.SAVETIME[i]) +
+                " Tage liegt nicht in (0, " + number_text(last) +
+                "], dem letzten Zeitschritt: ihr Tecplot-Bild bleibt bei 0 °C !");
+            break;
+        }
         console::write_line();
         console::write_line("    Input ändern (j/N) ?  (RETURN = N)");
         if (!wants_change()) break;
@@ -350,6 +375,11 @@ void ask_temperatures(ANAPARAM& p) {
             console::ask_again();
             continue;
         }
+        if (!(admitted(SURFACE_TEMPERATURE, p.T0) && admitted(GRADIENT, p.GRAD) &&
+              admitted(BOREHOLE_TEMPERATURE, p.TB))) {
+            console::ask_again();
+            continue;
+        }
         break;
     }
 }
@@ -407,6 +437,11 @@ void ask_probe(ANAPARAM& p) {
             console::ask_again();
             continue;
         }
+        if (!(admitted(PROBE_LENGTH, p.LPROBE) && admitted(BOREHOLE_DIAMETER, diameter) &&
+              (!cemented || admitted(CEMENT_THICKNESS, thickness)))) {
+            console::ask_again();
+            continue;
+        }
         if (cemented && !(p.DCEM < p.RB)) {
             console::write_line(
                 " FEHLER: Zementdicke muss kleiner als der Bohrlochradius sein, bitte neu eingeben  !");
@@ -422,6 +457,10 @@ void ask_probe(ANAPARAM& p) {
         }
         break;
     }
+    // A diameter below 1 mm is most likely one typed in metres.
+    if (diameter < 1)
+        console::write_line(" WARNUNG: Bohrlochdurchmesser = " + number_text(diameter) +
+                            " mm, kleiner als 1 mm (Eingabe in mm, nicht in m) !");
     p.TMITTEL = 0.5 * p.GRAD * p.LPROBE + p.T0;
 }
 
@@ -472,8 +511,8 @@ void ask_coaxial(ANAPARAM& p) {
             console::ask_again();
             continue;
         }
-        if (!(p.WALL1 >= 0 && p.WALL1 < p.RO1 && p.WALL2 >= 0 && p.WALL2 < p.RO2 &&
-              p.RO2 < annulus_outer && p.LAMP1 > 0 && p.LAMP2 > 0)) {
+        if (!(p.WALL1 >= 0 && p.WALL1 < p.RO1 && p.RO1 <= p.RB && p.WALL2 >= 0 &&
+              p.WALL2 < p.RO2 && p.RO2 < annulus_outer && p.LAMP1 > 0 && p.LAMP2 > 0)) {
             console::write_line(
                 " FEHLER: Rohrdaten passen nicht (Wanddicke, Innenrohr im Aussenrohr, "
                 "Wärmeleitfähigkeit > 0), bitte neu eingeben  !");
@@ -527,12 +566,21 @@ void ask_u_tube(ANAPARAM& p) {
             console::ask_again();
             continue;
         }
+        // Both legs side by side, with room between them, within the borehole.
+        if (!(2 * diameter < 2000 * p.RB)) {
+            console::write_line(" FEHLER: U-Rohr passt nicht ins Bohrloch (2 x " + number_text(diameter) +
+                                " mm nicht kleiner als " + number_text(2000 * p.RB) +
+                                " mm), bitte neu eingeben  !");
+            console::ask_again();
+            continue;
+        }
         break;
     }
 }
 
 void ask_power(ANAPARAM& p) {
     Words words;
+    bool power_given = false;
     for (;;) {
         blank_words(words);
         console::write_line(" Leistung und Bohrlochdaten:");
@@ -544,6 +592,14 @@ void ask_power(ANAPARAM& p) {
         int n = 4;
         LESZEILE100(n, line, words);
         if (n < 4) {
+            // The power has no default: only one typed before stays.
+            if (!power_given) {
+                console::write_line(
+                    " FEHLER: Leistung fehlt (Leistung, min. Radius, max. Radius, Schrittweite), "
+                    "bitte neu eingeben  !");
+                console::ask_again();
+                continue;
+            }
             p.RMIN = double(0.01f);
             p.RMAX = 10;
             p.DR = 1;
@@ -551,8 +607,35 @@ void ask_power(ANAPARAM& p) {
             console::ask_again();
             continue;
         }
+        if (!admitted(POWER_KW, p.POWER)) {
+            console::ask_again();
+            continue;
+        }
+        power_given = true;
         if (p.RMIN < p.RB) p.RMIN = p.RB;
-        if (!grid_admitted("Radius-Schritte", p.RMIN, p.DR, p.RMAX)) {
+        if (p.DR < 0) {
+            console::write_line(" FEHLER: Schrittweite = " + number_text(p.DR) +
+                                " m negativ, bitte neu eingeben  !");
+            console::ask_again();
+            continue;
+        }
+        if (p.RMIN > p.RMAX) {
+            console::write_line(" FEHLER: Rmin = " + number_text(p.RMIN) + " m (mindestens der Bohrlochradius) "
+                                "größer als Rmax = " + number_text(p.RMAX) + " m, bitte neu eingeben  !");
+            console::ask_again();
+            continue;
+        }
+        if (!grid_admitted("Radius-Schritte", p.RMIN, p.DR, p.RMAX) ||
+            !admitted(LARGEST_RADIUS, p.RMAX)) {
+            console::ask_again();
+            continue;
+        }
+        // The result table holds every time at every radius.
+        if (static_cast<long long>(grid_count(p.TMIN, p.DT, p.TMAX)) *
+                grid_count(p.RMIN, p.DR, p.RMAX) >
+            TABLE_LIMIT) {
+            console::write_line(" FEHLER: mehr als " + std::to_string(TABLE_LIMIT) +
+                                " Werte in der Ergebnistabelle (Zeiten x Radien), bitte neu eingeben  !");
             console::ask_again();
             continue;
         }
@@ -684,12 +767,18 @@ void ANAEINGABE(ProgramState& state, int& length) {
     if (p.CHOICE == 'l' || p.CHOICE == 'u' || p.CHOICE == 'k') {
         ask_fluid(p);
     } else {
-        p.RHOF = 0;
-        p.CF = 0;
+        // The pores of the ground are filled with water: its heat capacity
+        // belongs to the ground's in every solution.
+        p.RHOF = 1000;
+        p.CF = double(4.28f) * 1000;
     }
     for (;;) {
         ask_temperatures(p);
         ask_probe(p);
+        if (!admitted(MEAN_TEMPERATURE, p.TMITTEL)) {
+            console::ask_again();
+            continue;
+        }
         // Lauwerier's solution divides by the difference of the two temperatures.
         if (p.CHOICE == 'l' && p.TB == p.TMITTEL) {
             console::write_line(

@@ -2,6 +2,7 @@
 #include "bhe-analytic/program_run.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "bhe-analytic/analytic_solutions.h"
 #include "bhe-analytic/input_dialog.h"
@@ -9,7 +10,9 @@
 #include "bhe-analytic/result_tables.h"
 #include "common/console.h"
 #include "common/graphics_canvas.h"
+#include "common/edit_format.h"
 #include "common/paths.h"
+#include "common/stop.h"
 
 namespace bhe {
 
@@ -90,6 +93,23 @@ GraphCurves LEGENDE(const ANAPARAM& p, std::span<const double> RESULT) {
     return g;
 }
 
+void require_finite_results(const ANAPARAM& p, std::span<const double> RESULT,
+                            std::span<const double> FIELD2D) {
+    const std::size_t rows = count_of(p.NT);
+    for (std::size_t i = 0; i < RESULT.size(); ++i) {
+        if (std::isfinite(RESULT[i])) continue;
+        const std::size_t row = i % rows, column = i / rows + 1;
+        common::stop_run(common::EXIT_ERROR,
+                         " FEHLER: Ergebnis nicht endlich bei t = " +
+                             common::format_line("(1P,E10.3)", {RESULT[row]}) + " Tage, Spalte " +
+                             std::to_string(column) + ", Eingaben prüfen !");
+    }
+    for (double v : FIELD2D)
+        if (!std::isfinite(v))
+            common::stop_run(common::EXIT_ERROR,
+                             " FEHLER: R-Z-Temperaturfeld nicht endlich, Eingaben prüfen !");
+}
+
 void ANAMAIN(ProgramState& state) {
     ANAPARAM& p = state.anaparam;
     // 1. Dialog.
@@ -114,6 +134,7 @@ void ANAMAIN(ProgramState& state) {
         RESULT[2 * count_of(p.NT)] = p.TB;       // row 1, column 3: outlet = inlet
         RESULT[3 * count_of(p.NT)] = p.TMITTEL;  // row 1, column 4: undisturbed mean
     }
+    require_finite_results(p, RESULT, FIELD2D);
     ERGTABELLE(p, state.units, RADII, DEPTHS, RESULT, FIELD2D);
 
     // 6. to 9. Legends, curves, picture name, graph.

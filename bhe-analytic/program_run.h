@@ -31,6 +31,12 @@ std::array<std::string, 2> legend_texts(const ANAPARAM& p);
 /// Takes the curves of the graph from RESULT, leaving out a first row at time 0.
 GraphCurves LEGENDE(const ANAPARAM& p, std::span<const double> RESULT);
 
+/// Stops the run (status 1) at the first result that is not a finite number,
+/// naming its time and column, so that no table or picture holds NaN or
+/// Infinity; the dialog's ranges keep the solutions finite, this is the guard.
+void require_finite_results(const ANAPARAM& p, std::span<const double> RESULT,
+                            std::span<const double> FIELD2D);
+
 /// The whole run: dialog, grids, solution, tables, graph and picture, then a
 /// wait for one typed line.
 void ANAMAIN(ProgramState& state);

@@ -43,6 +43,16 @@ int ask_print_stop(int nstress, int after, const std::function<void()>& before_e
     }
 }
 
+bool typed_in_range(std::initializer_list<TypedValue> values) {
+    for (const TypedValue& v : values) {
+        if (in_range(v.value, v.range)) continue;
+        console::write_line(" FEHLER: " + out_of_range(v.what, v.value, v.range) +
+                            ", Eingabe wiederholen !");
+        return false;
+    }
+    return true;
+}
+
 void ask_words(bool empty_line_first, std::initializer_list<std::string_view> prompt, bool lower,
                const std::function<bool(const Words&)>& accept, std::string_view blank_answer) {
     for (;;) {

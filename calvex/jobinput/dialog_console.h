@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "calvex/jobinput/answer_words.h"
+#include "calvex/jobinput/value_check.h"
 #include "common/edit_format.h"
 
 namespace calvex {
@@ -49,6 +50,18 @@ int read_free(std::initializer_list<common::ReadTarget> targets);
 /// Reads the first word of a typed line (up to a blank or a comma; an empty
 /// line is passed over, as a free-format read does).
 std::string read_free_word();
+
+/// A typed value with its range and its name in the refusal.
+struct TypedValue {
+    double value;
+    Range range;
+    std::string_view what;
+};
+
+/// True when every value lies in its range; otherwise the refusal of the
+/// first that does not, " FEHLER: <what> = <value> (erlaubt: ...), Eingabe
+/// wiederholen !", is printed and the question is to be asked again.
+bool typed_in_range(std::initializer_list<TypedValue> values);
 
 /// Waits for one typed line, which is not evaluated.
 void wait_for_enter();

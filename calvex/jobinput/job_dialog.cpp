@@ -199,6 +199,7 @@ struct Dialog {
 
     void plant_name();
     void drive();
+    void drive_answer();
     void probe_number();
     void plant_type();
     void period_mode();
@@ -236,6 +237,21 @@ void Dialog::plant_name() {
 // Step 2: heat-pump drive (any d or g means gas/diesel, any e electric),
 // number of probes and head loss; the answer stays in TEXTTAB line 2.
 void Dialog::drive() {
+    for (;;) {
+        drive_answer();
+        // The count multiplies every power of the tables.
+        if (e.NSONDEN > MAX_PROBE_COUNT) {
+            console::write_line(" FEHLER: Sondenanzahl = " + std::to_string(e.NSONDEN) +
+                                " (erlaubt: 1 bis " + std::to_string(MAX_PROBE_COUNT) +
+                                "), Eingabe wiederholen !");
+        } else if (typed_in_range({{e.DTKOPF, Range::amount, "Temperaturverlust"}})) {
+            return;
+        }
+        before_asking_again();
+    }
+}
+
+void Dialog::drive_answer() {
     write_lines(kDrivePrompt);
     std::string& line = state.TEXTTAB[1];
     line = read_answer80();
@@ -287,7 +303,9 @@ void Dialog::probe_number() {
             e.NSONDE3D = 0;
             return;
         }
-        if (read_word(words[1], e.REINZUG)) return;
+        if (read_word(words[1], e.REINZUG) &&
+            typed_in_range({{e.REINZUG, Range::amount, "Einzugsradius"}}))
+            return;
         before_asking_again();
     }
 }
@@ -366,6 +384,8 @@ void Dialog::fluid() {
         double mass = 0.0;
         if (!read_word(w[1], mass)) return false;
         e.FUELLMASSE = std::max(mass, 0.0);
+        if (!typed_in_range({{e.FUELLMASSE, Range::amount_not_negative, "Füllmasse"}}))
+            return false;
         state.stoffdir.PGLYKOL = 10.0;
         return true;
     });
@@ -467,6 +487,15 @@ void Dialog::powers() {
             console::write_line(kNegativePower);
             ok = false;
         }
+        ok = ok && typed_in_range({{e.QHEIZ, Range::amount, "Wärmeleistung"},
+                                   {e.TVMIN, Range::celsius, "minimale Verdampfungstemperatur"},
+                                   {e.QKAELTE, Range::amount, "Kälteleistung"},
+                                   {e.TVMAX, Range::celsius, "maximale Verdampfungstemperatur"},
+                                   {e.TKLIMAX, Range::celsius, "Max. Temperatur Klimaanlage"},
+                                   {e.QABWAERME, Range::amount, "Abwärme"},
+                                   {e.ZIRKRATE, Range::amount_not_negative, "Zirkulationsrate"},
+                                   {e.TVORLMAX, Range::celsius, "Heizungsvorlauf MAX"},
+                                   {e.TVORLMIN, Range::celsius, "Heizungsvorlauf MIN"}});
         if (ok) break;
         before_asking_again();
     }
@@ -506,8 +535,10 @@ void Dialog::control_target() {
 // A thermal response test takes at most the rows of the period table.
 void Dialog::periods() {
     if (mode == 'm') {
-        ask_words(false, {kRunTimePrompt}, false,
-                  [&](const Words& w) { return read_word(w[0], job.TLAUF); });
+        ask_words(false, {kRunTimePrompt}, false, [&](const Words& w) {
+            return read_word(w[0], job.TLAUF) &&
+                   typed_in_range({{job.TLAUF, Range::days, "Gesamtlaufzeit"}});
+        });
         e.IMODUS = 0;
     } else {
         if (mode == 't') {
@@ -590,11 +621,15 @@ void Dialog::cooling_months() {
 // film efficiency.
 void Dialog::probe_length() {
     ask_words(true, kDepthPrompt, false, [&](const Words& w) {
-        return read_word(w[0], job.LSONDE) && read_word(w[1], job.TOBEN) &&
-               read_word(w[2], job.TUNTEN) && read_word(w[3], e.FILMEFF) && job.LSONDE > 0.0;
+        if (!(read_word(w[0], job.LSONDE) && read_word(w[1], job.TOBEN) &&
+              read_word(w[2], job.TUNTEN) && read_word(w[3], e.FILMEFF) && job.LSONDE > 0.0))
+            return false;
+        if (job.TOBEN <= 0.0) job.TOBEN = 10.0;
+        if (job.TUNTEN <= 0.0) job.TUNTEN = 10.0 + kBottomGradient * job.LSONDE;
+        return typed_in_range({{job.LSONDE, Range::length, "Verdampferlänge"},
+                               {job.TOBEN, Range::celsius, "Erdtemperatur oben"},
+                               {job.TUNTEN, Range::celsius, "Erdtemperatur unten"}});
     });
-    if (job.TOBEN <= 0.0) job.TOBEN = 10.0;
-    if (job.TUNTEN <= 0.0) job.TUNTEN = 10.0 + kBottomGradient * job.LSONDE;
     if (e.FILMEFF < kMinFilmEfficiency || e.FILMEFF > 100.0) e.FILMEFF = 100.0;
     if (plant == 'w') e.FILMEFF = 100.0;
     console::write_formatted(kDepthEcho, {job.LSONDE, job.TOBEN, job.TUNTEN, e.FILMEFF});
@@ -604,7 +639,10 @@ void Dialog::probe_length() {
 void Dialog::borehole() {
     double D = 0.0, Dp = 0.0, s = 0.0;
     ask_words(true, kBoreholePrompt, false, [&](const Words& w) {
-        return read_word(w[0], D) && read_word(w[1], Dp) && read_word(w[2], s) && D > 0.0;
+        return read_word(w[0], D) && read_word(w[1], Dp) && read_word(w[2], s) && D > 0.0 &&
+               typed_in_range({{D, Range::length, "Bohrlochdurchmesser"},
+                               {Dp, Range::length_or_zero, "Aussendurchmesser Rohr"},
+                               {s, Range::length_or_zero, "Wanddicke"}});
     });
     console::write_formatted(kBoreholeEcho, {D, Dp, s});
     job.RBOHR = D / 2000.0;
@@ -653,6 +691,10 @@ void Dialog::water_pipes() {
         v = {};
         bool ok = true;
         for (int k = 0; k < count && ok; ++k) ok = read_word(w[k], v[k]);
+        ok = ok && typed_in_range({{v[0], Range::length_or_zero, "Aussendurchmesser inneres Wasserrohr"},
+                                   {v[1], Range::length_or_zero, "Wanddicke inneres Wasserrohr"},
+                                   {v[2], Range::length_or_zero, "Aussendurchmesser äusseres Wasserrohr"},
+                                   {v[3], Range::length_or_zero, "Wanddicke äusseres Wasserrohr"}});
         if (ok) {
             switch (check) {
                 case Check::all_positive:
@@ -719,14 +761,19 @@ void Dialog::rock() {
     ask_words(
         true, kRockPrompt, false,
         [&](const Words& w) {
-            return read_word(w[0], porosity) && read_word(w[1], job.GDICHTE) &&
-                   read_word(w[2], job.GCP) && read_word(w[3], job.GLAMBDA);
+            if (!(read_word(w[0], porosity) && read_word(w[1], job.GDICHTE) &&
+                  read_word(w[2], job.GCP) && read_word(w[3], job.GLAMBDA)))
+                return false;
+            if (porosity < 0.0) porosity = 20.0;
+            if (job.GDICHTE <= 0.0) job.GDICHTE = 2600.0;
+            if (job.GCP <= 0.0) job.GCP = 850.0;
+            if (job.GLAMBDA <= 0.0) job.GLAMBDA = kDefaultConductivity;
+            return typed_in_range({{porosity, Range::percent, "Porosität"},
+                                   {job.GDICHTE, Range::material, "Dichte des Gesteins"},
+                                   {job.GCP, Range::material, "spez.Wärmekapazität des Gesteins"},
+                                   {job.GLAMBDA, Range::material, "Wärmeleitfähigkeit des Gesteins"}});
         },
         kRockDefault);
-    if (porosity < 0.0) porosity = 20.0;
-    if (job.GDICHTE <= 0.0) job.GDICHTE = 2600.0;
-    if (job.GCP <= 0.0) job.GCP = 850.0;
-    if (job.GLAMBDA <= 0.0) job.GLAMBDA = kDefaultConductivity;
     job.GPOROS = porosity / 100.0;
 
     Lines f = kFrozenRockPrompt;
@@ -743,13 +790,18 @@ void Dialog::rock() {
         Words w;
         LESWORT80(line, w);
         if (read_word(w[0], job.GDICHTEF) && read_word(w[1], job.GCPF) &&
-            read_word(w[2], job.GLAMBDAF))
-            break;
+            read_word(w[2], job.GLAMBDAF)) {
+            if (job.GDICHTEF <= 0.0) job.GDICHTEF = 2600.0;
+            if (job.GCPF <= 0.0) job.GCPF = 850.0;
+            if (job.GLAMBDAF <= 0.0) job.GLAMBDAF = kDefaultConductivity;
+            if (typed_in_range(
+                    {{job.GDICHTEF, Range::material, "Dichte des gefrorenen Gesteins"},
+                     {job.GCPF, Range::material, "spez.Wärmekapazität des gefrorenen Gesteins"},
+                     {job.GLAMBDAF, Range::material, "Wärmeleitfähigkeit des gefrorenen Gesteins"}}))
+                break;
+        }
         before_asking_again();
     }
-    if (job.GDICHTEF <= 0.0) job.GDICHTEF = 2600.0;
-    if (job.GCPF <= 0.0) job.GCPF = 850.0;
-    if (job.GLAMBDAF <= 0.0) job.GLAMBDAF = kDefaultConductivity;
 }
 
 // Step 20: observation points (radius and signed depth), at most 20; a
@@ -767,7 +819,10 @@ void Dialog::observation_points() {
             if (!is_blank(line)) {
                 Words w;
                 LESWORT80(line, w);
-                if (read_word(w[0], point[0]) && read_word(w[1], point[1])) break;
+                if (read_word(w[0], point[0]) && read_word(w[1], point[1]) &&
+                    typed_in_range({{point[0], Range::length_or_zero, "Radius des Observationspunktes"},
+                                    {point[1], Range::amount, "Tiefe des Observationspunktes"}}))
+                    break;
             }
             before_asking_again();
         }

@@ -47,6 +47,7 @@ constexpr const char* kNegativePlantPower = "negative Wärme- oder Kälteleistun
 constexpr const char* kCoolingNotPossible =
     "Kälteleistung (< 0) nur bei Klimatisierung (Anlagentyp k) möglich";
 constexpr const char* kGridOutside = "Gitter: ima und kmab mindestens 1, kmab höchstens kma";
+constexpr const char* kPipeMissing = "Wasserrohr mit Durchmesser oder Wanddicke 0 für diese Zirkulation";
 constexpr const char* kObservationWarning =
     "(1X,'WARNUNG: nur ',I2,' von ',I2,' Observationspunkten in ',A,' gefunden, ',"
     "'Anzahl Observationspunkte = ',I2,' !')";
@@ -161,6 +162,7 @@ struct Reader {
     double hours = -1.0;
 
     bool water() const { return e.IMEDIUM < 0; }
+    bool water_pipes_given(double D1, double s1, double D2, double s2) const;
 
     void name_record();
     void probe_record();
@@ -189,9 +191,16 @@ void Reader::name_record() {
     LESWORT80(line2, w);
     file.require(read_word(w[0], e.IANTRIEB) && read_word(w[1], e.NSONDEN) &&
                  read_word(w[2], e.DTKOPF));
-    file.check({{e.DTKOPF, Range::finite, "Temperaturverlust"}});
+    file.check({{e.DTKOPF, Range::amount, "Temperaturverlust", 2}});
     if (e.IANTRIEB < 0) e.IANTRIEB = 0;
     if (e.NSONDEN <= 0) e.NSONDEN = 1;
+    // The drive is electric or gas/diesel; the count multiplies every power.
+    if (e.IANTRIEB > 1)
+        file.fail("Antriebsart = " + std::to_string(e.IANTRIEB) + " (erlaubt: 0 oder 1)", file.line());
+    if (e.NSONDEN > MAX_PROBE_COUNT)
+        file.fail("Sondenanzahl = " + std::to_string(e.NSONDEN) + " (erlaubt: 1 bis " +
+                      std::to_string(MAX_PROBE_COUNT) + ")",
+                  file.line());
     if (e.DTKOPF < 0.0) e.DTKOPF = 0.0;
     if (e.NSONDEN > 1) {
         write_lines(kProbeCountNotice);
@@ -222,7 +231,7 @@ void Reader::probe_record() {
         e.REINZUG = 0.0;
         return;
     }
-    file.check({{e.REINZUG, Range::finite, "Einzugsradius", 1}});
+    file.check({{e.REINZUG, Range::amount, "Einzugsradius", 1}});
 }
 
 // Step 7: plant letter and annual hours (placed in the echo).
@@ -245,7 +254,7 @@ void Reader::medium_record() {
     medium = letter.get();
     // Water carries the glycol share (limited to 0..100 % where it is mixed),
     // a refrigerant its fill mass.
-    file.check({{e.FUELLMASSE, medium == 'w' ? Range::finite : Range::not_negative,
+    file.check({{e.FUELLMASSE, medium == 'w' ? Range::finite : Range::amount_not_negative,
                  medium == 'w' ? "Glykolanteil" : "Füllmasse", 1}});
     job.MEDBUCH = medium;
     if (medium == 'w') {
@@ -282,7 +291,7 @@ void Reader::circulation_record() {
     }
     circulation = letter.get();
     job.ANLTYP[1] = circulation;
-    file.check({{e.ZINJ, Range::finite, "Injektionstiefe", 1}});
+    file.check({{e.ZINJ, Range::amount, "Injektionstiefe", 1}});
 }
 
 // Step 10: powers and temperatures; the flow temperatures default to 45/35.
@@ -298,19 +307,20 @@ void Reader::power_records() {
     } else {
         file.back(2);
     }
-    e.ZIRKRATE /= 1000.0;
     if (e.TVORLMIN <= 0.0) e.TVORLMIN = 35.0;
     if (e.TVORLMAX <= 0.0) e.TVORLMAX = 45.0;
     if (e.TKLIMAX < -100.0) e.TKLIMAX = 12.0;
-    file.check({{e.QHEIZ, Range::finite, "Wärmeleistung"},
+    // The circulation rate as the file gives it, l/s.
+    file.check({{e.QHEIZ, Range::amount, "Wärmeleistung"},
                 {e.TVMIN, Range::celsius, "minimale Verdampfungstemperatur"},
-                {e.QKAELTE, Range::finite, "Kälteleistung"},
+                {e.QKAELTE, Range::amount, "Kälteleistung"},
                 {e.TVMAX, Range::celsius, "maximale Verdampfungstemperatur"},
                 {e.TKLIMAX, Range::celsius, "Max. Temperatur Klimaanlage"},
-                {e.QABWAERME, Range::finite, "Abwärme"},
-                {e.ZIRKRATE, Range::not_negative, "Zirkulationsrate"},
+                {e.QABWAERME, Range::amount, "Abwärme"},
+                {e.ZIRKRATE, Range::amount_not_negative, "Zirkulationsrate"},
                 {e.TVORLMAX, Range::celsius, "Heizungsvorlauf MAX"},
                 {e.TVORLMIN, Range::celsius, "Heizungsvorlauf bei Kältegewinn"}});
+    e.ZIRKRATE /= 1000.0;
     e.Tminn = std::min(e.Tminn, e.TVMIN);
     e.Tmaxx = std::max(e.Tmaxx, e.TVMIN);
     if (plant == 'k' || medium == 'w') {
@@ -345,7 +355,7 @@ void Reader::mode_records() {
     file.require(read_word(w[3], e.NZSCHRITT));
     if (e.nstress > MAX_STRESS_PERIODS) file.fail(kTooManyPeriods, file.line());
     // The monthly periods run for the total run time.
-    file.check({{job.TLAUF, mode == 'v' || mode == 't' ? Range::finite : Range::positive,
+    file.check({{job.TLAUF, mode == 'v' || mode == 't' ? Range::amount : Range::days,
                  "Gesamtlaufzeit"}});
 }
 
@@ -354,14 +364,18 @@ void Reader::period_rows() {
     if (mode != 'v' && mode != 't') return;
     file.require(file.skip(3));
     const bool range = medium == 'w' || (circulation != 'n' && circulation != 'd');
+    // A measured response test gives its times in seconds; column 3 is a
+    // pressure (bar) when the head pressure is given.
+    const Range end = mode == 't' && medium == 'w' ? Range::seconds : Range::days;
+    const Range head = e.ITSY == 0 ? Range::amount : Range::celsius;
     for (int i = 1; i <= e.nstress; ++i) {
         file.require(file.free({job.stress(i, 1), job.stress(i, 2), job.stress(i, 3),
                                 job.stress(i, 4), job.stress(i, 5)}));
-        file.check({{job.stress(i, 1), Range::positive, "Endzeit"},
-                    {job.stress(i, 2), Range::finite, "Leistung"},
-                    {job.stress(i, 3), Range::finite, "Kopftemperatur/-druck"},
-                    {job.stress(i, 4), Range::finite, "Max.Temp. der Klimaanlage"},
-                    {job.stress(i, 5), Range::not_negative, "Zirkulationsrate"}});
+        file.check({{job.stress(i, 1), end, "Endzeit"},
+                    {job.stress(i, 2), Range::amount, "Leistung"},
+                    {job.stress(i, 3), head, "Kopftemperatur/-druck"},
+                    {job.stress(i, 4), Range::celsius, "Max.Temp. der Klimaanlage"},
+                    {job.stress(i, 5), Range::amount_not_negative, "Zirkulationsrate"}});
         if (i > 1 && !(job.stress(i, 1) > job.stress(i - 1, 1)))
             file.fail(kPeriodEndNotRising, file.line_of(0));
         if (mode == 'v' && cooling_without_meaning(plant, job.stress(i, 2)))
@@ -389,7 +403,7 @@ void Reader::month_record() {
 void Reader::geometry_records() {
     file.require(file.skip(6));
     file.require(file.free({job.LSONDE, job.TOBEN, job.TUNTEN, e.FILMEFF}));
-    file.check({{job.LSONDE, Range::positive, "Verdampferlänge"},
+    file.check({{job.LSONDE, Range::length, "Verdampferlänge"},
                 {job.TOBEN, Range::celsius, "Erdtemperatur oben"},
                 {job.TUNTEN, Range::celsius, "Erdtemperatur unten"},
                 {e.FILMEFF, Range::efficiency, "Filmeffizienz"}});
@@ -400,9 +414,9 @@ void Reader::geometry_records() {
     double D = 0.0, Dp = 0.0, s = 0.0;
     file.require(file.skip(5));
     file.require(file.free({D, Dp, s}));
-    file.check({{D, Range::positive, "Bohrlochdurchmesser"},
-                {Dp, Range::not_negative, "Aussendurchmesser Rohr"},
-                {s, Range::not_negative, "Wanddicke"}});
+    file.check({{D, Range::length, "Bohrlochdurchmesser"},
+                {Dp, Range::length_or_zero, "Aussendurchmesser Rohr"},
+                {s, Range::length_or_zero, "Wanddicke"}});
     if (Dp > 0.0 && !(2.0 * s < Dp)) file.fail(kWallTooThick, file.line_of(2));
     job.RBOHR = D / 2000.0;
     job.DWROHR = s / 1000.0;
@@ -411,12 +425,13 @@ void Reader::geometry_records() {
     double D1 = 0.0, s1 = 0.0, D2 = 0.0, s2 = 0.0;
     file.require(file.skip(4));
     file.require(file.free({D1, s1, D2, s2}));
-    file.check({{D1, Range::not_negative, "Aussendurchmesser inneres Wasserrohr"},
-                {s1, Range::not_negative, "Wanddicke inneres Wasserrohr"},
-                {D2, Range::not_negative, "Aussendurchmesser äusseres Wasserrohr"},
-                {s2, Range::not_negative, "Wanddicke äusseres Wasserrohr"}});
+    file.check({{D1, Range::length_or_zero, "Aussendurchmesser inneres Wasserrohr"},
+                {s1, Range::length_or_zero, "Wanddicke inneres Wasserrohr"},
+                {D2, Range::length_or_zero, "Aussendurchmesser äusseres Wasserrohr"},
+                {s2, Range::length_or_zero, "Wanddicke äusseres Wasserrohr"}});
     if (D1 > 0.0 && !(2.0 * s1 < D1)) file.fail(kWallTooThick, file.line_of(1));
     if (D2 > 0.0 && !(2.0 * s2 < D2)) file.fail(kWallTooThick, file.line_of(3));
+    if (!water_pipes_given(D1, s1, D2, s2)) file.fail(kPipeMissing, file.line_of(0));
     job.DWINNEN = s1 / 1000.0;
     job.RINNEN = D1 / 2000.0 - job.DWINNEN;
     job.DWAUSSEN = s2 / 1000.0;
@@ -426,15 +441,31 @@ void Reader::geometry_records() {
     file.require(file.skip(6));
     file.require(file.free({porosity, job.GDICHTE, job.GCP, job.GLAMBDA}));
     file.check({{porosity, Range::percent, "Porosität"},
-                {job.GDICHTE, Range::positive, "Dichte des Gesteins"},
-                {job.GCP, Range::positive, "spez.Wärmekapazität des Gesteins"},
-                {job.GLAMBDA, Range::positive, "Wärmeleitfähigkeit des Gesteins"}});
+                {job.GDICHTE, Range::material, "Dichte des Gesteins"},
+                {job.GCP, Range::material, "spez.Wärmekapazität des Gesteins"},
+                {job.GLAMBDA, Range::material, "Wärmeleitfähigkeit des Gesteins"}});
     job.GPOROS = porosity / 100.0;
     file.require(file.skip(5));
     file.require(file.free({job.GDICHTEF, job.GCPF, job.GLAMBDAF}));
-    file.check({{job.GDICHTEF, Range::positive, "Dichte des gefrorenen Gesteins"},
-                {job.GCPF, Range::positive, "spez.Wärmekapazität des gefrorenen Gesteins"},
-                {job.GLAMBDAF, Range::positive, "Wärmeleitfähigkeit des gefrorenen Gesteins"}});
+    file.check({{job.GDICHTEF, Range::material, "Dichte des gefrorenen Gesteins"},
+                {job.GCPF, Range::material, "spez.Wärmekapazität des gefrorenen Gesteins"},
+                {job.GLAMBDAF, Range::material, "Wärmeleitfähigkeit des gefrorenen Gesteins"}});
+}
+
+// The water pipes that the dialog asks (plant k, or heating with water) with
+// the sizes it takes: the pipes the circulation flows through have a bore and
+// a wall.
+bool Reader::water_pipes_given(double D1, double s1, double D2, double s2) const {
+    char p = common::lower_letter(plant);
+    if (p != 'k' && p != 'o' && p != 'w') p = 'h';
+    if (!(p == 'k' || (p == 'h' && water()))) return true;
+    const bool inner = D1 / 2.0 - s1 > 0.0 && s1 > 0.0;
+    const bool outer = D2 / 2.0 - s2 > 0.0 && s2 > 0.0;
+    const char c = circulation;
+    if (water() && (c == 'z' || c == 'Z')) return inner;
+    if (!water() && c == 'd') return inner;
+    if (c == 'u' || water()) return inner && outer;
+    return inner;
 }
 
 // Writes a warning to the console and to <job>.err and counts it.
@@ -461,8 +492,8 @@ void Reader::observation_points() {
                 auto& point = e.OBSPKT[static_cast<std::size_t>(i - 1)];
                 double r = 0.0, z = 0.0;
                 if (file.free({number, r, z}) != common::IO_OK) break;
-                file.check({{r, Range::not_negative, "Radius des Observationspunktes", 1},
-                            {z, Range::finite, "Tiefe des Observationspunktes", 2}});
+                file.check({{r, Range::length_or_zero, "Radius des Observationspunktes", 1},
+                            {z, Range::amount, "Tiefe des Observationspunktes", 2}});
                 point = {r, z};
                 read = i;
             }
@@ -499,9 +530,9 @@ void Reader::material_block() {
                      common::format_line(kMaterialWarning, {number, file.name(), file.line()}));
                 return;
             }
-            file.check({{values[0], Range::positive, "Dichte des Materials", 2},
-                        {values[1], Range::positive, "spez.Wärme des Materials", 3},
-                        {values[2], Range::positive, "Wärmeleitfähigkeit des Materials", 4}});
+            file.check({{values[0], Range::material, "Dichte des Materials", 2},
+                        {values[1], Range::material, "spez.Wärme des Materials", 3},
+                        {values[2], Range::material, "Wärmeleitfähigkeit des Materials", 4}});
             table.numbers[static_cast<std::size_t>(row)] = number;
             table.rows[static_cast<std::size_t>(number - 1)] = values;
             table.names[static_cast<std::size_t>(number - 1)] = name;

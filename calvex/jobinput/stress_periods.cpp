@@ -70,6 +70,8 @@ constexpr double kTinyPower = double(1.0e-5f);
 constexpr double kDirectionOnly = 2e-5;  // kW: at most the tiny power of a circulation without load
 constexpr std::string_view kCoolingNotPossible =
     " FEHLER: Kälteleistung (< 0) nur bei Klimatisierung (k) möglich, Eingabe wiederholen !";
+constexpr std::string_view kEndNotRising =
+    " FEHLER: Endzeit nicht grösser als die der Periode davor, Eingabe wiederholen !";
 
 // The medium letter and circulation letter choose the form of a period.
 struct Periods {
@@ -117,9 +119,12 @@ Periods start_periods(State& state, JobValues& job) {
     return periods;
 }
 
-// Asks period i until every word of the form reads as a number; returns the
-// values of columns 1 to 5 (those the form does not ask stay 0).
-std::array<double, STRESS_COLUMNS> ask_period(const Periods& periods, int i, int words_wanted) {
+// Asks period i until every word of the form reads as a number within its
+// range and the period ends after `previous_end`; returns the values of
+// columns 1 to 5 (those the form does not ask stay 0).
+std::array<double, STRESS_COLUMNS> ask_period(const Periods& periods, int i, int words_wanted,
+                                              double previous_end) {
+    const Range head = periods.head == 'p' ? Range::amount : Range::celsius;
     for (;;) {
         periods.header(i);
         console::write_formatted(periods.form().prompt, {});
@@ -129,7 +134,14 @@ std::array<double, STRESS_COLUMNS> ask_period(const Periods& periods, int i, int
         std::array<double, STRESS_COLUMNS> row{};
         bool readable = true;
         for (int k = 0; k < words_wanted && readable; ++k) readable = read_word(words[k], row[k]);
-        if (readable) return row;
+        if (readable && typed_in_range({{row[0], Range::days, "Endzeit"},
+                                        {row[1], Range::amount, "Leistung"},
+                                        {row[2], head, "Kopftemperatur/-druck"},
+                                        {row[3], Range::celsius, "Max.Temp. der Klimaanlage"},
+                                        {row[4], Range::amount_not_negative, "Zirkulationsrate"}})) {
+            if (row[0] > previous_end) return row;
+            console::write_line(kEndNotRising);
+        }
         before_asking_again();
     }
 }
@@ -150,11 +162,12 @@ void STRESSEIN(State& state, JobValues& job) {
     const Periods periods = start_periods(state, job);
     const PeriodForm& form = periods.form();
     for (int i = 1; i <= e.nstress; ++i) {
-        auto row = ask_period(periods, i, form.words);
+        const double previous_end = i > 1 ? job.stress(i - 1, 1) : 0.0;
+        auto row = ask_period(periods, i, form.words, previous_end);
         while (cooling_without_meaning(periods.plant, row[1])) {
             console::write_line(kCoolingNotPossible);
             before_asking_again();
-            row = ask_period(periods, i, form.words);
+            row = ask_period(periods, i, form.words, previous_end);
         }
         for (int c = 1; c <= STRESS_COLUMNS; ++c) job.stress(i, c) = row[c - 1];
         if (form.temperature) {
@@ -187,7 +200,7 @@ void STRESSDIA(State& state, JobValues& job, const std::string& name) {
         const PeriodForm& form = periods.form();
         const int words = form.words == 5 ? 5 : 3;
         for (int i = 1; i <= e.nstress; ++i) {
-            const auto row = ask_period(periods, i, words);
+            const auto row = ask_period(periods, i, words, i > 1 ? job.stress(i - 1, 1) : 0.0);
             for (int c = 1; c <= STRESS_COLUMNS; ++c) job.stress(i, c) = row[c - 1];
             if (form.temperature) widen_range(e, row[2]);
         }

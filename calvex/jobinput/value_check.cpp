@@ -25,7 +25,21 @@ std::string_view range_text(Range range) {
         case Range::efficiency:
             return "> 0 bis 100";
         case Range::celsius:
-            return "> -273.15 °C";
+            return "> -273.15 bis 500 °C";
+        case Range::amount:
+            return "-1e+06 bis 1e+06";
+        case Range::amount_not_negative:
+            return "0 bis 1e+06";
+        case Range::length:
+            return "> 0 bis 10000";
+        case Range::length_or_zero:
+            return "0 bis 10000";
+        case Range::material:
+            return "> 0 bis 1e+05";
+        case Range::days:
+            return "> 0 bis 100000 Tage";
+        case Range::seconds:
+            return "> 0 bis 8.64e+09 s";
     }
     return {};
 }
@@ -48,7 +62,21 @@ bool in_range(double value, Range range) {
         case Range::efficiency:
             return value > 0.0 && value <= 100.0;
         case Range::celsius:
-            return value > common::ABSOLUTE_ZERO_CELSIUS;
+            return value > common::ABSOLUTE_ZERO_CELSIUS && value <= MAX_CELSIUS;
+        case Range::amount:
+            return std::fabs(value) <= MAX_AMOUNT;
+        case Range::amount_not_negative:
+            return value >= 0.0 && value <= MAX_AMOUNT;
+        case Range::length:
+            return value > 0.0 && value <= MAX_LENGTH;
+        case Range::length_or_zero:
+            return value >= 0.0 && value <= MAX_LENGTH;
+        case Range::material:
+            return value > 0.0 && value <= MAX_MATERIAL;
+        case Range::days:
+            return value > 0.0 && value <= MAX_DAYS;
+        case Range::seconds:
+            return value > 0.0 && value <= MAX_DAYS * common::SECONDS_PER_DAY;
     }
     return false;
 }

@@ -16,8 +16,23 @@ enum class Range {
     fraction,      ///< 0 to 1: porosity as a fraction
     percent,       ///< 0 to 100: porosity in percent
     efficiency,    ///< above 0, at most 100 (percent)
-    celsius,       ///< a temperature in °C, above absolute zero
+    celsius,       ///< a temperature in °C, above absolute zero, at most MAX_CELSIUS
+    amount,        ///< at most MAX_AMOUNT in size: powers kW, pressures bar, depths m
+    amount_not_negative,  ///< 0 to MAX_AMOUNT: fill masses kg, circulation rates l/s
+    length,        ///< above 0, at most MAX_LENGTH: probe lengths m, diameters mm
+    length_or_zero,  ///< 0 to MAX_LENGTH: walls and pipes that may be absent (mm), radii m
+    material,      ///< above 0, at most MAX_MATERIAL: densities, heat capacities, conductivities
+    days,          ///< above 0, at most MAX_DAYS: end times of periods and runs
+    seconds,       ///< above 0, at most MAX_DAYS in seconds: measured times
 };
+
+/// The bounds of the ranges: no real job comes near them, and a value within
+/// them cannot overflow the sums of a run (power times step, heat content).
+inline constexpr double MAX_CELSIUS = 500.0;
+inline constexpr double MAX_AMOUNT = 1.0e6;
+inline constexpr double MAX_LENGTH = 1.0e4;
+inline constexpr double MAX_MATERIAL = 1.0e5;
+inline constexpr double MAX_DAYS = 1.0e5;
 
 /// True when `value` is a finite number within `range`.
 bool in_range(double value, Range range);

@@ -23,6 +23,8 @@ inline constexpr int ANSWER_LENGTH = 80;           ///< a typed answer or an inp
 inline constexpr int MAX_STRESS_PERIODS = 100000;  ///< rows of the period table STRESSW
 inline constexpr int STRESS_COLUMNS = 5;           ///< values per stress period
 inline constexpr int MAX_OBSERVATION_POINTS = 20;
+/// Identical probes a job may count (every power of the tables is multiplied by it).
+inline constexpr int MAX_PROBE_COUNT = 10000;
 inline constexpr int MATERIAL_COUNT = 10;
 inline constexpr int MATERIAL_NAME_LENGTH = 15;
 

@@ -205,6 +205,7 @@ struct Dialog {
     char antsteu = 't';
 
     void name_and_drive();
+    void drive_answer();
     void probe_number();
     void plant_type();
     void load_mode();
@@ -231,7 +232,21 @@ void Dialog::name_and_drive() {
     std::string name = read_answer80();
     if (is_blank(name)) name = std::string(kDefaultName);
     state.TEXTTAB[0] = common::fixed_length(name, TEXTTAB_WIDTH);
+    for (;;) {
+        drive_answer();
+        // The count multiplies every power of the tables.
+        if (r.NSONDEN > MAX_PROBE_COUNT) {
+            console::write_line(" FEHLER: Sondenanzahl = " + std::to_string(r.NSONDEN) +
+                                " (erlaubt: 1 bis " + std::to_string(MAX_PROBE_COUNT) +
+                                "), Eingabe wiederholen !");
+        } else if (typed_in_range({{r.TVERLUST, Range::amount, "T-Verlust-Kopfwärmetauscher"}})) {
+            return;
+        }
+        before_asking_again();
+    }
+}
 
+void Dialog::drive_answer() {
     write_lines(kDrivePrompt);
     std::string line = read_answer80();
     state.TEXTTAB[1] = common::fixed_length(line, TEXTTAB_WIDTH);
@@ -381,7 +396,11 @@ void Dialog::powers() {
     if (job.ANLTYP[0] == 'o') {
         ask_words(false, kPowerPromptO, false, [&](const Words& w) {
             return read_word(w[0], r.QHEIZ) && read_word(w[1], r.TINJMIN) &&
-                   flow(w[2], r.TVORLMAX, 45.0) && flow(w[3], r.TVORLKG, 35.0);
+                   flow(w[2], r.TVORLMAX, 45.0) && flow(w[3], r.TVORLKG, 35.0) &&
+                   typed_in_range({{r.QHEIZ, Range::amount, "Wärmeleistung"},
+                                   {r.TINJMIN, Range::celsius, "minimale Injektionstemperatur"},
+                                   {r.TVORLMAX, Range::celsius, "Heizungsvorlauf MAX"},
+                                   {r.TVORLKG, Range::celsius, "Heizungsvorlauf bei Kältegewinnung"}});
         });
         r.QKUEHL = 0.0;
         r.TKLIMAX2 = 0.0;
@@ -393,7 +412,15 @@ void Dialog::powers() {
         return read_word(w[0], r.QHEIZ) && read_word(w[1], r.TINJMIN) &&
                read_word(w[2], r.QKUEHL) && read_word(w[3], r.TKLIMAX) &&
                read_word(w[4], r.QABW) && read_word(w[5], r.ZIRKRATE) &&
-               flow(w[6], r.TVORLMAX, 45.0) && flow(w[7], r.TVORLKG, 35.0);
+               flow(w[6], r.TVORLMAX, 45.0) && flow(w[7], r.TVORLKG, 35.0) &&
+               typed_in_range({{r.QHEIZ, Range::amount, "Wärmeleistung"},
+                               {r.TINJMIN, Range::celsius, "minimale Injektionstemperatur"},
+                               {r.QKUEHL, Range::amount, "Kälteleistung"},
+                               {r.TKLIMAX, Range::celsius, "Max. Temperatur Klimaanlage"},
+                               {r.QABW, Range::amount, "Abwärme"},
+                               {r.ZIRKRATE, Range::amount_not_negative, "Zirkulationsrate"},
+                               {r.TVORLMAX, Range::celsius, "Heizungsvorlauf MAX"},
+                               {r.TVORLKG, Range::celsius, "Heizungsvorlauf bei Kältegewinnung"}});
     });
     r.TKLIMAX2 = r.TKLIMAX;
     r.TMINR = std::min({r.TMINR, r.TINJMIN, r.TKLIMAX});
@@ -416,7 +443,10 @@ void Dialog::start_date() {
 void Dialog::periods() {
     job.typprint = 'n';
     if (job.MODBUCH != 'v') {
-        ask_words(false, {kRunTimePrompt}, false, [&](const Words& w) { return read_word(w[0], job.TLAUF); });
+        ask_words(false, {kRunTimePrompt}, false, [&](const Words& w) {
+            return read_word(w[0], job.TLAUF) &&
+                   typed_in_range({{job.TLAUF, Range::days, "Gesamtlaufzeit"}});
+        });
         r.IALLEW = 0;
         return;
     }
@@ -443,6 +473,11 @@ void Dialog::periods() {
             bool ok = true;
             for (int c = 0; c < SPDATR_COLUMNS && ok; ++c)
                 ok = read_word(w[static_cast<std::size_t>(c)], v[static_cast<std::size_t>(c)]);
+            ok = ok && typed_in_range({{v[0], Range::days, "Endzeit"},
+                                       {v[1], Range::amount, "Leistung"},
+                                       {v[2], Range::celsius, "Kopftemperatur"},
+                                       {v[3], Range::celsius, "Max.Temp. der Klimaanlage"},
+                                       {v[4], Range::amount_not_negative, "Zirkulationsrate"}});
             if (ok && v[0] > before) break;
             before_asking_again();
         }
@@ -500,11 +535,15 @@ void Dialog::probe_length() {
     ask_words(
         true, kDepthPrompt, false,
         [&](const Words& w) {
-            return read_word(w[0], job.SONDL) && job.SONDL > 0.0 && read_word(w[1], job.TOBER) &&
-                   read_word(w[2], job.TSOHLE);
+            if (!(read_word(w[0], job.SONDL) && job.SONDL > 0.0 && read_word(w[1], job.TOBER) &&
+                  read_word(w[2], job.TSOHLE)))
+                return false;
+            if (job.TOBER <= 0.0) job.TOBER = 10.0;
+            if (job.TSOHLE <= 0.0) job.TSOHLE = 10.0 + kBottomGradient * job.SONDL;
+            return typed_in_range({{job.SONDL, Range::length, "Sondenlänge"},
+                                   {job.TOBER, Range::celsius, "Erdtemperatur oben"},
+                                   {job.TSOHLE, Range::celsius, "Erdtemperatur auf Sondensohle"}});
         });
-    if (job.TOBER <= 0.0) job.TOBER = 10.0;
-    if (job.TSOHLE <= 0.0) job.TSOHLE = 10.0 + kBottomGradient * job.SONDL;
     console::write_formatted(kDepthEcho, {job.SONDL, job.TOBER, job.TSOHLE});
 }
 
@@ -515,7 +554,9 @@ void Dialog::borehole() {
         true, kBoreholePrompt, false,
         [&](const Words& w) {
             return read_word(w[0], D) && read_word(w[1], Dz) && read_word(w[2], s) && D > 0.0 &&
-                   Dz > 0.0 && s > 0.0;
+                   Dz > 0.0 && s > 0.0 &&
+                   typed_in_range({{D, Range::length, "Bohrlochdurchmesser"},
+                                   {Dz, Range::length, "Aussendurchmesser Zentralrohr"}});
         });
     console::write_formatted(kBoreholeEcho, {D, Dz, s});
     job.RBOHR = D / 2000.0;

@@ -159,10 +159,17 @@ void Reader::probe_records() {
     file.skip(2);
     file.require(file.free({r.IANTRIEB, r.NSONDEN, r.NSONDE3D, r.REINZUG, r.TVERLUST}));
     if (r.NSONDE3D > 99) file.fail(kProbeNumber, file.line());
-    file.check({{r.REINZUG, Range::finite, "Einzugsradius", 3},
-                {r.TVERLUST, Range::finite, "T-Verlust-Kopfwärmetauscher", 4}});
+    file.check({{r.REINZUG, Range::amount, "Einzugsradius", 3},
+                {r.TVERLUST, Range::amount, "T-Verlust-Kopfwärmetauscher", 4}});
     if (r.IANTRIEB < 0) r.IANTRIEB = 0;
     if (r.NSONDEN <= 0) r.NSONDEN = 1;
+    // The drive is electric or gas/diesel; the count multiplies every power.
+    if (r.IANTRIEB > 1)
+        file.fail("Antriebsart = " + std::to_string(r.IANTRIEB) + " (erlaubt: 0 oder 1)", file.line());
+    if (r.NSONDEN > MAX_PROBE_COUNT)
+        file.fail("Sondenanzahl = " + std::to_string(r.NSONDEN) + " (erlaubt: 1 bis " +
+                      std::to_string(MAX_PROBE_COUNT) + ")",
+                  file.line());
     if (r.NSONDEN > 1) write_lines(kProbeCountNotice);
     if (r.IANTRIEB == 1) {
         console::write_line();
@@ -200,17 +207,25 @@ void Reader::plant_and_fluid() {
 void Reader::powers() {
     file.skip(7);
     file.require(file.free({r.QHEIZ, r.TINJMIN}));
-    file.check({{r.QHEIZ, Range::finite, "Wärmeleistung"},
+    file.check({{r.QHEIZ, Range::amount, "Wärmeleistung"},
                 {r.TINJMIN, Range::celsius, "minimale Injektionstemperatur"}});
     file.require(file.free({r.QKUEHL, r.TKLIMAX}));
-    file.check({{r.QKUEHL, Range::finite, "Kälteleistung"},
-                {r.TKLIMAX, Range::finite, "Max. Temperatur Klimaanlage"}});
+    // Values below -100 °C stand for the default of the air conditioning.
+    file.check({{r.QKUEHL, Range::amount, "Kälteleistung"},
+                {r.TKLIMAX, Range::amount, "Max. Temperatur Klimaanlage"}});
+    if (!(r.TKLIMAX < -100.0))
+        file.check({{r.TKLIMAX, Range::celsius, "Max. Temperatur Klimaanlage", 1}});
     file.require(file.free({r.QABW, r.ZIRKRATE}));
-    file.check({{r.QABW, Range::finite, "Abwärme"},
-                {r.ZIRKRATE, Range::not_negative, "Zirkulationsrate"}});
+    file.check({{r.QABW, Range::amount, "Abwärme"},
+                {r.ZIRKRATE, Range::amount_not_negative, "Zirkulationsrate"}});
     file.require(file.free({r.TVORLMAX, r.TVORLKG}));
-    file.check({{r.TVORLMAX, Range::finite, "Heizungsvorlauf MAX"},
-                {r.TVORLKG, Range::finite, "Heizungsvorlauf bei Kältegewinnung"}});
+    // 0 or less takes the defaults of the flow temperatures.
+    file.check({{r.TVORLMAX, Range::amount, "Heizungsvorlauf MAX"},
+                {r.TVORLKG, Range::amount, "Heizungsvorlauf bei Kältegewinnung"}});
+    if (r.TVORLMAX > 0.0)
+        file.check({{r.TVORLMAX, Range::celsius, "Heizungsvorlauf MAX", 0}});
+    if (r.TVORLKG > 0.0)
+        file.check({{r.TVORLKG, Range::celsius, "Heizungsvorlauf bei Kältegewinnung", 1}});
     if (r.TVORLKG <= 0.0) {
         if (r.TVORLMAX <= 0.0) {
             r.TVORLMAX = 45.0;
@@ -254,7 +269,7 @@ void Reader::date_and_mode() {
     if (r.nstress > SPDATR_PERIODS) file.fail(kTooManyPeriods, file.line());
     // The monthly periods run for the total run time.
     file.check(
-        {{job.TLAUF, job.MODBUCH == 'v' ? Range::finite : Range::positive, "Gesamtlaufzeit"}});
+        {{job.TLAUF, job.MODBUCH == 'v' ? Range::amount : Range::days, "Gesamtlaufzeit"}});
     read_word(w[2], job.typprint);
     r.innstp = 0;
     if (!word_is_blank(w[3])) file.require(read_word(w[3], r.innstp));
@@ -266,14 +281,15 @@ void Reader::date_and_mode() {
 void Reader::periods_and_months() {
     if (job.MODBUCH == 'v') {
         file.skip(4);
+        const Range head = r.ITSY == 0 ? Range::amount : Range::celsius;
         for (int i = 1; i <= r.nstress; ++i) {
             file.require(file.free({job.spdatr(1, i), job.spdatr(2, i), job.spdatr(3, i),
                                     job.spdatr(4, i), job.spdatr(5, i)}));
-            file.check({{job.spdatr(1, i), Range::positive, "Endzeit"},
-                        {job.spdatr(2, i), Range::finite, "Leistung"},
-                        {job.spdatr(3, i), Range::finite, "Kopftemperatur/-druck"},
-                        {job.spdatr(4, i), Range::finite, "Max.Temp. der Klimaanlage"},
-                        {job.spdatr(5, i), Range::not_negative, "Zirkulationsrate"}});
+            file.check({{job.spdatr(1, i), Range::days, "Endzeit"},
+                        {job.spdatr(2, i), Range::amount, "Leistung"},
+                        {job.spdatr(3, i), head, "Kopftemperatur/-druck"},
+                        {job.spdatr(4, i), Range::celsius, "Max.Temp. der Klimaanlage"},
+                        {job.spdatr(5, i), Range::amount_not_negative, "Zirkulationsrate"}});
             if (i > 1 && !(job.spdatr(1, i) > job.spdatr(1, i - 1)))
                 file.fail(kPeriodEndNotRising, file.line_of(0));
             r.TMINR = std::min(r.TMINR, job.spdatr(3, i));
@@ -299,7 +315,7 @@ void Reader::periods_and_months() {
 void Reader::geometry() {
     file.skip(5);
     file.require(file.free({job.SONDL, job.TOBER, job.TSOHLE}));
-    file.check({{job.SONDL, Range::positive, "Sondenlänge"},
+    file.check({{job.SONDL, Range::length, "Sondenlänge"},
                 {job.TOBER, Range::celsius, "Erdtemperatur oben"},
                 {job.TSOHLE, Range::celsius, "Erdtemperatur auf Sondensohle"}});
     file.skip(2);
@@ -311,9 +327,9 @@ void Reader::geometry() {
     double D = 0.0, Dz = 0.0, w = 0.0;
     file.skip(3);
     file.require(file.free({D, Dz, w}));
-    file.check({{D, Range::positive, "Bohrlochdurchmesser"},
-                {Dz, Range::positive, "Aussendurchmesser Zentralrohr"},
-                {w, Range::not_negative, "Wanddicke Zentralrohr"}});
+    file.check({{D, Range::length, "Bohrlochdurchmesser"},
+                {Dz, Range::length, "Aussendurchmesser Zentralrohr"},
+                {w, Range::length_or_zero, "Wanddicke Zentralrohr"}});
     if (!(2.0 * w < Dz)) file.fail(kWallTooThick, file.line_of(2));
     job.RBOHR = D / 2000.0;
     job.DWZENT = w / 1000.0;
@@ -325,9 +341,9 @@ void Reader::geometry() {
     for (int i = 0; i < 3; ++i) file.require(file.free({common::ReadTarget(text, 80)}));
     file.free({job.DAEINZ, job.DWEINZ, job.DRING, r.NROHR, r.JMA});
     const int ring_line = file.line();
-    file.check({{job.DAEINZ, Range::positive, "Aussendurchmesser der Einzelrohre"},
-                {job.DWEINZ, Range::not_negative, "Wanddicke der Einzelrohre"},
-                {job.DRING, Range::not_negative, "Abstand Bohrlochwand-Ringrohr"}});
+    file.check({{job.DAEINZ, Range::length, "Aussendurchmesser der Einzelrohre"},
+                {job.DWEINZ, Range::length_or_zero, "Wanddicke der Einzelrohre"},
+                {job.DRING, Range::length_or_zero, "Abstand Bohrlochwand-Ringrohr"}});
     if (!(2.0 * job.DWEINZ < job.DAEINZ)) file.fail(kWallTooThick, file.line_of(1));
     job.DAEINZ /= 1000.0;
     job.DWEINZ /= 1000.0;
@@ -344,15 +360,15 @@ void Reader::geometry() {
     file.skip(6);
     file.require(file.free({porosity, job.ROGU, job.CGU, job.WLGU}));
     file.check({{porosity, Range::percent, "Porosität"},
-                {job.ROGU, Range::positive, "Dichte des Gesteins"},
-                {job.CGU, Range::positive, "spez.Wärmekapazität des Gesteins"},
-                {job.WLGU, Range::positive, "Wärmeleitfähigkeit des Gesteins"}});
+                {job.ROGU, Range::material, "Dichte des Gesteins"},
+                {job.CGU, Range::material, "spez.Wärmekapazität des Gesteins"},
+                {job.WLGU, Range::material, "Wärmeleitfähigkeit des Gesteins"}});
     job.PORG = porosity / 100.0;
     file.skip(5);
     file.require(file.free({job.ROGF, job.CGF, job.WLGF}));
-    file.check({{job.ROGF, Range::positive, "Dichte des gefrorenen Gesteins"},
-                {job.CGF, Range::positive, "spez.Wärmekapazität des gefrorenen Gesteins"},
-                {job.WLGF, Range::positive, "Wärmeleitfähigkeit des gefrorenen Gesteins"}});
+    file.check({{job.ROGF, Range::material, "Dichte des gefrorenen Gesteins"},
+                {job.CGF, Range::material, "spez.Wärmekapazität des gefrorenen Gesteins"},
+                {job.WLGF, Range::material, "Wärmeleitfähigkeit des gefrorenen Gesteins"}});
 }
 
 // Step 18: the observation points; the end of the file or a value that does
@@ -371,8 +387,8 @@ void Reader::observation_points() {
             const int point = file.free({number, p[0], p[1], p[2]});
             if (point == common::IO_END) return;
             if (point != common::IO_OK) break;
-            file.check({{p[0], Range::not_negative, "Radius des Observationspunktes", 1},
-                        {p[1], Range::finite, "Tiefe des Observationspunktes", 2},
+            file.check({{p[0], Range::length_or_zero, "Radius des Observationspunktes", 1},
+                        {p[1], Range::amount, "Tiefe des Observationspunktes", 2},
                         {p[2], Range::finite, "Winkelzelle des Observationspunktes", 3}});
         }
     } else {
@@ -402,9 +418,9 @@ void Reader::material_block() {
                 r.MATNRR = {0, 0, 0};
                 return;
             }
-            file.check({{values[0], Range::positive, "Dichte des Materials", 1},
-                        {values[1], Range::positive, "spez.Wärme des Materials", 2},
-                        {values[2], Range::positive, "Wärmeleitfähigkeit des Materials", 3},
+            file.check({{values[0], Range::material, "Dichte des Materials", 1},
+                        {values[1], Range::material, "spez.Wärme des Materials", 2},
+                        {values[2], Range::material, "Wärmeleitfähigkeit des Materials", 3},
                         {values[3], Range::not_negative, "Rauhigkeit des Materials", 4}});
             r.MATNRR[static_cast<std::size_t>(row)] = number;
             r.MATDATR[static_cast<std::size_t>(number - 1)] = values;

@@ -1,6 +1,7 @@
 // MATDIAR. The job file is read whole, cut before its old material block (or
 // kept whole with an empty record behind it), written with the new block
-// beside it and moved over it, so that a failed write leaves the old file.
+// beside it and moved over it, so that a failed write leaves the old file
+// and no temporary behind.
 #include "calvex/ringpipe/ring_pipe_materials.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "calvex/jobinput/dialog_console.h"
 #include "calvex/jobinput/job_error_file.h"
+#include "calvex/utube/file_replacement.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/lower_case.h"
@@ -59,6 +61,8 @@ constexpr const char* kEqualFormat =
     "die Nr. unterschiedlich sein !',/,'          ändere Nr. oder ändere Materialarten im Dialog "
     "!, weiter mit ENTER')";
 constexpr double kLeastConductivity = 1e-30;
+constexpr const char* kMissingMaterial =
+    "(1X,'FEHLER: Material Nr.',I3,' des Jobs ohne Stoffwerte in den Stoffdaten \"Calvex.stf\" !')";
 
 bool valid(int n) { return n >= 1 && n <= RING_MATERIALS; }
 
@@ -97,7 +101,11 @@ void ask_values(EWSCOMR& r, std::array<int, 3>& M) {
             console::write_line(kValuePrompts[u]);
             int n = 0;
             std::array<double, 4> v{};
-            if (read_free({n, v[0], v[1], v[2], v[3]}) == common::IO_OK && valid(n)) {
+            if (read_free({n, v[0], v[1], v[2], v[3]}) == common::IO_OK && valid(n) &&
+                typed_in_range({{v[0], Range::material, "Dichte"},
+                                {v[1], Range::material, "spez.Wärme"},
+                                {v[2], Range::amount_not_negative, "Wärmeleitfähigkeit"},
+                                {v[3], Range::length_or_zero, "Rauhigkeit"}})) {
                 M[u] = n;
                 r.MATDATR[at(n)] = v;
                 break;
@@ -140,16 +148,23 @@ void rewrite_job_file(State& state, const std::array<int, 3>& M) {
         records.push_back(common::format_line(
             kBlockRows[u], {M[u], d[0], d[1], d[2], d[3], name15(r.MATNAMR[at(M[u])])}));
     }
-    std::filesystem::path temporary = path;
-    temporary += ".neu";
-    units.open_or_stop(unit, temporary.string(), common::OpenStatus::replace);
-    for (const std::string& line : records) units.write_record(unit, line);
-    units.close(unit);
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        console::write_line(" FEHLER: Datei " + path.string() + " nicht ersetzt: " +
-                            error.message());
+    std::string bytes;
+    for (const std::string& line : records) bytes += line + '\n';
+    write_file_replacing(units, path, bytes);
+}
+
+// Every material the job uses has its values: a number that neither the
+// property data nor the job file gave leaves a row of zeros. A conductivity
+// of 0 (an insulating pipe) is raised to a tiny one below; the roughness
+// may be 0.
+void require_values(const EWSCOMR& r, const std::array<int, 3>& M) {
+    for (int n : M) {
+        const auto& d = r.MATDATR[at(n)];
+        if (in_range(d[0], Range::material) && in_range(d[1], Range::material) &&
+            in_range(d[2], Range::amount_not_negative) && in_range(d[3], Range::length_or_zero))
+            continue;
+        console::write_formatted(kMissingMaterial, {n});
+        wait_for_enter();
         common::stop_run(common::EXIT_ERROR);
     }
 }
@@ -182,6 +197,7 @@ void MATDIAR(State& state, int& central, int& ring, int& backfill) {
         write_error_file(state.units, kFinalFormat, {});
         for (const std::string& line : choice_table(r, M)) write_error_file(state.units, line);
     }
+    require_values(r, M);
     rewrite_job_file(state, M);
     if (M[0] == M[1] || M[0] == M[2] || M[1] == M[2]) {
         console::write_formatted(kEqualFormat, {});

@@ -33,6 +33,8 @@ constexpr std::string_view kBlockTitle =
 constexpr std::string_view kBlockColumns =
     "Raum Nr.  Dichte(kg/m3)  sp.Waerme(J/kgK) W.-Leitf.(W/mK)   Name       Verwendung";
 constexpr std::string_view kBlockRowFormat = "(I2,2X,I2,4X,3(1P,E10.3,6X),1X,A15,2X,A)";
+constexpr std::string_view kMissingMaterial =
+    "(1X,'FEHLER: Material Nr.',I3,' des Jobs ohne Stoffwerte in den Stoffdaten \"Calvex.stf\" !')";
 constexpr double kWaterHeat = 4190000.0;  // J/(m3 K)
 constexpr double kIceHeat = 1930000.0;    // J/(m3 K)
 
@@ -105,7 +107,10 @@ void ask_values(MATTAB& t, const Texts& x, std::array<int, 3>& M) {
             console::write_line(x.value_prompts[j]);
             int n = 0;
             std::array<double, 3> v{};
-            if (read_free({n, v[0], v[1], v[2]}) == common::IO_OK && valid(n)) {
+            if (read_free({n, v[0], v[1], v[2]}) == common::IO_OK && valid(n) &&
+                typed_in_range({{v[0], Range::material, "Dichte"},
+                                {v[1], Range::material, "spez.Wärme"},
+                                {v[2], Range::amount_not_negative, "Wärmeleitfähigkeit"}})) {
                 M[j] = n;
                 t.rows[static_cast<std::size_t>(n - 1)] = v;
                 break;
@@ -151,12 +156,24 @@ void rewrite_job_file(State& state, const MATTAB& t, const Texts& x, const std::
             kBlockRowFormat, {x.spaces[j], M[j], r[0], r[1], r[2],
                               t.names[static_cast<std::size_t>(M[j] - 1)], x.uses[j]}));
     }
-    std::filesystem::path temporary = path;
-    temporary += ".neu";
-    units.open_or_stop(unit, temporary.string(), common::OpenStatus::replace);
-    for (const std::string& r : records) units.write_record(unit, r);
-    units.close(unit);
-    replace_by_temporary(temporary, path);
+    std::string bytes;
+    for (const std::string& r : records) bytes += r + '\n';
+    write_file_replacing(units, path, bytes);
+}
+
+// Every material the job uses has its values: a number that neither the
+// property data nor the job file gave leaves a row of zeros. A conductivity
+// of 0 (an insulating pipe) is raised to a tiny one below.
+void require_values(const MATTAB& t, const std::array<int, 3>& M) {
+    for (int n : M) {
+        const auto& r = row_of(t, n);
+        if (in_range(r[0], Range::material) && in_range(r[1], Range::material) &&
+            in_range(r[2], Range::amount_not_negative))
+            continue;
+        console::write_formatted(kMissingMaterial, {n});
+        wait_for_enter();
+        common::stop_run(common::EXIT_ERROR);
+    }
 }
 
 }  // namespace
@@ -200,6 +217,7 @@ void MATDIA(State& state, std::array<int, 3>& M) {
             write_error_file(state.units, line);
     }
 
+    require_values(t, M);
     rewrite_job_file(state, t, x, M);
 
     if (M[0] == M[1] || M[0] == M[2] || M[1] == M[2]) {

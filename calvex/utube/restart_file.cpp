@@ -14,6 +14,7 @@
 
 #include "calvex/jobinput/dialog_console.h"
 #include "calvex/jobinput/job_error_file.h"
+#include "calvex/jobinput/value_check.h"
 #include "calvex/utube/file_replacement.h"
 #include "common/constants.h"
 #include "common/edit_format.h"
@@ -77,21 +78,30 @@ bool read_state(State& state, UTubeRun& run, UTubeArrays& a, std::int32_t& perio
     return units.read_bytes(u, a.EISDAT.data(), 2 * n * sizeof(double)) == common::IO_OK;
 }
 
-// The loaded state makes sense: every value finite, temperatures above
-// absolute zero, radii, widths and heights of the cells positive.
-bool plausible(const State& state, const UTubeRun& run, const UTubeArrays& a) {
+// A heat (J) no cell and no run comes near; beyond it a sum of the tables
+// would lose all meaning.
+constexpr double kMaxHeat = 1.0e20;
+
+bool heat_in_range(double q) { return std::isfinite(q) && std::fabs(q) <= kMaxHeat; }
+
+// The loaded state makes sense: the saved period one of a period table, every
+// temperature within the range of the job values, radii, widths and heights
+// of the cells positive and no longer than a job's lengths, depths and heats
+// within their bounds.
+bool plausible(const State& state, const UTubeRun& run, const UTubeArrays& a, std::int32_t period) {
     const std::size_t n = cells_of(state);
     const std::size_t nodes =
         static_cast<std::size_t>(state.ewscom.ima) * static_cast<std::size_t>(state.ewscom.kma + 1);
-    if (!std::isfinite(run.ENERGSUM)) return false;
+    if (period < 1 || period > MAX_STRESS_PERIODS) return false;
+    if (!heat_in_range(run.ENERGSUM)) return false;
     for (std::size_t c = 0; c < n; ++c) {
-        if (!std::isfinite(a.TEMP[c]) || a.TEMP[c] <= common::ABSOLUTE_ZERO_CELSIUS) return false;
+        if (!in_range(a.TEMP[c], Range::celsius)) return false;
         for (double v : {a.RA[c], a.R[c], a.DR[c], a.DZ[c]})
-            if (!std::isfinite(v) || v <= 0.0) return false;
-        if (!std::isfinite(a.EISDAT[c]) || !std::isfinite(a.EISDAT[c + n])) return false;
+            if (!in_range(v, Range::length)) return false;
+        if (!heat_in_range(a.EISDAT[c]) || !heat_in_range(a.EISDAT[c + n])) return false;
     }
     for (std::size_t c = 0; c < nodes; ++c)
-        if (!std::isfinite(a.ZKO[c])) return false;
+        if (!in_range(a.ZKO[c], Range::amount)) return false;
     return true;
 }
 
@@ -106,7 +116,8 @@ void load(State& state, UTubeRun& run, UTubeArrays& a, char& letter) {
         0)
         read_failed(state, name);
     std::int32_t period = 0;
-    if (!read_state(state, run, a, period) || !plausible(state, run, a)) read_failed(state, name);
+    if (!read_state(state, run, a, period) || !plausible(state, run, a, period))
+        read_failed(state, name);
     write_console_and_error_file(state.units, kLoadNoticeFormat,
                                  {period, common::fixed_length(name, 80)});
     ++e.NWARN;

@@ -132,6 +132,64 @@ TEST(AnalyticJobs, ResultTableOnAFullDeviceIsAWriteError) {
     EXPECT_NE(run.output.find("Program finished."), std::string::npos);
 }
 
+// The depth-profile file lies on a full device: the write failure is
+// reported as every writer reports it, with status 1 (it once read back as
+// "record longer than 1 MiB").
+TEST(AnalyticJobs, ProfileFileOnAFullDeviceIsAWriteError) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no full device on this machine";
+    const JobRun run = run_job(
+        "u_tube",
+        [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "EWS-U-Rohr,Leistung-Temp.temp"); },
+        "u_tube_full_device");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("ERROR: cannot write to file /dev/full on unit 11: No space left on device"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("longer than"), std::string::npos) << run.output;
+}
+
+// The ground of the Chekalyuk and line-source solutions is saturated rock:
+// at a porosity of 0.3 its heat capacity holds 0.3 of water (1 g/cm3,
+// 4.28 kJ/(kg K)) and 0.7 of rock (2.6 g/cm3, 0.85 kJ/(kg K)); without the
+// water the power at 30 days was 3.978 kW instead of 4.311 kW. Closed forms
+// evaluated here with full-precision pi.
+TEST(AnalyticJobs, SaturatedGroundAtPorosityPointThree) {
+    const double C = 0.3 * 1000 * 4280 + 0.7 * 2600 * 850;  // J/(m3 K)
+    const double a = 2.1 / C, Tm = 10 + 0.5 * 0.03 * 100, L = 100;
+    const double pi = std::acos(-1.0), day = 86400.0;
+    {
+        const JobRun run = run_job(
+            "chekalyuk",
+            [](const fs::path& dir) {
+                std::ofstream(dir / "answers.txt") << "t\n30 1\n\n2.1 2.6 0.3 0.85\n10 0.03 0\n100 150\n\n";
+            },
+            "chekalyuk_porosity");
+        ASSERT_EQ(run.status, 0) << run.output;
+        const auto rows = numbers(run.dir / "EWS-Leistung.dat");
+        ASSERT_EQ(rows.size(), 30u);
+        const double q = 2 * pi * 2.1 * Tm * L / std::log(1 + std::sqrt(pi * a * 30 * day) / 0.075) / 1000;
+        EXPECT_NEAR(q, 4.311, 1e-3);
+        EXPECT_NEAR(rows[29][1], q, 5e-4 * q);
+    }
+    {
+        const JobRun run = run_job(
+            "line_source",
+            [](const fs::path& dir) {
+                std::ofstream(dir / "answers.txt")
+                    << "q\n30,1\n\n2.1 2.6 0.3 0.85\n10 0.03 0\n100 160 0 2.1\n5 0.08 3.08 1\n\n\n";
+            },
+            "line_source_porosity");
+        ASSERT_EQ(run.status, 0) << run.output;
+        const auto rows = numbers(run.dir / "EWS-Temperaturen.dat");
+        ASSERT_EQ(rows.size(), 31u);
+        for (std::size_t k = 1; k <= 3; ++k) {
+            const double r = 0.08 + (k - 1);
+            const double T = Tm - 5000 / (4 * pi * 2.1 * L) * -std::expint(-r * r / (4 * a * 30 * day));
+            EXPECT_NEAR(rows[30][k], T, 5e-4 * std::abs(T)) << "radius " << r;
+        }
+    }
+}
+
 TEST(AnalyticJobs, LineSourceTemperatures) {
     const JobRun run = run_job("line_source");
     ASSERT_EQ(run.status, 0) << run.output;
@@ -295,11 +353,65 @@ INSTANTIATE_TEST_SUITE_P(
             " FEHLER: Rohr-W\xC3\xA4rmeleitf\xC3\xA4higkeit = 1e-09 W/(mK) liegt nicht im Bereich"},
         RefusedAnswer{"radius_range_of_2_to_the_31_steps", "q\n10 1\n\n\n\n\n5 0.1 2147483648 1\n",
                       " FEHLER: mehr als 100000 Radius-Schritte, bitte neu eingeben  !"},
+        // Values without a default and values no probe can have: answers that
+        // ended before the power line, or gave fewer than four values there,
+        // once ran with power 0 to a flat table and status 0; Rmin above Rmax,
+        // a negative radius step or cement thickness, a borehole at 2.1e9 °C
+        // and U-tube pipes wider than the borehole ran on to results.
+        RefusedAnswer{"three_values_at_the_power", "q\n10 1\n\n\n\n\n5 0.1 3\n",
+                      " FEHLER: Leistung fehlt (Leistung, min. Radius, max. Radius, Schrittweite)"},
+        RefusedAnswer{"rmin_above_rmax", "q\n10 1\n\n\n\n\n5 3 1 1\n",
+                      " FEHLER: Rmin = 3 m (mindestens der Bohrlochradius) gr\xC3\xB6\xC3\x9F" "er als Rmax = 1 m"},
+        RefusedAnswer{"negative_radius_step", "l\n10 1\n\n\n\n\n\n\n\n\n5 0.1 3 -1\n",
+                      " FEHLER: Schrittweite = -1 m negativ, bitte neu eingeben  !"},
+        RefusedAnswer{"power_1e300", "q\n10 1\n\n\n\n\n1e300 0.1 3 1\n",
+                      " FEHLER: Leistung = 1e+300 kW liegt nicht im Bereich -100000 bis 100000"},
+        RefusedAnswer{"negative_cement", "q\n10 1\n\n\n\n100 160 -1 2.1\n",
+                      " FEHLER: Zementdicke = -1 mm liegt nicht im Bereich 0 bis 10000"},
+        RefusedAnswer{"borehole_temperature_2e9", "t\n10 1\n\n\n10 0.03 2.1e9\n",
+                      " FEHLER: Bohrloch-/Injektionstemperatur TB = 2.1e+09 \xC2\xB0" "C liegt nicht im "
+                      "Bereich -273.15 bis 500"},
+        RefusedAnswer{"gradient_1e300", "t\n10 1\n\n\n10 1e300 0\n",
+                      " FEHLER: geothermischer Gradient = 1e+300 K/m liegt nicht im Bereich -1 bis 1"},
+        RefusedAnswer{"probe_length_1e300", "t\n10 1\n\n\n\n1e300 150\n",
+                      " FEHLER: Gesamtl\xC3\xA4nge = 1e+300 m liegt nicht im Bereich 0 bis 10000"},
+        RefusedAnswer{"end_time_1e6_days", "t\n1e6 100\n",
+                      " FEHLER: Ende = 1e+06 Tage liegt nicht im Bereich 0 bis 100000"},
+        RefusedAnswer{"u_pipes_wider_than_the_borehole", "u\n10 1\n\n\n\n\n\n1 90 2.6 0.42\n",
+                      " FEHLER: U-Rohr passt nicht ins Bohrloch (2 x 90 mm nicht kleiner als 160 mm)"},
+        RefusedAnswer{"u_pipe_diameter_2_to_the_31",
+                      "u\n10 1\n\n\n\n\n\n1 2147483648 2.6 0.42\n",
+                      " FEHLER: U-Rohr passt nicht ins Bohrloch (2 x 2.14748e+09 mm"},
+        RefusedAnswer{"coaxial_outer_pipe_wider_than_the_borehole",
+                      "k\n10 1\n\n\n\n\n\n1 2147483648 3.5 52 42 3.6 0.42\n",
+                      " FEHLER: Rohrdaten passen nicht"},
+        RefusedAnswer{"table_of_too_many_values", "q\n100000 1\n\n\n\n\n5 0.1 10000 0.1\n",
+                      " FEHLER: mehr als 10000000 Werte in der Ergebnistabelle (Zeiten x Radien), bitte "
+                      "neu eingeben  !"},
         RefusedAnswer{"field_of_too_many_points",
                       "l\n10 1\n\n\n\n\n\n\n\n\n5 0.1 1000 1\nn\n1 0 1000 1\n",
                       " FEHLER: mehr als 100000 Punkte im R-Z-Feld (Radien x Tiefen), bitte neu "
                       "eingeben  !"}),
     [](const testing::TestParamInfo<RefusedAnswer>& info) { return info.param.name; });
+
+// Answers that end where the power is asked stop the run with status 2, as
+// Calvex does: the power has no default (they once gave a flat table of
+// power 0 and status 0).
+TEST(AnalyticJobs, AnswersEndingBeforeThePowerStop) {
+    for (const std::string answers : {"q\n10 1\n\n\n\n\n", "l\n10 1\n\n\n\n\n\n\n\n"}) {
+        SCOPED_TRACE(answers);
+        const JobRun run = run_job(
+            "input_ended", [&](const fs::path& dir) { std::ofstream(dir / "answers.txt") << answers; },
+            "power_missing_" + answers.substr(0, 1));
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find(" FEHLER: Leistung fehlt (Leistung, min. Radius, max. Radius, "
+                                  "Schrittweite), bitte neu eingeben  !\nconsole input ended\n"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_FALSE(fs::exists(run.dir / "EWS-Temperaturen.dat"));
+        EXPECT_FALSE(fs::exists(run.dir / "EWS-R-Z-Temperaturen.dat"));
+    }
+}
 
 // The typed time that is refused at a terminal stops the same run when it comes from a file.
 TEST(AnalyticJobs, BadAnswersFromAFileStopAtTheFirst) {

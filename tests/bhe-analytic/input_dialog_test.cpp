@@ -170,7 +170,11 @@ TEST(Dialog, CapitalLettersChooseTheSolution) {
                                            {"K", 'k', "EWS-Koaxial_p_T"},
                                            {"x", 'u', "EWS-U-Rohr,Leistung-Temp"}}) {
         SCOPED_TRACE(c.answer);
-        DialogRun run("dialog_choice", c.answer + "\n");
+        // The line source and Lauwerier need a power: it has no default.
+        const std::string power = c.choice == 'q'   ? "\n\n\n\n\n5 0.01 10 1\n"
+                                  : c.choice == 'l' ? "\n\n\n\n\n\n\n\n\n5 0.01 10 1\n"
+                                                    : "";
+        DialogRun run("dialog_choice", c.answer + "\n" + power);
         EXPECT_EQ(run.p().CHOICE, c.choice);
         EXPECT_EQ(common::trim_right(run.p().STEM), c.stem);
         EXPECT_EQ(run.length, static_cast<int>(c.stem.size()));
@@ -195,7 +199,8 @@ TEST(Dialog, ChekalyukAnswers) {
     EXPECT_EQ(p.LPROBE, 50);
     EXPECT_EQ(p.RB, 0.06);
     EXPECT_EQ(p.DCEM, 0);
-    EXPECT_EQ(p.RHOF, 0);
+    EXPECT_EQ(p.RHOF, 1000);  // the pores hold water, whose heat capacity the ground's includes
+    EXPECT_EQ(p.CF, double(4.28f) * 1000);
     const std::string out = run.output();
     EXPECT_EQ(count_of(out, " Zeit in Tagen:  Ende, Zeitschritt ?  "), 2);
     EXPECT_NE(out.find(" t_min =   0.00, t_max =  10.00, schritt =   2.00 Input \xE4ndern (j/N) ?  (RETURN = N)"),
@@ -270,13 +275,13 @@ TEST(Dialog, LineSourceWithBlankPowerKeepsZeroAndRaisesRmin) {
     EXPECT_EQ(p.RMAX, 10);
     EXPECT_EQ(p.DR, 1);
     EXPECT_EQ(p.NR, 11);
-    EXPECT_EQ(p.RHOF, 0);
+    EXPECT_EQ(p.RHOF, 1000);
     EXPECT_NE(run.output().find(" Leistung =   0.00 Rmin =   0.50, Rmax =   5.00, Schritt =   0.50, Input"),
               std::string::npos);
 }
 
 TEST(Dialog, LauwerierDefaultsAreTheValuesTheQuestionsShow) {
-    DialogRun run("dialog_l", "l\n");
+    DialogRun run("dialog_l", "l\n\n\n\n\n\n\n\n\n\n5 0.01 10 1\n");
     const ANAPARAM& p = run.p();
     EXPECT_EQ(p.NSAVE, 2);
     EXPECT_EQ(p.SAVETIME[0], 182.5);
@@ -308,7 +313,7 @@ TEST(Dialog, LauwerierSaveTimesAndThinLayer) {
 
 TEST(Dialog, LauwerierRefusesInjectionAtTheGroundTemperature) {
     // T0 = 10, GRAD = 0, TB = 10 gives TB = TMITTEL: both questions come again.
-    DialogRun run("dialog_l3", "l\n\n\n\n\n\n\n\n10 0 10\n\n\n");
+    DialogRun run("dialog_l3", "l\n\n\n\n\n\n\n\n10 0 10\n\n\n\n5 0.01 10 1\n");
     EXPECT_EQ(count_of(run.output(), " Temperaturen:"), 2);
     EXPECT_EQ(run.p().TB, 0);
 }
@@ -369,12 +374,59 @@ TEST(Dialog, ValuesOutsideTheirRangeAreAskedAgainAtATerminal) {
          100},
         {"time step 1e-300", "t\n10 1e-300\n10 0.0001\n",
          " FEHLER: mehr als 100000 Zeitschritte, bitte neu eingeben  !", &ANAPARAM::DT, 8.64},
+        {"borehole temperature 2.1e9", "t\n\n\n\n10 0.03 2.1e9\n10 0.03 5\n",
+         " FEHLER: Bohrloch-/Injektionstemperatur TB = 2.1e+09 \xB0" "C liegt nicht im Bereich "
+         "-273.15 bis 500, bitte neu eingeben  !",
+         &ANAPARAM::TB, 5},
+        {"cement thickness -1 mm", "q\n\n\n\n\n100 160 -1 2.1\n100 160 20 2.1\n5 0.08 3 1\n",
+         " FEHLER: Zementdicke = -1 mm liegt nicht im Bereich 0 bis 10000, bitte neu eingeben  !",
+         &ANAPARAM::DCEM, 0.02},
+        {"U pipes wider than the borehole", "u\n\n\n\n\n\n\n1 90 2.6 0.42\n1 40 2.6 0.42\n",
+         " FEHLER: U-Rohr passt nicht ins Bohrloch (2 x 90 mm nicht kleiner als 160 mm), bitte neu "
+         "eingeben  !",
+         &ANAPARAM::RO2, 0.02},
+        {"power missing", "q\n\n\n\n\n\n\n5 0.08 3 1\n",
+         " FEHLER: Leistung fehlt (Leistung, min. Radius, max. Radius, Schrittweite), bitte neu "
+         "eingeben  !",
+         &ANAPARAM::POWER, 5000},
+        {"Rmin above Rmax", "q\n\n\n\n\n\n5 3 1 1\n5 0.5 3 1\n",
+         " FEHLER: Rmin = 3 m (mindestens der Bohrlochradius) gr\xF6\xDF" "er als Rmax = 1 m, bitte neu "
+         "eingeben  !",
+         &ANAPARAM::RMIN, 0.5},
+        {"negative radius step", "q\n\n\n\n\n\n5 0.5 3 -1\n5 0.5 3 0.5\n",
+         " FEHLER: Schrittweite = -1 m negativ, bitte neu eingeben  !", &ANAPARAM::DR, 0.5},
     };
     for (const Case& c : cases) {
         DialogRun run(std::string("dialog_range"), c.answers);
         EXPECT_NE(run.output().find(c.refusal), std::string::npos) << c.what << "\n"
                                                                    << run.output();
         EXPECT_DOUBLE_EQ(run.p().*c.field, c.taken) << c.what;
+    }
+}
+
+// Values that are possible but most likely typing errors are taken with a
+// warning: a borehole diameter below 1 mm (typed in metres), and a save time
+// that no step of the time grid reaches (its Tecplot file stays at 0 °C).
+TEST(Dialog, WarningsForADiameterInMetresAndASaveTimeNoStepReaches) {
+    {
+        DialogRun run("dialog_metres", "t\n\n\n\n\n100 0.15\n");
+        EXPECT_EQ(run.p().RB, 0.15 / 2000);
+        EXPECT_EQ(count_of(run.output(), " WARNUNG: Bohrlochdurchmesser = 0.15 mm, kleiner als 1 mm "
+                                         "(Eingabe in mm, nicht in m) !"),
+                  1);
+    }
+    const std::string warning = " WARNUNG: Speicherzeit 20 Tage liegt nicht in (0, 10], dem letzten "
+                                "Zeitschritt: ihr Tecplot-Bild bleibt bei 0 \xB0" "C !";
+    for (const auto& [times, warned] :
+         {std::pair<std::string, int>{"5,20,30", 1}, {"5,10", 0}}) {
+        SCOPED_TRACE(times);
+        DialogRun run("dialog_save_times",
+                      "l\n10 1\n\n" + times + "\n\n\n\n\n\n\n5 0.075 1 0.5\n");
+        EXPECT_EQ(count_of(run.output(), " WARNUNG: Speicherzeit"), warned);
+        if (warned) {
+            EXPECT_EQ(count_of(run.output(), warning), 1);
+        }
+        EXPECT_EQ(count_of(run.output(), "Bohrlochdurchmesser = "), 0);
     }
 }
 

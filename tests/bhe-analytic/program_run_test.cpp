@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
+
+#include "common/stop.h"
 
 namespace {
 
@@ -45,6 +48,33 @@ TEST(Zeitgitter, ChekalyukHasTheBoreholeRadiusAsItsOneRadius) {
     bhe::ZEITGITTER(p, time, radii, depths, result);
     EXPECT_EQ(p.NR, 1);
     EXPECT_EQ(radii[0], 0.075);
+}
+
+// A result that is not a finite number never reaches a table or the picture:
+// the run stops with status 1, naming the time (days, column 1) and the
+// column of the first one.
+TEST(RequireFiniteResults, StopsAtTheFirstValueThatIsNoNumber) {
+    ANAPARAM p;
+    p.NT = 3;
+    p.NR = 1;
+    std::vector<double> result = {0, 1, 2, 4.5, 4.2, 4.0};  // days, then kW
+    const std::vector<double> field(1, 0.0);
+    EXPECT_NO_THROW(bhe::require_finite_results(p, result, field));
+    for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        result[4] = bad;
+        try {
+            bhe::require_finite_results(p, result, field);
+            ADD_FAILURE() << "no stop for " << bad;
+        } catch (const common::Stop& stop) {
+            EXPECT_EQ(stop.status, common::EXIT_ERROR);
+            EXPECT_EQ(stop.message,
+                      " FEHLER: Ergebnis nicht endlich bei t =  1.000E+00 Tage, Spalte 2, Eingaben "
+                      "pr\xFC" "fen !");
+        }
+    }
+    result[4] = 4.2;
+    const std::vector<double> bad_field = {1.0, std::nan("")};
+    EXPECT_THROW(bhe::require_finite_results(p, result, bad_field), common::Stop);
 }
 
 TEST(Legende, CurvesLeaveOutTimeZero) {

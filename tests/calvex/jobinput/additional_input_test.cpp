@@ -277,7 +277,7 @@ TEST_F(AdditionalInputTest, ValueOutsideItsRangeStopsNamingTheLine) {
         {"porosity above 1", "#por\n1 4 1 3 1.5\n",
          "FELDIK: Datei job.inp, Zeile        2: Porositaet = 1.5 (erlaubt: 0 bis 1)"},
         {"initial temperature below absolute zero", "#tan\n1 4 1 3 -300\n",
-         "FELDIK: Datei job.inp, Zeile        2: Anfangstemperatur = -300 (erlaubt: > -273.15 °C)"},
+         "FELDIK: Datei job.inp, Zeile        2: Anfangstemperatur = -300 (erlaubt: > -273.15 bis 500 °C)"},
         {"evaporator power infinite", "#lei\n1 3 inf\n",
          "FELD1D: Datei job.inp, Zeile        2: Leistung-Verdampfer = Infinity (erlaubt: eine "
          "endliche Zahl)"},
@@ -292,7 +292,7 @@ TEST_F(AdditionalInputTest, ValueOutsideItsRangeStopsNamingTheLine) {
         {"air exchanger rating negative", "#wtl\n-5 10\n",
          "LESINP: Datei job.inp, Zeile        2: Leistung Wärmetauscher Luft = -5 (erlaubt: >= 0)"},
         {"characteristic temperature NaN", "#ken\nnan\n",
-         "LESINP: Datei job.inp, Zeile        2: Kenntemperatur = NaN (erlaubt: > -273.15 °C)"},
+         "LESINP: Datei job.inp, Zeile        2: Kenntemperatur = NaN (erlaubt: > -273.15 bis 500 °C)"},
         {"material conductivity 0", "#mat\n1 950 1900 0 'PE'\n",
          "LESINP: Datei job.inp, Zeile        2: Wärmeleitfähigkeit des Materials = 0 (erlaubt: > "
          "0)"},

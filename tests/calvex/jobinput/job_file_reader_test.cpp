@@ -585,53 +585,85 @@ TEST_F(JobFileReaderTest, ValueOutsideItsRangeStopsNamingTheLine) {
     const BadValue cases[] = {
         {"capture radius infinite",
          {{3, "1, Infinity"}},
-         ", Zeile        4: Einzugsradius = Infinity (erlaubt: eine endliche Zahl)"},
+         ", Zeile        4: Einzugsradius = Infinity (erlaubt: -1e+06 bis 1e+06)"},
         {"heating power NaN",
          {{32, " NaN  -3.00E+00"}},
-         ", Zeile       33: Wärmeleistung = NaN (erlaubt: eine endliche Zahl)"},
+         ", Zeile       33: Wärmeleistung = NaN (erlaubt: -1e+06 bis 1e+06)"},
         {"negative circulation rate in the fourth power record",
          {{35, " -5.000E-01"}},
-         ", Zeile       36: Zirkulationsrate = -0.0005 (erlaubt: >= 0)"},
+         ", Zeile       36: Zirkulationsrate = -0.5 (erlaubt: 0 bis 1e+06)"},
         {"evaporation temperature below absolute zero",
          {{32, " 8.00E+00  -3.00E+02"}},
-         ", Zeile       33: minimale Verdampfungstemperatur = -300 (erlaubt: > -273.15 °C)"},
+         ", Zeile       33: minimale Verdampfungstemperatur = -300 (erlaubt: > -273.15 bis 500 °C)"},
         {"total run time 0",
          {{45, "   0   0.00000E+00  n       0"}},
-         ", Zeile       46: Gesamtlaufzeit = 0 (erlaubt: > 0)"},
+         ", Zeile       46: Gesamtlaufzeit = 0 (erlaubt: > 0 bis 100000 Tage)"},
         {"probe length 0",
          {{55, " 0. 10. 13. 100."}},
-         ", Zeile       56: Verdampferlänge = 0 (erlaubt: > 0)"},
+         ", Zeile       56: Verdampferlänge = 0 (erlaubt: > 0 bis 10000)"},
         {"film efficiency 0",
          {{55, " 100. 10. 13. 0."}},
          ", Zeile       56: Filmeffizienz = 0 (erlaubt: > 0 bis 100)"},
         {"negative borehole diameter",
          {{63, " -152. 114.3 6.3"}},
-         ", Zeile       64: Bohrlochdurchmesser = -152 (erlaubt: > 0)"},
+         ", Zeile       64: Bohrlochdurchmesser = -152 (erlaubt: > 0 bis 10000)"},
         {"wall as thick as the pipe",
          {{63, " 152. 114.3 57.15"}},
          ", Zeile       64: Wanddicke nicht kleiner als der halbe Rohrdurchmesser"},
         {"water pipe diameter NaN",
          {{68, " NaN 5.8 0. 0."}},
-         ", Zeile       69: Aussendurchmesser inneres Wasserrohr = NaN (erlaubt: >= 0)"},
+         ", Zeile       69: Aussendurchmesser inneres Wasserrohr = NaN (erlaubt: 0 bis 10000)"},
         {"porosity 150 %",
          {{75, " 150. 2450. 900. 2.4"}},
          ", Zeile       76: Porosität = 150 (erlaubt: 0 bis 100)"},
         {"rock density 0",
          {{75, " 18. 0. 900. 2.4"}},
-         ", Zeile       76: Dichte des Gesteins = 0 (erlaubt: > 0)"},
+         ", Zeile       76: Dichte des Gesteins = 0 (erlaubt: > 0 bis 1e+05)"},
         {"rock conductivity NaN",
          {{75, " 18. 2450. 900. nan"}},
-         ", Zeile       76: Wärmeleitfähigkeit des Gesteins = NaN (erlaubt: > 0)"},
+         ", Zeile       76: Wärmeleitfähigkeit des Gesteins = NaN (erlaubt: > 0 bis 1e+05)"},
         {"frozen heat capacity 0",
          {{81, " 2450. 0. 3.12"}},
-         ", Zeile       82: spez.Wärmekapazität des gefrorenen Gesteins = 0 (erlaubt: > 0)"},
+         ", Zeile       82: spez.Wärmekapazität des gefrorenen Gesteins = 0 (erlaubt: > 0 bis 1e+05)"},
         {"observation radius negative",
          {{84, " 1  -5.000E-01  -5.000E+01"}},
-         ", Zeile       85: Radius des Observationspunktes = -0.5 (erlaubt: >= 0)"},
+         ", Zeile       85: Radius des Observationspunktes = -0.5 (erlaubt: 0 bis 10000)"},
+        // Huge finite values: a ground temperature of 1e300 once booked
+        // 4.2e297 MWh, a probe length or an end time of 1e300 gave NaN.
+        {"ground temperature 1e300",
+         {{55, " 100. 1e300 13. 100."}},
+         ", Zeile       56: Erdtemperatur oben = 1e+300 (erlaubt: > -273.15 bis 500 °C)"},
+        {"bottom temperature 501 °C",
+         {{55, " 100. 10. 501. 100."}},
+         ", Zeile       56: Erdtemperatur unten = 501 (erlaubt: > -273.15 bis 500 °C)"},
+        {"probe length 1e300",
+         {{55, " 1e300 10. 13. 100."}},
+         ", Zeile       56: Verdampferlänge = 1e+300 (erlaubt: > 0 bis 10000)"},
+        {"total run time 1e300",
+         {{45, "   0   1e300  n       0"}},
+         ", Zeile       46: Gesamtlaufzeit = 1e+300 (erlaubt: > 0 bis 100000 Tage)"},
+        {"heating power 1e300",
+         {{32, " 1e300  -3.00E+00"}},
+         ", Zeile       33: Wärmeleistung = 1e+300 (erlaubt: -1e+06 bis 1e+06)"},
+        {"borehole diameter 2147483648 mm",
+         {{63, " 2147483648. 114.3 6.3"}},
+         ", Zeile       64: Bohrlochdurchmesser = 2.14748e+09 (erlaubt: > 0 bis 10000)"},
+        {"rock heat capacity 1e300",
+         {{75, " 18. 2450. 1e300 2.4"}},
+         ", Zeile       76: spez.Wärmekapazität des Gesteins = 1e+300 (erlaubt: > 0 bis 1e+05)"},
+        {"drive type 7",
+         {{2, "Koaxialsonde Musterhaus  ,    7    1  0.000E+00"}},
+         ", Zeile        3: Antriebsart = 7 (erlaubt: 0 oder 1)"},
+        {"probe count 2147483647",
+         {{2, "Koaxialsonde Musterhaus  ,    0    2147483647  0.000E+00"}},
+         ", Zeile        3: Sondenanzahl = 2147483647 (erlaubt: 1 bis 10000)"},
+        {"head loss 1e300",
+         {{2, "Koaxialsonde Musterhaus  ,    0    1  1e300"}},
+         ", Zeile        3: Temperaturverlust = 1e+300 (erlaubt: -1e+06 bis 1e+06)"},
         {"material density 0",
          {{90,
            " 2   4   0.000E+00       4.800E+02       5.000E+01        Stahl            Andere"}},
-         ", Zeile       91: Dichte des Materials = 0 (erlaubt: > 0)",
+         ", Zeile       91: Dichte des Materials = 0 (erlaubt: > 0 bis 1e+05)",
          true},
     };
     for (const BadValue& c : cases) {
@@ -662,7 +694,9 @@ TEST_F(JobFileReaderTest, PeriodRowsOutsideTheirRangeStop) {
         {"end time not rising", 10.0, 0.3,
          ", Zeile       51: Endzeit nicht grösser als die der Periode davor"},
         {"negative circulation rate", 20.0, -0.3,
-         ", Zeile       51: Zirkulationsrate = -0.3 (erlaubt: >= 0)"},
+         ", Zeile       51: Zirkulationsrate = -0.3 (erlaubt: 0 bis 1e+06)"},
+        {"end time 1e300", 1e300, 0.3,
+         ", Zeile       51: Endzeit = 1e+300 (erlaubt: > 0 bis 100000 Tage)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -737,6 +771,49 @@ TEST_F(JobFileReaderTest, ValuesThePlantCannotTakeStopNamingTheLine) {
             out, common::console::utf8_to_cp1252(" Lesefehler in LESDIA: Datei sonde.dia, " +
                                                  c.message + "\n")))
             << out;
+    }
+}
+
+// The water pipes the circulation flows through need a bore and a wall:
+// a U-tube job of pipe diameter 0 once ran to tables of NaN with status 0.
+// Pipes the plant does not use may stay 0 (the dialog asks none for them).
+TEST_F(JobFileReaderTest, WaterPipesTheCirculationFlowsThroughMustBeGiven) {
+    const std::string missing =
+        " Lesefehler in LESDIA: Datei sonde.dia, Zeile       69: Wasserrohr mit Durchmesser oder "
+        "Wanddicke 0 für diese Zirkulation\n";
+    const struct {
+        const char* plant;
+        const char* circulation;
+        const char* pipes;
+        bool reads;
+    } cases[] = {
+        {"h,  1.800E+03", "z,  0.000E+00", " 63. 5.8 0. 0.", true},
+        {"h,  1.800E+03", "z,  0.000E+00", " 0. 0. 0. 0.", false},
+        {"h,  1.800E+03", "z,  0.000E+00", " 63. 0. 0. 0.", false},
+        {"h,  1.800E+03", "u,  0.000E+00", " 32. 2.9 32. 2.9", true},
+        {"h,  1.800E+03", "u,  0.000E+00", " 0. 2.9 32. 2.9", false},
+        {"h,  1.800E+03", "u,  0.000E+00", " 32. 2.9 0. 0.", false},
+        {"k,  1.800E+03", "g,  0.000E+00", " 32. 2.9 0. 2.9", false},
+        // Plant o heats without a water loop: its pipes stay 0.
+        {"o,  6.000E+02", "z,  0.000E+00", " 0. 0. 0. 0.", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.plant) + " " + c.circulation + " " + c.pipes);
+        fresh(state, job);
+        auto records = water_job();
+        records[10] = c.plant;
+        records[25] = c.circulation;
+        records[68] = c.pipes;
+        write_job(records);
+        std::string out;
+        const auto stop = read_to_stop(out);
+        if (c.reads) {
+            EXPECT_FALSE(stop) << out;
+            continue;
+        }
+        ASSERT_TRUE(stop);
+        EXPECT_EQ(stop->status, common::EXIT_ERROR);
+        EXPECT_TRUE(contains(out, common::console::utf8_to_cp1252(missing))) << out;
     }
 }
 

@@ -34,7 +34,8 @@ class StressPeriodsTest : public test::JobFolderTest {
 TEST_F(StressPeriodsTest, WaterAsksFormDWithoutAHeadQuestion) {
     periods(4, 'w', 'h', 'z');
     state.ewscom.ITSY = 0;
-    ConsoleScript console(test::lines({"10, 0, 5, 5, 0.3", "20 0 6 5 0.3", "30,0,5,6,0", ""}));
+    ConsoleScript console(
+        test::lines({"10, 0, 5, 5, 0.3", "20 0 6 5 0.3", "30,0,5,6,0", "", "40"}));
     STRESSEIN(state, job);
     EXPECT_EQ(state.ewscom.ITSY, 1);
     // A zero power with circulation gets the single-precision 1e-5 with the
@@ -42,7 +43,9 @@ TEST_F(StressPeriodsTest, WaterAsksFormDWithoutAHeadQuestion) {
     EXPECT_EQ(row(1), (std::array<double, 5>{10, -9.999999747378752e-06, 5, 5, 0.3}));
     EXPECT_EQ(row(2), (std::array<double, 5>{20, 9.999999747378752e-06, 6, 5, 0.3}));
     EXPECT_EQ(row(3), (std::array<double, 5>{30, 0, 5, 6, 0}));
-    EXPECT_EQ(row(4), (std::array<double, 5>{}));  // an empty answer is a row of zeros
+    // An empty answer is a row of zeros: a period ending at 0 is asked again;
+    // the missing words of an answer read 0.
+    EXPECT_EQ(row(4), (std::array<double, 5>{40, 0, 0, 0, 0}));
     EXPECT_EQ(state.ewscom.Tminn, 0.0);
     EXPECT_EQ(state.ewscom.Tmaxx, 6.0);
     const std::string out = console.output();
@@ -65,6 +68,52 @@ TEST_F(StressPeriodsTest, AnUnreadableWordAsksThePeriodAgain) {
         std::string out = console.output();
         EXPECT_NE(out.find("Stressperiode =    1"), out.rfind("Stressperiode =    1"));
     }
+}
+
+// A period must end after the one before, and each value lie in its range:
+// an end time, a power or a head temperature of 1e300 once ran on to tables
+// of NaN, and a period ending before the previous one ran backwards in time.
+// At a terminal the period is asked again with the refusal; answers from a
+// file stop the run (status 2) at the refusal.
+TEST_F(StressPeriodsTest, APeriodEndingTooEarlyOrAValueOutsideItsRangeIsRefused) {
+    const struct {
+        const char* answer;
+        std::string refusal;
+    } cases[] = {
+        {"5, 5, 8, 12, 0.2", " FEHLER: Endzeit nicht grösser als die der Periode davor"},
+        {"10, 5, 8, 12, 0.2", " FEHLER: Endzeit nicht grösser als die der Periode davor"},
+        {"1e300, 5, 8, 12, 0.2",
+         " FEHLER: Endzeit = 1e+300 (erlaubt: > 0 bis 100000 Tage), Eingabe wiederholen !"},
+        {"20, 1e300, 8, 12, 0.2",
+         " FEHLER: Leistung = 1e+300 (erlaubt: -1e+06 bis 1e+06), Eingabe wiederholen !"},
+        {"20, 5, 2147483648, 12, 0.2",
+         " FEHLER: Kopftemperatur/-druck = 2.14748e+09 (erlaubt: > -273.15 bis 500 °C), Eingabe "
+         "wiederholen !"},
+        {"20, 5, 8, 12, -1", " FEHLER: Zirkulationsrate = -1 (erlaubt: 0 bis 1e+06)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        periods(2, 'w', 'k', 'z');
+        ConsoleScript console(test::lines({"10, 5, 8, 12, 0.2", c.answer, "20, 5, 8, 12, 0.2"}));
+        STRESSEIN(state, job);
+        EXPECT_EQ(row(2), (std::array<double, 5>{20, 5, 8, 12, 0.2}));
+        const std::string out = console.output();
+        EXPECT_TRUE(contains(out, common::console::utf8_to_cp1252(c.refusal))) << out;
+        EXPECT_NE(out.find("Stressperiode =    2"), out.rfind("Stressperiode =    2"))
+            << "period 2 asked again";
+
+        periods(2, 'w', 'k', 'z');
+        ConsoleScript from_file(test::lines({"10, 5, 8, 12, 0.2", c.answer, "20, 5, 8, 12, 0.2"}),
+                                false);
+        const auto stop = run_to_stop([&] { STRESSEIN(state, job); });
+        ASSERT_TRUE(stop);
+        EXPECT_EQ(stop->status, common::EXIT_INPUT_ENDED);
+    }
+    // A head pressure (bar) is no temperature.
+    periods(1, 'p', 'k', 'g');
+    ConsoleScript console(test::lines({"p", "10, 5, 600, 12, 0.2"}));
+    STRESSEIN(state, job);
+    EXPECT_EQ(job.stress(1, 3), 600.0);
 }
 
 // Only air conditioning (k) cools: a cooling power typed for a plant that

@@ -150,11 +150,14 @@ TEST_F(DialogTest, RoundTripsThroughTheJobFile) {
 TEST_F(DialogTest, BlankAnswersTakeTheDefaults) {
     Answers a;
     a.name = a.drive = a.probe = a.plant = a.mode = a.load = a.share = a.inlet = "";
-    a.powers = a.date = a.periods = a.grid = a.rock = a.frozen = a.observations = "";
-    a.depth = "\n100";  // probe length, borehole and ring pipes must be given
+    a.powers = a.date = a.grid = a.rock = a.frozen = a.observations = "";
+    // Run time, probe length, borehole and ring pipes must be given (a run
+    // of 0 days is one the job file reader refuses).
+    a.periods = "\n61";
+    a.depth = "\n100";
     a.borehole = "\n152 63 5.8";
     a.ring = "\n32 2.9 5 4";
-    ASSERT_FALSE(ask(a));
+    ASSERT_FALSE(ask(a)) << output;
     EXPECT_EQ(unread, 0);
     EXPECT_EQ(common::trim_right(state.TEXTTAB[0]), "Name_nicht_vorgegeben");
     EXPECT_EQ(r.IANTRIEB, 0);
@@ -176,7 +179,7 @@ TEST_F(DialogTest, BlankAnswersTakeTheDefaults) {
     EXPECT_EQ(run.job.ITAG0, 1);
     EXPECT_EQ(run.job.IMON0, 1);
     EXPECT_EQ(run.job.IJAHR0, 2014);
-    EXPECT_EQ(run.job.TLAUF, 0.0);
+    EXPECT_EQ(run.job.TLAUF, 61.0);
     EXPECT_EQ(run.job.TOBER, 10.0);
     EXPECT_DOUBLE_EQ(run.job.TSOHLE, 10 + double(0.03f) * 100);
     EXPECT_EQ(r.ima, 51);

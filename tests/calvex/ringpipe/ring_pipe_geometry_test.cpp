@@ -4,6 +4,11 @@
 // MATDIAR with its answers and the material block of the job file.
 #include "calvex/ringpipe/ring_pipe_geometry.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 
 #include "calvex/ringpipe/ring_pipe_materials.h"
@@ -170,6 +175,7 @@ TEST_F(GeometryTest, SecondCallWithMatRunsOnlyTheMaterials) {
     run.keywords[FLAG_MAT - 1] = FLAG_MAT;
     r.MATNRR = {5, 5, 11};
     r.MATDATR[4] = {7900, 500, 15, 1.5e-5};
+    r.MATDATR[0] = {950, 1900, 0.42, 7e-6};  // the property data of material 1
     ASSERT_FALSE(geometry("m\n1 5 9\n"));
     EXPECT_FALSE(contains(output, "ACHTUNG:  Abstand")) << "no second geometry line";
     EXPECT_TRUE(contains(output, " Nr. für Zentralrohr, Nr. für Ringrohre, Nr. für Verfüllung ?"));
@@ -229,6 +235,53 @@ TEST_F(MaterialDialogTest, AnswersAndTheJobFileBlock) {
     ASSERT_FALSE(dialog("s\n4 1 2 0 0\n5 1 2 0 0\n6 1 2 0 0\n"));
     EXPECT_EQ(r.MATDATR[3][2], 1e-30);
     EXPECT_FALSE(state.units.is_open(r.IUDIAR)) << "the job file is closed";
+}
+
+// A material the job uses that the property data do not hold (a row of
+// zeros) once gave pipes of no heat capacity: the dialog stops naming it and
+// leaves the job file as it was.
+TEST_F(MaterialDialogTest, AMaterialWithoutValuesStopsNamingIt) {
+    r.MATDATR[0] = {0, 0, 0, 0};
+    const auto stop = dialog("\n");
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->status, common::EXIT_ERROR);
+    EXPECT_TRUE(contains(output, common::console::utf8_to_cp1252(
+                                     " FEHLER: Material Nr.  1 des Jobs ohne Stoffwerte in den "
+                                     "Stoffdaten \"Calvex.stf\" !\n")))
+        << output;
+    EXPECT_EQ(test::read_file("ring.dia"), kJobFile);
+}
+
+// A job file whose new contents cannot be written (a full disk, here a file
+// size limit) stays as it was, no temporary <job>.dia.neu is left behind,
+// and the run stops naming the file (once the temporary stayed).
+TEST_F(MaterialDialogTest, AJobFileThatCannotBeRewrittenStaysWhole) {
+    r.MATNAMR[0] = "PE-HD";
+    r.MATDATR[0] = {950, 1900, 0.42, 7e-6};
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{kJobFile.size(), kJobFile.size()};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const auto stop = dialog("\n");
+        int fault = 0;
+        if (!stop || stop->status != common::EXIT_ERROR) fault |= 1;
+        if (std::filesystem::exists("ring.dia.neu")) fault |= 2;
+        if (test::read_file("ring.dia") != kJobFile) fault |= 4;
+        if (!contains(output, " FEHLER: Datei ") || !contains(output, "ring.dia nicht ersetzt: "))
+            fault |= 8;
+        _exit(fault);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "the run stops with status 1";
+    EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "no temporary is left";
+    EXPECT_EQ(WEXITSTATUS(status) & 4, 0) << "the job file is whole";
+    EXPECT_EQ(WEXITSTATUS(status) & 8, 0) << "the message names the file";
+    EXPECT_FALSE(std::filesystem::exists("ring.dia.neu"));
+    EXPECT_EQ(test::read_file("ring.dia"), kJobFile);
 }
 
 }  // namespace

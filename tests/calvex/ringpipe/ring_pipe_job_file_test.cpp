@@ -214,34 +214,71 @@ TEST_F(LesdiarTest, RefusedValuesStopNamingTheLine) {
         {41, "m x", "Zeile       41: Wert nicht lesbar"},
         // Values that are not numbers or lie outside their physical range.
         {7, "  0,   1,   1,   nan,   0.00E+00",
-         "Zeile        7: Einzugsradius = NaN (erlaubt: eine endliche Zahl)"},
+         "Zeile        7: Einzugsradius = NaN (erlaubt: -1e+06 bis 1e+06)"},
         {30, " NaN,  -3.00E+00",
-         "Zeile       30: Wärmeleistung = NaN (erlaubt: eine endliche Zahl)"},
-        {32, " 0.00E+00,  -5.00E-01", "Zeile       32: Zirkulationsrate = -0.5 (erlaubt: >= 0)"},
-        {45, "   2   0.00000E+00  n       0", "Zeile       45: Gesamtlaufzeit = 0 (erlaubt: > 0)"},
-        {54, " 0.  1.00000E+01  1.30000E+01", "Zeile       54: Sondenlänge = 0 (erlaubt: > 0)"},
+         "Zeile       30: Wärmeleistung = NaN (erlaubt: -1e+06 bis 1e+06)"},
+        {32, " 0.00E+00,  -5.00E-01", "Zeile       32: Zirkulationsrate = -0.5 (erlaubt: 0 bis 1e+06)"},
+        {45, "   2   0.00000E+00  n       0", "Zeile       45: Gesamtlaufzeit = 0 (erlaubt: > 0 bis 100000 Tage)"},
+        {54, " 0.  1.00000E+01  1.30000E+01", "Zeile       54: Sondenlänge = 0 (erlaubt: > 0 bis 10000)"},
         {54, " 1.0E+02  -3.0E+02  1.3E+01",
-         "Zeile       54: Erdtemperatur oben = -300 (erlaubt: > -273.15 °C)"},
+         "Zeile       54: Erdtemperatur oben = -300 (erlaubt: > -273.15 bis 500 °C)"},
         {61, " 0.  6.30000E+01  5.80000E+00",
-         "Zeile       61: Bohrlochdurchmesser = 0 (erlaubt: > 0)"},
+         "Zeile       61: Bohrlochdurchmesser = 0 (erlaubt: > 0 bis 10000)"},
         {61, " 1.52E+02  6.3E+01  3.2E+01",
          "Zeile       61: Wanddicke nicht kleiner als der halbe Rohrdurchmesser"},
         {66, " 0.  2.9  5.  4  8",
-         "Zeile       66: Aussendurchmesser der Einzelrohre = 0 (erlaubt: > 0)"},
+         "Zeile       66: Aussendurchmesser der Einzelrohre = 0 (erlaubt: > 0 bis 10000)"},
         {73, " 1.01E+02  2.45E+03  9.0E+02  2.4E+00",
          "Zeile       73: Porosität = 101 (erlaubt: 0 bis 100)"},
         {73, " 1.8E+01  0.  9.0E+02  2.4E+00",
-         "Zeile       73: Dichte des Gesteins = 0 (erlaubt: > 0)"},
+         "Zeile       73: Dichte des Gesteins = 0 (erlaubt: > 0 bis 1e+05)"},
         {79, " 2.45E+03  9.0E+02  -3.12",
-         "Zeile       79: Wärmeleitfähigkeit des gefrorenen Gesteins = -3.12 (erlaubt: > 0)"},
+         "Zeile       79: Wärmeleitfähigkeit des gefrorenen Gesteins = -3.12 (erlaubt: > 0 bis 1e+05)"},
         {81,
          "  0 = Anzahl Observationspunkte\n--- Verwendete Materialarten der Rohre ---\n"
          " Nr. Dichte cp lambda k Name\n 1 950 0 0.42 7e-06 'PE-HD' Zentralrohr",
-         "Zeile       84: spez.Wärme des Materials = 0 (erlaubt: > 0)"},
+         "Zeile       84: spez.Wärme des Materials = 0 (erlaubt: > 0 bis 1e+05)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const auto stop = read({{c.line, c.text}});
+        ASSERT_TRUE(stop);
+        EXPECT_EQ(stop->status, common::EXIT_ERROR);
+        EXPECT_TRUE(contains(output, " Lesefehler in LESDIAR: Datei ringjob.dia, " + c.message))
+            << output;
+    }
+}
+
+// Huge finite values stop the reader as the non-finite ones do: a period row
+// (line 52 of a dialog's job file) or a ground temperature of 1e300 once ran
+// on to tables of NaN; drive and probe count take only what a plant has.
+TEST_F(LesdiarTest, HugeValuesStopNamingTheLine) {
+    const auto rows = [](const std::string& second) {
+        return std::map<int, std::string>{
+            {41, "v 1"},
+            {45, " 2 60 n 4"},
+            {46, "\nDaten je vorgegebene Stressperiode \n x\n x\n 30 5 8 16 0.5\n" + second + "\n"}};
+    };
+    const struct {
+        std::map<int, std::string> changes;
+        std::string message;
+    } cases[] = {
+        {rows(" 1e300 -4 9 18 0.6"), "Zeile       51: Endzeit = 1e+300 (erlaubt: > 0 bis 100000 Tage)"},
+        {rows(" 60 1e300 9 18 0.6"), "Zeile       51: Leistung = 1e+300 (erlaubt: -1e+06 bis 1e+06)"},
+        {rows(" 60 -4 1e300 18 0.6"),
+         "Zeile       51: Kopftemperatur/-druck = 1e+300 (erlaubt: > -273.15 bis 500 °C)"},
+        {rows(" 60 -4 9 18 2147483648"),
+         "Zeile       51: Zirkulationsrate = 2.14748e+09 (erlaubt: 0 bis 1e+06)"},
+        {{{54, " 1.0E+02  1e300  1.3E+01"}},
+         "Zeile       54: Erdtemperatur oben = 1e+300 (erlaubt: > -273.15 bis 500 °C)"},
+        {{{54, " 1e300  1.0E+01  1.3E+01"}}, "Zeile       54: Sondenlänge = 1e+300 (erlaubt: > 0 bis 10000)"},
+        {{{7, "  7,   1,   1,   0.00E+00,   0.00E+00"}}, "Zeile        7: Antriebsart = 7 (erlaubt: 0 oder 1)"},
+        {{{7, "  0,   99999,   1,   0.00E+00,   0.00E+00"}},
+         "Zeile        7: Sondenanzahl = 99999 (erlaubt: 1 bis 10000)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto stop = read(c.changes);
         ASSERT_TRUE(stop);
         EXPECT_EQ(stop->status, common::EXIT_ERROR);
         EXPECT_TRUE(contains(output, " Lesefehler in LESDIAR: Datei ringjob.dia, " + c.message))

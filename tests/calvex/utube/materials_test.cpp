@@ -95,6 +95,25 @@ TEST_F(MaterialDialogTest, OtherNumbersAskedAgainOutsideTheTable) {
                                   "10           Verfüllung"));
 }
 
+// A material the job uses that the property data do not hold (a row of
+// zeros) once gave pipes of no heat capacity and 0.0 MWh: the dialog stops
+// naming it and leaves the job file as it was; other numbers chosen in the
+// dialog are taken.
+TEST_F(MaterialDialogTest, AMaterialWithoutValuesStopsNamingIt) {
+    state.ewscom.mattab.rows[8] = {0.0, 0.0, 0.0};
+    const std::string before = test::read_file("job.dia");
+    const auto stop = dialog(test::lines({"A", ""}));
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->status, common::EXIT_ERROR);
+    EXPECT_TRUE(contains(output, common::console::utf8_to_cp1252(
+                                     " FEHLER: Material Nr.  9 des Jobs ohne Stoffwerte in den "
+                                     "Stoffdaten \"Calvex.stf\" !\n")))
+        << output;
+    EXPECT_EQ(test::read_file("job.dia"), before);
+    ASSERT_FALSE(dialog(test::lines({"m", "2, 1, 10"})));
+    EXPECT_EQ(M, (std::array<int, 3>{2, 1, 10}));
+}
+
 TEST_F(MaterialDialogTest, NewValuesAndConductivityZero) {
     ASSERT_FALSE(dialog(test::lines({"S", "3, 1500, 1000, x", "3 1500 1000 0.35", "12 1 1 1",
                                      "5, 940, 2000, 0.4", "9, 1800, 950, 0"})));

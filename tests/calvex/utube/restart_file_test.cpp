@@ -271,6 +271,13 @@ TEST_F(UTubeRestartFileTest, NonFiniteOrMeaninglessValuesAreRefused) {
         {"cell height 0", &UTubeArrays::DZ, 6, 0.0},
         {"node depth NaN", &UTubeArrays::ZKO, 7, nan},
         {"latent heat NaN", &UTubeArrays::EISDAT, 8, nan},
+        // Huge finite values: a temperature of 1e300 once booked -2.1e292 MWh.
+        {"temperature 1e300", &UTubeArrays::TEMP, 4, 1e300},
+        {"temperature 501", &UTubeArrays::TEMP, 4, 501.0},
+        {"outer radius 1e300", &UTubeArrays::RA, 2, 1e300},
+        {"cell height 2147483648", &UTubeArrays::DZ, 1, 2147483648.0},
+        {"node depth -1e300", &UTubeArrays::ZKO, 7, -1e300},
+        {"heat inflow 1e300", &UTubeArrays::EISDAT, 8 + IMA * KMA, 1e300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -282,9 +289,22 @@ TEST_F(UTubeRestartFileTest, NonFiniteOrMeaninglessValuesAreRefused) {
         EXPECT_EQ(test::read_file("job_h2o.sav"), bytes);
     }
     fill(a);
-    run.ENERGSUM = -std::numeric_limits<double>::infinity();
-    save();
-    expect_read_error();
+    for (double energy : {-std::numeric_limits<double>::infinity(), 1e300}) {
+        SCOPED_TRACE(energy);
+        run.ENERGSUM = energy;
+        save();
+        expect_read_error();
+    }
+    // The saved period: one of a period table.
+    run.ENERGSUM = 0.0;
+    for (int period : {0, -1, MAX_STRESS_PERIODS + 1}) {
+        SCOPED_TRACE(period);
+        run.KPER = period;
+        save();
+        const std::string bytes = test::read_file("job_h2o.sav");
+        expect_read_error();
+        EXPECT_EQ(test::read_file("job_h2o.sav"), bytes);
+    }
 }
 
 TEST_F(UTubeRestartFileTest, AnotherLetterNeitherCreatesNorChangesTheFile) {

@@ -421,10 +421,20 @@ TEST_F(DriverTest, AdditionalInputAndTheSecondLayout) {
     EXPECT_EQ(state.ewscom.TLUFT, -1e10) << "no air temperatures given";
 }
 
+// The water property lines of the job-input fixture with the backfill the
+// water jobs use, material 9, which the fixture's table lacks.
+std::vector<std::string> water_lines_with_backfill() {
+    auto lines = test::jobinput_fixture("water_glycol.lines");
+    for (std::string& line : lines)
+        if (line.rfind(" 0  1000  1000   1.0   'not taken'", 0) == 0)
+            line = common::fixed_length(" 9  2000  900  2.0  'Thermozement'", PROPERTY_RECORD_LENGTH);
+    return lines;
+}
+
 // A monthly water job (the coaxial example shortened to two months): "_h2o"
 // and the .win table.
 TEST_F(DriverTest, WaterJobInTheMonthlyMode) {
-    const auto lines = test::jobinput_fixture("water_glycol.lines");
+    const auto lines = water_lines_with_backfill();
     const auto stop = run("koaxialsonde_wasser", lines, answers("f", 20, ""),
                           "koaxialsonde_wasser_two_months");
     ASSERT_TRUE(stop);
@@ -483,7 +493,7 @@ TEST_F(DriverTest, WaterJobInTheMonthlyMode) {
 // (not beyond period 3) means the last period; the restart file holds the
 // last period and the probe file a block for each period.
 TEST_F(DriverTest, PrintStopsAndRestartSaveOfTenPeriods) {
-    const auto lines = test::jobinput_fixture("water_glycol.lines");
+    const auto lines = water_lines_with_backfill();
     const auto stop = run("koaxialsonde_wasser", lines,
                           test::lines({"f", "", "", "n", "a", "s", "n", "V", "3", "n", "n", "n",
                                        "2", "n", "n", "n"}),
