@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "calvex/jobinput/dialog_console.h"
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/jobinput/job_error_file.h"
 #include "calvex/ringpipe/ring_pipe_heat_pump.h"
@@ -524,7 +525,7 @@ void FeldoutR(State& state, RingPipeRun& run) {
             ++r.NWARNR;
             if (s.change > 10.0 * r.GENAU) {
                 common::console::write_line(" Wähle kleinere Zeitschritte oder größere Genauigkeitsschranke !");
-                (void)common::console::read_line();
+                wait_for_enter_at_terminal();
             }
         }
         iterate = false;
