@@ -443,6 +443,16 @@ int solve_step_system(State& state, RingPipeArrays& a) {
     LINBCGU(N, a.B, a.X, 1, a.A, a.IA, ITER, work.subspan(0, nv), work.subspan(nv, nv),
             work.subspan(2 * nv, nv), work.subspan(3 * nv, nv), work.subspan(4 * nv, nv),
             work.subspan(5 * nv, nv), r.GENAU / 100.0, XMAX, ERR);
+    // Biconjugate gradients can stall or break down on the loop's upwind
+    // couplings (fine layers, long steps): such a system is solved again by
+    // the stabilised form, whose iterations then stand for the solve.
+    if (ITER == -999 || ITER == LINBCGU_BREAKDOWN) {
+        const int again = solve_stabilised(N, a.B, a.X, a.A, a.IA, work.subspan(0, nv), work.subspan(nv, nv),
+                                           work.subspan(2 * nv, nv), work.subspan(3 * nv, nv),
+                                           work.subspan(4 * nv, nv), work.subspan(5 * nv, nv),
+                                           r.GENAU / 100.0);
+        if (again >= 0) ITER = again;
+    }
     return ITER;
 }
 
