@@ -102,6 +102,10 @@ void wait_for_enter() {
     (void)console::read_line();
 }
 
+void wait_for_enter_at_terminal() {
+    if (console::input_is_terminal()) (void)console::read_line();
+}
+
 void write_lines(std::initializer_list<std::string_view> lines) {
     for (std::string_view line : lines) console::write_line(line);
 }

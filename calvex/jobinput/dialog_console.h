@@ -66,6 +66,11 @@ bool typed_in_range(std::initializer_list<TypedValue> values);
 /// Waits for one typed line, which is not evaluated.
 void wait_for_enter();
 
+/// The pause of a warning inside the time loop: waits for one typed line at a
+/// terminal; with answers from a file or a pipe it goes on, so that the pause
+/// takes no answer meant for a later question.
+void wait_for_enter_at_terminal();
+
 /// Writes each text as one console line.
 void write_lines(std::initializer_list<std::string_view> lines);
 

@@ -22,11 +22,30 @@ namespace {
 
 constexpr double kNoFilmEnd = -1e10;
 constexpr int kSumColumns = 7;
+constexpr double kClosedPool = 1e20;  // film factor of a pool layer that takes no heat
 
 // Row `row`, column `col` of the coupling sums table (rows x 7).
 double& sums(std::span<double> EWSSUMTAB, int row, int col) {
     const std::size_t rows = EWSSUMTAB.size() / kSumColumns;
     return EWSSUMTAB[static_cast<std::size_t>(col - 1) * rows + static_cast<std::size_t>(row - 1)];
+}
+
+// The pool cells are held at their pool temperature; the ground may pass
+// them only the heat Q (W) the pool evaporates. The film factors of the pool
+// layers (multiplying the wall resistance) share Q over the layers whose wall,
+// at the latest iterate, is warmer than the pool; the others are closed.
+void pool_wall_share(const EWSCOM& e, int i, int kb, double Q, const CellField<int>& ZELLTYP,
+                     const ColumnState<double>& S, const CellField<const double>& LEITW,
+                     const CellField<const double>& TRELAX, const CellField<double>& FAKFILM) {
+    double open = 0.0;  // W the held pool would take over the bare wall resistances
+    for (int k = e.KFILM; k <= kb; ++k)
+        if (ZELLTYP(i, k) != 0 && LEITW(i, k) > 0.0)
+            open += std::max(0.0, TRELAX(i + 1, k) - S(5, k, i)) / LEITW(i, k);
+    for (int k = e.KFILM; k <= kb; ++k) {
+        if (ZELLTYP(i, k) == 0) continue;
+        const bool warmer = LEITW(i, k) > 0.0 && TRELAX(i + 1, k) > S(5, k, i);
+        FAKFILM(i, k) = warmer && Q > 0.0 && open > 0.0 ? open / Q : kClosedPool;
+    }
 }
 
 }  // namespace
@@ -242,6 +261,7 @@ void film(State& state, int i, std::span<const double> STOFFTAB, std::span<int> 
             pool = true;
             e.KFILMEND = kb;
             mev = std::min(ml, std::max(0.0, std::min(mreq, mpool)));
+            pool_wall_share(e, i, kb, r * mev, ZELLTYP, S, LEITW, TRELAX, FAKFILM);
         }
 
         const double Qev = r * mev;

@@ -151,6 +151,67 @@ void LINBCGU(int N, std::span<const double> B, std::span<double> X, int ITOL,
     }
 }
 
+int solve_stabilised(int N, std::span<const double> B, std::span<double> X,
+                     std::span<const double> A, std::span<const int> IA, std::span<double> r,
+                     std::span<double> rh, std::span<double> p, std::span<double> v,
+                     std::span<double> s, std::span<double> t, double TOL) {
+    if (N < 1) return 0;
+    std::fill(X.begin(), X.begin() + N, 0.0);
+    const auto scaled_max = [&](std::span<const double> w) {
+        double m = 0.0;
+        for (int i = 0; i < N; ++i) m = std::max(m, std::abs(w[i] / A[i]));
+        return m;
+    };
+    for (int i = 0; i < N; ++i) {
+        r[i] = B[i];
+        rh[i] = B[i];
+        p[i] = v[i] = 0.0;
+    }
+    if (!(scaled_max(r) > TOL)) return 0;
+    double rho = 1.0, alpha = 1.0, omega = 1.0;
+    for (int iter = 1; iter <= kIterationLimit; ++iter) {
+        const double rho_new = dot(rh, r, N);
+        if (!(std::abs(rho_new) > kTiny) || !(std::abs(omega) > kTiny)) {
+            // The shadow residual lost its hold: start again from the residual.
+            for (int i = 0; i < N; ++i) {
+                rh[i] = r[i];
+                p[i] = v[i] = 0.0;
+            }
+            rho = alpha = omega = 1.0;
+            if (!(std::abs(dot(rh, r, N)) > kTiny)) return -999;
+            continue;
+        }
+        const double beta = rho_new / rho * (alpha / omega);
+        rho = rho_new;
+        for (int i = 0; i < N; ++i) {
+            p[i] = r[i] + beta * (p[i] - omega * v[i]);
+            t[i] = p[i] / A[i];
+        }
+        DSPRSAX(A, IA, t, v, N);
+        const double rv = dot(rh, v, N);
+        alpha = std::abs(rv) > kTiny ? rho / rv : 0.0;
+        for (int i = 0; i < N; ++i) {
+            X[i] += alpha * t[i];
+            s[i] = r[i] - alpha * v[i];
+        }
+        if (!(scaled_max(s) > TOL)) {
+            for (int i = 0; i < N; ++i) r[i] = s[i];
+            return iter;
+        }
+        for (int i = 0; i < N; ++i) t[i] = s[i] / A[i];
+        DSPRSAX(A, IA, t, r, N);  // r holds A t until the new residual is formed
+        const double tt = dot(r, r, N);
+        omega = tt > kTiny ? dot(r, s, N) / tt : 0.0;
+        for (int i = 0; i < N; ++i) {
+            X[i] += omega * t[i];
+            r[i] = s[i] - omega * r[i];
+        }
+        if (!std::isfinite(omega) || !std::isfinite(alpha)) return -999;
+        if (!(scaled_max(r) > TOL)) return iter;
+    }
+    return -999;
+}
+
 void NANTEST(common::UnitTable& units, int N, std::span<const double> V) {
     for (int i = 0; i < N; ++i) {
         if (!std::isnan(V[i])) continue;

@@ -24,6 +24,16 @@ void LINBCGU(int N, std::span<const double> B, std::span<double> X, int ITOL,
              std::span<double> pt, std::span<double> r, std::span<double> rt, std::span<double> z,
              std::span<double> zt, double TOL, double& XMAX, double& ERR);
 
+/// The solve of a system on which LINBCGU fails (ITER -999 or a breakdown):
+/// stabilised biconjugate gradients with the diagonal as preconditioner,
+/// from X = 0, on the six work vectors of LINBCGU. Done when the residual
+/// divided by the diagonal is nowhere above TOL; returns the iterations, or
+/// -999 when 2000 do not reach that (X then holds the last iterate).
+int solve_stabilised(int N, std::span<const double> B, std::span<double> X,
+                     std::span<const double> A, std::span<const int> IA, std::span<double> r,
+                     std::span<double> rh, std::span<double> p, std::span<double> v,
+                     std::span<double> s, std::span<double> t, double TOL);
+
 /// B = A X, or the transposed product when `transpose` is nonzero.
 void DSPRSMV(int N, std::span<const double> X, std::span<double> B, int transpose,
              std::span<const int> IA, std::span<const double> A);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "calvex/jobinput/dialog_console.h"
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/jobinput/job_error_file.h"
 #include "calvex/ringpipe/ring_pipe_heat_pump.h"
@@ -442,6 +443,16 @@ int solve_step_system(State& state, RingPipeArrays& a) {
     LINBCGU(N, a.B, a.X, 1, a.A, a.IA, ITER, work.subspan(0, nv), work.subspan(nv, nv),
             work.subspan(2 * nv, nv), work.subspan(3 * nv, nv), work.subspan(4 * nv, nv),
             work.subspan(5 * nv, nv), r.GENAU / 100.0, XMAX, ERR);
+    // Biconjugate gradients can stall or break down on the loop's upwind
+    // couplings (fine layers, long steps): such a system is solved again by
+    // the stabilised form, whose iterations then stand for the solve.
+    if (ITER == -999 || ITER == LINBCGU_BREAKDOWN) {
+        const int again = solve_stabilised(N, a.B, a.X, a.A, a.IA, work.subspan(0, nv), work.subspan(nv, nv),
+                                           work.subspan(2 * nv, nv), work.subspan(3 * nv, nv),
+                                           work.subspan(4 * nv, nv), work.subspan(5 * nv, nv),
+                                           r.GENAU / 100.0);
+        if (again >= 0) ITER = again;
+    }
     return ITER;
 }
 
@@ -524,7 +535,7 @@ void FeldoutR(State& state, RingPipeRun& run) {
             ++r.NWARNR;
             if (s.change > 10.0 * r.GENAU) {
                 common::console::write_line(" Wähle kleinere Zeitschritte oder größere Genauigkeitsschranke !");
-                (void)common::console::read_line();
+                wait_for_enter_at_terminal();
             }
         }
         iterate = false;

@@ -38,6 +38,9 @@ constexpr std::string_view kFillMassFormat =
     "'          Gesamt =',1P,E10.3,' kg, in Umlauf =',1P,E10.3,' kg',/,"
     "'          Verdampfungsvorgang wird aber immer mit der notwendigen Umlaufmenge ermittelt,',/,"
     "'          so dass lediglich in der Simulation kein Sumpf entstehen kann !',/)";
+constexpr std::string_view kInletFloorFormat =
+    "(/,' **** WARNUNG Wärmepumpe: Injektionstemperatur auf ',1P,E9.2,' °C begrenzt ',"
+    "'in Stressperiode = ',I4,', ',0P,F5.1,' % der Wärmeleistung nicht erreicht',/)";
 constexpr std::string_view kOutputStopFormat =
     "(1X,'Ausgabe nach Stressperiode ',I3,'  Zeit= ',1P,E10.3,' Tagen ')";
 
@@ -64,6 +67,8 @@ class Loop {
     int KPER_ = 1, ISTEP_ = 1, IPHASE_ = 1, NPHSCHRITT_ = 0, NTAGSCHRITT_ = 0, NREST_ = 0;
     int IMONAT_ = -1;
     double TVOR_ = 0.0, TPERVOR_ = 0.0;
+    double floor_asked_ = 0.0, floor_given_ = 0.0;  ///< J of the period's operating steps
+    bool floor_held_ = false;  ///< the inlet stood at its lowest temperature in the period
 
     std::string plant() const { return run_.job.ANLTYP; }
     double phase_entry() const {
@@ -142,6 +147,7 @@ class Loop {
                 const std::string letters = plant();
                 place.plant = letters;
                 OUTPUT1(state_, run_, a_, r_, place);
+                inlet_floor_sums(s.DT);
             }
             TVOR_ = end;
             ++ISTEP_;
@@ -151,7 +157,32 @@ class Loop {
         }
     }
 
+    // The heat a water plant delivers in its operating steps against its
+    // heat power, and whether the heat pump's inlet stood at the period's
+    // lowest inlet temperature (the plant's limit that cuts the load).
+    void inlet_floor_sums(double DT) {
+        if (e.IMEDIUM >= 0 || e.IMODUS < 0 || e.QNENN <= 0.0 || e.MKREIS <= 0.0) return;
+        if (r_.step.Ptotal <= 0.0) return;
+        floor_asked_ += e.QNENN * DT;
+        floor_given_ += 1000.0 * r_.step.Ptotal * DT;
+        if (e.KOPFCODE == -2 && e.TEIN <= e.TVMIN) floor_held_ = true;
+    }
+
+    // The warning of a period whose load the lowest inlet temperature cut
+    // by more than 1 %: the limit, the period and the share not delivered.
+    void inlet_floor_warning() {
+        const double asked = floor_asked_, given = floor_given_;
+        const bool held = floor_held_;
+        floor_asked_ = floor_given_ = 0.0;
+        floor_held_ = false;
+        if (!held || asked <= 0.0 || given >= double(0.99f) * asked) return;
+        write_console_and_error_file(state_.units, kInletFloorFormat,
+                                     {e.TVMIN, KPER_, 100.0 * (1.0 - given / asked)});
+        ++e.NWARN;
+    }
+
     void end_of_period() {
+        inlet_floor_warning();
         if (r_.IWPWARN > 0) {
             write_console_and_error_file(state_.units, kHeatPumpFormat,
                                          {a_.TVORLAUF[at(KPER_)], KPER_});

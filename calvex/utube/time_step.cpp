@@ -490,7 +490,7 @@ struct Step {
                 ++e.NWARN;
                 if (delta > 10.0 * e.GENAU) {
                     console::write_line(kSmallerSteps);
-                    wait_for_enter();
+                    wait_for_enter_at_terminal();
                 }
             }
             out = water() ? Next::water_end : Next::refrigerant_end;

@@ -245,5 +245,35 @@ TEST_F(PoolTest, FillMassLeavesAPoolThatTheFilmReaches) {
     EXPECT_EQ(e.QFILM, 0.0);  // reset by the pool
 }
 
+// The pool cells are held at their pool temperature: the ground passes them,
+// through the wall resistance times the film factor and at the latest
+// iterate, exactly the heat the pool books, whether its convection (a wide
+// demand) or the demand (r mreq, r = 284 kJ/kg at 2 MPa) bounds it; a wall
+// colder than the pool evaporates nothing and passes nothing.
+TEST_F(PoolTest, GroundPassesThePoolTheHeatItBooks) {
+    EWSCOM& e = state.ewscom;
+    const struct {
+        double mreq;
+        double wall;  // temperature of the pool layers' wall, °C
+        double booked;  // W, negative: bounded by the convection only
+    } cases[] = {{0.05, -14.0, -1.0}, {1e-4, -14.0, kR * 1e-4}, {0.05, -30.0, 0.0}};
+    for (const auto& c : cases) {
+        SetUp();
+        e.KFILMPOT = 8;
+        e.FUELLMASSE = 1000.0;
+        for (int k = 8; k <= 10; ++k) g.at(g.TRELAX, 4, k) = g.at(g.TALT, 4, k) = c.wall;
+        run_film(0.05, c.mreq);
+        ASSERT_EQ(e.KFILM, 8) << c.mreq;
+        double wall = 0.0;
+        for (int k = 8; k <= 10; ++k)
+            wall += (g.at(g.TRELAX, 4, k) - g.s(5, k, 3)) / (g.leitw(3, k, 1) * g.at(g.FAKFILM, 3, k));
+        const double booked = sums(8, 2);
+        EXPECT_NEAR(wall, booked, 1e-9 * std::max(1.0, booked)) << c.mreq << " " << c.wall;
+        if (c.booked >= 0.0) EXPECT_NEAR(booked, c.booked, 1e-9 * std::max(1.0, c.booked));
+        else EXPECT_GT(booked, 0.0);
+        EXPECT_NEAR(column_sum(), e.QIST, 1e-8);
+    }
+}
+
 }  // namespace
 }  // namespace calvex

@@ -160,6 +160,55 @@ TEST(RingPipeSolverParts, ProductsAndDiagonalSolve) {
     for (int i = 0; i < 9; ++i) EXPECT_DOUBLE_EQ(y[i], x[i] / a[i][i]);
 }
 
+// A pipe loop beside a wall column, in the signs the assembly gives (negative
+// diagonal, positive couplings): water of capacity flow w runs down cells
+// 0 .. n-1 and up n .. 2n-1, each upwind of the one before; every water cell
+// conducts g to its wall cell (2n .. 3n-1), whose storage c ties it to its
+// old temperature, and the wall cells conduct g to each other vertically.
+Dense pipe_loop(int n, double w, double g, double c) {
+    const int m = 3 * n;
+    Dense a(m, std::vector<double>(m, 0.0));
+    const auto wall = [&](int i) { return i < n ? 2 * n + i : 2 * n + (2 * n - 1 - i); };
+    for (int i = 0; i < 2 * n; ++i) {
+        a[i][i] = -(w + g);
+        if (i > 0) a[i][i - 1] = w;
+        a[i][wall(i)] += g;
+        a[wall(i)][i] += g;
+    }
+    for (int k = 0; k < n; ++k) {
+        const int r = 2 * n + k;
+        a[r][r] = -(2.0 * g + c);
+        if (k > 0) a[r][r - 1] = g, a[r][r] -= g;
+        if (k + 1 < n) a[r][r + 1] = g, a[r][r] -= g;
+    }
+    return a;
+}
+
+// The stabilised solve, from X = 0 and on the six work vectors, against
+// Gaussian elimination: random non-symmetric systems and pipe loops whose
+// advection outweighs the conduction by up to 1e5 (the bound is on the
+// residual over the diagonal, so the error stays within a few times it).
+TEST(RingPipeSolver, StabilisedSolveMatchesGaussianElimination) {
+    std::mt19937 gen(11);
+    std::vector<Dense> systems;
+    for (int n : {1, 7, 60, 250}) systems.push_back(random_system(n, gen));
+    for (double w : {1.0, 1e3, 1e5}) systems.push_back(pipe_loop(40, w, 1.0, 1e-2));
+    for (const Dense& a : systems) {
+        const int n = static_cast<int>(a.size());
+        std::vector<double> b(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) b[static_cast<std::size_t>(i)] = std::sin(1.0 + i) * a[i][i];
+        const std::vector<double> want = direct_solve(a, b);
+        const Sparse s = to_sparse(a);
+        std::vector<double> w(static_cast<std::size_t>(6 * n), 7.0), x(static_cast<std::size_t>(n), 3.0);
+        const auto v = [&](int k) { return std::span<double>(w).subspan(k * n, n); };
+        const int iter = solve_stabilised(n, b, x, s.SA, s.IA, v(0), v(1), v(2), v(3), v(4), v(5), 1e-10);
+        ASSERT_GE(iter, 0) << n;
+        double worst = 0.0;
+        for (int i = 0; i < n; ++i) worst = std::max(worst, std::abs(x[i] - want[i]));
+        EXPECT_LT(worst, 1e-7) << "n = " << n << ", iterations " << iter;
+    }
+}
+
 class RingPipeNANTEST : public test::JobFolderTest {};
 
 TEST_F(RingPipeNANTEST, NamesThePositionAndStops) {
