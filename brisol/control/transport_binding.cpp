@@ -75,9 +75,13 @@ struct Binding {
         return count;
     }
 
+    /// The latent content of freezing pore water takes part (heat on).
+    bool ice() { return st.STEUERCOM.IHEAT > 0 && f().HEATWK.size() >= n() && t.iceold.size() >= n(); }
+
     void take_old_level() {
         FELDDESK& a = f();
         std::copy_n(a.CONC.begin(), nc(), old_all().begin());
+        if (ice()) std::copy_n(a.HEATWK.begin(), n(), t.iceold.begin());
         if (st.STEUERCOM.IDUAL == 1) std::copy_n(a.CIMM.begin(), nc(), a.FELD017.begin());
     }
 
@@ -141,27 +145,25 @@ struct Binding {
         h.tground = t.tground;
         h.time = t.current->time;
         h.tfrozen = a.TFREEZE;
+        if (ice()) {
+            h.ice = std::span<const double>(a.HEATWK).first(N);
+            h.ice_old = t.iceold, h.ice_hold = t.icehold;
+            h.ice_cap = t.icecap, h.ice_gain = t.icegain;
+        }
         HEATEQ(st, *st.properties, h);
     }
 
-    /// The freezing and thawing of the pore water after the temperature
-    /// solve, then in dual-domain runs the immobile temperatures.
-    void freeze() {
+    /// FREEZELATENT on the temperatures of the last solve: the largest
+    /// change the phase relation made (K).
+    double latent() {
+        if (!ice()) return 0.0;
         FELDDESK& a = f();
         const int q = st.STEUERCOM.N_comptot;
-        const std::size_t N = n(), b = slot(q) * N;
+        const std::size_t N = n();
         FreezeArgs z;
-        z.dt = t.current->DTPART;
         z.tcur = part(a.CONC, N, slot(q));
-        z.told = old_all().subspan(b, N);
-        z.qr = a.VYL, z.qc = a.VXL, z.ql = a.VZL;
-        z.code = std::span<int>(a.CELLCODES).subspan(N, N);
-        z.fr = part(a.PHASECONC1, N, slot(q));
-        z.fc = part(a.PHASECONC2, N, slot(q));
-        z.fl = part(a.PHASECONC3, N, slot(q));
-        z.well = a.WELLLIST;
+        z.code = std::span<const int>(a.CELLCODES).subspan(N, N);
         z.cpliq = a.SORP1;
-        z.cond = t.conductances(q, N);
         z.sw = a.SWAT;
         z.theta = std::span<const double>(a.FELD106).first(N);
         z.thetaim = a.PORIMM;
@@ -170,13 +172,22 @@ struct Binding {
         z.pliq = a.HNEW;
         z.delr = a.DYCELL, z.delc = a.DXCELL, z.thick = a.THICK;
         z.rhob = a.BULKDENS;
-        z.probe = a.PROBEDATA;
-        z.latent = a.HEATWK;
+        z.latent = std::span<double>(a.HEATWK).first(N);
         z.cprock = a.SORP2;
         z.tref = std::span<const double>(a.STRT).subspan(N, N);
         z.ccur_all = a.CONC;
-        FREEZELATENT(st, *st.properties, z);
-        if (st.STEUERCOM.IDUAL == 1) std::copy_n(z.tcur.begin(), N, a.CIMM.begin() + std::ptrdiff_t(b));
+        z.cap = t.icecap, z.gain = t.icegain, z.hold = t.icehold;
+        return FREEZELATENT(st, *st.properties, z);
+    }
+
+    /// The frost sums after the temperature iteration, then in dual-domain
+    /// runs the immobile temperatures.
+    void freeze() {
+        (void)latent();
+        FELDDESK& a = f();
+        const std::size_t N = n(), b = slot(st.STEUERCOM.N_comptot) * N;
+        if (st.STEUERCOM.IDUAL == 1)
+            std::copy_n(a.CONC.begin() + std::ptrdiff_t(b), N, a.CIMM.begin() + std::ptrdiff_t(b));
     }
 
     void assemble(int q, int phase) {
@@ -462,6 +473,7 @@ struct Binding {
                   w.acc, a.FELD064, old_all(), a.HNEW,
                   np >= 1 ? std::span<double>(a.PGAS) : std::span<double>(),
                   np >= 2 ? std::span<double>(a.SWAT) : std::span<double>(), a.CONC);
+        if (ice()) std::copy_n(t.iceold.begin(), n(), a.HEATWK.begin());
     }
 
     int number_count = 0;
@@ -495,6 +507,12 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
     t.soltol.assign(std::size_t(std::max(1, sc.N_comptot)), 0.0);
     t.qheat.assign(cellwork, 0.0);
     t.imprev.assign(cellwork, 0.0);
+    const bool heat = transport && sc.IHEAT > 0;
+    t.iceold.assign(heat ? n : 0, 0.0);
+    if (heat) std::copy_n(st.FELDDESK.HEATWK.begin(), std::min(n, st.FELDDESK.HEATWK.size()), t.iceold.begin());
+    t.icecap.assign(heat ? n : 0, 0.0);
+    t.icegain.assign(heat ? n : 0, 0.0);
+    t.icehold.assign(heat ? n : 0, 0);
     // Room for the largest component system: the sparse storage and 2 NCELL rows.
     if (transport) {
         t.keptSA.reserve(st.FELDDESK.SVALUES.size());
@@ -533,6 +551,7 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
     sv.range = [b](int q, int mode) { return b->range(q, mode); };
     sv.clip = [b](int q) { b->clip(q); };
     sv.renew_copy = [b](int q) { b->renew_copy(q); };
+    sv.latent = [b]() { return b->latent(); };
     sv.freeze = [b]() { b->freeze(); };
     sv.normalise_gas = [b]() {
         FELDDESK& a = b->f();

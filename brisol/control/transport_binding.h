@@ -29,6 +29,11 @@ struct TransportWork {
     std::vector<double> soltol;            ///< running solver tolerance per quantity
     std::vector<double> qheat;             ///< latent heat of the phase change per cell (J)
     std::vector<double> imprev;            ///< immobile values before the solve (NCELL)
+    /// Freezing pore water: the latent content at the old level (J), the
+    /// rows' sensible and apparent latent capacities (J/K), the cells in
+    /// phase change (1); NCELL each.
+    std::vector<double> iceold, icecap, icegain;
+    std::vector<int> icehold;
     /// The last component system as MASSEQ left it (values, indices, rhs and
     /// start vector), for a stage of the cascade that changes only the cross
     /// dispersion; `kept` the component it belongs to (0 none).

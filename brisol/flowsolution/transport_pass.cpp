@@ -20,6 +20,11 @@ namespace {
 
 namespace console = common::console;
 
+// The freezing iteration of a temperature solve: the largest change of the
+// phase relation accepted (K) and the solves at most.
+constexpr double LATENT_TOL = 1.0e-6;
+constexpr int LATENT_ROUNDS = 50;
+
 constexpr std::string_view FMT_BANNER = "(1X,A,I3,3X,A,A,I7,A)";
 constexpr std::string_view FMT_TEXT = "(1X,A)";
 constexpr std::string_view FMT_REPORT = "(1X,A,I3,A,I7,A,1PE12.5,A,1PE12.5,A,I3)";
@@ -219,7 +224,7 @@ TransportOutcome transport_pass(State& st, CoupledStepState& cs, const Transport
                 continue;
             }
             const bool ranged = !heat && st.KOMPLIST.BOUNDLIST[std::size_t(m - 1)] == 0;
-            int stage = 0, level = 1, clean = 0;
+            int stage = 0, level = 1, clean = 0, latent_rounds = 0;
             bool next_component = false, same = false;
             for (int g = 1; g <= maxiter && !next_component; ++g) {
                 // After a solve that changed nothing the assembly would repeat
@@ -288,6 +293,20 @@ TransportOutcome transport_pass(State& st, CoupledStepState& cs, const Transport
                         console::write_formatted(
                             FMT_REPORT, {"Solver-C: IT-c=", g, " It-s=", solved.code,
                                          " dC-max=", dmax, " error=", solved.error, ", Comp.=", m});
+                }
+                // The latent heat of freezing: the solve is repeated until the
+                // phase relation no longer changes the temperatures it gives.
+                if (heat && sv.latent) {
+                    const double moved = sv.latent();
+                    if (moved > std::max(LATENT_TOL, 10.0 * solved.error)) {
+                        if (++latent_rounds < LATENT_ROUNDS) {
+                            g = 0;
+                            continue;
+                        }
+                        if (transport_failure(st, cs, sv, m, -LATENT_ROUNDS, moved, pass_change) ==
+                            TransportOutcome::reduced)
+                            return TransportOutcome::reduced;
+                    }
                 }
                 const double bound = weight != 0.0 ? tol : loose;
                 if (total) break;

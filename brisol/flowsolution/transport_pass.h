@@ -66,6 +66,9 @@ struct TransportServices {
     std::function<RangeResult(int q, int mode)> range;  ///< CNMINMAX
     std::function<void(int q)> clip;                 ///< CNCLIP
     std::function<void(int q)> renew_copy;           ///< iteration copy (VECMIX weight 1)
+    /// FREEZELATENT on the temperatures just solved: the largest change the
+    /// phase relation made (K); unbound: no latent heat iteration.
+    std::function<double()> latent;
     std::function<void()> freeze;                    ///< FREEZELATENT and the immobile copy
     std::function<void()> normalise_gas;             ///< gas composition to the sum 1
     std::function<void()> restore;                   ///< STATECOPY of the old level

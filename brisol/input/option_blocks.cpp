@@ -433,6 +433,14 @@ void IPINS2(State& state, PendingRecordFields& pending, double& /*a1*/, double& 
         L.RHP_OILETAMAX = 0.001;
     }
     if (!rht) {
+        // Equal reference temperatures: every temperature factor is 1.
+        if (sc.IHEAT == 1)
+            to_listing_then_console(
+                state, common::list_directed_line(
+                           {"WARNING: Heat transport without block rht in file " +
+                            std::string(common::trim(rhoname)) +
+                            ": density and viscosity of the water do not change with "
+                            "temperature !"}));
         L.RHT_T0 = L.RHT_TMAX = state.TEMPKON.TCONST;
         L.RHT_RHO0 = double(999.83f);
         L.RHT_RHOMAX = double(988.03f);

@@ -177,6 +177,7 @@ void HEATEQ(State& st, PropertyTables& pt, const HeateqArgs& a) {
                     const double Y = nn * V * Gd / dt;
                     diag(m) -= Y;
                     a.rhs[m] -= To * Y;
+                    if (!a.ice_cap.empty()) a.ice_cap[m] = Rm * V + Y * dt;
                     if (np >= 2)
                         a.rhs[m] += (((rhol_o * clo + rcl_c) / 2.0 - rcg_mean) / 2.0) * (S - So) *
                                     nn * (a.tcur[m] + To) * V / dt;
@@ -399,6 +400,22 @@ void HEATEQ(State& st, PropertyTables& pt, const HeateqArgs& a) {
             } else {
                 diag(m) += q * rcl(m);
             }
+        }
+
+    // Step 10: the latent heat of freezing pore water as storage. A cell in
+    // phase change takes an apparent capacity a thousand times its row's
+    // diagonal, which holds it near T_f while its content takes the heat.
+    if (!a.ice.empty())
+        for (std::size_t m = 0; m < n; ++m) {
+            if (a.icbund[m] <= 0) continue;
+            double G = 0.0;
+            if (a.ice_hold[m] == 1) {
+                G = 1.0e3 * std::abs(diag(m)) * dt;
+                diag(m) -= G / dt;
+                a.x0[m] = a.tfrozen[m];
+            }
+            a.ice_gain[m] = G;
+            a.rhs[m] += (a.ice[m] - a.ice_old[m] - (G != 0.0 ? G * a.tfrozen[m] : 0.0)) / dt;
         }
 }
 

@@ -69,12 +69,21 @@ struct HeateqArgs {
     std::span<double> tground;              ///< 95: ground temperature per layer (out)
     double time = 0.0;                      ///< 97: simulated time at the step start
     std::span<const double> tfrozen;        ///< 98: temperature of cells in a freezing state
+    /// Latent heat of freezing pore water as storage of the cell (all empty:
+    /// none): its content at the iterate and at the old level (J), the cells
+    /// in phase change (1), and out the row's sensible capacity C V and the
+    /// apparent latent capacity of a cell in phase change (J/K).
+    std::span<const double> ice, ice_old;
+    std::span<const int> ice_hold;
+    std::span<double> ice_cap, ice_gain;
 };
 
 /// HEATEQ: clears and fills rhs, SA, IA, x0, the conductances and the face
 /// temperatures; the boiling control may change the old and current
 /// temperature, the vaporable mass fractions and the latent heat; the well
 /// step writes the well and probe fields and NAMENCOM.HEATTIME1/HEATTIME2.
+/// With the ice arrays, a row holds the storage change of the latent content
+/// ice + gain (T - T_f) besides C V (T - T_old).
 void HEATEQ(State& st, PropertyTables& pt, const HeateqArgs& a);
 
 /// The well step of HEATEQ: ordinary wells, heat wells and probe wells.

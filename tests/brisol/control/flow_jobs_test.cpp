@@ -1074,17 +1074,17 @@ namespace {
 // jobs, C = 3.26e6 J/(m3 K)) held at its head, freezing at 0 °C, with a heat
 // well of 1e6 J per day over 120 days in 600 steps: cooling from 2 °C, or the
 // frozen cell warmed from -2 °C. By hand: 6.52 MJ of sensible heat to 0 °C,
-// then the latent heat 3.35e8 x 0.3 = 100.5 MJ at 0 °C, then the rest of the
-// 120 MJ with the cell's heat capacity: 0 °C -/+ 12.98 MJ / 3.26 MJ/K =
-// -/+3.9816 °C at the end. The steps that enter and leave the phase change
-// may each misplace one step's heat (0.2 MJ, 0.061 K). The heat budget books
-// the well's 120 MJ and closes through the latent heat within that heat.
+// then the latent heat 3.355e8 x 0.3 = 100.65 MJ at 0 °C, then the rest of
+// the 120 MJ with the cell's heat capacity: 0 °C -/+ 12.83 MJ / 3.26 MJ/K =
+// -/+3.9356 °C at the end. The latent heat is storage of the cell's own row,
+// so the steps that enter and leave the phase change keep every step's heat.
+// The heat budget books the well's 120 MJ and closes through the latent heat.
 TEST_F(FlowJob, HeatWellCoolsAClosedCellThroughTheFreezingOfItsWater) {
     struct Case {
         const char* what;
         double T0, Q;
     };
-    const double C = 0.3 * 4.2E6 + 2.0E6, L = 3.35E8 * 0.3, step = 0.2 * 1.0E6;
+    const double C = 0.3 * 4.2E6 + 2.0E6, L = 3.355E8 * 0.3, step = 0.2 * 1.0E6;
     for (const Case& c :
          {Case{"cooled from 2 C", 2.0, -1.0E6}, Case{"warmed from -2 C", -2.0, 1.0E6}}) {
         SCOPED_TRACE(c.what);
@@ -1154,20 +1154,20 @@ TEST_F(FlowJob, HeatWellCoolsAClosedCellThroughTheFreezingOfItsWater) {
 }
 
 // Resting water at 5 °C freezing at 0 °C from the first cell held at -10 °C
-// (rows, rock and water of the heat jobs; latent heat 3.35e8 J/m3 of the
+// (rows, rock and water of the heat jobs; latent heat 3.355e8 J/m3 of the
 // pore water, porosity 0.3). Neumann's solution for equal properties in both
 // regions: the front X = 2 eta sqrt(kappa t), with eta from
 // 10 e^-eta2 / erf(eta) - 5 e^-eta2 / erfc(eta) = eta sqrt(pi) L / C, and in
 // the unfrozen water T = 5 - 5 erfc(x / (2 sqrt(kappa t))) / erfc(eta). The
-// ice of the frost budget (latent energy over 3.35e8 x 0.3 x 30 m3 per cell,
-// the fixed cell's whole and the first half of cell 2 before x = 0.5 m)
+// ice of the frost budget (latent energy over 3.355e8 x 0.3 x 30 m3 per cell;
+// the fixed cell holds none, its neighbour begins 0.5 m from its centre)
 // gives the front within 0.12 m every 200 days (steps of 20 days on cells of
 // 1 m, the first in part steps of 0.2 and 19.8 days); the temperatures of
 // columns 11 and 16 lie within 0.1 K from 200 days on.
 TEST_F(FlowJob, FreezingFrontAgainstNeumann) {
     copy_case("heat_freezing");
     ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
-    const double kappa = LAMBDA_DAY / HEAT_C, L = 3.35E8 * 0.3;
+    const double kappa = LAMBDA_DAY / HEAT_C, L = 3.355E8 * 0.3;
     auto f = [&](double e) {
         return 10.0 * std::exp(-e * e) / std::erf(e) - 5.0 * std::exp(-e * e) / std::erfc(e) -
                e * std::sqrt(M_PI) * L / HEAT_C;
@@ -1175,7 +1175,7 @@ TEST_F(FlowJob, FreezingFrontAgainstNeumann) {
     double lo = 1.0E-6, hi = 3.0;
     for (int i = 0; i < 200; ++i) (f((lo + hi) / 2.0) > 0.0 ? lo : hi) = (lo + hi) / 2.0;
     const double eta = lo;
-    EXPECT_NEAR(eta, 0.3295, 1e-4);
+    EXPECT_NEAR(eta, 0.3294, 1e-4);
     // The frost sums of the listing, after each time step of 20 days.
     const std::vector<std::string> listing = lines_of(read_file(dir_ / "tracer.lst"));
     int step = 0, fronts = 0;
@@ -1188,7 +1188,7 @@ TEST_F(FlowJob, FreezingFrontAgainstNeumann) {
         double latent = 0.0;
         in >> latent;
         const double t = 20.0 * step;
-        const double front = -latent / (L * 30.0 / 1.0E6) - 0.5;
+        const double front = -latent / (L * 30.0 / 1.0E6) + 0.5;
         EXPECT_NEAR(front, 2.0 * eta * std::sqrt(kappa * t), 0.12) << "t = " << t;
         ++fronts;
     }
@@ -1202,6 +1202,85 @@ TEST_F(FlowJob, FreezingFrontAgainstNeumann) {
         });
     }
     EXPECT_GE(compared, 80);
+}
+
+// A column of 160 cells of 0.05 m (the rock and water of the heat jobs) at
+// 2 °C freezing at 0 °C from its first cell held at -5 °C, for 60 days in
+// steps of one day and of a quarter day. Neumann's solution for equal
+// properties in both phases: the front X = 2 eta sqrt(kappa t) with eta from
+// 5 e^-eta2 / erf(eta) - 2 e^-eta2 / erfc(eta) = eta sqrt(pi) L / C, the ice
+// T = -5 + 5 erf(s) / erf(eta) and the water T = 2 - 2 erfc(s) / erfc(eta),
+// s = x / (2 sqrt(kappa t)), x from the centre of the held cell. The front
+// from the ice of the frost budget (3.355e8 x 0.3 x 30 m3 per metre, beyond
+// the 0.025 m of the held cell) lies within 1.5 % of X from day 10 on, within
+// 0.5 % at the end and closer at the shorter step; the temperatures within
+// 0.3 K (the cell at the front holds 0 °C while it freezes) and within 0.02 K
+// ahead of the front; every heat budget of the listing closes within 0.1 %.
+TEST_F(FlowJob, FreezingColumnKeepsItsHeatAgainstNeumann) {
+    const double kappa = LAMBDA_DAY / HEAT_C, L = 3.355E8 * 0.3;
+    auto f = [&](double e) {
+        return 5.0 * std::exp(-e * e) / std::erf(e) - 2.0 * std::exp(-e * e) / std::erfc(e) -
+               e * std::sqrt(M_PI) * L / HEAT_C;
+    };
+    double lo = 1.0E-6, hi = 3.0;
+    for (int i = 0; i < 200; ++i) (f((lo + hi) / 2.0) > 0.0 ? lo : hi) = (lo + hi) / 2.0;
+    const double eta = lo;
+    EXPECT_NEAR(eta, 0.2556, 1e-4);
+    auto neumann = [&](double x, double t) {
+        const double s = x / (2.0 * std::sqrt(kappa * t));
+        return s < eta ? -5.0 + 5.0 * std::erf(s) / std::erf(eta)
+                       : 2.0 - 2.0 * std::erfc(s) / std::erfc(eta);
+    };
+    double last_error[2] = {1.0, 1.0};
+    const int steps[2] = {60, 240};
+    for (int c = 0; c < 2; ++c) {
+        SCOPED_TRACE(std::to_string(steps[c]) + " steps");
+        TearDown();
+        SetUp();
+        ASSERT_EQ(run_in_steps("freezing_column", "      60.0", 60, steps[c], "tracer.bas"), -1)
+            << stop_message_ << "\n" << output();
+        const std::vector<std::string> listing = lines_of(read_file(dir_ / "tracer.lst"));
+        int step = 0;
+        bool heat = false;
+        double t = 0.0;
+        for (std::size_t i = 0; i + 1 < listing.size(); ++i) {
+            const std::string& l = listing[i];
+            const std::size_t at = l.find("TOTAL HEAT budget after TRANSPORT STEP");
+            if (at != std::string::npos) {
+                heat = true;
+                step = std::stoi(l.substr(l.find("TIME STEP", at + 30) + 9));
+            }
+            const std::size_t d = l.find("DISCREPANCY (PERCENT):");
+            if (heat && d != std::string::npos) {
+                EXPECT_LE(std::fabs(std::stod(l.substr(d + 22))), 0.1) << l;
+                heat = false;
+            }
+            if (l.find("Total Frost Budget") == std::string::npos) continue;
+            double latent = 0.0;
+            std::istringstream(listing[i + 1]) >> latent;
+            t = 60.0 * step / steps[c];
+            const double front = 0.025 - latent / (L * 30.0 / 1.0E6);
+            const double X = 2.0 * eta * std::sqrt(kappa * t);
+            if (t >= 10.0) {
+                EXPECT_NEAR(front, X, 0.015 * X) << "t = " << t;
+            }
+            last_error[c] = std::fabs(front - X) / X;
+        }
+        EXPECT_NEAR(t, 60.0, 1e-9);
+        for (const int column : {11, 21, 31, 41}) {
+            const auto r = rows("  1_  1_ " + std::to_string(column) + ".obs");
+            ASSERT_FALSE(r.empty());
+            EXPECT_NEAR(r.back()[0], 60.0, 1e-9);
+            const double x = 0.05 * (column - 1);
+            for (const auto& row : r) {
+                if (row[0] < 2.0) continue;
+                EXPECT_NEAR(row.back(), neumann(x, row[0]), column >= 31 ? 0.02 : 0.3)
+                    << "column " << column << " at t = " << row[0];
+            }
+        }
+    }
+    EXPECT_LT(last_error[0], 0.005);
+    EXPECT_LT(last_error[1], last_error[0]);
 }
 
 }  // namespace

@@ -127,6 +127,45 @@ TEST_F(TransportPassTest, ComplementFollowsEverySolveOfTheLeadingComponent) {
     EXPECT_TRUE(contains(console(), " Now ACCEPTION of the erroneous concentrations !"));
 }
 
+// The temperature of a freezing run is solved again while the phase relation
+// moves a temperature by more than 1e-6 K; after 50 solves the part step is
+// shortened as for a failed solve.
+TEST_F(TransportPassTest, FreezingSolvesTheTemperatureAgainUntilThePhaseRelationHolds) {
+    struct Case {
+        const char* what;
+        std::vector<double> moves;  // what the phase relation moves, solve by solve
+        int solves;
+        TransportOutcome outcome;
+    } cases[] = {
+        {"settles at the third solve", {0.5, 2.0e-3, 0.0}, 3, TransportOutcome::done},
+        {"settles within the tolerance", {1.0e-7}, 1, TransportOutcome::done},
+        {"never settles", {0.5}, 50, TransportOutcome::reduced},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        auto& sc = st->STEUERCOM;
+        sc.N_ncomp = 1, sc.N_comptot = 2;
+        st->STOFFDAT.EPS[1] = 1.0e-3;
+        sv.number_temperature = [](int&) { return 3; };
+        std::size_t call = 0;
+        sv.latent = [&] {
+            const double m = c.moves[std::min(call, c.moves.size() - 1)];
+            ++call;
+            return m;
+        };
+        EXPECT_EQ(pass(), c.outcome);
+        EXPECT_EQ(count("solve 2"), c.solves);
+        EXPECT_EQ(count("assemble 2"), c.solves);
+        EXPECT_EQ(int(call), c.solves);
+        EXPECT_EQ(count("restore"), c.outcome == TransportOutcome::reduced ? 1 : 0);
+        if (c.outcome == TransportOutcome::reduced) {
+            EXPECT_DOUBLE_EQ(dtpart, 0.1);
+            EXPECT_TRUE(contains(console(), " WARNING: NO CONVERGENCE IN CONCENTRATION ITERATION, Comp.=  2\n"));
+        }
+    }
+}
+
 TEST_F(TransportPassTest, FailingSolvesShortenThePartStep) {
     solver_code = -100;
     // Tries 0, 1 and 2, then the reduction: 10 first, the square root of 10 later.

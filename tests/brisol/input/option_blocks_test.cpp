@@ -120,6 +120,47 @@ TEST_F(OptionBlocks, FixtureReadsEveryBlockUpToTheEndHeader) {
     EXPECT_EQ(state().PAKETCOM.COMPUNIT[100], 0);
 }
 
+constexpr std::string_view NO_RHT =
+    "WARNING: Heat transport without block rht in file job.rho: density and viscosity of the "
+    "water do not change with temperature !";
+
+// A heat job without an rht block is warned once, on the console and in the
+// listing, that its water properties keep one value; with the block, or with
+// heat off, it is not.
+TEST_F(OptionBlocks, HeatJobWithoutTemperatureLawIsWarnedOnce) {
+    struct Case {
+        const char* what;
+        int heat;
+        std::string rho;
+        int warnings;
+    } cases[] = {
+        {"heat without rht", 1, "#ite\n30 1 0.5 0.1 1\n", 1},
+        {"heat with rht", 1, "#ite\n30 1 0.5 0.1 1\n#rht\n10 80\n999.7 971.8 1 1\n1.306e-3 3.54e-4 1 1\n", 0},
+        {"heat off without rht", 0, "#ite\n30 1 0.5 0.1 1\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        configure();
+        state().units.close(RHO);
+        state().STEUERCOM.IHEAT = c.heat;
+        use_rho(c.rho + "#eof\n#bud\n");
+        set_answers("\n\n");
+        const std::size_t before = listing().size();
+        ASSERT_EQ(ipins2(), -1) << stop_message();
+        for (const std::string& text : {output(), listing().substr(before)}) {
+            int found = 0;
+            for (std::size_t at = text.find(NO_RHT); at != std::string::npos;
+                 at = text.find(NO_RHT, at + 1))
+                ++found;
+            EXPECT_EQ(found, c.warnings) << text;
+        }
+        if (c.heat == 1 && c.warnings == 0) {
+            EXPECT_EQ(state().STOFFDAT.LAWS.RHT_T0, 10.0);
+            EXPECT_EQ(state().STOFFDAT.LAWS.RHT_TMAX, 80.0);
+        }
+    }
+}
+
 TEST_F(OptionBlocks, DefaultsWhenBlocksAreMissing) {
     use_rho("c nothing but a comment\n#con\nn s c y m\n");
     set_answers("\nY\n");
@@ -160,6 +201,7 @@ TEST_F(OptionBlocks, DefaultsWhenBlocksAreMissing) {
               " DATA NOT EXISTING in block iteration, implicit-explicit    SET default !\n"
               " DATA NOT EXISTING in block rho-density, viscosity    SET default !\n"
               " \"EOF\"  not existing in file " + common::fixed_length("job.rho", 80) + "\n"
+              " " + std::string(NO_RHT) + "\n"
               " Did you forget ZERO-suppression (y/N) ? ");
     EXPECT_TRUE(contains(listing(), " DATA NOT EXISTING in block iteration"));
     EXPECT_EQ(lines_consumed(), 2);  // one pause, one answer
