@@ -172,7 +172,8 @@ void BAS1READ(State& state, std::span<int> IBOUND, std::span<double> HNEW,
 
     for (int K = 1; K <= NLAY; ++K)
         read_real_layer(state, HOLD.subspan(std::size_t(K - 1) * layer, layer), INITIAL_HEAD_LABEL,
-                        NROW, NCOL, K, INBAS, IOUT, true, routine, PRTWRAP2DB);
+                        NROW, NCOL, K, INBAS, IOUT, true, routine, PRTWRAP2DB, ANY_FINITE,
+                        HEAD_RANGE, IBOUND.subspan(std::size_t(K - 1) * layer, layer));
 
     for (std::size_t i = 0; i < nodes; ++i) HNEW[i] = IBOUND[i] == 0 ? HNOFLO : HOLD[i];
 
