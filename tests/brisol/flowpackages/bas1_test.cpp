@@ -400,4 +400,20 @@ TEST_F(Bas1Read, InitialHeadBeyondItsBoundStopsInModelCells) {
     }
 }
 
+// The no-flow head marks the cells outside the model in every result file and
+// restart file: a mark beyond 1E30 stops the reader.
+TEST_F(Bas1Read, NoFlowHeadBeyondItsBoundStops) {
+    units().close(INBAS);
+    input(INBAS, "model.bas",
+          control(0, "1", "", 1) + "\n" + control(0, "1", "", 1) + "\n     1e300\n" +
+              control(0, "1.0", "", 1) + "\n" + control(0, "1.0", "", 1) + "\n");
+    const common::Stop stop = expect_stop([&] { read(0, 0); });
+    EXPECT_EQ(stop.status, common::EXIT_ERROR);
+    const std::string message = " ERROR in BAS1READ: file " + brisol::input_file_name(state, INBAS) +
+                                ", record 3: no-flow head HNOFLO = 1.000000+300 is not within "
+                                "-1E30..1E30 !";
+    EXPECT_EQ(console().back(), message);
+    EXPECT_EQ(listing().back(), message);
+}
+
 }  // namespace
