@@ -83,11 +83,16 @@ constexpr double G = common::GRAVITY;
 
 std::size_t cells(const State& st) { return std::size_t(st.STEUERCOM.NCELL); }
 
-// A time step of more part steps than this (its Courant or step control cuts
-// it that fine) makes a long run; the listing and the console say so once.
+// A time step or a run of more part steps than these (the Courant or step
+// control cuts the steps that fine) is a long run; the listing and the
+// console say so once.
 constexpr int LONG_STEP_PARTS = 10000;
+constexpr int LONG_RUN_PARTS = 100000;
 constexpr std::string_view FMT_LONG_STEP =
-    "(' NOTE: time step',I6,' of stress period',I5,' takes more than',I6,' part steps (part "
+    "(' NOTE: time step',I6,' of stress period',I5,' takes more than',I7,' part steps (part "
+    "step',1PE10.3,' of a step of',1PE10.3,'): the run will take long !')";
+constexpr std::string_view FMT_LONG_RUN =
+    "(' NOTE: by time step',I6,' of stress period',I5,' the run has taken',I7,' part steps (part "
     "step',1PE10.3,' of a step of',1PE10.3,'): the run will take long !')";
 
 std::span<double> slice(std::vector<double>& v, std::size_t n, std::size_t b) {
@@ -397,10 +402,13 @@ void coupled_step(State& s, TimeStepDriver& d) {
     sv.part_end = [&s, &d](double dt) {
         fluid_part_step(s, d, dt);
         budget_part_step(s, d, dt);
-        if (++d.step_parts == LONG_STEP_PARTS && !d.long_run_noted) {
+        const bool long_step = ++d.step_parts == LONG_STEP_PARTS;
+        const bool long_run = ++d.run_parts == LONG_RUN_PARTS;
+        if ((long_step || long_run) && !d.long_run_noted) {
             d.long_run_noted = true;
-            to_listing_then_console(s, s.PAKETCOM.IOUT, FMT_LONG_STEP,
-                                    {s.NAMENCOM.STEPNO, s.ZEITCOM.PERIODNO, LONG_STEP_PARTS, dt,
+            to_listing_then_console(s, s.PAKETCOM.IOUT, long_step ? FMT_LONG_STEP : FMT_LONG_RUN,
+                                    {s.NAMENCOM.STEPNO, s.ZEITCOM.PERIODNO,
+                                     long_step ? LONG_STEP_PARTS : LONG_RUN_PARTS, dt,
                                      s.ZEITCOM.STEPLEN});
         }
     };

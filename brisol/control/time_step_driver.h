@@ -45,7 +45,8 @@ struct TimeStepDriver {
     int part_nbil = 1;
     double part_time = 0.0;          ///< length of the finished part steps
     int step_parts = 0;              ///< part steps of the current time step
-    bool long_run_noted = false;     ///< the note of a time step of very many part steps given
+    long run_parts = 0;              ///< part steps of the run
+    bool long_run_noted = false;     ///< the note of a run of very many part steps given
     /// Drain, river and boundary lists (and the boundary companion list) with
     /// the flows at the end of a part step.
     std::vector<double> part_drn, part_riv, part_ghb, part_ghb2;
