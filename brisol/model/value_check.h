@@ -43,7 +43,8 @@ inline constexpr ValueRange DEPTH_BOUND{-std::numeric_limits<double>::infinity()
 inline constexpr ValueRange STEP_MULTIPLIER_BOUND{-std::numeric_limits<double>::infinity(), 100.0,
                                                   true, true, "at most 100"};
 
-/// The bounds the per-second limits below set, over the seconds of a model time unit.
+// Limits a second: a quantity read per model time unit may reach its limit
+// times the seconds of that unit (SECPERUNIT).
 /// Liquid well rates: +-1E4 m3/s, beyond the largest river.
 inline constexpr double WELL_RATE_PER_SECOND = 1.0e4;
 /// Gas well rates: +-1E6 m3 at standard conditions a second.
