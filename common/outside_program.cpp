@@ -37,8 +37,23 @@ struct SpawnSetup {
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 };
 
+// Owns the spawn attributes of one start: the program leads a process group
+// of its own, so that a time-out ends what it started too.
+struct SpawnAttributes {
+    posix_spawnattr_t attributes;
+    SpawnAttributes() {
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+};
+
 // Waits for `pid`; with a time limit it polls, sleeping from 1 ms up to
-// 50 ms between looks, and kills the program when the limit has passed.
+// 50 ms between looks, and when the limit has passed kills the program's
+// whole process group (a wrapper script's children with it) before reaping it.
 pid_t wait_for(pid_t pid, int& status, double time_limit, bool& timed_out) {
     timed_out = false;
     if (time_limit <= 0.0) {
@@ -60,7 +75,7 @@ pid_t wait_for(pid_t pid, int& status, double time_limit, bool& timed_out) {
         nap_ns = std::min(2 * nap_ns, 50000000L);
     }
     timed_out = true;
-    ::kill(pid, SIGKILL);
+    if (::kill(-pid, SIGKILL) != 0) ::kill(pid, SIGKILL);
     pid_t waited;
     do {
         waited = ::waitpid(pid, &status, 0);
@@ -122,8 +137,10 @@ ProgramResult run_outside_program(const std::vector<std::string>& argv,
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
 
+    SpawnAttributes attributes;
     pid_t pid = 0;
-    int error = posix_spawnp(&pid, program.c_str(), &setup.actions, nullptr, args.data(), environ);
+    int error = posix_spawnp(&pid, program.c_str(), &setup.actions, &attributes.attributes,
+                             args.data(), environ);
     if (error != 0) {
         result.error = "cannot start " + argv[0] + ": " + describe(error);
         return result;

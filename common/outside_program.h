@@ -22,8 +22,10 @@ struct ProgramResult {
 /// Standard output and error go to `output_file` when one is given (it must
 /// be a regular file or not exist); with `null_input` standard input is the
 /// null device (a program asking for a typed line then reads its end instead
-/// of waiting). With `time_limit` > 0 (seconds) a program still running after
-/// it is killed and reaped, and the result says `timed_out`.
+/// of waiting). The program leads a process group of its own. With
+/// `time_limit` > 0 (seconds) a program still running after it is killed
+/// together with its process group (what it started, unless that left the
+/// group) and reaped, and the result says `timed_out`.
 ProgramResult run_outside_program(const std::vector<std::string>& argv,
                                   const std::filesystem::path& workdir = {},
                                   const std::filesystem::path& output_file = {},

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "brisol/control/closing_start_up.h"
+#include "brisol/control/finite_state.h"
 #include "brisol/control/cell_property_update.h"
 #include "brisol/control/step_output_control.h"
 #include "brisol/control/surface_heat_limiter.h"
@@ -81,6 +82,18 @@ constexpr const char* ET_LABEL = "_             ET";
 constexpr double G = common::GRAVITY;
 
 std::size_t cells(const State& st) { return std::size_t(st.STEUERCOM.NCELL); }
+
+// A time step or a run of more part steps than these (the Courant or step
+// control cuts the steps that fine) is a long run; the listing and the
+// console say so once.
+constexpr int LONG_STEP_PARTS = 10000;
+constexpr int LONG_RUN_PARTS = 100000;
+constexpr std::string_view FMT_LONG_STEP =
+    "(' NOTE: time step',I6,' of stress period',I5,' takes more than',I7,' part steps (part "
+    "step',1PE10.3,' of a step of',1PE10.3,'): the run will take long !')";
+constexpr std::string_view FMT_LONG_RUN =
+    "(' NOTE: by time step',I6,' of stress period',I5,' the run has taken',I7,' part steps (part "
+    "step',1PE10.3,' of a step of',1PE10.3,'): the run will take long !')";
 
 std::span<double> slice(std::vector<double>& v, std::size_t n, std::size_t b) {
     return std::span<double>(v).subspan(b * n, n);
@@ -347,6 +360,7 @@ void observation(State& s, TimeStepDriver& d, double time) {
     FELDDESK& f = s.FELDDESK;
     const std::size_t n = cells(s);
     // The fill is for the output only: the concentrations are kept and restored.
+    check_finite_state(s, "before the observation output");
     const bool trans = s.SCHALTER.TRANS == 'y';
     if (trans) {
         std::copy_n(f.CONC.begin(), d.conc_saved.size(), d.conc_saved.begin());
@@ -368,6 +382,7 @@ void minmax_files(State& s, double time, double dt) {
     FELDDESK& f = s.FELDDESK;
     const std::size_t n = cells(s);
     const std::size_t na = std::size_t(s.STEUERCOM.NROW) * std::size_t(s.STEUERCOM.NCOL);
+    check_finite_state(s, "before the minimum files");
     MINMAXOUT(s, *s.properties, time, dt, f.CONC, f.HNEW, f.VYL, f.VXL, f.VZL, f.DXCELL, f.DYCELL,
               f.HINPUT, f.FELD039, f.CELLCODES, std::span<const int>(f.FELD128).first(n),
               std::span<const double>(f.RECH).first(na), std::span<const int>(f.IRCH).first(na),
@@ -387,7 +402,17 @@ void coupled_step(State& s, TimeStepDriver& d) {
     sv.part_end = [&s, &d](double dt) {
         fluid_part_step(s, d, dt);
         budget_part_step(s, d, dt);
+        const bool long_step = ++d.step_parts == LONG_STEP_PARTS;
+        const bool long_run = ++d.run_parts == LONG_RUN_PARTS;
+        if ((long_step || long_run) && !d.long_run_noted) {
+            d.long_run_noted = true;
+            to_listing_then_console(s, s.PAKETCOM.IOUT, long_step ? FMT_LONG_STEP : FMT_LONG_RUN,
+                                    {s.NAMENCOM.STEPNO, s.ZEITCOM.PERIODNO,
+                                     long_step ? LONG_STEP_PARTS : LONG_RUN_PARTS, dt,
+                                     s.ZEITCOM.STEPLEN});
+        }
     };
+    d.step_parts = 0;
     IPS3DM(s, *s.properties, d.work, sv, d.period_indicator, d.solver_retries);
 }
 
@@ -1065,9 +1090,12 @@ void NEXT(State& s, TimeStepDriver& d) {
     OCDEFAULT(zc.NSTEPS, step, zc.CONVFLAG, s.FELDDESK.LAYINFO, nlay, s.BILANZCOM.BUDFLAG,
               s.BILANZCOM.CBCFLAG, s.BILANZCOM.HDFLAG, ocunit, iout);
     s.PAKETCOM.IUNIT[11] = ocunit;
-    // 10 - 16. Head fields and budgets.
+    // 10 - 16. Head fields and budgets; a solution or budget that holds a
+    // NaN or Infinity stops the run before any of it is written.
+    check_finite_state(s, "after the coupled step");
     head_fields(s);
     flow_budgets(s, d);
+    check_finite_budget(s);
     fluid_budget_and_summary(s);
     totalwell_row(s, d);
     if (s.SCHALTER.TRANS == 'y') transport_budgets(s, d);

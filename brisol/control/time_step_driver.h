@@ -44,6 +44,9 @@ struct TimeStepDriver {
     std::array<std::array<double, 4>, 20> part_terms{};
     int part_nbil = 1;
     double part_time = 0.0;          ///< length of the finished part steps
+    int step_parts = 0;              ///< part steps of the current time step
+    long run_parts = 0;              ///< part steps of the run
+    bool long_run_noted = false;     ///< the note of a run of very many part steps given
     /// Drain, river and boundary lists (and the boundary companion list) with
     /// the flows at the end of a part step.
     std::vector<double> part_drn, part_riv, part_ghb, part_ghb2;

@@ -104,12 +104,16 @@ void read_formatted_rows(State& state, std::span<T> A, int NROW, int NCOL, int u
 // as for an unformatted layer); `K` < 1 names no layer.
 void check_real_values(State& state, int IOUT, std::string_view routine, std::string_view ANAME,
                        std::span<const double> A, int NROW, int NCOL, int K, int unit,
-                       const std::vector<long>& records, const ValueRange& range, bool vector) {
+                       const std::vector<long>& records, const ValueRange& range, bool vector,
+                       const ValueRange& bound = ANY_FINITE, std::span<const int> codes = {}) {
     const std::string label(common::trim(ANAME));
     for (int I = 1; I <= NROW; ++I)
         for (int J = 1; J <= NCOL; ++J) {
-            const double v = A[std::size_t(I - 1) * std::size_t(NCOL) + std::size_t(J - 1)];
-            if (admissible(v, range)) continue;
+            const std::size_t p = std::size_t(I - 1) * std::size_t(NCOL) + std::size_t(J - 1);
+            const double v = A[p];
+            const bool unused = !codes.empty() && codes[p] == 0;
+            const bool in_range = admissible(v, range);
+            if (in_range && (unused || admissible(v, bound))) continue;
             std::string what = label;
             if (vector)
                 what += "(" + std::to_string(J) + ")";
@@ -117,7 +121,8 @@ void check_real_values(State& state, int IOUT, std::string_view routine, std::st
                 what += " of" + (K >= 1 ? " layer " + std::to_string(K) + "," : std::string()) +
                         " row " + std::to_string(I) + ", column " + std::to_string(J);
             const long record = records.empty() ? 0 : records[std::size_t(I - 1)];
-            check_input_value(state, IOUT, {routine, unit, record}, what, v, range);
+            check_input_value(state, IOUT, {routine, unit, record}, what, v,
+                              in_range ? bound : range);
         }
 }
 
@@ -195,16 +200,24 @@ void read_int_layer(State& state, std::span<int> IA, std::string_view ANAME, int
 
 void read_real_layer(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL,
                      int K, int IN, int IOUT, bool with_layer, std::string_view routine,
-                     RealLayerPrinter print, const ValueRange& range) {
+                     RealLayerPrinter print, const ValueRange& range, const ValueRange& bound,
+                     std::span<const int> codes) {
     const std::size_t count = std::size_t(std::max(NROW, 0)) * std::size_t(std::max(NCOL, 0));
     VERIFY(A.size() >= count, std::string(routine) + ": layer array shorter than NROW x NCOL");
+    VERIFY(codes.empty() || codes.size() >= count,
+           std::string(routine) + ": code layer shorter than NROW x NCOL");
+    // A constant is checked against the bound when any cell of the layer uses it.
+    const bool any_used =
+        codes.empty() || std::any_of(codes.begin(), codes.begin() + std::ptrdiff_t(count),
+                                     [](int code) { return code != 0; });
     const std::string label = common::fixed_length(ANAME, 24);
     const ControlRecord c = read_control(state, IN, IOUT, routine, false);
     if (c.LOCAT == 0) {
-        check_input_value(state, IOUT, {routine, IN},
-                          std::string(common::trim(ANAME)) +
-                              (with_layer ? " of layer " + std::to_string(K) : std::string()),
-                          c.CNSTNT, range);
+        const std::string what =
+            std::string(common::trim(ANAME)) +
+            (with_layer ? " of layer " + std::to_string(K) : std::string());
+        check_input_value(state, IOUT, {routine, IN}, what, c.CNSTNT, range);
+        if (any_used) check_input_value(state, IOUT, {routine, IN}, what, c.CNSTNT, bound);
         std::fill_n(A.begin(), count, c.CNSTNT);
         if (with_layer)
             state.units.write(IOUT, FMT_REAL_CONSTANT_LAYER, {label, c.CNSTNT, K});
@@ -234,14 +247,14 @@ void read_real_layer(State& state, std::span<double> A, std::string_view ANAME, 
     if (c.CNSTNT != 0.0)
         for (std::size_t n = 0; n < count; ++n) A[n] *= c.CNSTNT;
     check_real_values(state, IOUT, routine, ANAME, A, NROW, NCOL, with_layer ? K : 0, unit, records,
-                      range, false);
+                      range, false, bound, codes);
     if (c.IPRN >= 0) print(state, A, printer_label(ANAME), 0, 0, NCOL, NROW, 0, c.IPRN, IOUT);
 }
 
 void LESREAL2D(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL, int K,
-               int IN, int IOUT, const ValueRange& range) {
+               int IN, int IOUT, const ValueRange& range, const ValueRange& bound) {
     read_real_layer(state, A, ANAME, NROW, NCOL, K, IN, IOUT, K >= 1, "LESREAL2D", PRTWRAP2D,
-                    range);
+                    range, bound);
 }
 
 void LESREAL2DC(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL,
@@ -251,9 +264,9 @@ void LESREAL2DC(State& state, std::span<double> A, std::string_view ANAME, int N
 }
 
 void LESREAL2DR(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL,
-                int K, int IN, int IOUT, const ValueRange& range) {
+                int K, int IN, int IOUT, const ValueRange& range, const ValueRange& bound) {
     read_real_layer(state, A, ANAME, NROW, NCOL, K, IN, IOUT, false, "LESREAL2DR", PRTWRAP2D,
-                    range);
+                    range, bound);
 }
 
 void LESINT2D(State& state, std::span<int> IA, std::string_view ANAME, int NROW, int NCOL, int K,

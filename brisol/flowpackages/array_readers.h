@@ -10,7 +10,7 @@
 // file list opened a file. Unformatted layers: one header record is skipped,
 // the next record holds the layer (see read_unformatted_record). Every real
 // value, after its multiplier, must be finite and lie in the reader's range
-// (check_input_value names the file, the record and the cell).
+// and bound (check_input_value names the file, the record and the cell).
 #pragma once
 
 #include <span>
@@ -22,14 +22,17 @@
 namespace brisol {
 
 /// Real layer; listing with the layer number when K >= 1; prints with PRTWRAP2D.
+/// A value in `range` must also lie within `bound` (a plausible size).
 void LESREAL2D(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL, int K,
-               int IN, int IOUT, const ValueRange& range = ANY_FINITE);
+               int IN, int IOUT, const ValueRange& range = ANY_FINITE,
+               const ValueRange& bound = ANY_FINITE);
 /// LESREAL2D under the name the block-centred flow package uses.
 void LESREAL2DC(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL,
                 int K, int IN, int IOUT, const ValueRange& range = ANY_FINITE);
 /// Real layer, listing always without the layer number.
 void LESREAL2DR(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL,
-                int K, int IN, int IOUT, const ValueRange& range = ANY_FINITE);
+                int K, int IN, int IOUT, const ValueRange& range = ANY_FINITE,
+                const ValueRange& bound = ANY_FINITE);
 /// Integer layer; listing with the layer number when K >= 1; own print layouts.
 void LESINT2D(State& state, std::span<int> IA, std::string_view ANAME, int NROW, int NCOL, int K,
               int IN, int IOUT);
@@ -49,9 +52,12 @@ using RealLayerPrinter = void (*)(State&, std::span<const double>, std::string_v
 
 /// The real layer reader behind the LESREAL2D family, for readers of the same
 /// layout that print with their own printer (the initial heads of BAS1READ).
-/// `routine` names the reader in error messages.
+/// `routine` names the reader in error messages. A value in `range` must
+/// also lie within `bound`, except, with `codes` (one boundary code per
+/// value), a value whose code is 0 (a cell outside the model).
 void read_real_layer(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL,
                      int K, int IN, int IOUT, bool with_layer, std::string_view routine,
-                     RealLayerPrinter print, const ValueRange& range = ANY_FINITE);
+                     RealLayerPrinter print, const ValueRange& range = ANY_FINITE,
+                     const ValueRange& bound = ANY_FINITE, std::span<const int> codes = {});
 
 }  // namespace brisol

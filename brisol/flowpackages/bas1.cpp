@@ -57,6 +57,9 @@ constexpr std::string_view FMT_START_NOT_SAVED =
 constexpr std::string_view BOUNDARY_LABEL = "          BOUNDARY ARRAY";
 constexpr std::string_view INITIAL_HEAD_LABEL = "            INITIAL HEAD";
 constexpr std::string_view FMT_NOFLOW_HEAD = "(F10.0)";
+/// The no-flow head marks cells outside the model in every result; MODFLOW
+/// files use marks up to 1E30.
+constexpr ValueRange NO_FLOW_HEAD_RANGE{-1.0e30, 1.0e30, true, true, "within -1E30..1E30"};
 constexpr std::string_view FMT_NOFLOW_LINE =
     "('0','AQUIFER HEAD WILL BE SET TO ',G11.5,' AT ALL NO-FLOW NODES (IBOUND=0).')";
 
@@ -169,10 +172,13 @@ void BAS1READ(State& state, std::span<int> IBOUND, std::span<double> HNEW,
     // The no-flow head: the value read is listed and given to the no-flow cells.
     read_package_values(state, IOUT, routine, INBAS, FMT_NOFLOW_HEAD, {HNOFLO});
     units.write(IOUT, FMT_NOFLOW_LINE, {HNOFLO});
+    check_input_value(state, IOUT, {routine, INBAS}, "no-flow head HNOFLO", HNOFLO,
+                      NO_FLOW_HEAD_RANGE);
 
     for (int K = 1; K <= NLAY; ++K)
         read_real_layer(state, HOLD.subspan(std::size_t(K - 1) * layer, layer), INITIAL_HEAD_LABEL,
-                        NROW, NCOL, K, INBAS, IOUT, true, routine, PRTWRAP2DB);
+                        NROW, NCOL, K, INBAS, IOUT, true, routine, PRTWRAP2DB, ANY_FINITE,
+                        HEAD_RANGE, IBOUND.subspan(std::size_t(K - 1) * layer, layer));
 
     for (std::size_t i = 0; i < nodes; ++i) HNEW[i] = IBOUND[i] == 0 ? HNOFLO : HOLD[i];
 

@@ -79,7 +79,7 @@ struct ChdCell {
     bool aktiv = false;
 };
 
-// The heads of a cell must be finite; its saturations, when given (a
+// The heads of a cell must be finite and lie in HEAD_RANGE; its saturations, when given (a
 // negative one is not given), at most 1.
 void check_values(State& state, int IOUT, int IN, const ChdCell& c, bool two_phase) {
     constexpr ValueRange SATURATION{-std::numeric_limits<double>::infinity(), 1.0, true, true,
@@ -87,6 +87,8 @@ void check_values(State& state, int IOUT, int IN, const ChdCell& c, bool two_pha
     const InputPlace place{"CHD1RP", IN};
     check_input_value(state, IOUT, place, "start head", c.h0);
     check_input_value(state, IOUT, place, "end head", c.h1);
+    check_input_value(state, IOUT, place, "start head", c.h0, HEAD_RANGE);
+    check_input_value(state, IOUT, place, "end head", c.h1, HEAD_RANGE);
     if (!two_phase) return;
     check_input_value(state, IOUT, place, "start saturation", c.s0, SATURATION);
     check_input_value(state, IOUT, place, "end saturation", c.s1, SATURATION);

@@ -3,6 +3,7 @@
 
 #include "brisol/flowpackages/package_input.h"
 #include "brisol/flowpackages/stress_lists.h"
+#include "brisol/model/value_check.h"
 
 namespace brisol {
 
@@ -27,6 +28,8 @@ void DRN1ALLOC(State& state, int& NDRAIN, int& MXDRN, int IN, int IOUT, int& IDR
     state.units.write(IOUT, FMT_BANNER, {IN});
     read_package_values(state, IOUT, "DRN1ALLOC", IN, FMT_RECORD, {MXDRN, IDRNCB});
     state.units.write(IOUT, FMT_SIZE, {MXDRN});
+    check_input_value(state, IOUT, {"DRN1ALLOC", IN}, "maximum number of drains MXDRN", MXDRN,
+                      list_length_range(state.STEUERCOM.NCELL));
     if (IDRNCB > 0) state.units.write(IOUT, FMT_CBC_RECORDED, {IDRNCB});
     if (IDRNCB < 0) write_text(state, IOUT, FMT_CBC_PRINTED);
     NDRAIN = 0;

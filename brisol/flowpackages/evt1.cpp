@@ -59,17 +59,20 @@ void evapotranspiration_stress_step(State& state) {
     if (insurf < 0)
         write_text(state, IOUT, FMT_REUSE_SURF);
     else
-        LESREAL2D(state, f.FELD091, LABEL_SURF, sc.NROW, sc.NCOL, 0, unit, IOUT);
+        LESREAL2D(state, f.FELD091, LABEL_SURF, sc.NROW, sc.NCOL, 0, unit, IOUT, ANY_FINITE,
+                  HEAD_RANGE);
     if (inevtr < 0) {
         write_text(state, IOUT, FMT_REUSE_EVTR);
     } else {
-        LESREAL2D(state, f.FELD110, LABEL_EVTR, sc.NROW, sc.NCOL, 0, unit, IOUT, NOT_NEGATIVE);
+        LESREAL2D(state, f.FELD110, LABEL_EVTR, sc.NROW, sc.NCOL, 0, unit, IOUT, NOT_NEGATIVE,
+                  per_time_unit(FLUX_PER_SECOND, sc.SECPERUNIT, false, "m"));
         for (std::size_t p = 0; p < area; ++p) f.FELD110[p] *= f.DYCELL[p] * f.DXCELL[p];
     }
     if (inexdp < 0)
         write_text(state, IOUT, FMT_REUSE_EXDP);
     else
-        LESREAL2D(state, f.FELD109, LABEL_EXDP, sc.NROW, sc.NCOL, 0, unit, IOUT, NOT_NEGATIVE);
+        LESREAL2D(state, f.FELD109, LABEL_EXDP, sc.NROW, sc.NCOL, 0, unit, IOUT, NOT_NEGATIVE,
+                  DEPTH_BOUND);
     const int option = state.PAKETCOM.NEVTOP;
     if (option == 2) {
         if (inievt < 0) {

@@ -3,6 +3,7 @@
 
 #include "brisol/flowpackages/package_input.h"
 #include "brisol/flowpackages/stress_lists.h"
+#include "brisol/model/value_check.h"
 
 namespace brisol {
 
@@ -28,6 +29,9 @@ void GHB1ALLOC(State& state, int& NBOUND, int& MXBND, int IN, int IOUT, int& IGH
     state.units.write(IOUT, FMT_BANNER, {IN});
     read_package_values(state, IOUT, "GHB1ALLOC", IN, FMT_RECORD, {MXBND, IGHBCB});
     state.units.write(IOUT, FMT_SIZE, {MXBND});
+    check_input_value(state, IOUT, {"GHB1ALLOC", IN},
+                      "maximum number of head-dependent boundaries MXBND", MXBND,
+                      list_length_range(state.STEUERCOM.NCELL));
     if (IGHBCB > 0) state.units.write(IOUT, FMT_CBC_RECORDED, {IGHBCB});
     if (IGHBCB < 0) write_text(state, IOUT, FMT_CBC_PRINTED);
     NBOUND = 0;

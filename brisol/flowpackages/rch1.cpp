@@ -6,6 +6,7 @@
 #include "brisol/flowpackages/array_readers.h"
 #include "brisol/flowpackages/package_input.h"
 #include "brisol/flowpackages/stress_lists.h"
+#include "brisol/model/value_check.h"
 #include "common/stop.h"
 
 namespace brisol {
@@ -92,7 +93,8 @@ void recharge_stress_step(State& state) {
         if (inrech == -99) write_text(state, IOUT, FMT_CYCLIC);
         for (std::size_t p = 0; p < area; ++p) rech1[p] = rech2[p];
     } else {
-        LESREAL2DR(state, rech1, LABEL_RECH, sc.NROW, sc.NCOL, 0, unit, IOUT);
+        LESREAL2DR(state, rech1, LABEL_RECH, sc.NROW, sc.NCOL, 0, unit, IOUT, ANY_FINITE,
+                   per_time_unit(FLUX_PER_SECOND, sc.SECPERUNIT, true, "m"));
         if (inrech == 99) write_text(state, IOUT, FMT_CYCLIC);
         for (std::size_t p = 0; p < area; ++p) {
             // Cell area of the column in layer 1: width along the row times width along the column.

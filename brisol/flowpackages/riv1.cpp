@@ -32,6 +32,8 @@ void RIV1ALLOC(State& state, int& MXRIVR, int& NRIVER, int IN, int IOUT, int& IR
     state.units.write(IOUT, FMT_BANNER, {IN});
     read_package_values(state, IOUT, "RIV1ALLOC", IN, FMT_RECORD, {MXRIVR, IRIVCB});
     state.units.write(IOUT, FMT_SIZE, {MXRIVR});
+    check_input_value(state, IOUT, {"RIV1ALLOC", IN}, "maximum number of river reaches MXRIVR",
+                      MXRIVR, list_length_range(state.STEUERCOM.NCELL));
     if (IRIVCB > 0) state.units.write(IOUT, FMT_CBC_RECORDED, {IRIVCB});
     if (IRIVCB < 0) write_text(state, IOUT, FMT_CBC_PRINTED);
     NRIVER = 0;
@@ -69,6 +71,11 @@ void RIV1STRESS(State& state, std::span<double> RIVR, int& NRIVER, int MXRIVR, i
         check_input_value(state, IOUT, place, "river stage", stage_read);
         check_input_value(state, IOUT, place, "conductance", cond, NOT_NEGATIVE);
         check_input_value(state, IOUT, place, "bottom elevation", bottom);
+        check_input_value(state, IOUT, place, "river stage", stage_read, HEAD_RANGE);
+        check_input_value(state, IOUT, place, "conductance", cond,
+                          per_time_unit(CONDUCTANCE_PER_SECOND, state.STEUERCOM.SECPERUNIT, false,
+                                        "m2"));
+        check_input_value(state, IOUT, place, "bottom elevation", bottom, HEAD_RANGE);
         double* entry = RIVR.data() + std::size_t(k - 1) * width;
         entry[0] = layer;
         entry[1] = row;

@@ -16,6 +16,7 @@
 #include "brisol/flowpackages/riv1.h"
 #include "brisol/flowpackages/stress_lists.h"
 #include "brisol/flowpackages/wel1.h"
+#include "brisol/model/listing.h"
 #include "brisol/model/value_check.h"
 #include "common/console.h"
 #include "common/stop.h"
@@ -35,6 +36,10 @@ constexpr std::string_view FMT_PERIOD =
 constexpr std::string_view FMT_NO_STEPS =
     "(' ERROR in stress period',I4,': NSTP =',I6,', at least one time step is needed !')";
 constexpr int RESTART_LOAD_UNIT = 5205;
+/// A period of more steps than this is a long run; the listing and the console say so.
+constexpr int LONG_PERIOD_STEPS = 10000;
+constexpr std::string_view FMT_LONG_PERIOD =
+    "(' NOTE: stress period',I5,' has',I11,' time steps: the run will take long !')";
 }  // namespace
 
 void path_dispersivity(State& state) {
@@ -78,10 +83,19 @@ void period_record(State& state) {
         stop_after_listing(state, IOUT, common::format_line(FMT_NO_STEPS, {zc.PERIODNO, nstp}));
     }
     const InputPlace place{"STRESSINPUT", state.PAKETCOM.INBAS};
+    const double secperunit = state.STEUERCOM.SECPERUNIT > 0.0 ? state.STEUERCOM.SECPERUNIT : 1.0;
     check_input_value(state, IOUT, place, "period length PERLEN", perlen, POSITIVE);
     check_input_value(state, IOUT, place, "step multiplier TSMULT", tsmult, POSITIVE);
+    check_input_value(state, IOUT, place, "period length PERLEN", perlen,
+                      upper_bound(LONGEST_TIME_SECONDS / secperunit, "a million years"));
+    check_input_value(state, IOUT, place, "step multiplier TSMULT", tsmult, STEP_MULTIPLIER_BOUND);
     double delt = perlen / nstp;
     if (tsmult != 1.0) delt = perlen * (1.0 - tsmult) / (1.0 - std::pow(tsmult, nstp));
+    // A multiplier whose power over the steps overflows leaves no first step.
+    check_input_value(state, IOUT, place, "first time step length of PERLEN, NSTP and TSMULT", delt,
+                      POSITIVE);
+    if (nstp > LONG_PERIOD_STEPS)
+        to_listing_then_console(state, IOUT, FMT_LONG_PERIOD, {zc.PERIODNO, nstp});
     zc.PERLENGTH = perlen;
     zc.NSTEPS = nstp;
     zc.STEPMULT = tsmult;

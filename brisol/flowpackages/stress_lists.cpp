@@ -120,6 +120,10 @@ void read_boundary_list(State& state, int unit, int IOUT, int& count, int maximu
         const InputPlace place{texts.routine, unit};
         check_input_value(state, IOUT, place, texts.head_name, head);
         check_input_value(state, IOUT, place, "conductance", cond, NOT_NEGATIVE);
+        check_input_value(state, IOUT, place, texts.head_name, head, HEAD_RANGE);
+        check_input_value(state, IOUT, place, "conductance", cond,
+                          per_time_unit(CONDUCTANCE_PER_SECOND, state.STEUERCOM.SECPERUNIT, false,
+                                        "m2"));
         double* entry = list.data() + std::size_t(n - 1) * width;
         entry[0] = k;
         entry[1] = i;

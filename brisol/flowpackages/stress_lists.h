@@ -71,7 +71,9 @@ struct BoundaryListTexts {
 /// checked by check_list_cell; a negative layer in a liquid-only model
 /// (NPhase 0) writes `texts.gas_entry` to the listing and the console and
 /// stops with status 1, since such a boundary acts on the gas pressure. The
-/// head (or elevation) must be finite and the conductance finite and >= 0.
+/// head (or elevation) must be finite and lie in HEAD_RANGE, the conductance
+/// be >= 0 and at most CONDUCTANCE_PER_SECOND times the seconds of the model
+/// time unit.
 void read_boundary_list(State& state, int unit, int IOUT, int& count, int maximum,
                         std::span<double> list, const BoundaryListTexts& texts,
                         std::span<double> second = {});

@@ -201,12 +201,12 @@ std::vector<std::string> probe_columns_header(int groups) {
 void WEL1ALLOC(State& state, int& MXWELL, int& NWELLS, int unit, int IOUT, int& ICBCFL, int NPERmod,
                int& nprobefiles, int& probeperiods, int& probelayers, int NLAY, int NROW, int NCOL,
                int& NPROBE, std::span<int> probeflags, int NINPATH, std::string_view INPATH) {
-    (void)NROW;
-    (void)NCOL;
     state.units.write(IOUT, FMT_BANNER, {unit});
     NWELLS = 0;
     read_package_values(state, IOUT, "WEL1ALLOC", unit, FMT_FIRST_RECORD, {MXWELL, ICBCFL});
     state.units.write(IOUT, FMT_SIZE, {MXWELL});
+    check_input_value(state, IOUT, {"WEL1ALLOC", unit}, "maximum number of wells MXWELL", MXWELL,
+                      list_length_range(NLAY * NROW * NCOL));
     if (ICBCFL > 0) state.units.write(IOUT, FMT_CBC_RECORDED, {ICBCFL});
     if (ICBCFL < 0) write_text(state, IOUT, FMT_CBC_PRINTED);
 
@@ -374,6 +374,7 @@ void WEL1STRESS(State& state, std::span<double> WELL, int& NWELLS, int MXWELL, i
         check_cell_in_grid(state, IOUT, "WEL1STRESS", n, layer, row, column, line);
         const InputPlace place{"WEL1STRESS", unit};
         check_input_value(state, IOUT, place, "well rate", rate);
+        const long rate_record = state.units.record_number(unit);
         layer = std::abs(layer);
         row = std::abs(row);
         const std::string name = name_text(line);
@@ -398,6 +399,14 @@ void WEL1STRESS(State& state, std::span<double> WELL, int& NWELLS, int MXWELL, i
             if (!heat_transport) to_listing_then_console(state, IOUT, FMT_PROBE_OFF, {n, link});
             column = -std::abs(column);
         }
+        // The rate of the well's kind: a liquid or gas volume, a heat flow or a probe's cap.
+        const bool heat_or_probe = row < 0 || column < 0;
+        const double per_second = heat_or_probe ? HEAT_RATE_PER_SECOND
+                                  : gas         ? GAS_RATE_PER_SECOND
+                                                : WELL_RATE_PER_SECOND;
+        check_input_value(state, IOUT, {"WEL1STRESS", unit, rate_record}, "well rate", rate,
+                          per_time_unit(per_second, state.STEUERCOM.SECPERUNIT, true,
+                                        heat_or_probe ? "units" : "m3"));
         w.at(WELL, n, WellFields::WLAY) = layer;
         w.at(WELL, n, WellFields::WROW) = row;
         w.at(WELL, n, WellFields::WCOL) = column;
@@ -425,6 +434,7 @@ void WEL1STRESS(State& state, std::span<double> WELL, int& NWELLS, int MXWELL, i
             !option_value(line, "hori=", "HORI=", 11, h))
             continue;
         check_input_value(state, IOUT, place, "horizontal well length", h);
+        check_input_value(state, IOUT, place, "horizontal well length", h, HEAD_RANGE);
         w.at(WELL, n, w.WHORI()) = h;
         if (h == 0.0) {
             to_listing_then_console(state, IOUT, FMT_HORI_ZERO, {n, h});

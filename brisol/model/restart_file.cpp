@@ -6,7 +6,7 @@
 // and the grid give, or a value that is not finite stops the run (message on
 // the console and the listing, exit status 1) and leaves the file as it is.
 // Before the first write over the file this run read, that file is kept as
-// <file>.bak.
+// <file>.bak; when that copy fails the run stops before the first write.
 #include "brisol/model/restart_file.h"
 
 #include <algorithm>
@@ -23,6 +23,7 @@
 #include "brisol/model/listing.h"
 #include "brisol/model/value_check.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/paths.h"
 #include "common/stop.h"
@@ -89,10 +90,23 @@ struct Header {
     refuse(state, common::format_records(format, {}));
 }
 
-// Every value behind the header must be a finite number; the first that is
-// not stops the run, named by its block and its place in the block.
+// Magnitude of any saved value: the marks of missing values (1E30) and the
+// no-flow heads of cells outside the model stay below it.
+constexpr ValueRange SAVED_MAGNITUDE{-1.0e35, 1.0e35, true, true, "within -1E35..1E35"};
+// Liquid and gas pressures of model cells (Pa).
+constexpr ValueRange SAVED_PRESSURE{-1.0e12, 1.0e12, true, true, "within -1E12..1E12 (Pa)"};
+// Temperatures of transported cells (°C).
+constexpr ValueRange SAVED_TEMPERATURE{common::ABSOLUTE_ZERO_CELSIUS, 1000.0, true, true,
+                                       "within -273.15..1000"};
+
+// Every value behind the header must be a finite number of plausible size;
+// in the cells of the model the pressures, the saturations (two-phase jobs)
+// and the temperatures of transported cells (a saved temperature slice) lie
+// in their ranges. The first value that does not stops the run, named by its
+// block and its place in the block.
 void check_saved_values(State& state, int unit, const std::filesystem::path& path, std::size_t n,
-                        std::size_t c) {
+                        std::size_t c, bool saved_heat) {
+    const auto& f = state.FELDDESK;
     std::ifstream in(path, std::ios::binary);
     in.seekg(29);
     const std::size_t ends[] = {15 * n, 19 * n, 20 * n, 20 * n + c, 20 * n + 2 * c, 20 * n + 3 * c};
@@ -103,14 +117,54 @@ void check_saved_values(State& state, int unit, const std::filesystem::path& pat
                            "second concentration block",
                            "immobile concentration block",
                            "PHREEQC block"};
+    const auto in_model = [&](std::size_t m) { return m < f.IBOUND.size() && f.IBOUND[m] != 0; };
+    const auto transported = [&](std::size_t m) {
+        return in_model(m) && (m >= f.CELLCODES.size() || f.CELLCODES[m] != 0);
+    };
     double v = 0.0;
     for (std::size_t i = 0; in.read(reinterpret_cast<char*>(&v), sizeof v); ++i) {
-        if (std::isfinite(v)) continue;
         std::size_t b = 0, start = 0;
         while (b < 6 && i >= ends[b]) start = ends[b++];
+        const std::size_t place = i - start;
+        const ValueRange* range = std::isfinite(v) ? &SAVED_MAGNITUDE : &ANY_FINITE;
+        if (b == 0 && place % 15 == 0 && in_model(place / 15)) range = &SAVED_PRESSURE;
+        if (b == 1 && place % 4 == 0 && state.STEUERCOM.NPhase > 0 && in_model(place / 4))
+            range = &SAVED_PRESSURE;
+        if (b == 2 && state.STEUERCOM.NPhase >= 2 && in_model(place)) range = &FRACTION;
+        if (b == 3 && saved_heat && n > 0 && place >= c - n && transported(place - (c - n)))
+            range = &SAVED_TEMPERATURE;
+        if (admissible(v, *range)) continue;
         check_input_value(state, state.STEUERCOM.LSTUNIT, {"SAVFILE", unit, 0},
-                          std::string(names[b]) + ", value " + std::to_string(i - start + 1), v);
+                          std::string(names[b]) + ", value " + std::to_string(place + 1), v, *range);
     }
+}
+
+// The header values that passed the size checks must lie in their ranges: a
+// stress period and a step of 1 or more, a simulated time of 0 up to a
+// million years, component counts of a Brisol job (N-comptot is N-ncomp, or
+// N-ncomp + 1 with heat; a job without transport saves 1 and 1; no component
+// only from a job that has none either).
+void check_header_values(State& state, int unit, const Header& h) {
+    const int IOUT = state.STEUERCOM.LSTUNIT;
+    const InputPlace place{"SAVFILE", unit, 0};
+    check_input_value(state, IOUT, place, "saved stress period", h.period, AT_LEAST_ONE);
+    check_input_value(state, IOUT, place, "saved time step", h.step, AT_LEAST_ONE);
+    const double secperunit = state.STEUERCOM.SECPERUNIT > 0.0 ? state.STEUERCOM.SECPERUNIT : 1.0;
+    const double longest = LONGEST_TIME_SECONDS / secperunit;
+    check_input_value(state, IOUT, place, "saved time", h.time,
+                      ScaledRange(0.0, longest, true,
+                                  "in 0.." + value_text(longest) + " (a million years)"));
+    const int fewest = h.trans == 'n' || state.STEUERCOM.N_ncomp > 0 ? 1 : 0;
+    const int most = h.trans == 'n' ? 1 : 100;
+    check_input_value(state, IOUT, place, "saved N-ncomp", h.ncomp,
+                      ScaledRange(fewest, most, true,
+                                  "in " + std::to_string(fewest) + ".." + std::to_string(most) +
+                                      " for this job"));
+    const int extra = h.trans == 'n' ? 0 : 1;
+    check_input_value(state, IOUT, place, "saved N-comptot", h.ncomptot,
+                      ScaledRange(std::max(h.ncomp, 1), std::min(h.ncomp + extra, 100), true,
+                                  h.trans == 'n' ? "1 without transport"
+                                                 : "N-ncomp or N-ncomp + 1 (with heat), at least 1"));
 }
 
 double at(std::span<const double> a, std::size_t i) { return i < a.size() ? a[i] : 0.0; }
@@ -202,6 +256,7 @@ void read_file(State& state, int unit, const std::string& file, double& time) {
                           {std::string(1, h.trans), std::string(1, trans), int(h.nphase), sc.NPhase,
                            int(h.ncomp), sc.N_ncomp, int(h.ncomptot), sc.N_comptot}));
     }
+    check_header_values(state, unit, h);
     // The length the header's sizes and the current grid give.
     const std::uintmax_t expected = 29 + 160 * std::uintmax_t(n) +
                                     24 * std::uintmax_t(n) * std::uintmax_t(h.ncomptot) +
@@ -215,7 +270,7 @@ void read_file(State& state, int unit, const std::string& file, double& time) {
                                  " cells need " + std::to_string(expected) + " !";
         refuse(state, {text});
     }
-    check_saved_values(state, unit, *path, n, n * std::size_t(h.ncomptot));
+    check_saved_values(state, unit, *path, n, n * std::size_t(h.ncomptot), h.ncomptot > h.ncomp);
     time = h.time;
     const bool with_perm = sw[0] == 'R';
     std::array<double, 15> g{};
@@ -337,10 +392,21 @@ void SAVFILE(State& state, int& unit, int period, double& time, int step) {
     const bool copy = sw[3] == 'y' && !step_file;
     if (sw[0] == 'w') {
         // A continued run keeps the state it started from.
+        // A backup that cannot be written stops the run before the file is touched.
         if (!nc.RESTARTREAD.empty() && nc.RESTARTREAD == file && common::UnitTable::exists(file)) {
             std::error_code ec;
             std::filesystem::copy_file(file, file + ".bak",
                                        std::filesystem::copy_options::overwrite_existing, ec);
+            if (ec) {
+                to_console_then_listing(
+                    state, std::vector<std::string>{
+                               " ERROR: the restart file " + file +
+                                   " this run started from cannot be kept as " + file +
+                                   ".bak (" + ec.message() + ") !",
+                               " The file is not overwritten: free the name " + file +
+                                   ".bak and start again !"});
+                common::stop_run(common::EXIT_ERROR);
+            }
             nc.RESTARTREAD.clear();
         }
         units.open_or_stop(unit, file, common::OpenStatus::replace, common::Form::binary);

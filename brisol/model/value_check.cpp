@@ -1,9 +1,12 @@
 // The finite-and-in-range check of input values and its message.
 #include "brisol/model/value_check.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "brisol/model/listing.h"
 #include "common/console.h"
@@ -18,6 +21,33 @@ bool admissible(double value, const ValueRange& range) {
     const bool above = range.lower_included ? value >= range.lower : value > range.lower;
     const bool below = range.upper_included ? value <= range.upper : value < range.upper;
     return above && below;
+}
+
+ScaledRange::ScaledRange(double lower, double upper, bool lower_included, std::string text)
+    : text_(std::move(text)), range_{lower, upper, lower_included, true, {}} {
+    range_.text = text_;
+}
+
+ScaledRange per_time_unit(double per_second, double SECPERUNIT, bool signed_values,
+                          std::string_view unit) {
+    const double bound = per_second * (SECPERUNIT > 0.0 ? SECPERUNIT : 1.0);
+    const std::string b = std::string(common::trim(common::format_line("(1PE9.2)", {bound})));
+    const std::string s = std::string(common::trim(common::format_line("(1PE9.2)", {per_second})));
+    std::string text = signed_values ? "within -" + b + ".." + b : "at most " + b;
+    text += " (" + s + " " + std::string(unit) + " a second)";
+    return ScaledRange(signed_values ? -bound : -std::numeric_limits<double>::infinity(), bound,
+                       true, std::move(text));
+}
+
+ScaledRange list_length_range(int NCELL) {
+    const double limit = 2.0 * double(std::max(NCELL, 0)) + 1000.0;
+    return ScaledRange(0.0, limit, true,
+                       "in 0.." + value_text(limit) + " (two a cell of the grid and 1000 more)");
+}
+
+ScaledRange upper_bound(double upper, std::string_view why) {
+    return ScaledRange(-std::numeric_limits<double>::infinity(), upper, true,
+                       "at most " + value_text(upper) + " (" + std::string(why) + ")");
 }
 
 std::string input_file_name(const State& state, int unit) {

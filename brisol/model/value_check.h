@@ -31,6 +31,62 @@ inline constexpr ValueRange FRACTION{0.0, 1.0, true, true, "in 0..1"};
 inline constexpr ValueRange AT_LEAST_ONE{1.0, std::numeric_limits<double>::infinity(), true, true,
                                          ">= 1"};
 
+/// Heads, elevations, stages and boundary heads (m; a gas boundary's or a
+/// pressure entry's value in bar): no real aquifer lies beyond +-1E5.
+inline constexpr ValueRange HEAD_RANGE{-1.0e5, 1.0e5, true, true, "within -1E5..1E5"};
+/// The upper bound of depths (m) that a layer or a well can have (checked
+/// after their lower bound).
+inline constexpr ValueRange DEPTH_BOUND{-std::numeric_limits<double>::infinity(), 1.0e5, true,
+                                        true, "at most 1E5"};
+/// The upper bound of the step multiplier TSMULT (checked after > 0): the step
+/// lengths of a period then stay finite for any step count.
+inline constexpr ValueRange STEP_MULTIPLIER_BOUND{-std::numeric_limits<double>::infinity(), 100.0,
+                                                  true, true, "at most 100"};
+
+// Limits a second: a quantity read per model time unit may reach its limit
+// times the seconds of that unit (SECPERUNIT).
+/// Liquid well rates: +-1E4 m3/s, beyond the largest river.
+inline constexpr double WELL_RATE_PER_SECOND = 1.0e4;
+/// Gas well rates: +-1E6 m3 at standard conditions a second.
+inline constexpr double GAS_RATE_PER_SECOND = 1.0e6;
+/// Heat and probe well rates (a heat flow, a probe's cap): +-1E15 a second.
+inline constexpr double HEAT_RATE_PER_SECOND = 1.0e15;
+/// Recharge and evapotranspiration fluxes: +-1 m/s, which no real flux reaches.
+inline constexpr double FLUX_PER_SECOND = 1.0;
+/// Conductances of drains, rivers and head-dependent boundaries: 0 to 1E10 m2/s.
+inline constexpr double CONDUCTANCE_PER_SECOND = 1.0e10;
+/// Length of a stress period and the simulated time: at most a million years.
+inline constexpr double LONGEST_TIME_SECONDS = 3.1536e13;
+
+/// A range whose bounds and text are made at run time (a limit per second over
+/// the model time unit, a count limit of the grid). It owns its text, so it
+/// is neither copied nor moved.
+class ScaledRange {
+  public:
+    ScaledRange(double lower, double upper, bool lower_included, std::string text);
+    ScaledRange(const ScaledRange&) = delete;
+    ScaledRange& operator=(const ScaledRange&) = delete;
+    operator const ValueRange&() const { return range_; }
+
+  private:
+    std::string text_;
+    ValueRange range_;
+};
+
+/// The bound of a quantity read per model time unit whose magnitude may reach
+/// `per_second` times SECPERUNIT: within -bound..bound, or with
+/// `signed_values` false at most the bound (its lower limit checked before).
+/// The text names the bound in the model time unit and per second.
+ScaledRange per_time_unit(double per_second, double SECPERUNIT, bool signed_values,
+                          std::string_view unit);
+
+/// A maximum list length that allocates its lists: 0 to twice the cells of
+/// the grid and 1000 more.
+ScaledRange list_length_range(int NCELL);
+
+/// The upper bound `upper` with the text "at most <upper> (<why>)".
+ScaledRange upper_bound(double upper, std::string_view why);
+
 /// True when `value` is finite and lies in `range`.
 bool admissible(double value, const ValueRange& range);
 

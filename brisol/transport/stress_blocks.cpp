@@ -73,6 +73,13 @@ bool next_data_line(State& state, int unit, std::string& line, int& lines_read) 
     return false;
 }
 
+// The sizes a real job's stress block values keep to.
+constexpr ValueRange CONCENTRATION_BOUND{-1.0e6, 1.0e6, true, true, "within -1E6..1E6"};
+constexpr ValueRange TEMPERATURE_BOUND{-273.15, 1000.0, true, true, "within -273.15..1000"};
+constexpr ValueRange BOTTOM_HOLE_BOUND{-1.0e12, 1.0e12, true, true, "within -1E12..1E12"};
+constexpr ValueRange SKIN_BOUND{-1.0e4, 1.0e4, true, true, "within -1E4..1E4"};
+constexpr ValueRange RADIUS_BOUND{-1.0e300, 1.0e3, true, true, "at most 1000"};
+
 bool carried(const State& state, int m) {
     const auto at = std::size_t(m - 1);
     return state.KOMPLIST.LIQLIST[at] != 0 || state.KOMPLIST.GASLIST[at] != 0;
@@ -81,7 +88,10 @@ bool carried(const State& state, int m) {
 // The values of a record line: concentrations and temperatures, and for a
 // well its bottom-hole value and skin, must be finite; the radius of a well
 // whose bottom-hole value is given must be positive (the well model divides
-// by it). A counted line is the row before LROW, an uncounted one LROW.
+// by it). Then each must be of a size a real job uses: concentrations within
+// +-1E6 mg/kg (a mass fraction of 1), temperatures within -273.15..1000 °C, a
+// given bottom-hole value within +-1E12, the skin within +-1E4, the radius at
+// most 1000 m. A counted line is the row before LROW, an uncounted one LROW.
 void check_line_values(State& state, int unit, bool well, std::span<const double> work, int nvals,
                        bool counted) {
     const STEUERCOM& sc = state.STEUERCOM;
@@ -96,8 +106,17 @@ void check_line_values(State& state, int unit, bool well, std::span<const double
         else
             what = m == N + 1 ? "bottom-hole value" : m == N + 2 ? "skin" : "well radius";
         const bool radius = well && m == N + 3 && work[std::size_t(N - 1)] > -1.0E20;
-        check_input_value(state, sc.LSTUNIT, place, what, work[std::size_t(v)],
-                          radius ? POSITIVE : ANY_FINITE);
+        const double value = work[std::size_t(v)];
+        check_input_value(state, sc.LSTUNIT, place, what, value, radius ? POSITIVE : ANY_FINITE);
+        const ValueRange& bound = m <= sc.N_ncomp ? CONCENTRATION_BOUND
+                                  : m <= N        ? TEMPERATURE_BOUND
+                                  : m == N + 1    ? BOTTOM_HOLE_BOUND
+                                  : m == N + 2    ? SKIN_BOUND
+                                                  : RADIUS_BOUND;
+        // A bottom-hole value at or below -1E20 marks a well without one.
+        if (m == N + 1 && value <= -1.0E20) continue;
+        if (m == N + 3 && !radius) continue;
+        check_input_value(state, sc.LSTUNIT, place, what, value, bound);
     }
 }
 
@@ -240,6 +259,9 @@ void FELDIN8S(State& state, std::span<double> slice, double /*unused*/, std::str
         }
         check_input_value(state, sc.LSTUNIT, {"FELDIN8S", unit, sc.LROW},
                           std::string(common::trim(title)), value);
+        check_input_value(state, sc.LSTUNIT, {"FELDIN8S", unit, sc.LROW},
+                          std::string(common::trim(title)), value,
+                          component > sc.N_ncomp ? TEMPERATURE_BOUND : CONCENTRATION_BOUND);
         ++state.STEUERCOM.LROW;
         i1 = std::clamp(i1, 1, sc.NROW);
         i2 = std::min(std::max(i2, i1), sc.NROW);

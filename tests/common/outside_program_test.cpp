@@ -148,6 +148,41 @@ TEST_F(OutsideProgram, TimeLimitEndsTheProgram) {
     EXPECT_EQ(r.exit_status, 4);
 }
 
+// True when process `pid` has ended: no such process, or one that is only
+// waiting to be reaped (a zombie, state Z in /proc).
+bool process_ended(long pid) {
+    if (::kill(pid_t(pid), 0) != 0) return errno == ESRCH;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const std::size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
+// A wrapper script whose child sleeps: at the time limit the script's whole
+// process group ends, its child with it, not the script alone.
+TEST_F(OutsideProgram, TimeLimitEndsTheChildrenOfAWrapperScript) {
+    const fs::path pidfile = dir_ / "child.pid";
+    const fs::path script = dir_ / "wrapper.sh";
+    std::ofstream(script) << "#!/bin/sh\n'" << kEcho << "' --sleep '" << pidfile.string()
+                          << "' &\nwait\n";
+    fs::permissions(script, fs::perms::owner_all);
+    const common::ProgramResult r =
+        common::run_outside_program({script.string()}, {}, {}, false, 1.0);
+    EXPECT_TRUE(r.started);
+    EXPECT_TRUE(r.timed_out);
+    long pid = 0;
+    std::ifstream(pidfile) >> pid;
+    ASSERT_GT(pid, 0) << "the child did not start within the time limit";
+    bool ended = false;
+    for (int look = 0; look < 200 && !ended; ++look) {
+        ended = process_ended(pid);
+        if (!ended) ::usleep(10000);
+    }
+    EXPECT_TRUE(ended) << "the sleeping child " << pid << " of the wrapper still runs";
+    if (!ended) ::kill(pid_t(pid), SIGKILL);
+}
+
 // An output file that is a FIFO is refused at once instead of blocking the open.
 TEST_F(OutsideProgram, OutputFileThatIsAFifoIsRefused) {
     const fs::path fifo = dir_ / "out.fifo";

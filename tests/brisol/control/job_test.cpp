@@ -7,7 +7,8 @@
 //                   in the file of that name in the work folder
 // and the heat column example changed one place at a time: bad input values
 // stopped with their reader's message, a run continued from its restart file
-// against the straight run, damaged restart files refused.
+// against the straight run, damaged restart files refused; and values beyond
+// their plausible bounds in other examples stopped the same way.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -318,6 +319,62 @@ INSTANTIATE_TEST_SUITE_P(
             "SpecificHeatZero", "heat.rho", "1 1 1 1 1 5 4200.", "1 1 1 1 1 5 0.",
             " ERROR in IPINS3/4: file heat.rho, record 12: spec.heat of water, = 0 is not > 0 !"}),
     [](const ::testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
+
+// An example job with one value beyond what any real job uses (finite, but
+// huge or sizing a list the grid cannot use): the run stops at once with the
+// reader's message naming the file, the record and the value, status 1,
+// instead of running on to a result built from that value.
+struct OutOfRange {
+    const char* name;
+    const char* example;
+    const char* file;
+    std::string from, to;
+    const char* listing;
+    std::string message;
+};
+
+std::ostream& operator<<(std::ostream& out, const OutOfRange& b) { return out << b.name; }
+
+class BrisolOutOfRange : public ::testing::TestWithParam<OutOfRange> {};
+
+TEST_P(BrisolOutOfRange, StopsWithTheReadersMessage) {
+    const OutOfRange& b = GetParam();
+    const fs::path work = fs::path(TEST_BINARY_DIR) / "jobs" / (std::string("range_") + b.name);
+    fs::remove_all(work);
+    fs::create_directories(work);
+    fs::copy(fs::path(SUITE_SOURCE_DIR) / "examples/brisol" / b.example, work,
+             fs::copy_options::recursive);
+    change(work / b.file, b.from, b.to);
+    EXPECT_EQ(run_program(BRISOL_PROGRAM, work, work / "answers.txt", work / "console.txt"), 1);
+    EXPECT_NE(file_text(work / "console.txt").find(b.message + "\n"), std::string::npos)
+        << file_text(work / "console.txt");
+    const std::vector<std::string> listing = records_of(work / b.listing);
+    EXPECT_NE(std::find(listing.begin(), listing.end(), b.message), listing.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, BrisolOutOfRange,
+    ::testing::Values(
+        OutOfRange{"WellRate", "pumping_well", "pump.wel", "    -0.002", "2147483648", "pump.lst",
+                   " ERROR in WEL1STRESS: file pump.wel, record 3: well rate = 2147483648 is not "
+                   "within -1.00E+04..1.00E+04 (1.00E+04 m3 a second) !"},
+        OutOfRange{"InitialHead", "pumping_well", "pump.bas", "         0      20.0",
+                   "         0     1e300", "pump.lst",
+                   " ERROR in BAS1READ: file pump.bas, record 9: INITIAL HEAD of layer 1 = "
+                   "1.000000+300 is not within -1E5..1E5 !"},
+        OutOfRange{"DrainCount", "drained_aquifer", "aquifer.drn", "         2         0\n",
+                   "2000000000         0\n", "aquifer.lst",
+                   " ERROR in DRN1ALLOC: file aquifer.drn, record 1: maximum number of drains "
+                   "MXDRN = 2000000000 is not in 0..1060 (two a cell of the grid and 1000 more) !"},
+        OutOfRange{"DrainConductance", "drained_aquifer", "aquifer.drn", "       9.0       1.5",
+                   "       9.0     1e300", "aquifer.lst",
+                   " ERROR in DRN1STRESS: file aquifer.drn, record 3: conductance = 1.000000+300 "
+                   "is not at most 8.64E+14 (1.00E+10 m2 a second) !"},
+        OutOfRange{"PeriodLength", "heat_column", "heat.bas", "     100.0         1",
+                   "     1e300         1", "heat.lst",
+                   " ERROR in STRESSINPUT: file heat.bas, record 11: period length PERLEN = "
+                   "1.000000+300 is not at most 365000000 (a million years) !"}),
+    [](const ::testing::TestParamInfo<OutOfRange>& info) { return std::string(info.param.name); });
 
 // The restart file of the state after the last step, as numbers (the header
 // apart): heads, velocities, conductances, permeabilities, then the blocks of

@@ -1,14 +1,16 @@
 // The time-step driver on a row of three cells with its stress input and
 // coupled step replaced: step lengths and the end of the run, one period of
 // one step with its print stop, a continued job, the transport start cases,
-// the next print stop, the head fields, the evapotranspiration budget and
-// the totalwell.dat row.
+// the next print stop, the head fields, the evapotranspiration budget, the
+// totalwell.dat row and a NaN or Infinity that arises in the run.
 #include "brisol/control/time_step_driver.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "brisol/control/closing_start_up.h"
+#include "brisol/flowpackages/package_budgets.h"
 #include "brisol/model/array_allocation.h"
 #include "control_test_support.h"
 
@@ -127,6 +129,55 @@ TEST_F(TimeStepDriverTest, TimeManagementErrorStopsTheRun) {
     EXPECT_TRUE(output_has("ERROR in time-management (NEXT) !"));
     EXPECT_NE(stop_message_.find("time step 1 outside 1..0 of stress period 1"), std::string::npos)
         << stop_message_;
+}
+
+// A NaN or Infinity that arises in a time step stops the run with status 1
+// and a message naming the quantity, the cell or budget term and the step,
+// before the budgets and result files receive it: a pressure of the coupled
+// step, and a budget term that overflowed.
+TEST_F(TimeStepDriverTest, NotANumberInTheRunStopsNamingWhere) {
+    struct Case {
+        const char* what;
+        bool budget;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"pressure", false,
+         " ERROR: liquid pressure of cell (layer 1, row 1, column 2) = NaN in time step 2 of "
+         "stress period 1 (time 20), after the coupled step: the solution holds no number "
+         "there, the run stops !"},
+        {"budget", true,
+         " ERROR: fluid budget term \"STORAGE\", cumulative in = Infinity in time step 2 of "
+         "stress period 1 (time 20), before the fluid budget is written: the solution holds no "
+         "number there, the run stops !"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        periods(3, 1.0, 30.0);
+        state().STEUERCOM.PRINTSTOP = 5;
+        state().BILANZCOM.BUDFLAG = 1;
+        driver->coupled_step = [&](brisol::State& s, TimeStepDriver&) {
+            s.ZEITCOM.STEPCOUNT += 1;
+            if (!c.budget && s.NAMENCOM.STEPNO == 2)
+                s.FELDDESK.HNEW[1] = std::numeric_limits<double>::quiet_NaN();
+        };
+        driver->face_budget = [&](brisol::State& s, int initial, char) {
+            if (initial != 0) return;
+            const double rate = c.budget && s.NAMENCOM.STEPNO == 2 ? 1.0e308 : 1.0;
+            brisol::add_budget_term({s.ZEITCOM.BILNAM, s.ZEITCOM.BILVAL, s.ZEITCOM.NBIL},
+                                    "STORAGE", rate, 0.0, 1.0e10);
+        };
+        set_answers("");
+        EXPECT_EQ(run([&] { run_all(); }), 1);
+        EXPECT_TRUE(output_has(c.message + "\n")) << output();
+        EXPECT_EQ(state().NAMENCOM.STEPNO, 2);
+        state().units.close_all();
+        const std::string rates = read_file("flowrate.dat");
+        EXPECT_EQ(rates.find("Inf"), std::string::npos);
+        EXPECT_EQ(rates.find("NaN"), std::string::npos);
+    }
 }
 
 // A continued job: RESTARTTIME 500 and "n" adds the restart time; a transport

@@ -355,4 +355,65 @@ TEST_F(Bas1Read, UnformattedInitialHeads) {
               all.end());
 }
 
+// Initial heads beyond +-1E5 m stop the reader in the cells of the model,
+// after the multiplier, naming the record and the cell; a cell outside the
+// model (code 0) may hold any finite number, as MODFLOW files mark them.
+TEST_F(Bas1Read, InitialHeadBeyondItsBoundStopsInModelCells) {
+    const std::string codes = control(INBAS, "", "(3I3)", 1) + "\n  1  0  1\n  1  1 -1\n" +
+                              control(0, "1", "", 1) + "\n" + "    999.99\n";
+    const std::string layer2 = control(0, "20.0", "", 1) + "\n";
+    struct Case {
+        const char* what;
+        std::string heads;
+        std::string message;  // empty: taken
+    };
+    const Case cases[] = {
+        {"constant", control(0, "1e300", "", 1) + "\n" + layer2,
+         "record 6: INITIAL HEAD of layer 1 = 1.000000+300 is not within -1E5..1E5 !"},
+        {"multiplier",
+         control(0, "20.0", "", 1) + "\n" + control(INBAS, "2147483648", "(3F10.0)", -1) +
+             "\n      10.0      20.0      30.0\n      40.0      50.0      60.0\n",
+         "record 8: INITIAL HEAD of layer 2, row 1, column 1 = 21474836480 is not within "
+         "-1E5..1E5 !"},
+        {"outside the model", control(INBAS, "0.", "(3F10.0)", -1) +
+                                  "\n     100.0    1.0E30     100.0\n     100.0     100.0     "
+                                  "100.0\n" + layer2,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        units().close(INBAS);
+        input(INBAS, "model.bas", codes + c.heads);
+        if (c.message.empty()) {
+            read(0, 0);
+            EXPECT_EQ(HOLD[1], 1.0e30);
+            EXPECT_EQ(HNEW[1], 999.99);
+            EXPECT_EQ(HNEW[0], 100.0);
+        } else {
+            const common::Stop stop = expect_stop([&] { read(0, 0); });
+            EXPECT_EQ(stop.status, common::EXIT_ERROR);
+            const std::string message = " ERROR in BAS1READ: file " +
+                                        brisol::input_file_name(state, INBAS) + ", " + c.message;
+            EXPECT_EQ(console().back(), message);
+            EXPECT_EQ(listing().back(), message);
+        }
+    }
+}
+
+// The no-flow head marks the cells outside the model in every result file and
+// restart file: a mark beyond 1E30 stops the reader.
+TEST_F(Bas1Read, NoFlowHeadBeyondItsBoundStops) {
+    units().close(INBAS);
+    input(INBAS, "model.bas",
+          control(0, "1", "", 1) + "\n" + control(0, "1", "", 1) + "\n     1e300\n" +
+              control(0, "1.0", "", 1) + "\n" + control(0, "1.0", "", 1) + "\n");
+    const common::Stop stop = expect_stop([&] { read(0, 0); });
+    EXPECT_EQ(stop.status, common::EXIT_ERROR);
+    const std::string message = " ERROR in BAS1READ: file " + brisol::input_file_name(state, INBAS) +
+                                ", record 3: no-flow head HNOFLO = 1.000000+300 is not within "
+                                "-1E30..1E30 !";
+    EXPECT_EQ(console().back(), message);
+    EXPECT_EQ(listing().back(), message);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // FlowAllocation routines of the boundary packages: banner, size line and option
-// lines of each, the illegal evapotranspiration option, and the lake and
-// constant-head files that are empty or missing.
+// lines of each, maxima beyond what the grid can use, the illegal
+// evapotranspiration option, and the lake and constant-head files that are
+// empty or missing.
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -14,6 +15,8 @@
 #include "brisol/flowpackages/hfb1.h"
 #include "brisol/flowpackages/lak1.h"
 #include "brisol/flowpackages/riv1.h"
+#include "brisol/flowpackages/wel1.h"
+#include "brisol/model/value_check.h"
 #include "flow_test_support.h"
 
 namespace {
@@ -134,6 +137,69 @@ TEST_F(FlowAllocation, BannersSizesAndOptions) {
     EXPECT_EQ(count, 0);    // the current lake count
     EXPECT_EQ(unit, 590);
     EXPECT_TRUE(console().empty());
+}
+
+// A maximum list length sizes the package's list before any entry is read:
+// one beyond what a grid of 11 cells can use (two a cell and 1000 more: 1022)
+// stops the allocation with the reader's message naming the file, the record
+// and the value, before anything is allocated; 1022 itself is taken.
+TEST_F(FlowAllocation, MaximumBeyondTheGridStops) {
+    state.STEUERCOM.NLAY = 1, state.STEUERCOM.NROW = 1, state.STEUERCOM.NCOL = 11;
+    state.STEUERCOM.NCELL = 11;
+    int count = 0, maximum = 0, flag = 0, nfiles = 0, periods = 0, layers = 0, probes = 0;
+    std::vector<int> probeflags(99, 0);
+    struct Case {
+        const char* what;
+        int unit, value;
+        std::function<void(brisol::State&, int)> call;
+        std::string message;  // empty: taken
+    };
+    const std::string range = " is not in 0..1022 (two a cell of the grid and 1000 more) !";
+    const Case cases[] = {
+        {"drains", 13, 200000000,
+         [&](brisol::State& s, int u) { brisol::DRN1ALLOC(s, count, maximum, u, LISTING, flag); },
+         " ERROR in DRN1ALLOC: file @FILE@, record 1: maximum number of drains MXDRN = "
+         "200000000" + range},
+        {"drains at the bound", 13, 1022,
+         [&](brisol::State& s, int u) { brisol::DRN1ALLOC(s, count, maximum, u, LISTING, flag); },
+         ""},
+        {"drains negative", 13, -1,
+         [&](brisol::State& s, int u) { brisol::DRN1ALLOC(s, count, maximum, u, LISTING, flag); },
+         " ERROR in DRN1ALLOC: file @FILE@, record 1: maximum number of drains MXDRN = -1" +
+             range},
+        {"rivers", 14, 1023,
+         [&](brisol::State& s, int u) { brisol::RIV1ALLOC(s, maximum, count, u, LISTING, flag); },
+         " ERROR in RIV1ALLOC: file @FILE@, record 1: maximum number of river reaches MXRIVR = "
+         "1023" + range},
+        {"head-dependent boundaries", 17, 2147483647,
+         [&](brisol::State& s, int u) { brisol::GHB1ALLOC(s, count, maximum, u, LISTING, flag); },
+         " ERROR in GHB1ALLOC: file @FILE@, record 1: maximum number of head-dependent "
+         "boundaries MXBND = 2147483647" + range},
+        {"wells", 12, 99999,
+         [&](brisol::State& s, int u) {
+             brisol::WEL1ALLOC(s, maximum, count, u, LISTING, flag, 1, nfiles, periods, layers, 1,
+                               1, 11, probes, probeflags, 1, "");
+         },
+         " ERROR in WEL1ALLOC: file @FILE@, record 1: maximum number of wells MXWELL = 99999" +
+             range},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        input(c.unit, "package.dat", i10({c.value, 0}));
+        std::string message = c.message;
+        if (const auto at = message.find("@FILE@"); at != std::string::npos)
+            message.replace(at, 6, brisol::input_file_name(state, c.unit));
+        if (message.empty()) {
+            c.call(state, c.unit);
+            EXPECT_EQ(maximum, c.value);
+        } else {
+            const common::Stop stop = expect_stop([&] { c.call(state, c.unit); });
+            EXPECT_EQ(stop.status, common::EXIT_ERROR);
+            EXPECT_EQ(console().back(), message);
+            EXPECT_EQ(listing().back(), message);
+        }
+        units().close(c.unit);
+    }
 }
 
 TEST_F(FlowAllocation, IllegalEvapotranspirationOptionStops) {

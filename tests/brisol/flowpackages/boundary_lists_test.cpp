@@ -215,6 +215,30 @@ const ListCase kCases[] = {
      {1, 2, 3, 12, 0.5, 77, 0},
      {},
      true},
+    // Beyond the plausible bounds: heads within +-1E5 m, conductances at most
+    // 1E10 m2 a second (the test grid's model time unit is the second).
+    {"DrainConductanceBeyondItsBound",
+     true,
+     i10({1}) + f10({"1", "2", "3", "10.5", "2.e10"}),
+     {"0", "", "     1 DRAINS", DRAIN_HEADER, RULE,
+      "                   1        2       3    10.50        0.2000E+11       1",
+      " ERROR in DRN1STRESS: file @FILE@, record 2: conductance = 20000000000 is not at most "
+      "1.00E+10 (1.00E+10 m2 a second) !"},
+     1,
+     PREVIOUS,
+     {},
+     true},
+    {"BoundHeadBeyondItsBound",
+     false,
+     i10({1}) + f10({"1", "2", "3", "2147483648", "0.5"}),
+     {"0", "", "     1 HEAD-DEPENDENT BOUNDARY NODES", BOUND_HEADER, RULE,
+      "                   1        2       3   0.2147E+10    0.5000           1",
+      " ERROR in GHB1STRESS: file @FILE@, record 2: boundary head = 2147483648 is not within "
+      "-1E5..1E5 !"},
+     1,
+     PREVIOUS,
+     {},
+     true},
 };
 
 class BoundaryLists : public StressTest, public ::testing::WithParamInterface<ListCase> {};

@@ -7,6 +7,7 @@
 
 #include "brisol/flowpackages/evt1.h"
 #include "brisol/flowpackages/rch1.h"
+#include "brisol/model/value_check.h"
 #include "stress_test_support.h"
 
 namespace {
@@ -180,6 +181,57 @@ TEST_F(Areal, LayerIndexOutsideTheGridStops) {
                              "lies outside the grid"
                            : " ERROR in EVT1STRESS: layer index     0 of row    1, column    1 "
                              "lies outside the grid");
+    }
+}
+
+// Fluxes beyond 1 m a second (scaled to the model time unit), extinction
+// depths beyond 1E5 m and surfaces beyond +-1E5 m stop the reader with its
+// message; a negative recharge (a withdrawal) within the bound is taken.
+TEST_F(Areal, ValueBeyondItsBoundStops) {
+    struct Case {
+        bool recharge;
+        std::string file;
+        double secperunit;
+        std::string message;  // empty: taken
+    };
+    const Case cases[] = {
+        {true, i10({0, 0}) + constant("1e300"), 1.0,
+         ": RECHARGE = 1.000000+300 is not within -1.00E+00..1.00E+00 (1.00E+00 m a second) !"},
+        {true, i10({0, 0}) + constant("-86400."), 86400.0, ""},
+        {true, i10({0, 0}) + constant("99999"), 86400.0,
+         ": RECHARGE = 99999 is not within -8.64E+04..8.64E+04 (1.00E+00 m a second) !"},
+        {false, i10({0, 0, -1, -1}) + constant("10.") + constant("2147483648"), 1.0,
+         ": EVAPOTRANSPIRATION RATE = 2147483648 is not at most 1.00E+00 (1.00E+00 m a second) !"},
+        {false, i10({0, -1, 0, -1}) + constant("10.") + constant("1e300"), 1.0,
+         ": EXTINCTION DEPTH = 1.000000+300 is not at most 1E5 !"},
+        {false, i10({0, -1, -1, -1}) + constant("-1.5e5"), 1.0,
+         ": ET SURFACE = -150000 is not within -1E5..1E5 !"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        setup(1, 1, 1);
+        state.STEUERCOM.SECPERUNIT = c.secperunit;
+        const int unit = c.recharge ? RCH : EVT;
+        input(unit, c.recharge ? "model.rch" : "model.evt", c.file);
+        const auto step = [&] {
+            if (c.recharge)
+                brisol::recharge_stress_step(state);
+            else
+                brisol::evapotranspiration_stress_step(state);
+        };
+        if (c.message.empty()) {
+            step();
+            EXPECT_DOUBLE_EQ(block(1)[0], -86400.0 * 100.0 * 50.0);
+        } else {
+            const common::Stop stop = expect_stop(step);
+            EXPECT_EQ(stop.status, common::EXIT_ERROR);
+            const std::string reader = c.recharge ? "LESREAL2DR" : "LESREAL2D";
+            const long record = units().record_number(unit);
+            EXPECT_EQ(console().back(), " ERROR in " + reader + ": file " +
+                                            brisol::input_file_name(state, unit) + ", record " +
+                                            std::to_string(record) + c.message);
+        }
+        units().close(unit);
     }
 }
 

@@ -98,6 +98,18 @@ TEST_F(Rivers, InputErrorsStop) {
          f10({"1", "2", "3", "10.", "0.5", "Inf"}),
          {" ERROR in RIV1STRESS: file @FILE@, record 2: bottom elevation = Infinity is not finite "
           "!"}},
+        {"stage beyond its bound",
+         f10({"1", "2", "3", "1e300", "0.5", "9."}),
+         {" ERROR in RIV1STRESS: file @FILE@, record 2: river stage = 1.000000+300 is not within "
+          "-1E5..1E5 !"}},
+        {"conductance beyond its bound",
+         f10({"1", "2", "3", "10.", "2.e10", "9."}),
+         {" ERROR in RIV1STRESS: file @FILE@, record 2: conductance = 20000000000 is not at most "
+          "1.00E+10 (1.00E+10 m2 a second) !"}},
+        {"bottom beyond its bound",
+         f10({"1", "2", "3", "10.", "0.5", "-100001."}),
+         {" ERROR in RIV1STRESS: file @FILE@, record 2: bottom elevation = -100001 is not within "
+          "-1E5..1E5 !"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -257,6 +269,10 @@ TEST_F(ConstantHeads, InputErrorsStop) {
         {"end head infinite in block form",
          f10({"1", "block"}) + "1 1 1 1 1 2 5. -Inf\n",
          {" ERROR in CHD1RP: file @FILE@, record 2: end head = -Infinity is not finite !"}},
+        {"end head beyond its bound",
+         i10({1}) + f10({"1", "1", "1", "5.", "2147483648"}),
+         {" ERROR in CHD1RP: file @FILE@, record 2: end head = 2147483648 is not within -1E5..1E5 "
+          "!"}},
         {"start saturation above 1",
          i10({1}) + f10({"1", "1", "1", "5.", "5.", "1.5", "0.5"}),
          {" ERROR in CHD1RP: file @FILE@, record 2: start saturation = 1.500000E+00 is not at "

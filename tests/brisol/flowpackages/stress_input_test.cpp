@@ -4,6 +4,7 @@
 // Step lengths and distances are worked out by hand.
 #include "brisol/flowpackages/stress_input.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -106,6 +107,58 @@ TEST_F(StressSteps, PeriodLengthOrMultiplierNotPositiveStops) {
         EXPECT_EQ(listing().back(), " ERROR in STRESSINPUT: file " +
                                         brisol::input_file_name(state, INBAS) +
                                         ", record 1: " + c.message);
+        units().close(INBAS);
+    }
+}
+
+// A period longer than a million years (scaled to the model time unit), a
+// multiplier above 100 or one whose power over the steps leaves no first step
+// stops the reader; a period of more than 10000 steps runs, and the listing
+// and the console say that it will take long.
+TEST_F(StressSteps, PeriodBeyondItsBoundsStopsOrIsNamedLong) {
+    const struct {
+        std::vector<const char*> record;
+        double secperunit;
+        std::string message;  // an ERROR stops, a NOTE runs
+    } cases[] = {
+        {{"1e300", "2", "1."}, 1.0,
+         " ERROR in STRESSINPUT: file @FILE@, record 1: period length PERLEN = 1.000000+300 is "
+         "not at most 31536000000000 (a million years) !"},
+        {{"365000001.", "2", "1."}, 86400.0,
+         " ERROR in STRESSINPUT: file @FILE@, record 1: period length PERLEN = 365000001 is not "
+         "at most 365000000 (a million years) !"},
+        {{"10.", "2", "2147483648"}, 1.0,
+         " ERROR in STRESSINPUT: file @FILE@, record 1: step multiplier TSMULT = 2147483648 is "
+         "not at most 100 !"},
+        // 100 to the power 200 overflows: the first step would be 0.
+        {{"10.", "200", "100."}, 1.0,
+         " ERROR in STRESSINPUT: file @FILE@, record 1: first time step length of PERLEN, NSTP "
+         "and TSMULT = 0 is not > 0 !"},
+        {{"10.", "99999", "1."}, 1.0,
+         " NOTE: stress period    1 has      99999 time steps: the run will take long !"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        grid(1, 1, 1);
+        state.STEUERCOM.SECPERUNIT = c.secperunit;
+        state.PAKETCOM.INBAS = INBAS;
+        input(INBAS, "model.bas", f10({c.record[0], c.record[1], c.record[2]}));
+        state.ZEITCOM.PERIODNO = 1;
+        std::string message = c.message;
+        if (const auto at = message.find("@FILE@"); at != std::string::npos)
+            message.replace(at, 6, brisol::input_file_name(state, INBAS));
+        if (message.rfind(" NOTE", 0) == 0) {
+            brisol::period_record(state);
+            EXPECT_EQ(state.ZEITCOM.NSTEPS, 99999);
+            EXPECT_EQ(console().back(), message);
+            const std::vector<std::string> all = listing();
+            EXPECT_NE(std::find(all.begin(), all.end(), message), all.end());
+        } else {
+            const common::Stop stop = expect_stop([&] { brisol::period_record(state); });
+            EXPECT_EQ(stop.status, common::EXIT_ERROR);
+            EXPECT_EQ(listing().back(), message);
+            EXPECT_EQ(console().back(), message);
+        }
         units().close(INBAS);
     }
 }

@@ -401,6 +401,62 @@ TEST_F(WellList, RateOrLengthNotFiniteStops) {
     }
 }
 
+// A rate's bound is set per second by the well's kind and scaled to the model
+// time unit: 1E4 m3/s for water, 1E6 m3/s (standard conditions) for gas, 1E15
+// a second for a heat well's heat flow. Values at the bound are taken; beyond
+// it, or a horizontal length beyond 1E5 m, the reader stops with its message.
+TEST_F(WellList, RateBeyondThePlausibleBoundStops) {
+    struct Case {
+        const char* rate;
+        const char* text;
+        double secperunit;
+        std::string message;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"1e300", "", 1.0,
+         "record 2: well rate = 1.000000+300 is not within -1.00E+04..1.00E+04 (1.00E+04 m3 a "
+         "second) !"},
+        {"2147483648", "", 86400.0,
+         "record 2: well rate = 2147483648 is not within -8.64E+08..8.64E+08 (1.00E+04 m3 a "
+         "second) !"},
+        {"-864000001", "", 86400.0,
+         "record 2: well rate = -864000001 is not within -8.64E+08..8.64E+08 (1.00E+04 m3 a "
+         "second) !"},
+        {"-864000000", "", 86400.0, ""},
+        {"99999", "", 1.0,
+         "record 2: well rate = 99999 is not within -1.00E+04..1.00E+04 (1.00E+04 m3 a second) !"},
+        {"99999", "gas", 1.0, ""},
+        {"2.e6", "gas", 1.0,
+         "record 2: well rate = 2000000 is not within -1.00E+06..1.00E+06 (1.00E+06 m3 a second) "
+         "!"},
+        {"1.0E12", "heat", 86400.0, ""},
+        {"1.0E21", "heat", 86400.0,
+         "record 2: well rate = 1.000000E+21 is not within -8.64E+19..8.64E+19 (1.00E+15 units a "
+         "second) !"},
+        {"1.", "hori=2147483648", 1.0,
+         "record 2: horizontal well length = 2147483648 is not within -1E5..1E5 !"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rate) + " " + c.text);
+        state.STEUERCOM.SECPERUNIT = c.secperunit;
+        input(WELLS, "model.wel", i10({1}) + well(1, 2, 3, c.rate, c.text));
+        const std::size_t before = console().size();
+        if (c.message.empty()) {
+            read(1, 'y', 1, 1);
+            EXPECT_EQ(field(1, W.WQIN), std::stod(c.rate));
+        } else {
+            const common::Stop stop = expect_stop([&] { read(1, 'y', 1, 1); });
+            EXPECT_EQ(stop.status, common::EXIT_ERROR);
+            ASSERT_GT(console().size(), before);
+            EXPECT_EQ(console().back(), " ERROR in WEL1STRESS: file " +
+                                            brisol::input_file_name(state, WELLS) + ", " +
+                                            c.message);
+            EXPECT_EQ(listing().back(), console().back());
+        }
+        units().close(WELLS);
+    }
+}
+
 TEST_F(WellList, ProbeResultHeadersInTheFirstPeriod) {
     ASSERT_EQ(units().open(31, (dir() / "ews_total.dat").string(), common::OpenStatus::replace), 0);
     ASSERT_EQ(units().open(32, (dir() / "ews_alle.dat").string(), common::OpenStatus::replace), 0);

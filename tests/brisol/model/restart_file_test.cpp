@@ -1,7 +1,8 @@
 // SAVFILE: file lengths and header offsets by phase model, round trips
 // (write, read, write again: the same bytes), the 'r'/'R' permeability rule,
-// the step file, the per-period copy, damaged and foreign files refused before
-// their values are used, and the copy a continued run keeps of the file it read.
+// the step file, the per-period copy, damaged and foreign files and values
+// outside their ranges refused before their values are used, and the copy a
+// continued run keeps of the file it read (a failed copy stops the run).
 #include "brisol/model/restart_file.h"
 
 #include <cstdint>
@@ -294,6 +295,134 @@ TEST_F(RestartFileTest, ContinuedRunKeepsTheFileItRead) {
     state().FELDDESK.HNEW[0] = 78.0;
     save(5205);
     EXPECT_EQ(read_file("job.sav.bak"), read_state);
+}
+
+// Header values that pass the size checks but no Brisol run writes, and
+// saved values outside the range of their quantity in the cells of the
+// model: each stops the run with the value named, before any value is used,
+// and the file stays as it is.
+TEST_F(RestartFileTest, ValueOutsideItsRangeIsRefusedAndKept) {
+    struct Damage {
+        const char* name;
+        std::size_t at;  ///< byte offset in the file
+        bool integer;
+        double value;
+        std::string message;
+    };
+    // N = 6 cells, one component and the temperature: block 2 at 29, block 3
+    // at 29 + 120 N, block 4 at 29 + 152 N, block 5 at 29 + 160 N (the
+    // temperature slice after the N component values).
+    const std::size_t water = 29, gas = 29 + 120 * 6, saturation = 29 + 152 * 6,
+                      mobile = 29 + 160 * 6;
+    const std::vector<Damage> damages{
+        {"saved time 1e300", 8, false, 1e300,
+         " ERROR in SAVFILE: file job.sav: saved time = 1.000000+300 is not in 0..31536000000000 "
+         "(a million years) !"},
+        {"saved time -1", 8, false, -1.0,
+         " ERROR in SAVFILE: file job.sav: saved time = -1 is not in 0..31536000000000 (a "
+         "million years) !"},
+        {"stress period 0", 0, true, 0,
+         " ERROR in SAVFILE: file job.sav: saved stress period = 0 is not >= 1 !"},
+        {"time step -1", 4, true, -1,
+         " ERROR in SAVFILE: file job.sav: saved time step = -1 is not >= 1 !"},
+        {"no component", 21, true, 0,
+         " ERROR in SAVFILE: file job.sav: saved N-ncomp = 0 is not in 1..100 for this job !"},
+        {"pressure 1e300", water, false, 1e300,
+         " ERROR in SAVFILE: file job.sav: water block, value 1 = 1.000000+300 is not within "
+         "-1E12..1E12 (Pa) !"},
+        {"velocity 1e300", water + 8, false, 1e300,
+         " ERROR in SAVFILE: file job.sav: water block, value 2 = 1.000000+300 is not within "
+         "-1E35..1E35 !"},
+        {"gas pressure 2147483648e10", gas + 8 * 4, false, 2147483648e10,
+         " ERROR in SAVFILE: file job.sav: gas block, value 5 = 2.147484E+19 is not within "
+         "-1E12..1E12 (Pa) !"},
+        {"saturation above one", saturation + 8, false, 1.5,
+         " ERROR in SAVFILE: file job.sav: saturation block, value 2 = 1.500000E+00 is not in "
+         "0..1 !"},
+        {"temperature below absolute zero", mobile + 8 * 7, false, -300.0,
+         " ERROR in SAVFILE: file job.sav: mobile concentration block, value 8 = -300 is not "
+         "within -273.15..1000 !"},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        fresh();
+        set_up({"w", 2, 1, 1, 0, 0, 0});
+        auto& f = state().FELDDESK;
+        std::fill(f.IBOUND.begin(), f.IBOUND.end(), 1);
+        std::fill(f.CELLCODES.begin(), f.CELLCODES.end(), 1);
+        for (std::size_t m = 0; m < 6; ++m) {
+            f.SWAT[m] = 0.5, f.HNEW[m] = 2.0e5, f.PGAS[m] = 2.1e5;
+            f.CONC[6 + m] = 12.0;
+        }
+        ASSERT_EQ(state().units.open(6, "job.lst", common::OpenStatus::replace), 0);
+        state().STEUERCOM.LSTUNIT = 6;
+        save(5205);
+        std::string file = read_file("job.sav");
+        if (d.integer) {
+            const std::int32_t v = std::int32_t(d.value);
+            std::memcpy(file.data() + d.at, &v, sizeof v);
+        } else {
+            std::memcpy(file.data() + d.at, &d.value, sizeof d.value);
+        }
+        write_file("job.sav", file);
+        f.HNEW[0] = -3.0;
+        double time = 0.0;
+        EXPECT_EQ(load("rrrn", time), common::EXIT_ERROR);
+        EXPECT_TRUE(output_has(d.message + "\n")) << output();
+        state().units.close_all();
+        EXPECT_NE(read_file("job.lst").find(d.message + "\n"), std::string::npos);
+        EXPECT_EQ(read_file("job.sav"), file);
+        EXPECT_EQ(time, 0.0);
+        EXPECT_EQ(f.HNEW[0], -3.0);
+    }
+}
+
+// The same file within its ranges loads: the check refuses only what no run writes.
+TEST_F(RestartFileTest, ValuesWithinTheirRangesLoad) {
+    set_up({"w", 2, 1, 1, 0, 0, 0});
+    auto& f = state().FELDDESK;
+    std::fill(f.IBOUND.begin(), f.IBOUND.end(), 1);
+    std::fill(f.CELLCODES.begin(), f.CELLCODES.end(), 1);
+    for (std::size_t m = 0; m < 6; ++m) {
+        f.SWAT[m] = m == 0 ? 0.0 : 1.0, f.HNEW[m] = 2.0e5, f.PGAS[m] = 2.1e5;
+        f.CONC[6 + m] = m == 0 ? -273.15 : 1000.0;
+    }
+    f.VXL[0] = -1.0e30;  // the mark of a missing value
+    save(5205);
+    clear_state();
+    double time = 0.0;
+    set_answers("n\n");
+    EXPECT_EQ(load("rrrn", time), -1) << output();
+    EXPECT_EQ(time, 2.5);
+    EXPECT_EQ(f.SWAT[1], 1.0);
+    EXPECT_EQ(f.CONC[6], -273.15);
+    EXPECT_EQ(f.VXL[0], -1.0e30);
+}
+
+// A continued run whose backup of the file it started from cannot be written
+// (here a folder stands in the backup's place) stops before its first write
+// over that file, naming both, and leaves the file as it was read.
+TEST_F(RestartFileTest, FailedBackupStopsBeforeTheFirstWrite) {
+    set_up({"l", 0, 1, 0, 0, 0, 0});
+    ASSERT_EQ(state().units.open(6, "job.lst", common::OpenStatus::replace), 0);
+    state().STEUERCOM.LSTUNIT = 6;
+    save(5205);
+    const std::string read_state = read_file("job.sav");
+    double time = 0.0;
+    EXPECT_EQ(load("rnnn", time), -1);
+    fs::create_directory("job.sav.bak");
+    fs::create_directory("job.sav.bak/kept");
+    state().FELDDESK.HNEW[0] = 77.0;
+    EXPECT_EQ(run([&] { save(5205); }), common::EXIT_ERROR);
+    const std::string message =
+        " ERROR: the restart file job.sav this run started from cannot be kept as job.sav.bak (";
+    EXPECT_TRUE(output_has(message)) << output();
+    EXPECT_TRUE(output_has(" The file is not overwritten: free the name job.sav.bak and start "
+                           "again !\n"));
+    state().units.close_all();
+    EXPECT_NE(read_file("job.lst").find(message), std::string::npos);
+    EXPECT_EQ(read_file("job.sav"), read_state);
+    EXPECT_TRUE(fs::is_directory("job.sav.bak/kept"));
 }
 
 }  // namespace

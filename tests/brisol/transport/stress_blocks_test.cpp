@@ -232,6 +232,67 @@ TEST_F(WellLines, ValuesThatAreNotNumbersStop) {
     }
 }
 
+// Finite values beyond what a real job uses stop the run the same way:
+// concentrations beyond +-1E6 mg/kg, temperatures outside -273.15..1000 °C, a
+// given bottom-hole value beyond +-1E12, a skin beyond +-1E4, the radius of
+// a well with a bottom-hole value beyond 1000 m. The mark -1E30 of a well
+// without a bottom-hole value stays, with any radius.
+TEST_F(WellLines, ValuesBeyondTheirBoundsStop) {
+    struct Case {
+        const char* lines;
+        bool well;
+        std::string message;  // empty: the lines are taken
+    };
+    const Case cases[] = {
+        {"1 1 1 1e300 20 2.0 1 0.1\n", true,
+         "record 1: concentration of component 2 = 1.000000+300 is not within -1E6..1E6 !"},
+        {"1 1 1 10 2147483648 2.0 1 0.1\n", true,
+         "record 1: temperature = 2147483648 is not within -273.15..1000 !"},
+        {"1 1 1 10 -300 2.0 1 0.1\n", true,
+         "record 1: temperature = -300 is not within -273.15..1000 !"},
+        {"1 1 1 10 20 1e300 1 0.1\n", true,
+         "record 1: bottom-hole value = 1.000000+300 is not within -1E12..1E12 !"},
+        {"1 1 1 10 20 2.0 99999 0.1\n", true, "record 1: skin = 99999 is not within -1E4..1E4 !"},
+        {"1 1 1 10 20 2.0 1 2147483648\n", true,
+         "record 1: well radius = 2147483648 is not at most 1000 !"},
+        {"1 1 1 10 20 -1.E30 1 99999\n", true, ""},
+        {"1 1 1 999999 1000\n", false, ""},
+        {"1 1 1 120 1e300\n", false,
+         "record 1: temperature = 1.000000+300 is not within -273.15..1000 !"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        state().units.close(RHO);
+        use_rho(std::string(c.lines) + "ende\n");
+        set_answers("\n");
+        auto list = records({{1, 1, 1}}, REC);
+        const int status = run([&] {
+            if (c.well)
+                read(list, 1);
+            else
+                SSMSTRESS(state(), list, 10, 1, "River-concentrations", RHO, work, 9, 1.0E-6, given,
+                          3, 1, cells, cells, conc, marker);
+        });
+        if (c.message.empty()) {
+            EXPECT_EQ(status, -1) << output();
+            continue;
+        }
+        EXPECT_EQ(status, common::EXIT_ERROR);
+        EXPECT_TRUE(contains(output(), " ERROR in SSMSTRESS: file job.rho, " + c.message + "\n"))
+            << output();
+    }
+}
+
+TEST_F(StressBlocks, BlockFormValueBeyondItsBoundStops) {
+    use_rho("1 1 1 1 1 2 3.0\n1 1 2 2 1 1 2147483648\nende\n");
+    EXPECT_EQ(run([&] { FELDIN8S(state(), slice, 0.0, "Recharge conc.,Comp.", RHO, 2, 1.0E-6); }),
+              common::EXIT_ERROR);
+    EXPECT_TRUE(contains(output(),
+                         " ERROR in FELDIN8S: file job.rho, record 2: Recharge conc.,Comp. "
+                         "= 2147483648 is not within -1E6..1E6 !\n"))
+        << output();
+}
+
 TEST_F(StressBlocks, BlockFormValueThatIsNotANumberStops) {
     use_rho("1 1 1 1 1 2 3.0\n1 1 2 2 1 1 -Inf\nende\n");
     EXPECT_EQ(run([&] { FELDIN8S(state(), slice, 0.0, "Recharge conc.,Comp.", RHO, 2, 1.0E-6); }),
