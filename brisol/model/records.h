@@ -320,6 +320,7 @@ struct NAMENCOM {
     double TBOUNDLO = -99990.0;  ///< run maximum of the source and boundary temperatures (°C)
     double HEATTIME1 = 1.0;      ///< first heat-step time
     double HEATTIME2 = 1.0;      ///< second heat-step time
+    int PROBECAPPERIOD = -1;     ///< stress period whose probe-well cap cuts were reported
     double NAMENREAL = 0.0;      ///< further value preset 0
     /// Frost sums (MJ): latent energy of the ice, energy below and energy above
     /// the freezing temperature.
