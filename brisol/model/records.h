@@ -504,6 +504,9 @@ struct BILANZCOM {
     std::array<double, MAXCOMP> QFIXOUT{};  ///< exchange with fixed cells in the step, out
     std::array<double, MAXCOMP> EFIXIN{};   ///< the same, cumulative, in
     std::array<double, MAXCOMP> EFIXOUT{};  ///< the same, cumulative, out
+    /// Net amount the cross-dispersion terms of a quantity's last solve put into
+    /// its rows, as those rows take it (positive: a sink); per model time unit.
+    std::array<double, MAXCOMP> QCROSS{};
     std::array<double, MAXCOMP> QWIN{};     ///< well rates of the step, in
     std::array<double, MAXCOMP> QWOUT{};    ///< well rates of the step, out
     std::array<double, MAXCOMP> EWIN{};     ///< well amounts, cumulative, in
