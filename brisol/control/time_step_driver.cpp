@@ -729,6 +729,25 @@ void budget_part_step(State& s, TimeStepDriver& d, double dt) {
     // fixed-value cells by cno between its two levels: that term alone is
     // weighted against the previous part step (the first against the step's start).
     weight_budget_term(b, 6, sc.cno);
+    // The cross-dispersion terms of the part step's solves: a row's source is
+    // the negative of what they added to its right-hand side. What they bring
+    // in or take out net is exchanged with fixed-value cells (term 6).
+    for (int ic = 1; ic <= sc.N_comptot; ++ic) {
+        if (ic == s.STOFFDAT.ICO2) continue;
+        const auto q = std::size_t(ic - 1);
+        const bool heat = ic > sc.N_ncomp;
+        const double x = -b.QCROSS[q];
+        b.QCROSS[q] = 0.0;
+        if (x == 0.0) continue;
+        const double scale = heat ? 1.0 / 1.0E6 / sc.SECPERUNIT : 1.0;
+        if (x > 0.0) {
+            b.TRANSBIL[heat ? 4 : 0][5] += x;
+            d.part_qsums[0][q] += x * scale * dt;
+        } else {
+            b.TRANSBIL[heat ? 5 : 1][5] += x;
+            d.part_qsums[1][q] -= x * scale * dt;
+        }
+    }
     d.inventory_step = 1;
     for (std::size_t k = 0; k < 4; ++k)
         for (std::size_t t = 0; t < 22; ++t) d.part_sums[k][t] += b.TRANSBIL[RATE_KINDS[k]][t] * dt;

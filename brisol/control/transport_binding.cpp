@@ -292,6 +292,7 @@ struct Binding {
         const std::size_t rows = w.rhs.size();
         std::fill(t.impl.begin(), t.impl.end(), 0.0);
         if (g == 1) std::fill(t.explicit_x.begin(), t.explicit_x.end(), 0.0);
+        st.BILANZCOM.QCROSS[slot(q)] = 0.0;
         if (level > 3) return;
         if (call) {
             FELDDESK& a = f();
@@ -320,7 +321,14 @@ struct Binding {
                        q, level, density);
         }
         const std::size_t m = std::min({rows, t.impl.size(), t.explicit_x.size()});
-        for (std::size_t r = 0; r < m; ++r) w.rhs[r] += t.impl[r] + t.explicit_x[r];
+        // What the cross terms add in all rows is booked: with fixed-value
+        // neighbours and gated cells their face flows do not cancel.
+        double added = 0.0;
+        for (std::size_t r = 0; r < m; ++r) {
+            w.rhs[r] += t.impl[r] + t.explicit_x[r];
+            added += t.impl[r] + t.explicit_x[r];
+        }
+        st.BILANZCOM.QCROSS[slot(q)] = added;
     }
 
     /// A liquid component of a dual-domain run: its system holds the

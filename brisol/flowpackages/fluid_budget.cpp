@@ -1,6 +1,7 @@
 // FLUIDBUDGET and TIMESUMMARY.
 #include "brisol/flowpackages/fluid_budget.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,11 @@ constexpr std::string_view UNBALANCED =
     "' (PERCENT):',G11.3,' !')";
 // Rate discrepancy (percent) above which a step is reported as not balanced.
 constexpr double UNBALANCED_PERCENT = 1.0;
+// A step's imbalance (in - out) is round-off, not reported, while it stays
+// within this share of the run's mean throughput (cumulative in + out over
+// twice the elapsed time) or within the absolute floor in kg/s.
+constexpr double UNBALANCED_RUN_SHARE = 1.0e-6;
+constexpr double UNBALANCED_FLOOR_KG_PER_S = 1.0e-9;
 constexpr std::string_view FLOWRATE_TITLE =
     "(1X,' mass-flowrate (kg/time):  in   -  out  *** TOTAL CUMULATIVE MASS (kg):  IN  - OUT')";
 constexpr std::string_view FLOWRATE_NAMES = "(6X,'time',2X,40(6X,A16,6X))";
@@ -88,9 +94,14 @@ void FLUIDBUDGET(State& st, int IOUT, int NBIL, const std::array<std::string, 20
     const std::string cum_caps = std::string(58, ' ') + "IN [kg]" + std::string(22, ' ') + "OUT [kg]";
     part(RATE_HEAD, rate_caps.c_str(), 2, 3, RIN, ROUT);
     part(CUM_HEAD, cum_caps.c_str(), 0, 1, CIN, COUT);
-    // A step whose rates do not balance after its flow solution is named.
+    // A step whose rates do not balance after its flow solution is named,
+    // unless its imbalance is round-off against the run's throughput or the
+    // floor (a model at rest balances flows of 1e-14 to a few per cent).
     const double rate_discrepancy = discrepancy(RIN, ROUT);
-    if (std::abs(rate_discrepancy) > UNBALANCED_PERCENT) {
+    const double run_rate = TOTIM > 0.0 ? 0.5 * (CIN + COUT) / TOTIM : 0.0;
+    const double noise = std::max(UNBALANCED_RUN_SHARE * run_rate,
+                                  UNBALANCED_FLOOR_KG_PER_S * st.STEUERCOM.SECPERUNIT);
+    if (std::abs(rate_discrepancy) > UNBALANCED_PERCENT && std::abs(RIN - ROUT) > noise) {
         const std::string warning = common::format_line(UNBALANCED, {KSTP, KPER, rate_discrepancy});
         common::console::write_line(warning);
         out(warning);

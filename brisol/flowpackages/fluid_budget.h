@@ -15,7 +15,8 @@ namespace brisol {
 /// Writes the budget of terms 1 to NBIL - 1 to the listing unit IOUT and
 /// flowrate.dat (header once, when HEADERFLAG is 0; it becomes -1); a rate
 /// discrepancy above 1 % is reported on the console and in the listing with
-/// the step and the period.
+/// the step and the period, unless in - out is within 1e-6 of the run's mean
+/// throughput (cumulative masses over TOTIM) or within 1e-9 kg/s.
 void FLUIDBUDGET(State& st, int IOUT, int NBIL, const std::array<std::string, 20>& BILNAM,
                  const std::array<std::array<double, 4>, 20>& BILVAL, int KSTP, int KPER,
                  int ISTEP, double TOTIM, int& HEADERFLAG);

@@ -76,7 +76,12 @@ inline constexpr std::string_view FMT_CONDUCTIVITY_QUESTION =
     "Basic values \"rhow\" and \"etaw\" (b) ?')";
 inline constexpr std::string_view TXT_CONDUCTIVITY = "            Conductivity calculation";
 // ---- stage B ---------------------------------------------------------------------
-inline constexpr std::string_view TXT_SATURATION_ZERO = "ERROR, Saturation-Concentration = 0. !";
+// A component whose density or viscosity differs from water's but whose
+// saturation concentration is 0 has no density or viscosity law: the liquid's
+// density and viscosity are taken without it (rhol and etal leave it out).
+inline constexpr std::string_view FMT_SATURATION_ZERO =
+    "(1X,'WARNING: Comp. ',I2,': ',A25,', Saturation-Concentration = 0.: ',"
+    "'liquid density and viscosity do not depend on it !')";
 inline constexpr std::string_view FMT_CHECK_NAMES =
     "(/,1X,'ATTENTION: Check the component-names if admissible ','after CEQUAL/PHREEQC - table "
     "!')";
@@ -548,7 +553,7 @@ void ipvor_stage_b(State& s, IpvorArrays& a) {
             if (in_liquid(s, q) &&
                 (sd.DENS[at(q) + 1] != sd.DENS[0] || sd.VISC[at(q) + 1] != sd.VISC[0]) &&
                 sd.MAXFRAC[at(q) + 1] <= 0.0) {
-                to_listing_then_console(s, common::list_directed_line({TXT_SATURATION_ZERO}));
+                to_listing_then_console(s, FMT_SATURATION_ZERO, {q, fixed_text(name, 25)});
                 wait_for_line();
             }
         }

@@ -320,6 +320,7 @@ struct NAMENCOM {
     double TBOUNDLO = -99990.0;  ///< run maximum of the source and boundary temperatures (°C)
     double HEATTIME1 = 1.0;      ///< first heat-step time
     double HEATTIME2 = 1.0;      ///< second heat-step time
+    int PROBECAPPERIOD = -1;     ///< stress period whose probe-well cap cuts were reported
     double NAMENREAL = 0.0;      ///< further value preset 0
     /// Frost sums (MJ): latent energy of the ice, energy below and energy above
     /// the freezing temperature.
@@ -503,6 +504,9 @@ struct BILANZCOM {
     std::array<double, MAXCOMP> QFIXOUT{};  ///< exchange with fixed cells in the step, out
     std::array<double, MAXCOMP> EFIXIN{};   ///< the same, cumulative, in
     std::array<double, MAXCOMP> EFIXOUT{};  ///< the same, cumulative, out
+    /// Net amount the cross-dispersion terms of a quantity's last solve put into
+    /// its rows, as those rows take it (positive: a sink); per model time unit.
+    std::array<double, MAXCOMP> QCROSS{};
     std::array<double, MAXCOMP> QWIN{};     ///< well rates of the step, in
     std::array<double, MAXCOMP> QWOUT{};    ///< well rates of the step, out
     std::array<double, MAXCOMP> EWIN{};     ///< well amounts, cumulative, in

@@ -86,7 +86,9 @@ struct HeateqArgs {
 /// ice + gain (T - T_f) besides C V (T - T_old).
 void HEATEQ(State& st, PropertyTables& pt, const HeateqArgs& a);
 
-/// The well step of HEATEQ: ordinary wells, heat wells and probe wells.
+/// The well step of HEATEQ: ordinary wells, heat wells and probe wells; the
+/// first call of a stress period in which a rate cuts a probe heat reports
+/// each cut well with the share cut (console, then the listing).
 /// `diag(m)` is the diagonal of the row of cell m (0-based).
 void heat_well_step(State& st, PropertyTables& pt, const HeateqArgs& a);
 

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
+#include <string_view>
 
+#include "brisol/model/listing.h"
 #include "brisol/model/well_record.h"
 #include "brisol/properties/cell_helpers.h"
 #include "brisol/properties/gas_properties.h"
@@ -16,6 +19,17 @@
 #include "common/stop.h"
 
 namespace brisol {
+
+namespace {
+
+// The rate of a probe well caps its heat (J per model time unit, the unit of
+// the probe table); a cut is reported with the share it takes.
+constexpr std::string_view FMT_PROBE_CAP =
+    "(' WARNING: probe well ',A,' (layer',I4,', row',I4,', column',I4,', stress period',I4,"
+    "'): its rate',1PE11.3,' (J per time unit) caps the probe heat of',1PE11.3,' kW, ',0PF5.1,"
+    "' % of it cut !')";
+
+}  // namespace
 
 double equivalent_radius(double delr, double delc, double pi) { return std::sqrt(delr * delc / pi); }
 
@@ -86,6 +100,9 @@ void heat_well_step(State& st, PropertyTables& pt, const HeateqArgs& a) {
     };
     auto is_freezing = [](int c) { return c == -999 || c == -1000; };
     int probeno = 0;
+    // Cuts by the caps are reported by the first call of the stress period that meets one.
+    const int period = st.ZEITCOM.PERIODNO;
+    const bool report_cuts = st.NAMENCOM.PROBECAPPERIOD != period;
     for (int w = 0; w < sc.NWELLS; ++w) {
         const std::span<double> r = a.well.subspan(std::size_t(w) * WL, WL);
         auto f = [&](int field) -> double& { return r[std::size_t(field - 1)]; };
@@ -143,6 +160,15 @@ void heat_well_step(State& st, PropertyTables& pt, const HeateqArgs& a) {
             }
             f(WellFields::WQLIQ) = 0.0;
             const double s = FH + FC == 0.0 ? 1.0 : std::min(1.0, std::abs(f(WellFields::WQIN) / (FH + FC)));
+            // A rate of 0 is reported when the well list is read.
+            if (s < 1.0 && report_cuts && f(WellFields::WQIN) != 0.0) {
+                st.NAMENCOM.PROBECAPPERIOD = period;
+                const std::string name = "ews." + std::to_string(int(f(wf.WLINK())));
+                const double kw = std::abs(FH + FC) / sc.SECPERUNIT / 1000.0;
+                to_console_then_listing(st, FMT_PROBE_CAP,
+                                        {name, lay, row, J0, period, f(WellFields::WQIN), kw,
+                                         100.0 * (1.0 - s)});
+            }
             double SH = 0.0, SC = 0.0;
             for (int L = 1; L <= nlay; ++L) {
                 const std::size_t nl = index(L, I0, J0);

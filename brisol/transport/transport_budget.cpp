@@ -175,12 +175,15 @@ void SSMPHASE(State& st, PropertyTables& pt, const SsmPhaseArgs& a) {
                     }
                 }
             }
-            // 7. Advective exchange with fixed neighbours.
-            if (a.ibound[m] <= 0) continue;
+            // 7. Advective exchange with fixed neighbours: every face the transport
+            // rows carry, of a fixed-pressure cell too and with a fixed-value cell
+            // whatever its pressure code (a block of fixed values reaching into
+            // the model, a fixed-head column only partly of fixed values).
+            if (a.ibound[m] == 0) continue;
             for (int ax = 0; ax < 3; ++ax) {
                 for (int dir : {-1, 1}) {
                     std::size_t o = 0;
-                    if (!neighbour(m, ax, dir, o) || a.icbund[o] >= 0 || a.ibound[o] >= 0) continue;
+                    if (!neighbour(m, ax, dir, o) || a.icbund[o] >= 0 || a.ibound[o] == 0) continue;
                     const std::size_t fm = dir < 0 ? o : m;
                     const double cpo = cpcell(st, pt, c, a.pressure, int(o) + 1, a.conc, a.sp1);
                     const double q = flow[ax][fm];
@@ -257,11 +260,11 @@ void SSMPHASE(State& st, PropertyTables& pt, const SsmPhaseArgs& a) {
     } else {
         // 10. Gas-phase heat exchange with fixed cells.
         for (std::size_t m = 0; m < n; ++m) {
-            if (a.icbund[m] <= 0 || a.ibound[m] <= 0) continue;
+            if (a.icbund[m] <= 0 || a.ibound[m] == 0) continue;
             for (int ax = 0; ax < 3; ++ax) {
                 for (int dir : {-1, 1}) {
                     std::size_t o = 0;
-                    if (!neighbour(m, ax, dir, o) || a.icbund[o] >= 0 || a.ibound[o] >= 0) continue;
+                    if (!neighbour(m, ax, dir, o) || a.icbund[o] >= 0 || a.ibound[o] == 0) continue;
                     const std::size_t fm = dir < 0 ? o : m;
                     const double f = face[ax][fm], q = flow[ax][fm];
                     const double g = cpgas(st, pt, a.conc, int(fm) + 1, f, a.PG[fm], c);

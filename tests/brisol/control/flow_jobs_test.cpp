@@ -393,6 +393,52 @@ TEST_F(FlowJob, FixedValueInletBudgetOfOneLongStep) {
     EXPECT_LT(std::fabs(mas.back()[4]), 0.05) << read_file(dir_ / "tracer.MAS");
 }
 
+// Four rows of 21 cells of 0.25 m between fixed-head columns, the inlet heads
+// falling along the column (10.03 to 10.00 m): the tracer enters from fixed
+// values in rows 1 and 2 of the inlet, whose rows 3 and 4 are fixed-head
+// transport unknowns; or from a block of fixed values three columns deep, of
+// which two columns lie inside the model. The tracer those cells give
+// (advection along the inlet column and into the model, dispersion, the
+// cross-dispersion of the two-dimensional flow) and what the fixed heads take
+// out are booked: the inventory of budget_0.dat (the cells' own masses) grows
+// by the booked net inflow, and every step of the .MAS closes within 1e-3 %.
+TEST_F(FlowJob, PartlyFixedInletBooksEveryExchange) {
+    struct Case {
+        const char* what;
+        bool block;
+    };
+    for (const Case& c : {Case{"fixed values in part of the inlet column", false},
+                          Case{"a fixed-value block reaching into the model", true}}) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        copy_case("partly_fixed_inlet");
+        if (c.block) {
+            const std::string inlet = "-1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n";
+            const std::string block = "-1 -1 -1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n";
+            replace_in("tracer.btn", inlet, block);
+            replace_in("tracer.btn", inlet, block);
+            const std::string start = "1. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0.\n";
+            const std::string full = "1. 1. 1. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0.\n";
+            replace_in("tracer.btn", start, full);
+            replace_in("tracer.btn", start, full);
+        }
+        ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+        const MassFlux m = mass_flux(read_file(dir_ / "massflux.dat"));
+        const auto [fixed_in, fixed_out] = m.cumulative("CONSTANT CONCENTRATION");
+        const auto [head_in, head_out] = m.cumulative("CONSTANT HEAD");
+        const double in = fixed_in + head_in, out = fixed_out + head_out;
+        EXPECT_GT(in, 500.0);
+        EXPECT_LT(out, -400.0);
+        const auto b0 = rows("budget_0.dat");
+        ASSERT_EQ(b0.size(), 61u);
+        EXPECT_NEAR(b0.back()[4] - b0.front()[4], in + out, 1.0E-5 * in);
+        const auto mas = rows("tracer.MAS");
+        ASSERT_EQ(mas.size(), 60u);
+        for (const auto& r : mas) EXPECT_LT(std::fabs(r[4]), 1.0E-3) << "at " << r[0];
+    }
+}
+
 // A well injecting 1 m3/d at 100 mg/kg (0.1 in units of 1e-3 kg/kg) for 10 days in
 // the middle of a row of 21 cells whose ends the tracer does not reach, in one
 // step and in ten: 1.0 kg well IN in massflux.dat and job.MAS, 1.0 kg of mobile

@@ -48,6 +48,11 @@ TEST_F(GasJob, ClosedGasBoxComesToTheMeanPressure) {
     EXPECT_NEAR(last[5] - last[6], 0.0, 1.0E-6 * moved);
     EXPECT_EQ(last[7], 0.0);
     EXPECT_EQ(last[8], 0.0);
+    // Late steps balance storage rates of 1e-16 kg/s to some per cent: round-off
+    // against the run's 1008 kg, not reported as an unbalanced step.
+    const std::string listing = read_file(dir_ / "job.lst");
+    EXPECT_NE(listing.find("TIME STEP FLUID MASS budget"), std::string::npos);
+    EXPECT_EQ(listing.find("not balanced"), std::string::npos);
 }
 
 // The same box half filled with water (the two-phase example) (Sw 0.5, Brooks-Corey: Swr 0.1,

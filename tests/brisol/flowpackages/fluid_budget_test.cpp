@@ -25,9 +25,9 @@ protected:
         state.ZEITCOM.BILNAM[std::size_t(t - 1)] = name;
         state.ZEITCOM.BILVAL[std::size_t(t - 1)] = {cin, cout, rin, rout};
     }
-    void run(int nbil) {
+    void run(int nbil, double totim = 5.0) {
         brisol::FLUIDBUDGET(state, LISTING, nbil, state.ZEITCOM.BILNAM, state.ZEITCOM.BILVAL, 2, 3,
-                            17, 5.0, state.BILANZCOM.MASSBUDSTATE);
+                            17, totim, state.BILANZCOM.MASSBUDSTATE);
     }
 };
 
@@ -95,6 +95,40 @@ TEST_F(FluidBudgetTest, OnlyAStepWhoseRatesMissTheirBalanceIsReported) {
         run(3);
         EXPECT_EQ(console().size() - before, c.reported ? 1u : 0u) << c.rin << " " << c.rout;
         EXPECT_EQ(listing().back().find(" WARNING: time step") == 0, c.reported);
+    }
+}
+
+// Round-off is not reported: a step whose in - out lies within 1e-6 of the
+// run's mean throughput (cumulative in + out over 2 TOTIM), or within 1e-9
+// kg/s (a model at rest), is not named even at a large percentage; an
+// imbalance above both is, also when all flows of the run are small.
+TEST_F(FluidBudgetTest, RoundOffAgainstTheRunsThroughputIsNotReported) {
+    struct Case {
+        const char* what;
+        double rin, rout, cin, cout, totim, secperunit;
+        bool reported;
+    };
+    for (const Case& c : {
+             // the gas box late in its run: -36 % of 6e-16 kg/s after 1008 kg in 1e6 s
+             Case{"gas box", 5.0068476e-16, 7.2274326e-16, 1008.3265, 1008.3265, 1.0e6, 1.0, false},
+             // a column at rest: -61 % of 4e-14 kg/s, the run's flows round-off too
+             Case{"at rest", 2.7e-14, 5.0e-14, 3.0e-11, 3.1e-11, 1.0e3, 1.0, false},
+             // the same in days: the floor is 1e-9 kg/s, 8.64e-5 kg/d
+             Case{"at rest, days", 2.3e-9, 4.3e-9, 3.0e-6, 3.1e-6, 10.0, 86400.0, false},
+             // 10 % of 1e-6 kg/s in a run of the same flows: reported
+             Case{"small flows", 1.0e-6, 0.9e-6, 1.0e-3, 0.9e-3, 1.0e3, 1.0, true},
+             // 2 % of a step whose flows are 1e-3 of the run's mean: 2e-5 of it, reported
+             Case{"late step", 1.0, 0.98, 1.0e3, 1.0e3, 1.0, 1.0, true},
+             // 2 % of a step whose flows are 1e-5 of the run's mean: 2e-7 of it
+             Case{"tail", 10.0, 9.8, 1.0e6, 1.0e6, 1.0, 1.0, false},
+         }) {
+        state.STEUERCOM.SECPERUNIT = c.secperunit;
+        const std::size_t before = console().size();
+        term(1, "     STORAGE-liq", c.cin, 0.0, c.rin, 0.0);
+        term(2, "          DRAINS", 0.0, c.cout, 0.0, c.rout);
+        run(3, c.totim);
+        EXPECT_EQ(console().size() - before, c.reported ? 1u : 0u) << c.what;
+        EXPECT_EQ(listing().back().find(" WARNING: time step") == 0, c.reported) << c.what;
     }
 }
 

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
+#include <string>
 
 #include "brisol/model/well_record.h"
+#include "common/console.h"
 #include "tests/brisol/transport/heat_box.h"
 
 namespace {
@@ -79,6 +82,47 @@ TEST(HeatWells, ProbeWellCarriesFlowsOfInactiveLayersDownAndCaps) {
     const double storage = b.retard[1] / b.dt * 10.0;
     EXPECT_NEAR(b.rhs[1], -storage + 30.0, 1e-6);
     EXPECT_EQ(b.st.NAMENCOM.HEATTIME1, 1.0);
+}
+
+// A probe of 2.4 kW (one layer, the time unit a day: 2.0736e8 J per day)
+// under three rates: 34.56 (0.4 l/s typed in m3/d) passes 34.56 J per day,
+// 1.0368e8 half the heat, 1e12 all of it. A cut is reported once per stress
+// period, on the console, with the rate, the probe heat in kW and the share.
+TEST(HeatWells, ProbeWellCapCutIsReportedOncePerPeriodWithItsShare) {
+    struct Case {
+        double rate, applied;
+        const char* report;  // nullptr: no report
+    };
+    const std::string head = " WARNING: probe well ews.7 (layer   1, row   1, column   1, stress period";
+    for (const Case& c :
+         {Case{34.56, -34.56, "): its rate  3.456E+01 (J per time unit) caps the probe heat of  "
+                              "2.400E+00 kW, 100.0 % of it cut !"},
+          Case{1.0368e8, -1.0368e8, "): its rate  1.037E+08 (J per time unit) caps the probe heat "
+                                    "of  2.400E+00 kW,  50.0 % of it cut !"},
+          Case{1.0e12, -2.0736e8, nullptr}}) {
+        std::istringstream in;
+        std::ostringstream out;
+        common::console::redirect_for_tests(&in, &out);
+        WellBox b(1, 1);
+        b.st.STEUERCOM.SECPERUNIT = 86400.0;
+        b.field(1, 1) = 1, b.field(1, 2) = 1, b.field(1, 3) = -1;
+        b.field(1, b.wf.WLINK()) = 7;
+        b.field(1, 4) = c.rate;
+        b.st.NAMENCOM.TBOUNDHI = -100.0, b.st.NAMENCOM.TBOUNDLO = 100.0;
+        b.probe[1] = 10.0, b.probe[3] = 5.0, b.probe[2] = -2400.0 * 86400.0;  // TE, TB, QH
+        b.probe[18] = -50.0, b.probe[24] = 80.0;
+        b.c = {10.0};
+        for (int period : {1, 1, 2}) {
+            b.st.ZEITCOM.PERIODNO = period;
+            b.heat_assemble();
+            EXPECT_NEAR(b.probe[5], c.applied, 1e-6 * std::abs(c.applied)) << c.rate;
+        }
+        std::string expected;
+        if (c.report != nullptr)
+            expected = head + "   1" + c.report + "\n" + head + "   2" + c.report + "\n";
+        common::console::redirect_for_tests(nullptr, nullptr);
+        EXPECT_EQ(out.str(), expected) << c.rate;
+    }
 }
 
 TEST(HeatWells, HeatWellOfOppositeSignExchangesNothing) {
