@@ -305,6 +305,16 @@ int expected_code(const Dense& A, const std::vector<double>& b, const std::vecto
     }
     const double limit =
         std::max(SOLVER_RESIDUAL_REDUCTION * r0, 1.0E-13 * dmax * std::max(largest(x0), 1.0));
+    // A symmetric system also closes the sum of its residuals against half the
+    // start residual's summed magnitudes, or down to the rows' rounding.
+    bool symmetric = true;
+    double through = 0.0, rounding = 0.0;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        through += 0.5 * std::abs(b[i] - Ax[i]);
+        rounding += std::abs(A[i][i]) * std::max(std::abs(x0[i]), 1.0);
+        for (std::size_t j = 0; j < b.size(); ++j) symmetric = symmetric && A[i][j] == A[j][i];
+    }
+    const double sum_limit = std::max(SOLVER_SUM_RESIDUAL * through, 1.0E-13 * rounding);
     std::vector<double> prev = x0;
     for (int k = 1; k <= itmax + 1; ++k) {
         const Iterate& c = it.at(std::size_t(k - 1));
@@ -315,7 +325,10 @@ int expected_code(const Dense& A, const std::vector<double>& b, const std::vecto
             if (std::abs(c.r[i]) > std::max(limit, SOLVER_ROW_RESIDUAL * tolAbs * std::abs(A[i][i])))
                 balanced = false;
         const bool change = dx < tolAbs || (xm < xLimit && dx < xm / 100.0);
-        if (k <= itmax && balanced && change) return k;
+        double sum = 0.0;
+        for (const double ri : c.r) sum += ri;
+        const bool closed = !symmetric || std::abs(sum) <= sum_limit;
+        if (k <= itmax && balanced && change && closed) return k;
         if (k == itmax + 1) return dx <= tolAbs && balanced ? itmax + 1 : -itmax;
     }
     return 0;
