@@ -47,7 +47,7 @@ inline constexpr double SOLVER_ROW_RESIDUAL = 0.1;
 /// (SolverWork) and the start residual's (half the sum of its magnitudes: the
 /// flows that drive the solution from its start vector); or below the rows'
 /// rounding.
-inline constexpr double SOLVER_SUM_RESIDUAL = 2.0E-5;
+inline constexpr double SOLVER_SUM_RESIDUAL = 5.0E-5;
 
 /// b = A x over n rows; stops the run when IA(1) is not n + 2.
 void DSPRSAX(std::span<const double> SA, std::span<const int> IA, std::span<const double> x,
