@@ -34,6 +34,7 @@ struct Case {
     int steps;
     double tol;              // m: what the E11.4 observation rows resolve, and more
     const char* rate;        // the well rate written into job.wel ("" keeps the job's)
+    bool iterating = false;  // the iterating flow mode (step mode u) in place of the linear one
 };
 
 class SwitchingJob : public JobRunTest {
@@ -59,6 +60,7 @@ class SwitchingJob : public JobRunTest {
     std::vector<double> run_against_peer(const Case& c) {
         copy_case(c.name);
         if (*c.rate) replace_in("job.wel", "   -0.1000", c.rate);
+        if (c.iterating) replace_in("job.rho", "n t c n n", "n t u n n");
         EXPECT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
         const auto peer = peer_rows(c);
         const auto obs = rows("observation.dat");
@@ -88,12 +90,15 @@ class SwitchingJob : public JobRunTest {
 // to -0.25 and -0.6 m over three periods: the heads fall through the drain
 // elevations within the steps. A river of stage 0.5 m and bottom 0 m over a
 // cell at -1 m: the cell rises above the bottom and nearly to the stage in
-// the first part step.
+// the first part step. Both in the linear and in the iterating flow mode
+// (the cells stay full, so both hold the same transmissivity).
 TEST_F(SwitchingJob, DrainsAndRiversSwitchOnTheIterateAsMODFLOWDoes) {
     const Case cases[] = {{"drains_falling_head", "heads.txt", 12, 1.0E-4, ""},
-                          {"river_below_bottom", "heads.txt", 8, 1.0E-4, ""}};
+                          {"river_below_bottom", "heads.txt", 8, 1.0E-4, ""},
+                          {"drains_falling_head", "heads.txt", 12, 1.0E-4, "", true},
+                          {"river_below_bottom", "heads.txt", 8, 1.0E-4, "", true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (c.iterating ? ", iterating" : ""));
         TearDown();
         SetUp();
         run_against_peer(c);
