@@ -415,13 +415,12 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                  const double s = rec[3], Cr = rec[4] / spu, rb = rec[5];
                  const bool head_form = river_follows_head(rec, h);
                  if (slots.rivers) slots.rivers[e] = head_form;
-                 if (!head_form)
-                 {
+                 if (!head_form) {
                      at(a.rhs, m) -= (s - rb) * Cr * rho;
                      sources += std::abs((s - rb) * Cr * rho);
-                 }
-                 else
+                 } else {
                      head_term(m, Cr, s, rho);
+                 }
              });
     for_list(pk.GHBON, sc.NBOUND, a.lists.BNDS,
              [&](int, int m, std::span<const double> rec, double rho, double) {

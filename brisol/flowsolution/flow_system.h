@@ -103,7 +103,9 @@ struct FlowSystemArrays {
     double throughput = 0.0;
 };
 
-/// Rows of the single-phase liquid model: one per cell, six off-diagonal slots.
+/// Rows of the single-phase liquid model: one per cell, six off-diagonal
+/// slots. Drains, rivers and each cell's storage take their form at the
+/// iterate's pressures (kept in `forms` where it is long enough).
 void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a);
 
 /// Number of drains, rivers and cells whose form at the liquid pressures of

@@ -82,9 +82,8 @@ inline double fall_split_pressure(double dz, double p_old, double rho_old) {
 /// rises above the top stores elastically above it.
 inline StorageForm storage_form(double dz, double p_old, double rho_old, double p) {
     constexpr double WS_TABLE = 0.949999988079071;  // single-precision 0.95
-    const double b = liquid_saturated_thickness(dz, p_old, rho_old);
-    const double ws = dz > 0.0 ? std::clamp(b / dz, 0.0, 1.0) : 0.0;
     if (!(dz > 0.0)) return StorageForm::OLD_LEVEL;
+    const double ws = std::clamp(liquid_saturated_thickness(dz, p_old, rho_old) / dz, 0.0, 1.0);
     if (ws > WS_TABLE) {
         return p < fall_split_pressure(dz, p_old, rho_old) ? StorageForm::FALL
                                                            : StorageForm::OLD_LEVEL;
