@@ -449,6 +449,30 @@ TEST_F(SolverTest, ASmallChangeWithALargeResidualGoesOn) {
     EXPECT_LE(last.dxMax, tol);
 }
 
+// A nearly closed plane (storage 1e-9 beside conductances of 1e-4) drained at
+// one corner, solved to a change tolerance whose row test passes while the
+// level of the whole plane still drifts: the solver goes on until the sum of
+// the true residuals b - A x, the imbalance of the plane, lies within
+// SOLVER_SUM_RESIDUAL of the throughput (half the summed start residual).
+TEST_F(SolverTest, SummedResidualClosesAgainstTheThroughput) {
+    const Dense A = flow_rows(20, 20, 1.0E-4, 1.0E-9);
+    const std::size_t n = A.size();
+    std::vector<double> b(n, 0.0);
+    b[0] = -1.0E-3;
+    b[n - 1] = 4.0E-4;
+    const std::vector<double> zero(n, 0.0);
+    for (const double tol : {1.0E-2, 1.0, 100.0}) {
+        SCOPED_TRACE(tol);
+        const Result r = solve(to_sparse(A), b, zero, tol, 0.0, 2000);
+        ASSERT_GE(r.code, 1);
+        ASSERT_LE(r.code, 2000);
+        const std::vector<double> Ax = dense_product(A, r.x, false);
+        double sum = 0.0, through = 0.0;
+        for (std::size_t i = 0; i < n; ++i) sum += b[i] - Ax[i], through += 0.5 * std::abs(b[i]);
+        EXPECT_LE(std::abs(sum), 1.01 * SOLVER_SUM_RESIDUAL * through);
+    }
+}
+
 // On a tridiagonal matrix the incomplete factorisation is the full one:
 // one iteration solves the system.
 TEST_F(SolverTest, TridiagonalSystemInOneIteration) {
