@@ -26,7 +26,8 @@ namespace {
 constexpr double WS_TABLE = double(0.95f);
 constexpr int MAXZONES = 9;
 
-// Mass (kg) taken into storage by cell m over the step: what its rows solve.
+// Mass (kg) taken into storage by cell m over the step: what its rows solve,
+// the storage form taken at the new level as the rows take it at the iterate.
 // A fixed liquid (`fl`) takes its one density in place of the cell evaluations.
 double stored_mass(State& st, PropertyTables& pt, char phase, BCF2BudgetArrays& a, int m,
                    const FixedLiquid& fl) {
@@ -49,8 +50,8 @@ double stored_mass(State& st, PropertyTables& pt, char phase, BCF2BudgetArrays& 
                                 : 0.0;
         const double btw = at(a.HSAT, m);
         // Row form over a step of one second: rhs - diag p is the mass stored.
-        const LiquidStorage s = liquid_storage(S1, S2, rho0, at(a.DELC, m), at(a.DELR, m), rho,
-                                               rho_old, drho, dz, p_old, btw, 1.0);
+        const LiquidStorage s = liquid_storage_at(p, S1, S2, rho0, at(a.DELC, m), at(a.DELR, m),
+                                                  rho, rho_old, drho, dz, p_old, btw, 1.0);
         double stored = s.rhs - s.diag * p;
         if (trans) stored += (liquid(Pold, a.C) - rho_old) * S2 * btw;
         return stored;
@@ -165,8 +166,8 @@ void BCF2BUDGET(State& st, PropertyTables& pt, int mode, char phase, BudgetTable
             if (ib[c] <= 0) continue;
             if (storage) {
                 const double btw = hs[c];
-                const LiquidStorage ls = liquid_storage(s1[c], s2[c], rho0, dc[c], dr[c], rho,
-                                                        rho, 0.0, dzv[c], po[c], btw, 1.0);
+                const LiquidStorage ls = liquid_storage_at(pv[c], s1[c], s2[c], rho0, dc[c], dr[c],
+                                                           rho, rho, 0.0, dzv[c], po[c], btw, 1.0);
                 double stored = ls.rhs - ls.diag * pv[c];
                 if (trans) stored += (rho - rho) * s2[c] * btw;
                 const double dM = -stored;

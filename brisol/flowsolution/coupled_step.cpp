@@ -38,6 +38,11 @@ namespace {
 namespace console = common::console;
 using common::FVal;
 
+// Flow iterations of a part step that goes on while its solutions still
+// change the form of a drain, river or cell storage (the step's own limit
+// holds when it is higher).
+constexpr int FORM_ITERATIONS = 50;
+
 constexpr const char* FMT_SOLVER_ERROR =
     "(/,' WARNING: Solver error > iteration error, nak/dt =,',I6,'/',1P,E10.3,',itolpno =',I2,/,"
     "' errp/eps=',E10.3,'/',E10.3,', tolp=',E10.3,', xmax/tolmax=',E10.3,'/',E10.3,/)";
@@ -236,6 +241,7 @@ struct Step {
         a.rho = w.p, a.eta = w.pt;
         a.CF = f.FACE1;
         a.GF = f.FACE2;
+        a.forms = w.forms;
         return a;
     }
 
@@ -291,7 +297,8 @@ struct Step {
     // Returns false when the solve failed.
     bool solve(const FlowSystemArrays& a, int& iterations) {
         const double target = epsP / 10.0;
-        const SolverWork work = w.solver_work();
+        SolverWork work = w.solver_work();
+        work.throughput = a.throughput;
         if (retries == 0) soltol = st.STOFFDAT.EPSTHR[0];
         for (int t = 1;; ++t) {
             const double conv =
@@ -439,10 +446,13 @@ struct Step {
                 epsSw = st.STOFFDAT.eps_P * st.STOFFDAT.eps_Sw;
             }
             if (solved) iteration_base_from_current();
-            bool converged = solved && dP <= epsP && nonlin <= sc.COUPLTOL;
+            // Drains, rivers and storage take their form on the iterate: a
+            // step whose solution changed a form is solved again on it.
+            const int switched = solved && a.ngg > 0 ? liquid_form_changes(st, pt, a) : 0;
+            bool converged = solved && dP <= epsP && nonlin <= sc.COUPLTOL && switched == 0;
             if (np >= 2) converged = converged && dSw <= epsSw;
             if (converged) break;
-            if (inner < limit) continue;
+            if (inner < limit || (switched > 0 && inner < FORM_ITERATIONS)) continue;
             // The ladder.
             if (np == 0) {
                 IREPORT = 0;
@@ -1104,6 +1114,7 @@ void size_coupled_step_work(State& st, CoupledStepWork& w) {
     w.pgpass.assign(np >= 1 ? n : 1, 0.0);
     w.pgit.assign(np >= 1 ? n : 1, 0.0);
     w.swit.assign(np >= 2 ? n : 1, 0.0);
+    w.forms.assign(np == 0 ? std::size_t(std::max(sc.MXDRN, 0) + std::max(sc.MXRIVR, 0)) + n : 0, 0);
     // The scratch: the Courant slices where the step control forms Courant
     // numbers (two-phase models, or a run that transports), the banded form
     // of a symmetric system (single-phase flow) and the Tecplot quantities

@@ -35,6 +35,7 @@ struct CoupledStepWork {
     std::vector<int> further_column;             ///< its further columns
     std::vector<double> plpass, pgpass;          ///< pass copies of the pressures
     std::vector<double> plit, pgit, swit;        ///< iteration bases
+    std::vector<unsigned char> forms;  ///< forms of the liquid rows' drains, rivers and cells (FlowSystemArrays)
     std::vector<double> jperturb, jresidual;     ///< Newton perturbation and residual
     std::vector<double> jwork1, jwork2, jwork3, jrecord;    ///< Newton row work and row buffer
     std::span<double> courant_work;  ///< 8 x NCELL Courant slices (scratch) when Courant numbers are formed

@@ -44,6 +44,28 @@ int list_cell(const CellGrid& g, std::span<const double> rec) {
     return ((k - 1) * g.nrow + (i - 1)) * g.ncol + j;
 }
 
+// A drain takes water while the head h (m) of its cell lies above the drain elevation.
+bool drain_flows(std::span<const double> rec, double h) { return rec[3] < h; }
+
+// A river follows the head of its cell while the head h (m) lies at or above
+// the river bottom; below it the leakage holds at its bottom value.
+bool river_follows_head(std::span<const double> rec, double h) {
+    return !(h <= rec[3] && h < rec[5]);
+}
+
+// The slices of the kept forms: drains, rivers, cells (null where `forms` is
+// too short to hold them).
+struct FormSlots {
+    unsigned char* drains = nullptr;
+    unsigned char* rivers = nullptr;
+    unsigned char* cells = nullptr;
+};
+FormSlots form_slots(const STEUERCOM& sc, std::span<unsigned char> forms) {
+    const auto nd = std::size_t(std::max(sc.MXDRN, 0)), nr = std::size_t(std::max(sc.MXRIVR, 0));
+    if (forms.size() < nd + nr + std::size_t(std::max(sc.NCELL, 0))) return {};
+    return {forms.data(), forms.data() + nd, forms.data() + nd + nr};
+}
+
 }  // namespace
 
 void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
@@ -134,6 +156,13 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     double* const x0v = a.x0.data();
     const int layer_cells = g.ncol * g.nrow;
     const bool rch = st.PAKETCOM.RCHON, evt = st.PAKETCOM.EVTON;
+    // The forms the rows choose on the iterate, kept for the form test after the solve.
+    const FormSlots slots = form_slots(sc, a.forms);
+    unsigned char* const cell_forms = slots.cells;
+    // Summed magnitudes (kg/s) of the recharge, evapotranspiration and list
+    // terms at the iterate: the throughput the solver measures its summed
+    // residual against.
+    double sources = 0.0;
 
     auto pass = [&]<bool FIXED>() {
         const double rho_f = fixed.rho, eta_f = fixed.eta;
@@ -208,8 +237,10 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                     saturated_fraction(liquid_saturated_thickness(dz, p_old, rho_old), dz) >
                         WS_TABLE)
                     drho = drhodp(st, pt, lv.PLold, m, lv.C, 'l');
-                const LiquidStorage s = liquid_storage(s1v[c], S2, rho0, delc[c], delr[c], rho,
-                                                       rho_old, drho, dz, p_old, btw, dt);
+                const LiquidStorage s = liquid_storage_at(pli[c], s1v[c], S2, rho0, delc[c],
+                                                          delr[c], rho, rho_old, drho, dz, p_old,
+                                                          btw, dt);
+                if (cell_forms) cell_forms[c] = static_cast<unsigned char>(s.form);
                 diag = s.diag;
                 r = s.rhs;
                 x0 = p_old;
@@ -226,6 +257,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                         if (R > 0.0 && at(ar.densflag, m) != 0)
                             dens = FIXED ? rho_f : rhol0(st, pt, pl, areal, ar.CRCH);
                         r -= R * dens;
+                        sources += std::abs(R * dens);
                     }
                 }
                 if (evt) {
@@ -238,8 +270,10 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                         const double h = (pli[c] - 1.0E5) / (rho * G) + z;
                         if (h > surf) {
                             r += rho0 * Em;
+                            sources += rho0 * Em;
                         } else if (h > surf - X) {
                             diag -= rho0 * Em / (X * rho * G);
+                            sources += rho0 * Em * std::clamp((h - surf + X) / X, 0.0, 1.0);
                             r -= rho0 * Em * (surf - X - z + P0_OVER_G / rho) / X;
                         }
                     }
@@ -341,18 +375,22 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 if ((qh < 0.0 && qask < qh) || (qh > 0.0 && qask > qh)) {
                     at(a.SA, m) -= PI;
                     at(a.rhs, m) -= PI * pw;
+                    sources += std::abs(PI * (pw - at(pl, m)));
                     rec[std::size_t(20 + nc)] += 1.0;
                     ++a.headwells;
                     continue;
                 }
             }
             at(a.rhs, m) -= qr;
+            sources += std::abs(qr);
         }
     }
     // A package term C (H - h) in pressure form, times the density.
     auto head_term = [&](int m, double C, double H, double rho) {
+        const double dr = C * ((at(geo.ZCENTRE, m) - H) * rho - P0_OVER_G);
         at(a.SA, m) -= C / G;
-        at(a.rhs, m) += C * ((at(geo.ZCENTRE, m) - H) * rho - P0_OVER_G);
+        at(a.rhs, m) += dr;
+        sources += std::abs(-C / G * at(pl, m) - dr);
     };
     const auto len7 = std::size_t(7 + nc);
     auto for_list = [&](bool on, int count, std::span<const double> list7, auto body) {
@@ -362,26 +400,69 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             const int m = list_cell(g, rec);
             if (m == 0 || at(code, m) <= 0) continue;
             const double rho = rho_of(m - 1);
-            const double ho = (at(plold, m) - 1.0E5) / (rho * G) + at(geo.ZCENTRE, m);
-            body(m, rec, rho, ho);
+            const double h = (at(pl, m) - 1.0E5) / (rho * G) + at(geo.ZCENTRE, m);
+            body(e, m, rec, rho, h);
         }
     };
     for_list(pk.DRAINON, sc.NDRAIN, a.lists.DRAI,
-             [&](int m, std::span<const double> rec, double rho, double ho) {
-                 if (rec[3] < ho) head_term(m, rec[4] / spu, rec[3], rho);
+             [&](int e, int m, std::span<const double> rec, double rho, double h) {
+                 const bool on = drain_flows(rec, h);
+                 if (slots.drains) slots.drains[e] = on;
+                 if (on) head_term(m, rec[4] / spu, rec[3], rho);
              });
     for_list(pk.RIVERON, sc.NRIVER, a.lists.RIVR,
-             [&](int m, std::span<const double> rec, double rho, double ho) {
+             [&](int e, int m, std::span<const double> rec, double rho, double h) {
                  const double s = rec[3], Cr = rec[4] / spu, rb = rec[5];
-                 if (ho <= s && ho < rb)
+                 const bool head_form = river_follows_head(rec, h);
+                 if (slots.rivers) slots.rivers[e] = head_form;
+                 if (!head_form) {
                      at(a.rhs, m) -= (s - rb) * Cr * rho;
-                 else
+                     sources += std::abs((s - rb) * Cr * rho);
+                 } else {
                      head_term(m, Cr, s, rho);
+                 }
              });
     for_list(pk.GHBON, sc.NBOUND, a.lists.BNDS,
-             [&](int m, std::span<const double> rec, double rho, double) {
+             [&](int, int m, std::span<const double> rec, double rho, double) {
                  head_term(m, rec[4] / spu, rec[3], rho);
              });
+    a.throughput = 0.5 * sources;
+}
+
+int liquid_form_changes(State& st, PropertyTables& pt, const FlowSystemArrays& a) {
+    const STEUERCOM& sc = st.STEUERCOM;
+    const FormSlots slots = form_slots(sc, a.forms);
+    if (!slots.cells || sc.NPhase != 0) return 0;
+    const CellGrid g(sc);
+    const FlowLevels& lv = a.levels;
+    const std::span<const double> pl(lv.PL.data(), lv.PL.size());
+    const std::span<const double> plold(lv.PLold.data(), lv.PLold.size());
+    const FixedLiquid fixed = fixed_liquid(st, pt, pl, lv.C);
+    int changes = 0;
+    for (int m = 1; m <= g.ncell; ++m) {
+        if (at(a.IBOUND, m) <= 0) continue;
+        const double dz = at(a.geometry.THICK, m), p_old = at(plold, m);
+        const double rho_old = fixed.fixed ? fixed.rho : rhol(st, pt, plold, m, lv.Cold);
+        const StorageForm form = storage_form(dz, p_old, rho_old, at(pl, m));
+        changes += static_cast<unsigned char>(form) != slots.cells[m - 1];
+    }
+    const PAKETCOM& pk = st.PAKETCOM;
+    const auto len7 = std::size_t(7 + sc.N_comptot);
+    auto each = [&](bool on, int count, std::span<const double> list7, const unsigned char* kept,
+                    auto form) {
+        if (!on || count <= 0) return;
+        for (int e = 0; e < count; ++e) {
+            const std::span<const double> rec = list7.subspan(std::size_t(e) * len7, len7);
+            const int m = list_cell(g, rec);
+            if (m == 0 || at(a.IBOUND, m) <= 0) continue;
+            const double rho = fixed.fixed ? fixed.rho : rhol(st, pt, pl, m, lv.C);
+            const double h = (at(pl, m) - 1.0E5) / (rho * G) + at(a.geometry.ZCENTRE, m);
+            changes += form(rec, h) != bool(kept[e]);
+        }
+    };
+    each(pk.DRAINON, sc.NDRAIN, a.lists.DRAI, slots.drains, drain_flows);
+    each(pk.RIVERON, sc.NRIVER, a.lists.RIVR, slots.rivers, river_follows_head);
+    return changes;
 }
 
 CapillaryTerms capillary_terms(const State& st, const PropertyTables& pt, double pg, int d,

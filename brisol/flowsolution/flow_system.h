@@ -93,10 +93,26 @@ struct FlowSystemArrays {
     int ngg = 0;                 ///< total number of unknowns
     int last = 0;                ///< last used position of the compacted storage
     int headwells = 0;           ///< head-controlled well terms (the coupled step's counter)
+    /// Forms the liquid rows chose on the iterate, one byte each: drains
+    /// (1: draining; MXDRN slots), rivers (1: following the head; MXRIVR
+    /// slots), cells (their StorageForm). Empty: not kept.
+    std::span<unsigned char> forms;
+    /// Half the summed magnitudes (kg/s) of the liquid rows' recharge,
+    /// evapotranspiration, well, drain, river and boundary terms at the
+    /// iterate (0 where the rows do not form it).
+    double throughput = 0.0;
 };
 
-/// Rows of the single-phase liquid model: one per cell, six off-diagonal slots.
+/// Rows of the single-phase liquid model: one per cell, six off-diagonal
+/// slots. Drains, rivers and each cell's storage take their form at the
+/// iterate's pressures (kept in `forms` where it is long enough).
 void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a);
+
+/// Number of drains, rivers and cells whose form at the liquid pressures of
+/// `a` (the solution just written back) differs from the form the rows were
+/// built with (`a.forms`); 0 when no forms are kept. A step whose forms
+/// still change is iterated, so that its rows and its budget take one form.
+int liquid_form_changes(State& st, PropertyTables& pt, const FlowSystemArrays& a);
 
 /// Diagonal (SATSCALE s) and right-hand side of a capillary row at the
 /// saturation Sw and gas pressure pg (Pa) of domain d > 0: the slope s =

@@ -550,6 +550,14 @@ bool rows_balanced(int n, std::span<const double> r, std::span<const double> SA,
     return !unbalanced;
 }
 
+// True when the residuals' sum, what the rows together leave unbalanced,
+// lies below `limit`.
+bool sum_balanced(int n, std::span<const double> r, double limit) {
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) sum += r[std::size_t(i)];
+    return std::abs(sum) <= limit;
+}
+
 // The preconditioned (bi)conjugate-gradient iteration of LBCGSOLVE.
 void preconditioned_iterations(State& st, int n, std::span<const double> b, std::span<double> x,
                                std::span<const double> SA, std::span<const int> IA, int& code,
@@ -570,12 +578,15 @@ void preconditioned_iterations(State& st, int n, std::span<const double> b, std:
         banded_product(m, x.data(), w.r.data());
     else
         product(SA, IA, x, w.r, n);
-    double xstart = 0.0, dmax = 0.0, rmax = 0.0;
+    double xstart = 0.0, dmax = 0.0, rmax = 0.0, rsum = 0.0, rounding = 0.0;
     for (int i = 0; i < n; ++i) {
         w.r[i] = b[i] - w.r[i];
-        xstart = std::max(xstart, std::abs(x[i] + offset_of(offset, useOffset, i)));
+        const double xi = std::abs(x[i] + offset_of(offset, useOffset, i));
+        xstart = std::max(xstart, xi);
         dmax = std::max(dmax, std::abs(SA[i]));
         rmax = std::max(rmax, std::abs(w.r[i]));
+        rsum += std::abs(w.r[i]);
+        rounding += std::abs(SA[i]) * std::max(xi, 1.0);
     }
     // The residual of a row is small enough below the start residual's
     // largest value times the reduction, where the rows' rounding (a relative
@@ -584,6 +595,12 @@ void preconditioned_iterations(State& st, int n, std::span<const double> b, std:
     const double rlimit = std::max(SOLVER_RESIDUAL_REDUCTION * rmax,
                                    1.0E-13 * dmax * std::max(xstart, 1.0));
     const double rowlimit = SOLVER_ROW_RESIDUAL * tolAbs;
+    // The residuals' sum is the system's imbalance (the face terms of a
+    // symmetric system cancel in it): small against the throughput, the
+    // caller's or half the start residual's magnitudes, or down to the rows'
+    // rounding.
+    const double sumlimit = std::max(SOLVER_SUM_RESIDUAL * std::max(0.5 * rsum, w.throughput),
+                                     1.0E-13 * rounding);
     const bool cg = banded || shape.symmetric;
     // The shadow vectors serve a non-symmetric system only.
     VERIFY(cg || (w.pt.size() >= std::size_t(n) && w.rt.size() >= std::size_t(n) &&
@@ -658,7 +675,10 @@ void preconditioned_iterations(State& st, int n, std::span<const double> b, std:
         const bool change = dxMax < tolAbs || relative;
         const bool balanced =
             (change || last) && rows_balanced(n, w.r, SA, rlimit, rowlimit);
-        if ((change && balanced) || last) {
+        // A symmetric system also closes its summed residual before it ends early.
+        const bool closed =
+            change && balanced && (!cg || sum_balanced(n, w.r, sumlimit));
+        if (closed || last) {
             xMax = drift == 0.0 ? xmax_known : magnitude(n, x, offset, useOffset);
             code = !last ? k : (dxMax <= tolAbs && balanced ? itmax + 1 : -itmax);
             return;

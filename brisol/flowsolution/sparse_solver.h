@@ -29,6 +29,9 @@ struct SolverWork {
     std::span<double> next = {};
     std::span<double> further = {};
     std::span<int> further_column = {};
+    /// Throughput (the rows' unit) that the summed residual is measured
+    /// against besides the start residual's; 0 where the caller has none.
+    double throughput = 0.0;
 };
 
 /// The solver's end test asks besides the change test that every row's
@@ -37,6 +40,14 @@ struct SolverWork {
 /// the change tolerance in the row's own unknown drives (|a_ii| tolAbs / 10).
 inline constexpr double SOLVER_RESIDUAL_REDUCTION = 1.0E-5;
 inline constexpr double SOLVER_ROW_RESIDUAL = 0.1;
+/// A symmetric system (its face terms cancel when the rows are summed) also
+/// asks, before it ends early, that the sum of its residuals, the imbalance of
+/// the whole system that the budget books as its discrepancy, lie below
+/// SOLVER_SUM_RESIDUAL times the throughput: the larger of the caller's
+/// (SolverWork) and the start residual's (half the sum of its magnitudes: the
+/// flows that drive the solution from its start vector); or below the rows'
+/// rounding.
+inline constexpr double SOLVER_SUM_RESIDUAL = 5.0E-5;
 
 /// b = A x over n rows; stops the run when IA(1) is not n + 2.
 void DSPRSAX(std::span<const double> SA, std::span<const int> IA, std::span<const double> x,

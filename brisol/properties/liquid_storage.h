@@ -2,7 +2,8 @@
 // storage terms of its row, shared by the flow rows, the face sections and
 // the fluid budget (inline: they call them per cell). Water-table storage
 // below a saturated fraction of 0.95 of the old level, blended linearly into
-// elastic storage up to full saturation.
+// elastic storage up to full saturation; a level that crosses the top within
+// the step stores each part in its own form (liquid_storage_at).
 #pragma once
 
 #include <algorithm>
@@ -18,12 +19,21 @@ inline double liquid_saturated_thickness(double dz, double p, double rho) {
                       dz);
 }
 
+/// Form of a cell's storage over a step from p_old to the pressure p of the
+/// iterate (liquid density rho_old of the old level).
+enum class StorageForm : unsigned char {
+    OLD_LEVEL = 0,  ///< the form of the old level over the whole step
+    FALL = 1,       ///< the old level's storage down to the split level, water table below
+    RISE = 2,       ///< water table up to the top, elastic storage of the full cell above
+};
+
 /// Storage terms of one liquid cell in row form (diagonal in kg/(s Pa), right-hand side in kg/s).
 struct LiquidStorage {
     double diag = 0.0;
     double rhs = 0.0;
     double ws = 0.0;  ///< saturated fraction of the old level
     double w = 0.0;   ///< weight of the elastic storage (0 below 0.95 saturated)
+    StorageForm form = StorageForm::OLD_LEVEL;  ///< form over the step (see storage_form)
 };
 
 /// Storage of one liquid cell: water-table storage S2 / g below a saturated
@@ -51,6 +61,67 @@ inline LiquidStorage liquid_storage(double S1, double S2, double rho0, double de
     s.diag = -btw * S2 * s.w * E / dt - (1.0 - s.w) * table;
     s.rhs = -p_old * S2 * b * s.w * E / dt - (1.0 - s.w) * p_old * table;
     return s;
+}
+
+/// Pressure (Pa) at which the level of a cell of thickness dz and liquid
+/// density rho stands at its top (the saturated thickness reaches dz).
+inline double top_pressure(double dz, double rho) {
+    constexpr double G = 9.8100004196167;  // single-precision 9.81
+    return common::ATMOSPHERIC_PRESSURE + rho * G * dz / 2.0;
+}
+
+/// The split level of a falling step (Pa): the top, or the old level where
+/// that lies below the top.
+inline double fall_split_pressure(double dz, double p_old, double rho_old) {
+    return std::min(p_old, top_pressure(dz, rho_old));
+}
+
+/// Storage form of a cell on the iterate p: an old level in the elastic range
+/// (saturated fraction above 0.95) that falls below the split level stores
+/// as a water table below it; an old level in the water-table range that
+/// rises above the top stores elastically above it.
+inline StorageForm storage_form(double dz, double p_old, double rho_old, double p) {
+    constexpr double WS_TABLE = 0.949999988079071;  // single-precision 0.95
+    if (!(dz > 0.0)) return StorageForm::OLD_LEVEL;
+    const double ws = std::clamp(liquid_saturated_thickness(dz, p_old, rho_old) / dz, 0.0, 1.0);
+    if (ws > WS_TABLE) {
+        return p < fall_split_pressure(dz, p_old, rho_old) ? StorageForm::FALL
+                                                           : StorageForm::OLD_LEVEL;
+    }
+    return p > top_pressure(dz, rho_old) ? StorageForm::RISE : StorageForm::OLD_LEVEL;
+}
+
+/// Storage of one liquid cell over a step from p_old to the pressure p of the
+/// iterate, in the form storage_form chooses there. Each split form joins
+/// its two parts at the split level, so the stored mass is a continuous,
+/// increasing function of p (the rows and the budget take it at the same
+/// pressure once the form holds). Otherwise as liquid_storage.
+inline LiquidStorage liquid_storage_at(double p, double S1, double S2, double rho0, double delc,
+                                       double delr, double rho, double rho_old, double drho_dp,
+                                       double dz, double p_old, double btw, double dt) {
+    constexpr double G = 9.8100004196167;  // single-precision 9.81
+    const LiquidStorage s =
+        liquid_storage(S1, S2, rho0, delc, delr, rho, rho_old, drho_dp, dz, p_old, btw, dt);
+    const StorageForm form = storage_form(dz, p_old, rho_old, p);
+    if (form == StorageForm::OLD_LEVEL) return s;
+    const double table = S2 / (G * dt);
+    LiquidStorage t;
+    t.ws = s.ws;
+    t.form = form;
+    if (form == StorageForm::FALL) {
+        const double px = fall_split_pressure(dz, p_old, rho_old);
+        const double released = s.rhs - s.diag * px;  // the old form's stored rate at px
+        t.diag = -table;
+        t.rhs = released - table * px;
+        return t;
+    }
+    const double pt = top_pressure(dz, rho_old);
+    const double E = S1 / (rho0 * G * delc * delr) * (rho + rho_old) / 2.0;
+    const double elastic = S2 * dz * E / dt;
+    t.w = 1.0;
+    t.diag = -elastic;
+    t.rhs = table * (pt - p_old) - elastic * pt;  // stored: table (pt - p_old) + elastic (p - pt)
+    return t;
 }
 
 }  // namespace brisol

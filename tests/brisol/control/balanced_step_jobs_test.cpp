@@ -1,9 +1,10 @@
 // Jobs whose time steps change the state only a little (a well under a
 // leaky layer near its steady state, a well in a layer of small storage,
-// water pressed into a closed box of gas): every time step's fluid mass
+// small wells in a large two-layer model, water pressed into a closed box of
+// gas): every time step's fluid mass
 // budget in the listing closes to 1e-4 of its rates, and the heads or the
 // masses match values worked out independently (Hantush's leaky well, Theis,
-// a hand mass balance).
+// MODFLOW-2005 on the same model, a hand mass balance).
 #include <cmath>
 #include <functional>
 #include <string>
@@ -85,6 +86,21 @@ TEST_F(BalancedStepJob, EveryStepOfASlowlyChangingJobIsBalanced) {
              for (const double r : {60.0, 100.0, 200.0})
                  s[p++] = Q / (4.0 * M_PI * T) * well_function(r * r * 1.0E-5 / (4.0 * T * 1000.0));
              expect_drawdowns(1000.0, s);
+         }},
+        // Two confined layers of 100 x 100 cells of 20 m (the flow benchmark of
+        // scripts/bench_flow_model.py with a tenth of its well and recharge
+        // rates), ten days in 20 steps: a slow transient over 20 000 rows,
+        // whose rows' residuals each pass the solver's row test while their
+        // sum alone, over all rows, would leave a step 0.017 % unbalanced. The
+        // head of the observation cell (layer 2, row 26, column 26, a pumped
+        // cell) against MODFLOW-2005 run on the same model: 49.613495 m.
+        {"slow_transient", 20,
+         [&] {
+             const auto obs = rows("observation.dat");
+             ASSERT_FALSE(obs.empty());
+             ASSERT_EQ(obs.back().size(), 2u);
+             EXPECT_NEAR(obs.back()[0], 8.64E5, 1.0);
+             EXPECT_NEAR(obs.back()[1], 49.613495, 1.0E-3);
          }},
         // 11 cells of 10 x 10 x 10 m, porosity 0.3, Sw 0.5 under gas at 1 bar
         // and 10 °C, closed for both phases; 5e-4 m3/s of water for 1e4 s:

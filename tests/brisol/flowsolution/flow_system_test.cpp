@@ -452,6 +452,94 @@ TEST_F(Row1phTest, RiversEvapotranspirationAndBoundaries) {
     EXPECT_NEAR(sa[0] * p - rhs[0], C * RHO * (9.0 - 5.0), 1e-9);
 }
 
+// Drains, rivers and storage take their form at the iterate, not at the old
+// level; the forms are kept, and a solution that leaves a form is counted.
+TEST_F(Row1phTest, FormsAtTheIterateAndTheirChanges) {
+    const double G = 9.8100004196167;
+    auto p_at = [&](double h) { return 1.0E5 + h * RHO * G; };  // centre at z = 0
+    const double C = 2.0;  // conductance, m2 per second
+    struct Case {
+        const char* what;
+        bool drains;           // the list: a drain at 4 m, else a river of stage 8 m, bottom 6 m
+        double h_old, h_iter;  // heads of the old level and of the iterate (m)
+        bool head_form;        // the head form (C/g on the diagonal) expected
+    };
+    for (const Case& c : {Case{"drain, head falls below it", true, 5.0, 3.0, false},
+                          Case{"drain, head rises above it", true, 3.0, 5.0, true},
+                          Case{"river, head rises above the bottom", false, 5.0, 7.0, true},
+                          Case{"river, head falls below the bottom", false, 7.0, 5.0, false}}) {
+        SCOPED_TRACE(c.what);
+        one_cell(p_at(c.h_old));
+        pl = {p_at(c.h_iter)};
+        std::vector<unsigned char> forms(3, 0);
+        st->STEUERCOM.MXDRN = c.drains ? 1 : 0;
+        st->STEUERCOM.MXRIVR = c.drains ? 0 : 1;
+        if (c.drains) {
+            st->PAKETCOM.DRAINON = true;
+            st->STEUERCOM.NDRAIN = 1;
+            drain[0] = 1, drain[1] = 1, drain[2] = 1, drain[3] = 4.0, drain[4] = C;
+        } else {
+            st->PAKETCOM.RIVERON = true;
+            st->STEUERCOM.NRIVER = 1;
+            river[0] = 1, river[1] = 1, river[2] = 1, river[3] = 8.0, river[4] = C, river[5] = 6.0;
+        }
+        a = arrays();
+        a.forms = forms;
+        FLOWROW1PH(*st, *pt, 100.0, a);
+        EXPECT_NEAR(sa[0], c.head_form ? -C / G : 0.0, 1e-15);
+        if (!c.head_form) {
+            EXPECT_NEAR(rhs[0], c.drains ? 0.0 : -(8.0 - 6.0) * C * RHO, 1e-9);
+        }
+        EXPECT_EQ(forms[0], c.head_form ? 1 : 0);
+        // The solution at the iterate keeps the form; back at the old level it changes.
+        EXPECT_EQ(liquid_form_changes(*st, *pt, a), 0);
+        pl = {p_at(c.h_old)};
+        EXPECT_EQ(liquid_form_changes(*st, *pt, a), 1);
+    }
+}
+
+// A full cell (2 m, level 3 m above its top) drawn to 0.5 m below its top in
+// one step stores elastically down to the top and as a water table below it;
+// a cell at half its thickness that rises 1 m above its top stores as a water
+// table up to the top and elastically above it. Stored mass per step over
+// the row form (rhs - diag p) dt, by hand.
+TEST_F(Row1phTest, StorageAcrossTheTopSplitsAtTheTop) {
+    const double G = 9.8100004196167;
+    const double dt = 100.0, SF1 = 1.0E-4, SF2 = 0.25, A = 40.0;
+    auto p_level = [&](double above_top) { return 1.0E5 + (1.0 + above_top) * RHO * G; };
+    const double table = SF2 * A / (G * dt);                // per Pa and second
+    const double elastic = 2.0 * SF1 * SF2 * A / (G * dt);  // full cell, constant density
+    const double p_top = p_level(0.0);
+    struct Case {
+        const char* what;
+        double old_above, new_above;  // level above the top (m), old and iterate
+        double stored;                // kg/s by hand
+    };
+    const double fall = elastic * (p_top - p_level(3.0)) + table * (p_level(-0.5) - p_top);
+    const double rise = table * (p_top - p_level(-1.0)) + elastic * (p_level(1.0) - p_top);
+    for (const Case& c : {Case{"falls through the top", 3.0, -0.5, fall},
+                          Case{"rises through the top", -1.0, 1.0, rise}}) {
+        SCOPED_TRACE(c.what);
+        one_cell(p_level(c.old_above));
+        btw = {2.0};
+        s1 = {SF1 * A};
+        s2 = {SF2 * A};
+        pl = {p_level(c.new_above)};
+        std::vector<unsigned char> forms(1, 0);
+        a = arrays();
+        a.forms = forms;
+        FLOWROW1PH(*st, *pt, dt, a);
+        EXPECT_NEAR(rhs[0] - sa[0] * pl[0], c.stored, 1e-9 * std::abs(c.stored));
+        EXPECT_NE(forms[0], 0);
+        // The same row form holds across the iterate's side of the top.
+        const double p2 = c.new_above < 0.0 ? p_level(-0.25) : p_level(0.5);
+        pl = {p2};
+        EXPECT_EQ(liquid_form_changes(*st, *pt, a), 0);
+        pl = {p_level(c.old_above)};
+        EXPECT_EQ(liquid_form_changes(*st, *pt, a), 1);
+    }
+}
+
 TEST_F(Row1phTest, RechargeAndTheConcentrationChange) {
     // Dissolved carbon dioxide as component 1: the density follows the concentration.
     auto salt = [&] {

@@ -305,6 +305,16 @@ int expected_code(const Dense& A, const std::vector<double>& b, const std::vecto
     }
     const double limit =
         std::max(SOLVER_RESIDUAL_REDUCTION * r0, 1.0E-13 * dmax * std::max(largest(x0), 1.0));
+    // A symmetric system also closes the sum of its residuals against half the
+    // start residual's summed magnitudes, or down to the rows' rounding.
+    bool symmetric = true;
+    double through = 0.0, rounding = 0.0;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        through += 0.5 * std::abs(b[i] - Ax[i]);
+        rounding += std::abs(A[i][i]) * std::max(std::abs(x0[i]), 1.0);
+        for (std::size_t j = 0; j < b.size(); ++j) symmetric = symmetric && A[i][j] == A[j][i];
+    }
+    const double sum_limit = std::max(SOLVER_SUM_RESIDUAL * through, 1.0E-13 * rounding);
     std::vector<double> prev = x0;
     for (int k = 1; k <= itmax + 1; ++k) {
         const Iterate& c = it.at(std::size_t(k - 1));
@@ -315,7 +325,10 @@ int expected_code(const Dense& A, const std::vector<double>& b, const std::vecto
             if (std::abs(c.r[i]) > std::max(limit, SOLVER_ROW_RESIDUAL * tolAbs * std::abs(A[i][i])))
                 balanced = false;
         const bool change = dx < tolAbs || (xm < xLimit && dx < xm / 100.0);
-        if (k <= itmax && balanced && change) return k;
+        double sum = 0.0;
+        for (const double ri : c.r) sum += ri;
+        const bool closed = !symmetric || std::abs(sum) <= sum_limit;
+        if (k <= itmax && balanced && change && closed) return k;
         if (k == itmax + 1) return dx <= tolAbs && balanced ? itmax + 1 : -itmax;
     }
     return 0;
@@ -434,6 +447,30 @@ TEST_F(SolverTest, ASmallChangeWithALargeResidualGoesOn) {
     const Result last = solve(s, b, zero, tol, 0.0, k0 - 1);
     EXPECT_EQ(last.code, -(k0 - 1));
     EXPECT_LE(last.dxMax, tol);
+}
+
+// A nearly closed plane (storage 1e-9 beside conductances of 1e-4) drained at
+// one corner, solved to a change tolerance whose row test passes while the
+// level of the whole plane still drifts: the solver goes on until the sum of
+// the true residuals b - A x, the imbalance of the plane, lies within
+// SOLVER_SUM_RESIDUAL of the throughput (half the summed start residual).
+TEST_F(SolverTest, SummedResidualClosesAgainstTheThroughput) {
+    const Dense A = flow_rows(20, 20, 1.0E-4, 1.0E-9);
+    const std::size_t n = A.size();
+    std::vector<double> b(n, 0.0);
+    b[0] = -1.0E-3;
+    b[n - 1] = 4.0E-4;
+    const std::vector<double> zero(n, 0.0);
+    for (const double tol : {1.0E-2, 1.0, 100.0}) {
+        SCOPED_TRACE(tol);
+        const Result r = solve(to_sparse(A), b, zero, tol, 0.0, 2000);
+        ASSERT_GE(r.code, 1);
+        ASSERT_LE(r.code, 2000);
+        const std::vector<double> Ax = dense_product(A, r.x, false);
+        double sum = 0.0, through = 0.0;
+        for (std::size_t i = 0; i < n; ++i) sum += b[i] - Ax[i], through += 0.5 * std::abs(b[i]);
+        EXPECT_LE(std::abs(sum), 1.01 * SOLVER_SUM_RESIDUAL * through);
+    }
 }
 
 // On a tridiagonal matrix the incomplete factorisation is the full one:

@@ -1,0 +1,5 @@
+# model
+FREE
+CONSTANT 1
+-999.99
+CONSTANT 0.0
