@@ -2,6 +2,7 @@
 // files of tests/jobs/brisol/ and examples/brisol/ to the end of the run. The pressures, the mass
 // inventory of budget_0.dat and the cumulative budget of flowrate.dat are
 // compared with hand calculations: ideal gas at constant temperature.
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <string>
@@ -254,9 +255,10 @@ TEST_F(GasJob, TwoPhaseThroughFlowBalancesEachPhase) {
 // its pressure row no diagonal, so the solution is not a number; above it,
 // without capillarity, the saturations leave 0..1. Neither is mended by a
 // step reduction: the run stops at once (exit 1) and names the cause, the
-// cells and the first of them, on the console and in the listing, instead
-// of reducing the step to nothing. A flat curve of 0.1 bar is the same; with
-// Brooks-Corey capillarity the immobile water alone is named.
+// cells and the first of them, on the console and in the listing, once the
+// ladder of reductions has been gone through, instead of reducing the step to
+// nothing. A flat curve of 0.1 bar is the same; with Brooks-Corey capillarity
+// the immobile water alone is named.
 TEST_F(GasJob, WaterFloodWithoutCapillarityStopsNamingTheCause) {
     struct Case {
         const char* name;
@@ -320,7 +322,12 @@ TEST_F(GasJob, WaterFloodWithoutCapillarityStopsNamingTheCause) {
                       std::string::npos);
             EXPECT_EQ(text->find("Number of subtime steps too large"), std::string::npos);
         }
-        EXPECT_EQ(console.find("Time step reduction"), std::string::npos);
+        // The stop comes after the ladder: the first part step of the run is
+        // shortened with a looser tolerance, a later one reduced.
+        const std::size_t stop = console.find(" ERROR: the two-phase pressure solution");
+        const std::size_t first = console.find("starting time step reduced !");
+        const std::size_t later = console.find("*** Time step reduction=");
+        EXPECT_TRUE(std::min(first, later) < stop) << console;
     }
 }
 
