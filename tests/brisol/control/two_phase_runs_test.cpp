@@ -6,6 +6,7 @@
 // does.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -181,6 +182,54 @@ TEST_F(TwoPhaseRun, DISABLED_OilWaterFloodFrontFollowsBuckleyLeverett) {
         if (sw[c] >= mid && sw[c + 1] < mid) x = 0.5 + double(c) + (sw[c] - mid) / (sw[c] - sw[c + 1]);
     EXPECT_NEAR(x, front, 0.005 * front) << "Sf " << Sf;
     expect_masses_close(1.0E-6);
+}
+
+// A production well of -2e-6 m3/s in the middle of a closed row of 30 cells of
+// 10 x 10 x 10 m (gas at 1 bar over water, Brooks-Corey Swr 0.1, Sgr 0.05,
+// lambda 2) takes each phase at its rate times the phase's relative
+// permeability: at Sw 0.5 (Se = 0.4/0.85) water krl = Se^4 = 0.0490 of the
+// 2e-3 kg/s the rate asks, gas the rate x krg = (1 - Se)^2 (1 - Se^4) = 0.2665
+// x the gas density 1.275 x 273.16 / 283.16 kg/m3. Less than a tenth of the
+// asked mass: one warning, on the console and in the listing, with the masses
+// and the saturation. At Sw 0.9 the water alone (krl 0.78) gives no warning.
+TEST_F(TwoPhaseRun, ProductionWellOfLowMobilitySaysWhatItDelivers) {
+    const std::string head = " WARNING: production well    1 at cell k, i, j =    1    1   15 delivers";
+    for (const char* sw : {"0.5", "0.9"}) {
+        SCOPED_TRACE(sw);
+        TearDown();
+        SetUp();
+        copy_case("two_phase_production");
+        replace_in("job.rho", "1 1 1 1 1 30 0.5\n", "1 1 1 1 1 30 " + std::string(sw) + "\n");
+        const std::size_t from = output().size();
+        ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output().substr(from);
+        state().units.close_all();
+        const std::string console = output().substr(from), listing = read_file(dir_ / "job.lst");
+        const std::size_t at = console.find(head);
+        if (std::string(sw) == "0.9") {
+            EXPECT_EQ(at, std::string::npos) << console;
+            EXPECT_EQ(listing.find(head), std::string::npos);
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << console;
+        EXPECT_EQ(console.find(head, at + 1), std::string::npos);  // once in the period
+        const std::size_t in_listing = listing.find(head);
+        ASSERT_NE(in_listing, std::string::npos);
+        EXPECT_EQ(listing.find(head, in_listing + 1), std::string::npos);
+        double water = 0.0, gas = 0.0, asked = 0.0;
+        ASSERT_EQ(std::sscanf(console.c_str() + at + head.size(),
+                              "%lf kg of water and%lf kg of gas per time unit of the%lf", &water,
+                              &gas, &asked),
+                  3);
+        const double Se = 0.4 / 0.85;
+        const double krl = std::pow(Se, 4.0), krg = (1.0 - Se) * (1.0 - Se) * (1.0 - std::pow(Se, 4.0));
+        EXPECT_NEAR(asked, 2.0E-3, 1.0E-9);
+        EXPECT_NEAR(water, 2.0E-3 * krl, 0.01 * 2.0E-3 * krl);
+        EXPECT_NEAR(gas, 2.0E-6 * krg * 1.275 * 273.16 / 283.16, 0.01 * 2.0E-6 * krg * 1.275);
+        EXPECT_NE(console.find("at Sw = 0.500: each phase is taken at the rate times its relative "
+                               "permeability", at),
+                  std::string::npos);
+        expect_masses_close(1.0E-6);
+    }
 }
 
 }  // namespace
