@@ -513,7 +513,6 @@ struct Step {
                     wait_for_line();
                 }
             } else if (NLOWER <= 12) {
-                if (too_short(dtpart / factor)) two_phase_stop();
                 reduce(factor);
                 if (NPCIT() < 2) iteration_base_from_old();
                 inner = 0;
@@ -533,7 +532,7 @@ struct Step {
             }
             // A refused iterate cannot be continued with, nor a part step too
             // short to end the time step: the run stops.
-            if (refused != Refused::NONE || too_short(dtpart)) two_phase_stop();
+            if (refused != Refused::NONE || too_short(dtpart)) two_phase_stop(false);
             to_console_then_listing(st, FMT_CONTINUE, {t, dtpart, sc.SUPPRESS});
             WARNNOCONV(st, sc.LSTUNIT);
             break;
@@ -543,6 +542,7 @@ struct Step {
     }
 
     void accepted() {
+        if (np >= 2 && NLOWER > 0 && too_short(dtpart)) two_phase_stop(true);
         if (w.lowp_cells > 0)
             to_console_then_listing(
                 st, FMT_LOW_GAS,
@@ -769,13 +769,14 @@ struct Step {
 
     // Stop of a two-phase run whose part step went through the whole ladder:
     // its last iterate was refused (not a number, or saturations outside
-    // 0..1) or did not converge at a part step too short to end the time step.
+    // 0..1) or did not converge, or it was accepted (`accepted`) at a part
+    // step too short to end the time step.
     // It names the cause, the cells of a refused iterate outside 0..1, the
     // cells of the last accepted state that hold water at its residual
     // saturation without liquid storage (a pressure row without diagonal) or
     // gas at its residual saturation, and those whose capillary pressure is
     // flat or zero.
-    void two_phase_stop() {
+    void two_phase_stop(bool accepted) {
         Cells immobile, trapped, flat;
         const SATTAB& tab = pt.SATTAB;
         // Flat domains: the span of the data rows (the added rows step the
@@ -808,13 +809,14 @@ struct Step {
                                     {cells.count, int(c / area) + 1, int(c % area) / sc.NCOL + 1,
                                      int(c % area) % sc.NCOL + 1});
         };
-        const char* cause = refused == Refused::NOT_A_NUMBER   ? "is not a number"
+        const char* cause = accepted ? "needs part steps too short to end the time step"
+                            : refused == Refused::NOT_A_NUMBER ? "is not a number"
                             : refused == Refused::OUT_OF_RANGE ? "holds impossible saturations"
                                                                : "does not converge";
         to_console_then_listing(st, FMT_TWO_PHASE_FAILS, {std::string(cause), t, dtpart});
         line(FMT_IMMOBILE_WATER, immobile);
         line(FMT_IMMOBILE_GAS, trapped);
-        if (refused == Refused::OUT_OF_RANGE) line(FMT_SATURATION_OUT, outside);
+        if (!accepted && refused == Refused::OUT_OF_RANGE) line(FMT_SATURATION_OUT, outside);
         line(FMT_NO_CAPILLARY, flat);
         to_console_then_listing(st, TXT_TWO_PHASE_STOP);
         common::stop_run(common::EXIT_ERROR);

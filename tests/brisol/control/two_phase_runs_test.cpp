@@ -103,7 +103,9 @@ TEST_F(TwoPhaseRun, HardTwoPhaseRunsEndOrNameTheCause) {
          1.0E6, {impossible, trapped("    1    1    2"), outside}},
         {"flood without capillarity at Sw 0.12", "water_flood",
          [&] { replace_in("job.rho", "1 1 1 1 2 11 0.1\n", "1 1 1 1 2 11 0.12\n"); }, 1.0E6,
-         {impossible, trapped("    1    1    2"), outside}},
+         {" ERROR: the two-phase pressure solution needs part steps too short to end the time "
+          "step",
+          trapped("    1    1    2")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
