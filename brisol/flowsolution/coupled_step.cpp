@@ -767,15 +767,12 @@ struct Step {
         return false;
     }
 
-    // Stop of a two-phase run whose part step went through the whole ladder:
-    // its last iterate was refused (not a number, or saturations outside
-    // 0..1) or did not converge, or it was accepted (`accepted`) at a part
-    // step too short to end the time step.
-    // It names the cause, the cells of a refused iterate outside 0..1, the
-    // cells of the last accepted state that hold water at its residual
-    // saturation without liquid storage (a pressure row without diagonal) or
-    // gas at its residual saturation, and those whose capillary pressure is
-    // flat or zero.
+    // Stop of a two-phase run after the ladder: the last iterate was refused or
+    // did not converge, or (`accepted`) it converged at a part step too short
+    // to end the time step. Names the cause, a refused iterate's cells outside
+    // 0..1, the last accepted state's cells of water at its residual saturation
+    // without liquid storage (a pressure row without diagonal) or of gas at its
+    // residual saturation, and the cells whose capillary pressure is flat.
     void two_phase_stop(bool accepted) {
         Cells immobile, trapped, flat;
         const SATTAB& tab = pt.SATTAB;
@@ -862,7 +859,7 @@ void Step::run() {
         if (k == 1) {
             proposal = st.TEMPKON.STEPLENT;
             // A two-phase time step starts from the last accepted part step of
-            // the run, grown as within a step: the whole step is no tried length.
+            // the run, grown as within a step, not from the untried whole step.
             if (np >= 2 && ISTEP() > 0 && w.last_part_step > 0.0) {
                 proposal = std::min(proposal, TWO_PHASE_GROWTH * w.last_part_step);
                 st.TEMPKON.STEPLENT = proposal;
