@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "brisol/flowsolution/face_sections.h"
@@ -113,6 +115,9 @@ constexpr const char* FMT_TWO_PHASE_FAILS =
 constexpr const char* FMT_IMMOBILE_WATER =
     "(' water at its residual saturation, without mobility and liquid storage, in',I7,"
     "' cells, first cell k, i, j =',3I5)";
+constexpr const char* FMT_IMMOBILE_GAS =
+    "(' gas at its residual saturation (Sw at or above 1 - Sgr), without mobility, in',I7,"
+    "' cells, first cell k, i, j =',3I5)";
 constexpr const char* FMT_SATURATION_OUT =
     "(' water saturation outside 0..1 in',I7,' cells, first cell k, i, j =',3I5)";
 constexpr const char* FMT_NO_CAPILLARY =
@@ -135,6 +140,8 @@ constexpr double SQRT10 = 3.1622776601683795;
 constexpr int SOLVER_ITMAX = 2000;
 // Part time steps of one time step beyond which the step says what limits them.
 constexpr int MANY_PARTS = 10000;
+// Growth of a two-phase part step over the one before while no reduction holds.
+constexpr double TWO_PHASE_GROWTH = 10.0;
 
 std::span<double> block(std::vector<double>& v, std::size_t n, std::size_t b) {
     return std::span<double>(v).subspan(b * n, n);
@@ -150,6 +157,9 @@ double largest_change(std::span<const double> a, std::span<const double> b,
 
 // Outcome of the flow iteration of one P/C pass.
 enum class Flow { ACCEPTED, NEW_PASS };
+
+// What was wrong with the last two-phase iterate that the flow iteration refused.
+enum class Refused { NONE, NOT_A_NUMBER, OUT_OF_RANGE };
 
 // One call of the coupled step: the values kept within the call.
 struct Step {
@@ -432,14 +442,21 @@ struct Step {
                           w.x.end(), 0.0);
             }
             int iterations = 0;
-            const bool solved = a.ngg > 0 ? solve(a, iterations) : true;
-            if (!solved && np >= 2 && last_iterations == -88888) two_phase_failure(true);
+            bool solved = a.ngg > 0 ? solve(a, iterations) : true;
+            refused = !solved && np >= 2 && last_iterations == -88888 ? Refused::NOT_A_NUMBER
+                                                                      : Refused::NONE;
             if (solved) {
                 if (a.ngg > 0) write_back(a);
                 else dP = dSw = nonlin = 0.0;
-            } else {
-                inner = 10000000;
+                // A two-phase iterate with saturations outside 0..1 is refused like
+                // a failed solve: the ladder shortens the part step.
+                if (np >= 2 && a.ngg > 0 && !iterate_in_range()) {
+                    refused = Refused::OUT_OF_RANGE;
+                    st.NAMENCOM.ITERLETTERS = "solverP-red";
+                    solved = false;
+                }
             }
+            if (!solved) inner = 10000000;
             if (ISTEP() == 0) report_lines(iterations, inner == 1);
             if (np >= 2 && ISTEP() > 0) {
                 epsP = st.STOFFDAT.eps_P;
@@ -523,6 +540,9 @@ struct Step {
                 // of the changed switch.
                 goto suppression_and_numbering;
             }
+            // A refused iterate cannot be continued with, nor a part step too
+            // short to end the time step: the run stops.
+            if (refused != Refused::NONE || too_short(dtpart)) two_phase_stop(false);
             to_console_then_listing(st, FMT_CONTINUE, {t, dtpart, sc.SUPPRESS});
             WARNNOCONV(st, sc.LSTUNIT);
             break;
@@ -532,7 +552,7 @@ struct Step {
     }
 
     void accepted() {
-        if (np >= 2) two_phase_failure(false);
+        if (np >= 2 && NLOWER > 0 && too_short(dtpart)) two_phase_stop(true);
         if (w.lowp_cells > 0)
             to_console_then_listing(
                 st, FMT_LOW_GAS,
@@ -564,6 +584,7 @@ struct Step {
             WELLPMEAN(st, pt, -1, f.WELLWORK, f.WELLLIST, f.SWAT, f.RPDOM, f.THICK, f.HNEW, f.PGAS,
                       f.CONC, f.IBOUND, f.CELLCODES, f.ZCENTRE, heat_conductivity(), f.PERM, dtpart);
         if (np >= 2) st.BILANZCOM.SWMEAN = mean_saturation();
+        if (np >= 2) warn_short_production_wells(st, pt, w.shortperiod);
     }
 
     // Wells whose conductances the flow rows kept frozen: their terms are renewed.
@@ -721,32 +742,49 @@ struct Step {
                                 {count, k, i, j, zc.PERIODNO, st.NAMENCOM.STEPNO});
     }
 
-    // Two-phase states that no step reduction mends: water at its residual
-    // saturation without liquid storage (its pressure row has no diagonal, and
-    // the solution is not a number) and saturations outside 0..1, named with
-    // the cells whose capillary pressure is flat or zero (the flood without
-    // capillarity). When one is found the run stops with the counts and the
-    // first cells; otherwise the caller goes on as before. An accepted
-    // solution stops only for its saturations.
-    void two_phase_failure(bool not_a_number) {
-        const auto two_phase = [&](std::size_t c) {
-            return f.IBOUND[c] > 0 && f.IBOUND[n + c] > 0;
-        };
-        const auto impossible = [&](std::size_t c) {
-            return f.SWAT[c] < -SATURATION_MARGIN || f.SWAT[c] > 1.0 + SATURATION_MARGIN;
-        };
-        if (!not_a_number) {
-            bool any = false;
-            for (std::size_t c = 0; c < n && !any; ++c) any = two_phase(c) && impossible(c);
-            if (!any) return;
+    // A part step the rest of the time step would need more than 2^31 times
+    // (the step control stops at that count).
+    bool too_short(double dt) const {
+        return (TEND - t) / dt > double(std::numeric_limits<std::int32_t>::max());
+    }
+
+    // Cells that take part in both phases.
+    bool two_phase_cell(std::size_t c) const { return f.IBOUND[c] > 0 && f.IBOUND[n + c] > 0; }
+
+    struct Cells {
+        int count = 0;
+        std::size_t first = 0;
+        void add(std::size_t c) {
+            if (count++ == 0) first = c;
         }
-        struct Cells {
-            int count = 0;
-            std::size_t first = 0;
-            void add(std::size_t c) {
-                if (count++ == 0) first = c;
-            }
-        } immobile, outside, flat;
+    };
+    Cells outside;  // cells of the last refused iterate outside 0..1
+    Refused refused = Refused::NONE;
+
+    // Whether every two-phase cell of the iterate holds a saturation within
+    // 0..1 (and the margin); otherwise the iterate goes back to its base, so
+    // that the current fields stay those of a valid iterate.
+    bool iterate_in_range() {
+        outside = Cells{};
+        for (std::size_t c = 0; c < n; ++c)
+            if (two_phase_cell(c) &&
+                !(f.SWAT[c] >= -SATURATION_MARGIN && f.SWAT[c] <= 1.0 + SATURATION_MARGIN))
+                outside.add(c);
+        if (outside.count == 0) return true;
+        std::copy_n(w.plit.begin(), n, f.HNEW.begin());
+        std::copy_n(w.pgit.begin(), n, f.PGAS.begin());
+        std::copy_n(w.swit.begin(), n, f.SWAT.begin());
+        return false;
+    }
+
+    // Stop of a two-phase run after the ladder: the last iterate was refused or
+    // did not converge, or (`accepted`) it converged at a part step too short
+    // to end the time step. Names the cause, a refused iterate's cells outside
+    // 0..1, the last accepted state's cells of water at its residual saturation
+    // without liquid storage (a pressure row without diagonal) or of gas at its
+    // residual saturation, and the cells whose capillary pressure is flat.
+    void two_phase_stop(bool accepted) {
+        Cells immobile, trapped, flat;
         const SATTAB& tab = pt.SATTAB;
         // Flat domains: the span of the data rows (the added rows step the
         // pressure by 10 %).
@@ -761,16 +799,15 @@ struct Step {
             flat_domain[k] = hi - lo <= FLAT_PC_SPAN;
         }
         for (std::size_t c = 0; c < n; ++c) {
-            if (!two_phase(c)) continue;
+            if (!two_phase_cell(c)) continue;
             const int d = std::abs(f.RPDOM[c]);
             if (d < 1 || d > std::min(tab.NDATASET, MAXDOMAINS)) continue;
-            if (impossible(c)) outside.add(c);
-            if (f.SWAT[c] <= tab.SWRES[std::size_t(d - 1)] && f.SC1[c] <= 0.0 &&
-                drhodp(st, pt, f.HNEW, int(c) + 1, f.CONC, 'l') == 0.0)
+            if (f.FELD027[c] <= tab.SWRES[std::size_t(d - 1)] && f.SC1[c] <= 0.0 &&
+                drhodp(st, pt, f.HOLD, int(c) + 1, f.CONC, 'l') == 0.0)
                 immobile.add(c);
+            if (f.FELD027[c] >= tab.SWGAS[std::size_t(d - 1)]) trapped.add(c);
             if (f.RPDOM[c] < 0 || flat_domain[std::size_t(d - 1)]) flat.add(c);
         }
-        if (outside.count == 0 && (!not_a_number || immobile.count == 0)) return;
         const std::size_t area = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
         const auto line = [&](const char* format, const Cells& cells) {
             if (cells.count == 0) return;
@@ -779,12 +816,14 @@ struct Step {
                                     {cells.count, int(c / area) + 1, int(c % area) / sc.NCOL + 1,
                                      int(c % area) % sc.NCOL + 1});
         };
-        to_console_then_listing(
-            st, FMT_TWO_PHASE_FAILS,
-            {std::string(not_a_number ? "is not a number" : "holds impossible saturations"), t,
-             dtpart});
+        const char* cause = accepted ? "needs part steps too short to end the time step"
+                            : refused == Refused::NOT_A_NUMBER ? "is not a number"
+                            : refused == Refused::OUT_OF_RANGE ? "holds impossible saturations"
+                                                               : "does not converge";
+        to_console_then_listing(st, FMT_TWO_PHASE_FAILS, {std::string(cause), t, dtpart});
         line(FMT_IMMOBILE_WATER, immobile);
-        line(FMT_SATURATION_OUT, outside);
+        line(FMT_IMMOBILE_GAS, trapped);
+        if (!accepted && refused == Refused::OUT_OF_RANGE) line(FMT_SATURATION_OUT, outside);
         line(FMT_NO_CAPILLARY, flat);
         to_console_then_listing(st, TXT_TWO_PHASE_STOP);
         common::stop_run(common::EXIT_ERROR);
@@ -829,6 +868,12 @@ void Step::run() {
         ++k;
         if (k == 1) {
             proposal = st.TEMPKON.STEPLENT;
+            // A two-phase time step starts from the last accepted part step of
+            // the run, grown as within a step, not from the untried whole step.
+            if (np >= 2 && ISTEP() > 0 && w.last_part_step > 0.0) {
+                proposal = std::min(proposal, TWO_PHASE_GROWTH * w.last_part_step);
+                st.TEMPKON.STEPLENT = proposal;
+            }
         } else if (NKEEP > 0) {
             proposal = st.TEMPKON.STEPLENT;
             --NKEEP;
@@ -837,7 +882,8 @@ void Step::run() {
             grown = true;
             proposal = r;
             if (NLOWER > 0 && r >= 4.0 * prev) proposal = SQRT10_SINGLE * prev;
-            else if (NLOWER == 0 && prev > 0.0 && np >= 2 && r > 10.0 * prev) proposal = 10.0 * prev;
+            else if (NLOWER == 0 && prev > 0.0 && np >= 2 && r > TWO_PHASE_GROWTH * prev)
+                proposal = TWO_PHASE_GROWTH * prev;
             NLOWER = 0;
             NKEEP = 0;
             sc.SUPPRESS = sc.SUPPRESS0;
@@ -1059,6 +1105,8 @@ void Step::run() {
         if (IREPORT == 0)
             console::write_formatted(FMT_END_OF_STEP, {ISTEP() - 1, sc.EXPENSEP, sc.EXPENSEC});
         w.DTPARTCUR = dtpart;
+        // The rest that ends a time step does not shorten the kept length.
+        if (!last_part || dtpart > w.last_part_step) w.last_part_step = dtpart;
         if (np <= 1 || st.STOFFDAT.IGASPART <= 0) copy_concentrations(1);
         if (!last_part) {
             t = tnew;
@@ -1135,6 +1183,7 @@ void size_coupled_step_work(State& st, CoupledStepWork& w) {
     w.ICOUR.assign(courant > 1 ? n : 1, 0);
     w.doublet.assign(std::size_t(std::max(1, sc.MXWELL)), 0.0);
     w.errperiod.assign(std::size_t(std::max(1, sc.MXWELL)), 0);
+    w.shortperiod.assign(std::size_t(std::max(1, sc.MXWELL)), 0);
 }
 
 void adopt_phase_change_state(State& st, CoupledStepWork& w) {

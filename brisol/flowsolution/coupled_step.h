@@ -44,8 +44,12 @@ struct CoupledStepWork {
     std::vector<int> ICOUR;                                 ///< Courant suppression codes
     std::vector<double> doublet;                            ///< doublet marks of the wells
     std::vector<int> errperiod;                             ///< period of a reported well factor
+    std::vector<int> shortperiod;  ///< period of a reported short two-phase production well
     StepControlValues control;  ///< values of the time-step control, kept cell included
     double DTPARTCUR = 0.0;     ///< current part-step length (negative: a cell lost its gas)
+    /// Length of the last accepted part step of the run (model time units); in
+    /// two-phase runs it bounds the first part step of the next time step.
+    double last_part_step = 0.0;
     int solver_events = 0;      ///< solver-accuracy events of the run
     int dry_cells = 0;          ///< dry-cell switches of the liquid model in this pass
     int lowp_cells = 0;         ///< cells with gas pressure below 10 Pa, last write-back

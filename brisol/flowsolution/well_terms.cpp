@@ -23,6 +23,11 @@ using common::PA_PER_BAR;
 
 namespace {
 
+constexpr const char* FMT_SHORT_WELL =
+    "(' WARNING: production well',I5,' at cell k, i, j =',3I5,' delivers',1P,E10.3,"
+    "' kg of water and',E10.3,' kg of gas per time unit of the',E10.3,' kg its rate asks',/,"
+    "'          at Sw =',0P,F6.3,': each phase is taken at the rate times its relative"
+    " permeability')";
 const double PI = double(3.1416f);
 const double TWOPI = double(6.2832f);
 
@@ -358,6 +363,37 @@ void boundary_terms(State& st, PropertyTables& pt, std::span<const double> TOP,
     }
 }
 
+
+void warn_short_production_wells(State& st, PropertyTables& pt, std::span<int> MARKS) {
+    STEUERCOM& sc = st.STEUERCOM;
+    if (!st.PAKETCOM.WELLON || sc.NPhase < 2) return;
+    const WellFields wf{sc.N_comptot};
+    FELDDESK& f = st.FELDDESK;
+    const std::span<double> WELL(f.WELLLIST);
+    const std::size_t area = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
+    for (int n = 1; n <= sc.NWELLS && std::size_t(n) <= MARKS.size(); ++n) {
+        if (std::size_t(n) * std::size_t(wf.length()) > WELL.size()) break;
+        const int k = int(wf.at(WELL, n, WellFields::WLAY)), i = int(wf.at(WELL, n, WellFields::WROW));
+        const int j = int(wf.at(WELL, n, WellFields::WCOL));
+        const double Q = wf.at(WELL, n, WellFields::WQIN);
+        if (k < 1 || i < 1 || j < 1 || !(Q < 0.0)) continue;
+        if (MARKS[std::size_t(n - 1)] == st.ZEITCOM.PERIODNO) continue;
+        const int cell = cell_of(sc, j, i, k);
+        const auto c = std::size_t(cell - 1);
+        if (f.IBOUND[c] <= 0) continue;
+        const std::span<const double> comp(&wf.at(WELL, n, wf.WCOMP(1)), std::size_t(sc.N_comptot));
+        const double rho0 = rholp(st, pt, ATMOSPHERIC_PRESSURE, comp);
+        const double water = std::fabs(wf.at(WELL, n, WellFields::WQLIQ)) * rho0;
+        const double gas = std::fabs(wf.at(WELL, n, wf.WQGAS())) * rhogn(st, pt, cell, f.CONC);
+        const double asked = std::fabs(Q) * rho0;
+        if (water + gas >= 0.1 * asked) continue;
+        MARKS[std::size_t(n - 1)] = st.ZEITCOM.PERIODNO;
+        to_console_then_listing(
+            st, FMT_SHORT_WELL,
+            {n, int(c / area) + 1, int(c % area) / sc.NCOL + 1, int(c % area) % sc.NCOL + 1, water,
+             gas, asked, f.SWAT[c]});
+    }
+}
 
 void WELLTERMS(State& st, PropertyTables& pt, std::span<const double> TOP,
                std::span<double> HNEW, std::span<const int> IBOUND, std::span<double> CONC,

@@ -71,6 +71,15 @@ void boundary_terms(State& st, PropertyTables& pt, std::span<const double> TOP,
                     std::span<double> PG, std::span<double> PGREF,
                     std::span<const double> SWREF, std::span<double> BNDSB);
 
+/// Two-phase liquid production wells whose last evaluation delivers less than
+/// a tenth of the mass the rate asks (water and gas against |rate| x the
+/// well water's standard density):
+/// each phase is taken at the rate times its relative permeability, so a well
+/// in a cell of low mobility delivers little. One warning per row and stress
+/// period, on the console and in the listing; MARKS holds, per row, the period
+/// last warned.
+void warn_short_production_wells(State& st, PropertyTables& pt, std::span<int> MARKS);
+
 /// Well terms of the flow equation for every row of the well list (liquid,
 /// gas and heat wells; probe rows stay unchanged), the total-well sharing and
 /// the boundary terms. Rates and conductances are per model time unit.

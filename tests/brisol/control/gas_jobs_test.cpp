@@ -2,6 +2,7 @@
 // files of tests/jobs/brisol/ and examples/brisol/ to the end of the run. The pressures, the mass
 // inventory of budget_0.dat and the cumulative budget of flowrate.dat are
 // compared with hand calculations: ideal gas at constant temperature.
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <string>
@@ -256,12 +257,15 @@ TEST_F(GasJob, TwoPhaseThroughFlowBalancesEachPhase) {
 // cells at the residual water saturation 0.1 of Corey curves without
 // capillary pressure, no liquid storage. The two-phase rows cannot carry it:
 // at the residual saturation the water has no mobility and no storage, and
-// its pressure row no diagonal, so the solution is not a number; above it,
-// without capillarity, the saturations leave 0..1. Neither is mended by a
-// step reduction: the run stops at once (exit 1) and names the cause, the
-// cells and the first of them, on the console and in the listing, instead
-// of reducing the step to nothing. A flat curve of 0.1 bar is the same; with
-// Brooks-Corey capillarity the immobile water alone is named.
+// its pressure row no diagonal, so the solution is not a number; above it (or
+// with storage), without capillarity, water keeps entering cell 2 once its
+// gas is held at its residual saturation (Sw 0.95 = 1 - Sgr), until the part
+// step is too short to end the time step. Neither is mended by a step
+// reduction: once the ladder of reductions has been gone through the run
+// stops (exit 1) and names the cause, the cells and the first of them, on the
+// console and in the listing, instead of reducing the step to nothing. A flat
+// curve of 0.1 bar is the same; with Brooks-Corey capillarity the immobile
+// water alone is named.
 TEST_F(GasJob, WaterFloodWithoutCapillarityStopsNamingTheCause) {
     struct Case {
         const char* name;
@@ -275,18 +279,19 @@ TEST_F(GasJob, WaterFloodWithoutCapillarityStopsNamingTheCause) {
     const std::string immobile =
         " water at its residual saturation, without mobility and liquid storage, in      9 cells, "
         "first cell k, i, j =    1    1    2";
-    const std::string outside =
-        " water saturation outside 0..1 in      1 cells, first cell k, i, j =    1    1    2";
     const std::string nan =
         " ERROR: the two-phase pressure solution is not a number at time 0.0000E+00";
-    const std::string impossible =
-        " ERROR: the two-phase pressure solution holds impossible saturations at time";
+    const std::string too_short =
+        " ERROR: the two-phase pressure solution needs part steps too short to end the time step";
+    const std::string trapped =
+        " gas at its residual saturation (Sw at or above 1 - Sgr), without mobility, in      1 "
+        "cells, first cell k, i, j =    1    1    2";
     for (const Case& c :
          {Case{"zero Pc at Swr", "0.0", "0.1", "0.0", {nan, immobile, flat}},
           Case{"flat Pc at Swr", "0.1", "0.1", "0.0", {nan, immobile, flat}},
           Case{"Brooks-Corey at Swr", "bc", "0.1", "0.0", {nan, immobile}},
-          Case{"zero Pc above Swr", "0.0", "0.15", "0.0", {impossible, outside, flat}},
-          Case{"zero Pc with storage", "0.0", "0.1", "1.0E-6", {impossible, outside, flat}}}) {
+          Case{"zero Pc above Swr", "0.0", "0.15", "0.0", {too_short, trapped, flat}},
+          Case{"zero Pc with storage", "0.0", "0.1", "1.0E-6", {too_short, trapped, flat}}}) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
@@ -325,7 +330,12 @@ TEST_F(GasJob, WaterFloodWithoutCapillarityStopsNamingTheCause) {
                       std::string::npos);
             EXPECT_EQ(text->find("Number of subtime steps too large"), std::string::npos);
         }
-        EXPECT_EQ(console.find("Time step reduction"), std::string::npos);
+        // The stop comes after the ladder: the first part step of the run is
+        // shortened with a looser tolerance, a later one reduced.
+        const std::size_t stop = console.find(" ERROR: the two-phase pressure solution");
+        const std::size_t first = console.find("starting time step reduced !");
+        const std::size_t later = console.find("*** Time step reduction=");
+        EXPECT_TRUE(std::min(first, later) < stop) << console;
     }
 }
 

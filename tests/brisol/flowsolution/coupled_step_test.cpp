@@ -417,10 +417,9 @@ TEST_F(CoupledStepTest, SquareRootOfTenAfterAReductionWithFourTimesTheLengthLeft
 // then by 10 up to the 12th reduction, the substeps (a running product of the
 // factors) clamped to the 50 part steps of the job; then the suppression of
 // the water-filled cell 11 is switched off once (the pass starts again with
-// the suppression lifted) and the part step goes on with the warning. Part
-// steps of 1e-8, kept for the next part steps, would divide the step into
-// 1e10: the time-step control stops the run, naming the part step, its
-// reductions and what restricted it last (no Courant limit here).
+// the suppression lifted). Part steps of 1e-8 would divide the step into
+// 1e10, more than 2^31: instead of going on with the warning the run stops,
+// naming the cause and cell 11, whose gas is at its residual saturation.
 TEST_F(CoupledStepTest, TwoPhaseLadderOfStepReductions) {
     two_phase_row();
     auto& f = st->FELDDESK;
@@ -462,12 +461,14 @@ TEST_F(CoupledStepTest, TwoPhaseLadderOfStepReductions) {
     // which no change of a double meets: the last solves report the failure.
     const std::string tail =
         " WARNING: NO CONVERGENCE IN PRESSURE ITERATION, time step = 1.000E-08, drysup=    -1\n"
-        " WARNING: Continued, but NO CONVERGENCE IN PRESSURE ITERATION, time =  0.000E+00, time step "
-        "= 1.000E-08, drysup=    -1\n  WARNING: continue with not convergent solution !\n\n"
-        "  Number of subtime steps too large, check the job input !\n"
-        "          part time step 1.000E-08, reductions 14, restricted by solverP-red at cell k, "
-        "i, j =    0    0    0\n";
-    EXPECT_EQ(out.substr(out.size() - std::min(out.size(), tail.size())), tail) << out;
+        " ERROR: the two-phase pressure solution does not converge at time 0.0000E+00, part time "
+        "step 1.000E-08\n gas at its residual saturation (Sw at or above 1 - Sgr), without "
+        "mobility, in      1 cells, first cell k, i, j =    1    1   11\n";
+    const std::size_t stop = out.find(tail);
+    EXPECT_NE(stop, std::string::npos) << out;
+    EXPECT_EQ(out.find("Number of subtime steps too large"), std::string::npos);
+    EXPECT_EQ(out.find("continue with not convergent solution"), std::string::npos);
+    EXPECT_NE(out.find(" No step reduction mends this: the run stops.", stop), std::string::npos);
 }
 
 // The first part step of a two-phase run that never converges: the part step
