@@ -55,4 +55,19 @@ class JobRunTest : public ControlTest {
     }
 };
 
+// The rate discrepancy (percent) of every time step's fluid mass budget in
+// the listing.
+inline std::vector<double> step_discrepancies(const std::string& listing) {
+    std::vector<double> out;
+    const std::string head = "TIME STEP FLUID MASS budget";
+    const std::string key = "DISCREPANCY (PERCENT):";
+    for (std::size_t at = listing.find(head); at != std::string::npos;
+         at = listing.find(head, at + 1)) {
+        const std::size_t d = listing.find(key, at);
+        if (d == std::string::npos) break;
+        out.push_back(std::stod(listing.substr(d + key.size(), 20)));
+    }
+    return out;
+}
+
 }  // namespace brisol_test
