@@ -52,7 +52,7 @@ class WaterProbeSteps : public test::UTubeJobTest {
         allocate_utube_arrays(e, a);
         for (int n = 0; n < kSteps; ++n) a.TSTEP[static_cast<std::size_t>(n)] = (n + 1) * kDt;
         a.NSTEP[0] = kSteps;
-        a.TPEND[0] = kSteps * kDt;
+        a.TPEND[0] = grid_time();
         // The head code of the first period, as the job's period table gives
         // it: BOHRGEOM writes it to the outlet column, and IVOR keeps that
         // column's flow only when it is not 0.
@@ -87,6 +87,8 @@ class WaterProbeSteps : public test::UTubeJobTest {
     virtual std::string letters() const { return "hz"; }
     virtual double injection_depth() const { return 0.0; }
     virtual int layers_below() const { return 6; }
+    // The run length the grid's outer radius is laid out for, s.
+    virtual double grid_time() const { return kSteps * kDt; }
 
     // One step of six hours (or dt); false when the run stopped. The console
     // output of the step goes to `shown`.
@@ -724,6 +726,41 @@ TEST_F(WaterProbeSteps, SurfaceSumsTakeEveryFaceOfTheHeldCells) {
     ASSERT_GT(sideways, 0.05 * last);
     EXPECT_NEAR(run.ENERGSUM * 3.6e9, boundary, 1e-6 * boundary);
     EXPECT_NEAR(e.QOBERFL, last, 1e-6 * last);
+}
+
+// The surface sums in the job's own field, which warms with depth, on the
+// grid of a 30-year run (50 m wide): the held surface cells take heat from
+// the warmer ground below them (about 500 W here) as well as give heat to
+// the ground near the probe and to the borehole's top cells. ENERGSUM counts
+// every face with its sign (the faces the steps used, worked out here), and
+// the heat the fluid carried out equals the heat the field's storage gave
+// plus ENERGSUM.
+class SurfaceInAGradient : public WaterProbeSteps {
+  protected:
+    double grid_time() const override { return 30.0 * 365.0 * 86400.0; }
+};
+
+TEST_F(SurfaceInAGradient, SumsKeepTheSignOfEveryFace) {
+    EWSCOM& e = state.ewscom;
+    ASSERT_GT(a.RA[a.cell(e.ima, 1)], 40.0);
+    ASSERT_GT(a.TEMP[a.cell(e.ima, 2)], a.TEMP[a.cell(e.ima, 1)]);
+    double fluid = 0.0, stored = 0.0, boundary = 0.0, upward = 0.0;
+    const std::size_t cells = static_cast<std::size_t>(e.NZELLEN);
+    for (int n = 1; n <= kSteps; ++n) {
+        const std::vector<double> before = a.TEMP;
+        int iteration = 0;
+        ASSERT_TRUE(step(n, iteration)) << n;
+        fluid += 4200.0 * e.MKREIS * (tout() - tin()) * kDt;
+        field_heat(before, kDt, stored, boundary);
+        for (int i = e.NSAEUL + 1; i <= e.ima; ++i) {
+            const std::size_t top = a.cell(i, 1), below = a.cell(i, 2);
+            upward += std::max(0.0, a.LEITW[cells + top] * (a.TEMP[below] - a.TEMP[top])) * kDt;
+        }
+    }
+    ASSERT_GT(upward, 0.1 * fluid);
+    EXPECT_NEAR(run.ENERGSUM * 3.6e9, boundary, 1e-6 * std::abs(boundary));
+    EXPECT_NEAR(stored + run.ENERGSUM * 3.6e9, fluid, 0.005 * fluid)
+        << "storage " << stored << " J, surface " << run.ENERGSUM * 3.6e9 << " J";
 }
 
 // A step in whose first iteration cells of the field pass the freezing
