@@ -135,6 +135,7 @@ struct EWSCOM {
     double LVERT = 0;        ///< equivalent vertical conductance of the refrigerant column, W/K
     int ngg = 0;             ///< active cells: unknowns of the ground-field system
     double QKLIMA = 0;       ///< heat of the water circuit's inflow condition, W (0 at each assembly)
+    double cooled_inflow = 0;  ///< inflow temperature the air conditioning gives the circuit, °C (last assembly)
     double SEKTAG = 0;       ///< seconds per day
     std::array<double, 4> SIGMA{};  ///< surface tension of ammonia, propane, ethane, CO2, N/m
     double ETAGAS = 0;       ///< efficiency of a gas or diesel drive

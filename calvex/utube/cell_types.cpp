@@ -100,11 +100,11 @@ void outer_neighbour(const EWSCOM& e, const Grid& g, int i, int k, Entries& r) {
 }
 
 int lower_neighbour(const EWSCOM& e, UTubeArrays& a, const Grid& g, int i, int k) {
-    if (k >= g.kma) return -1;
     const int n = g.num(i, k);
-    int lower = g.active(i, k + 1) ? n + g.ima : -1;
+    int lower = k < g.kma && g.active(i, k + 1) ? n + g.ima : -1;
     if (i > e.NSAEUL || k != e.kmai[static_cast<std::size_t>(i - 1)]) return lower;
-    // The last cell of a probe column: the bottom turns of the circuit.
+    // The last cell of a probe column: the bottom turns of the circuit, also
+    // where the probe reaches the grid's last layer.
     if (e.IEIN > 0 && i == e.IAUS && fluid_code(a, 1, i) < -1 && fluid_code(a, 1, e.IEIN) == -1 &&
         g.active(e.IEIN, k)) {
         lower = n + (e.IEIN - e.IAUS);

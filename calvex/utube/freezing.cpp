@@ -57,7 +57,8 @@ void surface_cells(EWSCOM& e, UTubeArrays& a, double DT, double& ENERGSUM) {
         }
         if (!ground_below(a.ZELLTYP[below])) continue;
         if (a.ZELLTYP[top] == SURFACE_HELD) {
-            const double dT = std::max(0.0, a.TEMP[top] - a.TEMP[below]);
+            // With its sign: the ground below may give heat to the surface.
+            const double dT = a.TEMP[top] - a.TEMP[below];
             const double l2 = a.TALT[below] >= tf - kTenth ? a.WLG[below] : a.WLF[below];
             const double l1 = a.WLG[top];
             const double K = 2.0 * l2 * l1 / (l2 * a.DZ[top] + l1 * a.DZ[below]);

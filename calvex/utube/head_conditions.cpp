@@ -136,6 +136,8 @@ int head_conditions(State& state, UTubeArrays& a, const HeadStep& s, int& NPHSCH
                 ++e.NTIEF;
                 if (e.NTIEF >= 4) e.MKREIS = 0.0;
             }
+            // Without demand the water returns as it leaves the probe.
+            if (std::abs(e.QSOND) < 1.0 && e.KOPFCODE != -4) e.TEIN = a.TITER[a.cell(e.IAUS, 1)];
             water_head_records(e, a, e.MKREIS);
             if (e.ITURN > 1) a.saeule(18, e.ITURN, e.IEIN) = 0.0;
             e.ZSTEUER = kBlocked;

@@ -34,7 +34,7 @@ OperatingPoint BETRIEBSPKT(State& state, UTubeRun& run, UTubeArrays& a, int p,
 
     e.IFMIN = e.IFMINJOB;
     e.NKLEINDT = 0;
-    if (e.IMODUS == 1 && e.IEIN > 0) {
+    if (e.IMODUS != 0 && e.IEIN > 0) {
         e.TKLIMAX = job.stress(p, 4);
         e.ZIRKRATE = job.stress(p, 5);
         S(19, ITURN, e.IEIN) = job.stress(p, 3);
@@ -84,8 +84,17 @@ OperatingPoint BETRIEBSPKT(State& state, UTubeRun& run, UTubeArrays& a, int p,
         if (r > 0.0) e.MVERD = std::abs(e.QSOND / r);
     }
 
-    const int code = a.IPERART[at(p)];
-    for (int i = 1; i <= std::min(e.NSAEUL, MAX_PROBE_COLUMNS); ++i) {
+    // A water period without load whose circulation runs (value by value;
+    // the period table gives such a period a power of 1e-5 kW that only
+    // marks a direction): neither heat pump nor air conditioning acts, the
+    // circuit is closed over the head, the outlet flowing back into the
+    // inlet (head code -3).
+    const int period_code = a.IPERART[at(p)];
+    const bool circulating_without_load = water && e.IMODUS > 0 && std::abs(P) < 1.0 &&
+                                          e.ZIRKRATE > 0.0 && e.IEIN > 0 && ITURN == 1;
+    const int code = circulating_without_load ? -3 : period_code;
+    const int columns = std::min(e.NSAEUL, MAX_PROBE_COLUMNS);
+    for (int i = 1; i <= columns; ++i) {
         const int head = static_cast<int>(S(1, 1, i));
         if ((head == 1 || head == 2) && e.IKM1 > 0 && e.IKM3 > 0) {
             if (e.QSOND > 0.0 || (e.QSOND < 0.0 && (circulation == 'e' || circulation == 'u'))) {
@@ -123,6 +132,10 @@ OperatingPoint BETRIEBSPKT(State& state, UTubeRun& run, UTubeArrays& a, int p,
                 S(19, ITURN, e.IEIN) = a.TEMP[a.cell(e.IAUS, 1)];
             }
         }
+    }
+    // Every layer takes over the code and the flow of its column's head (or
+    // ITURN) record, once the head records of both water columns are set.
+    for (int i = 1; i <= columns; ++i) {
         const int first = water && turn && i == e.IEIN ? ITURN : 1;
         for (int k = 2; k <= e.kmai[static_cast<std::size_t>(i - 1)]; ++k) {
             if (k < first) {

@@ -129,7 +129,9 @@ void EWSSUMME(State& state, int mode, std::span<const int> ZELLTYP, std::span<co
     };
     const int type = std::abs(e.KREISTYP);
     if (mode == 0) {
-        const double heating = std::abs(e.QIST * 1000.0) >= 1.0 ? 1.0 : 0.0;
+        // Heat the fluid gave to the ground is no heating share (a cooling
+        // step books it as its cooling power).
+        const double heating = e.QIST * 1000.0 >= 1.0 ? 1.0 : 0.0;
         const double cool = std::abs(cooling * 1000.0) >= 1.0 ? 1.0 : 0.0;
         for (int k = 1; k <= n; ++k) S(k, 2) = S(k, 4) = S(k, 6) = 0.0;
         S(n + 1, 2) = S(n + 1, 6) = 0.0;

@@ -210,13 +210,17 @@ class Results {
             Tf_ = 0.0;
             if (loop()) {
                 const int head = static_cast<int>(S(1, 1, e.IAUS));
-                if (head == -2) {
-                    const double Tin = inflow();
+                // The heat the fluid carried out of the ground from inflow
+                // temperature Tin to the head, with its sign.
+                const auto carried = [&](double Tin) {
                     const double T1 = std::clamp(Th_, e.TVMIN, 1000.0);
                     const double T2 = std::clamp(Tin, e.TVMIN, 1000.0);
-                    e.QIST = (liquid(3, T1) + liquid(3, T2)) / 2.0 * e.MKREIS * (Th_ - Tin);
+                    return (liquid(3, T1) + liquid(3, T2)) / 2.0 * e.MKREIS * (Th_ - Tin);
+                };
+                if (head == -2) {
+                    const double Tin = inflow();
+                    e.QIST = carried(Tin);
                     if (std::abs(e.QSOND) < 1.0) e.QIST = 0.0;
-                    if (e.QSOND > 10.0) e.QIST = std::max(0.0, e.QIST);
                     if (e.ZSTEUER != -99) {
                         const double spread = Th_ - Tin;
                         e.ZSTEUER = 0;
@@ -224,6 +228,10 @@ class Results {
                             e.ZSTEUER = spread < 2.0 ? 2 : spread > 12.0 ? 12 : 0;
                     }
                     potential_ground_power();
+                } else if (head == -4 && e.MKREIS > 0.0) {
+                    // The fluid enters as the air conditioning left it.
+                    e.QIST = carried(e.cooled_inflow);
+                    e.QFILM = 0.0;
                 } else if (head == -3 || e.MKREIS <= 0.0) {
                     // A rest step: no circulation, no delivered heat (the
                     // previous step's value is already in kW).
@@ -337,7 +345,11 @@ class Results {
                     power = std::max(0.0, std::min({potential, e.KUEHLMON[m], limit}));
                 }
             } else {
-                power = std::min(potential, limit);
+                // Value by value the cooling is the heat the fluid carried
+                // from the air conditioning into the ground; the heat pump's
+                // periods give none.
+                const int head = static_cast<int>(S(1, 1, e.IAUS));
+                power = head == -4 ? std::max(0.0, -e.QIST) : 0.0;
             }
         }
         if (e.ZSTEUER != -99) {

@@ -253,7 +253,10 @@ struct Assembly {
                     double Q = std::max(0.0, (e.TKLIMAX - tout) * G);
                     e.QKLIMA = Q;
                     const double b0 = rhs() - tout * G;
-                    rhs() = b0 - air_conditioning_limit(Q, period);
+                    const double X = air_conditioning_limit(Q, period);
+                    rhs() = b0 - X;
+                    // The inflow temperature this gives, for the results.
+                    e.cooled_inflow = G > 0.0 ? tout + X / G : tout;
                 }
             }
         } else if (k >= 2) {
@@ -1412,6 +1415,7 @@ bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const
 #ifdef NDEBUG
     if (unchanged) {
         e.QKLIMA = d.QKLIMA;
+        e.cooled_inflow = d.cooled_inflow;
         a.band.changed_count = 0;
         return true;
     }
@@ -1461,6 +1465,7 @@ bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const
     if (d.inputs_kept) {
         inputs_of(e, a, dt, KPER, titer, STOFFTAB, FLUESSTAB, true);
         d.QKLIMA = e.QKLIMA;
+        d.cooled_inflow = e.cooled_inflow;
     }
     return same;
 }

@@ -307,12 +307,15 @@ struct Step {
             }
             return Next::iterate;
         }
-        if (e.IFMIN == 0) {
-            e.IFMIN = 1;
-            e.TEIN = a.TITER[cell(e.IAUS, 1)];
-            tin_record = e.TEIN;
-        }
-        if (converged && iteration > 1) return Next::water_end;
+        // No demand: the inlet follows the outlet until the two agree within
+        // the accuracy bound, so that the circulation takes nothing out of
+        // the ground.
+        const double tout = a.TITER[cell(e.IAUS, 1)];
+        if (converged && iteration > 1 && std::abs(tout - tin_record) <= e.GENAU)
+            return Next::water_end;
+        e.IFMIN = 1;
+        e.TEIN = tout;
+        tin_record = e.TEIN;
         return Next::iterate;
     }
 
@@ -369,13 +372,15 @@ struct Step {
                 // The debug build makes the iteration all the same and checks
                 // that it repeats the first.
                 const int ngg = e.ngg;
-                const double qklima = e.QKLIMA;
+                const double qklima = e.QKLIMA, given = e.cooled_inflow;
                 probe_faces(state, a, ps, T);
                 const bool same = assemble_compacted(state, a, ps.DT, ps.STOFFTAB, ps.FLUESSTAB,
                                                      ps.KPER, T, solved, false);
                 VERIFY(same && e.ngg == ngg &&
                            std::bit_cast<std::uint64_t>(e.QKLIMA) ==
                                std::bit_cast<std::uint64_t>(qklima) &&
+                           std::bit_cast<std::uint64_t>(e.cooled_inflow) ==
+                               std::bit_cast<std::uint64_t>(given) &&
                            std::memcmp(a.LEITW.data(), a.first_iteration.LEITW.data(),
                                        a.LEITW.size() * sizeof(double)) == 0,
                        "Feldout: the second iteration did not repeat the first");

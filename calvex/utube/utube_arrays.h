@@ -163,6 +163,7 @@ struct CompactedRows {
     bool inputs_kept = false;
     Scalars scalars{};
     double QKLIMA = 0.0;            ///< what that assembly left in EWSCOM
+    double cooled_inflow = 0.0;     ///< the same
     std::vector<double> kept_TALT, kept_LEITW, kept_records, kept_TGEFR, kept_known;
     /// Which cells lie above their layer's freezing point: per layer a byte
     /// for each four cells (bit l for the l-th), a byte for each cell of the rest.

@@ -73,6 +73,9 @@ struct Layout {
     std::vector<std::pair<std::pair<int, int>, std::array<int, 5>>> cells;
 };
 
+// The one-layer probes below end in the grid's only layer: the outlet
+// column's cell there still takes the circulation turning from the inflow
+// column (entry 4).
 TEST(NACHBARTAB, TablesOfSmallLayouts) {
     const Layout layouts[] = {
         {"two inactive cells first: cell 3 is unknown 1",
@@ -149,7 +152,7 @@ TEST(NACHBARTAB, TablesOfSmallLayouts) {
          {-1, -2},
          4,
          {{{1, 1}, {-1, -1, 3, -1, -1}},
-          {{2, 1}, {-1, -1, 3, -1, -1}},
+          {{2, 1}, {-1, -1, 3, 1, -1}},
           {{3, 1}, {-1, 2, 4, -1, 1}},
           {{4, 1}, {-1, 3, -1, -1, -1}}}},
         {"type 7",
@@ -163,7 +166,7 @@ TEST(NACHBARTAB, TablesOfSmallLayouts) {
          {1, 1, 1},
          {-2, -1},
          5,
-         {{{1, 1}, {-1, -1, 3, -1, 2}},
+         {{{1, 1}, {-1, -1, 3, 2, 2}},
           {{2, 1}, {-1, 1, -1, -1, -1}},
           {{3, 1}, {-1, 2, 4, -1, -1}},
           {{4, 1}, {-1, 2, 5, -1, -1}}}},
@@ -178,7 +181,7 @@ TEST(NACHBARTAB, TablesOfSmallLayouts) {
          {1, 1, 1},
          {-2, -1},
          5,
-         {{{1, 1}, {-1, -1, 3, -1, -1}},
+         {{{1, 1}, {-1, -1, 3, 2, -1}},
           {{2, 1}, {-1, -1, 3, -1, -1}},
           {{3, 1}, {-1, 2, 4, -1, -1}},
           {{4, 1}, {-1, 3, 5, -1, 2}}}},
@@ -193,7 +196,7 @@ TEST(NACHBARTAB, TablesOfSmallLayouts) {
          {1, 1},
          {-2, -1},
          4,
-         {{{1, 1}, {-1, -1, 3, -1, -1}},
+         {{{1, 1}, {-1, -1, 3, 2, -1}},
           {{2, 1}, {-1, -1, 3, -1, -1}},
           {{3, 1}, {-1, 2, 4, -1, 1}}}},
     };

@@ -38,6 +38,7 @@ class WaterProbeSteps : public test::UTubeJobTest {
         EWSCOM& e = state.ewscom;
         preset_utube(state);
         test::coaxial_water_job(e, run.job);
+        e.kma = e.kmab + layers_below();
         run.job.ANLTYP = letters();
         if (letters()[1] == 'u' || letters()[1] == 'U') {  // legs of 16 mm, walls of 3 mm
             run.job.RINNEN = run.job.RAUSSEN = 0.016;
@@ -51,7 +52,7 @@ class WaterProbeSteps : public test::UTubeJobTest {
         allocate_utube_arrays(e, a);
         for (int n = 0; n < kSteps; ++n) a.TSTEP[static_cast<std::size_t>(n)] = (n + 1) * kDt;
         a.NSTEP[0] = kSteps;
-        a.TPEND[0] = kSteps * kDt;
+        a.TPEND[0] = grid_time();
         // The head code of the first period, as the job's period table gives
         // it: BOHRGEOM writes it to the outlet column, and IVOR keeps that
         // column's flow only when it is not 0.
@@ -85,6 +86,9 @@ class WaterProbeSteps : public test::UTubeJobTest {
 
     virtual std::string letters() const { return "hz"; }
     virtual double injection_depth() const { return 0.0; }
+    virtual int layers_below() const { return 6; }
+    // The run length the grid's outer radius is laid out for, s.
+    virtual double grid_time() const { return kSteps * kDt; }
 
     // One step of six hours (or dt); false when the run stopped. The console
     // output of the step goes to `shown`.
@@ -573,6 +577,88 @@ TEST_F(InjectionAtDepth, CarriesTheCirculationFromItsLayerDownAndRunsAllIteratio
     EXPECT_TRUE(test::any_line_is(err, " ERROR: Keine Konvergenz der Injektionstemperatur !"));
 }
 
+// The finite line source of q W/m from the surface down to H, the surface
+// held at the start temperature (a sink mirrored above it): the drop at
+// radius r and depth z after t seconds, by Simpson's rule along the line.
+double finite_line_source(double q, double lambda, double alpha, double H, double r, double z,
+                          double t) {
+    const double s = 2.0 * std::sqrt(alpha * t);
+    auto f = [&](double h) {
+        const double below = std::hypot(r, z - h), above = std::hypot(r, z + h);
+        return std::erfc(below / s) / below - std::erfc(above / s) / above;
+    };
+    constexpr int kIntervals = 4000;  // 2.5 cm along 100 m
+    const double dh = H / kIntervals;
+    double sum = f(0.0) + f(H);
+    for (int j = 1; j < kIntervals; ++j) sum += (j % 2 == 1 ? 4.0 : 2.0) * f(j * dh);
+    return q / (4.0 * double(3.14159f) * lambda) * sum * dh / 3.0;
+}
+
+// A U-tube whose last probe layer is the grid's last layer (kma = kmab)
+// turns its circulation at the probe bottom as the same probe with six
+// ground layers below it does: ten days at 3 kW meet the demand in every
+// step, the fluid's heat balances the field's, the outlets of both grids
+// agree, and the ground at about 1 m in the middle layer follows the finite
+// line source of that layer's rate through the borehole wall.
+class BottomTurn : public WaterProbeSteps {
+  protected:
+    std::string letters() const override { return "hu"; }
+    int layers_below() const override { return below; }
+
+    struct Outcome {
+        double tout = 0.0;     // outlet after ten days, °C
+        double drop = 0.0;     // drop of the ground cell nearest 1 m in layer 5, K
+        double line = 0.0;     // the finite line source there, K
+    };
+
+    Outcome ten_days() {
+        EWSCOM& e = state.ewscom;
+        EXPECT_EQ(e.kma, e.kmab + below);
+        const std::vector<double> start = a.TEMP;
+        constexpr int kMiddle = 5;
+        const int g = e.NSAEUL + 1;  // the borehole wall lies between g and g + 1
+        double fluid = 0.0, stored = 0.0, boundary = 0.0, layer = 0.0;
+        for (int n = 1; n <= kSteps; ++n) {
+            const std::vector<double> before = a.TEMP;
+            int iteration = 0;
+            EXPECT_TRUE(step(n, iteration)) << n;
+            EXPECT_LT(iteration, e.ITMAX) << "step " << n;
+            const double q = 4200.0 * e.MKREIS * (tout() - tin());
+            EXPECT_NEAR(q, kDemand, 0.05 * kDemand) << "step " << n;
+            fluid += q * kDt;
+            field_heat(before, kDt, stored, boundary);
+            layer += a.LEITW[a.cell(g, kMiddle)] *
+                     (a.TEMP[a.cell(g + 1, kMiddle)] - a.TEMP[a.cell(g, kMiddle)]) * kDt;
+        }
+        EXPECT_NEAR(stored + boundary, fluid, 0.005 * fluid)
+            << "storage " << stored << " J, boundary " << boundary << " J, kma " << e.kma;
+        int i1 = e.NSAEUL + 1;
+        for (int i = e.NSAEUL + 1; i <= e.ima; ++i)
+            if (std::abs(a.R[a.cell(i, kMiddle)] - 1.0) < std::abs(a.R[a.cell(i1, kMiddle)] - 1.0))
+                i1 = i;
+        const std::size_t c = a.cell(i1, kMiddle);
+        const double H = run.job.LSONDE, t = kSteps * kDt;
+        const double alpha = a.WLG[c] / (a.ROG[c] * a.CGW[c]);
+        Outcome o;
+        o.tout = tout();
+        o.drop = start[c] - a.TEMP[c];
+        o.line = finite_line_source(layer / t / a.DZ[c], a.WLG[c], alpha, H, a.R[c], -a.ZKO[c], t);
+        return o;
+    }
+    int below = 0;
+};
+
+TEST_F(BottomTurn, LastLayerOfTheGridTurnsTheCirculation) {
+    ASSERT_EQ(state.ewscom.kma, state.ewscom.kmab);
+    const Outcome flat = ten_days();
+    TearDown();
+    below = 6;
+    SetUp();
+    const Outcome deep = ten_days();
+    EXPECT_NEAR(flat.tout, deep.tout, 0.01);
+    for (const Outcome& o : {flat, deep}) EXPECT_NEAR(o.drop, o.line, 0.05 * o.line);
+}
+
 // Two or three iterations cannot bring the first step of a coaxial probe
 // within the accuracy bound: the repeated pass ends with the message. With two
 // iterations both solve the same system (the inlet control starts in the
@@ -640,6 +726,41 @@ TEST_F(WaterProbeSteps, SurfaceSumsTakeEveryFaceOfTheHeldCells) {
     ASSERT_GT(sideways, 0.05 * last);
     EXPECT_NEAR(run.ENERGSUM * 3.6e9, boundary, 1e-6 * boundary);
     EXPECT_NEAR(e.QOBERFL, last, 1e-6 * last);
+}
+
+// The surface sums in the job's own field, which warms with depth, on the
+// grid of a 30-year run (50 m wide): the held surface cells take heat from
+// the warmer ground below them (about 500 W here) as well as give heat to
+// the ground near the probe and to the borehole's top cells. ENERGSUM counts
+// every face with its sign (the faces the steps used, worked out here), and
+// the heat the fluid carried out equals the heat the field's storage gave
+// plus ENERGSUM.
+class SurfaceInAGradient : public WaterProbeSteps {
+  protected:
+    double grid_time() const override { return 30.0 * 365.0 * 86400.0; }
+};
+
+TEST_F(SurfaceInAGradient, SumsKeepTheSignOfEveryFace) {
+    EWSCOM& e = state.ewscom;
+    ASSERT_GT(a.RA[a.cell(e.ima, 1)], 40.0);
+    ASSERT_GT(a.TEMP[a.cell(e.ima, 2)], a.TEMP[a.cell(e.ima, 1)]);
+    double fluid = 0.0, stored = 0.0, boundary = 0.0, upward = 0.0;
+    const std::size_t cells = static_cast<std::size_t>(e.NZELLEN);
+    for (int n = 1; n <= kSteps; ++n) {
+        const std::vector<double> before = a.TEMP;
+        int iteration = 0;
+        ASSERT_TRUE(step(n, iteration)) << n;
+        fluid += 4200.0 * e.MKREIS * (tout() - tin()) * kDt;
+        field_heat(before, kDt, stored, boundary);
+        for (int i = e.NSAEUL + 1; i <= e.ima; ++i) {
+            const std::size_t top = a.cell(i, 1), below = a.cell(i, 2);
+            upward += std::max(0.0, a.LEITW[cells + top] * (a.TEMP[below] - a.TEMP[top])) * kDt;
+        }
+    }
+    ASSERT_GT(upward, 0.1 * fluid);
+    EXPECT_NEAR(run.ENERGSUM * 3.6e9, boundary, 1e-6 * std::abs(boundary));
+    EXPECT_NEAR(stored + run.ENERGSUM * 3.6e9, fluid, 0.005 * fluid)
+        << "storage " << stored << " J, surface " << run.ENERGSUM * 3.6e9 << " J";
 }
 
 // A step in whose first iteration cells of the field pass the freezing
