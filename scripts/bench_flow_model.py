@@ -133,9 +133,12 @@ def brisol_job(d, case):
     def const(v, label=""):
         return f"{0:10d}{v:10.3E}{'':20s}{-1:10d}{label}"
 
-    def array(values):  # read from the BCF file itself (unit 11)
-        return [f"{11:10d}{1.0:10.3E}{'(10E13.6)':20s}{-1:10d}"] + \
-            ["".join(f"{v:13.6E}" for v in values[k:k + 10]) for k in range(0, len(values), 10)]
+    def array(values):  # read from the BCF file itself (unit 11), each row from a new record
+        out = [f"{11:10d}{1.0:10.3E}{'(10E13.6)':20s}{-1:10d}"]
+        for i in range(0, len(values), n):
+            row = values[i:i + n]
+            out += ["".join(f"{v:13.6E}" for v in row[k:k + 10]) for k in range(0, n, 10)]
+        return out
     kf = case.k_fields()
     bcf = [f"{0:10d}{0:10d}{-1.0e30:10.1E}{0:10d}{1.0:10.1f}{1:10d}{0:10d}", " 3 3",
            const(1.0), const(DX), const(DX)]
