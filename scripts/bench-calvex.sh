@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Speed of Calvex technology u on two long jobs, one after the other on one
-# core: the ten-year coaxial example (examples/calvex/koaxialsonde_wasser) and
-# a 30-year single U-tube job in hourly steps on 21 x 50 cells (the U-tube
-# example with 30 yearly stress periods of 8760 steps). Prints, per job, the
-# CPU seconds, the time steps and the steps per second.
+# Speed of Calvex technology u on two long jobs, one after the other, each
+# run pinned to one core (taskset -c): the ten-year coaxial example
+# (examples/calvex/koaxialsonde_wasser) and a 30-year single U-tube job in
+# hourly steps on 21 x 50 cells (the U-tube example with 30 yearly stress
+# periods of 8760 steps). Prints, per job, min, median and max of the CPU
+# seconds of BENCH_RUNS runs (default 5), the time steps and the steps per
+# second at the median, and the load average at the start and the end.
 #   scripts/bench-calvex.sh [calvex program]   (default: the release build)
-# The jobs run under build/bench-calvex, or under $BENCH_DIR when it is set.
+# The jobs run under build/bench-calvex, or under $BENCH_DIR when it is set;
+# the core is BENCH_CPU (default the last one).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -17,6 +20,8 @@ if [ -z "$exe" ]; then
 fi
 exe=$(realpath "$exe")
 work=${BENCH_DIR:-$root/build/bench-calvex}
+runs=${BENCH_RUNS:-5}
+cpu=${BENCH_CPU:-$(($(nproc) - 1))}
 rm -rf "$work"
 mkdir -p "$work"
 
@@ -36,28 +41,34 @@ utube_answers() {
   sed -n '15,$p' "$src"
 }
 
-# run <name> <example folder> [answers file]: runs the job in its own folder
-# and prints its line.
+# run <name> <example folder> [answers file]: runs the job BENCH_RUNS times
+# in its own folder, pinned to the core, and prints its line.
 run() {
   local name=$1 example=$2 answers=${3:-answers.txt}
   local dir=$work/$name
   mkdir -p "$dir"
   cp -r "$example"/. "$dir"/
   [ -e "$dir/Calvex.stf" ] || cp data/Calvex.stf "$dir"/
-  local start end
-  start=$( (cd "$dir" && { TIMEFORMAT=%3U+%3S; time "$exe" < "$answers" > console.txt 2> stderr.txt; } 2>&1) \
-    | tail -n 1)
-  end=$(echo "$start" | tr '+' ' ' | awk '{printf "%.2f", $1 + $2}')
+  local r times=$dir/cpu.times
+  : > "$times"
+  for ((r = 1; r <= runs; ++r)); do
+    (cd "$dir" && { TIMEFORMAT=%3U+%3S; time taskset -c "$cpu" "$exe" < "$answers" > console.txt 2> stderr.txt; } 2>&1) \
+      | tail -n 1 | tr '+' ' ' | awk '{printf "%.2f\n", $1 + $2}' >> "$times"
+  done
   # One row per time step in <job>_alle.res, below its header line.
   local steps
   steps=$(cat "$dir"/*_alle.res | awk 'NR > 1 && $1 ~ /^[0-9.+-]+E[+-][0-9]+$/ { n++ } END { print n + 0 }')
-  awk -v name="$name" -v s="$end" -v n="$steps" \
-    'BEGIN { printf "%-28s %10.2f s %10d steps %12.0f steps/s\n", name, s, n, (s > 0 ? n / s : 0) }'
+  sort -g "$times" | awk -v name="$name" -v n="$steps" '{v[NR] = $1} END {
+    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "%-22s cpu min %7.2f  median %7.2f  max %7.2f s  %8d steps %9.0f steps/s\n",
+      name, v[1], m, v[NR], n, (m > 0 ? n / m : 0) }'
 }
 
 echo "Calvex technology u: $exe"
+echo "core $cpu, $runs runs a job; load average at start: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) cores)"
 run koaxialsonde_wasser examples/calvex/koaxialsonde_wasser
 mkdir -p "$work/u_rohr_30_jahre"
 utube_answers > "$work/u_rohr_30_jahre/answers30.txt"
 run u_rohr_30_jahre examples/calvex/u_rohr_wasser answers30.txt
-echo "Goals: koaxialsonde_wasser under 60 s, u_rohr_30_jahre under 10 s."
+echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "Goals: koaxialsonde_wasser at most 12 s, u_rohr_30_jahre at most 5 s in every run."

@@ -1,20 +1,37 @@
 #!/usr/bin/env bash
-# Flow benchmark: Brisol against MODFLOW-2005 on the same confined model of two
-# layers of N x N cells (scripts/bench_flow_model.py writes both inputs), for
-# N = 100, 300 and 500 or the sizes given as arguments. Prints per size both
-# programs' CPU and wall times (medians of BENCH_RUNS runs each, taken in
-# turn), their ratio, peak memory, solver iterations and the largest head
-# difference after the last step. A benchmark, not a test.
-#   bash scripts/bench-flow.sh [N ...]
+# Flow benchmark: Brisol against MODFLOW-2005 on the models of
+# scripts/bench_flow_model.py. Each case runs as interleaved pairs (Brisol,
+# MODFLOW-2005, Brisol, ...), both programs pinned to the same core, and prints
+# min, median and max of the per-pair cpu ratio Brisol / MODFLOW-2005, both
+# programs' median cpu and wall times, peak memory a cell, solver iterations
+# and the largest head difference over all cells after the last step.
+# The load average is printed at the start and the end. A benchmark, not a test.
+#   bash scripts/bench-flow.sh [--quick] [case ...]
+# Cases: 100 300 500 steps200 hetero thickness (the default), 1000 (its own
+# name only: it takes minutes), any other N for N x N, "all" for every one.
+# Pairs per case: BENCH_RUNS (default 5; 2 with --quick). The core: BENCH_CPU
+# (default the last one). Brisol: BRISOL (default the release build).
 # MODFLOW-2005 is built once under build/peers/ from MF2005_SRC (default
 # ../shared/peers/mf2005-src.tar.gz beside the repository) with gfortran.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(100 300 500)
-runs=${BENCH_RUNS:-3}
-brisol="$root/build/release/brisol/brisol"
+quick=0
+cases=()
+for a in "$@"; do
+  case $a in
+    --quick) quick=1 ;;
+    all) cases+=(100 300 500 1000 steps200 hetero thickness) ;;
+    *) cases+=("$a") ;;
+  esac
+done
+[ ${#cases[@]} -gt 0 ] || cases=(100 300 500 steps200 hetero thickness)
+if [ "$quick" = 1 ]; then runs=${BENCH_RUNS:-2}; else runs=${BENCH_RUNS:-5}; fi
+cpu=${BENCH_CPU:-$(($(nproc) - 1))}
+brisol="${BRISOL:-$root/build/release/brisol/brisol}"
 [ -x "$brisol" ] || { echo "Brisol not built: cmake --preset release && cmake --build --preset release" >&2; exit 1; }
+brisol=$(realpath "$brisol")
+model="$root/scripts/bench_flow_model.py"
+for c in "${cases[@]}"; do python3 "$model" cells "$c" >/dev/null; done  # unknown names stop here
 
 # MODFLOW-2005, built once. Its binary files are written as byte streams
 # (gfortran's unformatted stream access in place of the Intel "binary" form).
@@ -34,34 +51,51 @@ if [ ! -x "$mf" ]; then
   [ -x "$mf" ] || { echo "MODFLOW-2005 build failed" >&2; exit 1; }
 fi
 
-# One timed run: "cpu_seconds wall_seconds peak_kib" of the command in dir.
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+
+# One timed run pinned to the core: appends "cpu_seconds wall_seconds peak_kib"
+# to the file; a failed run stops the benchmark with its console's tail.
 timed() {
-  local dir=$1; shift
+  local file=$1 dir=$2; shift 2
   local out; out=$(mktemp)
-  (cd "$dir" && /usr/bin/time -f "%U %S %e %M" -o "$out" "$@") || true
-  awk '{printf "%.3f %.3f %d\n", $1 + $2, $3, $4}' "$out"
+  if ! (cd "$dir" && /usr/bin/time -f "%U %S %e %M" -o "$out" taskset -c "$cpu" "$@"); then
+    echo "run failed in $dir:" >&2; tail -n 5 "$dir/console.txt" >&2; rm -f "$out"; exit 1
+  fi
+  awk '{printf "%.3f %.3f %d\n", $1 + $2, $3, $4}' "$out" >> "$file"
   rm -f "$out"
 }
-median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+# min, median and max of a column of numbers
+stats() { sort -g | awk '{v[NR] = $1} END {
+  m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+  printf "%s %s %s\n", v[1], m, v[NR] }'; }
 
-for n in "${sizes[@]}"; do
-  dir="$root/build/bench/flow-$n"
+echo "Brisol: $brisol"
+echo "MODFLOW-2005: $mf"
+echo "core $cpu, $runs interleaved pairs a case; load average at start: $(load) ($(nproc) cores)"
+for c in "${cases[@]}"; do
+  dir="$root/build/bench/flow-$c"
   rm -rf "$dir"
-  python3 "$root/scripts/bench_flow_model.py" write "$dir" "$n"
+  python3 "$model" write "$dir" "$c"
+  cells=$(python3 "$model" cells "$c")
   : > "$dir/brisol.times"; : > "$dir/mf2005.times"
   for ((r = 1; r <= runs; ++r)); do
-    timed "$dir/brisol" sh -c "exec '$brisol' < answers.txt > console.txt" >> "$dir/brisol.times"
-    timed "$dir/mf2005" sh -c "exec '$mf' bench.nam > console.txt" >> "$dir/mf2005.times"
+    timed "$dir/brisol.times" "$dir/brisol" sh -c "exec '$brisol' < answers.txt > console.txt"
+    timed "$dir/mf2005.times" "$dir/mf2005" sh -c "exec '$mf' bench.nam > console.txt"
   done
-  bc=$(cut -d' ' -f1 "$dir/brisol.times" | median); bw=$(cut -d' ' -f2 "$dir/brisol.times" | median)
-  bm=$(cut -d' ' -f3 "$dir/brisol.times" | median)
-  mc=$(cut -d' ' -f1 "$dir/mf2005.times" | median); mw=$(cut -d' ' -f2 "$dir/mf2005.times" | median)
-  mm=$(cut -d' ' -f3 "$dir/mf2005.times" | median)
-  echo "grid $n x $n x 2 ($((2 * n * n)) cells), medians of $runs runs each"
-  awk -v bc="$bc" -v bw="$bw" -v bm="$bm" -v mc="$mc" -v mw="$mw" -v mm="$mm" -v n="$n" 'BEGIN {
-    c = 2 * n * n
-    printf "  Brisol       cpu %7.2f s  wall %7.2f s  peak %7.1f MiB (%5.0f B/cell)\n", bc, bw, bm / 1024, bm * 1024 / c
-    printf "  MODFLOW-2005 cpu %7.2f s  wall %7.2f s  peak %7.1f MiB (%5.0f B/cell)\n", mc, mw, mm / 1024, mm * 1024 / c
-    printf "  ratio Brisol / MODFLOW-2005: cpu %.2f, wall %.2f\n", bc / mc, bw / mw }'
-  python3 "$root/scripts/bench_flow_model.py" compare "$dir" "$n" | sed 's/^/  /'
+  ratio=$(paste -d' ' "$dir/brisol.times" "$dir/mf2005.times" | awk '{print $1 / $4}' | stats)
+  read -r bc_min bc bc_max < <(cut -d' ' -f1 "$dir/brisol.times" | stats)
+  read -r mc_min mc mc_max < <(cut -d' ' -f1 "$dir/mf2005.times" | stats)
+  bw=$(cut -d' ' -f2 "$dir/brisol.times" | stats | cut -d' ' -f2)
+  mw=$(cut -d' ' -f2 "$dir/mf2005.times" | stats | cut -d' ' -f2)
+  bm=$(cut -d' ' -f3 "$dir/brisol.times" | stats | cut -d' ' -f3)
+  mm=$(cut -d' ' -f3 "$dir/mf2005.times" | stats | cut -d' ' -f3)
+  echo "case $c: $cells cells, $runs pairs (load average $(load))"
+  awk -v bc="$bc" -v bw="$bw" -v bm="$bm" -v mc="$mc" -v mw="$mw" -v mm="$mm" -v c="$cells" \
+      -v b0="$bc_min" -v b1="$bc_max" -v m0="$mc_min" -v m1="$mc_max" -v ratio="$ratio" 'BEGIN {
+    printf "  Brisol       cpu %7.2f s (%.2f-%.2f)  wall %7.2f s  peak %7.1f MiB (%5.0f B/cell)\n", bc, b0, b1, bw, bm / 1024, bm * 1024 / c
+    printf "  MODFLOW-2005 cpu %7.2f s (%.2f-%.2f)  wall %7.2f s  peak %7.1f MiB (%5.0f B/cell)\n", mc, m0, m1, mw, mm / 1024, mm * 1024 / c
+    split(ratio, q, " ")
+    printf "  cpu ratio Brisol / MODFLOW-2005: min %.2f, median %.2f, max %.2f\n", q[1], q[2], q[3] }'
+  python3 "$model" compare "$dir" "$c" | sed 's/^/  /'
 done
+echo "load average at end: $(load)"
