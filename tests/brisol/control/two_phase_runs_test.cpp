@@ -186,6 +186,58 @@ TEST_F(TwoPhaseRun, DISABLED_OilWaterFloodFrontFollowsBuckleyLeverett) {
     expect_masses_close(1.0E-6);
 }
 
+// The answer at the dominating-phase question decides the face saturation of
+// the relative permeabilities: a capital letter takes the upstream cell's
+// saturation alone, a small one the flux limiter. On the oil-water flood (20
+// steps) pure upwinding smears the Buckley-Leverett shock over more cells, so
+// the first cell still at the initial saturation lies further out, while the
+// same water has entered (the masses close either way). Half the flood's
+// time (10 steps) keeps the run short.
+TEST_F(TwoPhaseRun, CapitalDominatingAnswerUpwindsTheFaceSaturation) {
+    struct Profile {
+        std::vector<double> sw;
+        std::string listing;
+    };
+    const auto flood = [&](char letter) {
+        TearDown();
+        SetUp();
+        copy_case("oil_water_flood");
+        replace_in("job.bas", " 3.600E+04        20", " 1.800E+04        10");
+        // The ninth answer is the dominating phase.
+        std::vector<std::string> answers = lines_of(read_file(dir_ / "answers.txt"));
+        answers.resize(std::max<std::size_t>(answers.size(), 9));
+        answers[8] = std::string(1, letter);
+        std::string text;
+        for (const std::string& a : answers) text += a + "\n";
+        write_file(dir_ / "answers.txt", text);
+        const std::size_t from = output().size();
+        EXPECT_EQ(run_job(), -1) << stop_message_ << "\n" << output().substr(from);
+        expect_masses_close(1.0E-6);
+        const std::vector<double>& sw = state().FELDDESK.SWAT;
+        return Profile{std::vector<double>(sw.begin(), sw.begin() + 50),
+                       read_file(dir_ / "job.lst")};
+    };
+    const Profile limiter = flood('n');
+    const Profile upwind = flood('N');
+    EXPECT_EQ(limiter.listing.find("UPWIND in 2-phase flow !"), std::string::npos);
+    EXPECT_NE(upwind.listing.find("UPWIND in 2-phase flow !"), std::string::npos);
+    // First cell (from the inflow) within 0.01 of the initial Sw 0.15.
+    const auto reach = [](const std::vector<double>& sw) {
+        std::size_t c = 0;
+        while (c < sw.size() && sw[c] > 0.16) ++c;
+        return c;
+    };
+    std::string both;
+    for (std::size_t c = 0; c < 50; ++c)
+        both += std::to_string(c + 1) + " " + std::to_string(limiter.sw[c]) + " " +
+                std::to_string(upwind.sw[c]) + "\n";
+    EXPECT_GT(reach(upwind.sw), reach(limiter.sw)) << both;
+    double stored_limiter = 0.0, stored_upwind = 0.0;
+    for (std::size_t c = 0; c < 50; ++c) stored_limiter += limiter.sw[c], stored_upwind += upwind.sw[c];
+    // Water's density follows its pressure: the stored volumes agree within 1e-4.
+    EXPECT_NEAR(stored_upwind, stored_limiter, 1.0E-4 * stored_limiter) << both;
+}
+
 // A production well of -2e-6 m3/s in the middle of a closed row of 30 cells of
 // 10 x 10 x 10 m (gas at 1 bar over water, Brooks-Corey Swr 0.1, Sgr 0.05,
 // lambda 2) takes each phase at its rate times the phase's relative
