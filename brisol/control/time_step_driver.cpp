@@ -269,8 +269,9 @@ void package_updates(State& s, double tend, double dtpart) {
 
 // The cell inventory of the transported masses: initial 1 takes the current
 // state as both levels, otherwise the start-of-step copies the level copies
-// leave (FELD050 liquid, FELD031 gas, FELD026 saturation, FELD065 and FELD017
-// concentrations) are the old level of the step.
+// leave (FELD050 liquid, FELD031 gas, FELD026 saturation, FELD065 and FELD018
+// concentrations) are the old level of the step; FELD017, the immobile values
+// at the start of the last part step, is not.
 void mass_inventory(State& s, TimeStepDriver& d, int initial) {
     FELDDESK& f = s.FELDDESK;
     const auto& sc = s.STEUERCOM;
@@ -284,7 +285,7 @@ void mass_inventory(State& s, TimeStepDriver& d, int initial) {
     a.PL = f.HNEW, a.PLold = first ? f.HNEW : f.FELD050;
     if (sc.NPhase >= 1) a.PG = f.PGAS, a.PGold = first ? f.PGAS : f.FELD031;
     a.Cn = f.CONC, a.Co = first ? f.CONC : f.FELD065;
-    a.CIMn = f.CIMM, a.CIMo = first ? f.CIMM : f.FELD017;
+    a.CIMn = f.CIMM, a.CIMo = first ? f.CIMM : f.FELD018;
     a.R = f.CONC2;
     a.EXCH = f.DIMTRANS;
     a.BULKDENS = f.BULKDENS;
@@ -294,6 +295,7 @@ void mass_inventory(State& s, TimeStepDriver& d, int initial) {
     a.ZONEFLAG = f.BUDZONEIDX;
     a.BUDTAB = f.BUDTAB;
     if (f.HEATWK.size() >= n) a.LATENT = std::span<const double>(f.HEATWK).first(n);
+    a.SP1 = f.SORP1, a.SP2 = f.SORP2;
     // The rates of the step arrive weighted part step by part step: weights 1
     // here, and the previous-part rates of columns 7, 8, 11, 12 are kept.
     const auto previous = std::array{s.BILANZCOM.TRANSBIL[2], s.BILANZCOM.TRANSBIL[3],
@@ -746,6 +748,22 @@ void budget_part_step(State& s, TimeStepDriver& d, double dt) {
         } else {
             b.TRANSBIL[heat ? 5 : 1][5] += x;
             d.part_qsums[1][q] -= x * scale * dt;
+        }
+    }
+    // The mass that clipping into the admissible range gave or took in the
+    // part step: booked with the exchange with fixed values (term 6), as
+    // neither the rows nor any boundary carried it.
+    for (int ic = 1; ic <= sc.N_ncomp; ++ic) {
+        const auto q = std::size_t(ic - 1);
+        const double mass = b.QCLIP[q];
+        b.QCLIP[q] = 0.0;
+        if (mass == 0.0 || dt <= 0.0) continue;
+        if (mass > 0.0) {
+            b.TRANSBIL[0][5] += mass / dt;
+            d.part_qsums[0][q] += mass;
+        } else {
+            b.TRANSBIL[1][5] += mass / dt;
+            d.part_qsums[1][q] -= mass;
         }
     }
     d.inventory_step = 1;

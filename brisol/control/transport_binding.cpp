@@ -461,9 +461,28 @@ struct Binding {
         return res;
     }
 
+    /// Clips quantity q into its admissible range and keeps the mass that
+    /// gave or took, V R rho (C after - C before) over the cells clipped, for
+    /// the budget of the part step.
     void clip(int q) {
-        CNCLIP(st, part(f().CONC, n(), slot(q)), copy_slice(1, q), codes(q), q,
-               part(t.cnmin, n(), slot(q)), part(t.cnmax, n(), slot(q)));
+        FELDDESK& a = f();
+        const std::size_t N = n();
+        const std::span<double> c = part(a.CONC, N, slot(q));
+        std::copy(c.begin(), c.end(), t.preclip.begin());
+        const std::span<const int> code = codes(q);
+        CNCLIP(st, c, copy_slice(1, q), code, q, part(t.cnmin, N, slot(q)),
+               part(t.cnmax, N, slot(q)));
+        const bool gas = st.KOMPLIST.LIQLIST[slot(q)] != q;
+        const std::span<const double> R = part(a.CONC2, N, slot(q));
+        double mass = 0.0;
+        for (std::size_t m = 0; m < N; ++m) {
+            if (code[m] <= 0 || c[m] == t.preclip[m]) continue;
+            const int cell = int(m) + 1;
+            const double rho = gas ? rhog(st, *st.properties, a.PGAS, cell, a.CONC)
+                                   : rhol(st, *st.properties, a.HNEW, cell, a.CONC);
+            mass += a.DXCELL[m] * a.DYCELL[m] * a.THICK[m] * R[m] * rho * (c[m] - t.preclip[m]);
+        }
+        st.BILANZCOM.QCLIP[slot(q)] = mass;
     }
 
     void renew_copy(int q) {
@@ -515,6 +534,7 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
     t.soltol.assign(std::size_t(std::max(1, sc.N_comptot)), 0.0);
     t.qheat.assign(cellwork, 0.0);
     t.imprev.assign(cellwork, 0.0);
+    t.preclip.assign(n, 0.0);  // the clipping of a gas run's single component too
     const bool heat = transport && sc.IHEAT > 0;
     t.iceold.assign(heat ? n : 0, 0.0);
     if (heat) std::copy_n(st.FELDDESK.HEATWK.begin(), std::min(n, st.FELDDESK.HEATWK.size()), t.iceold.begin());

@@ -29,6 +29,7 @@ struct TransportWork {
     std::vector<double> soltol;            ///< running solver tolerance per quantity
     std::vector<double> qheat;             ///< latent heat of the phase change per cell (J)
     std::vector<double> imprev;            ///< immobile values before the solve (NCELL)
+    std::vector<double> preclip;           ///< a quantity's values before its clipping (NCELL)
     /// Freezing pore water: the latent content at the old level (J), the
     /// rows' sensible and apparent latent capacities (J/K), the cells in
     /// phase change (1); NCELL each.

@@ -155,6 +155,8 @@ TransportOutcome transport_pass(State& st, CoupledStepState& cs, const Transport
     if (trans == 'n') return TransportOutcome::done;
     const int ntot = sc.N_comptot, ncomp = sc.N_ncomp, cells = sc.NCELL;
     for (int q = 1; q <= ntot; ++q) sv.storage(q);
+    // The pass starts from the old level: only its own clipping is booked.
+    st.BILANZCOM.QCLIP.fill(0.0);
     int ncompunk = 0;
     if (trans == 'y') {
         ncompunk = sv.number_components();

@@ -507,6 +507,9 @@ struct BILANZCOM {
     /// Net amount the cross-dispersion terms of a quantity's last solve put into
     /// its rows, as those rows take it (positive: a sink); per model time unit.
     std::array<double, MAXCOMP> QCROSS{};
+    /// Mass the clipping into the admissible range gave a quantity in its
+    /// last transport pass (kg; negative: taken away).
+    std::array<double, MAXCOMP> QCLIP{};
     std::array<double, MAXCOMP> QWIN{};     ///< well rates of the step, in
     std::array<double, MAXCOMP> QWOUT{};    ///< well rates of the step, out
     std::array<double, MAXCOMP> EWIN{};     ///< well amounts, cumulative, in

@@ -12,6 +12,7 @@
 #include "brisol/properties/cell_helpers.h"
 #include "brisol/properties/gas_properties.h"
 #include "brisol/properties/liquid_properties.h"
+#include "brisol/transport/storage_coefficient.h"
 
 namespace brisol {
 
@@ -115,14 +116,19 @@ void MASSINVENT(State& st, PropertyTables& pt, int mode, const MassInventArrays&
                 }
                 if (kl.SOLIDLIST[std::size_t(q - 1)] == q) buf[6] += rhob * V * Cn;
                 if (separate) {
+                    // The immobile water's solute, and what its sorption term
+                    // (the immobile rows' storage beyond phi_im) holds.
                     const double cimn = slice(a.CIMn, q, m), cimo = slice(a.CIMo, q, m);
                     const double rim = V * phim * (rn * cimn - cimo * ro) / DELT;
+                    const std::size_t v = std::size_t(q - 1) * std::size_t(n) + std::size_t(m - 1);
+                    const double W = a.SP1.empty() ? 0.0
+                                                   : sorption_term(st.ZEITCOM.ISOTHM, rhob, a.SP1[v],
+                                                                   a.SP2[v], rn * cimn);
                     buf[5] += phim * V * rn * cimn;
                     if (after) {
-                        const int col = rim >= 0.0 ? 6 : 5;
-                        transport_budget(bil, 19, col) -= rim;
-                        transport_budget(bil, 20, col) -= rim * (R - phim);
-                        buf[6] += V * rn * (R - phim) * cimn;
+                        book(bil, 19, 5, rim);
+                        book(bil, 20, 5, V * W * (rn * cimn - cimo * ro) / DELT);
+                        buf[6] += V * rn * W * cimn;
                     }
                 }
             } else {

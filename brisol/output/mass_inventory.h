@@ -59,6 +59,7 @@ struct MassInventArrays {
     std::span<const int> ZONEFLAG;       ///< flag of zone z at [z - 1]
     std::span<double> BUDTAB;            ///< zone records, the whole model after them
     std::span<const double> LATENT;      ///< latent heat content of the pore water per cell (J)
+    std::span<const double> SP1, SP2;    ///< sorption constants (NC; empty: the immobile water sorbs nothing)
 };
 
 /// mode 1: inventory only (the start state as both levels); mode 0: after a

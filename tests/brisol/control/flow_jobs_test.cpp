@@ -814,6 +814,40 @@ TEST_F(FlowJob, ImmobileWaterTakesUpTheTracer) {
     EXPECT_GE(compared, 180);
 }
 
+// The same five resting cells (150 m3 of pores at 1e-3 kg/kg: 45 kg of
+// tracer) with clean immobile water that sorbs nothing, or that sorbs
+// linearly (K1 1e-4 m3/kg, bulk density 1800 kg/m3: W = 0.18 beside phi_im
+// 0.1). Nothing enters or leaves: mobile, immobile and adsorbed mass of
+// budget_0.dat add up to 45 kg at every step, the adsorbed mass is W / phi_im
+// times the immobile solute, the booked storage release of the mobile water
+// is what it lost, and every step of the .MAS closes within 1e-3 %.
+TEST_F(FlowJob, ImmobileExchangeBudgetCloses) {
+    struct Case {
+        const char* what;
+        double k1;
+    };
+    for (const Case& c : {Case{"no sorption", 0.0}, Case{"linear sorption", 1.0E-4}}) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        copy_case("immobile_exchange");
+        if (c.k1 > 0.0) replace_in("tracer.rct", "         0       0.0\n", "         0    1.0E-4\n");
+        ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+        const double W = 1800.0 * c.k1;
+        const auto b0 = rows("budget_0.dat");
+        ASSERT_EQ(b0.size(), 61u);
+        for (const auto& r : b0) {
+            EXPECT_NEAR(r[4] + r[5] + r[6], 45.0, 1.0E-5) << "at " << r[0];
+            EXPECT_NEAR(r[6], W / 0.1 * r[5], 1.0E-7 * r[5]) << "at " << r[0];
+        }
+        EXPECT_GT(b0.back()[5], 5.0);
+        const auto mas = rows("tracer.MAS");
+        ASSERT_EQ(mas.size(), 60u);
+        for (const auto& r : mas) EXPECT_LT(std::fabs(r[4]), 1.0E-3) << "at " << r[0];
+        EXPECT_NEAR(mas.back()[1], b0.front()[4] - b0.back()[4], 1.0E-6 * 45.0);
+    }
+}
+
 // A tracer of 1000 mg/kg (1e-3 kg/kg) enters a clean row of 11 cells of 10 m
 // through a river in column 1 (stage 20 m) or a head-dependent boundary there
 // (head 20 m) and leaves through the other kind in column 11 (level 10 m): the

@@ -57,7 +57,7 @@ TEST(BudgetChainTest, WellInjectionOverTenDays) {
     auto arrays = [&] {
         return MassInventArrays{dx,   dy,   dz,   poro,  zero,     one,   one,    one, p,
                                 p,    p,    p,    Cn,    Co,       zero,  zero,   R,   zero,
-                                bulk, zero, zero, codes, zonecode, flags, budtab, {}};
+                                bulk, zero, zero, codes, zonecode, flags, budtab, {},  {}, {}};
     };
     auto zonebudget = [&](double time) {
         ZONEBUDGET(*st, time, budtab, 16, 0, 8600, zonecode, flags, names, zero, zero, zero, codes,
@@ -140,7 +140,7 @@ TEST(BudgetChainTest, WholeModelRowIsTheSumOfTheZoneRows) {
     MASSINVENT(*st, *st->properties, 1,
                MassInventArrays{dx,   dy,   dz,   poro,  zero,     one,   one,    one, p,
                                 p,    p,    p,    C,     C,        zero,  zero,   R,   zero,
-                                bulk, zero, zero, codes, zonecode, flags, budtab, {}},
+                                bulk, zero, zero, codes, zonecode, flags, budtab, {},  {}, {}},
                0, 0, 0, 1.0, totals);
     ZONEBUDGET(*st, 0.0, budtab, 16, 0, 8600, zonecode, flags, names, zero, zero, zero, codes, 1.0);
     st->units.flush_all();

@@ -54,7 +54,7 @@ class MassInventTest : public ::testing::Test {
     MassInventArrays arrays() {
         return {one,  one, one, PORO,  PORIM,    one,      one,    one, P,
                 P,    P,   P,   Cn,    Co,       CIMn,     CIMo,   R,   EXCH,
-                BULK, CPM, CPW, CODES, ZONECODE, ZONEFLAG, BUDTAB, {}};
+                BULK, CPM, CPW, CODES, ZONECODE, ZONEFLAG, BUDTAB, {},  SP1, SP2};
     }
     void run(int mode, int stepindex = 1, double dt = 1.0) {
         MASSINVENT(*st, *st->properties, mode, arrays(), 0, 0, stepindex, dt, totals);
@@ -72,7 +72,7 @@ class MassInventTest : public ::testing::Test {
 
     std::unique_ptr<State> st = std::make_unique<State>();
     std::vector<double> one, PORO, zero, P, BULK, Cn, Co, CIMn, CIMo, R, EXCH, CPM, CPW, BUDTAB;
-    std::vector<double> PORIM{0.0, 0.0};
+    std::vector<double> PORIM{0.0, 0.0}, SP1{0.0, 0.0}, SP2{0.0, 0.0};
     std::vector<int> CODES, ZONECODE, ZONEFLAG;
     MassTotals totals;
 };
@@ -191,6 +191,40 @@ TEST_F(MassInventTest, ImmobileMassCountsOnceInDualDomainMode) {
     EXCH = {1.0, 1.0};
     run(1);
     EXPECT_NEAR(rec(1, 5), 0.2, 1e-12);
+}
+
+// A separate immobile region (exchange coefficient given) whose water goes
+// from 1e-3 to 2e-3 in both cells of 1 m3, phi_im 0.1, the mobile water
+// unchanged: its solute storage is phi_im V rho dC = 0.1 kg per cell. Its
+// sorbed storage follows the immobile rows' sorption term W (linear: rhob K1 =
+// 2000 x 1e-4 = 0.2): V W rho dC = 0.2 kg per cell, 0 without sorption, and
+// the adsorbed inventory V W rho Cim. The mobile storage coefficient (0.25)
+// plays no part in either.
+TEST_F(MassInventTest, SeparateImmobileRegionStoresWhatItsRowsHold) {
+    struct Case {
+        int isotherm;
+        double k1, sorbed;  // K1 (m3/kg) and the sorbed storage per cell (kg)
+    };
+    for (const Case& c : {Case{0, 0.0, 0.0}, Case{1, 0.0, 0.0}, Case{1, 1.0E-4, 0.2}}) {
+        SCOPED_TRACE(testing::Message() << "isotherm " << c.isotherm << ", K1 " << c.k1);
+        st->STEUERCOM.IDUAL = 1;
+        st->ZEITCOM.ISOTHM = c.isotherm;
+        st->BILANZCOM = BILANZCOM{};
+        std::fill(BUDTAB.begin(), BUDTAB.end(), 0.0);
+        PORIM = {0.1, 0.1};
+        EXCH = {1.0, 1.0};
+        SP1 = {c.k1, c.k1};
+        Cn = Co = {1.0E-3, 1.0E-3};
+        CIMo = {1.0E-3, 1.0E-3};
+        CIMn = {2.0E-3, 2.0E-3};
+        run(0, 0);
+        EXPECT_NEAR(table(19, 6), -2.0 * 0.1, 1e-12);
+        EXPECT_NEAR(table(19, 5), 0.0, 1e-12);
+        EXPECT_NEAR(table(20, 6), -2.0 * c.sorbed, 1e-12);
+        EXPECT_NEAR(table(20, 5), 0.0, 1e-12);
+        EXPECT_NEAR(rec(1, 5), 2.0 * 0.1 * 1000.0 * 2.0E-3, 1e-12);
+        EXPECT_NEAR(rec(1, 6), 2.0 * 2.0 * c.sorbed, 1e-12);
+    }
 }
 
 }  // namespace
