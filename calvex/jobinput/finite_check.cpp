@@ -67,4 +67,16 @@ void check_columns(common::UnitTable& units, std::span<const double> values,
                     values[m], period, step);
 }
 
+void check_table(common::UnitTable& units, std::span<const double> values, std::string_view quantity,
+                 int rows, int period, int step) {
+    const long bad = first_not_finite(values);
+    if (bad < 0) return;
+    const std::size_t m = static_cast<std::size_t>(bad);
+    const std::size_t R = static_cast<std::size_t>(rows > 0 ? rows : 1);
+    stop_not_finite(units,
+                    std::string(quantity) + " (Zeile " + std::to_string(m % R + 1) + ", Spalte " +
+                        std::to_string(m / R + 1) + ")",
+                    values[m], period, step);
+}
+
 }  // namespace calvex

@@ -44,4 +44,9 @@ void check_field(common::UnitTable& units, std::span<const double> values, std::
 void check_columns(common::UnitTable& units, std::span<const double> values,
                    std::string_view quantity, int fields, int kma, int period, int step);
 
+/// Stops on the first value of a table stored column by column with `rows`
+/// rows that is not finite, naming its row and column.
+void check_table(common::UnitTable& units, std::span<const double> values, std::string_view quantity,
+                 int rows, int period, int step);
+
 }  // namespace calvex

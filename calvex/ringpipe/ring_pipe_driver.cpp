@@ -517,9 +517,9 @@ void end_period(State& state, RingPipeRun& run) {
     waste_heat_warning(state, run);
     if (run.restart == 's')
         SAVTEMPR(state, run, run.loop.KPER, run.restart, run.loop.QEISSUM);
-    check_columns(state.units, run.a.EWSSUM, "Wärmesumme der Sondendatei EWSSUM", 7,
-                  static_cast<int>(run.a.EWSSUM.size() / 7), run.loop.KPER,
-                  run.a.NSCHRP[at(run.loop.KPER)]);
+    check_table(state.units, run.a.EWSSUM, "Wärmesumme der Sondendatei EWSSUM",
+                static_cast<int>(run.a.EWSSUM.size() / 7), run.loop.KPER,
+                run.a.NSCHRP[at(run.loop.KPER)]);
     EWSAUSGABER(state, run);
     if (run.loop.KPER == run.loop.print_stop || run.loop.KPER == r.nstress)
         field_output(state, run);

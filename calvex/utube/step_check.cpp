@@ -23,8 +23,8 @@ void check_step_field(State& state, const UTubeArrays& a, int KPER, int JSTEP) {
 }
 
 void check_period_sums(State& state, const UTubeArrays& a, int KPER, int JSTEP) {
-    check_columns(state.units, a.EWSSUMTAB, "Wärmesumme der Sondendatei EWSSUMTAB", 7,
-                  static_cast<int>(a.EWSSUMTAB.size() / 7), KPER, JSTEP);
+    check_table(state.units, a.EWSSUMTAB, "Wärmesumme der Sondendatei EWSSUMTAB",
+                static_cast<int>(a.EWSSUMTAB.size() / 7), KPER, JSTEP);
 }
 
 void check_step_results(State& state, const ResultState& r, const StepPlace& s) {
