@@ -300,7 +300,7 @@ void Dialog::probe_number() {
         }
         if (r.NSONDE3D <= kMaxProbeNumber) {
             read_word(w[1], r.REINZUG);
-            return;
+            if (typed_in_range({{r.REINZUG, Range::amount, "Einzugsradius"}})) return;
         }
         before_asking_again();
     }

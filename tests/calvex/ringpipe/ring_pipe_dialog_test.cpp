@@ -276,6 +276,13 @@ TEST_F(DialogTest, SingleAnswersAsATable) {
              EXPECT_EQ(t.r.NSONDE3D, 12);
              EXPECT_EQ(t.r.ima, 20);
          }},
+        {"a capture radius of 1e300 is refused and asked again",
+         [](Answers& a) { a.probe = "7 1e300\n7 2.5"; },
+         [](DialogTest& t) {
+             EXPECT_TRUE(contains(t.output, "Einzugsradius = 1e+300 (erlaubt: -1e+06 bis 1e+06)"))
+                 << t.output;
+             EXPECT_EQ(t.r.REINZUG, 2.5);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
