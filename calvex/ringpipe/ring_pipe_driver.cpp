@@ -222,6 +222,7 @@ void SIMULR(State& state, int LPFAD, int LJOB, int count, std::span<const std::s
 
     ZEITZAEHL(job.ITAG0, job.IMON0, job.TLAUF, r.nstress, r.NZSMAX, r.SCHRITTZ, run.loop.NZYK,
               r.IALLEW, r.BETRSTD, job.ANLTYP, job.MODBUCH, r.innstp);
+    long_run_notice(state.units, static_cast<long long>(r.NZSMAX) - 1000);
     derive_sizes(r);
     allocate_ring_pipe_arrays(r, run.a);
     run.memory = memory_demand(r, count);
