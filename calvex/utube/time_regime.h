@@ -13,7 +13,7 @@
 namespace calvex {
 
 /// The step count from which a run is named a long one.
-inline constexpr long long LONG_RUN_STEPS = 100000;
+inline constexpr long long LONG_RUN_STEPS = 200000;
 
 /// Says on the console (and in <job>.err when it is open) that a run of
 /// `steps` time steps, more than LONG_RUN_STEPS, will take long; a shorter

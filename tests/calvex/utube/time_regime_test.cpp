@@ -472,13 +472,13 @@ TEST_F(TimeRegimeTest, OverlapOfTheHeatingMonths) {
 namespace calvex {
 namespace {
 
-// A run of more than 100000 time steps is named a long one with its count;
+// A run of more than 200000 time steps is named a long one with its count;
 // a run up to that count is not.
 TEST(LongRunNotice, NamesARunBeyondTheBound) {
     const struct {
         long long steps;
         bool named;
-    } cases[] = {{6, false}, {100000, false}, {100001, true}, {299997, true}};
+    } cases[] = {{6, false}, {146000, false}, {200000, false}, {200001, true}, {299997, true}};
     for (const auto& c : cases) {
         common::UnitTable units;
         test::ConsoleScript console("");
