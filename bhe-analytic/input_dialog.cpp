@@ -60,6 +60,8 @@ constexpr Admitted CEMENT_THICKNESS{"Zementdicke", "mm", 0, 10000};
 constexpr Admitted END_TIME{"Ende", "Tage", 0, 100000};
 constexpr Admitted POWER_KW{"Leistung", "kW", -100000, 100000};
 constexpr Admitted LARGEST_RADIUS{"max. Radius", "m", 0, 10000};
+constexpr Admitted LAYER_THICKNESS{"Mächtigkeit M", "m", 0, 10000};
+constexpr Admitted DEPTH_COORDINATE{"Vertikale Koordinate z", "m", -10000, 10000};
 /// Values of the result table of one run (times x radii).
 constexpr long long TABLE_LIMIT = 10000000;
 
@@ -663,6 +665,11 @@ void ask_depths(ANAPARAM& p) {
             p.ZMAX = 10;
             p.DZ = 1;
         } else if (!read_words(words, {&p.MLAYER, &p.ZMIN, &p.ZMAX, &p.DZ})) {
+            console::ask_again();
+            continue;
+        }
+        if (!(admitted(LAYER_THICKNESS, p.MLAYER) && admitted(DEPTH_COORDINATE, p.ZMIN) &&
+              admitted(DEPTH_COORDINATE, p.ZMAX))) {
             console::ask_again();
             continue;
         }

@@ -204,27 +204,27 @@ class Scanner {
                 break;
             case kWlg:
                 FELDIK(ctx_, a_.conductivity, 0.0, "Waermeleitf.ungefroren", keyword,
-                       Range::positive);
+                       Range::material);
                 break;
             case kWlf:
                 FELDIK(ctx_, a_.conductivity_frozen, 0.0, "Waermeleitf., gefroren", keyword,
-                       Range::positive);
+                       Range::material);
                 break;
             case kRog:
                 FELDIK(ctx_, a_.density, 0.0, "Dichte-Gestein, ungefroren", keyword,
-                       Range::positive);
+                       Range::material);
                 break;
             case kRof:
                 FELDIK(ctx_, a_.density_frozen, 0.0, "Dichte-Gestein, gefroren", keyword,
-                       Range::positive);
+                       Range::material);
                 break;
             case kCgw:
                 FELDIK(ctx_, a_.specific_heat, 0.0, "Spez.Waerme, ungefroren", keyword,
-                       Range::positive);
+                       Range::material);
                 break;
             case kCgf:
                 FELDIK(ctx_, a_.specific_heat_frozen, 0.0, "Spez.Waerme, gefroren", keyword,
-                       Range::positive);
+                       Range::material);
                 break;
             case kTan:
                 FELDIK(ctx_, a_.initial_temperature, -1e10, "Anfangstemperatur", keyword,
@@ -247,14 +247,14 @@ class Scanner {
                 FELD1D(ctx_, a_.system_temperature, "T-System", ctx_.nstress, Range::celsius);
                 break;
             case kLei:
-                FELD1D(ctx_, a_.evaporator_power, "Leistung-Verdampfer", ctx_.nstress);
+                FELD1D(ctx_, a_.evaporator_power, "Leistung-Verdampfer", ctx_.nstress, Range::amount);
                 times_1000(a_.evaporator_power, ctx_.nstress);
                 break;
             case kJet:
                 FELD1DI(ctx_, a_.ethanol_index, "Index-Ethanol", ctx_.nstress);
                 break;
             case kWin:
-                FELD1D(ctx_, a_.angle, "Winkel zur Vertikalen", kma);
+                FELD1D(ctx_, a_.angle, "Winkel zur Vertikalen", kma, Range::amount);
                 break;
             case kFro:
                 FELD1D(ctx_, a_.freezing_temperature, "Gefriertemperatur", kma, Range::celsius);
@@ -283,11 +283,11 @@ class Scanner {
                     v_.KENNWP = kCopDefault;
                     console::write_list({kCopUnreadable});
                 }
-                for (double c : v_.KENNWP) check(c, Range::finite, "COP-Kennlinie");
+                for (double c : v_.KENNWP) check(c, Range::amount, "COP-Kennlinie");
                 break;
             case kAbw: {
                 const int n = job_.technology == Technology::u ? ctx_.nstress : 12;
-                FELD1D(ctx_, a_.waste_heat, "Abwaerme", n);
+                FELD1D(ctx_, a_.waste_heat, "Abwaerme", n, Range::amount);
                 times_1000(a_.waste_heat, n);
                 break;
             }
@@ -308,9 +308,9 @@ class Scanner {
     }
 
     void check_material(double density, double heat, double conductivity) {
-        check(density, Range::positive, "Dichte des Materials");
-        check(heat, Range::positive, "spez.Wärme des Materials");
-        check(conductivity, Range::positive, "Wärmeleitfähigkeit des Materials");
+        check(density, Range::material, "Dichte des Materials");
+        check(heat, Range::material, "spez.Wärme des Materials");
+        check(conductivity, Range::material, "Wärmeleitfähigkeit des Materials");
     }
 
     static void times_1000(std::span<double> vector, int n) {
@@ -335,7 +335,7 @@ class Scanner {
         double w3 = 0.0;
         if (!read_word(words[0], w1) || !read_word(words[1], w2) || !read_word(words[2], w3))
             fatal_read_error(l);
-        check(w2, Range::finite, "Genauigkeit der Iteration");
+        check(w2, Range::amount, "Genauigkeit der Iteration");
         v_.ITMAX = cut_to_int(w1);
         v_.GENAU = w2;
         if (w3 > 1.0 || w3 < 0.0)
@@ -355,7 +355,7 @@ class Scanner {
             v_.WTLTEMP = 0.0;
             return;
         }
-        check(w1, Range::not_negative, "Leistung Wärmetauscher Luft");
+        check(w1, Range::amount_not_negative, "Leistung Wärmetauscher Luft");
         check(w2, Range::celsius, "Temperatur Wärmetauscher Luft");
         v_.WTLKAP = w1 * 1000.0;
         v_.WTLTEMP = w2;
@@ -390,7 +390,7 @@ class Scanner {
         std::vector<double> pressure(a_.system_temperature.begin(),
                                      a_.system_temperature.begin() + n);
         std::vector<unsigned char> given(static_cast<std::size_t>(n), 0);
-        FELD1D_marked(ctx_, pressure, given, "P-System", n, Range::positive);
+        FELD1D_marked(ctx_, pressure, given, "P-System", n, Range::length);
         for (int i = 0; i < n; ++i) {
             if (!given[static_cast<std::size_t>(i)]) continue;
             double p = pressure[static_cast<std::size_t>(i)] * common::PA_PER_BAR;
@@ -485,7 +485,7 @@ class Scanner {
                 break;
             }
             check_material(density, heat, conductivity);
-            check(roughness, Range::not_negative, "Rauhigkeit des Materials");
+            check(roughness, Range::amount_not_negative, "Rauhigkeit des Materials");
             work_rows[static_cast<std::size_t>(n - 1)] = {density, heat, conductivity, roughness};
             work_names[static_cast<std::size_t>(n - 1)] = name;
         }

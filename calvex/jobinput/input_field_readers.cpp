@@ -303,7 +303,7 @@ void FELDSCHICHT(FieldReaderContext& ctx, int N, std::span<double> table, std::s
     double a = 0, b = 0, c1 = 0, c2 = 0, c3 = 0, d = 0, e1 = 0, e2 = 0, e3 = 0;
     read_lines(ctx, name, kRealReadError, {k1, k2, a, b, c1, c2, c3, d, e1, e2, e3}, [&] {
         for (double v : {a, b, c1, c2, c3, d, e1, e2, e3})
-            check_value(ctx, "FELDSCHICHT", v, Range::finite, name);
+            check_value(ctx, "FELDSCHICHT", v, Range::amount, name);
         layer[0] = a;
         layer[1] = d;
         layer[2] = b;
@@ -359,7 +359,7 @@ void FELDKOORD(FieldReaderContext& ctx, std::span<double> z, std::span<double> r
     int k2 = 0;
     double value = 0.0;
     read_lines(ctx, name, kRealReadError, {i1, i2, k1, k2, value}, [&] {
-        check_value(ctx, "FELDKOORD", value, Range::finite, name);
+        check_value(ctx, "FELDKOORD", value, Range::amount, name);
         largest_k2 = std::max(largest_k2, k2);
         smallest_k1 = std::min(smallest_k1, k1);
         largest_i2 = std::max(largest_i2, i2);
@@ -441,7 +441,7 @@ void FELD1DP(FieldReaderContext& ctx, std::span<double> vector, std::span<int> i
     double value = 0.0;
     int ivalue = 0;
     read_lines(ctx, name, kRealReadError, {i1, i2, value, ivalue}, [&] {
-        check_value(ctx, "FELD1DP", value, Range::finite, name);
+        check_value(ctx, "FELD1DP", value, Range::amount, name);
         if (i2 > ndim) range_message(ctx, kFeld1diRange, name);
         const IndexRange r = range_1d(i1, i2, ndim);
         for (int n = r.lo; n <= r.hi; ++n) {

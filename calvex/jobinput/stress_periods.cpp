@@ -10,6 +10,7 @@
 
 #include "calvex/jobinput/answer_words.h"
 #include "calvex/jobinput/dialog_console.h"
+#include "calvex/jobinput/value_check.h"
 #include "common/console.h"
 #include "common/lower_case.h"
 #include "common/paths.h"
@@ -62,6 +63,9 @@ constexpr const char* kEveryNth = "Jeder wievielter Messwert soll eingelesen wer
 constexpr const char* kTooManyPoints = "ERROR: Mehr als 100 000 Messwerte, nicht zulässig !";
 constexpr const char* kReadError = "ERROR beim Einlesen Mess-Datei in Zeile ";
 constexpr const char* kPreviousLine = " Vorletzte Zeile = ";
+constexpr const char* kValueErrorFormat =
+    "(1X,'Lesefehler in STRESSDIA: Datei ',A,', Zeile ',I8,': ',A)";
+constexpr const char* kTimeNotRising = "Zeit nicht grösser als die des Messwerts davor";
 constexpr const char* kFewerPoints =
     "(1X,'Es wurden nur ',I6,' Messzeitpunkte von gewünschten ',I6,' gefunden !')";
 constexpr int kMaxMeasurementLines = 1000000;
@@ -144,6 +148,34 @@ std::array<double, STRESS_COLUMNS> ask_period(const Periods& periods, int i, int
         }
         before_asking_again();
     }
+}
+
+// A measured point outside its plausible range stops the run with the
+// reader's message naming the file, the line and the value: the time (s)
+// after the point before, the temperatures in °C, the circulation rate l/s.
+void measured_in_range(const std::string& name, int line, const std::array<double, 4>& v,
+                       double previous_time) {
+    struct Value {
+        double value;
+        Range range;
+        const char* what;
+    };
+    const std::array<Value, 4> values = {{{v[0], Range::seconds, "Zeit"},
+                                          {v[1], Range::celsius, "T-input"},
+                                          {v[2], Range::celsius, "T-output"},
+                                          {v[3], Range::amount_not_negative, "Zirkulationsrate"}}};
+    std::string reason;
+    for (const Value& x : values) {
+        if (!in_range(x.value, x.range)) {
+            reason = out_of_range(x.what, x.value, x.range);
+            break;
+        }
+    }
+    if (reason.empty() && v[0] <= previous_time) reason = std::string(kTimeNotRising) + ": Zeit = " + value_text(v[0]);
+    if (reason.empty()) return;
+    console::write_formatted(kValueErrorFormat, {std::string_view(name), line, reason});
+    wait_for_enter();
+    common::stop_run(common::EXIT_ERROR);
 }
 
 void widen_range(EWSCOM& e, double value) {
@@ -240,6 +272,7 @@ void STRESSDIA(State& state, JobValues& job, const std::string& name) {
             std::array<double, 4> v{};
             for (int k = 0; k < 4 && readable; ++k) readable = read_word(words[k], v[k]);
             if (readable) {
+                measured_in_range(name, line_number, v, stored > 0 ? job.stress(stored, 1) : 0.0);
                 ++stored;
                 job.stress(stored, 1) = v[0];
                 job.stress(stored, 3) = v[1];

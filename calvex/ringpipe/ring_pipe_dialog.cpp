@@ -300,7 +300,7 @@ void Dialog::probe_number() {
         }
         if (r.NSONDE3D <= kMaxProbeNumber) {
             read_word(w[1], r.REINZUG);
-            return;
+            if (typed_in_range({{r.REINZUG, Range::amount, "Einzugsradius"}})) return;
         }
         before_asking_again();
     }
@@ -630,14 +630,22 @@ void Dialog::grid() {
     console::write_formatted(kGridEcho, {r.ima, r.kmab, r.kma});
 }
 
-// Steps 20 and 21: unfrozen and frozen rock; blank answers take defaults.
+// Steps 20 and 21: unfrozen and frozen rock; blank answers take defaults,
+// and so does a value of 0 or less; a value above 0 must lie within its range.
 void Dialog::rock() {
+    const auto given = [](double v) { return v <= 0.0 ? 1.0 : v; };
     double porosity = 0.0;
     ask_words(
         false, kRockLines, false,
         [&](const Words& w) {
             return read_word(w[0], porosity) && read_word(w[1], job.ROGU) &&
-                   read_word(w[2], job.CGU) && read_word(w[3], job.WLGU);
+                   read_word(w[2], job.CGU) && read_word(w[3], job.WLGU) &&
+                   typed_in_range({{given(porosity), Range::percent, "Porosität"},
+                                   {given(job.ROGU), Range::material, "Dichte des Gesteins"},
+                                   {given(job.CGU), Range::material,
+                                    "spez.Wärmekapazität des Gesteins"},
+                                   {given(job.WLGU), Range::material,
+                                    "Wärmeleitfähigkeit des Gesteins"}});
         },
         kRockDefault);
     if (job.ROGU <= 0.0) job.ROGU = 2600.0;
@@ -658,7 +666,12 @@ void Dialog::rock() {
         }
         Words w;
         LESWORT80(line, w);
-        if (read_word(w[0], job.ROGF) && read_word(w[1], job.CGF) && read_word(w[2], job.WLGF))
+        if (read_word(w[0], job.ROGF) && read_word(w[1], job.CGF) && read_word(w[2], job.WLGF) &&
+            typed_in_range(
+                {{given(job.ROGF), Range::material, "Dichte des gefrorenen Gesteins"},
+                 {given(job.CGF), Range::material, "spez.Wärmekapazität des gefrorenen Gesteins"},
+                 {given(job.WLGF), Range::material,
+                  "Wärmeleitfähigkeit des gefrorenen Gesteins"}}))
             break;
         before_asking_again();
     }
@@ -690,6 +703,11 @@ void Dialog::observation_points() {
                     before_asking_again();
                     restart = true;
                     break;
+                }
+                if (!typed_in_range({{p[0], Range::length_or_zero, "Radius des Observationspunktes"},
+                                     {p[1], Range::amount, "Tiefe des Observationspunktes"}})) {
+                    before_asking_again();
+                    continue;
                 }
                 char inside = 'n';
                 read_word(w[2], inside);

@@ -3,12 +3,14 @@
 #include "calvex/ringpipe/ring_pipe_driver.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
 #include "calvex/jobinput/additional_input_r.h"
 #include "calvex/jobinput/answer_words.h"
 #include "calvex/jobinput/dialog_console.h"
+#include "calvex/jobinput/finite_check.h"
 #include "calvex/jobinput/job_error_file.h"
 #include "calvex/jobinput/load_profile.h"
 #include "calvex/ringpipe/ring_pipe_dialog.h"
@@ -220,6 +222,7 @@ void SIMULR(State& state, int LPFAD, int LJOB, int count, std::span<const std::s
 
     ZEITZAEHL(job.ITAG0, job.IMON0, job.TLAUF, r.nstress, r.NZSMAX, r.SCHRITTZ, run.loop.NZYK,
               r.IALLEW, r.BETRSTD, job.ANLTYP, job.MODBUCH, r.innstp);
+    long_run_notice(state.units, static_cast<long long>(r.NZSMAX) - 1000);
     derive_sizes(r);
     allocate_ring_pipe_arrays(r, run.a);
     run.memory = memory_demand(r, count);
@@ -515,6 +518,9 @@ void end_period(State& state, RingPipeRun& run) {
     waste_heat_warning(state, run);
     if (run.restart == 's')
         SAVTEMPR(state, run, run.loop.KPER, run.restart, run.loop.QEISSUM);
+    check_table(state.units, run.a.EWSSUM, "Wärmesumme der Sondendatei EWSSUM",
+                static_cast<int>(run.a.EWSSUM.size() / 7), run.loop.KPER,
+                run.a.NSCHRP[at(run.loop.KPER)]);
     EWSAUSGABER(state, run);
     if (run.loop.KPER == run.loop.print_stop || run.loop.KPER == r.nstress)
         field_output(state, run);
@@ -522,6 +528,20 @@ void end_period(State& state, RingPipeRun& run) {
 }
 
 }  // namespace
+
+void check_step_field(State& state, RingPipeRun& run) {
+    const EWSCOMR& r = state.ewscomr;
+    const RingPipeLoop& L = run.loop;
+    const std::array<StepValue, 2> scalars = {{{"Injektionstemperatur TINJ", r.TINJ},
+                                               {"Erdwärmeleistung QGEOR (W)", r.QGEOR}}};
+    check_step_values(state.units, scalars, L.KPER, L.KSCHR);
+    const std::size_t n =
+        std::min(run.a.TAUS.size(), static_cast<std::size_t>(std::max(r.NVEKR, 0)));
+    check_field(state.units, std::span<const double>(run.a.TAUS).first(n),
+                "Erdreichtemperatur TAUS", r.ima, r.kma, r.JMA, r.IRING, L.KPER, L.KSCHR);
+    check_columns(state.units, run.a.FLREC, "Sondenwert FLREC", FLREC_VALUES, r.kma, L.KPER,
+                  L.KSCHR);
+}
 
 void run_periods(State& state, RingPipeRun& run) {
     const EWSCOMR& r = state.ewscomr;
@@ -534,6 +554,7 @@ void run_periods(State& state, RingPipeRun& run) {
         for (L.KSCHR = 1; L.KSCHR <= steps; ++L.KSCHR) {
             begin_step(state, run);
             FeldoutR(state, run);
+            check_step_field(state, run);
             if (step_is_reported(r, L.DT, L.ITZEIT)) {
                 if (r.NOBS > 0) OBSAUSR(state, run, 1);
                 OUTPUT1R(state, run);

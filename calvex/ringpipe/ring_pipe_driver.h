@@ -47,6 +47,11 @@ void begin_step(State& state, RingPipeRun& run);
 /// The reporting filter of a step of length DT.
 bool step_is_reported(const EWSCOMR& r, double DT, int ITZEIT);
 
+/// Stops the run (exit status 1) when a ground or ring temperature, a fluid
+/// column value, the injection temperature TINJ or the ground power QGEOR
+/// after the solve of the step is NaN or Infinity.
+void check_step_field(State& state, RingPipeRun& run);
+
 /// Step bookkeeping after the step's output (time, day counter, cycle).
 void end_step(State& state, RingPipeRun& run);
 

@@ -4,8 +4,10 @@
 #include "calvex/ringpipe/ring_pipe_step_results.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
+#include "calvex/jobinput/finite_check.h"
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/ringpipe/ring_pipe_arrays.h"
 #include "calvex/ringpipe/ring_pipe_link_index.h"
@@ -466,6 +468,35 @@ class StepResults {
         }
     }
 
+    // A value of the step's row or a run or yearly sum that is NaN or
+    // Infinity stops the run before a table receives it.
+    void check_values(const RingStepValues& v) {
+        const std::array<StepValue, 21> values = {{
+            {"Druck (bar)", v.pressure},
+            {"Erdwärmeleistung QGEOR (kW)", v.Pgeoth},
+            {"Antriebsleistung (kW)", v.Pwp},
+            {"Heizleistung (kW)", v.Ptotal},
+            {"Kopftemperatur (°C)", v.Tkopf},
+            {"Vorlauftemperatur (°C)", v.Tvorlauf},
+            {"Kälteleistung (kW)", v.Pkaelte},
+            {"Umlaufmenge (l/s)", v.Qspuel},
+            {"Wärme gesamt (MWh)", v.Wtotal},
+            {"Wärme aus dem Erdreich (MWh)", v.Werd},
+            {"Kälte (MWh)", v.Wkaelte},
+            {"Antriebsenergie (MWh)", v.Wwp},
+            {"Frostradius (m)", v.FROmax},
+            {"Reichweite 1 K (m)", v.RW1K},
+            {"Frostradius GOK (m)", v.FROGOK},
+            {"Jahresarbeitszahl", v.ARBZTOT},
+            {"Jahresarbeitszahl Wärme", v.ARBZWAE},
+            {"Primärenergie-Jahresarbeitszahl", v.PRIMJAZ},
+            {"Jahreswärme (MWh)", L.accumulators[YEAR_HEAT]},
+            {"Jahresantriebsenergie (MWh)", L.accumulators[YEAR_DRIVE]},
+            {"Jahreskälte (MWh)", L.accumulators[YEAR_COLD]},
+        }};
+        check_step_values(state_.units, values, L.KPER, L.KSCHR);
+    }
+
     void tables() {
         if (p.pressure < 1e-4 || r.MZIRK <= 0.0 || std::abs(p.Qspuel) < 1e-10) p.pressure = 0.0;
         if (std::abs(p.Pk) < 0.001) p.Pk = 0.0;
@@ -491,6 +522,7 @@ class StepResults {
         v.ARBZWAE = res.ARBZWAE;
         v.FROGOK = res.FROGOK;
         v.PRIMJAZ = res.PRIMJAZ;
+        check_values(v);
         RingStepPlace s;
         s.ITZEIT = L.ITZEIT;
         s.day_end = L.day_counter;

@@ -54,6 +54,7 @@ class Results {
         // A refrigerant probe keeps its head vapour pressure without a water loop.
         if (std::abs(Qzirk_) < 1e-10 && e.IKM1 <= 0) pressure_ = 0.0;
         fill_rows();
+        check_step_results(state_, r_, s_);
         const int type = std::abs(e.KREISTYP);
         if (type == 2 || type > 20) {
             ERGWASSER(state_, run_, a_, r_, s_);

@@ -86,6 +86,10 @@ inline constexpr int UNIT_RESULTS_TAG = 152;
 /// step to the coupling sums.
 void OUTPUT1(State& state, UTubeRun& run, UTubeArrays& a, ResultState& r, const StepPlace& s);
 
+/// Stops the run (exit status 1) when a value of the step's result row or a
+/// run or yearly sum is NaN or Infinity, before a table receives it.
+void check_step_results(State& state, const ResultState& r, const StepPlace& s);
+
 /// The table writer for water circulation and the one for refrigerant probes
 /// (same arguments); `r.step` and `r.interval` hold the rows.
 void ERGWASSER(State& state, UTubeRun& run, UTubeArrays& a, ResultState& r, const StepPlace& s);

@@ -15,6 +15,7 @@
 #include "calvex/utube/operating_point.h"
 #include "calvex/utube/probe_coupling_file.h"
 #include "calvex/utube/restart_file.h"
+#include "calvex/utube/step_check.h"
 #include "calvex/utube/step_results.h"
 #include "calvex/utube/time_step.h"
 #include "calvex/utube/utube_arrays.h"
@@ -130,6 +131,7 @@ class Loop {
             s.results = &r_;
             int iteration = 1;
             Feldout(state_, run_, a_, s, iteration, NPHSCHRITT_);
+            check_step_field(state_, a_, KPER_, JSTEP);
             if (step_gives_output(e.NSAEUL, s.DT, e.BETRSTD, ISTEP_, run_.d)) {
                 if (e.NOBS > 0)
                     OBSAUS(state_, 1, a_.TEMP, end / e.SEKTAG, run_.restart_file, a_.R, a_.ZKO);
@@ -196,6 +198,7 @@ class Loop {
                                          {e.FUELLMASSE, fill_mass_in_circulation()});
             ++e.NWARN;
         }
+        check_period_sums(state_, a_, KPER_, a_.NSTEP[at(KPER_)]);
         EWSAUSGABE(state_, TVOR_, TPERVOR_, a_.EWSSUMTAB, a_.JAHRMONAT, KPER_);
         if (KPER_ == run_.print_stop || KPER_ == e.nstress) output_stop();
         if (e.IPHLISTE != 0) e.IPHPOS += 2 + static_cast<int>(phase_entry());

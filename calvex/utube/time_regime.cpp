@@ -102,6 +102,13 @@ using PhaseTable = std::array<std::array<double, kMaxPhases>, 12>;
 
 }  // namespace
 
+void long_run_notice(common::UnitTable& units, long long steps) {
+    if (steps <= LONG_RUN_STEPS) return;
+    write_console_and_error_file(units, "");
+    write_console_and_error_file(units, " HINWEIS: Der Job rechnet " + std::to_string(steps) +
+                                            " Zeitschritte, die Rechnung dauert entsprechend lange !");
+}
+
 void ZEITZAEHL(int start_day, int start_month, double end_time, int& nstress, int& MAXSTEP, int& d,
                int& e, int mode_flag, double& hours_per_day, std::string_view plant_type,
                char mode_letter, int user_steps) {

@@ -8,8 +8,17 @@
 #include <string_view>
 
 #include "calvex/model/calvex_records.h"
+#include "common/units.h"
 
 namespace calvex {
+
+/// The step count from which a run is named a long one.
+inline constexpr long long LONG_RUN_STEPS = 200000;
+
+/// Says on the console (and in <job>.err when it is open) that a run of
+/// `steps` time steps, more than LONG_RUN_STEPS, will take long; a shorter
+/// run is not named.
+void long_run_notice(common::UnitTable& units, long long steps);
 
 /// Counts the periods and steps. Mode flag 0 (monthly): nstress from the
 /// calendar walk from start day and month over `end_time` days, the hours per

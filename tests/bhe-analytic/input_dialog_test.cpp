@@ -395,6 +395,14 @@ TEST(Dialog, ValuesOutsideTheirRangeAreAskedAgainAtATerminal) {
          &ANAPARAM::RMIN, 0.5},
         {"negative radius step", "q\n\n\n\n\n\n5 0.5 3 -1\n5 0.5 3 0.5\n",
          " FEHLER: Schrittweite = -1 m negativ, bitte neu eingeben  !", &ANAPARAM::DR, 0.5},
+        {"layer thickness 1e300", "l\n\n\n\n\n\n\n\n\n\n5 0.01 10 1\n\n1e300 -4 4 0.5\n2 -4 4 0.5\n",
+         " FEHLER: M\xE4" "chtigkeit M = 1e+300 m liegt nicht im Bereich 0 bis 10000, bitte neu "
+         "eingeben  !",
+         &ANAPARAM::MLAYER, 2},
+        {"depth coordinate 2147483648",
+         "l\n\n\n\n\n\n\n\n\n\n5 0.01 10 1\n\n2 -2147483648 4 0.5\n2 -4 4 0.5\n",
+         " FEHLER: Vertikale Koordinate z = -2.14748e+09 m liegt nicht im Bereich -10000 bis 10000",
+         &ANAPARAM::ZMIN, -4},
     };
     for (const Case& c : cases) {
         DialogRun run(std::string("dialog_range"), c.answers);

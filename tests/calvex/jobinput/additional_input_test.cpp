@@ -269,33 +269,65 @@ TEST_F(AdditionalInputTest, ValueOutsideItsRangeStopsNamingTheLine) {
         std::string text, message;
     } cases[] = {
         {"conductivity NaN", "#wlg\n1 4 1 3 NaN\n",
-         "FELDIK: Datei job.inp, Zeile        2: Waermeleitf.ungefroren = NaN (erlaubt: > 0)"},
+         "FELDIK: Datei job.inp, Zeile        2: Waermeleitf.ungefroren = NaN (erlaubt: > 0 bis 1e+05)"},
         {"frozen density 0", "c\n#rof\n1 4 1 3 2000\n1 2 1 1 0\n",
-         "FELDIK: Datei job.inp, Zeile        4: Dichte-Gestein, gefroren = 0 (erlaubt: > 0)"},
+         "FELDIK: Datei job.inp, Zeile        4: Dichte-Gestein, gefroren = 0 (erlaubt: > 0 bis 1e+05)"},
         {"specific heat negative", "#cgw\n1 4 1 3 -800\n",
-         "FELDIK: Datei job.inp, Zeile        2: Spez.Waerme, ungefroren = -800 (erlaubt: > 0)"},
+         "FELDIK: Datei job.inp, Zeile        2: Spez.Waerme, ungefroren = -800 (erlaubt: > 0 bis 1e+05)"},
         {"porosity above 1", "#por\n1 4 1 3 1.5\n",
          "FELDIK: Datei job.inp, Zeile        2: Porositaet = 1.5 (erlaubt: 0 bis 1)"},
         {"initial temperature below absolute zero", "#tan\n1 4 1 3 -300\n",
          "FELDIK: Datei job.inp, Zeile        2: Anfangstemperatur = -300 (erlaubt: > -273.15 bis 500 °C)"},
         {"evaporator power infinite", "#lei\n1 3 inf\n",
-         "FELD1D: Datei job.inp, Zeile        2: Leistung-Verdampfer = Infinity (erlaubt: eine "
-         "endliche Zahl)"},
+         "FELD1D: Datei job.inp, Zeile        2: Leistung-Verdampfer = Infinity (erlaubt: -1e+06 bis "
+         "1e+06)"},
         {"head pressure 0", "#pam\n1 3 0\n",
-         "FELD1D: Datei job.inp, Zeile        2: P-System = 0 (erlaubt: > 0)"},
+         "FELD1D: Datei job.inp, Zeile        2: P-System = 0 (erlaubt: > 0 bis 10000)"},
         {"z coordinate NaN", "#zko\n1 4 1 1 0\n1 4 4 4 nan\n",
-         "FELDKOORD: Datei job.inp, Zeile        3: z-Koordinate, m = NaN (erlaubt: eine endliche "
-         "Zahl)"},
+         "FELDKOORD: Datei job.inp, Zeile        3: z-Koordinate, m = NaN (erlaubt: -1e+06 bis "
+         "1e+06)"},
         {"flow-space value NaN", "#zen\n1 2 1 2 3 4 5 nan 7 8 9\n",
-         "FELDSCHICHT: Datei job.inp, Zeile        2: Zentralraum = NaN (erlaubt: eine endliche "
-         "Zahl)"},
+         "FELDSCHICHT: Datei job.inp, Zeile        2: Zentralraum = NaN (erlaubt: -1e+06 bis "
+         "1e+06)"},
         {"air exchanger rating negative", "#wtl\n-5 10\n",
-         "LESINP: Datei job.inp, Zeile        2: Leistung Wärmetauscher Luft = -5 (erlaubt: >= 0)"},
+         "LESINP: Datei job.inp, Zeile        2: Leistung Wärmetauscher Luft = -5 (erlaubt: 0 bis 1e+06)"},
         {"characteristic temperature NaN", "#ken\nnan\n",
          "LESINP: Datei job.inp, Zeile        2: Kenntemperatur = NaN (erlaubt: > -273.15 bis 500 °C)"},
         {"material conductivity 0", "#mat\n1 950 1900 0 'PE'\n",
          "LESINP: Datei job.inp, Zeile        2: Wärmeleitfähigkeit des Materials = 0 (erlaubt: > "
-         "0)"},
+         "0 bis 1e+05)"},
+        // Huge finite values: the products of a run with them overflow.
+        {"conductivity 1e300", "#wlg\n1 4 1 3 1e300\n",
+         "FELDIK: Datei job.inp, Zeile        2: Waermeleitf.ungefroren = 1e+300 (erlaubt: > 0 "
+         "bis 1e+05)"},
+        {"density 2147483648", "#rog\n1 4 1 3 2147483648\n",
+         "FELDIK: Datei job.inp, Zeile        2: Dichte-Gestein, ungefroren = 2.14748e+09 "
+         "(erlaubt: > 0 bis 1e+05)"},
+        {"evaporator power 1e300", "#lei\n1 3 1e300\n",
+         "FELD1D: Datei job.inp, Zeile        2: Leistung-Verdampfer = 1e+300 (erlaubt: -1e+06 "
+         "bis 1e+06)"},
+        {"waste heat 1e300", "#abw\n1 3 1e300\n",
+         "FELD1D: Datei job.inp, Zeile        2: Abwaerme = 1e+300 (erlaubt: -1e+06 bis 1e+06)"},
+        {"angle 1e300", "#win\n1 4 1e300\n",
+         "FELD1D: Datei job.inp, Zeile        2: Winkel zur Vertikalen = 1e+300 (erlaubt: -1e+06 "
+         "bis 1e+06)"},
+        {"head pressure 1e300", "#pam\n1 3 1e300\n",
+         "FELD1D: Datei job.inp, Zeile        2: P-System = 1e+300 (erlaubt: > 0 bis 10000)"},
+        {"radius 1e300", "#rad\n1 4 1 1 1e300\n",
+         "FELDKOORD: Datei job.inp, Zeile        2: Aussenradien = 1e+300 (erlaubt: -1e+06 bis "
+         "1e+06)"},
+        {"flow-space value 1e300", "#zen\n1 2 1 2 3 4 5 1e300 7 8 9\n",
+         "FELDSCHICHT: Datei job.inp, Zeile        2: Zentralraum = 1e+300 (erlaubt: -1e+06 bis "
+         "1e+06)"},
+        {"iteration accuracy 1e300", "#ite\n10 1e300 0.5\n",
+         "LESINP: Datei job.inp, Zeile        2: Genauigkeit der Iteration = 1e+300 (erlaubt: "
+         "-1e+06 bis 1e+06)"},
+        {"COP curve 1e300", "#cop\n1 1e300 3\n",
+         "LESINP: Datei job.inp, Zeile        2: COP-Kennlinie = 1e+300 (erlaubt: -1e+06 bis "
+         "1e+06)"},
+        {"material density 1e300", "#mat\n1 1e300 1900 0.4 'PE'\n",
+         "LESINP: Datei job.inp, Zeile        2: Dichte des Materials = 1e+300 (erlaubt: > 0 bis "
+         "1e+05)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -533,7 +565,7 @@ TEST_F(RingPipeInputTest, MaterialValueOutsideItsRangeStops) {
     EXPECT_EQ(stop->status, common::EXIT_ERROR);
     EXPECT_TRUE(contains(console.output(),
                          " Lesefehler in LESINPR: Datei job.inp, Zeile        3: Rauhigkeit des "
-                         "Materials = -1e-06 (erlaubt: >= 0)\n"))
+                         "Materials = -1e-06 (erlaubt: 0 bis 1e+06)\n"))
         << console.output();
 }
 

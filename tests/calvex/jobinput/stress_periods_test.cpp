@@ -243,6 +243,36 @@ TEST_F(StressPeriodsTest, NonNumericDataLineIsReportedWithItsLineNumber) {
     EXPECT_FALSE(state.units.is_open(UNIT_MEASUREMENT_FILE));
 }
 
+// A measured point beyond its plausible range stops the run (status 1) with
+// the reader's message naming the file, the line and the value.
+TEST_F(StressPeriodsTest, MeasuredValueOutsideItsRangeStops) {
+    struct Case {
+        const char* line3;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"1e300 12 10 0.3", "Zeit = 1e+300 (erlaubt: > 0 bis 8.64e+09 s)"},
+        {"-1 12 10 0.3", "Zeit = -1 (erlaubt: > 0 bis 8.64e+09 s)"},
+        {"50 12 10 0.3", "Zeit nicht gr"},
+        {"200 1e300 10 0.3", "T-input = 1e+300 (erlaubt: > -273.15 bis 500 "},
+        {"200 12 -300 0.3", "T-output = -300 (erlaubt: > -273.15 bis 500 "},
+        {"200 12 10 -1", "Zirkulationsrate = -1 (erlaubt: 0 bis 1e+06)"},
+        {"200 12 10 2147483648", "Zirkulationsrate = 2.14748e+09 (erlaubt: 0 bis 1e+06)"},
+    };
+    for (const Case& c : cases) {
+        test::write_file("trt.mes", std::string("c head\n100 12 10 0.3\n") + c.line3 + "\n");
+        periods(3, 'w', 'h', 'u');
+        ConsoleScript console(test::lines({"1", ""}));
+        const auto stop = run_to_stop([&] { STRESSDIA(state, job, "trt.mes"); });
+        ASSERT_TRUE(stop) << c.line3;
+        EXPECT_EQ(stop->status, common::EXIT_ERROR);
+        EXPECT_TRUE(contains(console.output(), std::string(" Lesefehler in STRESSDIA: Datei trt.mes, "
+                                                           "Zeile        3: ") + c.reason))
+            << console.output();
+        state.units.close_all();
+    }
+}
+
 TEST_F(StressPeriodsTest, EveryNthValueAndComments) {
     test::write_file("trt.mes", "c\n1 1 1 1\n!x\n2 2 2 2\nC\n3 3 3 3\n");
     periods(10, 'w', 'h', 'u');

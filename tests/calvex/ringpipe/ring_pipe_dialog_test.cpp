@@ -276,6 +276,35 @@ TEST_F(DialogTest, SingleAnswersAsATable) {
              EXPECT_EQ(t.r.NSONDE3D, 12);
              EXPECT_EQ(t.r.ima, 20);
          }},
+        {"a capture radius of 1e300 is refused and asked again",
+         [](Answers& a) { a.probe = "7 1e300\n7 2.5"; },
+         [](DialogTest& t) {
+             EXPECT_TRUE(contains(t.output, "Einzugsradius = 1e+300 (erlaubt: -1e+06 bis 1e+06)"))
+                 << t.output;
+             EXPECT_EQ(t.r.REINZUG, 2.5);
+         }},
+        {"rock values beyond their bounds are refused and asked again; 0 takes the default",
+         [](Answers& a) {
+             a.rock = "18 1e300 900 2.4\n150 2450 900 2.4\n18 0 900 2.4";
+             a.frozen = "2450 2147483648 3.1\n2450 900 3.1";
+         },
+         [](DialogTest& t) {
+             EXPECT_TRUE(contains(t.output, "Dichte des Gesteins = 1e+300 (erlaubt: > 0 bis 1e+05)"))
+                 << t.output;
+             EXPECT_TRUE(contains(t.output, " = 150 (erlaubt: 0 bis 100)")) << t.output;
+             EXPECT_TRUE(contains(t.output, " = 2.14748e+09 (erlaubt: > 0 bis 1e+05)")) << t.output;
+             EXPECT_EQ(t.run.job.ROGU, 2600.0);
+             EXPECT_EQ(t.run.job.PORG, 0.18);
+             EXPECT_EQ(t.run.job.CGF, 900.0);
+         }},
+        {"an observation point beyond its bounds is asked again",
+         [](Answers& a) { a.observations = "1\n1e300 -50 j\n0.2 -50 j"; },
+         [](DialogTest& t) {
+             EXPECT_TRUE(contains(t.output, "Radius des Observationspunktes = 1e+300 (erlaubt: 0 bis "
+                                            "10000)"))
+                 << t.output;
+             EXPECT_EQ(t.r.OBSPUNKTR[0][0], 0.2);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -4,6 +4,8 @@
 #include "calvex/ringpipe/ring_pipe_driver.h"
 #include "calvex/utube/plant_curves.h"
 
+#include <limits>
+
 #include "calvex_test_support.h"
 
 namespace calvex::ringpipe {
@@ -311,6 +313,57 @@ TEST_F(RingPipeLoopTest, PeriodWithoutStepsEnds) {
     EXPECT_FALSE(stop) << stop->message;
     EXPECT_TRUE(contains(console.output(), "Nächste Speicherung von Ringraum"));
     EXPECT_FALSE(contains(console.output(), "Print-Stop"));
+}
+
+// A ground or ring temperature, a fluid column value or the injection
+// temperature that is NaN or Infinity after a step's solve stops the run
+// with status 1, naming it, the period and the step; numbers pass.
+TEST(RingPipeStepCheck, ValueThatIsNoNumberStopsNamingIt) {
+    const double NaN = std::numeric_limits<double>::quiet_NaN();
+    const double INF = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        std::size_t taus;  ///< position in TAUS spoiled (beyond: none)
+        std::size_t flrec; ///< position in FLREC spoiled (beyond: none)
+        double TINJ;
+        const char* message;
+    } cases[] = {
+        // 3 radial cells, 2 layers, then 2 angles of 2 rings per layer.
+        {"ground cell", 4, 999, 5.0,
+         " FEHLER: Erdreichtemperatur TAUS der Zelle (i=2, k=2) = NaN im Zeitschritt 7 der "
+         "Stressperiode 2"},
+        {"ring cell", 6 + 5, 999, 5.0,
+         " FEHLER: Erdreichtemperatur TAUS der Ringzelle (j=2, i=1, k=2) = NaN im Zeitschritt 7"},
+        {"fluid column", 999, 26 * 2 + 18, 5.0,
+         " FEHLER: Sondenwert FLREC (Wert 19, Schicht k=1, "},
+        {"injection temperature", 999, 999, INF,
+         " FEHLER: Injektionstemperatur TINJ = Infinity im Zeitschritt 7 der Stressperiode 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        State state;
+        EWSCOMR& r = state.ewscomr;
+        r.ima = 3;
+        r.kma = 2;
+        r.JMA = 2;
+        r.IRING = 2;
+        r.NVEKR = 6 + 8;
+        r.TINJ = 5.0;
+        RingPipeRun run;
+        run.loop.KPER = 2;
+        run.loop.KSCHR = 7;
+        run.a.TAUS.assign(14, 8.0);
+        run.a.FLREC.assign(26 * 2 * 6, 0.0);
+        ConsoleScript console("");
+        EXPECT_FALSE(test::run_to_stop([&] { check_step_field(state, run); }));
+        if (c.taus < run.a.TAUS.size()) run.a.TAUS[c.taus] = NaN;
+        if (c.flrec < run.a.FLREC.size()) run.a.FLREC[c.flrec] = NaN;
+        r.TINJ = c.TINJ;
+        const auto stop = test::run_to_stop([&] { check_step_field(state, run); });
+        ASSERT_TRUE(stop);
+        EXPECT_EQ(stop->status, common::EXIT_ERROR);
+        EXPECT_TRUE(contains(console.output(), c.message)) << console.output();
+    }
 }
 
 }  // namespace

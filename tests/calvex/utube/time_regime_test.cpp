@@ -468,3 +468,29 @@ TEST_F(TimeRegimeTest, OverlapOfTheHeatingMonths) {
 
 }  // namespace
 }  // namespace calvex
+
+namespace calvex {
+namespace {
+
+// A run of more than 200000 time steps is named a long one with its count;
+// a run up to that count is not.
+TEST(LongRunNotice, NamesARunBeyondTheBound) {
+    const struct {
+        long long steps;
+        bool named;
+    } cases[] = {{6, false}, {146000, false}, {200000, false}, {200001, true}, {299997, true}};
+    for (const auto& c : cases) {
+        common::UnitTable units;
+        test::ConsoleScript console("");
+        long_run_notice(units, c.steps);
+        const std::string text = " HINWEIS: Der Job rechnet " + std::to_string(c.steps) +
+                                 " Zeitschritte, die Rechnung dauert entsprechend lange !";
+        EXPECT_EQ(console.output().find(text) != std::string::npos, c.named) << c.steps;
+        if (!c.named) {
+            EXPECT_EQ(console.output(), "") << c.steps;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace calvex
