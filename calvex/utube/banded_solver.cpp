@@ -1,5 +1,7 @@
-// Band factorization and iterative refinement of the ground-field system.
-// Row-indexed storage positions are 1-based: position p is element p - 1.
+// The band solver's refinement: residuals of the ground-field system (row
+// by row, or along the diagonals of its pattern), the iterative refinement
+// with a set of factors, and the choice among the sets kept. Row-indexed
+// storage positions are 1-based: position p is element p - 1.
 #include "calvex/utube/banded_solver.h"
 
 #include <algorithm>
@@ -11,46 +13,23 @@
 
 #include <immintrin.h>
 
+#include "calvex/utube/banded_stages.h"
 #include "common/stop.h"
 
 namespace calvex {
 namespace {
+
+using band::apply_padded;
+using band::at;
+using band::factor;
+using band::wide;
+using band::work_of;
 
 constexpr int kSteps = 8;              // refinement steps with one set of factors at most
 constexpr double kContraction = 0.25;  // a step must shrink the correction at least so
 constexpr int kStepsStillWorthIt = 4;  // further steps that the factors may take before renewal
 constexpr double kBoundMargin = 10.0;  // the residual bound must lie this far below tol
 constexpr double kRoundOff = 1e-14;    // backward error of a solution to working precision
-constexpr double kSingular = 1e-12;    // a pivot this small against its row counts as zero
-
-std::size_t at(int i) {
-    return static_cast<std::size_t>(i);
-}
-
-// Band widths of the system below and above the diagonal; whether every
-// coupling has the sign opposite to the diagonal of its row (all diagonals of
-// one sign).
-struct Shape {
-    int lower = 0, upper = 0;
-    bool sign_pattern = true;
-};
-
-Shape shape_of(int n, std::span<const double> SA, std::span<const int> IA) {
-    Shape s;
-    const bool negative = SA[0] < 0.0;
-    for (int i = 0; i < n; ++i) {
-        const double d = SA[at(i)];
-        if (negative ? !(d < 0.0) : !(d > 0.0)) s.sign_pattern = false;
-        for (int p = IA[at(i)]; p < IA[at(i + 1)]; ++p) {
-            const int j = IA[at(p - 1)] - 1;
-            if (j < i) s.lower = std::max(s.lower, i - j);
-            if (j > i) s.upper = std::max(s.upper, j - i);
-            const double v = SA[at(p - 1)];
-            if (negative ? v < 0.0 : v > 0.0) s.sign_pattern = false;
-        }
-    }
-    return s;
-}
 
 // What the first residual of a solve also finds out about the system.
 struct Survey {
@@ -152,16 +131,6 @@ using Mask = long long __attribute__((vector_size(32)));
 }
 [[gnu::target("avx2"), gnu::always_inline]] inline double min_of(Quad m) {
     return std::min(std::min(m[0], m[1]), std::min(m[2], m[3]));
-}
-
-// Whether the processor has the wide registers (and fused multiply-adds).
-bool wide() {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-}
-bool wide_fused() {
-    static const bool fma = wide() && __builtin_cpu_supports("fma");
-    return fma;
 }
 
 // The couplings of the system into the diagonals of the plan: all of them
@@ -559,318 +528,6 @@ void step(double* x, const double* dx, int n, double& change, double& xmax, doub
     }
 }
 
-// y(j) -= l x(j), j < m, four at a time.
-[[gnu::always_inline]] inline void subtract_multiple(double* y, const double* x, double l, int m) {
-    const Quad f = {l, l, l, l};
-    int j = 0;
-    for (; j + 3 < m; j += 4) {
-        Quad a, b;
-        std::memcpy(&a, y + j, sizeof a);
-        std::memcpy(&b, x + j, sizeof b);
-        a -= f * b;
-        std::memcpy(y + j, &a, sizeof a);
-    }
-    for (; j < m; ++j) y[j] -= l * x[j];
-}
-
-// The substitutions by blocks of eight rows. A pass of band width `width`
-// forms, block by block (forward: from the first, backward: from the
-// last), out = sum_c D(:, c) in(c) + sum_t G(:, t) v(t) over the `width`
-// unknowns v(t) of the blocks before it that its rows couple to, G the
-// negated coupling blocks, the farthest unknown first (its leading columns
-// that are zero skipped). The products enter four partial sums in turn by
-// fused multiply-adds in double precision, alike in both kernels (the same
-// results): a block waits for the one before it through two products and
-// two sums. D is triangular: of the forward pass's columns 4 to 7 only
-// rows 4 to 7 are stored, of the backward pass's columns 0 to 3 only rows
-// 0 to 3. The columns are stored in single precision, which halves the
-// bytes the passes stream; the refinement, whose residuals are formed in
-// double precision with A itself, takes the difference as it takes that
-// between A and the factored matrix.
-struct PassShape {
-    int blocks = 0;  // blocks of eight rows
-    int width = 0;   // the band width of the pass
-    int stored = 0;  // values stored a block: 48 of D, 8 a column of G
-};
-
-PassShape pass_shape(int n, int width) {
-    return {(n + 7) / 8, width, 48 + 8 * width};
-}
-
-// v(t) of block k: forward 8 k - width + t, backward 8 k + 7 + width - t.
-[[gnu::always_inline]] inline std::ptrdiff_t coupled_first(int k, int width, bool backward) {
-    return backward ? 8 * std::ptrdiff_t{k} + 7 + width : 8 * std::ptrdiff_t{k} - width;
-}
-
-// s + a x with a column a of eight values (or of four, the lanes of one
-// register), fused.
-struct Eight {
-    __m256d lo, hi;
-};
-[[gnu::target("avx2,fma"), gnu::always_inline]] inline void add_four(__m256d& s, const float* a,
-                                                                     const double* x) {
-    s = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(a)), _mm256_broadcast_sd(x), s);
-}
-[[gnu::target("avx2,fma"), gnu::always_inline]] inline void add_column(Eight& s, const float* a,
-                                                                       const double* x) {
-    const __m256d v = _mm256_broadcast_sd(x);
-    s.lo = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(a)), v, s.lo);
-    s.hi = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(a + 4)), v, s.hi);
-}
-
-// One pass over v, which has `width` zeros before its first and after its
-// last block.
-__attribute__((target("avx2,fma"))) void substitute_wide(const float* columns, const int* skipped,
-                                                         const PassShape& p, bool backward,
-                                                         double* v) {
-    const __m256d zero = _mm256_setzero_pd();
-    const std::ptrdiff_t step = backward ? -1 : 1;
-    for (int b = 0; b < p.blocks; ++b) {
-        const int k = backward ? p.blocks - 1 - b : b;
-        const float* col = columns + at(k) * at(p.stored);
-        double* in = v + 8 * std::ptrdiff_t{k};
-        Eight s0 = {zero, zero}, s1 = s0, s2 = s0, s3 = s0;
-        if (backward) {
-            add_four(s0.lo, col, in);
-            add_four(s1.lo, col + 4, in + 1);
-            add_four(s2.lo, col + 8, in + 2);
-            add_four(s3.lo, col + 12, in + 3);
-            add_column(s0, col + 16, in + 4);
-            add_column(s1, col + 24, in + 5);
-            add_column(s2, col + 32, in + 6);
-            add_column(s3, col + 40, in + 7);
-        } else {
-            add_column(s0, col, in);
-            add_column(s1, col + 8, in + 1);
-            add_column(s2, col + 16, in + 2);
-            add_column(s3, col + 24, in + 3);
-            add_four(s0.hi, col + 32, in + 4);
-            add_four(s1.hi, col + 36, in + 5);
-            add_four(s2.hi, col + 40, in + 6);
-            add_four(s3.hi, col + 44, in + 7);
-        }
-        // Column t enters sum t mod 4.
-        int t = skipped[k];
-        col += 48 + 8 * t;
-        const double* x = v + coupled_first(k, p.width, backward) + t * step;
-        if (t % 4 == 1 && t < p.width) add_column(s1, col, x), ++t, col += 8, x += step;
-        if (t % 4 == 2 && t < p.width) add_column(s2, col, x), ++t, col += 8, x += step;
-        if (t % 4 == 3 && t < p.width) add_column(s3, col, x), ++t, col += 8, x += step;
-        for (; t + 3 < p.width; t += 4, col += 32, x += 4 * step) {
-            add_column(s0, col, x);
-            add_column(s1, col + 8, x + step);
-            add_column(s2, col + 16, x + 2 * step);
-            add_column(s3, col + 24, x + 3 * step);
-        }
-        if (t < p.width) add_column(s0, col, x);
-        if (t + 1 < p.width) add_column(s1, col + 8, x + step);
-        if (t + 2 < p.width) add_column(s2, col + 16, x + 2 * step);
-        _mm256_storeu_pd(in,
-                         _mm256_add_pd(_mm256_add_pd(s0.lo, s1.lo), _mm256_add_pd(s2.lo, s3.lo)));
-        _mm256_storeu_pd(in + 4,
-                         _mm256_add_pd(_mm256_add_pd(s0.hi, s1.hi), _mm256_add_pd(s2.hi, s3.hi)));
-    }
-}
-
-// The same operations lane by lane.
-void substitute_plain(const float* columns, const int* skipped, const PassShape& p, bool backward,
-                      double* v) {
-    const std::ptrdiff_t step = backward ? -1 : 1;
-    for (int b = 0; b < p.blocks; ++b) {
-        const int k = backward ? p.blocks - 1 - b : b;
-        const float* col = columns + at(k) * at(p.stored);
-        double* in = v + 8 * std::ptrdiff_t{k};
-        double s[4][8] = {};
-        for (int c = 0; c < 8; ++c) {
-            const bool half = backward ? c < 4 : c >= 4;
-            const int from = half && !backward ? 4 : 0, to = half && backward ? 4 : 8;
-            for (int l = from; l < to; ++l)
-                s[c % 4][l] = std::fma(double(col[l - from]), in[c], s[c % 4][l]);
-            col += half ? 4 : 8;
-        }
-        const double* x = v + coupled_first(k, p.width, backward);
-        col += 8 * skipped[k];
-        for (int t = skipped[k]; t < p.width; ++t, col += 8)
-            for (int l = 0; l < 8; ++l)
-                s[t % 4][l] = std::fma(double(col[l]), x[t * step], s[t % 4][l]);
-        for (int l = 0; l < 8; ++l) in[l] = (s[0][l] + s[1][l]) + (s[2][l] + s[3][l]);
-    }
-}
-
-// The blocks of set s from the band a of its factors (row i's element
-// (i, j) at a[i w + j - i + lower], the upper factor divided by the pivot,
-// the reciprocal pivot on the diagonal). Rows past n, up to the last
-// block's end, are rows of the identity.
-void build_blocks(BandFactorSet& s, const double* a, int n, int bl, int bu) {
-    const int w = bl + bu + 1;
-    const auto L = [&](int i, int j) {
-        return i < n && j >= 0 && j < i && i - j <= bl ? a[at(i) * at(w) + at(j - i + bl)] : 0.0;
-    };
-    const auto U = [&](int i, int j) {
-        return i < n && j < n && j > i && j - i <= bu ? a[at(i) * at(w) + at(bl + j - i)] : 0.0;
-    };
-    const auto reciprocal = [&](int i) { return i < n ? a[at(i) * at(w) + at(bl)] : 1.0; };
-    // The triangular block D by columns, those of a half in its rows 4 to 7
-    // (forward) or 0 to 3 (backward); then G column by column, its leading
-    // columns that are zero counted.
-    const auto store = [](float* col, const double(&d)[8][8], bool backward) {
-        for (int c = 0; c < 8; ++c) {
-            const bool half = backward ? c < 4 : c >= 4;
-            const int from = half && !backward ? 4 : 0, to = half && backward ? 4 : 8;
-            for (int r = from; r < to; ++r) *col++ = static_cast<float>(d[r][c]);
-        }
-    };
-    const auto skip = [](const float* g, int width) {
-        int t = 0;
-        while (t < width &&
-               std::all_of(g + 8 * t, g + 8 * t + 8, [](float v) { return v == 0.0f; }))
-            ++t;
-        return t;
-    };
-    const PassShape fw = pass_shape(n, bl), bw = pass_shape(n, bu);
-    for (int k = 0; k < fw.blocks; ++k) {
-        const int r0 = 8 * k;
-        // The inverse of the unit lower diagonal block, column by column.
-        double inv[8][8] = {};
-        for (int c = 0; c < 8; ++c)
-            for (int r = c; r < 8; ++r) {
-                double v = r == c ? 1.0 : 0.0;
-                for (int m = c; m < r; ++m) v -= L(r0 + r, r0 + m) * inv[m][c];
-                inv[r][c] = v;
-            }
-        float* col = s.forward.data() + at(k) * at(fw.stored);
-        store(col, inv, false);
-        float* g = col + 48;
-        for (int t = 0; t < bl; ++t) {
-            const int j = static_cast<int>(coupled_first(k, bl, false)) + t;
-            for (int r = 0; r < 8; ++r) {
-                double v = 0.0;
-                for (int m = 0; m <= r; ++m) v += inv[r][m] * L(r0 + m, j);
-                g[8 * t + r] = static_cast<float>(-v);
-            }
-        }
-        s.forward_skipped[at(k)] = skip(g, bl);
-    }
-    for (int k = 0; k < bw.blocks; ++k) {
-        const int r0 = 8 * k;
-        // The inverse of the unit upper diagonal block, column by column,
-        // and that times the reciprocal pivots.
-        double inv[8][8] = {};
-        for (int c = 0; c < 8; ++c)
-            for (int r = c; r >= 0; --r) {
-                double v = r == c ? 1.0 : 0.0;
-                for (int m = r + 1; m <= c; ++m) v -= U(r0 + r, r0 + m) * inv[m][c];
-                inv[r][c] = v;
-            }
-        double scaled[8][8];
-        for (int r = 0; r < 8; ++r)
-            for (int c = 0; c < 8; ++c) scaled[r][c] = inv[r][c] * reciprocal(r0 + c);
-        float* col = s.backward.data() + at(k) * at(bw.stored);
-        store(col, scaled, true);
-        float* g = col + 48;
-        for (int t = 0; t < bu; ++t) {
-            const int j = static_cast<int>(coupled_first(k, bu, true)) - t;
-            for (int r = 0; r < 8; ++r) {
-                double v = 0.0;
-                for (int m = r; m < 8; ++m) v += inv[r][m] * U(r0 + m, j);
-                g[8 * t + r] = static_cast<float>(-v);
-            }
-        }
-        s.backward_skipped[at(k)] = skip(g, bu);
-    }
-}
-
-// The residual and correction in f.r: reach zeros before them, and their
-// blocks of eight on whole cache lines (a block's stores are then read back
-// by the next block without delay).
-double* work_of(BandedFactors& f) {
-    const auto address = reinterpret_cast<std::uintptr_t>(f.r.data() + f.reach);
-    return f.r.data() + f.reach + (64 - address % 64) % 64 / sizeof(double);
-}
-
-// x := M^-1 x with the factors of set s; v holds the n values of x between
-// `reach` zeros before them and as many (and those up to the end of the
-// last block) after them, which the substitutions read.
-void apply_padded(const BandFactorSet& s, double* v, int reach,
-                  BandKernel kernel = BandKernel::wide) {
-    const int n = s.n;
-    const PassShape fw = pass_shape(n, s.lower), bw = pass_shape(n, s.upper);
-    std::fill(v + n, v + 8 * fw.blocks + reach, 0.0);
-    if (kernel == BandKernel::wide && wide_fused()) {
-        substitute_wide(s.forward.data(), s.forward_skipped.data(), fw, false, v);
-        substitute_wide(s.backward.data(), s.backward_skipped.data(), bw, true, v);
-    } else {
-        substitute_plain(s.forward.data(), s.forward_skipped.data(), fw, false, v);
-        substitute_plain(s.backward.data(), s.backward_skipped.data(), bw, true, v);
-    }
-}
-
-// Copies the system into band storage and factors it into set s; false on
-// a zero or non-finite pivot or a coupling beyond the storage's reach.
-bool factor(BandedFactors& f, BandFactorSet& s, int n, std::span<const double> SA,
-            std::span<const int> IA) {
-    s.n = 0;
-    s.contracting = false;
-    ++f.factorizations;
-    const Shape shape = shape_of(n, SA, IA);
-    if (n > f.capacity || shape.lower > f.reach || shape.upper > f.reach) return false;
-    const int bl = shape.lower, bu = shape.upper, w = bl + bu + 1;
-    double* a = f.band.data();
-    std::fill(a, a + at(n) * at(w), 0.0);
-    double* scale = work_of(f);  // the sum |A(i, j)| of each row
-    for (int i = 0; i < n; ++i) {
-        double* row = a + at(i) * at(w) + at(bl - i);  // row[j] is element (i, j)
-        row[i] += SA[at(i)];
-        scale[i] = std::abs(SA[at(i)]);
-        for (int p = IA[at(i)]; p < IA[at(i + 1)]; ++p) {
-            row[IA[at(p - 1)] - 1] += SA[at(p - 1)];
-            scale[i] += std::abs(SA[at(p - 1)]);
-        }
-    }
-    for (int k = 0; k < n; ++k) {
-        const double* pivot_row = a + at(k) * at(w) + at(bl);
-        const double pivot = pivot_row[0];
-        // A pivot lost in the round-off of its row: the system is singular.
-        if (!(std::abs(pivot) > kSingular * scale[k]) || !std::isfinite(pivot)) return false;
-        const int last = std::min(n - 1, k + bl), length = std::min(n - 1, k + bu) - k;
-        for (int i = k + 1; i <= last; ++i) {
-            double* row = a + at(i) * at(w) + at(k - i + bl);  // row[0] is element (i, k)
-            const double l = row[0] / pivot;
-            row[0] = l;
-            if (l == 0.0) continue;
-            subtract_multiple(row + 1, pivot_row + 1, l, length);
-        }
-    }
-    // Each row of the upper factor divided by its pivot, the pivot replaced
-    // by its reciprocal.
-    for (int k = 0; k < n; ++k) {
-        double* row = a + at(k) * at(w) + at(bl);
-        const double inverse = 1.0 / row[0];
-        row[0] = inverse;
-        const int length = std::min(n - 1, k + bu) - k;
-        for (int j = 1; j <= length; ++j) row[j] *= inverse;
-    }
-    s.n = n;
-    s.lower = bl;
-    s.upper = bu;
-    s.sign_pattern = shape.sign_pattern;
-    build_blocks(s, a, n, bl, bu);
-    double* ones = work_of(f);
-    std::fill(ones, ones + n, 1.0);
-    apply_padded(s, ones, f.reach);
-    s.inverse_norm = 0.0;
-    for (int i = 0; i < n; ++i) s.inverse_norm = std::max(s.inverse_norm, std::abs(ones[i]));
-    if (!std::isfinite(s.inverse_norm)) {
-        s.n = 0;
-        return false;
-    }
-    const std::size_t stored = at(IA[at(n)] - 1);
-    std::copy(SA.begin(), SA.begin() + static_cast<std::ptrdiff_t>(stored), s.SA.begin());
-    std::copy(IA.begin(), IA.begin() + static_cast<std::ptrdiff_t>(stored), s.IA.begin());
-    s.contracting = true;
-    return true;
-}
-
 // How far A lies from the matrix M the set was factored from: the largest
 // row sum of |A - M| against the row's diagonal of M (about the contraction
 // the factors of M can reach on A); infinite when the set holds none of that
@@ -988,14 +645,6 @@ void size_banded_factors(BandedFactors& f, int cells, int reach) {
     d.couplings.assign(6 * at(f.capacity) + 2, 0.0);
     f.changed_rows.assign(at(f.capacity), 0);
     f.changed_count = -1;
-}
-
-void apply_band_factors(BandedFactors& f, int set, std::span<double> x, BandKernel kernel) {
-    const BandFactorSet& s = f.sets[at(set)];
-    double* v = work_of(f);
-    std::copy(x.begin(), x.begin() + s.n, v);
-    apply_padded(s, v, f.reach, kernel);
-    std::copy(v, v + s.n, x.begin());
 }
 
 bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span<const int> IA,
