@@ -4,7 +4,9 @@
 // (calvex/utube/banded_solver.cpp). Included by those sources only.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <span>
 
 #include "calvex/utube/banded_solver.h"
@@ -24,6 +26,64 @@ inline bool wide_fused() {
     static const bool fma = wide() && __builtin_cpu_supports("fma");
     return fma;
 }
+
+// Four lanes for the loops of the processors with wide registers (whose
+// functions alone take and return them).
+using Quad = double __attribute__((vector_size(32)));
+using Mask = long long __attribute__((vector_size(32)));
+
+[[gnu::target("avx2"), gnu::always_inline]] inline Quad load4(const double* p) {
+    Quad v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline void store4(double* p, Quad v) {
+    std::memcpy(p, &v, sizeof v);
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline Quad abs4(Quad v) {
+    return reinterpret_cast<Quad>(reinterpret_cast<Mask>(v) & 0x7fffffffffffffffLL);
+}
+// std::max(m, v) (std::min(m, v)) lane by lane: a v that is not a number
+// leaves m.
+[[gnu::target("avx2"), gnu::always_inline]] inline Quad max4(Quad m, Quad v) {
+    return m < v ? v : m;
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline Quad min4(Quad m, Quad v) {
+    return v < m ? v : m;
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline double max_of(Quad m) {
+    return std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline double min_of(Quad m) {
+    return std::min(std::min(m[0], m[1]), std::min(m[2], m[3]));
+}
+
+// What the first residual of a solve also finds out about the system.
+struct Survey {
+    bool pattern = true;  ///< the sign pattern of shape_of
+    double norm = 0.0;    ///< the largest row sum of |A|
+    double bmax = 0.0;    ///< the largest |b(i)|
+};
+
+// r = b - A x; returns the largest |r(i)| (not a number when one is not),
+// and fills `survey` when given. Each row's products are summed in the order
+// of its storage before they are taken from b(i) - A(i, i) x(i): along the
+// diagonals of the plan when there is one, otherwise row by row. `padded`:
+// the diagonals' copy of x already holds x.
+double residual(BandDiagonals* diagonals, int n, std::span<const double> SA,
+                std::span<const int> IA, std::span<const double> b, std::span<const double> x,
+                std::span<double> r, Survey* survey = nullptr, bool padded = false);
+
+// Examines the pattern IA of n unknowns for the plan by diagonals, unless
+// it is the pattern examined last (a nonzero stamp that is the one of the
+// pattern examined last names that pattern).
+void plan_diagonals(BandDiagonals& d, int n, std::span<const int> IA, long stamp);
+
+// The couplings of the system into the diagonals of the plan for solve
+// number `solve`: when the one before filled the values, the first
+// `changed` of `rows` (unless -1 of them) are those whose couplings may differ.
+void fill_diagonals(BandDiagonals& d, int n, std::span<const double> SA, std::span<const int> IA,
+                    long solve, std::span<const int> rows, int changed);
 
 // The shape of one substitution pass over blocks of eight rows.
 struct PassShape {
