@@ -13,6 +13,7 @@
 #include "calvex/utube/compacted_key.h"
 #include "calvex/utube/field_update.h"
 #include "calvex/utube/system_assembly.h"
+#include "common/simd.h"
 #include "common/stop.h"
 
 namespace calvex {
@@ -202,8 +203,14 @@ void form_capacities(UTubeArrays& a, double pi) {
     d.capacities_formed = true;
 }
 
-using Quad = double __attribute__((vector_size(32)));
-using QuadBits = long long __attribute__((vector_size(32)));
+using common::simd::bits_of;
+using common::simd::broadcast4;
+using common::simd::load4;
+using common::simd::load_bits4;
+using common::simd::Quad;
+using common::simd::QuadBits;
+using common::simd::shuffle;
+using common::simd::store4;
 
 // The groups of four direct rows side by side: the arithmetic of each lane
 // is that of the single row below (so the same values), the four rows'
@@ -215,28 +222,19 @@ template <bool compare>
                                                const double* capacity, double dt, std::size_t c,
                                                std::size_t w, std::uint64_t& differs,
                                                std::uint64_t& coupled) {
-    const auto load = [](Quad& q, const double* p) { std::memcpy(&q, p, sizeof q); };
     const Quad zero = {0.0, 0.0, 0.0, 0.0};
-    const Quad step = {dt, dt, dt, dt};
+    const Quad step = broadcast4(dt);
     QuadBits changed = {0, 0, 0, 0};
     const auto put = [&](double* p, const Quad& q) {
-        if constexpr (compare) {
-            QuadBits old, now;
-            std::memcpy(&old, p, sizeof old);
-            std::memcpy(&now, &q, sizeof now);
-            changed |= old ^ now;
-        }
-        std::memcpy(p, &q, sizeof q);
+        if constexpr (compare) changed |= load_bits4(p) ^ bits_of(q);
+        store4(p, q);
     };
     // The couplings compared with those they replace whether or not the
     // system is.
     QuadBits moved = {0, 0, 0, 0};
     const auto put_coupling = [&](double* p, const Quad& q) {
-        QuadBits old, now;
-        std::memcpy(&old, p, sizeof old);
-        std::memcpy(&now, &q, sizeof now);
-        moved |= old ^ now;
-        std::memcpy(p, &q, sizeof q);
+        moved |= load_bits4(p) ^ bits_of(q);
+        store4(p, q);
     };
     for (int g = 0; g < d.group_count; ++g) {
         const CompactedRows::Group& group = d.groups[static_cast<std::size_t>(g)];
@@ -244,23 +242,17 @@ template <bool compare>
         const std::size_t m = static_cast<std::size_t>(first.m);
         const std::size_t j = static_cast<std::size_t>(first.j);
         const double tf = TF[first.k - 1];
-        const Quad freezing = {tf, tf, tf, tf};
-        Quad t, t0, both_frozen, one, neither, g0, g1, v2, v3, x, xu, xi, xo, xd;
-        load(t, T + m);
-        load(t0, T0 + m);
+        const Quad freezing = broadcast4(tf);
+        const Quad t = load4(T + m), t0 = load4(T0 + m);
         const QuadBits thawed = t > freezing, thawed0 = t0 > freezing;
         const double* const C = capacity + static_cast<std::size_t>(group.r);
-        load(both_frozen, C);
-        load(one, C + c);
-        load(neither, C + 2 * c);
+        const Quad both_frozen = load4(C), one = load4(C + c), neither = load4(C + 2 * c);
         const Quad storage = (thawed & thawed0) ? neither : (thawed | thawed0) ? one : both_frozen;
         const Quad cap = storage / step;
         Quad diagonal = -cap;
         const Quad rhs = -cap * t0;
-        load(g0, L + m - 1);
-        load(g1, L + m);
-        load(v2, L + c + m - w);
-        load(v3, L + c + m);
+        const Quad g0 = load4(L + m - 1), g1 = load4(L + m);
+        const Quad v2 = load4(L + c + m - w), v3 = load4(L + c + m);
         const Quad g2 = zero < v2 ? v2 : zero;
         const Quad g3 = zero < v3 ? v3 : zero;
         diagonal -= g0;
@@ -268,11 +260,9 @@ template <bool compare>
         diagonal -= g2;
         diagonal -= g3;
         put(SA + j, diagonal);
-        load(x, X + j);
-        load(xu, X + j - static_cast<std::size_t>(group.up));
-        load(xi, X + j - 1);
-        load(xo, X + j + 1);
-        load(xd, X + j + static_cast<std::size_t>(group.down));
+        const Quad x = load4(X + j), xu = load4(X + j - static_cast<std::size_t>(group.up));
+        const Quad xi = load4(X + j - 1), xo = load4(X + j + 1);
+        const Quad xd = load4(X + j + static_cast<std::size_t>(group.down));
         Quad b = rhs;
         b -= diagonal * x;
         b -= g2 * xu;
@@ -281,15 +271,13 @@ template <bool compare>
         b -= g3 * xd;
         put(B + j, b);
         // Row l's entries are upper, inner, outer, lower: lane l of g2, g0, g1, g3.
-        const Quad a01 = __builtin_shuffle(g2, g0, QuadBits{0, 4, 1, 5});
-        const Quad b01 = __builtin_shuffle(g1, g3, QuadBits{0, 4, 1, 5});
-        const Quad a23 = __builtin_shuffle(g2, g0, QuadBits{2, 6, 3, 7});
-        const Quad b23 = __builtin_shuffle(g1, g3, QuadBits{2, 6, 3, 7});
+        const Quad a01 = shuffle<0, 4, 1, 5>(g2, g0), b01 = shuffle<0, 4, 1, 5>(g1, g3);
+        const Quad a23 = shuffle<2, 6, 3, 7>(g2, g0), b23 = shuffle<2, 6, 3, 7>(g1, g3);
         double* const e = entries + first.entry[2];
-        put_coupling(e, __builtin_shuffle(a01, b01, QuadBits{0, 1, 4, 5}));
-        put_coupling(e + 4, __builtin_shuffle(a01, b01, QuadBits{2, 3, 6, 7}));
-        put_coupling(e + 8, __builtin_shuffle(a23, b23, QuadBits{0, 1, 4, 5}));
-        put_coupling(e + 12, __builtin_shuffle(a23, b23, QuadBits{2, 3, 6, 7}));
+        put_coupling(e, shuffle<0, 1, 4, 5>(a01, b01));
+        put_coupling(e + 4, shuffle<2, 3, 6, 7>(a01, b01));
+        put_coupling(e + 8, shuffle<0, 1, 4, 5>(a23, b23));
+        put_coupling(e + 12, shuffle<2, 3, 6, 7>(a23, b23));
     }
     const std::uint64_t entries_moved =
         static_cast<std::uint64_t>(moved[0] | moved[1] | moved[2] | moved[3]);
@@ -299,39 +287,18 @@ template <bool compare>
                    static_cast<std::uint64_t>(changed[0] | changed[1] | changed[2] | changed[3]);
 }
 
-template <bool compare>
-__attribute__((target("avx2"))) void groups_wide(const CompactedRows& d, double* entries, double* SA,
-                                                 double* X, double* B, const double* L,
-                                                 const double* T, const double* T0,
-                                                 const double* TF, const double* capacity, double dt,
-                                                 std::size_t c, std::size_t w, std::uint64_t& differs,
-                                                 std::uint64_t& coupled) {
-    groups_with<compare>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs, coupled);
-}
-template <bool compare>
-void groups_narrow(const CompactedRows& d, double* entries, double* SA, double* X, double* B,
-                   const double* L, const double* T, const double* T0, const double* TF,
-                   const double* capacity, double dt, std::size_t c, std::size_t w,
-                   std::uint64_t& differs, std::uint64_t& coupled) {
-    groups_with<compare>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs, coupled);
-}
-
 // The groups in the wider registers of processors that have them (the same
 // operations: the same values).
-template <bool compare>
-void direct_groups(const CompactedRows& d, double* entries, double* SA, double* X, double* B,
-                   const double* L, const double* T, const double* T0, const double* TF,
-                   const double* capacity, double dt, std::size_t c, std::size_t w,
-                   std::uint64_t& differs, std::uint64_t& coupled) {
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide) {
-        groups_wide<compare>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs,
-                             coupled);
-    } else {
-        groups_narrow<compare>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs,
-                               coupled);
-    }
-}
+COMMON_SIMD_KERNEL(void, direct_groups,
+                   (bool compare, const CompactedRows& d, double* entries, double* SA, double* X,
+                    double* B, const double* L, const double* T, const double* T0, const double* TF,
+                    const double* capacity, double dt, std::size_t c, std::size_t w,
+                    std::uint64_t& differs, std::uint64_t& coupled),
+                   (compare, d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs, coupled),
+                   (compare ? groups_with<true>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w,
+                                                differs, coupled)
+                            : groups_with<false>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c,
+                                                 w, differs, coupled)))
 
 // The direct rows into the compacted storage (`compare`: noting in
 // `differs` whether a value changed), noting in `coupled` whether a
@@ -361,7 +328,7 @@ void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double
         if constexpr (compare) note(differs, at, v);
         at = v;
     };
-    direct_groups<compare>(d, SA + n + 1, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs, coupled);
+    direct_groups(compare, d, SA + n + 1, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs, coupled);
     for (int s = 0; s < d.single_count; ++s) {
         const int r = d.single[static_cast<std::size_t>(s)];
         const CompactedRows::Direct& row = d.direct[static_cast<std::size_t>(r)];
