@@ -1,4 +1,5 @@
-// The switch between the wide and the plain kernels, found once per run.
+// The switch between the wide and the plain kernels, and the one that has
+// kept results verified, each found once per run.
 #include "common/simd.h"
 
 #include <cstdlib>
@@ -19,6 +20,18 @@ Path detected() {
 }
 
 }  // namespace
+
+bool verify_caches() {
+#ifndef NDEBUG
+    return true;
+#else
+    static const bool verify = [] {
+        const char* v = std::getenv("CALVEX_VERIFY_CACHES");
+        return v != nullptr && std::strcmp(v, "1") == 0;
+    }();
+    return verify;
+#endif
+}
 
 bool wide_capable() {
 #if defined(__x86_64__)

@@ -53,6 +53,12 @@ inline bool wide() {
     return path() == Path::wide;
 }
 
+/// Whether a kept result (a cached system, factors, a skipped step) is
+/// verified at each reuse against what forming it anew gives, and the
+/// promises of its callers checked: always in the debug build, in a release
+/// build when the environment variable CALVEX_VERIFY_CACHES is 1 (found once).
+bool verify_caches();
+
 /// For tests: the path is `p` while the object lives (plain stays plain on
 /// a processor that is not capable of the wide one).
 class ForcedPath {

@@ -5,6 +5,7 @@
 // are stored 0-based: element n of a list is [n - 1].
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string>
@@ -356,13 +357,22 @@ struct WaterCellMemo {
         double gravity = 0;          ///< hydrostatic pressure step of half the cell per density
         NusseltShape nusselt;
         bool valid = false;  ///< the flow values below belong to the flow inputs and the shape
-        const double* table = nullptr;  ///< the liquid table the properties came from
+        long table = 0;  ///< the WaterCellMemo::table_stamp of the properties' table
         bool down = false;
         double T = 0, m = 0;
         double v = 0, dp = 0, S3 = 0, S9 = 0, S10 = 0;  ///< velocity, half-cell pressure step, fields
     };
     int kma = 0;
     std::vector<Entry> cells;
+    /// The values of the liquid table the entries were evaluated with, and
+    /// their stamp (raised whenever another table's values come).
+    std::vector<double> table;
+    long table_stamp = 1;
+    void use_table(std::span<const double> t) {
+        if (t.size() == table.size() && std::equal(t.begin(), t.end(), table.begin())) return;
+        table.assign(t.begin(), t.end());
+        ++table_stamp;
+    }
 };
 
 /// Logarithms of the borehole cross-section kept with the two operands of

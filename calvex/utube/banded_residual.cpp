@@ -166,11 +166,11 @@ void fill_diagonals(BandDiagonals& d, int n, std::span<const double> SA, std::sp
         refill_blocks(d, a, count);
     }
     d.filled_at = solve;
-#ifndef NDEBUG
-    for (int q = 0; q < count; ++q)
-        VERIFY(bits_of(d.values[at(d.place[at(q)])]) == bits_of(a[q]),
-               "fill_diagonals: a coupling differs from the system's");
-#endif
+    if (common::simd::verify_caches()) {
+        for (int q = 0; q < count; ++q)
+            VERIFY(bits_of(d.values[at(d.place[at(q)])]) == bits_of(a[q]),
+                   "fill_diagonals: a coupling differs from the system's");
+    }
 }
 
 // Examines the pattern IA of n unknowns for the plan by diagonals, unless
@@ -184,9 +184,9 @@ void plan_diagonals(BandDiagonals& d, int n, std::span<const int> IA, long stamp
         return std::equal(IA.begin(), IA.begin() + static_cast<std::ptrdiff_t>(stored), d.IA.begin());
     };
     if (d.n == n && stamp != 0 && stamp == d.pattern) {
-#ifndef NDEBUG
-        VERIFY(same(), "solve_banded: the pattern of a stamp differs from the one examined");
-#endif
+        if (common::simd::verify_caches()) {
+            VERIFY(same(), "solve_banded: the pattern of a stamp differs from the one examined");
+        }
         return;
     }
     if (d.n == n && same()) {

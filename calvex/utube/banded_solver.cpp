@@ -159,7 +159,12 @@ bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span
         return false;
     }
     ++f.solves;
-    if (repeated && f.settled) {
+    // The promise of `repeated` is checked by solving as without it: the
+    // set tried first settles again at once.
+    const bool verify = common::simd::verify_caches();
+    const bool promised = repeated && f.settled;
+    const int promised_set = f.settled_set;
+    if (promised && !verify) {
         // The set it would try first again, whose residual tests accept x;
         // the couplings those of the last solve.
         f.last_use[at(f.settled_set)] = f.solves;
@@ -214,6 +219,8 @@ bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span
             f.last_use[at(use)] = f.solves;
             f.settled = end == Refined::settled && !first_fresh && !fresh && !second_tried;
             f.settled_set = use;
+            VERIFY(!(verify && promised) || (f.settled && use == promised_set),
+                   "solve_banded: a repeated system did not settle again with its set");
             return true;
         }
         if (fresh) {

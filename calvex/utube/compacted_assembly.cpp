@@ -152,10 +152,11 @@ void make_compacted_rows(const EWSCOM& e, UTubeArrays& a) {
             ++r;
         }
     }
+    // The transport terms read the latest temperature of a bridged cell
+    // above or below a probe cell as well as that of a known one.
     d.known_count = 0;
     for (std::size_t m = 0; m < c; ++m)
-        if (a.ZELLTYP[m] < 0 && a.ZELLTYP[m] != BRIDGED_CELL)
-            d.known[static_cast<std::size_t>(d.known_count++)] = static_cast<int>(m);
+        if (a.ZELLTYP[m] < 0) d.known[static_cast<std::size_t>(d.known_count++)] = static_cast<int>(m);
     d.inputs_kept = false;
     std::copy(a.ZELLTYP.begin(), a.ZELLTYP.begin() + static_cast<std::ptrdiff_t>(c), d.ZELLTYP.begin());
     d.capacities_formed = false;
@@ -176,15 +177,15 @@ void form_capacities(UTubeArrays& a, double pi) {
     const std::vector<double>* const fields[7] = {&a.R, &a.DR, &a.DZ, &a.CGW, &a.ROG, &a.CGF, &a.ROF};
     const bool same = d.capacities_formed &&
                       std::bit_cast<std::uint64_t>(pi) == std::bit_cast<std::uint64_t>(d.capacity_pi);
-#ifndef NDEBUG
-    for (std::size_t f = 0; f < 7 && same; ++f)
-        for (int r = 0; r < d.direct_rows; ++r) {
-            const std::size_t m = static_cast<std::size_t>(d.direct[static_cast<std::size_t>(r)].m);
-            VERIFY(std::bit_cast<std::uint64_t>((*fields[f])[m]) ==
-                       std::bit_cast<std::uint64_t>(d.capacity_inputs[f * c + m]),
-                   "form_capacities: the geometry or rock values of a plain ground cell changed");
-        }
-#endif
+    if (common::simd::verify_caches()) {
+        for (std::size_t f = 0; f < 7 && same; ++f)
+            for (int r = 0; r < d.direct_rows; ++r) {
+                const std::size_t m = static_cast<std::size_t>(d.direct[static_cast<std::size_t>(r)].m);
+                VERIFY(std::bit_cast<std::uint64_t>((*fields[f])[m]) ==
+                           std::bit_cast<std::uint64_t>(d.capacity_inputs[f * c + m]),
+                       "form_capacities: the geometry or rock values of a plain ground cell changed");
+            }
+    }
     if (same) return;
     for (std::size_t f = 0; f < 7; ++f)
         std::copy(fields[f]->begin(), fields[f]->begin() + static_cast<std::ptrdiff_t>(c),
@@ -420,6 +421,7 @@ bool form_in_place(State& state, UTubeArrays& a, double dt, std::span<const doub
                d.B.data(),
                &a.properties};
     s.dt = dt;
+    a.properties.use_table(FLUESSTAB);
     prepare_couplings(e, a.couplings, s.ima, s.kma);
     e.QKLIMA = 0.0;
     const int n = d.n;
@@ -437,12 +439,12 @@ bool form_in_place(State& state, UTubeArrays& a, double dt, std::span<const doub
             for (int q = 0; q < run.count; ++q) note(differs, x[q], t0[q]);
         std::copy(t0, t0 + run.count, x);
     }
-#ifndef NDEBUG
-    for (int j = 0; j < n; ++j)
-        VERIFY(std::bit_cast<std::uint64_t>(X[j]) ==
-                   std::bit_cast<std::uint64_t>(T0[plan.unknown_cell[static_cast<std::size_t>(j)] - 1]),
-               "form_in_place: the runs of unknowns miss an unknown");
-#endif
+    if (common::simd::verify_caches()) {
+        for (int j = 0; j < n; ++j)
+            VERIFY(std::bit_cast<std::uint64_t>(X[j]) ==
+                       std::bit_cast<std::uint64_t>(T0[plan.unknown_cell[static_cast<std::size_t>(j)] - 1]),
+                   "form_in_place: the runs of unknowns miss an unknown");
+    }
     const PlainRows plain = plain_rows(s, dt);
     // The direct rows: the arithmetic of PlainRows::values, the residual
     // as the compaction forms it.
@@ -537,14 +539,12 @@ bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const
     const bool water = e.IMEDIUM < 0;
     bool unchanged = compare && water && d.inputs_kept &&
                      inputs_of(e, a, dt, KPER, titer, STOFFTAB, FLUESSTAB, false);
-#ifdef NDEBUG
-    if (unchanged) {
+    if (unchanged && !common::simd::verify_caches()) {
         e.QKLIMA = d.QKLIMA;
         e.cooled_inflow = d.cooled_inflow;
         a.band.changed_count = 0;
         return true;
     }
-#endif
     // The couplings of the direct rows stand where the last system's stood
     // while IA holds the plan's index vector.
     const bool same_places = d.ia_plan == plan.made;
@@ -557,12 +557,12 @@ bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const
     // The index vector of the compacted system, unless IA holds the plan's.
     const std::size_t stored = static_cast<std::size_t>(n) + 1 +
                                static_cast<std::size_t>(plan.row_start[static_cast<std::size_t>(n)]);
-#ifndef NDEBUG
-    VERIFY(d.ia_plan != plan.made ||
-               std::equal(plan.compacted_ia.begin(),
-                          plan.compacted_ia.begin() + static_cast<std::ptrdiff_t>(stored), a.IA.begin()),
-           "assemble_compacted: IA was written outside the assembly");
-#endif
+    if (common::simd::verify_caches()) {
+        VERIFY(d.ia_plan != plan.made ||
+                   std::equal(plan.compacted_ia.begin(),
+                              plan.compacted_ia.begin() + static_cast<std::ptrdiff_t>(stored), a.IA.begin()),
+               "assemble_compacted: IA was written outside the assembly");
+    }
     if (d.ia_plan != plan.made) {
         std::copy(plan.compacted_ia.begin(),
                   plan.compacted_ia.begin() + static_cast<std::ptrdiff_t>(stored), a.IA.begin());
@@ -582,9 +582,9 @@ bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const
         a.band.changed_count = d.grid_rows;
     }
     const bool same = compare && differs == 0;
-#ifndef NDEBUG
-    VERIFY(!unchanged || same, "assemble_compacted: the same inputs gave another system");
-#endif
+    if (common::simd::verify_caches()) {
+        VERIFY(!unchanged || same, "assemble_compacted: the same inputs gave another system");
+    }
     unchanged = false;
     d.inputs_kept = water && keep_inputs;
     if (d.inputs_kept) {

@@ -116,22 +116,25 @@ bool inputs_with(const EWSCOM& e, UTubeArrays& a, double dt, int KPER, std::span
         v.outlet = titer[a.cell(e.IAUS, 1)];
     if (e.IEIN >= 1 && e.IEIN <= SAEULE_COLUMNS && e.ITURN >= 1 && e.ITURN <= a.kma)
         v.inlet = a.saeule(19, e.ITURN, e.IEIN);
-    v.titer = titer.data();
-    v.stofftab = STOFFTAB.data();
-    v.fluesstab = FLUESSTAB.data();
     const int columns = std::min(e.NSAEUL + 1, SAEULE_COLUMNS);
     const std::size_t leitw = std::min(a.LEITW.size(), d.kept_LEITW.size());
+    // A water probe's assembly reads the refrigerant tables only for a cell
+    // of positive fluid code, which ends the comparison below.
+    (void)STOFFTAB;
     if constexpr (keep) {
         std::memcpy(&d.scalars, &v, sizeof v);
         std::copy(a.TALT.begin(), a.TALT.begin() + static_cast<std::ptrdiff_t>(c), d.kept_TALT.begin());
         std::copy(a.LEITW.begin(), a.LEITW.begin() + static_cast<std::ptrdiff_t>(leitw),
                   d.kept_LEITW.begin());
         std::copy(a.TGEFR.begin(), a.TGEFR.end(), d.kept_TGEFR.begin());
+        d.kept_FLUESSTAB.assign(FLUESSTAB.begin(), FLUESSTAB.end());
     } else {
         if (std::memcmp(&v, &d.scalars, sizeof v) != 0 ||
             std::memcmp(a.TALT.data(), d.kept_TALT.data(), c * sizeof(double)) != 0 ||
             std::memcmp(a.LEITW.data(), d.kept_LEITW.data(), leitw * sizeof(double)) != 0 ||
-            std::memcmp(a.TGEFR.data(), d.kept_TGEFR.data(), a.TGEFR.size() * sizeof(double)) != 0)
+            std::memcmp(a.TGEFR.data(), d.kept_TGEFR.data(), a.TGEFR.size() * sizeof(double)) != 0 ||
+            FLUESSTAB.size() != d.kept_FLUESSTAB.size() ||
+            std::memcmp(FLUESSTAB.data(), d.kept_FLUESSTAB.data(), FLUESSTAB.size() * sizeof(double)) != 0)
             return false;
     }
     std::uint64_t differs = 0;
