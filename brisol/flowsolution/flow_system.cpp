@@ -15,11 +15,13 @@
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/properties/liquid_storage.h"
 #include "brisol/properties/saturation_tables.h"
+#include "common/constants.h"
 #include "common/one_based.h"
 #include "common/stop.h"
 
 namespace brisol {
 using common::at;
+using common::ATMOSPHERIC_PRESSURE;
 
 namespace {
 
@@ -27,8 +29,8 @@ namespace {
 // arguments fold away.
 #define INLINE_ALWAYS __attribute__((always_inline))
 
-constexpr double G = 9.8100004196167;              // single-precision 9.81
-constexpr double P0_OVER_G = 10193.679482422209;   // 1e5 / g
+constexpr double G = common::GRAVITY;
+constexpr double P0_OVER_G = common::ATMOSPHERIC_PRESSURE / common::GRAVITY;
 constexpr double WS_TABLE = 0.949999988079071;     // single-precision 0.95
 
 double saturated_fraction(double b, double dz) {
@@ -83,7 +85,8 @@ double well_rows(State& st, PropertyTables& pt, const CellGrid& g, FlowSystemArr
         const std::span<double> rec = a.lists.WELL.subspan(std::size_t(w) * len, len);
         const int m = list_cell(g, rec);
         if (m == 0 || at(code, m) <= 0) continue;
-        const double rho_inj = rholp(st, pt, 1.0E5, rec.subspan(5, std::size_t(nc)));
+        const double rho_inj =
+            rholp(st, pt, ATMOSPHERIC_PRESSURE, rec.subspan(5, std::size_t(nc)));
         const double qr = rec[4] / spu * rho_inj;
         const double PI = rec[std::size_t(11 + nc)] / spu;
         if (PI > 0.0) {
@@ -91,7 +94,8 @@ double well_rows(State& st, PropertyTables& pt, const CellGrid& g, FlowSystemArr
             // rate asked for (the well terms have already cut the current
             // rate down to the head flow of the previous pressures).
             const double rho_w = fixed.fixed ? fixed.rho : rhol(st, pt, plold, m, lv.C);
-            const double pw = rho_w * G * (rec[std::size_t(6 + nc)] - at(geo.ZCENTRE, m)) + 1.0E5;
+            const double pw =
+                rho_w * G * (rec[std::size_t(6 + nc)] - at(geo.ZCENTRE, m)) + ATMOSPHERIC_PRESSURE;
             double qh = PI * (pw - at(pl, m));
             if (std::abs(qh) < 1.0E-20) qh = 0.0;
             const double qask = std::abs(rec[3]) > std::abs(rec[4]) ? rec[3] / spu * rho_inj : qr;
@@ -138,7 +142,8 @@ double list_package_rows(const State& st, const CellGrid& g, FlowSystemArrays& a
             const int m = list_cell(g, rec);
             if (m == 0 || at(code, m) <= 0) continue;
             const double rho = rho_of(m - 1);
-            const double h = (at(pl, m) - 1.0E5) / (rho * G) + at(geo.ZCENTRE, m);
+            const double h =
+                (at(pl, m) - ATMOSPHERIC_PRESSURE) / (rho * G) + at(geo.ZCENTRE, m);
             body(e, m, rec, rho, h);
         }
     };
@@ -366,7 +371,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                         const double surf = at(ar.SURF, areal);
                         const double X = at(ar.EXDP, areal);
                         const double Em = at(ar.EVTR, areal) / spu;
-                        const double h = (pli[c] - 1.0E5) / (rho * G) + z;
+                        const double h = (pli[c] - ATMOSPHERIC_PRESSURE) / (rho * G) + z;
                         if (h > surf) {
                             r += rho0 * Em;
                             sources += rho0 * Em;
@@ -482,7 +487,8 @@ int liquid_form_changes(State& st, PropertyTables& pt, const FlowSystemArrays& a
             const int m = list_cell(g, rec);
             if (m == 0 || at(a.IBOUND, m) <= 0) continue;
             const double rho = fixed.fixed ? fixed.rho : rhol(st, pt, pl, m, lv.C);
-            const double h = (at(pl, m) - 1.0E5) / (rho * G) + at(a.geometry.ZCENTRE, m);
+            const double h =
+                (at(pl, m) - ATMOSPHERIC_PRESSURE) / (rho * G) + at(a.geometry.ZCENTRE, m);
             changes += form(rec, h) != bool(kept[e]);
         }
     };
