@@ -731,7 +731,8 @@ struct Step {
         for (std::size_t c = 0; c < n; ++c) {
             if (f.IBOUND[c] <= 0 || code[c] < 0) continue;
             const double rho = fl.fixed ? fl.rho : rhol(st, pt, f.HNEW, int(c) + 1, f.CONC);
-            if (rho <= 0.0 || (f.HNEW[c] - 1.0E5) / (rho * G) + 0.5 * f.THICK[c] >= 0.0) continue;
+            const double dp = f.HNEW[c] - common::ATMOSPHERIC_PRESSURE;
+            if (rho <= 0.0 || dp / (rho * G) + 0.5 * f.THICK[c] >= 0.0) continue;
             if (count++ == 0) first = c;
         }
         if (count == 0) return;

@@ -44,7 +44,7 @@ struct LiquidStorage {
 inline LiquidStorage liquid_storage(double S1, double S2, double rho0, double delc, double delr,
                                     double rho, double rho_old, double drho_dp, double dz,
                                     double p_old, double btw, double dt) {
-    constexpr double G = 9.8100004196167;              // single-precision 9.81
+    constexpr double G = common::GRAVITY;
     constexpr double WS_TABLE = 0.949999988079071;     // single-precision 0.95
     constexpr double WS_BLEND = 0.050000011920928955;  // 1 - WS_TABLE in single precision
     LiquidStorage s;
@@ -66,7 +66,7 @@ inline LiquidStorage liquid_storage(double S1, double S2, double rho0, double de
 /// Pressure (Pa) at which the level of a cell of thickness dz and liquid
 /// density rho stands at its top (the saturated thickness reaches dz).
 inline double top_pressure(double dz, double rho) {
-    constexpr double G = 9.8100004196167;  // single-precision 9.81
+    constexpr double G = common::GRAVITY;
     return common::ATMOSPHERIC_PRESSURE + rho * G * dz / 2.0;
 }
 
@@ -99,7 +99,7 @@ inline StorageForm storage_form(double dz, double p_old, double rho_old, double 
 inline LiquidStorage liquid_storage_at(double p, double S1, double S2, double rho0, double delc,
                                        double delr, double rho, double rho_old, double drho_dp,
                                        double dz, double p_old, double btw, double dt) {
-    constexpr double G = 9.8100004196167;  // single-precision 9.81
+    constexpr double G = common::GRAVITY;
     const LiquidStorage s =
         liquid_storage(S1, S2, rho0, delc, delr, rho, rho_old, drho_dp, dz, p_old, btw, dt);
     const StorageForm form = storage_form(dz, p_old, rho_old, p);
