@@ -100,9 +100,19 @@ inline LiquidStorage liquid_storage_at(double p, double S1, double S2, double rh
                                        double delr, double rho, double rho_old, double drho_dp,
                                        double dz, double p_old, double btw, double dt) {
     constexpr double G = 9.8100004196167;  // single-precision 9.81
+    constexpr double WS_TABLE = 0.949999988079071;  // single-precision 0.95
     const LiquidStorage s =
         liquid_storage(S1, S2, rho0, delc, delr, rho, rho_old, drho_dp, dz, p_old, btw, dt);
-    const StorageForm form = storage_form(dz, p_old, rho_old, p);
+    // The form as storage_form chooses it, from the saturated fraction of the
+    // old level that liquid_storage formed (the same value).
+    StorageForm form = StorageForm::OLD_LEVEL;
+    if (dz > 0.0) {
+        if (s.ws > WS_TABLE) {
+            if (p < fall_split_pressure(dz, p_old, rho_old)) form = StorageForm::FALL;
+        } else if (p > top_pressure(dz, rho_old)) {
+            form = StorageForm::RISE;
+        }
+    }
     if (form == StorageForm::OLD_LEVEL) return s;
     const double table = S2 / (G * dt);
     LiquidStorage t;
