@@ -357,6 +357,7 @@ struct Binding {
         FELDDESK& a = f();
         const SolverWork work = w.solver_work();
         std::fill(w.x.begin(), w.x.end(), 0.0);
+        w.warm_start = false;  // x holds this quantity's solution from here on
         TransportSolve out;
         double xMax = 0.0, dxMax = 0.0;
         LBCGSOLVE(st, ngg, w.rhsout, w.x, a.SVALUES, a.ICOLIDX, out.code, work, soltol, xMax,

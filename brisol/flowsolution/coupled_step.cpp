@@ -256,6 +256,7 @@ struct Step {
     }
 
     void renumber() {
+        w.warm_start = false;  // the solution's unknowns are numbered anew
         int count = 0, nggg = 0, nggs = 0;
         number_flow_unknowns(st, count, nggg, nggs);
         zc.NUNKL = count, zc.NUNKG = nggg, zc.NUNKS = nggs;
@@ -313,12 +314,16 @@ struct Step {
         for (int t = 1;; ++t) {
             const double conv =
                 retries > 0 ? st.STOFFDAT.eps_P : st.STOFFDAT.eps_P * double(std::pow(10.0f, float(t - 1)));
-            std::fill(w.x.begin(), w.x.end(), 0.0);
+            // A liquid solve starts from the last one's solution, the change
+            // from the old level of the previous iterate or time step: of the
+            // same unknowns, and near this one's.
+            if (!w.warm_start) std::fill(w.x.begin(), w.x.end(), 0.0);
             int code = 0;
             double xMax = 0.0, dxMax = 0.0;
             const bool newton = np >= 2 && sc.ITERSCHEME > 1;
             LBCGSOLVE(st, a.ngg, newton ? w.jresidual : w.rhsout, w.x, f.SVALUES, f.ICOLIDX, code, work, soltol, xMax,
                       dxMax, conv, a.last, int(f.SVALUES.size()), SOLVER_ITMAX, 0, w.x0, 1);
+            w.warm_start = np == 0 && code > 0;
             sc.EXPENSEP += double(std::abs(code)) * double(a.ngg);
             iterations = code;
             last_iterations = code;
