@@ -48,7 +48,10 @@ void QFLUXPHASE(const State& st, std::span<const int> IBOUND, std::span<const do
         q[m] = v;
         const double L = std::max(std::abs(v), std::abs(previous));
         QFMAX = std::max(QFMAX, L);
-        if (L > tol) QFCHANGE = std::max(QFCHANGE, std::abs(v - previous) / L);
+        // The quotient is formed only where it may exceed the largest so far
+        // (a change below that times the flow, less its rounding, cannot).
+        const double d = std::abs(v - previous);
+        if (L > tol && d > QFCHANGE * L * (1.0 - 1.0E-12)) QFCHANGE = std::max(QFCHANGE, d / L);
     };
     const std::size_t ncol = std::size_t(g.ncol), layer = ncol * std::size_t(g.nrow);
     std::size_t m = 0;
