@@ -7,12 +7,16 @@
 // The systems are those of scripts/bench_flow_model.py (two confined layers of
 // N x N cells of 20 m, the outer ring fixed, five wells, recharge, 10 days in
 // 20 steps of factor 1.2; "steps200": 200 equal steps; "hetero": lognormal K
-// per block of 10 x 10 cells), in heads (m): each step solves for the change
-// of head from the start of the step. Every solver stops at the change test
+// per block of 10 x 10 cells, a draw of its own), in heads (m): each step
+// solves for the change of head from the start of the step. Every solver
+// stops at the change test
 // of 9.2e-6 m (Brisol's) or at a residual norm that gives the same largest
 // error against a tight solve; the tool prints iterations, set-up and solve
-// cpu time and the largest error of each.
-//   solver_compare CASE [CASE ...]
+// cpu time and the largest error of each. Built on request:
+//   SOLVER_COMPARE=1 bash scripts/install-deps.sh
+//   cmake --preset release -DSUITE_SOLVER_COMPARE=ON
+//   cmake --build --preset release --target solver_compare
+//   build/release/tools/solver_compare/solver_compare CASE [CASE ...]
 #include <HYPRE.h>
 #include <HYPRE_IJ_mv.h>
 #include <HYPRE_krylov.h>
@@ -24,7 +28,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -394,9 +397,10 @@ void run_case(const std::string& name) {
         ic.iterations += code;
         ic.error = std::max(ic.error, largest_error(x, xref));
         const double target = std::max(largest_error(x, xref), 1e-7);
-        if (std::getenv("GUESS")) {
-            // Start from the last step's change, scaled by the step ratio.
-            for (int u = 0; u < nu; ++u) x[u] = prevdx[u] * (step > 0 ? m.factor * std::atof(std::getenv("GUESS")) : 0.0);
+        // Brisol's solver from the last step's change (the start the flow
+        // iteration takes).
+        {
+            for (int u = 0; u < nu; ++u) x[u] = prevdx[u];
             const double t1 = cpu_now();
             brisol::LBCGSOLVE(st, nu, b, x, s.SA, s.IA, code, w, HCLOSE, xMax, dxMax, 0.0,
                               int(s.SA.size()) + 1, int(s.SA.size()), 1000, 0, off, 1);
@@ -404,7 +408,6 @@ void run_case(const std::string& name) {
             guess.iterations += code;
             guess.error = std::max(guess.error, largest_error(x, xref));
             prevdx = xref;
-            if (std::getenv("ONLYIC")) { for (int u = 0; u < nu; ++u) h[m.cell[u]] += xref[u]; continue; }
         }
         // BoomerAMG (without and with aggressive coarsening on the first level),
         // PFMG: the tolerance is lowered until the error is no larger than
@@ -442,7 +445,7 @@ void run_case(const std::string& name) {
                     what, t.iterations, t.setup, t.solve, t.setup + t.solve, t.error);
     };
     line("Brisol LBCGSOLVE (MIC banded)", ic);
-    line("Brisol LBCGSOLVE, extrapolated start", guess);
+    line("Brisol LBCGSOLVE, last change start", guess);
     line("hypre PCG + BoomerAMG (HMIS, ext+i)", amg);
     line("hypre PCG + BoomerAMG (aggressive)", agg);
     line("hypre PCG + PFMG (structured)", pfmg);
