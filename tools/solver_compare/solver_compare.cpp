@@ -9,14 +9,15 @@
 // 20 steps of factor 1.2; "steps200": 200 equal steps; "hetero": lognormal K
 // per block of 10 x 10 cells, a draw of its own), in heads (m): each step
 // solves for the change of head from the start of the step. Every solver
-// stops at the change test
-// of 9.2e-6 m (Brisol's) or at a residual norm that gives the same largest
-// error against a tight solve; the tool prints iterations, set-up and solve
-// cpu time and the largest error of each. Built on request:
+// stops at the change test of 9.2e-6 m (Brisol's) or at a residual norm that
+// gives the same largest error against a tight solve; the tool prints
+// iterations, set-up and solve cpu time and the largest error of each
+// (--without-boomeramg leaves BoomerAMG out: minutes at 1000 x 1000). Built
+// on request:
 //   SOLVER_COMPARE=1 bash scripts/install-deps.sh
 //   cmake --preset release -DSUITE_SOLVER_COMPARE=ON
 //   cmake --build --preset release --target solver_compare
-//   build/release/tools/solver_compare/solver_compare CASE [CASE ...]
+//   build/release/tools/solver_compare/solver_compare [--without-boomeramg] CASE ...
 #include <HYPRE.h>
 #include <HYPRE_IJ_mv.h>
 #include <HYPRE_krylov.h>
@@ -364,7 +365,7 @@ double largest_error(const std::vector<double>& a, const std::vector<double>& b)
     return e;
 }
 
-void run_case(const std::string& name) {
+void run_case(const std::string& name, bool boomer) {
     Model m = make_model(name);
     const int nu = int(m.cell.size()), total = 2 * m.n * m.n;
     brisol::State st;
@@ -413,6 +414,7 @@ void run_case(const std::string& name) {
         // PFMG: the tolerance is lowered until the error is no larger than
         // that of Brisol's solver.
         for (auto [tally, mode] : {std::pair{&amg, 0}, {&agg, 1}, {&pfmg, 2}}) {
+            if (mode < 2 && !boomer) continue;
             double& tol = mode == 2 ? tol_pfmg : tol_amg;
             for (int tries = 0;; ++tries) {
                 Tally one;
@@ -446,8 +448,10 @@ void run_case(const std::string& name) {
     };
     line("Brisol LBCGSOLVE (MIC banded)", ic);
     line("Brisol LBCGSOLVE, last change start", guess);
-    line("hypre PCG + BoomerAMG (HMIS, ext+i)", amg);
-    line("hypre PCG + BoomerAMG (aggressive)", agg);
+    if (boomer) {
+        line("hypre PCG + BoomerAMG (HMIS, ext+i)", amg);
+        line("hypre PCG + BoomerAMG (aggressive)", agg);
+    }
     line("hypre PCG + PFMG (structured)", pfmg);
     std::fflush(stdout);
 }
@@ -457,7 +461,13 @@ void run_case(const std::string& name) {
 int main(int argc, char** argv) {
     MPI_Init(&argc, &argv);
     HYPRE_Init();
-    for (int i = 1; i < argc; ++i) run_case(argv[i]);
+    bool boomer = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--without-boomeramg")
+            boomer = false;
+        else
+            run_case(argv[i], boomer);
+    }
     HYPRE_Finalize();
     MPI_Finalize();
     return 0;
