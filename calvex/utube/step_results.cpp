@@ -10,6 +10,7 @@
 #include "calvex/jobinput/dialog_console.h"
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/jobinput/refrigerant_properties.h"
+#include "calvex/utube/borehole_wall.h"
 #include "calvex/utube/plant_curves.h"
 #include "calvex/utube/probe_coupling_file.h"
 #include "common/console.h"
@@ -212,8 +213,10 @@ class Results {
             if (loop()) {
                 const int head = static_cast<int>(S(1, 1, e.IAUS));
                 // The heat the fluid carried out of the ground from inflow
-                // temperature Tin to the head, with its sign.
+                // temperature Tin to the head, with its sign, at the specific
+                // heat the step's system carried it with.
                 const auto carried = [&](double Tin) {
+                    if (e.CWKREIS > 0.0) return e.CWKREIS * e.MKREIS * (Th_ - Tin);
                     const double T1 = std::clamp(Th_, e.TVMIN, 1000.0);
                     const double T2 = std::clamp(Tin, e.TVMIN, 1000.0);
                     return (liquid(3, T1) + liquid(3, T2)) / 2.0 * e.MKREIS * (Th_ - Tin);
@@ -601,20 +604,20 @@ class Results {
         }
     }
 
-    // Heat drawn from the ground through the borehole wall since the start,
-    // booked with the sign of W-total: positive while the ground gives heat.
+    // Heat drawn from the ground since the start, booked with the sign of
+    // W-total (positive while the ground gives heat): what passed the
+    // borehole wall and what the borehole's own fill, pipes and fluid gave
+    // up, so that a step books the heat the fluid carried.
     void ground_heat() {
-        const int type = std::abs(e.KREISTYP);
-        int ca = e.NSAEUL, cb = e.NSAEUL + 1;
-        if (type == 7 || type == 8) ca = 4, cb = 6;
-        else if (type == 25) ca = 3, cb = 4;
-        else if (type == 28) ca = 1, cb = 3;
+        const BoreholeWall wall = borehole_wall(e);
+        const int ca = wall.inside, cb = wall.ground;
         if (ca < 1 || cb > e.ima) return;
+        double heat = e.WBOHRLOCH;
         for (int l = 1; l <= std::min(e.kmab, e.kma); ++l) {
             if (a_.ZELLTYP[a_.cell(ca, l)] == 0 || a_.ZELLTYP[a_.cell(cb, l)] == 0) continue;
-            r_.W_erdreich +=
-                a_.LEITW[a_.cell(ca, l)] * s_.DT * (T(cb, l) - T(ca, l)) / JOULE_PER_MWH * factor_;
+            heat += a_.LEITW[a_.cell(ca, l)] * s_.DT * (T(cb, l) - T(ca, l));
         }
+        r_.W_erdreich += heat / JOULE_PER_MWH * factor_;
     }
 
     void fill_rows() {
