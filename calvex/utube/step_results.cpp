@@ -334,27 +334,13 @@ class Results {
         double power = 0.0;
         double difference = 0.0;
         if (loop() && e.MKREIS > 0.0 && (code == -4 || code == -2)) {
-            const double Tout = T(e.IAUS, 1);
-            difference = e.TKLIMAX - Tout;
-            double potential =
-                liquid(3, Tout) * std::max(0.0, difference) * std::abs(S(6, 1, e.IAUS));
-            const double limit = e.QKAELTE * 1000.0;
-            if (e.IMODUS == 0) {
-                const int month = period_month();
-                if (month >= 1) {
-                    const std::size_t m = static_cast<std::size_t>(month - 1);
-                    const double cool = e.AuslastungKaelte[m], heat = e.AuslastungWaerme[m];
-                    if (e.QSOND > 0.0 && cool > 0.0001 && heat > 0.0)
-                        potential *= std::min(1.0, cool / heat);
-                    power = std::max(0.0, std::min({potential, e.KUEHLMON[m], limit}));
-                }
-            } else {
-                // Value by value the cooling is the heat the fluid carried
-                // from the air conditioning into the ground; the heat pump's
-                // periods give none.
-                const int head = static_cast<int>(S(1, 1, e.IAUS));
-                power = head == -4 ? std::max(0.0, -e.QIST) : 0.0;
-            }
+            difference = e.TKLIMAX - T(e.IAUS, 1);
+            // The cooling is the heat the fluid carried from the air
+            // conditioning into the ground (the monthly shares and limits of
+            // the cooling are those its inflow took); a step of the heat pump
+            // gives none.
+            const int head = static_cast<int>(S(1, 1, e.IAUS));
+            power = head == -4 ? std::max(0.0, -e.QIST) : 0.0;
         }
         if (e.ZSTEUER != -99) {
             e.ZSTEUER = 0;
@@ -364,12 +350,6 @@ class Results {
         cooling_ = -power / 1000.0;
         r_.W_kaelte += cooling_ * s_.DT / 1000.0 / SECONDS_PER_HOUR;
         r_.year_cooling += cooling_ * s_.DT / 1000.0 / SECONDS_PER_HOUR;
-    }
-
-    int period_month() const {
-        const std::size_t i = static_cast<std::size_t>(e.nstress) + at(s_.KPER);
-        const int m = i < a_.JAHRMONAT.size() ? a_.JAHRMONAT[i] : 0;
-        return m >= 1 && m <= 12 ? m : 0;
     }
 
     void load() {

@@ -365,6 +365,11 @@ TEST_F(PeriodSequenceTest, HeatOfEveryPeriodIsTheHeatTheFluidCarried) {
          {"10, -2, 16, 16, 0.4", "20, 2, -3, 16, 0.4", "30, 0, 20, 16, 0.4"}, {'c', 'h', 'o'}},
         {"air conditioning with a cooling power", 'k', 3.0,
          {"10, 2, -3, 16, 0.4", "20, -2, 16, 16, 0.4", "30, 0, 10, 16, 0.4"}, {'h', 'c', 'o'}},
+        {"monthly air conditioning without cooling power", 'k', 0.0, {}, {'c', 'h'}, "5, 9"},
+        {"monthly air conditioning, heat pump at night in September", 'k', 3.0, {}, {'h', 'h'},
+         "5, 9, 9, 9"},
+        {"monthly air conditioning with heat pump months", 'k', 3.0, {}, {'c', 'h'},
+         "5, 9, 0, 0, 9, 9"},
     };
     for (const Sequence& q : sequences) run(q);
 }
