@@ -89,6 +89,12 @@ struct Assembly {
         return v * kept_liquid(2, m, t) * kept_liquid(3, m, t);
     }
     double cw_old(std::size_t m) const { return liquid_old(3, m); }
+    // The specific heat with which the water circuit carries heat in the
+    // step: one value for every cell of the loop (so that the transport
+    // neither makes nor loses heat between cells), the per-cell value where
+    // the step gave none.
+    double cw_loop(std::size_t m) const { return e.CWKREIS > 0.0 ? e.CWKREIS : cw_old(m); }
+    double cw_loop_in(double t) const { return e.CWKREIS > 0.0 ? e.CWKREIS : cw(t); }
 
     double rho_c(double t) const {
         const std::size_t m = c(i, k);
@@ -142,7 +148,10 @@ struct Assembly {
     void grid_row(std::size_t slots) {
         const std::size_t m = c(i, k);
         bool surface = false;
-        const double cap = storage(surface) / dt;
+        const double C = storage(surface);
+        const double cap = C / dt;
+        // Kept for the heat books of the borehole (the step's storage terms).
+        if (m < a.storage_capacity.size()) a.storage_capacity[m] = C;
         double diagonal = -cap;
         double rhs = -cap * a.TALT[m];
         if (surface && k == 1 && a.ZELLTYP[m] == kSurfaceCell) {
@@ -235,7 +244,7 @@ struct Assembly {
         const int last = e.kmai[static_cast<std::size_t>(i - 1)];
         if (k == e.ITURN) {
             const double tin = a.saeule(19, k, i);
-            const double G = cw(tin) * flow(e.ITURN);
+            const double G = cw_loop_in(tin) * flow(e.ITURN);
             if (e.IAUS > 0) {
                 const int h = code(1, e.IAUS);
                 if (h >= -2) rhs() -= G * tin;
@@ -260,7 +269,7 @@ struct Assembly {
                 }
             }
         } else if (k >= 2) {
-            const double G = cw_old(m) * flow(k - 1);
+            const double G = cw_loop(m) * flow(k - 1);
             const int above = type(i, k - 1);
             if (above > 0) {
                 enter(0, 1, G);
@@ -269,17 +278,17 @@ struct Assembly {
             }
         }
         if (k < last) {
-            if (type(i, k + 1) != 0) diagonal() -= cw_old(m) * flow(k);
+            if (type(i, k + 1) != 0) diagonal() -= cw_loop(m) * flow(k);
         } else {
-            diagonal() -= cw_old(m) * flow(k);
+            diagonal() -= cw_loop(m) * flow(k);
         }
     }
 
     void rising_column() {
         const int last = e.kmai[static_cast<std::size_t>(i - 1)];
-        if (k == 1 || type(i, k - 1) != 0) diagonal() += cw_old(c(i, k)) * flow(k);
+        if (k == 1 || type(i, k - 1) != 0) diagonal() += cw_loop(c(i, k)) * flow(k);
         if (k < last) {
-            const double G = cw_old(c(i, k + 1)) * flow(k + 1);
+            const double G = cw_loop(c(i, k + 1)) * flow(k + 1);
             const int below = type(i, k + 1);
             if (below > 0) {
                 enter(4, 4, -G);
@@ -287,7 +296,7 @@ struct Assembly {
                 rhs() += G * titer[c(i, k + 1)];
             }
         } else if (e.IEIN > 0 && code(1, e.IEIN) == -1) {
-            enter(4, 4, -cw_old(c(e.IEIN, k)) * flow(k));
+            enter(4, 4, -cw_loop(c(e.IEIN, k)) * flow(k));
         }
     }
 
@@ -917,6 +926,7 @@ bool inputs_with(const EWSCOM& e, UTubeArrays& a, double dt, int KPER, std::span
     v.MKREIS = e.MKREIS;
     v.TKLIMAX = e.TKLIMAX;
     v.QSOND = e.QSOND;
+    v.CWKREIS = e.CWKREIS;
     v.KUEHLMON = e.KUEHLMON;
     v.AuslastungKaelte = e.AuslastungKaelte;
     v.AuslastungWaerme = e.AuslastungWaerme;
