@@ -16,6 +16,10 @@ inline constexpr double HALF_GRAVITY = double(4.905f);
 /// to the pressure rho g (h - z) + ATMOSPHERIC_PRESSURE.
 inline constexpr double ATMOSPHERIC_PRESSURE = 1.0E5;
 
+/// Weight of a cubic metre of fresh water (N/m3) in the fresh-water heads:
+/// 1000 kg/m3 times the decimal 9.81, not 1000 GRAVITY (9810.0004196...).
+inline constexpr double FRESH_WATER_WEIGHT = 9810.0;
+
 /// Pascal per bar.
 inline constexpr double PA_PER_BAR = 1.0E5;
 

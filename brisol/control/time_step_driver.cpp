@@ -80,6 +80,8 @@ constexpr const char* TXT_GO_ON = "     Go on with RETURN !";
 constexpr const char* TXT_TIME_ERROR = "ERROR in time-management (NEXT) !";
 constexpr const char* ET_LABEL = "_             ET";
 constexpr double G = common::GRAVITY;
+using common::ATMOSPHERIC_PRESSURE;
+using common::FRESH_WATER_WEIGHT;
 
 std::size_t cells(const State& st) { return std::size_t(st.STEUERCOM.NCELL); }
 
@@ -926,9 +928,9 @@ void head_fields(State& s, std::span<double> head, std::span<double> prev, std::
                 rho = liquid(m, f.CONC);
                 if (with_prev) rho0 = liquid(m, previous);
             }
-            h[c] = (p[c] - 100000.0) / (rho * G) + z;
-            if (with_prev) hp[c] = (p_prev[c] - 100000.0) / (rho0 * G) + z;
-            if (with_fresh) hf[c] = (p[c] - 100000.0) / 9810.0 + z;
+            h[c] = (p[c] - ATMOSPHERIC_PRESSURE) / (rho * G) + z;
+            if (with_prev) hp[c] = (p_prev[c] - ATMOSPHERIC_PRESSURE) / (rho0 * G) + z;
+            if (with_fresh) hf[c] = (p[c] - ATMOSPHERIC_PRESSURE) / FRESH_WATER_WEIGHT + z;
         }
         return;
     }
@@ -948,14 +950,15 @@ void head_fields(State& s, std::span<double> head, std::span<double> prev, std::
         };
         if (code < 0) {
             if (f.SWAT[c] >= swgas(c))
-                head[c] = (f.HNEW[c] - 100000.0) / (G * liquid(m, f.CONC)) + z;
+                head[c] = (f.HNEW[c] - ATMOSPHERIC_PRESSURE) / (G * liquid(m, f.CONC)) + z;
             continue;
         }
         for (std::size_t cc = c % layer; cc < n; cc += layer) {
             if (f.IBOUND[cc] > 0 && f.SWAT[cc] >= swgas(cc)) {
                 const int mm = int(cc) + 1;
-                head[c] = (f.HNEW[cc] - 100000.0) / (G * liquid(mm, f.CONC)) + f.ZCENTRE[cc];
-                if (with_fresh) fresh[c] = (f.HNEW[cc] - 100000.0) / 9810.0 + f.ZCENTRE[cc];
+                const double dp = f.HNEW[cc] - ATMOSPHERIC_PRESSURE;
+                head[c] = dp / (G * liquid(mm, f.CONC)) + f.ZCENTRE[cc];
+                if (with_fresh) fresh[c] = dp / FRESH_WATER_WEIGHT + f.ZCENTRE[cc];
                 break;
             }
         }

@@ -357,6 +357,7 @@ struct Binding {
         FELDDESK& a = f();
         const SolverWork work = w.solver_work();
         std::fill(w.x.begin(), w.x.end(), 0.0);
+        w.warm_start = false;  // x holds this quantity's solution from here on
         TransportSolve out;
         double xMax = 0.0, dxMax = 0.0;
         LBCGSOLVE(st, ngg, w.rhsout, w.x, a.SVALUES, a.ICOLIDX, out.code, work, soltol, xMax,
@@ -468,6 +469,7 @@ struct Binding {
         FELDDESK& a = f();
         const std::size_t N = n();
         const std::span<double> c = part(a.CONC, N, slot(q));
+        VERIFY(t.preclip.size() >= N, "clipping of a run sized without it");
         std::copy(c.begin(), c.end(), t.preclip.begin());
         const std::span<const int> code = codes(q);
         CNCLIP(st, c, copy_slice(1, q), code, q, part(t.cnmin, N, slot(q)),
@@ -534,7 +536,8 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
     t.soltol.assign(std::size_t(std::max(1, sc.N_comptot)), 0.0);
     t.qheat.assign(cellwork, 0.0);
     t.imprev.assign(cellwork, 0.0);
-    t.preclip.assign(n, 0.0);  // the clipping of a gas run's single component too
+    // The clipping of a run that transports, and of a gas run's single component.
+    t.preclip.assign(transport || sc.NPhase >= 1 ? n : 1, 0.0);
     const bool heat = transport && sc.IHEAT > 0;
     t.iceold.assign(heat ? n : 0, 0.0);
     if (heat) std::copy_n(st.FELDDESK.HEATWK.begin(), std::min(n, st.FELDDESK.HEATWK.size()), t.iceold.begin());

@@ -256,6 +256,7 @@ struct Step {
     }
 
     void renumber() {
+        w.warm_start = false;  // the solution's unknowns are numbered anew
         int count = 0, nggg = 0, nggs = 0;
         number_flow_unknowns(st, count, nggg, nggs);
         zc.NUNKL = count, zc.NUNKG = nggg, zc.NUNKS = nggs;
@@ -313,12 +314,16 @@ struct Step {
         for (int t = 1;; ++t) {
             const double conv =
                 retries > 0 ? st.STOFFDAT.eps_P : st.STOFFDAT.eps_P * double(std::pow(10.0f, float(t - 1)));
-            std::fill(w.x.begin(), w.x.end(), 0.0);
+            // A liquid solve starts from the last one's solution, the change
+            // from the old level of the previous iterate or time step: of the
+            // same unknowns, and near this one's.
+            if (!w.warm_start) std::fill(w.x.begin(), w.x.end(), 0.0);
             int code = 0;
             double xMax = 0.0, dxMax = 0.0;
             const bool newton = np >= 2 && sc.ITERSCHEME > 1;
             LBCGSOLVE(st, a.ngg, newton ? w.jresidual : w.rhsout, w.x, f.SVALUES, f.ICOLIDX, code, work, soltol, xMax,
                       dxMax, conv, a.last, int(f.SVALUES.size()), SOLVER_ITMAX, 0, w.x0, 1);
+            w.warm_start = np == 0 && code > 0;
             sc.EXPENSEP += double(std::abs(code)) * double(a.ngg);
             iterations = code;
             last_iterations = code;
@@ -357,19 +362,18 @@ struct Step {
                   w.swit, w.x0, f.RPDOM, w.acc, ch, low);
         w.lowp_cells = low.count;
         if (low.count > 0) lowp = low;
-        const std::span<double> old(f.FELD035);
+        // No routine reads the previous face flows: FELD035 keeps none.
+        const std::span<double> none;
         double qmax = 0.0, change = 0.0;
         nonlin = 0.0;
         if (np != 1) {
             QFLUXPHASE(st, std::span<const int>(f.IBOUND).first(n), f.HNEW, f.VYL, f.VXL, f.VZL,
                        block(f.COND1, n, 0), block(f.COND2, n, 0), block(f.COND3, n, 0), f.FACE1,
-                       f.FACE2, old.subspan(0, n), old.subspan(n, n), old.subspan(2 * n, n), qmax,
-                       sc.EPSW3, change);
+                       f.FACE2, none, none, none, qmax, sc.EPSW3, change);
             qmax_liquid = qmax;
             nonlin = change;
         }
         if (np >= 1) {
-            const std::size_t o = np >= 2 ? 3 * n : 0;
             const std::span<const int> codes =
                 np >= 2 ? std::span<const int>(f.IBOUND).subspan(n, n)
                         : std::span<const int>(f.IBOUND).first(n);
@@ -378,8 +382,8 @@ struct Step {
             const std::span<const double> gf = np >= 2 ? std::span<const double>(f.FACE2).subspan(3 * n)
                                                        : std::span<const double>(f.FACE2);
             QFLUXPHASE(st, codes, f.PGAS, f.VYG, f.VXG, f.VZG, block(f.COND1, n, 0),
-                       block(f.COND2, n, 0), block(f.COND3, n, 0), cf, gf, old.subspan(o, n),
-                       old.subspan(o + n, n), old.subspan(o + 2 * n, n), qmax, sc.EPSW4, change);
+                       block(f.COND2, n, 0), block(f.COND3, n, 0), cf, gf, none, none, none, qmax,
+                       sc.EPSW4, change);
             qmax_gas = qmax;
             nonlin = std::max(nonlin, change);
         }
@@ -563,18 +567,6 @@ struct Step {
             relax = 10;
         }
         iteration_base_from_current();
-        const std::span<double> old(f.FELD035);
-        if (np != 1) {
-            VECMIX(f.VYL, f.VYL, 1.0, old.subspan(0, n), int(n));
-            VECMIX(f.VXL, f.VXL, 1.0, old.subspan(n, n), int(n));
-            VECMIX(f.VZL, f.VZL, 1.0, old.subspan(2 * n, n), int(n));
-        }
-        if (np >= 1) {
-            const std::size_t o = np >= 2 ? 3 * n : 0;
-            VECMIX(f.VYG, f.VYG, 1.0, old.subspan(o, n), int(n));
-            VECMIX(f.VXG, f.VXG, 1.0, old.subspan(o + n, n), int(n));
-            VECMIX(f.VZG, f.VZG, 1.0, old.subspan(o + 2 * n, n), int(n));
-        }
         phreeqc_gas_state_from_current();
         st.TEMPKON.STEPLENT = dtpart;
         if (np != 1 && sc.EPSW3 >= 0.0) sc.EPSW3 = qmax_liquid / 1000.0;
@@ -731,7 +723,8 @@ struct Step {
         for (std::size_t c = 0; c < n; ++c) {
             if (f.IBOUND[c] <= 0 || code[c] < 0) continue;
             const double rho = fl.fixed ? fl.rho : rhol(st, pt, f.HNEW, int(c) + 1, f.CONC);
-            if (rho <= 0.0 || (f.HNEW[c] - 1.0E5) / (rho * G) + 0.5 * f.THICK[c] >= 0.0) continue;
+            const double dp = f.HNEW[c] - common::ATMOSPHERIC_PRESSURE;
+            if (rho <= 0.0 || dp / (rho * G) + 0.5 * f.THICK[c] >= 0.0) continue;
             if (count++ == 0) first = c;
         }
         if (count == 0) return;

@@ -50,6 +50,10 @@ struct CoupledStepWork {
     /// Length of the last accepted part step of the run (model time units); in
     /// two-phase runs it bounds the first part step of the next time step.
     double last_part_step = 0.0;
+    /// x holds the last liquid flow solution (the change from the old level
+    /// in the current numbering), the start of the next liquid solve; false
+    /// after a failed solve, a renumbering or a transport solve in x.
+    bool warm_start = false;
     int solver_events = 0;      ///< solver-accuracy events of the run
     int dry_cells = 0;          ///< dry-cell switches of the liquid model in this pass
     int lowp_cells = 0;         ///< cells with gas pressure below 10 Pa, last write-back

@@ -15,11 +15,13 @@
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/properties/liquid_storage.h"
 #include "brisol/properties/saturation_tables.h"
+#include "common/constants.h"
 #include "common/one_based.h"
 #include "common/stop.h"
 
 namespace brisol {
 using common::at;
+using common::ATMOSPHERIC_PRESSURE;
 
 namespace {
 
@@ -27,8 +29,8 @@ namespace {
 // arguments fold away.
 #define INLINE_ALWAYS __attribute__((always_inline))
 
-constexpr double G = 9.8100004196167;              // single-precision 9.81
-constexpr double P0_OVER_G = 10193.679482422209;   // 1e5 / g
+constexpr double G = common::GRAVITY;
+constexpr double P0_OVER_G = common::ATMOSPHERIC_PRESSURE / common::GRAVITY;
 constexpr double WS_TABLE = 0.949999988079071;     // single-precision 0.95
 
 double saturated_fraction(double b, double dz) {
@@ -66,13 +68,116 @@ FormSlots form_slots(const STEUERCOM& sc, std::span<unsigned char> forms) {
     return {forms.data(), forms.data() + nd, forms.data() + nd + nr};
 }
 
+// Boundary lists, wells: a rate, or where the head flow cannot deliver the
+// rate asked for, a head-controlled term. Returns `sources` with the terms'
+// magnitudes added.
+double well_rows(State& st, PropertyTables& pt, const CellGrid& g, FlowSystemArrays& a,
+                 std::span<const int> code, const FixedLiquid& fixed, double sources) {
+    const STEUERCOM& sc = st.STEUERCOM;
+    const FlowGeometry& geo = a.geometry;
+    const FlowLevels& lv = a.levels;
+    const std::span<const double> pl(lv.PL.data(), lv.PL.size());
+    const std::span<const double> plold(lv.PLold.data(), lv.PLold.size());
+    const int nc = sc.N_comptot;
+    const double spu = sc.SECPERUNIT;
+    const auto len = std::size_t(23 + nc);
+    for (int w = 0; w < sc.NWELLS; ++w) {
+        const std::span<double> rec = a.lists.WELL.subspan(std::size_t(w) * len, len);
+        const int m = list_cell(g, rec);
+        if (m == 0 || at(code, m) <= 0) continue;
+        const double rho_inj =
+            rholp(st, pt, ATMOSPHERIC_PRESSURE, rec.subspan(5, std::size_t(nc)));
+        const double qr = rec[4] / spu * rho_inj;
+        const double PI = rec[std::size_t(11 + nc)] / spu;
+        if (PI > 0.0) {
+            // Head-controlled only where the head flow cannot deliver the
+            // rate asked for (the well terms have already cut the current
+            // rate down to the head flow of the previous pressures).
+            const double rho_w = fixed.fixed ? fixed.rho : rhol(st, pt, plold, m, lv.C);
+            const double pw =
+                rho_w * G * (rec[std::size_t(6 + nc)] - at(geo.ZCENTRE, m)) + ATMOSPHERIC_PRESSURE;
+            double qh = PI * (pw - at(pl, m));
+            if (std::abs(qh) < 1.0E-20) qh = 0.0;
+            const double qask = std::abs(rec[3]) > std::abs(rec[4]) ? rec[3] / spu * rho_inj : qr;
+            if ((qh < 0.0 && qask < qh) || (qh > 0.0 && qask > qh)) {
+                at(a.SA, m) -= PI;
+                at(a.rhs, m) -= PI * pw;
+                sources += std::abs(PI * (pw - at(pl, m)));
+                rec[std::size_t(20 + nc)] += 1.0;
+                ++a.headwells;
+                continue;
+            }
+        }
+        at(a.rhs, m) -= qr;
+        sources += std::abs(qr);
+    }
+    return sources;
+}
+
+// Boundary lists: drains, rivers, head-dependent boundaries, with the forms
+// the drains and rivers choose on the iterate. Returns `sources` with the
+// terms' magnitudes added.
+double list_package_rows(const State& st, const CellGrid& g, FlowSystemArrays& a,
+                         std::span<const int> code, const FixedLiquid& fixed,
+                         const FormSlots& slots, double sources) {
+    const STEUERCOM& sc = st.STEUERCOM;
+    const PAKETCOM& pk = st.PAKETCOM;
+    const FlowGeometry& geo = a.geometry;
+    const std::span<const double> pl(a.levels.PL.data(), a.levels.PL.size());
+    const double spu = sc.SECPERUNIT;
+    const double* rho_cell = a.rho.data();
+    auto rho_of = [&](int c) { return fixed.fixed ? fixed.rho : rho_cell[c]; };
+    // A package term C (H - h) in pressure form, times the density.
+    auto head_term = [&](int m, double C, double H, double rho) {
+        const double dr = C * ((at(geo.ZCENTRE, m) - H) * rho - P0_OVER_G);
+        at(a.SA, m) -= C / G;
+        at(a.rhs, m) += dr;
+        sources += std::abs(-C / G * at(pl, m) - dr);
+    };
+    const auto len7 = std::size_t(7 + sc.N_comptot);
+    auto for_list = [&](bool on, int count, std::span<const double> list7, auto body) {
+        if (!on || count <= 0) return;
+        for (int e = 0; e < count; ++e) {
+            const std::span<const double> rec = list7.subspan(std::size_t(e) * len7, len7);
+            const int m = list_cell(g, rec);
+            if (m == 0 || at(code, m) <= 0) continue;
+            const double rho = rho_of(m - 1);
+            const double h =
+                (at(pl, m) - ATMOSPHERIC_PRESSURE) / (rho * G) + at(geo.ZCENTRE, m);
+            body(e, m, rec, rho, h);
+        }
+    };
+    for_list(pk.DRAINON, sc.NDRAIN, a.lists.DRAI,
+             [&](int e, int m, std::span<const double> rec, double rho, double h) {
+                 const bool on = drain_flows(rec, h);
+                 if (slots.drains) slots.drains[e] = on;
+                 if (on) head_term(m, rec[4] / spu, rec[3], rho);
+             });
+    for_list(pk.RIVERON, sc.NRIVER, a.lists.RIVR,
+             [&](int e, int m, std::span<const double> rec, double rho, double h) {
+                 const double s = rec[3], Cr = rec[4] / spu, rb = rec[5];
+                 const bool head_form = river_follows_head(rec, h);
+                 if (slots.rivers) slots.rivers[e] = head_form;
+                 if (!head_form) {
+                     at(a.rhs, m) -= (s - rb) * Cr * rho;
+                     sources += std::abs((s - rb) * Cr * rho);
+                 } else {
+                     head_term(m, Cr, s, rho);
+                 }
+             });
+    for_list(pk.GHBON, sc.NBOUND, a.lists.BNDS,
+             [&](int, int m, std::span<const double> rec, double rho, double) {
+                 head_term(m, rec[4] / spu, rec[3], rho);
+             });
+    return sources;
+}
+
 }  // namespace
 
 void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     const STEUERCOM& sc = st.STEUERCOM;
     const CellGrid g(sc);
     const int n = g.ncell;
-    const int nc = sc.N_comptot;
     const double spu = sc.SECPERUNIT;
     const double rho0 = st.STOFFDAT.DENS[0];
     const FlowGeometry& geo = a.geometry;
@@ -109,7 +214,6 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     }
     const double* rho_cell = a.rho.data();
     const double* eta_cell = a.eta.data();
-    auto rho_of = [&](int c) { return fixed.fixed ? fixed.rho : rho_cell[c]; };
 
     // Four passes in cell order: the cell terms, the faces to the next
     // row, column and layer (stored at the cell), the rows, each face into
@@ -267,7 +371,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                         const double surf = at(ar.SURF, areal);
                         const double X = at(ar.EXDP, areal);
                         const double Em = at(ar.EVTR, areal) / spu;
-                        const double h = (pli[c] - 1.0E5) / (rho * G) + z;
+                        const double h = (pli[c] - ATMOSPHERIC_PRESSURE) / (rho * G) + z;
                         if (h > surf) {
                             r += rho0 * Em;
                             sources += rho0 * Em;
@@ -350,82 +454,9 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     else
         pass.template operator()<false>();
 
-    // Pass 3: wells, drains, rivers, head-dependent boundaries.
-    const PAKETCOM& pk = st.PAKETCOM;
-    if (pk.WELLON && sc.NWELLS > 0) {
-        const auto len = std::size_t(23 + nc);
-        for (int w = 0; w < sc.NWELLS; ++w) {
-            const std::span<double> rec = a.lists.WELL.subspan(std::size_t(w) * len, len);
-            const int m = list_cell(g, rec);
-            if (m == 0 || at(code, m) <= 0) continue;
-            const double rho_inj = rholp(st, pt, 1.0E5, rec.subspan(5, std::size_t(nc)));
-            const double qr = rec[4] / spu * rho_inj;
-            const double PI = rec[std::size_t(11 + nc)] / spu;
-            if (PI > 0.0) {
-                // Head-controlled only where the head flow cannot deliver the
-                // rate asked for (the well terms have already cut the current
-                // rate down to the head flow of the previous pressures).
-                const double rho_w = fixed.fixed ? fixed.rho : rhol(st, pt, plold, m, lv.C);
-                const double pw =
-                    rho_w * G * (rec[std::size_t(6 + nc)] - at(geo.ZCENTRE, m)) + 1.0E5;
-                double qh = PI * (pw - at(pl, m));
-                if (std::abs(qh) < 1.0E-20) qh = 0.0;
-                const double qask =
-                    std::abs(rec[3]) > std::abs(rec[4]) ? rec[3] / spu * rho_inj : qr;
-                if ((qh < 0.0 && qask < qh) || (qh > 0.0 && qask > qh)) {
-                    at(a.SA, m) -= PI;
-                    at(a.rhs, m) -= PI * pw;
-                    sources += std::abs(PI * (pw - at(pl, m)));
-                    rec[std::size_t(20 + nc)] += 1.0;
-                    ++a.headwells;
-                    continue;
-                }
-            }
-            at(a.rhs, m) -= qr;
-            sources += std::abs(qr);
-        }
-    }
-    // A package term C (H - h) in pressure form, times the density.
-    auto head_term = [&](int m, double C, double H, double rho) {
-        const double dr = C * ((at(geo.ZCENTRE, m) - H) * rho - P0_OVER_G);
-        at(a.SA, m) -= C / G;
-        at(a.rhs, m) += dr;
-        sources += std::abs(-C / G * at(pl, m) - dr);
-    };
-    const auto len7 = std::size_t(7 + nc);
-    auto for_list = [&](bool on, int count, std::span<const double> list7, auto body) {
-        if (!on || count <= 0) return;
-        for (int e = 0; e < count; ++e) {
-            const std::span<const double> rec = list7.subspan(std::size_t(e) * len7, len7);
-            const int m = list_cell(g, rec);
-            if (m == 0 || at(code, m) <= 0) continue;
-            const double rho = rho_of(m - 1);
-            const double h = (at(pl, m) - 1.0E5) / (rho * G) + at(geo.ZCENTRE, m);
-            body(e, m, rec, rho, h);
-        }
-    };
-    for_list(pk.DRAINON, sc.NDRAIN, a.lists.DRAI,
-             [&](int e, int m, std::span<const double> rec, double rho, double h) {
-                 const bool on = drain_flows(rec, h);
-                 if (slots.drains) slots.drains[e] = on;
-                 if (on) head_term(m, rec[4] / spu, rec[3], rho);
-             });
-    for_list(pk.RIVERON, sc.NRIVER, a.lists.RIVR,
-             [&](int e, int m, std::span<const double> rec, double rho, double h) {
-                 const double s = rec[3], Cr = rec[4] / spu, rb = rec[5];
-                 const bool head_form = river_follows_head(rec, h);
-                 if (slots.rivers) slots.rivers[e] = head_form;
-                 if (!head_form) {
-                     at(a.rhs, m) -= (s - rb) * Cr * rho;
-                     sources += std::abs((s - rb) * Cr * rho);
-                 } else {
-                     head_term(m, Cr, s, rho);
-                 }
-             });
-    for_list(pk.GHBON, sc.NBOUND, a.lists.BNDS,
-             [&](int, int m, std::span<const double> rec, double rho, double) {
-                 head_term(m, rec[4] / spu, rec[3], rho);
-             });
+    // The boundary lists: wells, drains, rivers, head-dependent boundaries.
+    if (st.PAKETCOM.WELLON && sc.NWELLS > 0) sources = well_rows(st, pt, g, a, code, fixed, sources);
+    sources = list_package_rows(st, g, a, code, fixed, slots, sources);
     a.throughput = 0.5 * sources;
 }
 
@@ -456,7 +487,8 @@ int liquid_form_changes(State& st, PropertyTables& pt, const FlowSystemArrays& a
             const int m = list_cell(g, rec);
             if (m == 0 || at(a.IBOUND, m) <= 0) continue;
             const double rho = fixed.fixed ? fixed.rho : rhol(st, pt, pl, m, lv.C);
-            const double h = (at(pl, m) - 1.0E5) / (rho * G) + at(a.geometry.ZCENTRE, m);
+            const double h =
+                (at(pl, m) - ATMOSPHERIC_PRESSURE) / (rho * G) + at(a.geometry.ZCENTRE, m);
             changes += form(rec, h) != bool(kept[e]);
         }
     };

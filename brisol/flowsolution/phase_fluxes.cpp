@@ -22,7 +22,9 @@ void QFLUXPHASE(const State& st, std::span<const int> IBOUND, std::span<const do
     VERIFY(CFACE.size() >= 3 * n && GFACE.size() >= 3 * n && QROW.size() >= n && QCOL.size() >= n &&
                QLAY.size() >= n && IBOUND.size() >= n && PPHASE.size() >= n,
            "QFLUXPHASE: arrays shorter than the grid");
-    VERIFY(QROWOLD.size() >= n && QCOLOLD.size() >= n && QLAYOLD.size() >= n &&
+    // The previous flows are stored where the caller keeps them (empty spans: not kept).
+    const bool keep_old = !QROWOLD.empty() || !QCOLOLD.empty() || !QLAYOLD.empty();
+    VERIFY((!keep_old || (QROWOLD.size() >= n && QCOLOLD.size() >= n && QLAYOLD.size() >= n)) &&
                OPENROW.size() >= n && OPENCOL.size() >= n && OPENLAY.size() >= n,
            "QFLUXPHASE: face arrays shorter than the grid");
     const double spu = st.STEUERCOM.SECPERUNIT;
@@ -39,14 +41,17 @@ void QFLUXPHASE(const State& st, std::span<const int> IBOUND, std::span<const do
     auto face = [&](std::size_t m, std::size_t nb, std::size_t slice, bool exists,
                     const double* open, double* q, double* qold) {
         const double previous = q[m];
-        qold[m] = previous;
+        if (keep_old) qold[m] = previous;
         q[m] = 0.0;
         if (!exists || code[m] == 0 || open[m] <= 0.0 || code[nb] == 0) return;
         const double v = spu * (-C[slice * n + m] * (P[nb] - P[m]) - G[slice * n + m]);
         q[m] = v;
         const double L = std::max(std::abs(v), std::abs(previous));
         QFMAX = std::max(QFMAX, L);
-        if (L > tol) QFCHANGE = std::max(QFCHANGE, std::abs(v - previous) / L);
+        // The quotient is formed only where it may exceed the largest so far
+        // (a change below that times the flow, less its rounding, cannot).
+        const double d = std::abs(v - previous);
+        if (L > tol && d > QFCHANGE * L * (1.0 - 1.0E-12)) QFCHANGE = std::max(QFCHANGE, d / L);
     };
     const std::size_t ncol = std::size_t(g.ncol), layer = ncol * std::size_t(g.nrow);
     std::size_t m = 0;

@@ -13,7 +13,8 @@ namespace brisol {
 /// kg/s of the faces times SECPERUNIT). CFACE/GFACE: column, row, layer
 /// blocks. A face counts when both codes are non-zero and its OPEN value is
 /// positive. QFMAX is the largest flow, QFCHANGE the largest relative change
-/// of flows above |QFTOL| (0 when |QFTOL| < 1e-10).
+/// of flows above |QFTOL| (0 when |QFTOL| < 1e-10). QROWOLD, QCOLOLD and
+/// QLAYOLD receive the flows of the previous call; empty spans keep none.
 /// The liquid flows are VYL, VXL, VZL, the gas flows VYG, VXG, VZG.
 void QFLUXPHASE(const State& st, std::span<const int> IBOUND, std::span<const double> PPHASE,
                 std::span<double> QROW, std::span<double> QCOL, std::span<double> QLAY,

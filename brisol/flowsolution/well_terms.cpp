@@ -395,6 +395,455 @@ void warn_short_production_wells(State& st, PropertyTables& pt, std::span<int> M
     }
 }
 
+namespace {
+
+// The arrays of one WELLTERMS call and what every row shares.
+struct WellCall {
+    State& st;
+    PropertyTables& pt;
+    const WellFields wf;
+    const int nc;
+    const std::size_t ncell;
+    const int nph;
+    const bool two, heat;
+    const int ivl, ivg;
+    const bool doublets;
+    int ngas = 0;
+    int refresh;
+    std::span<const double> TOP;
+    std::span<double> HNEW;
+    std::span<const int> IBOUND;
+    std::span<double> CONC, CONC1, CONC2, CONC3;
+    std::span<const int> ICODE;
+    std::span<double> WELL;
+    std::span<const double> DELC, DELR, BOT, HSAT;
+    std::span<const int> IROCK;
+    std::span<const double> SW;
+    std::span<double> PG;
+    std::span<const double> HY;
+    std::span<const int> ISUPP;
+    std::span<const double> HEATCOND, Vcont;
+    std::span<double> DOUBLET;
+    std::span<int> ERRPERIOD;
+
+    double& F(int n, int f) const { return wf.at(WELL, n, f); }
+    double& slice(std::span<double> A, int q, std::size_t c) const {
+        return A[std::size_t(q - 1) * ncell + c];
+    }
+    void set_four(int q, std::size_t c, double v) const {
+        for (std::span<double> A : {CONC, CONC1, CONC2, CONC3}) slice(A, q, c) = v;
+    }
+};
+
+// One active row after its set-up: cell, kind, index, rate and the values
+// of the cell it acts on.
+struct WellRow {
+    int n = 0, cell = 0, d = 1;
+    std::size_t c = 0;
+    bool liquid = false, heatwell = false;
+    double T = 0.0, WI = 0.0, Q = 0.0, p = 0.0, slres = 0.0, slmax = 0.0;
+    bool keep = false;
+    std::span<const double> comp;
+};
+
+// Steps 2 to 4: set-up of row n, its kind, its geometric index and whether
+// its cell is active. False when the row does not act (step 10 done).
+bool well_row(const WellCall& w, int n, WellRow& r) {
+    State& st = w.st;
+    const STEUERCOM& sc = st.STEUERCOM;
+    const WellFields& wf = w.wf;
+    const int nph = w.nph;
+    const bool two = w.two;
+    const int k = int(w.F(n, WellFields::WLAY)), i = int(w.F(n, WellFields::WROW));
+    const int j = int(w.F(n, WellFields::WCOL));
+    if (j <= 0 || k == 0 || i == 0) {
+        if (w.refresh > 0) w.F(n, wf.WKEEP()) = 0.0;
+        return false;
+    }
+    const int cell = cell_of(sc, j, std::abs(i), std::abs(k));
+    const auto c = std::size_t(cell - 1);
+    if (i > 0 && (nph == 0 || k > 0) && w.F(n, wf.WLIMIT()) > -1.0E19)
+        w.F(n, wf.WLIMIT()) = std::max(w.F(n, wf.WLIMIT()), w.TOP[c] - 0.5 * w.BOT[c]);
+    const double T = w.heat ? w.slice(w.CONC, w.nc, c) : st.TEMPKON.TCONST;
+    w.F(n, WellFields::WQLIQ) = 0.0;
+    w.F(n, wf.WQGAS()) = 0.0;
+    w.F(n, wf.WBOTTOM()) = -1.0E30;
+    const int d = two ? std::abs(w.IROCK[c]) : 1;
+    const bool liquid = k >= 1 && i >= 1 && nph != 1;
+    const bool heatwell = k >= 1 && i <= -1;
+    const bool gaswell = k <= -1 && i >= 1 && nph != 0;
+    if (!liquid && !heatwell && !gaswell) {
+        if (w.refresh > 0) w.F(n, wf.WKEEP()) = 0.0;
+        return false;
+    }
+    // Geometric index (every row of these kinds, active or not). A run
+    // without heat keeps no conductivities: its heat rows take 0.
+    const double K = !heatwell ? w.HY[c] : c < w.HEATCOND.size() ? w.HEATCOND[c] : 0.0;
+    const double beta = w.F(n, wf.WHORI()) > 0.0
+                            ? WELLLAYER(st, j, std::abs(i), std::abs(k), w.HY, w.BOT, w.Vcont)
+                            : 1.0;
+    const WellIndex wi = well_index(K, w.DELR[c], w.DELC[c], w.BOT[c], w.F(n, wf.WLIMIT()),
+                                    w.F(n, wf.WSKIN()), w.F(n, wf.WRADIUS()), w.F(n, wf.WHORI()),
+                                    beta);
+    if (wi.bad && w.ERRPERIOD[std::size_t(n - 1)] != st.ZEITCOM.PERIODNO) {
+        // Once per row and stress period, without a pause: the row runs with WI = 0.
+        w.ERRPERIOD[std::size_t(n - 1)] = st.ZEITCOM.PERIODNO;
+        const std::string record = well_index_error_record(n, wi, w.F(n, wf.WSKIN()));
+        to_console_then_listing(st, record);
+    }
+    double WI = wi.WI;
+    if (liquid && nph == 0 && w.F(n, wf.WHORI()) <= 0.0 && w.BOT[c] != 0.0)
+        WI *= w.HSAT[c] / w.BOT[c];
+    // Conductances from a permeability are per model time unit.
+    if (!heatwell) WI *= sc.SECPERUNIT;
+    // Activity.
+    bool active;
+    if (heatwell) {
+        // A cell held at its freezing temperature while its pore water
+        // freezes or thaws (codes -999, -1000) goes on exchanging heat
+        // with its well: the phase change balances what the well takes.
+        const int code = w.ICODE[w.ncell + c];
+        active = w.heat && (code > 0 || code == -999 || code == -1000);
+    } else if (liquid) {
+        const int code = w.IBOUND[c];
+        active = code > 0 || (two && code == -999 && w.ISUPP[c] < 0);
+    } else {
+        const bool one_slice = nph == 1 && w.IBOUND.size() < 2 * w.ncell;
+        const int code = w.IBOUND[(one_slice ? 0 : w.ncell) + c];
+        active = code > 0 || (two && code == -999 && w.ISUPP[c] > 0);
+    }
+    if (!active) {
+        if (w.refresh > 0) w.F(n, wf.WKEEP()) = 0.0;
+        return false;
+    }
+    r.n = n, r.cell = cell, r.c = c, r.d = d;
+    r.liquid = liquid, r.heatwell = heatwell;
+    r.T = T, r.WI = WI;
+    r.Q = w.F(n, WellFields::WQIN);
+    r.keep = w.F(n, wf.WKEEP()) > 0.0;
+    r.comp = std::span<const double>(&w.F(n, wf.WCOMP(1)), std::size_t(w.nc));
+    r.p = liquid || heatwell ? w.HNEW[c] : w.PG[c];
+    r.slres = w.pt.SATTAB.SWRES[std::size_t(d - 1)];
+    r.slmax = w.pt.SATTAB.SWGAS[std::size_t(d - 1)];
+    return true;
+}
+
+// Step 9b: phase change after a liquid injection.
+void liquid_phase_change(const WellCall& w, const WellRow& r) {
+    State& st = w.st;
+    PropertyTables& pt = w.pt;
+    const WellFields& wf = w.wf;
+    const int n = r.n, ivl = w.ivl, ivg = w.ivg;
+    const std::size_t c = r.c;
+    const double T = r.T, p = r.p;
+    const std::span<const double> comp = r.comp;
+    if (!(w.heat && ivl > 0 && ivg > 0 && w.ICODE[c] > 0)) return;
+    const double Tsat = TSAT(st, pt, ivg, w.PG[c]);
+    const double densA = st.STOFFDAT.DENS[std::size_t(ivl)];
+    const double densB = st.STOFFDAT.DENS[std::size_t(ivg)];
+    if (T > Tsat) {
+        if (w.F(n, wf.WCONDL()) > 0.0)
+            w.F(n, wf.WBOTTOM()) = p + w.F(n, WellFields::WQLIQ) *
+                                           rholp(st, pt, ATMOSPHERIC_PRESSURE, comp) /
+                                           w.F(n, wf.WCONDL());
+        const double x = std::clamp(comp[std::size_t(ivl - 1)], 0.0, 1.0);
+        w.F(n, wf.WQGAS()) = w.F(n, WellFields::WQLIQ) * densA / densB * x;
+        if (w.F(n, wf.WQGAS()) > 0.0) {
+            if (w.F(n, wf.WPHASECHG()) >= 0.0) w.F(n, wf.WPHASECHG()) += 1.0;
+            w.set_four(ivg, c, comp[std::size_t(ivg - 1)]);
+        }
+        w.F(n, WellFields::WQLIQ) *= 1.0 - x;
+    } else if (w.F(n, wf.WPHASECHG()) > 0.0 && T > Tsat - 1.0) {
+        w.set_four(w.nc, c, Tsat - 1.0);
+    }
+}
+
+// Step 5: liquid production, with the gas co-production of the two-phase
+// models, then the doublet shut-off of step 11.
+void liquid_production(const WellCall& w, const WellRow& r) {
+    State& st = w.st;
+    PropertyTables& pt = w.pt;
+    const WellFields& wf = w.wf;
+    const int n = r.n, nph = w.nph, d = r.d, cell = r.cell;
+    const std::size_t c = r.c;
+    const double WI = r.WI, Q = r.Q, p = r.p, T = r.T;
+    const bool keep = r.keep;
+    const std::span<const double> comp = r.comp;
+    const std::span<const double> TOP = w.TOP, BOT = w.BOT, HSAT = w.HSAT, SW = w.SW;
+    const std::span<double> HNEW = w.HNEW, PG = w.PG, CONC = w.CONC;
+    auto F = [&](int row, int f) -> double& { return w.F(row, f); };
+    if (WI <= 0.0) {
+        if (nph == 0) {
+            const double ratio = BOT[c] != 0.0 ? HSAT[c] / BOT[c] : 1.0;
+            F(n, WellFields::WQLIQ) = Q * (ratio < 1.0 ? ratio : 1.0);
+        } else {
+            if (SW[c] > r.slres) F(n, WellFields::WQLIQ) = Q * std::min(1.0, krl(st, pt, d, SW[c]));
+            if (SW[c] < r.slmax)
+                F(n, wf.WQGAS()) = Q * rhog(st, pt, PG, cell, CONC) / rhogn(st, pt, cell, CONC) *
+                                   std::min(1.0, krg(st, pt, d, SW[c]));
+        }
+        F(n, wf.WBOTTOM()) = F(n, wf.WLIMIT());
+    } else if (nph == 0 && HSAT[c] <= 0.0) {
+        F(n, wf.WCONDL()) = WI;
+    } else {
+        const double eta = etal(st, pt, HNEW, cell, CONC);
+        const double rho1 = rhol(st, pt, HNEW, cell, CONC);
+        const double pLim = rho1 * GRAVITY * (F(n, wf.WLIMIT()) - TOP[c]) + ATMOSPHERIC_PRESSURE;
+        HNEW[c] = (pLim + p) / 2.0;
+        const double rho2 = rhol(st, pt, HNEW, cell, CONC);
+        HNEW[c] = p;
+        const double rhoM = (rho1 + rho2) / 2.0;
+        const double kr = nph == 0 ? 1.0 : krl(st, pt, d, SW[c]);
+        const double C = keep ? F(n, wf.WCONDL()) : WI / eta * rhoM * kr;
+        const double rho0 = rholp(st, pt, ATMOSPHERIC_PRESSURE, comp);
+        const double qPot = (pLim - p) * C / rho0;
+        double hW;
+        if (Q > qPot) {
+            F(n, WellFields::WQLIQ) = Q;
+            hW = (p - ATMOSPHERIC_PRESSURE + Q * rho0 / C) / rhoM / GRAVITY + TOP[c];
+        } else {
+            F(n, WellFields::WQLIQ) = qPot < 0.0 ? qPot : 0.0;
+            hW = F(n, wf.WLIMIT());
+        }
+        if (nph == 0) {
+            F(n, wf.WBOTTOM()) = hW;
+        } else {
+            double wb = rho0 * GRAVITY * (F(n, wf.WLIMIT()) - TOP[c]) + ATMOSPHERIC_PRESSURE;
+            if (F(n, WellFields::WQLIQ) < 0.0)
+                wb = std::max(wb, p + F(n, WellFields::WQLIQ) * rho0 / C);
+            F(n, wf.WBOTTOM()) = wb;
+        }
+        F(n, wf.WCONDL()) = C;
+        if (w.two) {  // gas co-production
+            const double pW = std::max(ATMOSPHERIC_PRESSURE, F(n, wf.WBOTTOM()));
+            const double kg = krg(st, pt, d, SW[c]);
+            const double pg = PG[c];
+            PG[c] = (pW + pg) / 2.0;
+            const double rhoG = rhog(st, pt, PG, cell, CONC);
+            const double etaG = etag(st, pt, PG, cell, CONC);
+            PG[c] = pg;
+            const double CG = keep ? F(n, wf.WCONDG()) : WI * kg * rhoG / etaG;
+            const double qG = (pW - pg) * CG / rhogn(st, pt, cell, CONC);
+            if (qG < 0.0) F(n, wf.WQGAS()) = qG;
+            F(n, wf.WCONDG()) = CG;
+        }
+    }
+    // Doublet shut-off of a cooled production well.
+    if (w.doublets && F(n, wf.WLINK()) > 0.0 && F(n, wf.WTSTOP()) >= T) {
+        F(n, WellFields::WQLIQ) = 0.0;
+        F(n, wf.WCONDL()) = 0.0;
+        const int link = int(F(n, wf.WLINK()));
+        if (link >= 1 && std::size_t(link) <= w.DOUBLET.size())
+            w.DOUBLET[std::size_t(link - 1)] = link;
+    }
+}
+
+// Step 6: liquid injection or no rate, then the phase change of step 9b.
+void liquid_injection(const WellCall& w, const WellRow& r) {
+    State& st = w.st;
+    PropertyTables& pt = w.pt;
+    const WellFields& wf = w.wf;
+    const int n = r.n, nph = w.nph, cell = r.cell, nc = w.nc;
+    const std::size_t c = r.c;
+    const double WI = r.WI, Q = r.Q, p = r.p;
+    const bool keep = r.keep;
+    const std::span<const double> comp = r.comp;
+    const std::span<const double> TOP = w.TOP;
+    const std::span<double> HNEW = w.HNEW, CONC = w.CONC;
+    auto F = [&](int row, int f) -> double& { return w.F(row, f); };
+    if (Q == 0.0) {
+        F(n, wf.WBOTTOM()) =
+            nph == 0 ? (p - ATMOSPHERIC_PRESSURE) / rhol(st, pt, HNEW, cell, CONC) / GRAVITY + TOP[c]
+                     : p;
+    } else if (WI <= 0.0) {
+        F(n, WellFields::WQLIQ) = Q;
+        F(n, wf.WCONDL()) = WI;
+        liquid_phase_change(w, r);
+    } else {
+        const double lim = F(n, wf.WLIMIT());
+        const double rhoW = rholp(st, pt, p, comp);
+        const double pA = ((lim - TOP[c]) * GRAVITY * rhoW + ATMOSPHERIC_PRESSURE + p) / 2.0;
+        const double rhoW2 = rholp(st, pt, pA, comp);
+        const double pLim = (lim - TOP[c]) * HALF_GRAVITY * (rhoW + rhoW2) + ATMOSPHERIC_PRESSURE;
+        const double pM = (p + pLim) / 2.0;
+        // The well fluid's viscosity: the cell law evaluated with the well
+        // composition at the mean pressure (the cell is put back after).
+        double saved[64];
+        VERIFY(nc <= 64, "WELLTERMS: too many quantities");
+        for (int q = 1; q <= nc; ++q) saved[q - 1] = w.slice(CONC, q, c);
+        for (int q = 1; q <= nc; ++q) w.slice(CONC, q, c) = comp[std::size_t(q - 1)];
+        if (w.heat) w.slice(CONC, nc, c) = std::clamp(comp[std::size_t(nc - 1)], -20.0, 500.0);
+        HNEW[c] = pM;
+        const double etaW = etal(st, pt, HNEW, cell, CONC);
+        HNEW[c] = p;
+        for (int q = 1; q <= nc; ++q) w.slice(CONC, q, c) = saved[q - 1];
+        const double rhoM = rholp(st, pt, pM, comp);
+        const double C = keep ? F(n, wf.WCONDL()) : WI * rhoM / etaW;
+        const double rho0 = rholp(st, pt, ATMOSPHERIC_PRESSURE, comp);
+        const double qPot = (pLim - p) * C / rho0;
+        double pW = p;
+        if (qPot >= Q) {
+            F(n, WellFields::WQLIQ) = Q;
+            pW = p + Q * rho0 / C;
+        } else if (qPot > 0.0) {
+            F(n, WellFields::WQLIQ) = qPot;
+            pW = pLim;
+        }
+        F(n, wf.WBOTTOM()) = nph == 0 ? (pW - ATMOSPHERIC_PRESSURE) / rhoW / GRAVITY + TOP[c] : pW;
+        F(n, wf.WCONDL()) = C;
+        liquid_phase_change(w, r);
+    }
+}
+
+// Step 7: heat well; the rate is a heat rate, the limit a temperature.
+void heat_well(const WellCall& w, const WellRow& r) {
+    const WellFields& wf = w.wf;
+    const int n = r.n;
+    const double WI = r.WI, Q = r.Q, T = r.T;
+    auto F = [&](int row, int f) -> double& { return w.F(row, f); };
+    if (Q == 0.0) {
+        F(n, wf.WBOTTOM()) = T;
+    } else if (WI <= 0.0) {
+        F(n, WellFields::WQLIQ) = Q;
+        F(n, wf.WBOTTOM()) = T;
+        F(n, wf.WCONDL()) = WI;
+    } else {
+        const double C = w.refresh > 0 ? F(n, wf.WCONDL()) : WI;
+        const double TLim = F(n, wf.WLIMIT());
+        const double qPot = (TLim - T) * C;
+        double q = 0.0, wb = T;
+        if (Q < 0.0) {
+            if (Q > qPot) q = Q, wb = T + Q / C;
+            else if (qPot < 0.0) q = qPot, wb = TLim;
+        } else {
+            if (qPot > Q) q = Q, wb = T + Q / C;
+            else if (qPot > 0.0) q = qPot, wb = TLim;
+        }
+        F(n, WellFields::WQLIQ) = q;
+        F(n, wf.WBOTTOM()) = wb;
+        F(n, wf.WCONDL()) = C;
+    }
+}
+
+// Step 8a: gas production, with the liquid co-production of the two-phase models.
+void gas_production(const WellCall& w, const WellRow& r) {
+    State& st = w.st;
+    PropertyTables& pt = w.pt;
+    const WellFields& wf = w.wf;
+    const int n = r.n, nph = w.nph, d = r.d, cell = r.cell;
+    const std::size_t c = r.c;
+    const double WI = r.WI, Q = r.Q, p = r.p;
+    const bool keep = r.keep;
+    const std::span<const double> comp = r.comp, SW = w.SW;
+    const std::span<double> HNEW = w.HNEW, PG = w.PG, CONC = w.CONC;
+    auto F = [&](int row, int f) -> double& { return w.F(row, f); };
+    if (WI <= 0.0) {
+        F(n, wf.WQGAS()) = nph == 1 ? Q : Q * std::min(1.0, krg(st, pt, d, SW[c]));
+        F(n, wf.WBOTTOM()) = F(n, wf.WLIMIT());
+    } else {
+        const double pLim = F(n, wf.WLIMIT());
+        const double kr = nph == 1 ? 1.0 : krg(st, pt, d, SW[c]);
+        PG[c] = (pLim + p) / 2.0;
+        const double etaG = etag(st, pt, PG, cell, CONC);
+        const double rhoG = rhog(st, pt, PG, cell, CONC);
+        PG[c] = p;
+        const double CG = keep ? F(n, wf.WCONDG()) : WI / etaG * kr * rhoG;
+        const double rgn = rhogn(st, pt, cell, CONC);
+        const double qPot = (pLim - p) * CG / rgn;
+        if (Q > qPot) {
+            F(n, wf.WQGAS()) = Q;
+            F(n, wf.WBOTTOM()) = kr <= 0.0 ? pLim : p + Q * rgn / CG;
+        } else if (qPot < 0.0) {
+            F(n, wf.WQGAS()) = qPot;
+            F(n, wf.WBOTTOM()) = pLim;
+        } else {
+            F(n, wf.WBOTTOM()) = p;
+        }
+        F(n, wf.WCONDG()) = CG;
+        if (w.two) {
+            const double C = keep ? F(n, wf.WCONDL())
+                                  : WI / etal(st, pt, HNEW, cell, CONC) *
+                                        rhol(st, pt, HNEW, cell, CONC) * krl(st, pt, d, SW[c]);
+            const double qL = (F(n, wf.WBOTTOM()) - HNEW[c]) * C /
+                              rholp(st, pt, ATMOSPHERIC_PRESSURE, comp);
+            if (qL < 0.0) F(n, WellFields::WQLIQ) = qL;
+            F(n, wf.WCONDL()) = C;
+        }
+    }
+}
+
+// Step 8b: gas injection, then the phase change of step 9c.
+void gas_injection(const WellCall& w, const WellRow& r) {
+    State& st = w.st;
+    PropertyTables& pt = w.pt;
+    const WellFields& wf = w.wf;
+    const int n = r.n, nc = w.nc, ivl = w.ivl, ivg = w.ivg;
+    const std::size_t c = r.c;
+    const double WI = r.WI, Q = r.Q, p = r.p, T = r.T;
+    const bool keep = r.keep;
+    const std::span<const double> comp = r.comp;
+    auto F = [&](int row, int f) -> double& { return w.F(row, f); };
+    double etaS = 0.0;
+    if (WI <= 0.0) {
+        F(n, wf.WQGAS()) = Q;
+        F(n, wf.WBOTTOM()) = F(n, wf.WLIMIT());
+        F(n, wf.WCONDG()) = WI;
+    } else {
+        const double pLim = F(n, wf.WLIMIT());
+        const double rgnp = rhognp(st, pt, comp);
+        double pM = (p + pLim) / 2.0;
+        etaS = etagp(st, pt, pM, comp) * rgnp / rhogp(st, pt, pM, comp);
+        // C0 = WI / etaS is already a standard-volume conductance, so the
+        // rates compare with the pressure difference times C directly.
+        const double C0 = keep ? F(n, wf.WCONDG()) : WI / etaS;
+        const double qPot = (pLim - p) * C0;
+        if (qPot > Q) {
+            F(n, wf.WQGAS()) = Q;
+            double pA = pLim, pW = pLim, C = C0;
+            const double X = C0 * etaS;
+            for (int it = 1; it <= 100; ++it) {
+                pM = (pA + p) / 2.0;
+                etaS = rgnp / rhogp(st, pt, pM, comp) * etagp(st, pt, pM, comp);
+                C = X / etaS;
+                pW = p + Q / C;
+                if (std::abs(pW - pA) < double(0.01f) * pW) break;
+                pA = (pA + pW) / 2.0;
+            }
+            F(n, wf.WBOTTOM()) = pW;
+            F(n, wf.WCONDG()) = C;
+        } else {
+            if (qPot > 0.0) {
+                F(n, wf.WQGAS()) = qPot;
+                F(n, wf.WBOTTOM()) = pLim;
+            } else {
+                F(n, wf.WBOTTOM()) = p;
+            }
+            F(n, wf.WCONDG()) = C0;
+        }
+    }
+    // Step 9c: phase change after a gas injection.
+    if (w.heat && ivl > 0 && ivg > 0 && w.ICODE[c] > 0) {
+        const double Tsat = TSAT(st, pt, ivg, w.PG[c]);
+        const double densA = st.STOFFDAT.DENS[std::size_t(ivl)];
+        const double densB = st.STOFFDAT.DENS[std::size_t(ivg)];
+        if (Tsat > T) {
+            if (F(n, wf.WCONDG()) > 0.0) F(n, wf.WBOTTOM()) = p + F(n, wf.WQGAS()) / F(n, wf.WCONDG());
+            const double y = std::clamp(comp[std::size_t(ivg - 1)], 0.0, 1.0);
+            F(n, WellFields::WQLIQ) = F(n, wf.WQGAS()) * densB / densA * y;
+            if (F(n, WellFields::WQLIQ) > 0.0) {
+                if (F(n, wf.WPHASECHG()) <= 0.0) F(n, wf.WPHASECHG()) -= 1.0;
+                w.set_four(ivl, c, comp[std::size_t(ivl - 1)]);
+            }
+            F(n, wf.WQGAS()) *= 1.0 - y;
+        } else if (w.ngas == 1) {
+            if (F(n, wf.WQGAS()) > 0.0) w.set_four(ivg, c, comp[std::size_t(ivg - 1)]);
+            if (Tsat + 1.0 > T && F(n, wf.WPHASECHG()) < 0.0) w.set_four(nc, c, Tsat + 1.0);
+        }
+    }
+}
+
+}  // namespace
+
 void WELLTERMS(State& st, PropertyTables& pt, std::span<const double> TOP,
                std::span<double> HNEW, std::span<const int> IBOUND, std::span<double> CONC,
                std::span<double> DRAI, std::span<double> RIVR, std::span<double> BNDS,
@@ -409,361 +858,37 @@ void WELLTERMS(State& st, PropertyTables& pt, std::span<const double> TOP,
                std::span<const double> Vcont, std::span<double> DOUBLET,
                std::span<int> ERRPERIOD) {
     STEUERCOM& sc = st.STEUERCOM;
-    const WellFields wf{sc.N_comptot};
-    const int nc = sc.N_comptot;
-    const auto ncell = std::size_t(sc.NCELL);
     const int nph = sc.NPhase;
-    const bool two = nph >= 2;
     const bool heat = sc.IHEAT > 0;
-    const double spu = sc.SECPERUNIT;
-    const int ivl = st.STOFFDAT.ICONTROL, ivg = st.STOFFDAT.IGASPART;
-    const bool doublets = st.SCHALTER.TRANS == 'y' && heat;
+    WellCall w{st,    pt,   WellFields{sc.N_comptot}, sc.N_comptot, std::size_t(sc.NCELL),
+               nph,   nph >= 2, heat, st.STOFFDAT.ICONTROL, st.STOFFDAT.IGASPART,
+               st.SCHALTER.TRANS == 'y' && heat, 0, refresh, TOP, HNEW, IBOUND, CONC, CONC1,
+               CONC2, CONC3, ICODE, WELL, DELC, DELR, BOT, HSAT, IROCK, SW, PG, HY, ISUPP,
+               HEATCOND, Vcont, DOUBLET, ERRPERIOD};
+    // 1. Preparation.
     std::fill(DOUBLET.begin(), DOUBLET.end(), 0.0);
-    auto F = [&](int n, int f) -> double& { return wf.at(WELL, n, f); };
-    auto slice = [&](std::span<double> A, int q, std::size_t c) -> double& {
-        return A[std::size_t(q - 1) * ncell + c];
-    };
-    auto set_four = [&](int q, std::size_t c, double v) {
-        for (std::span<double> A : {CONC, CONC1, CONC2, CONC3}) slice(A, q, c) = v;
-    };
-    int ngas = 0;
-    for (int q = 1; q <= nc; ++q)
-        if (st.KOMPLIST.GASLIST[std::size_t(q - 1)] > 0) ++ngas;
+    for (int q = 1; q <= w.nc; ++q)
+        if (st.KOMPLIST.GASLIST[std::size_t(q - 1)] > 0) ++w.ngas;
 
     if (st.PAKETCOM.WELLON) {
         for (int n = 1; n <= sc.NWELLS; ++n) {
-            const int k = int(F(n, WellFields::WLAY)), i = int(F(n, WellFields::WROW));
-            const int j = int(F(n, WellFields::WCOL));
-            if (j <= 0 || k == 0 || i == 0) {
-                if (refresh > 0) F(n, wf.WKEEP()) = 0.0;
-                continue;
-            }
-            const int cell = cell_of(sc, j, std::abs(i), std::abs(k));
-            const auto c = std::size_t(cell - 1);
-            if (i > 0 && (nph == 0 || k > 0) && F(n, wf.WLIMIT()) > -1.0E19)
-                F(n, wf.WLIMIT()) = std::max(F(n, wf.WLIMIT()), TOP[c] - 0.5 * BOT[c]);
-            const double T = heat ? slice(CONC, nc, c) : st.TEMPKON.TCONST;
-            F(n, WellFields::WQLIQ) = 0.0;
-            F(n, wf.WQGAS()) = 0.0;
-            F(n, wf.WBOTTOM()) = -1.0E30;
-            const int d = two ? std::abs(IROCK[c]) : 1;
-            const bool liquid = k >= 1 && i >= 1 && nph != 1;
-            const bool heatwell = k >= 1 && i <= -1;
-            const bool gaswell = k <= -1 && i >= 1 && nph != 0;
-            if (!liquid && !heatwell && !gaswell) {
-                if (refresh > 0) F(n, wf.WKEEP()) = 0.0;
-                continue;
-            }
-            // Geometric index (every row of these kinds, active or not). A run
-            // without heat keeps no conductivities: its heat rows take 0.
-            const double K = !heatwell ? HY[c] : c < HEATCOND.size() ? HEATCOND[c] : 0.0;
-            const double beta = F(n, wf.WHORI()) > 0.0
-                                    ? WELLLAYER(st, j, std::abs(i), std::abs(k), HY, BOT, Vcont)
-                                    : 1.0;
-            const WellIndex w = well_index(K, DELR[c], DELC[c], BOT[c], F(n, wf.WLIMIT()),
-                                           F(n, wf.WSKIN()), F(n, wf.WRADIUS()), F(n, wf.WHORI()),
-                                           beta);
-            if (w.bad && ERRPERIOD[std::size_t(n - 1)] != st.ZEITCOM.PERIODNO) {
-                // Once per row and stress period, without a pause: the row runs with WI = 0.
-                ERRPERIOD[std::size_t(n - 1)] = st.ZEITCOM.PERIODNO;
-                const std::string record = well_index_error_record(n, w, F(n, wf.WSKIN()));
-                to_console_then_listing(st, record);
-            }
-            double WI = w.WI;
-            if (liquid && nph == 0 && F(n, wf.WHORI()) <= 0.0 && BOT[c] != 0.0)
-                WI *= HSAT[c] / BOT[c];
-            // Conductances from a permeability are per model time unit.
-            if (!heatwell) WI *= spu;
-            // Activity.
-            bool active;
-            if (heatwell) {
-                // A cell held at its freezing temperature while its pore water
-                // freezes or thaws (codes -999, -1000) goes on exchanging heat
-                // with its well: the phase change balances what the well takes.
-                const int code = ICODE[ncell + c];
-                active = heat && (code > 0 || code == -999 || code == -1000);
-            } else if (liquid) {
-                const int code = IBOUND[c];
-                active = code > 0 || (two && code == -999 && ISUPP[c] < 0);
-            } else {
-                const bool one_slice = nph == 1 && IBOUND.size() < 2 * ncell;
-                const int code = IBOUND[(one_slice ? 0 : ncell) + c];
-                active = code > 0 || (two && code == -999 && ISUPP[c] > 0);
-            }
-            if (!active) {
-                if (refresh > 0) F(n, wf.WKEEP()) = 0.0;
-                continue;
-            }
-            const double Q = F(n, WellFields::WQIN);
-            const bool keep = F(n, wf.WKEEP()) > 0.0;
-            const std::span<const double> comp(&F(n, wf.WCOMP(1)), std::size_t(nc));
-            const double p = liquid || heatwell ? HNEW[c] : PG[c];
-            const double slres = pt.SATTAB.SWRES[std::size_t(d - 1)];
-            const double slmax = pt.SATTAB.SWGAS[std::size_t(d - 1)];
-            auto phase_change_liquid = [&]() {
-                if (!(heat && ivl > 0 && ivg > 0 && ICODE[c] > 0)) return;
-                const double Tsat = TSAT(st, pt, ivg, PG[c]);
-                const double densA = st.STOFFDAT.DENS[std::size_t(ivl)];
-                const double densB = st.STOFFDAT.DENS[std::size_t(ivg)];
-                if (T > Tsat) {
-                    if (F(n, wf.WCONDL()) > 0.0)
-                        F(n, wf.WBOTTOM()) = p + F(n, WellFields::WQLIQ) *
-                                                     rholp(st, pt, ATMOSPHERIC_PRESSURE, comp) /
-                                                     F(n, wf.WCONDL());
-                    const double x = std::clamp(comp[std::size_t(ivl - 1)], 0.0, 1.0);
-                    F(n, wf.WQGAS()) = F(n, WellFields::WQLIQ) * densA / densB * x;
-                    if (F(n, wf.WQGAS()) > 0.0) {
-                        if (F(n, wf.WPHASECHG()) >= 0.0) F(n, wf.WPHASECHG()) += 1.0;
-                        set_four(ivg, c, comp[std::size_t(ivg - 1)]);
-                    }
-                    F(n, WellFields::WQLIQ) *= 1.0 - x;
-                } else if (F(n, wf.WPHASECHG()) > 0.0 && T > Tsat - 1.0) {
-                    set_four(nc, c, Tsat - 1.0);
-                }
-            };
-
-            if (liquid && Q < 0.0) {  // liquid production
-                if (WI <= 0.0) {
-                    if (nph == 0) {
-                        const double ratio = BOT[c] != 0.0 ? HSAT[c] / BOT[c] : 1.0;
-                        F(n, WellFields::WQLIQ) = Q * (ratio < 1.0 ? ratio : 1.0);
-                    } else {
-                        if (SW[c] > slres) F(n, WellFields::WQLIQ) = Q * std::min(1.0, krl(st, pt, d, SW[c]));
-                        if (SW[c] < slmax)
-                            F(n, wf.WQGAS()) = Q * rhog(st, pt, PG, cell, CONC) /
-                                               rhogn(st, pt, cell, CONC) *
-                                               std::min(1.0, krg(st, pt, d, SW[c]));
-                    }
-                    F(n, wf.WBOTTOM()) = F(n, wf.WLIMIT());
-                } else if (nph == 0 && HSAT[c] <= 0.0) {
-                    F(n, wf.WCONDL()) = WI;
-                } else {
-                    const double eta = etal(st, pt, HNEW, cell, CONC);
-                    const double rho1 = rhol(st, pt, HNEW, cell, CONC);
-                    const double pLim =
-                        rho1 * GRAVITY * (F(n, wf.WLIMIT()) - TOP[c]) + ATMOSPHERIC_PRESSURE;
-                    HNEW[c] = (pLim + p) / 2.0;
-                    const double rho2 = rhol(st, pt, HNEW, cell, CONC);
-                    HNEW[c] = p;
-                    const double rhoM = (rho1 + rho2) / 2.0;
-                    const double kr = nph == 0 ? 1.0 : krl(st, pt, d, SW[c]);
-                    const double C = keep ? F(n, wf.WCONDL()) : WI / eta * rhoM * kr;
-                    const double rho0 = rholp(st, pt, ATMOSPHERIC_PRESSURE, comp);
-                    const double qPot = (pLim - p) * C / rho0;
-                    double hW;
-                    if (Q > qPot) {
-                        F(n, WellFields::WQLIQ) = Q;
-                        hW = (p - ATMOSPHERIC_PRESSURE + Q * rho0 / C) / rhoM / GRAVITY + TOP[c];
-                    } else {
-                        F(n, WellFields::WQLIQ) = qPot < 0.0 ? qPot : 0.0;
-                        hW = F(n, wf.WLIMIT());
-                    }
-                    if (nph == 0) {
-                        F(n, wf.WBOTTOM()) = hW;
-                    } else {
-                        double wb =
-                            rho0 * GRAVITY * (F(n, wf.WLIMIT()) - TOP[c]) + ATMOSPHERIC_PRESSURE;
-                        if (F(n, WellFields::WQLIQ) < 0.0)
-                            wb = std::max(wb, p + F(n, WellFields::WQLIQ) * rho0 / C);
-                        F(n, wf.WBOTTOM()) = wb;
-                    }
-                    F(n, wf.WCONDL()) = C;
-                    if (two) {  // gas co-production
-                        const double pW = std::max(ATMOSPHERIC_PRESSURE, F(n, wf.WBOTTOM()));
-                        const double kg = krg(st, pt, d, SW[c]);
-                        const double pg = PG[c];
-                        PG[c] = (pW + pg) / 2.0;
-                        const double rhoG = rhog(st, pt, PG, cell, CONC);
-                        const double etaG = etag(st, pt, PG, cell, CONC);
-                        PG[c] = pg;
-                        const double CG = keep ? F(n, wf.WCONDG()) : WI * kg * rhoG / etaG;
-                        const double qG = (pW - pg) * CG / rhogn(st, pt, cell, CONC);
-                        if (qG < 0.0) F(n, wf.WQGAS()) = qG;
-                        F(n, wf.WCONDG()) = CG;
-                    }
-                }
-                // Doublet shut-off of a cooled production well.
-                if (doublets && F(n, wf.WLINK()) > 0.0 && F(n, wf.WTSTOP()) >= T) {
-                    F(n, WellFields::WQLIQ) = 0.0;
-                    F(n, wf.WCONDL()) = 0.0;
-                    const int link = int(F(n, wf.WLINK()));
-                    if (link >= 1 && std::size_t(link) <= DOUBLET.size())
-                        DOUBLET[std::size_t(link - 1)] = link;
-                }
-            } else if (liquid) {  // injection or no rate
-                if (Q == 0.0) {
-                    F(n, wf.WBOTTOM()) = nph == 0
-                                             ? (p - ATMOSPHERIC_PRESSURE) /
-                                                       rhol(st, pt, HNEW, cell, CONC) / GRAVITY +
-                                                   TOP[c]
-                                             : p;
-                } else if (WI <= 0.0) {
-                    F(n, WellFields::WQLIQ) = Q;
-                    F(n, wf.WCONDL()) = WI;
-                    phase_change_liquid();
-                } else {
-                    const double lim = F(n, wf.WLIMIT());
-                    const double rhoW = rholp(st, pt, p, comp);
-                    const double pA =
-                        ((lim - TOP[c]) * GRAVITY * rhoW + ATMOSPHERIC_PRESSURE + p) / 2.0;
-                    const double rhoW2 = rholp(st, pt, pA, comp);
-                    const double pLim =
-                        (lim - TOP[c]) * HALF_GRAVITY * (rhoW + rhoW2) + ATMOSPHERIC_PRESSURE;
-                    const double pM = (p + pLim) / 2.0;
-                    // The well fluid's viscosity: the cell law evaluated with the well
-                    // composition at the mean pressure (the cell is put back after).
-                    double saved[64];
-                    VERIFY(nc <= 64, "WELLTERMS: too many quantities");
-                    for (int q = 1; q <= nc; ++q) saved[q - 1] = slice(CONC, q, c);
-                    for (int q = 1; q <= nc; ++q) slice(CONC, q, c) = comp[std::size_t(q - 1)];
-                    if (heat)
-                        slice(CONC, nc, c) = std::clamp(comp[std::size_t(nc - 1)], -20.0, 500.0);
-                    HNEW[c] = pM;
-                    const double etaW = etal(st, pt, HNEW, cell, CONC);
-                    HNEW[c] = p;
-                    for (int q = 1; q <= nc; ++q) slice(CONC, q, c) = saved[q - 1];
-                    const double rhoM = rholp(st, pt, pM, comp);
-                    const double C = keep ? F(n, wf.WCONDL()) : WI * rhoM / etaW;
-                    const double rho0 = rholp(st, pt, ATMOSPHERIC_PRESSURE, comp);
-                    const double qPot = (pLim - p) * C / rho0;
-                    double pW = p;
-                    if (qPot >= Q) {
-                        F(n, WellFields::WQLIQ) = Q;
-                        pW = p + Q * rho0 / C;
-                    } else if (qPot > 0.0) {
-                        F(n, WellFields::WQLIQ) = qPot;
-                        pW = pLim;
-                    }
-                    F(n, wf.WBOTTOM()) =
-                        nph == 0 ? (pW - ATMOSPHERIC_PRESSURE) / rhoW / GRAVITY + TOP[c] : pW;
-                    F(n, wf.WCONDL()) = C;
-                    phase_change_liquid();
-                }
-            } else if (heatwell) {
-                if (Q == 0.0) {
-                    F(n, wf.WBOTTOM()) = T;
-                } else if (WI <= 0.0) {
-                    F(n, WellFields::WQLIQ) = Q;
-                    F(n, wf.WBOTTOM()) = T;
-                    F(n, wf.WCONDL()) = WI;
-                } else {
-                    const double C = refresh > 0 ? F(n, wf.WCONDL()) : WI;
-                    const double TLim = F(n, wf.WLIMIT());
-                    const double qPot = (TLim - T) * C;
-                    double q = 0.0, wb = T;
-                    if (Q < 0.0) {
-                        if (Q > qPot) q = Q, wb = T + Q / C;
-                        else if (qPot < 0.0) q = qPot, wb = TLim;
-                    } else {
-                        if (qPot > Q) q = Q, wb = T + Q / C;
-                        else if (qPot > 0.0) q = qPot, wb = TLim;
-                    }
-                    F(n, WellFields::WQLIQ) = q;
-                    F(n, wf.WBOTTOM()) = wb;
-                    F(n, wf.WCONDL()) = C;
-                }
-            } else if (Q < 0.0) {  // gas production
-                if (WI <= 0.0) {
-                    F(n, wf.WQGAS()) = nph == 1 ? Q : Q * std::min(1.0, krg(st, pt, d, SW[c]));
-                    F(n, wf.WBOTTOM()) = F(n, wf.WLIMIT());
-                } else {
-                    const double pLim = F(n, wf.WLIMIT());
-                    const double kr = nph == 1 ? 1.0 : krg(st, pt, d, SW[c]);
-                    PG[c] = (pLim + p) / 2.0;
-                    const double etaG = etag(st, pt, PG, cell, CONC);
-                    const double rhoG = rhog(st, pt, PG, cell, CONC);
-                    PG[c] = p;
-                    const double CG = keep ? F(n, wf.WCONDG()) : WI / etaG * kr * rhoG;
-                    const double rgn = rhogn(st, pt, cell, CONC);
-                    const double qPot = (pLim - p) * CG / rgn;
-                    if (Q > qPot) {
-                        F(n, wf.WQGAS()) = Q;
-                        F(n, wf.WBOTTOM()) = kr <= 0.0 ? pLim : p + Q * rgn / CG;
-                    } else if (qPot < 0.0) {
-                        F(n, wf.WQGAS()) = qPot;
-                        F(n, wf.WBOTTOM()) = pLim;
-                    } else {
-                        F(n, wf.WBOTTOM()) = p;
-                    }
-                    F(n, wf.WCONDG()) = CG;
-                    if (two) {
-                        const double C = keep ? F(n, wf.WCONDL())
-                                              : WI / etal(st, pt, HNEW, cell, CONC) *
-                                                    rhol(st, pt, HNEW, cell, CONC) *
-                                                    krl(st, pt, d, SW[c]);
-                        const double qL = (F(n, wf.WBOTTOM()) - HNEW[c]) * C /
-                                          rholp(st, pt, ATMOSPHERIC_PRESSURE, comp);
-                        if (qL < 0.0) F(n, WellFields::WQLIQ) = qL;
-                        F(n, wf.WCONDL()) = C;
-                    }
-                }
-            } else if (Q > 0.0) {  // gas injection
-                double etaS = 0.0;
-                if (WI <= 0.0) {
-                    F(n, wf.WQGAS()) = Q;
-                    F(n, wf.WBOTTOM()) = F(n, wf.WLIMIT());
-                    F(n, wf.WCONDG()) = WI;
-                } else {
-                    const double pLim = F(n, wf.WLIMIT());
-                    const double rgnp = rhognp(st, pt, comp);
-                    double pM = (p + pLim) / 2.0;
-                    etaS = etagp(st, pt, pM, comp) * rgnp / rhogp(st, pt, pM, comp);
-                    // C0 = WI / etaS is already a standard-volume conductance, so the
-                    // rates compare with the pressure difference times C directly.
-                    const double C0 = keep ? F(n, wf.WCONDG()) : WI / etaS;
-                    const double qPot = (pLim - p) * C0;
-                    if (qPot > Q) {
-                        F(n, wf.WQGAS()) = Q;
-                        double pA = pLim, pW = pLim, C = C0;
-                        const double X = C0 * etaS;
-                        for (int it = 1; it <= 100; ++it) {
-                            pM = (pA + p) / 2.0;
-                            etaS = rgnp / rhogp(st, pt, pM, comp) * etagp(st, pt, pM, comp);
-                            C = X / etaS;
-                            pW = p + Q / C;
-                            if (std::abs(pW - pA) < double(0.01f) * pW) break;
-                            pA = (pA + pW) / 2.0;
-                        }
-                        F(n, wf.WBOTTOM()) = pW;
-                        F(n, wf.WCONDG()) = C;
-                    } else {
-                        if (qPot > 0.0) {
-                            F(n, wf.WQGAS()) = qPot;
-                            F(n, wf.WBOTTOM()) = pLim;
-                        } else {
-                            F(n, wf.WBOTTOM()) = p;
-                        }
-                        F(n, wf.WCONDG()) = C0;
-                    }
-                }
-                if (heat && ivl > 0 && ivg > 0 && ICODE[c] > 0) {
-                    const double Tsat = TSAT(st, pt, ivg, PG[c]);
-                    const double densA = st.STOFFDAT.DENS[std::size_t(ivl)];
-                    const double densB = st.STOFFDAT.DENS[std::size_t(ivg)];
-                    if (Tsat > T) {
-                        if (F(n, wf.WCONDG()) > 0.0)
-                            F(n, wf.WBOTTOM()) = p + F(n, wf.WQGAS()) / F(n, wf.WCONDG());
-                        const double y = std::clamp(comp[std::size_t(ivg - 1)], 0.0, 1.0);
-                        F(n, WellFields::WQLIQ) = F(n, wf.WQGAS()) * densB / densA * y;
-                        if (F(n, WellFields::WQLIQ) > 0.0) {
-                            if (F(n, wf.WPHASECHG()) <= 0.0) F(n, wf.WPHASECHG()) -= 1.0;
-                            set_four(ivl, c, comp[std::size_t(ivl - 1)]);
-                        }
-                        F(n, wf.WQGAS()) *= 1.0 - y;
-                    } else if (ngas == 1) {
-                        if (F(n, wf.WQGAS()) > 0.0) set_four(ivg, c, comp[std::size_t(ivg - 1)]);
-                        if (Tsat + 1.0 > T && F(n, wf.WPHASECHG()) < 0.0) set_four(nc, c, Tsat + 1.0);
-                    }
-                }
-            }
-            if (refresh > 0) F(n, wf.WKEEP()) = 0.0;
+            WellRow r;
+            if (!well_row(w, n, r)) continue;  // 2 to 4.
+            if (r.liquid && r.Q < 0.0) liquid_production(w, r);  // 5, 11.
+            else if (r.liquid) liquid_injection(w, r);           // 6, 9b.
+            else if (r.heatwell) heat_well(w, r);                // 7.
+            else if (r.Q < 0.0) gas_production(w, r);            // 8a.
+            else if (r.Q > 0.0) gas_injection(w, r);             // 8b, 9c.
+            if (refresh > 0) w.F(n, w.wf.WKEEP()) = 0.0;        // 10.
         }
-        if (doublets && sc.NWELLS > 0)
+        // 11. The doublet partners of cooled production wells shut off.
+        if (w.doublets && sc.NWELLS > 0)
             for (int n = 1; n <= sc.NWELLS && std::size_t(n) <= DOUBLET.size(); ++n)
                 if (int(DOUBLET[std::size_t(n - 1)]) == n) {
-                    F(n, WellFields::WQLIQ) = 0.0;
-                    F(n, wf.WCONDL()) = 0.0;
+                    w.F(n, WellFields::WQLIQ) = 0.0;
+                    w.F(n, w.wf.WCONDL()) = 0.0;
                 }
+        // 12. Total wells.
         if (sc.NTOTWELL > 0 && sc.NWELLS > 0)
             WELLPMEAN(st, pt, 1, WELLWORK, WELL, SW, IROCK, BOT, HNEW, PG, CONC, IBOUND, ICODE, TOP,
                       HEATCOND, HY, 0.0);

@@ -377,7 +377,8 @@ void allocate_phase_arrays(State& state) {
             allocate(*a, gas ? N : 1);
         for (auto* a : {&f.SWAT, &f.FELD026, &f.FELD027, &f.FELD024}) allocate(*a, two ? N : 1);
         allocate(f.FELD025, two ? 2 * N : 1);
-        allocate(f.FELD035, two ? 6 * N : 3 * N);
+        // The previous face flows are read by no routine: one element.
+        allocate(f.FELD035, 1);
 
         add_terms(f, phase_terms(phase, z, N, NC));
         if (phase == 0) {

@@ -323,8 +323,7 @@ struct FELDDESK {
     /// Entry 24: water saturation, level 4 (filled by the initial PHREEQC state); length liquid 1,
     /// gas 1, two-phase N.
     std::vector<double> FELD024;
-    /// Entry 35: role given by the routines that receive it; length liquid 3 N, gas 3 N, two-phase
-    /// 6 N.
+    /// Entry 35: the face flows of the previous write-back, which no routine reads; one element.
     std::vector<double> FELD035;
     /// Entry 9: mobile PHREEQC concentrations; length T x n_phreeq.
     std::vector<double> PHRCMOB;

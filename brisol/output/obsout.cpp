@@ -286,7 +286,7 @@ void OBSOUT(State& state, PropertyTables& pt, double time, std::span<const doubl
                 const double dp = at(PL, n) - ATMOSPHERIC_PRESSURE;
                 if (0.5 * at(DZ, n) + dp / rho / GRAVITY <= 0.0) continue;
                 h = at(Z, n) + dp / rho / GRAVITY;
-                hf = at(Z, n) + dp / 9810.0;
+                hf = at(Z, n) + dp / common::FRESH_WATER_WEIGHT;
                 break;
             }
             if (std::size_t(p) < obsrow.size()) obsrow[std::size_t(p)] = h;

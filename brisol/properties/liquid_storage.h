@@ -44,19 +44,30 @@ struct LiquidStorage {
 inline LiquidStorage liquid_storage(double S1, double S2, double rho0, double delc, double delr,
                                     double rho, double rho_old, double drho_dp, double dz,
                                     double p_old, double btw, double dt) {
-    constexpr double G = 9.8100004196167;              // single-precision 9.81
+    constexpr double G = common::GRAVITY;
     constexpr double WS_TABLE = 0.949999988079071;     // single-precision 0.95
     constexpr double WS_BLEND = 0.050000011920928955;  // 1 - WS_TABLE in single precision
+    constexpr double W_FULL = (1.0 - WS_TABLE) / WS_BLEND;  // the weight of a full cell
     LiquidStorage s;
-    const double b = liquid_saturated_thickness(dz, p_old, rho_old);
-    s.ws = dz > 0.0 ? std::clamp(b / dz, 0.0, 1.0) : 0.0;
+    // An old level that stands above the top by more than the rounding of
+    // the level's quotient fills the cell: b = dz and ws = 1, as the
+    // quotients give them, without forming them.
+    double b = dz;
+    const bool full = dz > 0.0 && p_old - common::ATMOSPHERIC_PRESSURE >
+                                      dz / 2.0 * (rho_old * common::GRAVITY) * (1.0 + 1.0E-12);
+    if (full) {
+        s.ws = 1.0;
+    } else {
+        b = liquid_saturated_thickness(dz, p_old, rho_old);
+        s.ws = dz > 0.0 ? std::clamp(b / dz, 0.0, 1.0) : 0.0;
+    }
     const double table = S2 / (G * dt);
     if (s.ws <= WS_TABLE) {
         s.diag = -table;
         s.rhs = -table * p_old;
         return s;
     }
-    s.w = (s.ws - WS_TABLE) / WS_BLEND;
+    s.w = s.ws == 1.0 ? W_FULL : (s.ws - WS_TABLE) / WS_BLEND;
     const double E = S1 / (rho0 * G * delc * delr) * (rho + rho_old) / 2.0 + drho_dp;
     s.diag = -btw * S2 * s.w * E / dt - (1.0 - s.w) * table;
     s.rhs = -p_old * S2 * b * s.w * E / dt - (1.0 - s.w) * p_old * table;
@@ -66,7 +77,7 @@ inline LiquidStorage liquid_storage(double S1, double S2, double rho0, double de
 /// Pressure (Pa) at which the level of a cell of thickness dz and liquid
 /// density rho stands at its top (the saturated thickness reaches dz).
 inline double top_pressure(double dz, double rho) {
-    constexpr double G = 9.8100004196167;  // single-precision 9.81
+    constexpr double G = common::GRAVITY;
     return common::ATMOSPHERIC_PRESSURE + rho * G * dz / 2.0;
 }
 
@@ -99,10 +110,20 @@ inline StorageForm storage_form(double dz, double p_old, double rho_old, double 
 inline LiquidStorage liquid_storage_at(double p, double S1, double S2, double rho0, double delc,
                                        double delr, double rho, double rho_old, double drho_dp,
                                        double dz, double p_old, double btw, double dt) {
-    constexpr double G = 9.8100004196167;  // single-precision 9.81
+    constexpr double G = common::GRAVITY;
+    constexpr double WS_TABLE = 0.949999988079071;  // single-precision 0.95
     const LiquidStorage s =
         liquid_storage(S1, S2, rho0, delc, delr, rho, rho_old, drho_dp, dz, p_old, btw, dt);
-    const StorageForm form = storage_form(dz, p_old, rho_old, p);
+    // The form as storage_form chooses it, from the saturated fraction of the
+    // old level that liquid_storage formed (the same value).
+    StorageForm form = StorageForm::OLD_LEVEL;
+    if (dz > 0.0) {
+        if (s.ws > WS_TABLE) {
+            if (p < fall_split_pressure(dz, p_old, rho_old)) form = StorageForm::FALL;
+        } else if (p > top_pressure(dz, rho_old)) {
+            form = StorageForm::RISE;
+        }
+    }
     if (form == StorageForm::OLD_LEVEL) return s;
     const double table = S2 / (G * dt);
     LiquidStorage t;

@@ -291,100 +291,43 @@ double PHRCODECHECK(State& state, std::string_view line, int b, int n) {
         .PHRVALUES[std::size_t(b - 1) * std::size_t(state.STEUERCOM.n_phreeq) + std::size_t(n - 1)];
 }
 
-void PHRQRUN(State& state, double dt, int& c, double& e) {
-    auto& sc = state.STEUERCOM;
-    auto& z = state.PHRQZAHL;
-    auto& f = state.FELDDESK;
-    auto& units = state.units;
-    const int selunit = state.EINHEITCOM.PHRSELUNIT, inunit = state.EINHEITCOM.PHRINUNIT;
-    c = 0;
-    e = 0.0;
-    VERIFY(!z.PHRDIR.empty(), "PHREEQC run without an exchange folder");
-    const fs::path dir = z.PHRDIR;
-    const fs::path sel = dir / "temp.sel", phrq = dir / "temp.phrq", out = dir / "temp.out";
-    const int mode = z.PHRMODE;
-    SelReadState lookup;
-    lookup.mode = 2;
-    if (mode == 2) {
-        if (!fs::exists(sel)) {
-            console::write_list({NO_SEL});
-            pause_and_stop();
-        }
-        require_regular_sel(sel);
-        units.open_or_stop(selunit, sel.string(), common::OpenStatus::old_file);
-        z.SELHEADER = 0;
-    }
-    // Whatever lies under the exchange names goes (a FIFO or link among them
-    // would block or redirect the writes); PHREEQC makes its files afresh.
-    std::error_code ec;
-    for (const char* name : {"temp.phrq", "temp.out", "temp.scr"}) fs::remove(dir / name, ec);
-    units.open_or_stop(inunit, phrq.string(), common::OpenStatus::replace);
-    if (mode == 1) rebuild_phreeqc_cells(state);
-    const int N = sc.n_phreeq;
-    const std::size_t NS = std::size_t(N);
-    const int L = sc.NPHRLINE;
-    const bool immobile = sc.IDUAL == 1, heat = sc.IHEAT > 0;
-    std::span<const std::string> tmpl(f.PHRLINES.data(), std::size_t(L));
-    std::span<std::string> work(f.PHRLINES.data() + L, std::size_t(L));
-    auto CP = [&](int n, int m) -> double& {
-        return f.PHRCMOB[std::size_t(m - 1) * NS + std::size_t(n - 1)];
-    };
-    auto CPI = [&](int n, int m) -> double& {
-        return f.PHRCIMM[std::size_t(m - 1) * NS + std::size_t(n - 1)];
-    };
-    auto QP = [&](int n, int w) -> double& {
-        return f.PHRVALUES[std::size_t(w - 1) * NS + std::size_t(n - 1)];
-    };
-    auto cell = [&](int n) { return f.PHRCELLS[std::size_t(n - 1)]; };
-    auto gflag = [&](int n) { return f.PHRCELLS[NS + std::size_t(n - 1)]; };
-    const int nq = std::min<int>(z.NPHREEQ, int(f.namephreeq.size()));
+namespace {
 
-    // B. Template scan.
-    int imm = 1, mob = L + 1, gasline = 0, gasend = 0;
-    bool solution = false;
-    std::vector<char> in_kinetics(std::size_t(L) + 1, 0);
-    bool kin = false;
-    for (int j = 1; j <= L; ++j) {
-        const std::string& t = tmpl[std::size_t(j - 1)];
-        const FirstWord w = first_word(t);
-        if (w.word == "solution") {
-            solution = true;
-            if (!immobile) {
-                imm = j;
-                mob = L + 1;
-            } else if (t.find("IMMOBIL") == std::string::npos) {
-                mob = j;
-            } else {
-                imm = j;
-            }
-        }
-        if (w.word.rfind("-fixed_press", 0) == 0 && sc.NPhase >= 2) z.GASMODE = 1;
-        if (w.word.rfind("-fixed_vol", 0) == 0 && sc.NPhase >= 1) z.GASMODE = 2;
-        if (w.word == "gas_phase" && sc.NPhase >= 1)
-            gasline = j;
-        else if (gasline > 0 && gasend == 0 &&
-                 (w.word == "end" || (!w.word.empty() && w.word[0] == '#')))
-            gasend = j - 1;
-        if (w.word == "kinetics")
-            kin = true;
-        else if (ends_kinetics(w.word))
-            kin = false;
-        in_kinetics[std::size_t(j)] = kin && w.word.rfind("-step", 0) == 0;
+// What the steps of one PHRQRUN call share: the exchange files and units,
+// the PHREEQC cells and the template with its working copy.
+struct PhreeqcCall {
+    State& state;
+    STEUERCOM& sc;
+    PHRQZAHL& z;
+    FELDDESK& f;
+    common::UnitTable& units;
+    int selunit, inunit;
+    fs::path dir, sel, phrq, out;
+    int mode;
+    int N;
+    std::size_t NS;
+    int L;
+    bool immobile, heat;
+    std::span<const std::string> tmpl;
+    std::span<std::string> work;
+    int nq;
+    int nsol;
+    long long tau;
+    SelReadState lookup;
+
+    double& CP(int n, int m) const { return f.PHRCMOB[std::size_t(m - 1) * NS + std::size_t(n - 1)]; }
+    double& CPI(int n, int m) const {
+        return f.PHRCIMM[std::size_t(m - 1) * NS + std::size_t(n - 1)];
     }
-    // The start-up refuses such a template; the cell blocks start at a SOLUTION line.
-    VERIFY(solution, "PHREEQC template without a SOLUTION block");
-    if (immobile && mob <= imm) {
-        const std::string a = " ******** ERROR in file \"name.PHR\", keyword SOLUTION: ";
-        const std::string b =
-            "  SOLTUION  IMMOBIL must be the first keyword, SOLUTION  MOBIL the second !";
-        to_console_then_listing(state, a);
-        to_console_then_listing(state, b);
+    double& QP(int n, int w) const {
+        return f.PHRVALUES[std::size_t(w - 1) * NS + std::size_t(n - 1)];
     }
-    const long long tau = (long long)(dt * sc.SECPERUNIT);
-    auto write = [&](const std::string& line) { units.write_record(inunit, trimmed(line)); };
-    auto refresh = [&] { std::copy(tmpl.begin(), tmpl.end(), work.begin()); };
-    const int nsol = immobile ? 2 * N : N;
-    auto lookup_value = [&](int n, int b, int expected, bool first) {
+    int cell(int n) const { return f.PHRCELLS[std::size_t(n - 1)]; }
+    int gflag(int n) const { return f.PHRCELLS[NS + std::size_t(n - 1)]; }
+    void write(const std::string& line) const { units.write_record(inunit, trimmed(line)); }
+    void refresh() const { std::copy(tmpl.begin(), tmpl.end(), work.begin()); }
+    // The value of PHREEQC quantity b of cell n from the last selected output.
+    double lookup_value(int n, int b, int expected, bool first) {
         if (b < 1 || b > nq) parameter_mismatch(b);
         double value = QP(n, b);
         lookup.keep = first ? 0 : 1;
@@ -396,15 +339,77 @@ void PHRQRUN(State& state, double dt, int& c, double& e) {
             pause_and_stop();
         }
         return value;
-    };
+    }
+};
 
-    // C. First pass: the solution block (or the IMMOBIL block) of every cell.
+// The blocks of the template that the template scan finds.
+struct TemplateBlocks {
+    int imm = 1, mob = 0, gasline = 0, gasend = 0;
+    std::vector<char> in_kinetics;
+};
+
+// B. Template scan: the IMMOBIL and MOBIL solution blocks, the gas phase
+// block, the gas mode and the -steps lines of kinetics blocks.
+TemplateBlocks scan_template(PhreeqcCall& p) {
+    STEUERCOM& sc = p.sc;
+    const int L = p.L;
+    TemplateBlocks b;
+    b.mob = L + 1;
+    b.in_kinetics.assign(std::size_t(L) + 1, 0);
+    bool solution = false;
+    bool kin = false;
+    for (int j = 1; j <= L; ++j) {
+        const std::string& t = p.tmpl[std::size_t(j - 1)];
+        const FirstWord w = first_word(t);
+        if (w.word == "solution") {
+            solution = true;
+            if (!p.immobile) {
+                b.imm = j;
+                b.mob = L + 1;
+            } else if (t.find("IMMOBIL") == std::string::npos) {
+                b.mob = j;
+            } else {
+                b.imm = j;
+            }
+        }
+        if (w.word.rfind("-fixed_press", 0) == 0 && sc.NPhase >= 2) p.z.GASMODE = 1;
+        if (w.word.rfind("-fixed_vol", 0) == 0 && sc.NPhase >= 1) p.z.GASMODE = 2;
+        if (w.word == "gas_phase" && sc.NPhase >= 1)
+            b.gasline = j;
+        else if (b.gasline > 0 && b.gasend == 0 &&
+                 (w.word == "end" || (!w.word.empty() && w.word[0] == '#')))
+            b.gasend = j - 1;
+        if (w.word == "kinetics")
+            kin = true;
+        else if (ends_kinetics(w.word))
+            kin = false;
+        b.in_kinetics[std::size_t(j)] = kin && w.word.rfind("-step", 0) == 0;
+    }
+    // The start-up refuses such a template; the cell blocks start at a SOLUTION line.
+    VERIFY(solution, "PHREEQC template without a SOLUTION block");
+    if (p.immobile && b.mob <= b.imm) {
+        const std::string a = " ******** ERROR in file \"name.PHR\", keyword SOLUTION: ";
+        const std::string e =
+            "  SOLTUION  IMMOBIL must be the first keyword, SOLUTION  MOBIL the second !";
+        to_console_then_listing(p.state, a);
+        to_console_then_listing(p.state, e);
+    }
+    return b;
+}
+
+// C. First pass: the solution block (or the IMMOBIL block) of every cell.
+void first_pass(PhreeqcCall& p, const TemplateBlocks& b) {
+    State& state = p.state;
+    STEUERCOM& sc = p.sc;
+    FELDDESK& f = p.f;
+    const int N = p.N, mode = p.mode, imm = b.imm, mob = b.mob;
+    const bool immobile = p.immobile, heat = p.heat;
     int gasrec = 0, lastyyyy = 0;
     const double smin = double(0.01f);
     for (int n = 1; n <= N; ++n) {
-        refresh();
+        p.refresh();
         double sg = 0.0, theta = 0.0;
-        const int m = cell(n);
+        const int m = p.cell(n);
         if (sc.NPhase >= 2) {
             sg = std::max(0.0, 1.0 - f.SWAT[std::size_t(m - 1)]);
             const int dom = std::abs(f.RPDOM[std::size_t(m - 1)]);
@@ -414,44 +419,45 @@ void PHRQRUN(State& state, double dt, int& c, double& e) {
         }
         bool looked_up = false;
         for (int k = imm; k <= mob - 1; ++k) {
-            const std::string& t = tmpl[std::size_t(k - 1)];
-            std::string& w = work[std::size_t(k - 1)];
+            const std::string& t = p.tmpl[std::size_t(k - 1)];
+            std::string& w = p.work[std::size_t(k - 1)];
             const FirstWord fw = first_word(t);
             if (fw.word == "solution") solution_line(w, fw.offset, n, m);
             if (t.find("xxxx") != std::string::npos) {
-                const Placeholder p = find_placeholder(w, "xxxx");
+                const Placeholder ph = find_placeholder(w, "xxxx");
                 // The temperature (code 0) is held with the mobile values only.
-                const bool from_immobile = immobile && p.code > 0;
+                const bool from_immobile = immobile && ph.code > 0;
                 replace_placeholder(
-                    w, p, FMT_VALUE,
-                    PHRPARCHECK(state, t, p.code, n, from_immobile ? f.PHRCIMM : f.PHRCMOB));
+                    w, ph, FMT_VALUE,
+                    PHRPARCHECK(state, t, ph.code, n, from_immobile ? f.PHRCIMM : f.PHRCMOB));
             }
             if (t.find("zzzz") != std::string::npos) {
-                const Placeholder p = find_placeholder(w, "zzzz");
+                const Placeholder ph = find_placeholder(w, "zzzz");
                 if (mode == 1) {
-                    replace_placeholder(w, p, FMT_VALUE, PHRCODECHECK(state, t, p.code, n));
+                    replace_placeholder(w, ph, FMT_VALUE, PHRCODECHECK(state, t, ph.code, n));
                 } else {
-                    replace_placeholder(w, p, FMT_LOOKUP, lookup_value(n, p.code, n, !looked_up));
+                    replace_placeholder(w, ph, FMT_LOOKUP,
+                                        p.lookup_value(n, ph.code, n, !looked_up));
                     looked_up = true;
                 }
             }
             if (fw.word == "rates") put_at(w, fw.offset, 7, i5(n) + " ");
             if (fw.word == "kinetics") put_at(w, fw.offset, 10, i5(n) + " ");
-            if (in_kinetics[std::size_t(k)]) w = steps_line(t, tau);
+            if (b.in_kinetics[std::size_t(k)]) w = steps_line(t, p.tau);
             if (fw.word == "equilibrium_phases") put_at(w, fw.offset, 20, i5(n) + " ");
             if (fw.word == "exchange") put_at(w, fw.offset, 10, i5(n) + " ");
-            if (fw.word == "gas_phase" && gflag(n) < 1) {
+            if (fw.word == "gas_phase" && p.gflag(n) < 1) {
                 put_at(w, fw.offset, 10, i5(n) + "  ");
                 gasrec = k;
             }
-            if (t.find("yyyy") != std::string::npos && gflag(n) < 1) {
-                const Placeholder p = find_placeholder(w, "yyyy");
-                const int i = p.code;
-                const double temp = heat ? CP(n, sc.N_comptot) : 10.0;
+            if (t.find("yyyy") != std::string::npos && p.gflag(n) < 1) {
+                const Placeholder ph = find_placeholder(w, "yyyy");
+                const int i = ph.code;
+                const double temp = heat ? p.CP(n, sc.N_comptot) : 10.0;
                 double v = 0.0;
                 if (i > 0) {
                     if (i + (heat ? 1 : 0) > sc.N_ncomp) parameter_mismatch(i);
-                    v = CP(n, heat ? i + 1 : i);
+                    v = p.CP(n, heat ? i + 1 : i);
                 } else {
                     if (t.find("vol") != std::string::npos || t.find("VOL") != std::string::npos)
                         v = f.PHRVP[std::size_t(n - 1)];
@@ -461,83 +467,91 @@ void PHRQRUN(State& state, double dt, int& c, double& e) {
                     if (t.find("temp") != std::string::npos || t.find("TEMP") != std::string::npos)
                         v = temp;
                 }
-                replace_placeholder(w, p, FMT_VALUE, v);
+                replace_placeholder(w, ph, FMT_VALUE, v);
                 lastyyyy = k;
             }
         }
         auto filtered = [&](int k) {
-            return sc.NPhase >= 2 && k >= gasline && k <= gasend && !(sg > theta);
+            return sc.NPhase >= 2 && k >= b.gasline && k <= b.gasend && !(sg > theta);
         };
         int s = mob - 1;
         for (int k = 1; k <= mob - 1; ++k)
-            if (first_word_is(tmpl[std::size_t(k - 1)], "solution")) {
+            if (first_word_is(p.tmpl[std::size_t(k - 1)], "solution")) {
                 s = k;
                 break;
             }
-        if (n == 1 || gflag(n) <= 0) {
+        if (n == 1 || p.gflag(n) <= 0) {
             for (int k = n == 1 ? 1 : s; k <= mob - 1; ++k)
-                if (!filtered(k)) write(work[std::size_t(k - 1)]);
-            units.write_list(inunit, {"#" + std::string(59, '-')});
+                if (!filtered(k)) p.write(p.work[std::size_t(k - 1)]);
+            p.units.write_list(p.inunit, {"#" + std::string(59, '-')});
         } else {
             if (lastyyyy == 0) lastyyyy = s - 1;
-            for (int k = s; k <= gasrec - 1; ++k) write(work[std::size_t(k - 1)]);
-            for (int k = lastyyyy + 1; k <= mob - 1; ++k) write(work[std::size_t(k - 1)]);
+            for (int k = s; k <= gasrec - 1; ++k) p.write(p.work[std::size_t(k - 1)]);
+            for (int k = lastyyyy + 1; k <= mob - 1; ++k) p.write(p.work[std::size_t(k - 1)]);
         }
     }
+}
 
-    // D. Second pass: the MOBIL block of every cell, solutions N + 1 .. 2N.
-    if (immobile) {
-        for (int n = 1; n <= N; ++n) {
-            refresh();
-            bool looked_up = false;
-            for (int k = mob; k <= L; ++k) {
-                const std::string& t = tmpl[std::size_t(k - 1)];
-                std::string& w = work[std::size_t(k - 1)];
-                const FirstWord fw = first_word(t);
-                if (fw.word == "solution") solution_line(w, fw.offset, n + N, n);
-                if (t.find("xxxx") != std::string::npos) {
-                    const Placeholder p = find_placeholder(w, "xxxx");
-                    replace_placeholder(w, p, FMT_VALUE,
-                                        PHRPARCHECK(state, t, p.code, n, f.PHRCMOB));
-                }
-                if (t.find("zzzz") != std::string::npos) {
-                    const Placeholder p = find_placeholder(w, "zzzz");
-                    if (mode == 1) {
-                        replace_placeholder(w, p, FMT_VALUE, PHRCODECHECK(state, t, p.code, n));
-                    } else {
-                        replace_placeholder(w, p, FMT_LOOKUP,
-                                            lookup_value(n, p.code, N + n, !looked_up));
-                        looked_up = true;
-                    }
+// D. Second pass: the MOBIL block of every cell, solutions N + 1 .. 2N.
+void second_pass(PhreeqcCall& p, const TemplateBlocks& b) {
+    State& state = p.state;
+    FELDDESK& f = p.f;
+    const int N = p.N, L = p.L, mode = p.mode, mob = b.mob;
+    for (int n = 1; n <= N; ++n) {
+        p.refresh();
+        bool looked_up = false;
+        for (int k = mob; k <= L; ++k) {
+            const std::string& t = p.tmpl[std::size_t(k - 1)];
+            std::string& w = p.work[std::size_t(k - 1)];
+            const FirstWord fw = first_word(t);
+            if (fw.word == "solution") solution_line(w, fw.offset, n + N, n);
+            if (t.find("xxxx") != std::string::npos) {
+                const Placeholder ph = find_placeholder(w, "xxxx");
+                replace_placeholder(w, ph, FMT_VALUE, PHRPARCHECK(state, t, ph.code, n, f.PHRCMOB));
+            }
+            if (t.find("zzzz") != std::string::npos) {
+                const Placeholder ph = find_placeholder(w, "zzzz");
+                if (mode == 1) {
+                    replace_placeholder(w, ph, FMT_VALUE, PHRCODECHECK(state, t, ph.code, n));
+                } else {
+                    replace_placeholder(w, ph, FMT_LOOKUP,
+                                        p.lookup_value(n, ph.code, N + n, !looked_up));
+                    looked_up = true;
                 }
             }
-            for (int k = mob; k <= L; ++k) write(work[std::size_t(k - 1)]);
-            units.write_list(inunit, {"#" + std::string(66, '-')});
         }
+        for (int k = mob; k <= L; ++k) p.write(p.work[std::size_t(k - 1)]);
+        p.units.write_list(p.inunit, {"#" + std::string(66, '-')});
     }
+}
 
-    // G. Running PHREEQC on fresh exchange files.
-    if (units.is_open(selunit)) units.close(selunit);
-    units.close(inunit);
-    --z.PHRBREAK;
-    fs::remove(sel, ec);
-    fs::remove(out, ec);
-    const int failed = N > 0 ? -cell(1) : -1;
+// G. Running PHREEQC on fresh exchange files; false (c set) when it cannot
+// start or fails.
+bool run_phreeqc(PhreeqcCall& p, int& c) {
+    State& state = p.state;
+    common::UnitTable& units = p.units;
+    std::error_code ec;
+    if (units.is_open(p.selunit)) units.close(p.selunit);
+    units.close(p.inunit);
+    --p.z.PHRBREAK;
+    fs::remove(p.sel, ec);
+    fs::remove(p.out, ec);
+    const int failed = p.N > 0 ? -p.cell(1) : -1;
     std::string program = state.ZEITCOM.PHREEQCPATH;
     if (program.empty())
         if (const auto found = find_phreeqc()) program = found->string();
     std::string database = state.ZEITCOM.PHREEQCDB;
     if (database.empty()) database = fs::absolute("phreeqc.dat", ec).string();
-    if (program.empty() || !readable(phrq) || !readable(database)) {
+    if (program.empty() || !readable(p.phrq) || !readable(database)) {
         const int error = errno;
         run_failed(error, program.empty() ? "no PHREEQC program"
                                           : "temp.phrq or " + database + " not readable");
         c = failed;
-        return;
+        return false;
     }
     const double limit = phreeqc_time_limit();
     const auto result = common::run_outside_program({program, "temp.phrq", "temp.out", database},
-                                                    dir, dir / "temp.scr", true, limit);
+                                                    p.dir, p.dir / "temp.scr", true, limit);
     if (result.timed_out) {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%g", limit);
@@ -550,21 +564,33 @@ void PHRQRUN(State& state, double dt, int& c, double& e) {
     if (!result.started || result.exit_status != 0) {
         run_failed(result.started ? result.exit_status : -1, result.error);
         c = failed;
-        return;
+        return false;
     }
+    return true;
+}
 
-    // H. Read-back.
-    if (!fs::exists(fs::symlink_status(sel, ec))) {
+// H. Read-back of temp.sel: the immobile and mobile concentrations, the gas
+// phase and the PHREEQC quantities of every cell, each checked.
+void read_back(PhreeqcCall& p, int& c, double& e) {
+    State& state = p.state;
+    STEUERCOM& sc = p.sc;
+    PHRQZAHL& z = p.z;
+    FELDDESK& f = p.f;
+    common::UnitTable& units = p.units;
+    const int N = p.N, nq = p.nq, nsol = p.nsol, selunit = p.selunit;
+    const bool immobile = p.immobile;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(p.sel, ec))) {
         console::write_list({NO_SEL});
         pause_and_stop();
     }
-    require_regular_sel(sel);
-    units.open_or_stop(selunit, sel.string(), common::OpenStatus::old_file);
+    require_regular_sel(p.sel);
+    units.open_or_stop(selunit, p.sel.string(), common::OpenStatus::old_file);
     SelReadState rs;
     z.SELHEADER = 0;
     SelGasValues gas;
     auto fail = [&](int rc, int n) {
-        c = rc > 0 ? cell(n) : -cell(n);
+        c = rc > 0 ? p.cell(n) : -p.cell(n);
         units.close(selunit);
     };
     // A value that is no result fails the call as an unreadable row does.
@@ -581,11 +607,11 @@ void PHRQRUN(State& state, double dt, int& c, double& e) {
             rs.keep = 0;
             for (int m = 1; m <= sc.N_ncomp; ++m) {
                 if (!in_list(state.KOMPLIST.LIQLIST, m)) continue;
-                double value = CPI(n, m);
+                double value = p.CPI(n, m);
                 Austauschsel(state, value, m, rs, gas, rc, nsol, n);
                 if (rc != 0) return fail(rc, n);
                 if (!check(value, f.COMPNAMES[std::size_t(m - 1)], true, n)) return;
-                CPI(n, m) = value;
+                p.CPI(n, m) = value;
                 rs.mode = 2;
                 rs.keep = 1;
             }
@@ -594,7 +620,7 @@ void PHRQRUN(State& state, double dt, int& c, double& e) {
     for (int n = 1; n <= N; ++n) {
         for (int m = 1; m <= sc.N_ncomp; ++m) {
             rs.keep = m == 1 ? 0 : 1;
-            double value = CP(n, m);
+            double value = p.CP(n, m);
             Austauschsel(state, value, m, rs, gas, rc, nsol, immobile ? N + n : n);
             if (rc != 0) return fail(rc, n);
             if (!check(value, f.COMPNAMES[std::size_t(m - 1)], concentration(m), n)) return;
@@ -603,7 +629,7 @@ void PHRQRUN(State& state, double dt, int& c, double& e) {
                 if (std::abs(pct) > std::abs(e)) e = pct;
             }
             if (in_list(state.KOMPLIST.GASLIST, m)) {
-                if (gflag(n) > 0) {
+                if (p.gflag(n) > 0) {
                     value = 0.0;
                 } else if (gas.moles > 0.0) {
                     if (!check(gas.pressure, "pressure", false, n) ||
@@ -615,7 +641,7 @@ void PHRQRUN(State& state, double dt, int& c, double& e) {
                     value = 0.0;
                 }
             }
-            CP(n, m) = value;
+            p.CP(n, m) = value;
             rs.mode = 2;
         }
     }
@@ -625,17 +651,83 @@ void PHRQRUN(State& state, double dt, int& c, double& e) {
     for (int n = 1; n <= N; ++n) {
         for (int w = 1; w <= nq; ++w) {
             rs.keep = w == 1 ? 0 : 1;
-            double value = QP(n, w);
+            double value = p.QP(n, w);
             Austauschsel(state, value, -w, rs, gas, rc, nsol, n);
             if (rc != 0) return fail(rc, n);
             if (!check(value, f.namephreeq[std::size_t(w - 1)], false, n)) return;
-            QP(n, w) = value;
+            p.QP(n, w) = value;
             rs.mode = 2;
         }
     }
     z.PHRMODE = 2;
     if (std::abs(e) > z.IONLIMIT) c = PHR_ION_BALANCE;
     units.close(selunit);
+}
+
+}  // namespace
+
+void PHRQRUN(State& state, double dt, int& c, double& e) {
+    auto& sc = state.STEUERCOM;
+    auto& z = state.PHRQZAHL;
+    auto& f = state.FELDDESK;
+    auto& units = state.units;
+    const int selunit = state.EINHEITCOM.PHRSELUNIT, inunit = state.EINHEITCOM.PHRINUNIT;
+    c = 0;
+    e = 0.0;
+    // A. The exchange files: temp.sel of the last run for the look-ups, a
+    // fresh temp.phrq.
+    VERIFY(!z.PHRDIR.empty(), "PHREEQC run without an exchange folder");
+    const fs::path dir = z.PHRDIR;
+    const fs::path sel = dir / "temp.sel", phrq = dir / "temp.phrq", out = dir / "temp.out";
+    const int mode = z.PHRMODE;
+    if (mode == 2) {
+        if (!fs::exists(sel)) {
+            console::write_list({NO_SEL});
+            pause_and_stop();
+        }
+        require_regular_sel(sel);
+        units.open_or_stop(selunit, sel.string(), common::OpenStatus::old_file);
+        z.SELHEADER = 0;
+    }
+    // Whatever lies under the exchange names goes (a FIFO or link among them
+    // would block or redirect the writes); PHREEQC makes its files afresh.
+    std::error_code ec;
+    for (const char* name : {"temp.phrq", "temp.out", "temp.scr"}) fs::remove(dir / name, ec);
+    units.open_or_stop(inunit, phrq.string(), common::OpenStatus::replace);
+    if (mode == 1) rebuild_phreeqc_cells(state);
+    const int N = sc.n_phreeq;
+    const int L = sc.NPHRLINE;
+    const bool immobile = sc.IDUAL == 1;
+    PhreeqcCall p{state,
+                  sc,
+                  z,
+                  f,
+                  units,
+                  selunit,
+                  inunit,
+                  dir,
+                  sel,
+                  phrq,
+                  out,
+                  mode,
+                  N,
+                  std::size_t(N),
+                  L,
+                  immobile,
+                  sc.IHEAT > 0,
+                  std::span<const std::string>(f.PHRLINES.data(), std::size_t(L)),
+                  std::span<std::string>(f.PHRLINES.data() + L, std::size_t(L)),
+                  std::min<int>(z.NPHREEQ, int(f.namephreeq.size())),
+                  immobile ? 2 * N : N,
+                  (long long)(dt * sc.SECPERUNIT),
+                  SelReadState{}};
+    p.lookup.mode = 2;
+
+    const TemplateBlocks blocks = scan_template(p);  // B.
+    first_pass(p, blocks);                           // C.
+    if (immobile) second_pass(p, blocks);            // D.
+    if (!run_phreeqc(p, c)) return;                  // G.
+    read_back(p, c, e);                              // H.
 }
 
 void phreeqc_pause(State& state) {

@@ -137,6 +137,8 @@ struct EWSCOM {
     int ngg = 0;             ///< active cells: unknowns of the ground-field system
     double QKLIMA = 0;       ///< heat of the water circuit's inflow condition, W (0 at each assembly)
     double cooled_inflow = 0;  ///< inflow temperature the air conditioning gives the circuit, °C (last assembly)
+    double CWKREIS = 0;      ///< specific heat the water circuit carries heat with in the step, J/(kg K) (0: per cell)
+    double WBOHRLOCH = 0;    ///< heat the borehole's own fill, pipes and fluid gave up in the step, J
     double SEKTAG = 0;       ///< seconds per day
     std::array<double, 4> SIGMA{};  ///< surface tension of ammonia, propane, ethane, CO2, N/m
     double ETAGAS = 0;       ///< efficiency of a gas or diesel drive

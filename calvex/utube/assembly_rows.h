@@ -84,6 +84,12 @@ struct Assembly {
         return v * kept_liquid(2, m, t) * kept_liquid(3, m, t);
     }
     double cw_old(std::size_t m) const { return liquid_old(3, m); }
+    // The specific heat with which the water circuit carries heat in the
+    // step: one value for every cell of the loop (so that the transport
+    // neither makes nor loses heat between cells), the per-cell value where
+    // the step gave none.
+    double cw_loop(std::size_t m) const { return e.CWKREIS > 0.0 ? e.CWKREIS : cw_old(m); }
+    double cw_loop_in(double t) const { return e.CWKREIS > 0.0 ? e.CWKREIS : cw(t); }
 
     double rho_c(double t) const {
         const std::size_t m = c(i, k);

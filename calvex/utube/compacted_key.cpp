@@ -92,6 +92,7 @@ bool inputs_with(const EWSCOM& e, UTubeArrays& a, double dt, int KPER, std::span
     v.MKREIS = e.MKREIS;
     v.TKLIMAX = e.TKLIMAX;
     v.QSOND = e.QSOND;
+    v.CWKREIS = e.CWKREIS;
     v.KUEHLMON = e.KUEHLMON;
     v.AuslastungKaelte = e.AuslastungKaelte;
     v.AuslastungWaerme = e.AuslastungWaerme;

@@ -8,6 +8,7 @@
 #include "calvex/jobinput/dialog_console.h"
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/jobinput/refrigerant_properties.h"
+#include "calvex/utube/borehole_wall.h"
 #include "calvex/utube/plant_curves.h"
 #include "calvex/utube/probe_coupling_file.h"
 #include "common/console.h"
@@ -213,8 +214,10 @@ class Results {
             if (loop()) {
                 const int head = static_cast<int>(S(1, 1, e.IAUS));
                 // The heat the fluid carried out of the ground from inflow
-                // temperature Tin to the head, with its sign.
+                // temperature Tin to the head, with its sign, at the specific
+                // heat the step's system carried it with.
                 const auto carried = [&](double Tin) {
+                    if (e.CWKREIS > 0.0) return e.CWKREIS * e.MKREIS * (Th_ - Tin);
                     const double T1 = std::clamp(Th_, e.TVMIN, 1000.0);
                     const double T2 = std::clamp(Tin, e.TVMIN, 1000.0);
                     return (liquid(3, T1) + liquid(3, T2)) / 2.0 * e.MKREIS * (Th_ - Tin);
@@ -332,27 +335,13 @@ class Results {
         double power = 0.0;
         double difference = 0.0;
         if (loop() && e.MKREIS > 0.0 && (code == -4 || code == -2)) {
-            const double Tout = T(e.IAUS, 1);
-            difference = e.TKLIMAX - Tout;
-            double potential =
-                liquid(3, Tout) * std::max(0.0, difference) * std::abs(S(6, 1, e.IAUS));
-            const double limit = e.QKAELTE * 1000.0;
-            if (e.IMODUS == 0) {
-                const int month = period_month();
-                if (month >= 1) {
-                    const std::size_t m = static_cast<std::size_t>(month - 1);
-                    const double cool = e.AuslastungKaelte[m], heat = e.AuslastungWaerme[m];
-                    if (e.QSOND > 0.0 && cool > 0.0001 && heat > 0.0)
-                        potential *= std::min(1.0, cool / heat);
-                    power = std::max(0.0, std::min({potential, e.KUEHLMON[m], limit}));
-                }
-            } else {
-                // Value by value the cooling is the heat the fluid carried
-                // from the air conditioning into the ground; the heat pump's
-                // periods give none.
-                const int head = static_cast<int>(S(1, 1, e.IAUS));
-                power = head == -4 ? std::max(0.0, -e.QIST) : 0.0;
-            }
+            difference = e.TKLIMAX - T(e.IAUS, 1);
+            // The cooling is the heat the fluid carried from the air
+            // conditioning into the ground (the monthly shares and limits of
+            // the cooling are those its inflow took); a step of the heat pump
+            // gives none.
+            const int head = static_cast<int>(S(1, 1, e.IAUS));
+            power = head == -4 ? std::max(0.0, -e.QIST) : 0.0;
         }
         if (e.ZSTEUER != -99) {
             e.ZSTEUER = 0;
@@ -362,12 +351,6 @@ class Results {
         cooling_ = -power / 1000.0;
         r_.W_kaelte += cooling_ * s_.DT / 1000.0 / SECONDS_PER_HOUR;
         r_.year_cooling += cooling_ * s_.DT / 1000.0 / SECONDS_PER_HOUR;
-    }
-
-    int period_month() const {
-        const std::size_t i = static_cast<std::size_t>(e.nstress) + at(s_.KPER);
-        const int m = i < a_.JAHRMONAT.size() ? a_.JAHRMONAT[i] : 0;
-        return m >= 1 && m <= 12 ? m : 0;
     }
 
     void load() {
@@ -602,20 +585,20 @@ class Results {
         }
     }
 
-    // Heat drawn from the ground through the borehole wall since the start,
-    // booked with the sign of W-total: positive while the ground gives heat.
+    // Heat drawn from the ground since the start, booked with the sign of
+    // W-total (positive while the ground gives heat): what passed the
+    // borehole wall and what the borehole's own fill, pipes and fluid gave
+    // up, so that a step books the heat the fluid carried.
     void ground_heat() {
-        const int type = std::abs(e.KREISTYP);
-        int ca = e.NSAEUL, cb = e.NSAEUL + 1;
-        if (type == 7 || type == 8) ca = 4, cb = 6;
-        else if (type == 25) ca = 3, cb = 4;
-        else if (type == 28) ca = 1, cb = 3;
+        const BoreholeWall wall = borehole_wall(e);
+        const int ca = wall.inside, cb = wall.ground;
         if (ca < 1 || cb > e.ima) return;
+        double heat = e.WBOHRLOCH;
         for (int l = 1; l <= std::min(e.kmab, e.kma); ++l) {
             if (a_.ZELLTYP[a_.cell(ca, l)] == 0 || a_.ZELLTYP[a_.cell(cb, l)] == 0) continue;
-            r_.W_erdreich +=
-                a_.LEITW[a_.cell(ca, l)] * s_.DT * (T(cb, l) - T(ca, l)) / JOULE_PER_MWH * factor_;
+            heat += a_.LEITW[a_.cell(ca, l)] * s_.DT * (T(cb, l) - T(ca, l));
         }
+        r_.W_erdreich += heat / JOULE_PER_MWH * factor_;
     }
 
     void fill_rows() {

@@ -57,7 +57,10 @@ double Assembly::storage(bool& surface) {
 void Assembly::grid_row(std::size_t slots) {
     const std::size_t m = c(i, k);
     bool surface = false;
-    const double cap = storage(surface) / dt;
+    const double C = storage(surface);
+    const double cap = C / dt;
+    // Kept for the heat books of the borehole (the step's storage terms).
+    if (m < a.storage_capacity.size()) a.storage_capacity[m] = C;
     double diagonal = -cap;
     double rhs = -cap * a.TALT[m];
     if (surface && k == 1 && a.ZELLTYP[m] == kSurfaceCell) {
@@ -126,7 +129,7 @@ void Assembly::inflow_column(int period) {
     const int last = e.kmai[static_cast<std::size_t>(i - 1)];
     if (k == e.ITURN) {
         const double tin = a.saeule(19, k, i);
-        const double G = cw(tin) * flow(e.ITURN);
+        const double G = cw_loop_in(tin) * flow(e.ITURN);
         if (e.IAUS > 0) {
             const int h = code(1, e.IAUS);
             if (h >= -2) rhs() -= G * tin;
@@ -151,7 +154,7 @@ void Assembly::inflow_column(int period) {
             }
         }
     } else if (k >= 2) {
-        const double G = cw_old(m) * flow(k - 1);
+        const double G = cw_loop(m) * flow(k - 1);
         const int above = type(i, k - 1);
         if (above > 0) {
             enter(0, 1, G);
@@ -160,17 +163,17 @@ void Assembly::inflow_column(int period) {
         }
     }
     if (k < last) {
-        if (type(i, k + 1) != 0) diagonal() -= cw_old(m) * flow(k);
+        if (type(i, k + 1) != 0) diagonal() -= cw_loop(m) * flow(k);
     } else {
-        diagonal() -= cw_old(m) * flow(k);
+        diagonal() -= cw_loop(m) * flow(k);
     }
 }
 
 void Assembly::rising_column() {
     const int last = e.kmai[static_cast<std::size_t>(i - 1)];
-    if (k == 1 || type(i, k - 1) != 0) diagonal() += cw_old(c(i, k)) * flow(k);
+    if (k == 1 || type(i, k - 1) != 0) diagonal() += cw_loop(c(i, k)) * flow(k);
     if (k < last) {
-        const double G = cw_old(c(i, k + 1)) * flow(k + 1);
+        const double G = cw_loop(c(i, k + 1)) * flow(k + 1);
         const int below = type(i, k + 1);
         if (below > 0) {
             enter(4, 4, -G);
@@ -178,7 +181,7 @@ void Assembly::rising_column() {
             rhs() += G * titer[c(i, k + 1)];
         }
     } else if (e.IEIN > 0 && code(1, e.IEIN) == -1) {
-        enter(4, 4, -cw_old(c(e.IEIN, k)) * flow(k));
+        enter(4, 4, -cw_loop(c(e.IEIN, k)) * flow(k));
     }
 }
 

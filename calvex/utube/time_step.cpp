@@ -11,6 +11,7 @@
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/jobinput/job_error_file.h"
 #include "calvex/utube/banded_solver.h"
+#include "calvex/utube/borehole_wall.h"
 #include "calvex/utube/cell_types.h"
 #include "calvex/utube/field_update.h"
 #include "calvex/utube/freezing.h"
@@ -208,16 +209,24 @@ struct Step {
         kdelta = clip.kdelta;
     }
 
-    // Step 3.15: the inlet temperature toward the demanded heat flow P.
-    Next inlet_control(double P) {
-        if (iteration < 2 || !water() || e.MKREIS <= 0.0 || e.IMODUS < 0) return Next::iterate;
+    // The specific heat with which the water circuit carries heat in the
+    // step: the mean at the old temperatures of the two head cells, each
+    // limited to TVMIN .. 1000 (0 without a water circuit).
+    void circuit_specific_heat() {
+        e.CWKREIS = 0.0;
+        if (e.IEIN < 1 || e.IAUS < 1 || e.NSAEUL < 1) return;
         auto limited = [&](int c) {
             return std::min(1000.0, std::max(e.TVMIN, a.TALT[cell(c, 1)]));
         };
-        const double C = e.MKREIS *
-                         (STOFFE(state, 3, limited(e.IEIN), run.FLUESSTAB) +
-                          STOFFE(state, 3, limited(e.IAUS), run.FLUESSTAB)) /
-                         2.0;
+        e.CWKREIS = (STOFFE(state, 3, limited(e.IEIN), run.FLUESSTAB) +
+                     STOFFE(state, 3, limited(e.IAUS), run.FLUESSTAB)) /
+                    2.0;
+    }
+
+    // Step 3.15: the inlet temperature toward the demanded heat flow P.
+    Next inlet_control(double P) {
+        if (iteration < 2 || !water() || e.MKREIS <= 0.0 || e.IMODUS < 0) return Next::iterate;
+        const double C = e.MKREIS * e.CWKREIS;
         double& tin_record = a.saeule(19, 1, e.IEIN);
         const bool converged = delta <= e.GENAU;
         if (P > 1.0) {
@@ -393,12 +402,14 @@ struct Step {
                                      {s.KPER, s.JSTEP, days(), idelta, kdelta, kamo(), delta});
                 if (!water()) {
                     next = Next::refrigerant_end;
-                } else if (e.IMODUS < 0 || e.MKREIS == 0.0 || head == -3) {
+                } else if (e.IMODUS < 0 || e.MKREIS == 0.0 || head == -3 || head == -4) {
                     next = Next::water_end;
                 } else {
                     control = e.ITURN <= 1;
                 }
-            } else if (water() && e.MKREIS != 0.0 && head != -3) {
+            } else if (water() && e.MKREIS != 0.0 && head != -3 && head != -4) {
+                // The air conditioning (head code -4) gives the inflow its
+                // temperature: no heat-pump control of the inlet.
                 control = e.ITURN <= 1;
             }
             if (control) next = inlet_control(P);
@@ -557,6 +568,8 @@ struct Step {
 
     void end_of_step() {
         console::write_line_unflushed();
+        const double sensible = borehole_sensible_rise(e, a);
+        const double latent = borehole_latent_heat(e, a);
         if (clip.clipped > 0 && clip.clip_iteration >= e.ITMAX) {
             write_console_and_error_file(
                 state.units, kRangeFormat,
@@ -570,6 +583,7 @@ struct Step {
         const bool saved = run.restart == 's' &&
                            s.JSTEP == a.NSTEP[static_cast<std::size_t>(s.KPER - 1)];
         freezing_state(e, a, s.DT, saved);
+        e.WBOHRLOCH = -(sensible + borehole_latent_heat(e, a) - latent);
         copy(a.TLETZT, a.TEMP);
         copy(a.TALT, a.TEMP);
         if (e.NSTARTVERT > 0) e.NSTARTVERT = 0;
@@ -580,6 +594,8 @@ struct Step {
         ++a.properties.step;  // the liquid properties kept by the last step's assemblies go
         if (e.NFLUT > 0) e.NFLUT = 0;
         e.IKONV = 0;
+        e.WBOHRLOCH = 0.0;
+        circuit_specific_heat();
         HeadStep head{s.KPER, s.period_flow, s.NTAGSCHRITT, s.phases, s.steps_per_phase,
                       a.TSTEP[static_cast<std::size_t>(s.ISTEP - 1)], s.plant, run.FLUESSTAB,
                       s.results};

@@ -40,6 +40,7 @@ void allocate_utube_arrays(const EWSCOM& e, UTubeArrays& a) {
     allocate(a.QPER, ns + 3000);
     allocate(a.ABWAERME, ns, e.QABWAERME);
     allocate(a.EISDAT, 2 * nz);
+    allocate(a.storage_capacity, nz);
     allocate(a.IPERART, ns);
     allocate(a.WINKEL, kma);
     allocate(a.TGEFR, kma);

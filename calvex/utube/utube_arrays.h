@@ -156,7 +156,7 @@ struct CompactedRows {
     /// cells. An assembly that would read the same, bit for bit, leaves the
     /// system as it stands.
     struct Scalars {
-        double dt, PI, THETA, QMOTOR, MKREIS, TKLIMAX, QSOND, outlet, inlet;
+        double dt, PI, THETA, QMOTOR, MKREIS, TKLIMAX, QSOND, outlet, inlet, CWKREIS;
         std::array<double, 12> KUEHLMON, AuslastungKaelte, AuslastungWaerme;
         int KPER, KREISTYP, NSAEUL, IAUS, IEIN, IKM1, IKM2, ITURN, kmab, IMODUS, nstress, ngg,
             IMEDIUM, month;
@@ -232,6 +232,7 @@ struct UTubeArrays {
     std::vector<double> QPER;         ///< load of each stress period, W
     std::vector<double> ABWAERME;     ///< waste heat input of each stress period, kW
     std::vector<double> EISDAT;       ///< freezing state of each cell (2 per cell)
+    std::vector<double> storage_capacity;  ///< storage term C of each cell of the last assembly, J/K
     std::vector<double> TLETZT;       ///< temperature at the end of the last step
     std::vector<int> IPERART;         ///< head-condition code of each stress period
     std::vector<double> WINKEL;       ///< angle of the probe to the vertical, per layer

@@ -1,11 +1,16 @@
 // Checks the heat books of a finished technology-u job folder against the
-// ground: the heat the fluid reports, the integral of Pgeoth (kW) over the
-// step rows of <job>_alle.res, must equal the heat the ground gave through
-// the borehole wall ("W-erdreich", MWh, from the field's wall faces) at the
-// end of every stress period; and every period block of the probe file
-// ews.<n> (mean W per probe) times the probes and the period length must
-// equal the rise of W-erdreich over that period. Both within the tolerance
-// (per cent). Usage: utube_job_balance <folder> <job> <probe number> <probes> <tolerance %>
+// ground. Per stress period, the heat the fluid carried (the period block of
+// the probe file ews.<n>: mean W per probe, times the probes and the period
+// length) must equal the ground's heat of that period ("Erdwaerme" of the
+// period's row of <job>.kum, scaled back from its month), within the
+// tolerance (per cent) of the larger of that heat and a hundredth of the
+// run's largest period heat. At every period end the integral of Pgeoth (kW)
+// over the step rows of <job>_alle.res must equal W-erdreich (MWh) of the
+// same row, within the tolerance plus half a unit of the last digit of each
+// value the rows print (three digits in the water layout).
+// Usage: utube_job_balance <folder> <job> <probe number> <probes> <tolerance %>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -25,6 +30,21 @@ struct StepRow {
     double ground = 0.0;  ///< W-erdreich at the step's end, MWh
 };
 
+// The scale of a monthly row after `elapsed` days of its month (the
+// program's own rule, in single precision).
+double month_scale(int month, double elapsed) {
+    constexpr std::array<int, 12> days = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const float length = float(days[static_cast<std::size_t>(month - 1)]);
+    const float e = float(elapsed);
+    return e > 0.0f && e < length - 0.1f ? double(length / e) : 1.0;
+}
+
+// Half a unit of the last of `digits` significant digits of x.
+double half_unit(double x, int digits) {
+    if (x == 0.0) return 0.0;
+    return 0.5 * std::pow(10.0, std::floor(std::log10(std::abs(x))) - (digits - 1));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,13 +57,15 @@ int main(int argc, char** argv) {
     const double probes = std::stod(argv[4]), tolerance = std::stod(argv[5]) / 100.0;
 
     // Step rows: the refrigerant layout has 20 values (Pgeoth 4th,
-    // W-erdreich 12th), the water layout 19 (Pgeoth 3rd, W-erdreich 11th).
+    // W-erdreich 12th, five digits), the water layout 19 (Pgeoth 3rd,
+    // W-erdreich 11th, three digits).
     std::vector<StepRow> steps;
+    int digits = 5;
     std::ifstream alle(dir + "/" + job + "_alle.res");
     for (std::string line; std::getline(alle, line);) {
         const std::vector<double> v = numbers(line);
         if (v.size() == 20) steps.push_back({v[0], v[3], v[11]});
-        else if (v.size() == 19) steps.push_back({v[0], v[2], v[10]});
+        else if (v.size() == 19) steps.push_back({v[0], v[2], v[10]}), digits = 3;
     }
     check(!steps.empty(), "no step rows in " + job + "_alle.res");
 
@@ -60,24 +82,54 @@ int main(int argc, char** argv) {
     }
     check(!ends.empty(), "no period blocks in ews." + probe);
 
-    double fluid = 0.0, previous_day = 0.0, period_start_ground = 0.0, period_start_day = 0.0;
+    // The monthly rows: time (d), month, heat, ground heat, cooling, drive
+    // energy (MWh) and two temperatures.
+    std::vector<std::vector<double>> months;
+    std::ifstream kum(dir + "/" + job + ".kum");
+    for (std::string line; std::getline(kum, line);) {
+        const std::vector<double> v = numbers(line);
+        if (v.size() == 8) months.push_back(v);
+    }
+    check(months.size() == ends.size(), job + ".kum has " + std::to_string(months.size()) +
+                                            " rows for " + std::to_string(ends.size()) +
+                                            " periods");
+
+    std::vector<double> fluid_of(ends.size()), ground_of(ends.size());
+    double largest = 0.0;
+    for (std::size_t p = 0; p < ends.size() && p < months.size(); ++p) {
+        const double days = ends[p] - (p == 0 ? 0.0 : ends[p - 1]);
+        fluid_of[p] = totals[p] * probes * days * 86400.0 / 3.6e9;
+        const int month = static_cast<int>(months[p][1]);
+        check(month >= 1 && month <= 12 && std::abs(months[p][0] - ends[p]) <= 1e-4 * ends[p],
+              "row " + std::to_string(p + 1) + " of " + job + ".kum is no period end");
+        if (month < 1 || month > 12) continue;
+        ground_of[p] = months[p][3] / month_scale(month, days);
+        largest = std::max(largest, std::abs(ground_of[p]));
+    }
+    for (std::size_t p = 0; p < ends.size() && p < months.size(); ++p) {
+        const double allowed = tolerance * std::max(std::abs(ground_of[p]), largest / 100.0);
+        check(std::abs(fluid_of[p] - ground_of[p]) <= allowed,
+              "period " + std::to_string(p + 1) + ": the probe file's heat " +
+                  std::to_string(fluid_of[p]) + " MWh, the ground's " +
+                  std::to_string(ground_of[p]) + " MWh");
+        std::printf("period %3zu, day %9.3f: fluid %.6f MWh, ground %.6f MWh (%+.4f %%)\n", p + 1,
+                    ends[p], fluid_of[p], ground_of[p],
+                    ground_of[p] != 0.0 ? 100.0 * (fluid_of[p] / ground_of[p] - 1.0) : 0.0);
+    }
+
+    double fluid = 0.0, printed = 0.0, previous_day = 0.0;
     std::size_t period = 0;
     for (const StepRow& s : steps) {
-        fluid += s.Pgeoth * (s.day - previous_day) * 24.0 / 1000.0;
+        const double hours = (s.day - previous_day) * 24.0;
+        fluid += s.Pgeoth * hours / 1000.0;
+        printed += half_unit(s.Pgeoth, digits) * hours / 1000.0;
         previous_day = s.day;
         if (period >= ends.size() || std::abs(s.day - ends[period]) > 1e-4 * ends[period]) continue;
-        check(std::abs(fluid - s.ground) <= tolerance * std::abs(s.ground),
+        const double allowed =
+            tolerance * std::abs(s.ground) + half_unit(s.ground, digits) + printed;
+        check(std::abs(fluid - s.ground) <= allowed,
               "day " + std::to_string(s.day) + ": the fluid's heat " + std::to_string(fluid) +
-                  " MWh, the ground's through the wall " + std::to_string(s.ground) + " MWh");
-        const double rise = s.ground - period_start_ground;
-        const double booked = totals[period] * probes * (s.day - period_start_day) * 86400.0 / 3.6e9;
-        check(std::abs(booked - rise) <= tolerance * std::abs(rise),
-              "period " + std::to_string(period + 1) + ": the probe file's heat " +
-                  std::to_string(booked) + " MWh, the ground's " + std::to_string(rise) + " MWh");
-        std::printf("day %8.3f: fluid %.5f MWh, ground %.5f MWh (%+.3f %%), probe file %.5f MWh\n",
-                    s.day, fluid, s.ground, 100.0 * (fluid / s.ground - 1.0), booked);
-        period_start_ground = s.ground;
-        period_start_day = s.day;
+                  " MWh, the ground's " + std::to_string(s.ground) + " MWh");
         ++period;
     }
     check(period == ends.size(), "step rows miss a period end of the probe file");

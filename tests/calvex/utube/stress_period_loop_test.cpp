@@ -192,18 +192,19 @@ TEST_F(LoopJobTest, AStepOfMicrosecondsGivesNoRow) {
     EXPECT_EQ(test::read_records("ews.1").size(), 3u + 4u * 3u);
 }
 
-// Value-by-value sequences of a 50 m U-tube (10-day periods of six steps,
-// plants h and k) with periods without load, the circulation on or off,
-// heating and cooling, and cooling powers of the plant. In every period the
-// rise of W-erdreich (the heat through the borehole wall, from the monthly
-// rows of <job>.kum, which scale a period to the 31 days of the month the
-// value mode gives it) equals the heat the fluid carried (the period's mean
-// Pgeoth of the probe file times its length, which the step rows' Pgeoth
-// give as well) within 1 % of the sequence's largest period heat and what
-// the borehole's own heat capacity takes up meanwhile; the
-// cooling booked (.kum, probe file) is the heat the fluid carried into the
-// ground in a cooling period and nothing otherwise; a period without load
-// books no heat, delivers no power, and its fluid warms back toward the
+// Period sequences of a 50 m U-tube, plants h and k: value by value
+// (10-day periods of six steps) with periods without load, the circulation
+// on or off, heating and cooling and cooling powers of the plant; and
+// monthly (September and October, 12 operating hours a day) with September
+// a cooling month, with or without a cooling power, with the heat pump at
+// night or in the month as well. In every period the rise of W-erdreich (the
+// ground's heat, from the period's row of <job>.kum, which scales a period
+// to the days of its month) equals the heat the fluid carried (the period's
+// mean Pgeoth of the probe file times its length, which the step rows'
+// Pgeoth give as well) within 1 % of the sequence's largest period heat;
+// the cooling booked (.kum, probe file) is the heat the fluid carried into
+// the ground in a cooling period and nothing otherwise; a period without
+// load books no heat, delivers no power, and its fluid warms back toward the
 // ground.
 class PeriodSequenceTest : public test::JobFolderTest {
   protected:
@@ -211,18 +212,28 @@ class PeriodSequenceTest : public test::JobFolderTest {
         const char* name;
         char plant;
         double cooling_power;  // kW, of the plant
-        std::vector<std::string> rows;
+        std::vector<std::string> rows;  // value by value: the period rows
         std::vector<char> kinds;  // h heating, c cooling, o without load (pump on), x pump off
+        const char* months = nullptr;  // monthly from 1 September: the cooling months M1 .. M6
     };
 
     void run(const Sequence& q) {
         fresh();
-        std::vector<std::string> answers = {
-            "D", "U-Rohr Perioden, 50 m", "e, 1, 0", "2, 5.", std::string(1, q.plant) + ", 1800",
-            "v, 6", "w, 0", "u",
-            "6, -3, " + std::to_string(q.cooling_power) + ", 0, 16, 0, 0.4, 45, 35",
-            std::to_string(q.rows.size())};
-        for (const std::string& r : q.rows) answers.push_back(r);
+        const std::string plant = std::string(1, q.plant) + ", 1800";
+        const std::string values =
+            "6, -3, " + std::to_string(q.cooling_power) + ", 0, 16, 0, 0.4, 45, 35";
+        std::vector<std::string> answers = {"D", "U-Rohr Perioden, 50 m", "e, 1, 0", "2, 5.", plant};
+        if (q.months == nullptr) {
+            for (const std::string& a : {std::string("v, 6"), std::string("w, 0"), std::string("u"),
+                                         values, std::to_string(q.rows.size())})
+                answers.push_back(a);
+            for (const std::string& r : q.rows) answers.push_back(r);
+        } else {
+            for (const char* a : {"m", "k", "12", "w, 0", "u"}) answers.push_back(a);
+            for (const std::string& a : {values, std::string("1, 9, 2015"), std::string("61"),
+                                         std::string(q.months)})
+                answers.push_back(a);
+        }
         for (const char* a : {"50, 10, 11.5, 100", "152, 0, 0", "32, 2.9, 32, 2.9", "g",
                               "18, 2450, 900, 2.4", "", "0", "n", "a", "", "n", "n", "V", "", "n",
                               "n", "n"})
@@ -235,47 +246,61 @@ class PeriodSequenceTest : public test::JobFolderTest {
             test::run_to_stop([&] { SIMULU(state(), static_cast<int>(lines.size()), lines); });
         state().units.close_all();
         ASSERT_FALSE(stop) << stop->message << console.output();
+        EXPECT_EQ(console.unread_lines(), 0) << q.name;
         check(q);
     }
 
     void check(const Sequence& q) {
         const auto steps = rows("u_rohr_h2o_alle.res");
         std::vector<std::vector<double>> months, blocks;
+        std::vector<double> ends;
         for (const std::string& line : test::read_records("u_rohr_h2o.kum")) {
             const std::vector<double> v = numbers(line);
             if (v.size() == 8) months.push_back(v);
         }
-        for (const std::string& line : test::read_records("ews.2"))
+        for (const std::string& line : test::read_records("ews.2")) {
             if (line.rfind("  Gesamt...", 0) == 0) blocks.push_back(numbers(line.substr(11)));
-        const std::size_t n = q.rows.size();
-        ASSERT_EQ(steps.size(), 6 * n) << q.name;
+            const std::vector<double> v = numbers(line);
+            if (line.find(',') == std::string::npos && line.rfind("  ", 0) != 0 && v.size() >= 3)
+                ends.push_back(v[0]);
+        }
+        const std::size_t n = q.kinds.size();
         ASSERT_EQ(months.size(), n) << q.name;
         ASSERT_EQ(blocks.size(), n) << q.name;
-        constexpr double kSeconds = 10 * 86400.0, kMWh = 3.6e9, kScale = 31.0 / 10.0;
-        // The heat capacity of the borehole, J/K: 50 m of 152 mm filled with
-        // the thermal cement (2000 kg/m3, 900 J/(kg K)), the water of the two
-        // legs (26.2 mm inside, 4190 J/(kg K) per litre) in its place.
-        const double pi = 3.14159265358979, water = 2.0 * pi * 0.0131 * 0.0131 * 50.0;
-        const double kBorehole =
-            (pi * 0.076 * 0.076 * 50.0 - water) * 2000.0 * 900.0 + water * 4.19e6;
+        ASSERT_EQ(ends.size(), n) << q.name;
+        if (q.months == nullptr) {
+            ASSERT_EQ(steps.size(), 6 * n) << q.name;
+        }
+        constexpr double kMWh = 3.6e9;
+        constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
         double scale = 0.0;
-        for (const auto& b : blocks) scale = std::max(scale, std::abs(b[0]) * kSeconds / kMWh);
+        for (std::size_t p = 0; p < n; ++p) {
+            const double seconds = ends[p] - (p == 0 ? 0.0 : ends[p - 1]);
+            scale = std::max(scale, std::abs(blocks[p][0]) * seconds / kMWh);
+        }
         constexpr std::size_t kPgeoth = 2, kPtotal = 4, kTkopf = 5, kPkaelte = 7, kQzirk = 8;
+        std::size_t first = 0;  // the period's first step row
         for (std::size_t p = 0; p < n; ++p) {
             const std::string at = std::string(q.name) + ", period " + std::to_string(p + 1);
+            const double start = p == 0 ? 0.0 : ends[p - 1], seconds = ends[p] - start;
+            std::size_t last = first;  // behind the period's last step row
+            while (last < steps.size() && steps[last][0] * 86400.0 <= ends[p] + 1.0) ++last;
+            ASSERT_GT(last, first) << at;
+            // The program's month scale of a period shorter than its month.
+            const int month = static_cast<int>(months[p][1]);
+            ASSERT_TRUE(month >= 1 && month <= 12) << at;
+            const float length = float(kMonthDays[month - 1]), days = float(seconds / 86400.0);
+            const double kScale = days > 0.0f && days < length - 0.1f ? double(length / days) : 1.0;
             const double wall = months[p][3] / kScale, cooled = months[p][4] / kScale;
-            const double fluid = blocks[p][0] * kSeconds / kMWh;
-            const double cooling = blocks[p][1] * kSeconds / kMWh;
-            double stepped = 0.0;
-            for (std::size_t j = 6 * p; j < 6 * p + 6; ++j)
-                stepped += steps[j][kPgeoth] * kSeconds / 6.0 / 1e3 / kMWh * 1e6;
+            const double fluid = blocks[p][0] * seconds / kMWh;
+            const double cooling = blocks[p][1] * seconds / kMWh;
+            double stepped = 0.0, before = start;
+            for (std::size_t j = first; j < last; ++j) {
+                stepped += steps[j][kPgeoth] * 1e3 * (steps[j][0] * 86400.0 - before) / kMWh;
+                before = steps[j][0] * 86400.0;
+            }
             EXPECT_NEAR(stepped, fluid, 0.005 * scale) << at;
-            // What the borehole itself stores when its temperature moves
-            // with the fluid's (at most the change of the head temperature
-            // over the period) lies between the two.
-            const double head_before = p == 0 ? 10.0 : steps[6 * p - 1][kTkopf];
-            const double stored = kBorehole * std::abs(steps[6 * p + 5][kTkopf] - head_before) / kMWh;
-            EXPECT_NEAR(wall, fluid, 0.01 * scale + stored)
+            EXPECT_NEAR(wall, fluid, 0.01 * scale)
                 << at << ": wall " << wall << " MWh, fluid " << fluid << " MWh";
             EXPECT_NEAR(cooled, cooling, 1e-4 * scale) << at;
             const char kind = q.kinds[p];
@@ -284,27 +309,30 @@ class PeriodSequenceTest : public test::JobFolderTest {
                 EXPECT_NEAR(cooling, fluid, 0.01 * scale) << at;
             } else {
                 EXPECT_EQ(cooling, 0.0) << at;
+                for (std::size_t j = first; j < last; ++j)
+                    EXPECT_EQ(steps[j][kPkaelte], 0.0) << at << ", step " << j + 1;
             }
             if (kind == 'h') {
                 EXPECT_GT(fluid, 0.1 * scale) << at;
             }
             if (kind == 'o' || kind == 'x') {
                 EXPECT_EQ(fluid, 0.0) << at;
-                for (std::size_t j = 6 * p; j < 6 * p + 6; ++j) {
+                for (std::size_t j = first; j < last; ++j) {
                     EXPECT_EQ(steps[j][kPgeoth], 0.0) << at << ", step " << j + 1;
                     EXPECT_EQ(steps[j][kPtotal], 0.0) << at << ", step " << j + 1;
-                    EXPECT_EQ(steps[j][kPkaelte], 0.0) << at << ", step " << j + 1;
                     EXPECT_EQ(steps[j][kQzirk] > 0.0, kind == 'o') << at << ", step " << j + 1;
                 }
                 // After a heating or cooling period the fluid returns toward
                 // the ground's 10-11.5 °C.
                 if (p > 0) {
-                    const double first = steps[6 * p][kTkopf], last = steps[6 * p + 5][kTkopf];
-                    EXPECT_LT(std::abs(last - 10.5), std::abs(steps[6 * p - 1][kTkopf] - 10.5)) << at;
-                    EXPECT_LE(std::abs(last - 10.5), std::abs(first - 10.5) + 0.01) << at;
+                    const double head = steps[first][kTkopf], end = steps[last - 1][kTkopf];
+                    EXPECT_LT(std::abs(end - 10.5), std::abs(steps[first - 1][kTkopf] - 10.5)) << at;
+                    EXPECT_LE(std::abs(end - 10.5), std::abs(head - 10.5) + 0.01) << at;
                 }
             }
+            first = last;
         }
+        EXPECT_EQ(first, steps.size()) << q.name;
     }
 
     // A fresh state and job in the test's folder.
@@ -337,6 +365,11 @@ TEST_F(PeriodSequenceTest, HeatOfEveryPeriodIsTheHeatTheFluidCarried) {
          {"10, -2, 16, 16, 0.4", "20, 2, -3, 16, 0.4", "30, 0, 20, 16, 0.4"}, {'c', 'h', 'o'}},
         {"air conditioning with a cooling power", 'k', 3.0,
          {"10, 2, -3, 16, 0.4", "20, -2, 16, 16, 0.4", "30, 0, 10, 16, 0.4"}, {'h', 'c', 'o'}},
+        {"monthly air conditioning without cooling power", 'k', 0.0, {}, {'c', 'h'}, "5, 9"},
+        {"monthly air conditioning, heat pump at night in September", 'k', 3.0, {}, {'h', 'h'},
+         "5, 9, 9, 9"},
+        {"monthly air conditioning with heat pump months", 'k', 3.0, {}, {'c', 'h'},
+         "5, 9, 0, 0, 9, 9"},
     };
     for (const Sequence& q : sequences) run(q);
 }

@@ -577,6 +577,32 @@ TEST_F(InjectionAtDepth, CarriesTheCirculationFromItsLayerDownAndRunsAllIteratio
     EXPECT_TRUE(test::any_line_is(err, " ERROR: Keine Konvergenz der Injektionstemperatur !"));
 }
 
+// Value by value, an air-conditioning period (head code -4) gives the
+// inflow the temperature at which the air conditioning returns the water
+// (its highest flow temperature): the heat pump's inlet control has nothing
+// to set, each step ends when the field has converged, and the heat the
+// fluid carried into the ground balances the field's.
+TEST_F(WaterProbeSteps, AirConditioningStepEndsWhenTheFieldConverges) {
+    EWSCOM& e = state.ewscom;
+    e.KOPFCODE = -4;
+    a.saeule(1, 1, e.IAUS) = -4.0;
+    a.saeule(1, e.ITURN, e.IEIN) = -1.0;
+    e.TKLIMAX = 16.0;
+    e.QSOND = e.QNENN = -kDemand;
+    double fluid = 0.0, stored = 0.0, boundary = 0.0;
+    for (int n = 1; n <= 4; ++n) {
+        const std::vector<double> before = a.TEMP;
+        int iteration = 0;
+        ASSERT_TRUE(step(n, iteration)) << n;
+        EXPECT_LT(iteration, 20) << "step " << n;
+        EXPECT_NEAR(e.cooled_inflow, e.TKLIMAX, 0.01) << "step " << n;
+        fluid += 4200.0 * e.MKREIS * (tout() - e.cooled_inflow) * kDt;
+        field_heat(before, kDt, stored, boundary);
+    }
+    EXPECT_LT(fluid, 0.0);
+    EXPECT_NEAR(stored + boundary, fluid, 0.005 * std::abs(fluid));
+}
+
 // The finite line source of q W/m from the surface down to H, the surface
 // held at the start temperature (a sink mirrored above it): the drop at
 // radius r and depth z after t seconds, by Simpson's rule along the line.
