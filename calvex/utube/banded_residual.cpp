@@ -15,15 +15,7 @@
 namespace calvex::band {
 namespace {
 
-using common::simd::abs4;
-using common::simd::any;
-using common::simd::load4;
-using common::simd::load_bits4;
-using common::simd::max4;
-using common::simd::max_of;
-using common::simd::min4;
-using common::simd::min_of;
-using common::simd::store4;
+using namespace common::simd;  // the vector types and their helpers
 
 // r = b - A x with the survey, for systems whose first diagonal is negative
 // (or not): the couplings are of the pattern while the smallest (largest) of

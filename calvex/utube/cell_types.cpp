@@ -251,15 +251,7 @@ bool update_ground_conductances(EWSCOM& e, UTubeArrays& a, std::span<const doubl
 
 namespace {
 
-using common::simd::broadcast4;
-using common::simd::load4;
-using common::simd::load_bits4;
-using common::simd::load_ints4;
-using common::simd::Quad;
-using common::simd::QuadBits;
-using common::simd::QuadInts;
-using common::simd::store4;
-using common::simd::widen;
+using namespace common::simd;  // the vector types and their helpers
 
 // Per cell: no cell at all (1), frozen for its own layer (2), frozen for the
 // layer above (4), the tests LEITWERT makes.

@@ -204,14 +204,7 @@ void form_capacities(UTubeArrays& a, double pi) {
     d.capacities_formed = true;
 }
 
-using common::simd::bits_of;
-using common::simd::broadcast4;
-using common::simd::load4;
-using common::simd::load_bits4;
-using common::simd::Quad;
-using common::simd::QuadBits;
-using common::simd::shuffle;
-using common::simd::store4;
+using namespace common::simd;  // the vector types and their helpers
 
 // The groups of four direct rows side by side: the arithmetic of each lane
 // is that of the single row below (so the same values), the four rows'
@@ -421,7 +414,7 @@ bool form_in_place(State& state, UTubeArrays& a, double dt, std::span<const doub
                d.B.data(),
                &a.properties};
     s.dt = dt;
-    a.properties.use_table(FLUESSTAB);
+    a.properties.table.use(FLUESSTAB);
     prepare_couplings(e, a.couplings, s.ima, s.kma);
     e.QKLIMA = 0.0;
     const int n = d.n;

@@ -80,14 +80,7 @@ void surface_cells(EWSCOM& e, UTubeArrays& a, double DT, double& ENERGSUM) {
 
 namespace {
 
-using common::simd::broadcast4;
-using common::simd::load4;
-using common::simd::load_ints4;
-using common::simd::Quad;
-using common::simd::QuadBits;
-using common::simd::QuadInts;
-using common::simd::store4;
-using common::simd::widen;
+using namespace common::simd;  // the vector types and their helpers
 
 // The heat inflow of the step into ground cell n = (i, k) from its
 // neighbours (LEITW as conductances), a bridged neighbour stepped over.

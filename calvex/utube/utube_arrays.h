@@ -3,11 +3,9 @@
 // call tree. Cell fields hold cell (i, k) at position (k - 1) * ima + i.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "calvex/model/calvex_records.h"
@@ -185,7 +183,7 @@ struct PropertyMemo {
         std::uint64_t T = 0;
         int js = 0;
         long step = -1;
-        long table = 0;  ///< the table_stamp of the values it was evaluated for
+        long table = 0;  ///< the stamp of the table it was evaluated with (TableStamp::stamp)
         double value = 0.0;
     };
     std::vector<Entry> entries;  ///< a power of two of them
@@ -193,15 +191,7 @@ struct PropertyMemo {
     /// temperature, kept the same way: two entries a cell.
     std::vector<Entry> cells;
     long step = 0;  ///< the time step the kept values belong to
-    /// The values of the liquid table the entries were evaluated for, and
-    /// their stamp (raised whenever another table's values come).
-    std::vector<double> table;
-    long table_stamp = 1;
-    void use_table(std::span<const double> t) {
-        if (t.size() == table.size() && std::equal(t.begin(), t.end(), table.begin())) return;
-        table.assign(t.begin(), t.end());
-        ++table_stamp;
-    }
+    TableStamp table;  ///< the liquid table the entries were evaluated with
 };
 
 struct UTubeArrays {
