@@ -7,6 +7,7 @@
 #include "brisol/control/transport_binding.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -192,6 +193,11 @@ struct Binding {
 
     void assemble(int q, int phase) {
         if (temperature(q)) return assemble_heat(q);
+        MASSEQ(st, *st.properties, masseq_args(q, phase));
+        keep(q, immobile_block(q));
+    }
+
+    MasseqArgs masseq_args(int q, int phase) {
         FELDDESK& a = f();
         const std::size_t N = n(), b = slot(q) * N;
         const STEUERCOM& sc = st.STEUERCOM;
@@ -259,8 +265,7 @@ struct Binding {
         m.cimcur = dual ? part(a.CIMM, N, slot(q)) : std::span<double>();
         m.iteration = t.current->NPCIT;
         m.stepmarker = t.current->DTPART;
-        MASSEQ(st, *st.properties, m);
-        keep(q, immobile_block(q));
+        return m;
     }
 
     /// The used part of the system just assembled: row pointers and couplings
@@ -338,6 +343,29 @@ struct Binding {
                st.KOMPLIST.LIQLIST[slot(q)] == q;
     }
 
+    /// The largest change of a value that the system now assembled for q can
+    /// make against the last solve is at most the largest change of its rows'
+    /// right-hand sides (only the cross dispersion differs) over the smallest
+    /// margin by which a row's diagonal outweighs its couplings.
+    bool settled(int q, double closure) {
+        const FELDDESK& a = f();
+        const std::size_t N = n(), rows = (immobile_block(q) ? 2 : 1) * N;
+        const std::span<const int> code = codes(q), sup = excl();
+        if (t.solvedcross.size() < rows || w.rhs.size() < rows || t.impl.size() < rows) return false;
+        double margin = 1.0e300, change = 0.0;
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::size_t m = r % N;
+            if (code[m] <= 0 || sup[m] < 0) continue;
+            double off = 0.0;
+            for (int p = a.ICOLIDX[r]; p < a.ICOLIDX[r + 1]; ++p) off += std::abs(a.SVALUES[std::size_t(p - 1)]);
+            margin = std::min(margin, std::abs(a.SVALUES[r]) - off);
+            change = std::max(change, std::abs(t.impl[r] + t.explicit_x[r] - t.solvedcross[r]));
+        }
+        return margin > 0.0 && change <= closure * margin;
+    }
+
+    void keep_solved_cross(int q) { st.BILANZCOM.QCROSS[slot(q)] = t.solvedsum; }
+
     int compact(int q, int& ngg) {
         FELDDESK& a = f();
         int nggl = 0, nggg = 0, nggs = 0;
@@ -353,8 +381,11 @@ struct Binding {
         return retry;
     }
 
-    TransportSolve solve(int ngg, double tol, double soltol) {
+    TransportSolve solve(int q, int ngg, double tol, double soltol) {
         FELDDESK& a = f();
+        const std::size_t rows = std::min({w.rhs.size(), t.impl.size(), t.solvedcross.size()});
+        for (std::size_t r = 0; r < rows; ++r) t.solvedcross[r] = t.impl[r] + t.explicit_x[r];
+        t.solvedsum = st.BILANZCOM.QCROSS[slot(q)];
         const SolverWork work = w.solver_work();
         std::fill(w.x.begin(), w.x.end(), 0.0);
         w.warm_start = false;  // x holds this quantity's solution from here on
@@ -523,6 +554,7 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
     t.offsets.assign(cellwork, 0);
     t.impl.assign(rows, 0.0);
     t.explicit_x.assign(rows, 0.0);
+    t.solvedcross.assign(rows, 0.0);
     t.cond.assign(transport ? 3 * n * std::size_t(std::max(1, sc.N_comptot)) : 1, 0.0);
     t.cnmin.assign(transport ? nc : 1, 0.0);
     t.cnmax.assign(transport ? nc : 1, 0.0);
@@ -576,7 +608,11 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
         b->cross(q, g, weight, level, call);
     };
     sv.compact = [b](int q, int& ngg) { return b->compact(q, ngg); };
-    sv.solve = [b](int, int ngg, double tol, double soltol) { return b->solve(ngg, tol, soltol); };
+    sv.solve = [b](int q, int ngg, double tol, double soltol) {
+        return b->solve(q, ngg, tol, soltol);
+    };
+    sv.settled = [b](int q, double closure) { return b->settled(q, closure); };
+    sv.keep_solved_cross = [b](int q) { b->keep_solved_cross(q); };
     sv.write_back = [b](int q, int ngg) { return b->write_back(q, ngg); };
     sv.complement = [b]() { b->complement(); };
     sv.range = [b](int q, int mode) { return b->range(q, mode); };

@@ -17,6 +17,9 @@ namespace brisol {
 struct TransportWork {
     std::vector<int> lists, offsets;       ///< neighbour lists (2 x 6 NCELL) and offsets
     std::vector<double> impl, explicit_x;  ///< implicit and explicit cross dispersion
+    /// The cross-dispersion terms of the last solve (rows) and their sum.
+    std::vector<double> solvedcross;
+    double solvedsum = 0.0;
     /// Dispersion conductances of every quantity, 3 NCELL each (next row,
     /// column, layer), kept for the budgets of the step.
     std::vector<double> cond;
