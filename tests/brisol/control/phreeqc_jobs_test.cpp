@@ -120,6 +120,49 @@ struct ExampleRun {
     }
 };
 
+// A job of tests/jobs/brisol in a fresh folder with `database` as its phreeqc.dat.
+struct JobRun : ExampleRun {
+    JobRun(const std::string& name, const std::string& tag, const fs::path& database = {})
+        : ExampleRun(tag) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::copy(fs::path(SUITE_SOURCE_DIR) / "tests/jobs/brisol" / name / "input", dir,
+                 fs::copy_options::recursive);
+        if (database.empty())
+            test_files::write_file(dir / "phreeqc.dat", "# stand-in\n");
+        else
+            fs::copy_file(database, dir / "phreeqc.dat");
+    }
+};
+
+// The budget blocks of a listing: per "TIME STEP MASS RATE budget" (rates)
+// or "TOTAL MASS BUDGET" (cumulative) block its discrepancy in per cent and
+// the IN and OUT of each term by name.
+struct BudgetBlock {
+    bool rates = false;
+    double discrepancy = 0.0;
+    std::map<std::string, std::pair<double, double>> terms;
+};
+std::vector<BudgetBlock> budget_blocks(const std::vector<std::string>& listing) {
+    std::vector<BudgetBlock> blocks;
+    for (const std::string& line : listing) {
+        const bool rates = line.find("TIME STEP MASS RATE budget") != std::string::npos;
+        if (rates || line.find("TOTAL MASS BUDGET") != std::string::npos) {
+            blocks.push_back(BudgetBlock{rates, 0.0, {}});
+            continue;
+        }
+        if (blocks.empty()) continue;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::string name = line.substr(0, colon);
+        name.erase(0, name.find_first_not_of(' '));
+        const std::vector<double> v = numbers_of(line.substr(colon + 1));
+        if (name == "DISCREPANCY (PERCENT)" && !v.empty()) blocks.back().discrepancy = v[0];
+        else if (v.size() >= 2) blocks.back().terms[name] = {v[0], v[1]};
+    }
+    return blocks;
+}
+
 // The stand-in runs as PHREEQC for one scope.
 struct StandIn {
     ScopedEnv program{"PHREEQC", STANDIN_PHREEQC};
@@ -199,6 +242,35 @@ TEST(PhreeqcExampleJob, BatchConIsTheRecordedDialog) {
         ASSERT_TRUE(fs::exists(typed.dir / file)) << file;
         EXPECT_EQ(read_file(replay.dir / file), read_file(typed.dir / file)) << file;
     }
+}
+
+// Ca and C (1.66 and 3.64 mmol/kgw) enter a row of 20 PHREEQC cells without
+// dispersion from a fixed-value inlet at Courant 1, behind them a C peak of
+// 100 mg/kg in cells 6 and 7; the pass over all components (PHREEQC with
+// suppression) leaves C outside its admissible range in cells it has already
+// suppressed, so the end of the pass clips them (tolerance 1e-4 mg/kg). The
+// stand-in PHREEQC changes nothing: every time step's transport budget
+// closes within 1e-3 % only when the clipped mass is booked (a step misses
+// 1.6 % without it), and the clipped C is the only mass that leaves through
+// the fixed-value term.
+TEST(PhreeqcColumnJob, ClippedMassIsBooked) {
+    StandIn standin;
+    JobRun job("clipped_column", "clipped");
+    ASSERT_EQ(job.run(), 0) << job.console();
+    const std::vector<BudgetBlock> blocks = budget_blocks(job.lines("column.lst"));
+    int steps = 0;
+    for (const BudgetBlock& b : blocks) {
+        if (!b.rates) continue;
+        ++steps;
+        EXPECT_LT(std::fabs(b.discrepancy), 1.0E-3) << "time step " << steps;
+    }
+    EXPECT_EQ(steps, 10);
+    ASSERT_FALSE(blocks.empty());
+    const BudgetBlock& total = blocks.back();
+    ASSERT_FALSE(total.rates);
+    EXPECT_LT(std::fabs(total.discrepancy), 1.0E-4);
+    ASSERT_TRUE(total.terms.count("CONSTANT CONCENTRATION"));
+    EXPECT_GT(total.terms.at("CONSTANT CONCENTRATION").second, 0.01);  // kg clipped
 }
 
 // PHREEQC failing at every call: the run goes on without reaction results to
