@@ -317,8 +317,11 @@ struct Binding {
             x.P = gas ? std::span<const double>(a.PGAS) : std::span<const double>(a.HNEW);
             PropertyTables& pt = *st.properties;
             State& s = st;
-            const DensityFunction density = [&s, &pt, gas](std::span<const double> P, int cell,
-                                                           std::span<const double> C) {
+            // A fixed liquid has its one density in every cell.
+            const FixedLiquid fl = gas ? FixedLiquid{} : fixed_liquid(st, pt, a.HNEW, a.CONC);
+            const DensityFunction density = [&s, &pt, gas, fl](std::span<const double> P, int cell,
+                                                               std::span<const double> C) {
+                if (fl.fixed) return fl.rho;
                 return gas ? rhog(s, pt, P, cell, C) : rhol(s, pt, P, cell, C);
             };
             t.fixin = t.fixout = t.runmax = 0.0;
