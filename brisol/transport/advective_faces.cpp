@@ -127,7 +127,8 @@ void ADVFACES(const State& st, PropertyTables& pt, const AdvFacesArgs& a) {
                         const std::size_t f = qm > 0.0 ? m : m - s;
                         const double span = cd - c;
                         if (a.share == 1) {
-                            if (std::abs(span) > SHARE_FLOOR * std::max(std::abs(c), std::abs(cd)))
+                            if (std::abs(span) > a.share_floor &&
+                                std::abs(span) > SHARE_FLOOR * std::max(std::abs(c), std::abs(cd)))
                                 sh[f] = std::min(sh[f], std::clamp((cf - c) / span, 0.0, 1.0));
                         } else if (sh[f] <= 1.0) {
                             cf = c + sh[f] * span;

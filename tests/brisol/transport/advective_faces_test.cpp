@@ -184,16 +184,18 @@ TEST(AdvectiveFaces, ForcedUpwindAndCellsOutsideTheSystem) {
 
 // Shared limiting of two fields along a line of eight cells without
 // dispersion (Pe 1e10), scheme B: one rising and one falling front of
-// different shapes and a third field that differs only in its seventh digit.
-// Mode 1 lowers each face's share to the smallest share of the downstream
-// value that a field's own limiting gives (the flat field does not count);
+// different shapes, a third field that differs only in its seventh digit and
+// a fourth of traces below the floor of 1e-12. Mode 1 lowers each face's
+// share to the smallest share of the downstream value that a field's own
+// limiting gives (the last two fields do not count);
 // mode 2 then gives every field that share, so the face water of each field
 // is the same mixture of the upstream and the downstream cell's water.
 TEST(AdvectiveFaces, SharedLimitingGivesEveryFieldTheSameMixture) {
     const std::vector<std::vector<double>> fields = {
         {1.0, 1.0, 0.9, 0.5, 0.2, 0.1, 0.1, 0.1},
         {0.0, 0.1, 0.3, 0.35, 0.8, 1.0, 1.0, 1.0},
-        {2.0, 2.0000001, 2.0, 2.0000002, 2.0, 2.0, 2.0000001, 2.0}};
+        {2.0, 2.0000001, 2.0, 2.0000002, 2.0, 2.0, 2.0000001, 2.0},
+        {0.0, 1.0e-15, 0.0, 3.0e-15, 1.0e-16, 0.0, 2.0e-15, 0.0}};
     Grid g(1, 1, 8);
     g.st.STEUERCOM.cnoad = 0.5;
     g.al.assign(8, 0.0);
@@ -206,6 +208,7 @@ TEST(AdvectiveFaces, SharedLimitingGivesEveryFieldTheSameMixture) {
         AdvFacesArgs a = g.args();
         a.share_r = sr, a.share_c = std::span<double>(share).subspan(8, 8), a.share_l = sl;
         a.share = 1;
+        a.share_floor = 1.0e-12;
         ADVFACES(g.st, *g.st.properties, a);
         own.push_back(g.fc);
     }
