@@ -11,6 +11,7 @@
 #include "brisol/model/property_records.h"
 #include "brisol/model/records.h"
 #include "brisol/properties/cell_property.h"
+#include "brisol/transport/advective_faces.h"
 
 namespace brisol {
 
@@ -82,6 +83,10 @@ struct MasseqArgs {
     double stepmarker = 0.0;    ///< plus or minus the current part time step
     int excluded = 0;           ///< component excluded from the transport ("nocomp"); 0 none
 };
+
+/// The ADVFACES arguments of MASSEQ's face values (the old level of component
+/// a.k).
+AdvFacesArgs masseq_faces(const MasseqArgs& a, std::size_t n);
 
 /// MASSEQ: clears and fills rhs, SA, IA, x0, the conductances and the face
 /// values (through ADVFACES), and overwrites the old level of cells whose
