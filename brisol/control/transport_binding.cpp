@@ -23,17 +23,22 @@
 #include "brisol/properties/dissolved_gas.h"
 #include "brisol/properties/gas_properties.h"
 #include "brisol/properties/liquid_properties.h"
+#include "brisol/transport/advective_faces.h"
 #include "brisol/transport/concentration_range.h"
 #include "brisol/transport/cross_dispersion.h"
 #include "brisol/transport/heat_transport.h"
 #include "brisol/transport/mass_transport.h"
 #include "brisol/transport/storage_coefficient.h"
+#include "common/paths.h"
 #include "common/stop.h"
 
 namespace brisol {
 namespace {
 
 constexpr int SOLVER_ITMAX = 2000;
+// Totals that differ across a face by less than this share of their largest
+// value leave the shared limiting alone.
+constexpr double SHARE_FLOOR = 1.0e-6;
 
 std::size_t cells(const State& st) { return std::size_t(st.STEUERCOM.NCELL); }
 
@@ -193,8 +198,57 @@ struct Binding {
 
     void assemble(int q, int phase) {
         if (temperature(q)) return assemble_heat(q);
-        MASSEQ(st, *st.properties, masseq_args(q, phase));
+        MasseqArgs m = masseq_args(q, phase);
+        if (t.sharing && shares(q)) {
+            const std::size_t N = n();
+            m.share_r = part(t.share, N, 0), m.share_c = part(t.share, N, 1);
+            m.share_l = part(t.share, N, 2);
+        }
+        MASSEQ(st, *st.properties, m);
         keep(q, immobile_block(q));
+    }
+
+    /// A liquid component of a PHREEQC run: its face values share the
+    /// limiting of the liquid totals.
+    bool shares(int q) const {
+        const std::string& name = st.FELDDESK.COMPNAMES.size() >= std::size_t(q)
+                                      ? st.FELDDESK.COMPNAMES[slot(q)]
+                                      : std::string();
+        return q <= st.STEUERCOM.N_ncomp && st.KOMPLIST.LIQLIST[slot(q)] == q &&
+               common::trim(name) != "nocomp" &&
+               !(t.current->leading > 0 && q == t.current->complement);
+    }
+
+    /// The shared limiting of the pass (PHREEQC runs with two or more liquid
+    /// totals): each face takes the smallest share of its downstream value
+    /// that any total's own limiting of the old level gives, counting only
+    /// totals that differ across it by more than a millionth of their largest
+    /// value in the model.
+    void share_faces() {
+        t.sharing = false;
+        const std::size_t N = n();
+        if (t.share.size() < 3 * N) return;
+        int count = 0;
+        for (int q = 1; q <= st.STEUERCOM.N_ncomp; ++q) count += shares(q) ? 1 : 0;
+        if (count < 2) return;
+        std::fill(t.share.begin(), t.share.end(), 2.0);
+        const std::span<const int> code = codes(1);
+        for (int q = 1; q <= st.STEUERCOM.N_ncomp; ++q) {
+            if (!shares(q)) continue;
+            const MasseqArgs m = masseq_args(q, 1);
+            AdvFacesArgs faces = masseq_faces(m, N);
+            const FixedLiquid fl = fixed_liquid(st, *st.properties, m.pnew, m.cnew_all);
+            if (fl.fixed) faces.fixed_density = fl.rho;
+            double largest = 0.0;
+            for (std::size_t c = 0; c < N; ++c)
+                if (code[c] != 0) largest = std::max(largest, std::abs(m.cold[c]));
+            faces.share_floor = SHARE_FLOOR * largest;
+            faces.share_r = part(t.share, N, 0), faces.share_c = part(t.share, N, 1);
+            faces.share_l = part(t.share, N, 2);
+            faces.share = 1;
+            ADVFACES(st, *st.properties, faces);
+        }
+        t.sharing = true;
     }
 
     MasseqArgs masseq_args(int q, int phase) {
@@ -587,6 +641,9 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
     t.keptrhs.reserve(rows);
     t.keptx0.reserve(rows);
     t.kept = 0;
+    const bool reacting = transport && st.SCHALTER.PHREEQCSW == 'y';
+    t.share.assign(reacting ? 3 * n : 0, 2.0);
+    t.sharing = false;
     auto b = std::make_shared<Binding>(Binding{st, w, t});
     TransportServices& sv = t.services;
     sv.storage = [b](int q) { b->storage(q); };
@@ -606,6 +663,7 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
                           std::span<const int>(a.CELLCODES).first(b->n()), {});
     };
     sv.assemble = [b](int q, int phase) { b->assemble(q, phase); };
+    sv.share_faces = [b]() { b->share_faces(); };
     sv.reuse = [b](int q) { b->reuse(q); };
     sv.cross = [b](int q, int g, double weight, int level, bool call) {
         b->cross(q, g, weight, level, call);

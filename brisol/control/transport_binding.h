@@ -44,6 +44,11 @@ struct TransportWork {
     std::vector<double> keptSA, keptrhs, keptx0;
     std::vector<int> keptIA;
     int kept = 0;
+    /// Shared limiting of the liquid totals of a PHREEQC run: per face the
+    /// share of the downstream value (towards the next row, column, layer;
+    /// NCELL each), and whether the pass uses it.
+    std::vector<double> share;
+    bool sharing = false;
     TransportServices services;            ///< the services bound to the arrays
     CoupledStepState* current = nullptr;   ///< values of the running coupled step
     double fixin = 0.0, fixout = 0.0, runmax = 0.0;  ///< cross-dispersion totals

@@ -170,6 +170,7 @@ TransportOutcome transport_pass(State& st, CoupledStepState& cs, const Transport
     const double loose = double(1.0e20f);
     double pass_change = 0.0;
     for (int pass = 1;; ++pass) {
+        if (sv.share_faces) sv.share_faces();
         for (int m = 1; m <= ntot; ++m) {
             const std::string& name = st.FELDDESK.COMPNAMES.size() >= std::size_t(m)
                                           ? st.FELDDESK.COMPNAMES[std::size_t(m - 1)]

@@ -54,6 +54,8 @@ struct TransportServices {
     std::function<void(int q)> single_gas;          ///< the only gas component: 1 or 0
     std::function<void(int q)> third_list;          ///< sorbed values of a third-list component
     std::function<void(int q, int phase)> assemble;  ///< MASSEQ (1 liquid, 2 gas) or HEATEQ
+    /// The shared limiting of the liquid totals for the pass (unbound: none).
+    std::function<void()> share_faces;
     /// The system MASSEQ assembled last for component q, as it left the
     /// assembly (unbound: assembled again).
     std::function<void(int q)> reuse;

@@ -125,6 +125,10 @@ void old_level_faces(const State& st, PropertyTables& pt, const MassFrame& f) {
     const MasseqArgs& a = f.a;
     AdvFacesArgs faces = masseq_faces(a, f.n);
     if (f.fl.fixed) faces.fixed_density = f.fl.rho;
+    if (!a.share_r.empty()) {
+        faces.share_r = a.share_r, faces.share_c = a.share_c, faces.share_l = a.share_l;
+        faces.share = 2;
+    }
     ADVFACES(st, pt, faces);
 }
 
