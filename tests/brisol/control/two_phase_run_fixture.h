@@ -126,7 +126,7 @@ class TwoPhaseRun : public JobRunTest {
 
     // The oil-water flood's profile at 3.6e4 s against Buckley-Leverett: the
     // front (the crossing of (S0 + Sf) / 2) within 2.5 % of the shock, and each
-    // cell from the second to the second before the front within 0.03 of the
+    // cell from the second to the second before the front within 0.02 of the
     // solution's mean over the cell. On cells of 1 m the front lies about 2 %
     // ahead: the inflow cell has no cell behind it, so its face takes its own
     // relative permeabilities (it holds Sw 0.06 below the solution), and the
@@ -142,7 +142,7 @@ class TwoPhaseRun : public JobRunTest {
         EXPECT_NEAR(bl.crossing(sw), bl.front(), 0.025 * bl.front())
             << "Sf " << bl.Sf << ", shock at " << bl.front() << "\n" << profile;
         for (int c = 2; c <= int(bl.front()) - 2; ++c)
-            EXPECT_NEAR(sw[std::size_t(c - 1)], bl.cell_mean(c - 1.0), 0.03) << "cell " << c;
+            EXPECT_NEAR(sw[std::size_t(c - 1)], bl.cell_mean(c - 1.0), 0.02) << "cell " << c;
     }
 };
 
