@@ -6,10 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include <immintrin.h>
-
 #include "calvex/utube/cell_types.h"
 #include "common/constants.h"
+#include "common/simd.h"
 
 namespace calvex {
 using common::JOULE_PER_MWH;
@@ -81,8 +80,7 @@ void surface_cells(EWSCOM& e, UTubeArrays& a, double DT, double& ENERGSUM) {
 
 namespace {
 
-using Quad = double __attribute__((vector_size(32)));
-using QuadBits = long long __attribute__((vector_size(32)));
+using namespace common::simd;  // the vector types and their helpers
 
 // The heat inflow of the step into ground cell n = (i, k) from its
 // neighbours (LEITW as conductances), a bridged neighbour stepped over.
@@ -136,18 +134,12 @@ struct Inflow {
                                                 double* Q) {
     const std::size_t layer = static_cast<std::size_t>(k - 1) * f.w;
     const Quad zero = {0.0, 0.0, 0.0, 0.0};
-    const Quad freezing = {tf, tf, tf, tf};
-    const Quad step = {f.DT, f.DT, f.DT, f.DT};
-    const auto load = [](Quad& q, const double* p) { std::memcpy(&q, p, sizeof q); };
+    const Quad freezing = broadcast4(tf);
+    const Quad step = broadcast4(f.DT);
     // Lanes of the cells c .. c + 3 that are cells at all (type not 0).
-    using Int4 = int __attribute__((vector_size(16)));
-    const auto present = [&](QuadBits& m, std::size_t c) {
-        Int4 z;
-        std::memcpy(&z, f.Z + c, sizeof z);
-        const Int4 nonzero = z != Int4{0, 0, 0, 0};
-        m = __builtin_convertvector(nonzero, QuadBits);
+    const auto present = [&](std::size_t c) {
+        return widen(load_ints4(f.Z + c) != QuadInts{0, 0, 0, 0});
     };
-    QuadBits there = {0, 0, 0, 0};
     int i = from;
     for (; i + 3 <= to; i += 4) {
         const std::size_t n = layer + static_cast<std::size_t>(i - 1);
@@ -159,29 +151,18 @@ struct Inflow {
                 Q[n + static_cast<std::size_t>(l)] = f.of(i + l, k, n + static_cast<std::size_t>(l), tf);
             continue;
         }
-        Quad q = zero, t, g;
-        load(t, f.TITER + n - 1);
-        load(g, f.radial + n - 1);
-        present(there, n - 1);
-        q += there ? (t - freezing) * g : zero;
-        load(t, f.TITER + n + 1);
-        load(g, f.radial + n);
-        present(there, n + 1);
-        q += there ? (t - freezing) * g : zero;
-        if (k > 1) {
-            load(t, f.TITER + n - f.w);
-            load(g, f.vertical + n - f.w);
-            present(there, n - f.w);
-            q += there ? (t - freezing) * g : zero;
-        }
-        if (k < f.kma) {
-            load(t, f.TITER + n + f.w);
-            load(g, f.vertical + n);
-            present(there, n + f.w);
-            q += there ? (t - freezing) * g : zero;
-        }
+        // The term of the neighbours t with their faces g, where they are cells.
+        const auto term = [&](std::size_t neighbour, const double* g) {
+            const QuadBits there = present(neighbour);
+            return there ? (load4(f.TITER + neighbour) - freezing) * load4(g) : zero;
+        };
+        Quad q = zero;
+        q += term(n - 1, f.radial + n - 1);
+        q += term(n + 1, f.radial + n);
+        if (k > 1) q += term(n - f.w, f.vertical + n - f.w);
+        if (k < f.kma) q += term(n + f.w, f.vertical + n);
         q *= step;
-        std::memcpy(Q + n, &q, sizeof q);
+        store4(Q + n, q);
     }
     for (; i <= to; ++i) {
         const std::size_t n = layer + static_cast<std::size_t>(i - 1);
@@ -189,13 +170,9 @@ struct Inflow {
     }
 }
 
-__attribute__((target("avx2"))) void inflows_wide(const Inflow& f, int k, int from, int to,
-                                                  double tf, double* Q) {
-    inflows_with(f, k, from, to, tf, Q);
-}
-void inflows_narrow(const Inflow& f, int k, int from, int to, double tf, double* Q) {
-    inflows_with(f, k, from, to, tf, Q);
-}
+COMMON_SIMD_KERNEL(void, inflows,
+                   (const Inflow& f, int k, int from, int to, double tf, double* Q),
+                   (f, k, from, to, tf, Q), inflows_with(f, k, from, to, tf, Q))
 
 }  // namespace
 
@@ -214,60 +191,54 @@ bool cell_stays(int code, double T, double before, double H, double tf) {
 
 // The layers whose cells i = from .. ima all stay are passed over: the first
 // layer from k on with a cell that does not, kma + 1 when there is none.
-int next_layer_narrow(const UTubeArrays& a, int k, int kma, int ima, int from) {
-    const std::size_t w = static_cast<std::size_t>(ima);
-    for (; k <= kma; ++k) {
-        const double tf = a.TGEFR[static_cast<std::size_t>(k - 1)];
-        const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
-        bool stays = true;
-        for (int i = from; i <= ima; ++i) {
-            const std::size_t n = layer + static_cast<std::size_t>(i - 1);
-            stays = stays && cell_stays(a.ZELLTYP[n], a.TEMP[n], a.TLETZT[n], a.EISDAT[n], tf);
-        }
-        if (!stays) return k;
-    }
-    return kma + 1;
-}
-
-// As next_layer_narrow, four cells at a time (the last four of a layer
-// taken again where its cells are not a multiple of four).
-__attribute__((target("avx2"))) int next_layer_wide(const UTubeArrays& a, int k, int kma,
-                                                    int ima, int from) {
+// Four cells at a time (the last four of a layer taken again where its
+// cells are not a multiple of four), each lane the test of cell_stays.
+[[gnu::always_inline]] inline int next_layer_with(const UTubeArrays& a, int k, int kma, int ima,
+                                                  int from) {
     const std::size_t w = static_cast<std::size_t>(ima);
     const int count = ima - from + 1;
-    if (count < 4) return next_layer_narrow(a, k, kma, ima, from);
-    const __m128i freezing = _mm_set1_epi32(FREEZING), thawing = _mm_set1_epi32(THAWING);
-    const __m128i free_surface = _mm_set1_epi32(SURFACE_FREE), zero = _mm_setzero_si128();
+    if (count < 4) {
+        for (; k <= kma; ++k) {
+            const double tf = a.TGEFR[static_cast<std::size_t>(k - 1)];
+            const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
+            bool stays = true;
+            for (int i = from; i <= ima; ++i) {
+                const std::size_t n = layer + static_cast<std::size_t>(i - 1);
+                stays = stays && cell_stays(a.ZELLTYP[n], a.TEMP[n], a.TLETZT[n], a.EISDAT[n], tf);
+            }
+            if (!stays) return k;
+        }
+        return kma + 1;
+    }
+    const QuadInts freezing = {FREEZING, FREEZING, FREEZING, FREEZING};
+    const QuadInts thawing = {THAWING, THAWING, THAWING, THAWING};
+    const QuadInts free_surface = {SURFACE_FREE, SURFACE_FREE, SURFACE_FREE, SURFACE_FREE};
+    const QuadInts none = {0, 0, 0, 0};
     for (; k <= kma; ++k) {
-        const __m256d tf = _mm256_set1_pd(a.TGEFR[static_cast<std::size_t>(k - 1)]);
+        const Quad tf = broadcast4(a.TGEFR[static_cast<std::size_t>(k - 1)]);
         const std::size_t first =
             static_cast<std::size_t>(k - 1) * w + static_cast<std::size_t>(from - 1);
         const int* const Z = a.ZELLTYP.data() + first;
         const double* const T = a.TEMP.data() + first;
         const double* const before = a.TLETZT.data() + first;
         const double* const H = a.EISDAT.data() + first;
-        __m256i needs = _mm256_setzero_si256();
+        QuadBits needs = {0, 0, 0, 0};
         for (int c = 0; c < count; c += 4) {
             if (c + 4 > count) c = count - 4;
-            const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Z + c));
-            const __m128i phase =
-                _mm_or_si128(_mm_cmpeq_epi32(z, freezing), _mm_cmpeq_epi32(z, thawing));
-            const __m128i ground =
-                _mm_andnot_si128(_mm_cmpeq_epi32(z, free_surface), _mm_cmpgt_epi32(z, zero));
-            const __m256d above =
-                _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(T + c), tf, _CMP_GT_OQ),
-                              _mm256_cmp_pd(_mm256_loadu_pd(before + c), tf, _CMP_GT_OQ));
-            const __m256i held = _mm256_cmpeq_epi64(
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H + c)), _mm256_setzero_si256());
-            const __m256i warm = _mm256_and_si256(held, _mm256_castpd_si256(above));
-            needs = _mm256_or_si256(
-                needs, _mm256_or_si256(_mm256_cvtepi32_epi64(phase),
-                                       _mm256_andnot_si256(warm, _mm256_cvtepi32_epi64(ground))));
+            const QuadInts z = load_ints4(Z + c);
+            const QuadBits phase = widen((z == freezing) | (z == thawing));
+            const QuadBits ground = widen((z > none) & (z != free_surface));
+            const QuadBits warm = (common::simd::load_bits4(H + c) == QuadBits{0, 0, 0, 0}) &
+                                  (load4(T + c) > tf) & (load4(before + c) > tf);
+            needs |= phase | (ground & ~warm);
         }
-        if (!_mm256_testz_si256(needs, needs)) return k;
+        if (common::simd::any(needs)) return k;
     }
     return kma + 1;
 }
+
+COMMON_SIMD_KERNEL(int, next_layer, (const UTubeArrays& a, int k, int kma, int ima, int from),
+                   (a, k, kma, ima, from), next_layer_with(a, k, kma, ima, from))
 
 }  // namespace
 
@@ -281,15 +252,13 @@ void freezing_state(EWSCOM& e, UTubeArrays& a, double DT, bool every_inflow) {
     double* const H0 = a.EISDAT.data();
     double* const Q = a.EISDAT.data() + cells;
     const Inflow inflow{e, a, Z, a.TITER.data(), a.LEITW.data(), a.LEITW.data() + cells, ima, kma, w, DT};
-    static const bool wide = __builtin_cpu_supports("avx2");
     bool held = false;  // a cell in phase change, to be held at the freezing point
     const int from = std::max(e.NSAEUL + 1, 1);
     for (int k = 1; k <= kma; ++k) {
         if (!every_inflow) {
             // The layers whose cells all stay are passed over (a sweep
             // changes the cells of its own layer only).
-            k = wide ? next_layer_wide(a, k, kma, ima, from)
-                     : next_layer_narrow(a, k, kma, ima, from);
+            k = next_layer(a, k, kma, ima, from);
             if (k > kma) break;
         }
         const double tf = a.TGEFR[static_cast<std::size_t>(k - 1)];
@@ -303,13 +272,7 @@ void freezing_state(EWSCOM& e, UTubeArrays& a, double DT, bool every_inflow) {
             if (ima > first)
                 Q[layer + static_cast<std::size_t>(ima - 1)] =
                     inflow.of(ima, k, layer + static_cast<std::size_t>(ima - 1), tf);
-            if (ima - 1 >= first + 1) {
-                if (wide) {
-                    inflows_wide(inflow, k, first + 1, ima - 1, tf, Q);
-                } else {
-                    inflows_narrow(inflow, k, first + 1, ima - 1, tf, Q);
-                }
-            }
+            if (ima - 1 >= first + 1) inflows(inflow, k, first + 1, ima - 1, tf, Q);
         }
         int front = 0;
         for (int i = ima; i >= e.NSAEUL + 1; --i) {

@@ -73,64 +73,6 @@ constexpr std::string_view kSolverFormat =
     "(1X,'WARNUNG: Gleichungslöser ohne Konvergenz (> 2000 Iterationen), Stress=',I4,"
     "', Schritt=',I5,', Zeit=',1P,E12.5,' d')";
 
-using Quad = double __attribute__((vector_size(32)));
-using QuadBits = long long __attribute__((vector_size(32)));
-using QuadInts = int __attribute__((vector_size(16)));
-
-// Whether iterate T differs from T0 where a probe update and an assembly of
-// a water probe read it: bit for bit in the cells that are no unknowns (cell
-// type 0 or below), in the others in whether they lie above the freezing
-// point of their layer and of the layer above (both tests as the readers
-// make them). Four cells at a time.
-[[gnu::always_inline]] inline bool iterate_differs_with(const int* Z, const double* T,
-                                                        const double* T0, const double* TGEFR,
-                                                        std::size_t w, int kma) {
-    QuadBits d = {0, 0, 0, 0};
-    long long d1 = 0;
-    for (int k = 1; k <= kma; ++k) {
-        const auto [own, above] = layer_freezing(TGEFR, k);
-        const Quad own4 = {own, own, own, own};
-        const Quad above4 = {above, above, above, above};
-        const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
-        std::size_t c = layer;
-        for (; c + 4 <= layer + w; c += 4) {
-            Quad t, t0;
-            QuadBits tb, t0b;
-            QuadInts z;
-            std::memcpy(&t, T + c, sizeof t);
-            std::memcpy(&t0, T0 + c, sizeof t0);
-            std::memcpy(&tb, T + c, sizeof tb);
-            std::memcpy(&t0b, T0 + c, sizeof t0b);
-            std::memcpy(&z, Z + c, sizeof z);
-            const QuadBits known = __builtin_convertvector(z <= 0, QuadBits);
-            const QuadBits side = ((own4 >= t) ^ (own4 >= t0)) | ((t > own4) ^ (t0 > own4)) |
-                                  ((above4 >= t) ^ (above4 >= t0));
-            d |= ((tb ^ t0b) & known) | (side & ~known);
-        }
-        for (; c < layer + w; ++c) {
-            const double t = T[c], t0 = T0[c];
-            if (Z[c] <= 0) {
-                d1 |= std::bit_cast<long long>(t) ^ std::bit_cast<long long>(t0);
-            } else {
-                d1 |= static_cast<long long>(((own >= t) != (own >= t0)) ||
-                                             ((t > own) != (t0 > own)) ||
-                                             ((above >= t) != (above >= t0)));
-            }
-        }
-    }
-    return (d[0] | d[1] | d[2] | d[3] | d1) != 0;
-}
-
-__attribute__((target("avx2"))) bool iterate_differs_wide(const int* Z, const double* T,
-                                                          const double* T0, const double* TGEFR,
-                                                          std::size_t w, int kma) {
-    return iterate_differs_with(Z, T, T0, TGEFR, w, kma);
-}
-bool iterate_differs_narrow(const int* Z, const double* T, const double* T0, const double* TGEFR,
-                            std::size_t w, int kma) {
-    return iterate_differs_with(Z, T, T0, TGEFR, w, kma);
-}
-
 // Where the iteration goes after one of its steps.
 enum class Next { iterate, refrigerant_end, water_end };
 
@@ -350,10 +292,8 @@ struct Step {
     bool repeats_first_iteration(std::span<const double> T) const {
         const FirstIteration& f = a.first_iteration;
         if (iteration != 2 || !f.kept || !recorded_kind()) return false;
-        static const bool wide = __builtin_cpu_supports("avx2");
-        return !(wide ? iterate_differs_wide : iterate_differs_narrow)(
-            a.ZELLTYP.data(), T.data(), f.T.data(), a.TGEFR.data(), static_cast<std::size_t>(e.ima),
-            e.kma);
+        return !iterate_differs(a.ZELLTYP.data(), T.data(), f.T.data(), a.TGEFR.data(),
+                                static_cast<std::size_t>(e.ima), e.kma);
     }
 
     // The probe update of an iteration; the first of a recorded kind keeps
