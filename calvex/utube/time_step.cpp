@@ -628,6 +628,7 @@ struct Step {
 
     void end_of_step() {
         console::write_line_unflushed();
+        copy(a.solved_temperature, a.TEMP);
         const double sensible = borehole_sensible_rise(e, a);
         const double latent = borehole_latent_heat(e, a);
         if (clip.clipped > 0 && clip.clip_iteration >= e.ITMAX) {
@@ -643,7 +644,8 @@ struct Step {
         const bool saved = run.restart == 's' &&
                            s.JSTEP == a.NSTEP[static_cast<std::size_t>(s.KPER - 1)];
         freezing_state(e, a, s.DT, saved);
-        e.WBOHRLOCH = -(sensible + borehole_latent_heat(e, a) - latent);
+        e.WBOHRLOCH =
+            -(sensible + borehole_latent_heat(e, a) - latent + borehole_update_rise(e, a));
         copy(a.TLETZT, a.TEMP);
         copy(a.TALT, a.TEMP);
         if (e.NSTARTVERT > 0) e.NSTARTVERT = 0;
@@ -667,7 +669,10 @@ struct Step {
             for (;;) {
                 if (small_step()) break;
                 repeated = false;
-                if (!iterate(next)) return;  // a rest step: nothing else happens
+                if (!iterate(next)) {  // a rest step: nothing else happens
+                    copy(a.solved_temperature, a.TEMP);
+                    return;
+                }
                 if (repeated) continue;      // the repeated pass without probe update
                 iterated = true;
                 break;
