@@ -11,6 +11,7 @@
 #include "brisol/input/field_readers.h"
 #include "brisol/input/job_file_syntax.h"
 #include "brisol/model/listing.h"
+#include "brisol/model/value_check.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/one_based.h"
@@ -73,6 +74,30 @@ std::span<double> target_of(Ipins3Pass& p, Ipins3Block b) {
     }
 }
 
+// The sizes a real job keeps to: diffusion coefficients (m2/s), the rates
+// and transfer coefficients read per second in 0..1, sorption constants in
+// 0..1E6, the second rate constant within +-1E6, the immobile part of the
+// porosity a fraction. Concentrations stay within a mass fraction of 1.
+constexpr ValueRange PER_SECOND_RANGE{0.0, 1.0, true, true, ">= 0", "at most 1"};
+constexpr ValueRange SORPTION_RANGE{0.0, 1.0e6, true, true, ">= 0", "at most 1E6"};
+constexpr ValueRange SECOND_RATE_RANGE{-1.0e6, 1.0e6, true, true, "within -1E6..1E6", {}, "finite"};
+
+const ValueRange& range_of(Ipins3Block b) {
+    switch (b) {
+        case BLK_CMD:
+        case BLK_RC1:
+        case BLK_DIM:
+            return PER_SECOND_RANGE;
+        case BLK_SP1:
+        case BLK_SP2:
+            return SORPTION_RANGE;
+        case BLK_RC2:
+            return SECOND_RATE_RANGE;
+        default:
+            return ANY_FINITE;
+    }
+}
+
 bool converted_per_second(Ipins3Block b) {
     return b == BLK_CMD || b == BLK_RC1 || b == BLK_DIM;
 }
@@ -90,9 +115,10 @@ bool read_field(Ipins3Pass& p, Ipins3Block b, std::span<double> slice, int n, ch
         case 'b':
         case 'B':
             if (concentration)
-                FELDIN8A(st, slice, 0.0, title, 0, p.unit, n, factor);
+                FELDIN8A(st, slice, 0.0, title, 0, p.unit, n, factor,
+                         mass_fraction_range(factor));
             else
-                FELDIN8B(st, slice, 0.0, title, 0, p.unit, n);
+                FELDIN8B(st, slice, 0.0, title, 0, p.unit, n, range_of(b));
             return true;
         case 'm':
         case 'M':
@@ -182,7 +208,7 @@ void read_pim_block(Ipins3Pass& p) {
     switch (bl.form) {
         case 'b':
         case 'B':
-            FELDIN8B(p.state, field, 0.0, title_of(BLK_PIM), 0, p.unit, 0);
+            FELDIN8B(p.state, field, 0.0, title_of(BLK_PIM), 0, p.unit, 0, FRACTION);
             break;
         case 'm':
         case 'M':

@@ -45,6 +45,11 @@ void fill_cells(State& state, std::span<T> field, T value) {
 
 enum class Value { none, real, integer };
 
+// Start values of the PHREEQC quantities (amounts in mol, indices, pH): of
+// the size PHREEQC results have.
+constexpr ValueRange PHREEQC_START_RANGE{-1.0e6, 1.0e6, true, true, "within -1E6..1E6", {},
+                                          "finite"};
+
 // The values of one block line.
 struct BlockValues {
     CellRange range;
@@ -253,7 +258,8 @@ void FELDIN8P(State& state, std::span<double> vector, double dflt, std::string_v
                                 {" ERROR in FELDIN8P: lmphreeq has more than n_phreeq "
                                  "NONZERO-cells !"}));
                     }
-        });
+        },
+        PHREEQC_START_RANGE);
 }
 
 void FELDIN8H(State& state, std::span<double> field, double dflt, std::string_view title,

@@ -54,16 +54,28 @@ std::string_view title_of(Ipins3Block b) {
     }
 }
 
-// Specific heats, heat conductivities and cell increments given in block
-// lines must be positive; temperatures finite.
+// The sizes of the heat and increment values a real job keeps to: specific
+// heats (J/kg/K) and cell increments (m) above 0 and at most 1E5, heat
+// conductivities (W/m/K) above 0 and at most 1E4, temperatures and freezing
+// temperatures (°C) within -273.15..1000.
+constexpr ValueRange SPECIFIC_HEAT_RANGE{0.0, 1.0e5, false, true, "> 0", "at most 1E5"};
+constexpr ValueRange CONDUCTIVITY_RANGE{0.0, 1.0e4, false, true, "> 0", "at most 1E4"};
+constexpr ValueRange INCREMENT_RANGE{0.0, 1.0e5, false, true, "> 0", "at most 1E5"};
+constexpr ValueRange BULK_DENSITY_RANGE{0.0, 1.0e5, false, true, "> 0", "at most 1E5"};
+
 const ValueRange& range_of(Ipins3Block b) {
     switch (b) {
         case BLK_SHW:
         case BLK_SHM:
+            return SPECIFIC_HEAT_RANGE;
         case BLK_HCO:
+            return CONDUCTIVITY_RANGE;
         case BLK_DX:
         case BLK_DY:
-            return POSITIVE;
+            return INCREMENT_RANGE;
+        case BLK_TEM:
+        case BLK_FRO:
+            return TEMPERATURE_RANGE;
         default:
             return ANY_FINITE;
     }
@@ -111,7 +123,7 @@ void tem_block_lines(Ipins3Pass& p, std::span<double> field) {
         if (line.compare(0, 4, "ende") == 0) return;
         step_back_rho(p.state, p.unit);
         FELDIN8A(p.state, field, 0.0, title_of(BLK_TEM), 1, p.unit, p.state.STEUERCOM.N_comptot,
-                 1.0);
+                 1.0, TEMPERATURE_RANGE);
         return;
     }
 }
@@ -132,7 +144,7 @@ bool read_field(Ipins3Pass& p, Ipins3Block b, std::span<double> field, char form
             if (increment)
                 FELDIN8A(st, field, dflt, title, 1, p.unit, component, 1.0, range_of(b));
             else if (b == BLK_TEM)
-                FELDIN8A(st, field, dflt, title, 0, p.unit, component, 1.0);
+                FELDIN8A(st, field, dflt, title, 0, p.unit, component, 1.0, range_of(b));
             else
                 FELDIN8B(st, field, dflt, title, 0, p.unit, component, range_of(b));
             return true;
@@ -209,7 +221,7 @@ void read_bul_block(Ipins3Pass& p) {
     if (!bl.begins) return;
     double value = DEFAULT_BULK_DENSITY;
     FELDVEK(p.state, p.bulkdens, p.state.STEUERCOM.NLAY, title_of(BLK_BUL), p.unit, value,
-            POSITIVE);
+            BULK_DENSITY_RANGE);
 }
 
 void read_tce_block(Ipins3Pass& p) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "brisol/model/listing.h"
+#include "brisol/model/value_check.h"
 #include "brisol/input/job_file_syntax.h"
 #include "brisol/input/word_splitters.h"
 #include "common/console.h"
@@ -21,6 +22,9 @@ namespace console = common::console;
 namespace fs = std::filesystem;
 
 inline constexpr int IPINS1_STEPS = 10000;
+/// Coordinates of the grid's origin (m): beyond +-1E9 no map projection reaches.
+inline constexpr ValueRange ORIGIN_RANGE{-1.0e9, 1.0e9, true, true, "within -1E9..1E9", {},
+                                         "finite"};
 inline constexpr std::size_t NAME_ENTRY = 70;  ///< length of a COMPNAMES entry
 inline constexpr std::size_t NAME_KEPT = 22;   ///< characters of a name that are stored
 
@@ -181,12 +185,25 @@ void read_con_block(State& state, int unit) {
             pause_and_stop();
         }
         sc.N_comptot = sc.N_ncomp + sc.IHEAT;
+        if (sc.N_comptot < 1)
+            check_input_value(state, sc.LSTUNIT, {"IPINS1", unit, row},
+                              "number of components N-ncomp", sc.N_ncomp, AT_LEAST_ONE);
         if (sc.IHEAT == 1) {
             state.KOMPLIST.LIQLIST[static_cast<std::size_t>(sc.N_comptot - 1)] = sc.N_comptot;
             if (tk.TWELLBASE < -100000.0) tk.TWELLBASE = 0.0;
             if (tk.TREF < -100000.0) tk.TREF = 0.0;
         }
     }
+    // Coordinates of the grid's origin and the temperatures of the line, each
+    // checked after its default (a value below -100000 marks one not given).
+    const InputPlace place{"IPINS1", unit, row};
+    check_input_value(state, sc.LSTUNIT, place, "origin YORIGIN", tk.YORIGIN, ORIGIN_RANGE);
+    check_input_value(state, sc.LSTUNIT, place, "origin XORIGIN", tk.XORIGIN, ORIGIN_RANGE);
+    for (const auto& [what, value] : {std::pair{"constant temperature TCONST", tk.TCONST},
+                                      std::pair{"well base temperature", tk.TWELLBASE},
+                                      std::pair{"reference temperature TREF", tk.TREF}})
+        if (value >= -100000.0)
+            check_input_value(state, sc.LSTUNIT, place, what, value, TEMPERATURE_RANGE);
     sc.IDUAL = region == 'd' ? 1 : 0;
     sc.NPhase = phase == 'l' ? 0 : phase == 'g' ? 1 : phase == 'o' ? 3 : 2;
     check_phreeqc(state);

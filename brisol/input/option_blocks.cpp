@@ -50,6 +50,12 @@ namespace {
 
 enum class Block { ok, read_error, end_of_file };
 
+// The accuracies of the eps block: the pressure's in bar, those of the
+// transported quantities relative (concentrations) or in K (temperature),
+// negative values marking quantities without upwinding.
+constexpr ValueRange PRESSURE_ACCURACY{0.0, 1.0, false, true, "> 0", "at most 1 (bar)"};
+constexpr ValueRange QUANTITY_ACCURACY{-100.0, 100.0, true, true, "within -100..100", {}, "finite"};
+
 // A word of the one-line blocks as it is read: an empty word, and one that
 // fills all 22 characters, read as "0".
 std::string zero_word(const std::string& word) {
@@ -81,6 +87,11 @@ Block read_ite(State& state, int unit, int& row) {
     const bool failed = !read_word(w[0], sc.MAXITER) || !read_word(w[1], sc.cno) || !read_word(w[2], sc.cnoad) ||
         !read_word(w[3], sc.TSTEPCTL) || !read_word(w[4], substeps);
     if (failed) return Block::read_error;
+    // The implicit weights of dispersion and advection are fractions.
+    check_input_value(state, sc.LSTUNIT, {"IPINS2", unit, row}, "implicit weight of dispersion",
+                      sc.cno, FRACTION);
+    check_input_value(state, sc.LSTUNIT, {"IPINS2", unit, row}, "implicit weight of advection",
+                      sc.cnoad, FRACTION);
     if (!std::isfinite(substeps)) substeps = 0.0;
     sc.MAXSUBSTEP = static_cast<int>(std::clamp(substeps, -1.0E9, 1.0E9));
     if (sc.MAXSUBSTEP < 1) sc.MAXSUBSTEP = 50;
@@ -107,6 +118,11 @@ Block read_eps(State& state, int unit, int& row,
     if (!read_word(w[0], sd.eps_P) || !read_word(w[1], sc.COUPLTOL) ||
         !read_word(w[2], sc.EPSW3) || !read_word(w[3], sc.EPSW4))
         return Block::read_error;
+    // A negative pressure accuracy takes the default; a given one must allow
+    // the iteration to end and still mean something.
+    if (sd.eps_P >= 0.0)
+        check_input_value(state, sc.LSTUNIT, {"IPINS2", unit, row}, "pressure accuracy",
+                          sd.eps_P, PRESSURE_ACCURACY);
     VERIFY(sc.N_comptot <= MAXCOMP, "more transported quantities than EPS holds");
     std::string letter;
     std::vector<common::ReadTarget> targets{common::ReadTarget(letter, 1)};
@@ -118,6 +134,10 @@ Block read_eps(State& state, int unit, int& row,
         report_scan_error(state, rhoname, row);
         return Block::ok;  // reported here
     }
+    for (int q = 0; q < sc.N_comptot; ++q)
+        check_input_value(state, sc.LSTUNIT, {"IPINS2", unit, row},
+                          "accuracy of quantity " + std::to_string(q + 1),
+                          sd.EPS[static_cast<std::size_t>(q)], QUANTITY_ACCURACY);
     char& d = state.SCHALTER.DISPLETTER;
     d = letter[0];
     if (d == 'N' || d == 'I') {
@@ -145,25 +165,43 @@ Block read_rho(State& state, int unit, int& row) {
     VERIFY(n <= static_cast<std::size_t>(MAXCOMP), "more components than the rho lists hold");
     // The water's density and viscosity are positive; every other value (0
     // where a job leaves a phase or component without one) is not negative.
-    const std::pair<std::string_view, const ValueRange*> records[] = {
-        {"maximum fraction", &NOT_NEGATIVE}, {"density", &POSITIVE}, {"viscosity", &POSITIVE}};
+    // Fractions stay within a mass fraction of 1, densities at most 1E5 kg/m3,
+    // viscosities at most 1E3 Pa s.
+    const double f = state.STEUERCOM.CONCFACT;
+    const double whole = 1.0 / (f > 0.0 ? f : 1.0);
+    const std::string whole_text =
+        "at most " + std::string(common::trim(common::format_line("(1PE9.2)", {whole}))) +
+        " (a mass fraction of 1)";
+    const ValueRange fraction{0.0, whole, true, true, ">= 0", whole_text};
+    const ValueRange water_density{0.0, 1.0e5, false, true, "> 0", "at most 1E5"};
+    const ValueRange density{0.0, 1.0e5, true, true, ">= 0", "at most 1E5"};
+    const ValueRange water_viscosity{0.0, 1.0e3, false, true, "> 0", "at most 1E3"};
+    const ValueRange viscosity{0.0, 1.0e3, true, true, ">= 0", "at most 1E3"};
+    const struct {
+        std::string_view what;
+        const ValueRange* water;
+        const ValueRange* other;
+    } records[] = {{"maximum fraction", &fraction, &fraction},
+                   {"density", &water_density, &density},
+                   {"viscosity", &water_viscosity, &viscosity}};
     int r = 0;
     for (auto [list, second] : {std::pair{&sd.MAXFRAC, &sd.CSATX}, std::pair{&sd.DENS, &sd.RHOGAS0},
                                 std::pair{&sd.VISC, &sd.ETASATX}}) {
         const Block b = read_rho_record(state, unit, (*list)[0], *second,
                                         std::span<double>(*list).subspan(1, n), row);
         if (b != Block::ok) return b;
-        const auto [what, range] = records[r++];
+        const auto& rec = records[r++];
+        const std::string what(rec.what);
         const InputPlace place{"IPINS2", unit, row};
         const int IOUT = state.STEUERCOM.LSTUNIT;
-        check_input_value(state, IOUT, place, std::string(what) + " of water", (*list)[0], *range);
-        check_input_value(state, IOUT, place, std::string(what) + " of gas", *second, NOT_NEGATIVE);
+        check_input_value(state, IOUT, place, what + " of water", (*list)[0], *rec.water);
+        // A job with a gas (or oil) phase needs its density and viscosity.
+        check_input_value(state, IOUT, place, what + " of gas", *second,
+                          r > 1 && state.STEUERCOM.NPhase > 0 ? *rec.water : *rec.other);
         for (std::size_t c = 1; c <= n; ++c)
-            check_input_value(state, IOUT, place,
-                              std::string(what) + " of component " + std::to_string(c), (*list)[c],
-                              NOT_NEGATIVE);
+            check_input_value(state, IOUT, place, what + " of component " + std::to_string(c),
+                              (*list)[c], *rec.other);
     }
-    const double f = state.STEUERCOM.CONCFACT;
     for (std::size_t c = 0; c <= n; ++c) sd.MAXFRAC[c] *= f;
     sd.CSATX *= f;
     return Block::ok;

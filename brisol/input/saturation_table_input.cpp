@@ -117,6 +117,15 @@ Zeile11Words split(std::string_view line) {
     return words;
 }
 
+constexpr ValueRange EXPONENT_RANGE{-1.0e300, 100.0, true, true, "finite", "at most 100"};
+constexpr ValueRange ENTRY_PRESSURE_RANGE{0.0, 1.0e3, true, true, ">= 0", "at most 1E3 (bar)"};
+constexpr ValueRange ALPHA_RANGE{-1.0e300, 1.0e6, true, true, "finite", "at most 1E6"};
+constexpr ValueRange CONNECTIVITY_RANGE{-100.0, 100.0, true, true, "within -100..100", {},
+                                        "finite"};
+/// Capillary pressures of a table (bar).
+constexpr ValueRange CAPILLARY_PRESSURE_RANGE{-1.0e3, 1.0e3, true, true,
+                                              "within -1E3..1E3 (bar)"};
+
 // The 21 rows of a correlation, as the texts that the storing step reads.
 std::vector<std::string> generate_rows(Reader& r, int kind, int k, const std::string& line,
                                        int row) {
@@ -137,6 +146,19 @@ std::vector<std::string> generate_rows(Reader& r, int kind, int k, const std::st
         wait_for_line();
         common::stop_run(common::EXIT_ERROR);
     }
+    // The parameters a real soil or rock has: the exponent (lambda, or n) at
+    // most 100, the entry pressure (pd, bar) in 0..1E3 or alpha (1/bar) at
+    // most 1E6, the connectivity exponents within -100..100.
+    const InputPlace place{"FELDTAB", r.unit, row};
+    const int IOUT = r.state.STEUERCOM.LSTUNIT;
+    check_input_value(r.state, IOUT, place, kind == BROOKS_COREY ? "lambda" : "n", p[2],
+                      EXPONENT_RANGE);
+    if (kind == BROOKS_COREY)
+        check_input_value(r.state, IOUT, place, "entry pressure pd", p[3], ENTRY_PRESSURE_RANGE);
+    else
+        check_input_value(r.state, IOUT, place, "alpha", p[3], ALPHA_RANGE);
+    check_input_value(r.state, IOUT, place, "connectivity exponent", p[4], CONNECTIVITY_RANGE);
+    check_input_value(r.state, IOUT, place, "gas connectivity exponent", lg, CONNECTIVITY_RANGE);
     const double margin = r.t.SATMARGIN;
     std::vector<std::string> rows;
     // Each row's saturation from its number, the last one exactly 1 - Sgr
@@ -210,7 +232,7 @@ std::vector<std::size_t> order_rows(Reader& r, const std::vector<std::string>& r
 // Stores the ordered or generated rows of dataset k from row r0 + 1 on and
 // adds its lower and upper rows; returns the last row used.
 int store_dataset(Reader& r, int k, int r0, const std::vector<std::string>& rows,
-                  const std::vector<int>& lines) {
+                  const std::vector<int>& lines, bool table) {
     SATTAB& t = r.t;
     const auto& sc = r.state.STEUERCOM;
     const std::size_t d = static_cast<std::size_t>(k - 1);
@@ -230,7 +252,15 @@ int store_dataset(Reader& r, int k, int r0, const std::vector<std::string>& rows
         check_input_value(r.state, IOUT, place, "gas relative permeability", t.TABKRG[j], FRACTION);
         check_input_value(r.state, IOUT, place, "liquid relative permeability", t.TABKRL[j],
                           FRACTION);
+        // A table's own rows also keep to the saturations and capillary
+        // pressures of a real rock (a correlation's rows may rise far higher
+        // next to the residual saturation).
         check_input_value(r.state, IOUT, place, "capillary pressure", t.TABPC[j]);
+        if (table) {
+            check_input_value(r.state, IOUT, place, "saturation", t.TABSW[j], FRACTION);
+            check_input_value(r.state, IOUT, place, "capillary pressure", t.TABPC[j],
+                              CAPILLARY_PRESSURE_RANGE);
+        }
         pmax = std::max(pmax, t.TABPC[j]);
         if (sc.NTENSID > 0) {
             double v5 = 0.0, v6 = 0.0;
@@ -374,7 +404,7 @@ void FELDTAB(State& state, SATTAB& tables, std::string_view fieldname, int inpun
             rows = generate_rows(r, kind, k, texts[0], lines[0]);
             lines.assign(rows.size(), lines[0]);
         }
-        r0 = store_dataset(r, k, r0, rows, lines);
+        r0 = store_dataset(r, k, r0, rows, lines, kind == TABLE);
     }
     t.NDATASET = k;
     for (int d = 1; d <= k; ++d) {

@@ -64,6 +64,10 @@ bool skipped_before_begin(std::string_view line) {
 
 enum class Next { line, header, end_of_file };
 
+// Initial gas (or oil) pressures in bar: above 0, at most 1E4 (1 GPa, below
+// any reservoir a job models).
+constexpr ValueRange GAS_PRESSURE_RANGE{0.0, 1.0e4, false, true, "> 0", "at most 1E4 (bar)"};
+
 // The block's beginn line: passes over comment lines; a header line is given
 // back to the scan (stepped back over).
 Next begin_line(State& state, int unit, std::string& line) {
@@ -113,7 +117,8 @@ void read_form(State& state, Block b, const BeginLine& begin, const Targets& t) 
         if (integer)
             FELDIN4F(state, intfield, 0, title, 0, unit);
         else
-            FELDIN8A(state, realfield, fill, title, 0, unit, 0, factor);
+            FELDIN8A(state, realfield, fill, title, 0, unit, 0, factor,
+                     b == PG ? GAS_PRESSURE_RANGE : FRACTION);
     } else if (form == 'm') {
         if (integer)
             LESMATRIX(state, 1, matrixunit, none_real, none_real, standard, title, unit, 0, 1.0,

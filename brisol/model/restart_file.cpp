@@ -93,8 +93,9 @@ struct Header {
 // Magnitude of any saved value: the marks of missing values (1E30) and the
 // no-flow heads of cells outside the model stay below it.
 constexpr ValueRange SAVED_MAGNITUDE{-1.0e35, 1.0e35, true, true, "within -1E35..1E35"};
-// Liquid and gas pressures of model cells (Pa).
-constexpr ValueRange SAVED_PRESSURE{-1.0e12, 1.0e12, true, true, "within -1E12..1E12 (Pa)"};
+// Liquid and gas pressures of model cells (Pa): the heads of +-1E5 m that
+// the flow input admits.
+constexpr ValueRange SAVED_PRESSURE{-1.0e9, 1.0e9, true, true, "within -1E9..1E9 (Pa)"};
 // Temperatures of transported cells (°C).
 constexpr ValueRange SAVED_TEMPERATURE{common::ABSOLUTE_ZERO_CELSIUS, 1000.0, true, true,
                                        "within -273.15..1000"};

@@ -23,9 +23,11 @@ bool admissible(double value, const ValueRange& range) {
     return above && below;
 }
 
-ScaledRange::ScaledRange(double lower, double upper, bool lower_included, std::string text)
+ScaledRange::ScaledRange(double lower, double upper, bool lower_included, std::string text,
+                         std::string_view nonfinite_text)
     : text_(std::move(text)), range_{lower, upper, lower_included, true, {}} {
     range_.text = text_;
+    range_.nonfinite_text = nonfinite_text;
 }
 
 ScaledRange per_time_unit(double per_second, double SECPERUNIT, bool signed_values,
@@ -43,6 +45,15 @@ ScaledRange list_length_range(int NCELL) {
     const double limit = 2.0 * double(std::max(NCELL, 0)) + 1000.0;
     return ScaledRange(0.0, limit, true,
                        "in 0.." + value_text(limit) + " (two a cell of the grid and 1000 more)");
+}
+
+ScaledRange mass_fraction_range(double factor) {
+    // The factors are single-precision literals (0.001f): a mass fraction of
+    // exactly 1 must pass their rounding.
+    const double bound = (1.0 + 1.0e-6) / (factor > 0.0 ? factor : 1.0);
+    const std::string b = std::string(common::trim(common::format_line("(1PE9.2)", {bound})));
+    return ScaledRange(-bound, bound, true, "within -" + b + ".." + b + " (a mass fraction of 1)",
+                       "finite");
 }
 
 ScaledRange upper_bound(double upper, std::string_view why) {
@@ -75,8 +86,15 @@ void check_input_value(State& state, int IOUT, const InputPlace& place, std::str
     std::string text =
         " ERROR in " + std::string(place.reader) + ": file " + input_file_name(state, place.unit);
     if (record > 0) text += ", record " + std::to_string(record);
+    std::string_view stated = range.text;
+    if (!std::isfinite(value)) {
+        if (!range.nonfinite_text.empty()) stated = range.nonfinite_text;
+    } else if (!range.upper_text.empty() &&
+               (range.upper_included ? value > range.upper : value >= range.upper)) {
+        stated = range.upper_text;
+    }
     text += ": " + std::string(what) + " = " + value_text(value) + " is not " +
-            std::string(range.text) + " !";
+            std::string(stated) + " !";
     to_listing_then_console(state, IOUT, text);
     common::stop_run(common::EXIT_ERROR);
 }

@@ -20,6 +20,11 @@ struct ValueRange {
     bool lower_included = true;
     bool upper_included = true;
     std::string_view text = "finite";  ///< how the message states the range
+    /// How the message states the upper bound alone, for a value above it
+    /// (empty: `text`).
+    std::string_view upper_text = {};
+    /// How the message states the range for NaN and Infinity (empty: `text`).
+    std::string_view nonfinite_text = {};
 };
 
 inline constexpr ValueRange ANY_FINITE{};
@@ -38,6 +43,12 @@ inline constexpr ValueRange HEAD_RANGE{-1.0e5, 1.0e5, true, true, "within -1E5..
 /// after their lower bound).
 inline constexpr ValueRange DEPTH_BOUND{-std::numeric_limits<double>::infinity(), 1.0e5, true,
                                         true, "at most 1E5"};
+/// Temperatures (°C) of a real job: from absolute zero to 1000 °C.
+inline constexpr ValueRange TEMPERATURE_RANGE{-273.15, 1000.0, true,   true,
+                                              "within -273.15..1000", {}, "finite"};
+/// Marks of missing values or of cells outside the model (the inactive
+/// concentration): any finite value within +-1E30.
+inline constexpr ValueRange MARK_RANGE{-1.0e30, 1.0e30, true, true, "within -1E30..1E30", {}, "finite"};
 /// The upper bound of the step multiplier TSMULT (checked after > 0): the step
 /// lengths of a period then stay finite for any step count.
 inline constexpr ValueRange STEP_MULTIPLIER_BOUND{-std::numeric_limits<double>::infinity(), 100.0,
@@ -63,7 +74,8 @@ inline constexpr double LONGEST_TIME_SECONDS = 3.1536e13;
 /// is neither copied nor moved.
 class ScaledRange {
   public:
-    ScaledRange(double lower, double upper, bool lower_included, std::string text);
+    ScaledRange(double lower, double upper, bool lower_included, std::string text,
+                std::string_view nonfinite_text = {});
     ScaledRange(const ScaledRange&) = delete;
     ScaledRange& operator=(const ScaledRange&) = delete;
     operator const ValueRange&() const { return range_; }
@@ -83,6 +95,10 @@ ScaledRange per_time_unit(double per_second, double SECPERUNIT, bool signed_valu
 /// A maximum list length that allocates its lists: 0 to twice the cells of
 /// the grid and 1000 more.
 ScaledRange list_length_range(int NCELL);
+
+/// A concentration of a file whose values times `factor` are mass fractions:
+/// within -1/factor..1/factor, a mass fraction of 1 either way.
+ScaledRange mass_fraction_range(double factor);
 
 /// The upper bound `upper` with the text "at most <upper> (<why>)".
 ScaledRange upper_bound(double upper, std::string_view why);

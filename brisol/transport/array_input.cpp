@@ -410,9 +410,9 @@ void RARRAY(State& state, std::span<double> A, std::string_view ANAME, int II, i
 }
 
 void RARRAYINI(State& state, std::span<double> A, std::string_view ANAME, int II, int JJ, int K,
-               int IN, int IOUT) {
+               int IN, int IOUT, const ValueRange& range) {
     // The twin names RARRAY in its messages.
-    read_array(state, A, ANAME, II, JJ, K, IN, IOUT, "RARRAY", true);
+    read_array(state, A, ANAME, II, JJ, K, IN, IOUT, "RARRAY", true, range);
 }
 
 void IARRAY(State& state, std::span<int> A, std::string_view ANAME, int II, int JJ, int K, int IN,

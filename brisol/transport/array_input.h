@@ -31,7 +31,7 @@ void RARRAY(State& state, std::span<double> A, std::string_view ANAME, int II, i
 
 /// RARRAY's twin for the initial concentrations (prints through PRTLAYT2).
 void RARRAYINI(State& state, std::span<double> A, std::string_view ANAME, int II, int JJ, int K,
-               int IN, int IOUT);
+               int IN, int IOUT, const ValueRange& range = ANY_FINITE);
 
 /// Reads a 32-bit integer array; prints in its own integer layouts.
 void IARRAY(State& state, std::span<int> A, std::string_view ANAME, int II, int JJ, int K, int IN,

@@ -8,6 +8,7 @@
 
 #include "brisol/flowpackages/package_input.h"
 #include "brisol/model/listing.h"
+#include "brisol/model/value_check.h"
 #include "brisol/transport/array_input.h"
 #include "brisol/transport/package_files.h"
 #include "common/console.h"
@@ -234,9 +235,11 @@ void BTNREAD(State& state, int unit, int NCOL, int NROW, int NLAY, std::span<con
     // Record 12: initial concentrations in mass fractions (g/kg x 0.001 in the
     // mt3d.in layout, mg/kg x the input factor in the shell layout).
     const double factor = shell ? state.STEUERCOM.CONCFACT : double(0.001f);
+    const ScaledRange concentrations = mass_fraction_range(factor);
     for (int k = 1; k <= NLAY; ++k) {
         const std::span<double> c = slice(initconc, k);
-        RARRAYINI(state, c, "INITIAL CONCENTRATION   ", NROW, NCOL, k, unit, IOUT);
+        RARRAYINI(state, c, "INITIAL CONCENTRATION   ", NROW, NCOL, k, unit, IOUT,
+                  concentrations);
         const std::span<const double> first = slice(std::span<const double>(CONC), k);
         for (std::size_t n = 0; n < layer; ++n) c[n] = TRANS == 'n' ? first[n] : c[n] * factor;
     }
@@ -244,6 +247,8 @@ void BTNREAD(State& state, int unit, int NCOL, int NROW, int NLAY, std::span<con
     // Records 13 and 14: inactive value and output control.
     read_transport_fields(state, IOUT, ROUTINE_READ, unit, "the inactive concentration (record 13)",
                           "(F10.0)", {cinact});
+    check_input_value(state, IOUT, {ROUTINE_READ, unit}, "inactive concentration CINACT", cinact,
+                      MARK_RANGE);
     units.write(IOUT, FMT_CINACT, {cinact});
     read_transport_fields(state, IOUT, ROUTINE_READ, unit, "the output control (record 14)",
                           "(4I10)", {zc.IFMTCN, zc.IFMTNP, zc.IFMTRF, zc.IFMTDP});

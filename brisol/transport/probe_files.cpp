@@ -41,12 +41,23 @@ void values(const std::string& rec, std::string_view format, std::vector<double>
     if (common::read_formatted(rec, format, t) == common::IO_ERROR) throw ReadFail{};
 }
 
-// The values of the record just read on unit u must be finite numbers.
+// The sizes of a probe file's values that a real probe (or probe field)
+// keeps to: coordinates within +-1E5 m, heat flows and period totals within
+// +-1E9 W, at most 1000 probe layers (the values of one record), a radius
+// of influence of at most 1E5 m, times within a million years.
+constexpr ValueRange COORDINATE_RANGE{-1.0e5, 1.0e5, true, true, "within -1E5..1E5", {}, "finite"};
+constexpr ValueRange FLOW_RANGE{-1.0e9, 1.0e9, true, true, "within -1E9..1E9", {}, "finite"};
+constexpr ValueRange LAYER_COUNT{1.0, 1000.0, true, true, "in 1..1000"};
+constexpr ValueRange RADIUS_RANGE{0.0, 1.0e5, false, true, "> 0", "at most 1E5"};
+constexpr ValueRange TIME_RANGE{0.0,   LONGEST_TIME_SECONDS, true, true, ">= 0",
+                                "at most 3.1536E+13 (a million years)", "finite"};
+
+// The values of the record just read on unit u must be finite numbers in `range`.
 void check_values(State& st, int IOUT, int u, std::string_view what, const std::vector<double>& v,
-                  std::size_t first = 1) {
+                  const ValueRange& range) {
     for (std::size_t i = 0; i < v.size(); ++i)
         check_input_value(st, IOUT, {"q3d_lesen", u},
-                          std::string(what) + " " + std::to_string(i + first), v[i]);
+                          std::string(what) + " " + std::to_string(i + 1), v[i], range);
 }
 
 }  // namespace
@@ -106,9 +117,12 @@ void q3d_lesen(State& st, int IOUT, int NPERmod, int KPER, double PERLEN) {
             }
             if (kmab < 1) throw ReadFail{};
             const InputPlace head_place{"q3d_lesen", u};
-            check_input_value(st, IOUT, head_place, "radius of influence", radius, POSITIVE);
-            check_input_value(st, IOUT, head_place, "lowest temperature", tminp);
-            check_input_value(st, IOUT, head_place, "highest temperature", tmaxp);
+            check_input_value(st, IOUT, head_place, "number of probe layers", kmab, LAYER_COUNT);
+            check_input_value(st, IOUT, head_place, "radius of influence", radius, RADIUS_RANGE);
+            check_input_value(st, IOUT, head_place, "lowest temperature", tminp,
+                              TEMPERATURE_RANGE);
+            check_input_value(st, IOUT, head_place, "highest temperature", tmaxp,
+                              TEMPERATURE_RANGE);
             st.NAMENCOM.TBOUNDHI = std::min(st.NAMENCOM.TBOUNDHI, tminp);
             st.NAMENCOM.TBOUNDLO = std::max(st.NAMENCOM.TBOUNDLO, tmaxp);
             // Too few periods.
@@ -131,23 +145,23 @@ void q3d_lesen(State& st, int IOUT, int NPERmod, int KPER, double PERLEN) {
             pb[0] = KPER, pb[6] = kmab, pb[12] = radius, pb[18] = tminp, pb[24] = tmaxp;
             std::vector<double> z, te, a, tb, c, tot;
             values(next(st, u), FMT_Q3D_VALUES, z, std::size_t(kmab));
-            check_values(st, IOUT, u, "layer coordinate", z);
+            check_values(st, IOUT, u, "layer coordinate", z, COORDINATE_RANGE);
             values(next(st, u), FMT_Q3D_VALUES, te, std::size_t(kmab));
-            check_values(st, IOUT, u, "ground temperature", te);
+            check_values(st, IOUT, u, "ground temperature", te, TEMPERATURE_RANGE);
             // This file's own period.
             const int kp = KPER <= nstress || !cycle ? KPER : ((KPER - 1) % nstress) + 1;
             for (int s = 0; s < (kp - 1) * 4; ++s) next(st, u);
             const int L = sc.NLAY;
             pb[std::size_t(6 * L + 2)] = pb[std::size_t(6 * L + 4)] = 0.0;
             values(next(st, u), FMT_Q3D_LINE_A, a, std::size_t(kmab) + 1);
-            check_input_value(st, IOUT, {"q3d_lesen", u}, "time", a[0]);
+            check_input_value(st, IOUT, {"q3d_lesen", u}, "time", a[0], TIME_RANGE);
             tlast = a[0];
             a.erase(a.begin());
-            check_values(st, IOUT, u, "heating flow", a);
+            check_values(st, IOUT, u, "heating flow", a, FLOW_RANGE);
             values(next(st, u), FMT_Q3D_VALUES, tb, std::size_t(kmab));
-            check_values(st, IOUT, u, "borehole temperature", tb);
+            check_values(st, IOUT, u, "borehole temperature", tb, TEMPERATURE_RANGE);
             values(next(st, u), FMT_Q3D_VALUES, c, std::size_t(kmab));
-            check_values(st, IOUT, u, "cooling flow", c);
+            check_values(st, IOUT, u, "cooling flow", c, FLOW_RANGE);
             std::string dline = next(st, u);
             dline.resize(ZEILE_LINE, ' ');
             ZeileWords dw;
@@ -155,7 +169,7 @@ void q3d_lesen(State& st, int IOUT, int NPERmod, int KPER, double PERLEN) {
             auto blank = [](const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; };
             const std::size_t ntot = blank(dw[8]) ? 7 : blank(dw[9]) ? 8 : 10;
             values(dline, FMT_Q3D_VALUES, tot, ntot);
-            check_values(st, IOUT, u, "period total", tot);
+            check_values(st, IOUT, u, "period total", tot, FLOW_RANGE);
             tot.resize(10, 0.0);
             // Period totals.
             const double d = PERLEN * su;

@@ -4,6 +4,7 @@
 #include "brisol/transport/selected_output.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/list_input.h"
+#include "common/paths.h"
 #include "common/stop.h"
 
 namespace brisol {
@@ -29,6 +31,7 @@ constexpr std::string_view FMT_EARLY_END =
     "(/,1X,'*** ERROR in \"Austauschsel\", sim =',I5,', state = ',A10,', soln =',I5,"
     "', early End of \"temp.sel\" !')";
 constexpr int MAXROWS = 1000;
+constexpr double MAX_RESULT = 1.0e6;  ///< largest magnitude of a result column
 
 // The first six characters of a name, blank-padded.
 std::string six(std::string_view name) {
@@ -63,10 +66,26 @@ bool read_full(State& state, std::string_view record, ShortRow& row) {
         common::ReadTarget(row.soln), common::ReadTarget(dist),
         common::ReadTarget(time),     common::ReadTarget(step)};
     for (int k = 7; k <= ncol; ++k) targets.emplace_back(f.SELVALUE[std::size_t(k - 1)]);
-    if (common::read_list(record, targets) != common::IO_OK) return false;
+    if (common::read_list(record, targets) != common::IO_OK) {
+        console::write_line(" *** ERROR in \"Austauschsel\": unreadable row of \"temp.sel\" !");
+        return false;
+    }
     if (ncol >= 4) f.SELVALUE[3] = dist;
     if (ncol >= 5) f.SELVALUE[4] = time;
     if (ncol >= 6) f.SELVALUE[5] = step;
+    // A column the job takes must hold a result: a finite value of a size
+    // PHREEQC gives (totals in mol/kgw, amounts, pH, pe, indices).
+    for (int k = 7; k <= ncol; ++k) {
+        const double v = f.SELVALUE[std::size_t(k - 1)];
+        if (f.SELINDEX[std::size_t(k - 1)] == 0 || (std::isfinite(v) && std::abs(v) <= MAX_RESULT))
+            continue;
+        console::write_line(" ERROR in \"temp.sel\": value " +
+                            common::format_line("(1P,E12.5)", {v}) + " of " +
+                            std::string(common::trim(f.SELNAME[std::size_t(k - 1)])) +
+                            " in solution " + std::to_string(row.soln) +
+                            " is no result, PHREEQC-call failed !");
+        return false;
+    }
     return true;
 }
 
@@ -181,9 +200,16 @@ void Austauschsel(State& state, double& value, int code, SelReadState& rs, SelGa
             bool ended = false;
             for (;;) {
                 const int status = units.read_record(unit, record);
-                if (status != common::IO_OK || !read_short(record, row)) {
+                if (status != common::IO_OK || common::trim(record).empty()) {
                     ended = true;
                     break;
+                }
+                // A row whose numbers do not read is damage, not the file's end.
+                if (!read_short(record, row)) {
+                    console::write_line(
+                        " *** ERROR in \"Austauschsel\": unreadable row of \"temp.sel\" !");
+                    c = 1;
+                    return;
                 }
                 if (row.soln < 1 || row.soln > nsolutions) {
                     console::write_formatted(FMT_COUNTING,

@@ -9,6 +9,7 @@
 
 #include "brisol/flowpackages/package_input.h"
 #include "brisol/model/listing.h"
+#include "brisol/model/value_check.h"
 #include "brisol/transport/array_input.h"
 #include "brisol/transport/btn.h"
 #include "common/edit_format.h"
@@ -137,6 +138,7 @@ void SSM1RP(State& state, int unit, int IOUT, int KPER, std::span<double> CRCH,
     }
 
     const double array_factor = shell ? sc.CONCFACT : 0.001;
+    const ScaledRange fluxes = mass_fraction_range(array_factor);
     const auto flux_array = [&](bool on, std::span<double> target, std::string_view title,
                                 std::string_view name, std::string_view what) {
         if (!on) return;
@@ -146,7 +148,7 @@ void SSM1RP(State& state, int unit, int IOUT, int KPER, std::span<double> CRCH,
             return;
         }
         units.write(IOUT, FMT_READ_IN, {title, KPER});
-        RARRAY(state, target, name, NROW, NCOL, 0, unit, IOUT);
+        RARRAY(state, target, name, NROW, NCOL, 0, unit, IOUT, fluxes);
         for (std::size_t n = 0; n < layer; ++n) target[n] *= array_factor;
     };
     flux_array(pk.RCHON, CRCH, "CONCENTRATION OF RECHARGE FLUXES", "CONC. OF RECH. FLUX",
@@ -172,12 +174,14 @@ void SSM1RP(State& state, int unit, int IOUT, int KPER, std::span<double> CRCH,
         drains(DRAI, T + 7, sc.NDRAIN), rivers(RIVR, T + 7, sc.NRIVER);
     int nwel = 0, nbnd = 0, nriv = 0, ndrn = 0;
     const double point_factor = shell ? sc.CONCFACT : double(0.001f);
+    const ScaledRange points = mass_fraction_range(point_factor);
     for (int q = 1; q <= n; ++q) {
         int k = 0, i = 0, j = 0, t = 0;
         double c = 0.0;
         const std::string what = "point line " + std::to_string(q);
         read_transport_fields(state, IOUT, ROUTINE, unit, what, "(3I10,F10.0,I10)",
                               {k, i, j, c, t});
+        check_input_value(state, IOUT, {ROUTINE, unit}, "concentration", c, points);
         c *= point_factor;
         units.write(IOUT, FMT_POINT, {q, k, i, j, c, type_name(t)});
         switch (t) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "brisol/flowpackages/package_input.h"
+#include "brisol/model/value_check.h"
 #include "brisol/transport/array_input.h"
 #include "common/edit_format.h"
 #include "common/paths.h"
@@ -31,6 +32,16 @@ constexpr std::string_view FMT_DSP_HEAD = "(//1X,'DISPERSION PARAMETERS'/1X,21('
 constexpr std::string_view FMT_RCT_HEAD =
     "(//1X,'SORPTION AND 1ST ORDER RATE REACTION PARAMETERS'/1X,47('-')/)";
 
+// The sizes of the package values that a real job keeps to (lengths in m).
+constexpr ValueRange COURANT_RANGE{0.0, 100.0, false, true, "> 0", "at most 100"};
+constexpr ValueRange DISPERSIVITY_RANGE{0.0, 1.0e5, true, true, ">= 0", "at most 1E5"};
+constexpr ValueRange DISPERSIVITY_RATIO_RANGE{0.0, 100.0, true, true, ">= 0", "at most 100"};
+constexpr ValueRange DIFFUSION_RANGE{0.0, 1.0, true, true, ">= 0", "at most 1"};
+constexpr ValueRange BULK_DENSITY_RANGE{0.0, 1.0e5, false, true, "> 0", "at most 1E5"};
+constexpr ValueRange SORPTION_RANGE{0.0, 1.0e6, true, true, ">= 0", "at most 1E6"};
+constexpr ValueRange ISOTHERM_CODES{0.0, 6.0, true, true, "in 0..6"};
+constexpr ValueRange REACTION_CODES{0.0, 1.0, true, true, "in 0..1"};
+
 }  // namespace
 
 void ADV1ALLOC(State& state, int unit, int IOUT, double& courant, double& courantlimit,
@@ -45,6 +56,7 @@ void ADV1ALLOC(State& state, int unit, int IOUT, double& courant, double& couran
         read_transport_fields(state, IOUT, "ADV1ALLOC", unit, "the Courant number (record 1)",
                               "(10X,F10.0)", {value});
     }
+    check_input_value(state, IOUT, {"ADV1ALLOC", unit}, "Courant number", value, COURANT_RANGE);
     state.units.write(IOUT, FMT_COURANT, {value});
     courant = value;
     courantlimit = value;
@@ -94,10 +106,12 @@ void DSPREAD(State& state, int unit, int IOUT, int NCOL, int NROW, int NLAY,
     write_text(state, IOUT, FMT_DSP_HEAD);
     for (int k = 1; k <= NLAY; ++k)
         RARRAY(state, ALDISP.subspan(std::size_t(k - 1) * layer, layer), "LONG. DISPERSIVITY (AL) ",
-               NROW, NCOL, k, unit, IOUT);
-    RARRAY(state, TRPT, "H. TRANS./LONG. DISP.   ", 1, NLAY, 0, unit, IOUT);
-    RARRAY(state, TRPV, "V. TRANS./LONG. DISP.   ", 1, NLAY, 0, unit, IOUT);
-    RARRAY(state, work, "DIFFUSION COEFFICIENT   ", 1, NLAY, 0, unit, IOUT);
+               NROW, NCOL, k, unit, IOUT, DISPERSIVITY_RANGE);
+    RARRAY(state, TRPT, "H. TRANS./LONG. DISP.   ", 1, NLAY, 0, unit, IOUT,
+           DISPERSIVITY_RATIO_RANGE);
+    RARRAY(state, TRPV, "V. TRANS./LONG. DISP.   ", 1, NLAY, 0, unit, IOUT,
+           DISPERSIVITY_RATIO_RANGE);
+    RARRAY(state, work, "DIFFUSION COEFFICIENT   ", 1, NLAY, 0, unit, IOUT, DIFFUSION_RANGE);
     for (std::size_t k = 0; k < nlay; ++k)
         std::fill_n(DIFFUS.begin() + std::ptrdiff_t(k * layer), layer, work[k]);
 }
@@ -108,6 +122,10 @@ void RCT1ALLOC(State& state, int unit, int IOUT, int& ISOTHM, int& IREACT, int I
     read_transport_fields(state, IOUT, "RCT1ALLOC", unit,
                           "the sorption type and reaction switch (record 1)", "(2I10)",
                           {ISOTHM, IREACT});
+    check_input_value(state, IOUT, {"RCT1ALLOC", unit}, "sorption type ISOTHM", ISOTHM,
+                      ISOTHERM_CODES);
+    check_input_value(state, IOUT, {"RCT1ALLOC", unit}, "reaction switch IREACT", IREACT,
+                      REACTION_CODES);
     units.write_record(IOUT, ISOTHM == 1   ? " TYPE OF SORPTION SELECTED IS [LINEAR]"
                              : ISOTHM == 2 ? " TYPE OF SORPTION SELECTED IS [FREUNDLICH]"
                              : ISOTHM == 3 ? " TYPE OF SORPTION SELECTED IS [LANGMUIR]"
@@ -141,13 +159,18 @@ void RCT1READ(State& state, int unit, int IOUT, int NCOL, int NROW, int NLAY, in
     write_text(state, IOUT, FMT_RCT_HEAD);
     const auto part = [&](std::size_t p) { return work.subspan(p * nlay, nlay); };
     if (ISOTHM > 0) {
-        RARRAY(state, BULKDENS, "BULK DENSITY (RHOB)     ", 1, NLAY, 0, unit, IOUT);
-        RARRAY(state, part(0), "SORPTION CONSTANT NO. 1 ", 1, NLAY, 0, unit, IOUT);
-        RARRAY(state, part(1), "SORPTION CONSTANT NO. 2 ", 1, NLAY, 0, unit, IOUT);
+        RARRAY(state, BULKDENS, "BULK DENSITY (RHOB)     ", 1, NLAY, 0, unit, IOUT,
+               BULK_DENSITY_RANGE);
+        RARRAY(state, part(0), "SORPTION CONSTANT NO. 1 ", 1, NLAY, 0, unit, IOUT, SORPTION_RANGE);
+        RARRAY(state, part(1), "SORPTION CONSTANT NO. 2 ", 1, NLAY, 0, unit, IOUT, SORPTION_RANGE);
     }
     if (IREACT > 0) {
-        RARRAY(state, part(2), "DISSOLVED RATE CONSTANT ", 1, NLAY, 0, unit, IOUT);
-        RARRAY(state, part(3), "SORBED RATE CONSTANT    ", 1, NLAY, 0, unit, IOUT);
+        // First-order decay: at least 0, at most 1 a second in the model time unit.
+        const double most = std::max(state.STEUERCOM.SECPERUNIT, 1.0);
+        const std::string most_text = "at most " + value_text(most) + " (1 a second)";
+        const ValueRange rate{0.0, most, true, true, ">= 0", most_text};
+        RARRAY(state, part(2), "DISSOLVED RATE CONSTANT ", 1, NLAY, 0, unit, IOUT, rate);
+        RARRAY(state, part(3), "SORBED RATE CONSTANT    ", 1, NLAY, 0, unit, IOUT, rate);
     }
     for (std::size_t k = 0; k < nlay; ++k)
         for (std::size_t n = k * layer; n < (k + 1) * layer; ++n) {

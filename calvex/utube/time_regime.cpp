@@ -183,22 +183,32 @@ void ZEITZAEHL(int start_day, int start_month, double end_time, int& nstress, in
     MAXSTEP = static_cast<int>(std::min<long long>(total + 1000, 2000000000LL));
 }
 
-void ZEITREGIME(State& state, JobValues& job, int d, int e, TimeRegimeLists& lists,
-                std::span<const double> STOFFTAB, std::span<const double> FLUESSTAB,
-                std::span<const int> block_codes) {
+namespace {
+
+// ZEITREGIME's steps over the job, the lists and the time vector it fills.
+struct Regime {
+    State& state;
+    JobValues& job;
+    TimeRegimeLists& lists;
+    int d, e;
     EWSCOM& w = state.ewscom;
     const int nstress = w.nstress;
     const char plant = job.ANLTYP[0];
     const char circulation = job.ANLTYP[1];
     const bool refrigerant = w.IMEDIUM >= 0 && w.IMEDIUM <= 3;
     const bool monthly = w.IMODUS == 0;
-    auto& M = job.MONATE;  // M1..M6 at [0..5]
-    const bool law_read = block_codes.size() > 27 && block_codes[27] > 0;
-    const bool lak_read = block_codes.size() > 28 && block_codes[28] > 0;
+    std::array<int, 6>& M = job.MONATE;  // M1..M6 at [0..5]
+    const int rows = std::min(nstress, MAX_STRESS_PERIODS);
+    TimeVector tv{lists.TSTEP};
+    double peak_time = 0.0;
 
-    if (plant == 'h' && w.QHEIZ <= 0.0) w.QHEIZ = 1e-20;
+    double& period(std::span<double> list, int p) { return list[at(p)]; }
 
-    if (w.QKAELTE > 1.0) {
+    // The months of the cooling plant put in order; a heating month that
+    // overlaps a cooling delivery is reported.
+    void months() {
+        if (plant == 'h' && w.QHEIZ <= 0.0) w.QHEIZ = 1e-20;
+        if (!(w.QKAELTE > 1.0)) return;
         if (M[0] > 0) {
             if (M[2] > 0 && M[2] < M[0]) M[2] = M[0];
             if (M[4] > 0 && M[4] < M[0]) M[4] = M[0];
@@ -215,15 +225,8 @@ void ZEITREGIME(State& state, JobValues& job, int d, int e, TimeRegimeLists& lis
         }
     }
 
-    w.TKRIT = kCriticalT;
-    w.PKRIT = kCriticalP;
-
-    TimeVector tv{lists.TSTEP};
-    std::fill(lists.TSTEP.begin(), lists.TSTEP.end(), 0.0);
-    auto period = [&](std::span<double> list, int p) -> double& { return list[at(p)]; };
-    const int rows = std::min(nstress, MAX_STRESS_PERIODS);
-
-    if (!monthly) {
+    // The periods given value by value: e * d equal steps each.
+    void value_by_value() {
         w.KUEHLMON.fill(0.0);
         w.AuslastungKaelte.fill(1.0);
         double previous = 0.0;
@@ -253,9 +256,14 @@ void ZEITREGIME(State& state, JobValues& job, int d, int e, TimeRegimeLists& lis
         }
         w.IPHLISTE = 0;
         if (tv.wanted > tv.count) console::write_line(kNstressError);
-    } else {
-        // Load diagram: a month a read block left at 0 or below counts as
-        // unread (1e-5), so that no phase of a day gets a negative length.
+    }
+
+    // The load diagram of the monthly mode: the daily full-load fractions of
+    // heating and cooling per month, the cooling power of the heating
+    // months; the heating flow temperature of each month.
+    void load_diagram(bool law_read, bool lak_read, std::array<double, 12>& flow_temperature) {
+        // A month a read block left at 0 or below counts as unread (1e-5),
+        // so that no phase of a day gets a negative length.
         auto& AW = w.AuslastungWaerme;
         auto& AK = w.AuslastungKaelte;
         if (!law_read) AW.fill(1e-5);
@@ -276,7 +284,6 @@ void ZEITREGIME(State& state, JobValues& job, int d, int e, TimeRegimeLists& lis
             for (int m = 1; m <= 12; ++m)
                 AW[at(m)] = day_fraction <= 0.0 ? fH * kHeatingTable[at(m)] : day_fraction;
         }
-        std::array<double, 12> flow_temperature{};
         for (int m = 1; m <= 12; ++m)
             flow_temperature[at(m)] = in_range(m, M[0], M[1]) ? w.TVORLMIN : w.TVORLMAX;
         if (plant == 'o' && !law_read) {
@@ -305,10 +312,14 @@ void ZEITREGIME(State& state, JobValues& job, int d, int e, TimeRegimeLists& lis
                 }
             }
         }
+    }
 
-        PhaseTable heating{};
-        PhaseTable cooling{};
-        const int phases = std::min(e, kMaxPhases);
+    // The phases of a day of each month, off and on in turn, normalized to
+    // a day; the annual operating hours reported. Returns the largest
+    // heating phase.
+    double day_phases(PhaseTable& heating, PhaseTable& cooling, int phases) {
+        const auto& AW = w.AuslastungWaerme;
+        const auto& AK = w.AuslastungKaelte;
         if (e >= 2) {
             const int n = phases / 2;
             for (int m = 1; m <= 12; ++m) {
@@ -345,8 +356,14 @@ void ZEITREGIME(State& state, JobValues& job, int d, int e, TimeRegimeLists& lis
         }
         for (int m = 1; m <= 12; ++m)
             for (int k = 2; k <= phases; k += 2) peak = std::max(peak, heating[at(m)][at(k)]);
+        return peak;
+    }
 
-        // Calendar walk: period 1 from the start day to the end of its month.
+    // The calendar walk: period 1 from the start day to the end of its
+    // month, then month by month; each period's steps, d per phase, day
+    // after day through its pattern.
+    void calendar_walk(const PhaseTable& heating, const PhaseTable& cooling, int phases,
+                       double peak, const std::array<double, 12>& flow_temperature) {
         const int start_month = job.MONAT;
         VERIFY(start_month >= 1 && start_month <= 12, "start month outside 1..12");
         const double end_time = job.TLAUF;
@@ -355,7 +372,6 @@ void ZEITREGIME(State& state, JobValues& job, int d, int e, TimeRegimeLists& lis
         double previous = 0.0;
         int p = 0;
         std::size_t list_position = 0;
-        double peak_time = 0.0;
         const double first_length = std::clamp(kMonthDays[at(start_month)] - job.TAG + 1, 1, 31);
         for (int guard = 0; guard < kMaxWalkYears * 12; ++guard) {
             ++p;
@@ -443,80 +459,117 @@ void ZEITREGIME(State& state, JobValues& job, int d, int e, TimeRegimeLists& lis
         w.TSPITZE = peak_time;
     }
 
-    // Finishing pass: units, head temperatures, head-condition codes.
-    const double rho = STOFFE(state, 2, w.TVMIN, FLUESSTAB);
-    w.ZIRKRATE *= rho;
-    int limited = 0;
-    const bool k_plant = plant == 'k' && circulation != 'd' && circulation != 'D';
-    for (int p = 1; p <= std::min(nstress, static_cast<int>(lists.TPEND.size())); ++p) {
-        if (w.IMODUS >= 0) period(lists.TPEND, p) *= SECONDS_PER_DAY;
-        period(lists.QPER, p) *= 1000.0;
-        if (monthly) {
-            if (p <= rows) job.stress(p, 5) = w.ZIRKRATE;
-            period(lists.TKOPF, p) = w.TVMIN;
-        } else if (p <= rows) {
-            job.stress(p, 5) *= 0.001 * rho;
-            if (w.ITSY == 0) {
-                double pressure = (lists.TKOPF[at(p)] + 1.0) * common::PA_PER_BAR;
-                double r = 0.0;
-                period(lists.TKOPF, p) = TVAMO(state, pressure, STOFFTAB, r);
+    // The monthly mode: load diagram, day phases and the calendar walk.
+    void monthly_periods(bool law_read, bool lak_read) {
+        std::array<double, 12> flow_temperature{};
+        load_diagram(law_read, lak_read, flow_temperature);
+        PhaseTable heating{};
+        PhaseTable cooling{};
+        const int phases = std::min(e, kMaxPhases);
+        const double peak = day_phases(heating, cooling, phases);
+        calendar_walk(heating, cooling, phases, peak, flow_temperature);
+    }
+
+    // The finishing pass: units, head temperatures (bounded below the
+    // critical point of a refrigerant) and head-condition codes.
+    void finish(std::span<const double> STOFFTAB, std::span<const double> FLUESSTAB) {
+        const double rho = STOFFE(state, 2, w.TVMIN, FLUESSTAB);
+        w.ZIRKRATE *= rho;
+        int limited = 0;
+        const bool k_plant = plant == 'k' && circulation != 'd' && circulation != 'D';
+        for (int p = 1; p <= std::min(nstress, static_cast<int>(lists.TPEND.size())); ++p) {
+            if (w.IMODUS >= 0) period(lists.TPEND, p) *= SECONDS_PER_DAY;
+            period(lists.QPER, p) *= 1000.0;
+            if (monthly) {
+                if (p <= rows) job.stress(p, 5) = w.ZIRKRATE;
+                period(lists.TKOPF, p) = w.TVMIN;
+            } else if (p <= rows) {
+                job.stress(p, 5) *= 0.001 * rho;
+                if (w.ITSY == 0) {
+                    double pressure = (lists.TKOPF[at(p)] + 1.0) * common::PA_PER_BAR;
+                    double r = 0.0;
+                    period(lists.TKOPF, p) = TVAMO(state, pressure, STOFFTAB, r);
+                }
             }
-        }
-        if (refrigerant) {
-            const double bound = w.TKRIT[static_cast<std::size_t>(w.IMEDIUM)] - 10.0;
-            if (lists.TKOPF[at(p)] > bound) {
-                period(lists.TKOPF, p) = bound;
-                ++limited;
+            if (refrigerant) {
+                const double bound = w.TKRIT[static_cast<std::size_t>(w.IMEDIUM)] - 10.0;
+                if (lists.TKOPF[at(p)] > bound) {
+                    period(lists.TKOPF, p) = bound;
+                    ++limited;
+                }
             }
-        }
-        w.Tminn = std::min(w.Tminn, lists.TKOPF[at(p)]);
-        w.Tmaxx = std::max(w.Tmaxx, lists.TKOPF[at(p)]);
+            w.Tminn = std::min(w.Tminn, lists.TKOPF[at(p)]);
+            w.Tmaxx = std::max(w.Tmaxx, lists.TKOPF[at(p)]);
 
-        const double L = lists.QPER[at(p)];
-        const int month = lists.JAHRMONAT[at(nstress + p)];
-        const bool cooling_load =
-            monthly && L > 0.0 && month >= 1 && month <= 12 && w.AuslastungKaelte[at(month)] > 2e-5;
-        int code = 0;
-        if (k_plant) {
-            if (L < 0.0 || cooling_load) {
-                code = -4;
-            } else if (refrigerant) {
-                code = -3;
-            } else {
-                code = monthly || L > 0.0 ? -2 : 0;
+            const double L = lists.QPER[at(p)];
+            const int month = lists.JAHRMONAT[at(nstress + p)];
+            const bool cooling_load = monthly && L > 0.0 && month >= 1 && month <= 12 &&
+                                      w.AuslastungKaelte[at(month)] > 2e-5;
+            int code = 0;
+            if (k_plant) {
+                if (L < 0.0 || cooling_load) {
+                    code = -4;
+                } else if (refrigerant) {
+                    code = -3;
+                } else {
+                    code = monthly || L > 0.0 ? -2 : 0;
+                }
+            } else if (!refrigerant) {
+                code = L != 0.0 ? -2 : 0;
             }
-        } else if (!refrigerant) {
-            code = L != 0.0 ? -2 : 0;
+            lists.IPERART[at(p)] = code;
+            lists.NPHASE[at(p)] = job.SPSCHALT == 'j' ? 0 : e;
+            lists.NPSTEP[at(p)] = d;
         }
-        lists.IPERART[at(p)] = code;
-        lists.NPHASE[at(p)] = job.SPSCHALT == 'j' ? 0 : e;
-        lists.NPSTEP[at(p)] = d;
+
+        if (limited > 0) {
+            report(state, common::format_line(kCriticalFormat, {limited}));
+            write_console_and_error_file(state.units, kCriticalGoOn);
+            wait_for_enter();
+        }
     }
 
-    if (limited > 0) {
-        report(state, common::format_line(kCriticalFormat, {limited}));
-        write_console_and_error_file(state.units, kCriticalGoOn);
-        wait_for_enter();
+    // The time vector must increase step by step (a step of zero or
+    // negative length would divide by zero later); then into seconds.
+    void check_time_vector() {
+        int not_increasing = 0;
+        double before = 0.0;
+        for (int i = 1; i <= tv.count; ++i) {
+            if (lists.TSTEP[at(i)] <= before) ++not_increasing;
+            before = lists.TSTEP[at(i)];
+        }
+        if (not_increasing > 0) {
+            report(state, common::format_line(kTimeVectorFormat, {not_increasing}));
+            wait_for_enter();
+            common::stop_run(common::EXIT_ERROR);
+        }
+        if (w.IMODUS >= 0) {
+            for (int i = 1; i <= tv.count; ++i) lists.TSTEP[at(i)] *= SECONDS_PER_DAY;
+        }
+        lists.time_values = tv.count;
     }
+};
 
-    int not_increasing = 0;
-    double before = 0.0;
-    for (int i = 1; i <= tv.count; ++i) {
-        if (lists.TSTEP[at(i)] <= before) ++not_increasing;
-        before = lists.TSTEP[at(i)];
-    }
-    if (not_increasing > 0) {
-        // A step of zero or negative length would divide by zero later.
-        report(state, common::format_line(kTimeVectorFormat, {not_increasing}));
-        wait_for_enter();
-        common::stop_run(common::EXIT_ERROR);
-    }
-    if (w.IMODUS >= 0) {
-        for (int i = 1; i <= tv.count; ++i) lists.TSTEP[at(i)] *= SECONDS_PER_DAY;
-    }
-    lists.time_values = tv.count;
+}  // namespace
 
-    w.TSPITZE = peak_time_in_year(w.TSPITZE);
+void ZEITREGIME(State& state, JobValues& job, int d, int e, TimeRegimeLists& lists,
+                std::span<const double> STOFFTAB, std::span<const double> FLUESSTAB,
+                std::span<const int> block_codes) {
+    const bool law_read = block_codes.size() > 27 && block_codes[27] > 0;
+    const bool lak_read = block_codes.size() > 28 && block_codes[28] > 0;
+    Regime r{state, job, lists, d, e};
+    r.months();
+    state.ewscom.TKRIT = kCriticalT;
+    state.ewscom.PKRIT = kCriticalP;
+    std::fill(lists.TSTEP.begin(), lists.TSTEP.end(), 0.0);
+    if (!r.monthly) {
+        r.value_by_value();
+    } else {
+        r.monthly_periods(law_read, lak_read);
+    }
+    r.finish(STOFFTAB, FLUESSTAB);
+    r.check_time_vector();
+    state.ewscom.TSPITZE = peak_time_in_year(state.ewscom.TSPITZE);
 }
 
 double peak_time_in_year(double days) {

@@ -331,6 +331,7 @@ struct OutOfRange {
     std::string from, to;
     const char* listing;
     std::string message;
+    std::string also_from = {}, also_to = {};  ///< a second change of the same file
 };
 
 std::ostream& operator<<(std::ostream& out, const OutOfRange& b) { return out << b.name; }
@@ -345,6 +346,7 @@ TEST_P(BrisolOutOfRange, StopsWithTheReadersMessage) {
     fs::copy(fs::path(SUITE_SOURCE_DIR) / "examples/brisol" / b.example, work,
              fs::copy_options::recursive);
     change(work / b.file, b.from, b.to);
+    if (!b.also_from.empty()) change(work / b.file, b.also_from, b.also_to);
     EXPECT_EQ(run_program(BRISOL_PROGRAM, work, work / "answers.txt", work / "console.txt"), 1);
     EXPECT_NE(file_text(work / "console.txt").find(b.message + "\n"), std::string::npos)
         << file_text(work / "console.txt");
@@ -373,7 +375,70 @@ INSTANTIATE_TEST_SUITE_P(
         OutOfRange{"PeriodLength", "heat_column", "heat.bas", "     100.0         1",
                    "     1e300         1", "heat.lst",
                    " ERROR in STRESSINPUT: file heat.bas, record 11: period length PERLEN = "
-                   "1.000000+300 is not at most 365000000 (a million years) !"}),
+                   "1.000000+300 is not at most 365000000 (a million years) !"},
+        // The transport files.
+        OutOfRange{"CourantNumber", "tracer_column", "tracer.adv", "         0      0.75",
+                   "         0     1e300", "tracer.lst",
+                   " ERROR in ADV1ALLOC: file tracer.adv, record 1: Courant number = "
+                   "1.000000+300 is not at most 100 !"},
+        OutOfRange{"Dispersivity", "tracer_column", "tracer.dsp", "         0       1.0",
+                   "         0      -1.0", "tracer.lst",
+                   " ERROR in RARRAY: file tracer.dsp, record 1: LONG. DISPERSIVITY (AL) of "
+                   "layer 1 = -1 is not >= 0 !"},
+        OutOfRange{"InitialConcentration", "tracer_column", "tracer.btn", "100. 0. 0. 0. 0.",
+                   "1e300 0. 0. 0. 0.", "tracer.lst",
+                   " ERROR in RARRAY: file tracer.btn: INITIAL CONCENTRATION of layer 1, row 1, "
+                   "column 1 = 1.000000+300 is not within -1.00E+03..1.00E+03 (a mass fraction "
+                   "of 1) !"},
+        OutOfRange{"SorptionType", "tracer_column", "tracer.rct", "         1         0",
+                   "     99999         0", "tracer.lst",
+                   " ERROR in RCT1ALLOC: file tracer.rct, record 1: sorption type ISOTHM = 99999 "
+                   "is not in 0..6 !"},
+        OutOfRange{"BulkDensity", "tracer_column", "tracer.rct", "         0    1800.0",
+                   "         0     1e300", "tracer.lst",
+                   " ERROR in RARRAY: file tracer.rct, record 2: BULK DENSITY (RHOB) = "
+                   "1.000000+300 is not at most 1E5 !"},
+        // The job file's blocks (a component count of 0 without heat broke an
+        // invariant of the transport arrays).
+        OutOfRange{"ComponentCount", "tracer_column", "tracer.rho", "1 n m l 0 0. 0. 10.",
+                   "0 n m l 0 0. 0. 10.", "tracer.lst",
+                   " ERROR in IPINS1: file tracer.rho, record 4: number of components N-ncomp = 0 "
+                   "is not >= 1 !"},
+        OutOfRange{"ConstantTemperature", "heat_column", "heat.rho", "1 y m l 0 0. 0. 10.",
+                   "1 y m l 0 0. 0. 1e300", "heat.lst",
+                   " ERROR in IPINS1: file heat.rho, record 4: constant temperature TCONST = "
+                   "1.000000+300 is not within -273.15..1000 !"},
+        OutOfRange{"Accuracy", "heat_column", "heat.rho", "n 1. 1.E-3", "n 1. 1e300", "heat.lst",
+                   " ERROR in IPINS2: file heat.rho, record 9: accuracy of quantity 2 = "
+                   "1.000000+300 is not within -100..100 !"},
+        OutOfRange{"SpecificHeat", "heat_column", "heat.rho", "1 1 1 1 1 5 4200.",
+                   "1 1 1 1 1 5 2147483648", "heat.lst",
+                   " ERROR in IPINS3/4: file heat.rho, record 12: spec.heat of water, = "
+                   "2147483648 is not at most 1E5 !"},
+        OutOfRange{"StartTemperature", "heat_column", "heat.rho", "1 1 1 1 1 1 30.",
+                   "1 1 1 1 1 1 1e300", "heat.lst",
+                   " ERROR in IPINS3/4: file heat.rho, record 21: Start Temperature, K = "
+                   "1.000000+300 is not within -273.15..1000 !"},
+        // (The PHREEQC example with PHREEQC switched off, so that it runs without it.)
+        OutOfRange{"ImplicitWeight", "calcite_equilibrium", "calcite.rho", "20 0.5 0.5 0 50",
+                   "20 1e300 0.5 0 50", "calcite.lst",
+                   " ERROR in IPINS2: file calcite.rho, record 9: implicit weight of dispersion "
+                   "= 1.000000+300 is not in 0..1 !",
+                   "y t c y m", "n t c y m"},
+        OutOfRange{"MaximumFraction", "calcite_equilibrium", "calcite.rho",
+                   "1.E6 1.E6 1.E6 1.E6", "1.E6 1.E6 1e300 1.E6", "calcite.lst",
+                   " ERROR in IPINS2: file calcite.rho, record 14: maximum fraction of component "
+                   "1 = 1.000000+300 is not at most 1.00E+06 (a mass fraction of 1) !",
+                   "y t c y m", "n t c y m"},
+        OutOfRange{"GasPressure", "two_phase_box", "job.rho", "1 1 1 1 1 5 2.0",
+                   "1 1 1 1 1 5 99999", "job.lst",
+                   " ERROR in IPINS3/4: file job.rho, record 16: Initial Gas-Pressure = 99999 is "
+                   "not at most 1E4 (bar) !"},
+        // The relative-permeability and capillary-pressure tables.
+        OutOfRange{"BrooksCoreyLambda", "two_phase_box", "job.inp", "0.1 0.05 2.0 0.05 0.5",
+                   "0.1 0.05 1e300 0.05 0.5", "job.lst",
+                   " ERROR in FELDTAB: file job.inp, record 3: lambda = 1.000000+300 is not at "
+                   "most 100 !"}),
     [](const ::testing::TestParamInfo<OutOfRange>& info) { return std::string(info.param.name); });
 
 // The restart file of the state after the last step, as numbers (the header

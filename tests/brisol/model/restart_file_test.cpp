@@ -329,13 +329,13 @@ TEST_F(RestartFileTest, ValueOutsideItsRangeIsRefusedAndKept) {
          " ERROR in SAVFILE: file job.sav: saved N-ncomp = 0 is not in 1..100 for this job !"},
         {"pressure 1e300", water, false, 1e300,
          " ERROR in SAVFILE: file job.sav: water block, value 1 = 1.000000+300 is not within "
-         "-1E12..1E12 (Pa) !"},
+         "-1E9..1E9 (Pa) !"},
         {"velocity 1e300", water + 8, false, 1e300,
          " ERROR in SAVFILE: file job.sav: water block, value 2 = 1.000000+300 is not within "
          "-1E35..1E35 !"},
         {"gas pressure 2147483648e10", gas + 8 * 4, false, 2147483648e10,
          " ERROR in SAVFILE: file job.sav: gas block, value 5 = 2.147484E+19 is not within "
-         "-1E12..1E12 (Pa) !"},
+         "-1E9..1E9 (Pa) !"},
         {"saturation above one", saturation + 8, false, 1.5,
          " ERROR in SAVFILE: file job.sav: saturation block, value 2 = 1.500000E+00 is not in "
          "0..1 !"},

@@ -200,6 +200,23 @@ TEST(ProbeFiles, ValuesThatAreNotNumbersStop) {
          "record 6: cooling flow 2 = Infinity is not finite !"},
         {7, " totals" + row(FMT_Q3D_VALUES, {1, 2, 3, 4, 5, 6, nan}).substr(7),
          "record 7: period total 7 = NaN is not finite !"},
+        // Finite values beyond what a probe (or a probe field) has.
+        {1, "    2 2000  1.5  1.00000E+01  -5.0  20.0",
+         "record 1: number of probe layers = 2000 is not in 1..1000 !"},
+        {1, "    2    4  1e300  1.00000E+01  -5.0  20.0",
+         "record 1: radius of influence = 1.000000+300 is not at most 1E5 !"},
+        {1, "    2    4  1.5  1.00000E+01  -5.0  99999",
+         "record 1: highest temperature = 99999 is not within -273.15..1000 !"},
+        {2, row(FMT_Q3D_VALUES, {-0.5, 1.0e300, -2.5, -10.0}),
+         "record 2: layer coordinate 2 = 1.000000+300 is not within -1E5..1E5 !"},
+        {3, row(FMT_Q3D_VALUES, {11.0, 12.0, 13.0, -300.0}),
+         "record 3: ground temperature 4 = -300 is not within -273.15..1000 !"},
+        {4, row(FMT_Q3D_LINE_A, {-86400.0, -1.0, -1.0, -1.0, -1.0}),
+         "record 4: time = -86400 is not >= 0 !"},
+        {4, row(FMT_Q3D_LINE_A, {86400.0, -1.0, 2.0e12, -1.0, -1.0}),
+         "record 4: heating flow 2 = 2000000000000 is not within -1E9..1E9 !"},
+        {7, " totals" + row(FMT_Q3D_VALUES, {1, 2, 3, 4, 5, 6, 1.0e300}).substr(7),
+         "record 7: period total 7 = 1.000000+300 is not within -1E9..1E9 !"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

@@ -112,6 +112,13 @@ TEST(SelectedOutput, ANameWithoutItsColumnFailsTheRead) {
     }
 }
 
+// A row with field `at` (from 0) replaced by `text`.
+std::vector<std::string> with_value(std::vector<std::string> fields, std::size_t at,
+                                    const std::string& text) {
+    fields[at] = text;
+    return fields;
+}
+
 TEST(SelectedOutput, FailuresOfTheRowWalk) {
     struct Case {
         const char* what;
@@ -132,6 +139,15 @@ TEST(SelectedOutput, FailuresOfTheRowWalk) {
          "soln =    2, error in counting rows !"},
         {"a value that does not read", head + row({"1", "react", "1", "-99", "0", "1", "x"}), 1, 1,
          0, 1, 1, ""},
+        // Damage: a row whose solution number does not read is no end of the
+        // file (the last group would be taken again for the next solution),
+        // and a column the job takes must hold a result.
+        {"a damaged solution number",
+         head + row(values("react", 1, 0)) + row({"1", "react", "1e300", "-99", "0", "1"}), 2, 2,
+         0, 2, 1, "unreadable row of \"temp.sel\" !"},
+        {"a result beyond any PHREEQC result",
+         head + row(with_value(values("react", 1, 0), 9, "2147483648")), 1, 1, 0, 1, 1, " ERROR in \"temp.sel\": value  2.14748E+09 of Ca in solution 1 is no result, "
+            "PHREEQC-call failed !"},
     };
     for (const auto& k : cases) {
         SelJob job("walk", k.table, k.cells);

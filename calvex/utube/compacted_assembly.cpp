@@ -1,0 +1,631 @@
+// The compacted assembly: the rows of plain ground cells formed straight in
+// their compacted places from the plan the compaction of the full-grid
+// system used, the others through full-grid storage; a water probe's
+// assembly that would read what the last one read leaves the system as it
+// stands.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "calvex/utube/assembly_rows.h"
+#include "calvex/utube/compacted_key.h"
+#include "calvex/utube/field_update.h"
+#include "calvex/utube/system_assembly.h"
+#include "common/stop.h"
+
+namespace calvex {
+namespace assembly {
+namespace {
+
+// How a face of a direct row enters it.
+enum : unsigned char {
+    kNone = 0,     // no coupling
+    kEntry = 1,    // a compacted entry
+    kDropped = 2,  // a coupling on the diagonal whose column the compaction drops
+    kKnown = 3     // the neighbour's known temperature on the right-hand side
+};
+
+// The faces of a plain row in the order the diagonal takes them (inner,
+// outer, upper, lower) and the storage slot of each.
+constexpr int kFaceSlot[4] = {2, 3, 0, 4};
+
+// Works out the compacted rows from the plan that the compaction of the
+// full-grid system just used: its key holds that system's pattern.
+void make_compacted_rows(const EWSCOM& e, UTubeArrays& a) {
+    CompactedRows& d = a.compacted;
+    const CompactionPlan& plan = a.compaction;
+    d.n = 0;
+    const int cells = a.ima * a.kma;
+    if (plan.n <= 0 || plan.n != e.ngg || plan.cells != cells || d.cells != cells) return;
+    const std::size_t c = static_cast<std::size_t>(cells);
+    const std::size_t w = static_cast<std::size_t>(a.ima);
+    std::fill(d.unknown.begin(), d.unknown.begin() + static_cast<std::ptrdiff_t>(c), -1);
+    d.run_count = 0;
+    for (int j = 0; j < plan.n; ++j) {
+        const int m = plan.unknown_cell[static_cast<std::size_t>(j)] - 1;
+        d.unknown[static_cast<std::size_t>(m)] = j;
+        CompactedRows::Run* const last =
+            d.run_count > 0 ? &d.runs[static_cast<std::size_t>(d.run_count - 1)] : nullptr;
+        if (last != nullptr && last->m + last->count == m) {
+            ++last->count;
+        } else {
+            d.runs[static_cast<std::size_t>(d.run_count++)] = CompactedRows::Run{j, m, 1};
+        }
+    }
+    const PlainTest plain{e, a};
+    d.direct_rows = 0;
+    d.grid_rows = 0;
+    for (int k = 1; k <= a.kma; ++k) {
+        for (int i = 1; i <= a.ima; ++i) {
+            const std::size_t m = a.cell(i, k);
+            const int j = d.unknown[m];
+            if (j < 0) continue;
+            const bool is_plain = plain(m, i, k);
+            if (is_plain) {
+                // Direct when every entry of the compacted row is one slot of
+                // the row's own, in the order upper, inner, outer, lower.
+                CompactedRows::Direct r;
+                r.m = static_cast<int>(m);
+                r.j = j;
+                r.k = k;
+                r.surface = k == 1 && a.ZELLTYP[m] == kSurfaceCell;
+                const std::size_t slots = c + 1 + 5 * m;  // slot 0, from 0
+                const int* const Z = a.ZELLTYP.data();
+                for (int f = 0; f < 4; ++f) {
+                    const int slot = kFaceSlot[f];
+                    const bool radial = f < 2;
+                    const bool inside = f == 0 ? i >= 2 : f == 1 ? i < a.ima : f == 2 ? k > 1 : k < a.kma;
+                    r.link[f] = kNone;
+                    r.entry[f] = -1;
+                    r.column[f] = 0;
+                    if (!inside) continue;
+                    const std::size_t nb = f == 0 ? m - 1 : f == 1 ? m + 1 : f == 2 ? m - w : m + w;
+                    const int z = Z[nb];
+                    const bool coupled = radial ? z > 0 || z == BRIDGED_CELL : z > 0;
+                    const bool known = radial ? !coupled && z < 0 : !coupled && z < 0 && z != BRIDGED_CELL;
+                    if (known) r.link[f] = kKnown;
+                    if (!coupled) continue;
+                    const int col = plan.key[c + slots + static_cast<std::size_t>(slot)];
+                    r.link[f] = col >= 1 && col <= plan.n ? kEntry : kDropped;
+                    r.column[f] = col;
+                }
+                bool direct = true;
+                int last = -1;
+                for (int x = plan.row_start[static_cast<std::size_t>(j)];
+                     x < plan.row_start[static_cast<std::size_t>(j + 1)] && direct; ++x) {
+                    const int slot =
+                        plan.source[static_cast<std::size_t>(plan.first[static_cast<std::size_t>(x)])] -
+                        static_cast<int>(slots) - 1;
+                    const int order = slot == 0 ? 0 : slot == 2 ? 1 : slot == 3 ? 2 : slot == 4 ? 3 : -1;
+                    const int f = order == 0 ? 2 : order == 1 ? 0 : order == 2 ? 1 : 3;
+                    direct = plan.count[static_cast<std::size_t>(x)] == 1 && order > last &&
+                             r.link[f] == kEntry &&
+                             r.column[f] == plan.column[static_cast<std::size_t>(x)];
+                    r.entry[f] = x;
+                    last = order;
+                }
+                for (int f = 0; f < 4; ++f) direct = direct && (r.link[f] != kEntry || r.entry[f] >= 0);
+                if (direct) {
+                    r.interior = !r.surface;
+                    for (int f = 0; f < 4; ++f) r.interior = r.interior && r.link[f] == kEntry;
+                    d.direct[static_cast<std::size_t>(d.direct_rows++)] = r;
+                    continue;
+                }
+            }
+            d.grid_cell[static_cast<std::size_t>(d.grid_rows)] = static_cast<int>(m);
+            d.grid_plain[static_cast<std::size_t>(d.grid_rows)] = is_plain ? 1 : 0;
+            d.grid_i[static_cast<std::size_t>(d.grid_rows)] = i;
+            d.grid_k[static_cast<std::size_t>(d.grid_rows)] = k;
+            ++d.grid_rows;
+        }
+    }
+    // The groups of four interior rows side by side; the other direct rows
+    // one by one.
+    d.group_count = 0;
+    d.single_count = 0;
+    for (int r = 0; r < d.direct_rows;) {
+        const auto fits = [&](int q) {
+            if (q + 3 >= d.direct_rows) return false;
+            const CompactedRows::Direct& f = d.direct[static_cast<std::size_t>(q)];
+            for (int l = 0; l < 4; ++l) {
+                const CompactedRows::Direct& x = d.direct[static_cast<std::size_t>(q + l)];
+                const int e0 = f.entry[2] + 4 * l;
+                if (!x.interior || x.m != f.m + l || x.j != f.j + l || x.k != f.k ||
+                    x.entry[2] != e0 || x.entry[0] != e0 + 1 || x.entry[1] != e0 + 2 ||
+                    x.entry[3] != e0 + 3 || x.column[0] - 1 != x.j - 1 || x.column[1] - 1 != x.j + 1 ||
+                    x.j - (x.column[2] - 1) != f.j - (f.column[2] - 1) ||
+                    (x.column[3] - 1) - x.j != (f.column[3] - 1) - f.j)
+                    return false;
+            }
+            return true;
+        };
+        if (fits(r)) {
+            const CompactedRows::Direct& f = d.direct[static_cast<std::size_t>(r)];
+            d.groups[static_cast<std::size_t>(d.group_count++)] =
+                CompactedRows::Group{r, f.j - (f.column[2] - 1), (f.column[3] - 1) - f.j};
+            r += 4;
+        } else {
+            d.single[static_cast<std::size_t>(d.single_count++)] = r;
+            ++r;
+        }
+    }
+    d.known_count = 0;
+    for (std::size_t m = 0; m < c; ++m)
+        if (a.ZELLTYP[m] < 0 && a.ZELLTYP[m] != BRIDGED_CELL)
+            d.known[static_cast<std::size_t>(d.known_count++)] = static_cast<int>(m);
+    d.inputs_kept = false;
+    std::copy(a.ZELLTYP.begin(), a.ZELLTYP.begin() + static_cast<std::ptrdiff_t>(c), d.ZELLTYP.begin());
+    d.capacities_formed = false;
+    d.layout = layout_of(e);
+    d.tables = a.tables.built;
+    d.n = plan.n;
+    d.plan = plan.made;
+}
+
+// The storage terms C of the direct rows, formed when the rows were worked
+// out and again when PI changed: the arithmetic of PlainRows::capacity
+// (before its division by the step length) for each of the three cases. The
+// geometry and rock values of plain ground cells stay for the run (only the
+// probe's own cells change their widths), which the debug build checks.
+void form_capacities(UTubeArrays& a, double pi) {
+    CompactedRows& d = a.compacted;
+    const std::size_t c = static_cast<std::size_t>(d.cells);
+    const std::vector<double>* const fields[7] = {&a.R, &a.DR, &a.DZ, &a.CGW, &a.ROG, &a.CGF, &a.ROF};
+    const bool same = d.capacities_formed &&
+                      std::bit_cast<std::uint64_t>(pi) == std::bit_cast<std::uint64_t>(d.capacity_pi);
+#ifndef NDEBUG
+    for (std::size_t f = 0; f < 7 && same; ++f)
+        for (int r = 0; r < d.direct_rows; ++r) {
+            const std::size_t m = static_cast<std::size_t>(d.direct[static_cast<std::size_t>(r)].m);
+            VERIFY(std::bit_cast<std::uint64_t>((*fields[f])[m]) ==
+                       std::bit_cast<std::uint64_t>(d.capacity_inputs[f * c + m]),
+                   "form_capacities: the geometry or rock values of a plain ground cell changed");
+        }
+#endif
+    if (same) return;
+    for (std::size_t f = 0; f < 7; ++f)
+        std::copy(fields[f]->begin(), fields[f]->begin() + static_cast<std::ptrdiff_t>(c),
+                  d.capacity_inputs.begin() + static_cast<std::ptrdiff_t>(f * c));
+    for (int r = 0; r < d.direct_rows; ++r) {
+        const std::size_t m = static_cast<std::size_t>(d.direct[static_cast<std::size_t>(r)].m);
+        const double v = 2.0 * pi * a.R[m] * a.DR[m] * a.DZ[m];
+        const double thawed = a.CGW[m] * a.ROG[m];
+        const double frozen = a.CGF[m] * a.ROF[m];
+        double* const C = d.capacity.data() + static_cast<std::size_t>(r);
+        C[0] = v * (frozen + frozen) / 2.0;
+        C[c] = v * (thawed + frozen) / 2.0;
+        C[2 * c] = v * (thawed + thawed) / 2.0;
+    }
+    d.capacity_pi = pi;
+    d.capacities_formed = true;
+}
+
+using Quad = double __attribute__((vector_size(32)));
+using QuadBits = long long __attribute__((vector_size(32)));
+
+// The groups of four direct rows side by side: the arithmetic of each lane
+// is that of the single row below (so the same values), the four rows'
+// entries written row after row.
+template <bool compare>
+[[gnu::always_inline]] inline void groups_with(const CompactedRows& d, double* entries, double* SA,
+                                               double* X, double* B, const double* L,
+                                               const double* T, const double* T0, const double* TF,
+                                               const double* capacity, double dt, std::size_t c,
+                                               std::size_t w, std::uint64_t& differs,
+                                               std::uint64_t& coupled) {
+    const auto load = [](Quad& q, const double* p) { std::memcpy(&q, p, sizeof q); };
+    const Quad zero = {0.0, 0.0, 0.0, 0.0};
+    const Quad step = {dt, dt, dt, dt};
+    QuadBits changed = {0, 0, 0, 0};
+    const auto put = [&](double* p, const Quad& q) {
+        if constexpr (compare) {
+            QuadBits old, now;
+            std::memcpy(&old, p, sizeof old);
+            std::memcpy(&now, &q, sizeof now);
+            changed |= old ^ now;
+        }
+        std::memcpy(p, &q, sizeof q);
+    };
+    // The couplings compared with those they replace whether or not the
+    // system is.
+    QuadBits moved = {0, 0, 0, 0};
+    const auto put_coupling = [&](double* p, const Quad& q) {
+        QuadBits old, now;
+        std::memcpy(&old, p, sizeof old);
+        std::memcpy(&now, &q, sizeof now);
+        moved |= old ^ now;
+        std::memcpy(p, &q, sizeof q);
+    };
+    for (int g = 0; g < d.group_count; ++g) {
+        const CompactedRows::Group& group = d.groups[static_cast<std::size_t>(g)];
+        const CompactedRows::Direct& first = d.direct[static_cast<std::size_t>(group.r)];
+        const std::size_t m = static_cast<std::size_t>(first.m);
+        const std::size_t j = static_cast<std::size_t>(first.j);
+        const double tf = TF[first.k - 1];
+        const Quad freezing = {tf, tf, tf, tf};
+        Quad t, t0, both_frozen, one, neither, g0, g1, v2, v3, x, xu, xi, xo, xd;
+        load(t, T + m);
+        load(t0, T0 + m);
+        const QuadBits thawed = t > freezing, thawed0 = t0 > freezing;
+        const double* const C = capacity + static_cast<std::size_t>(group.r);
+        load(both_frozen, C);
+        load(one, C + c);
+        load(neither, C + 2 * c);
+        const Quad storage = (thawed & thawed0) ? neither : (thawed | thawed0) ? one : both_frozen;
+        const Quad cap = storage / step;
+        Quad diagonal = -cap;
+        const Quad rhs = -cap * t0;
+        load(g0, L + m - 1);
+        load(g1, L + m);
+        load(v2, L + c + m - w);
+        load(v3, L + c + m);
+        const Quad g2 = zero < v2 ? v2 : zero;
+        const Quad g3 = zero < v3 ? v3 : zero;
+        diagonal -= g0;
+        diagonal -= g1;
+        diagonal -= g2;
+        diagonal -= g3;
+        put(SA + j, diagonal);
+        load(x, X + j);
+        load(xu, X + j - static_cast<std::size_t>(group.up));
+        load(xi, X + j - 1);
+        load(xo, X + j + 1);
+        load(xd, X + j + static_cast<std::size_t>(group.down));
+        Quad b = rhs;
+        b -= diagonal * x;
+        b -= g2 * xu;
+        b -= g0 * xi;
+        b -= g1 * xo;
+        b -= g3 * xd;
+        put(B + j, b);
+        // Row l's entries are upper, inner, outer, lower: lane l of g2, g0, g1, g3.
+        const Quad a01 = __builtin_shuffle(g2, g0, QuadBits{0, 4, 1, 5});
+        const Quad b01 = __builtin_shuffle(g1, g3, QuadBits{0, 4, 1, 5});
+        const Quad a23 = __builtin_shuffle(g2, g0, QuadBits{2, 6, 3, 7});
+        const Quad b23 = __builtin_shuffle(g1, g3, QuadBits{2, 6, 3, 7});
+        double* const e = entries + first.entry[2];
+        put_coupling(e, __builtin_shuffle(a01, b01, QuadBits{0, 1, 4, 5}));
+        put_coupling(e + 4, __builtin_shuffle(a01, b01, QuadBits{2, 3, 6, 7}));
+        put_coupling(e + 8, __builtin_shuffle(a23, b23, QuadBits{0, 1, 4, 5}));
+        put_coupling(e + 12, __builtin_shuffle(a23, b23, QuadBits{2, 3, 6, 7}));
+    }
+    const std::uint64_t entries_moved =
+        static_cast<std::uint64_t>(moved[0] | moved[1] | moved[2] | moved[3]);
+    coupled |= entries_moved;
+    if constexpr (compare)
+        differs |= entries_moved |
+                   static_cast<std::uint64_t>(changed[0] | changed[1] | changed[2] | changed[3]);
+}
+
+template <bool compare>
+__attribute__((target("avx2"))) void groups_wide(const CompactedRows& d, double* entries, double* SA,
+                                                 double* X, double* B, const double* L,
+                                                 const double* T, const double* T0,
+                                                 const double* TF, const double* capacity, double dt,
+                                                 std::size_t c, std::size_t w, std::uint64_t& differs,
+                                                 std::uint64_t& coupled) {
+    groups_with<compare>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs, coupled);
+}
+template <bool compare>
+void groups_narrow(const CompactedRows& d, double* entries, double* SA, double* X, double* B,
+                   const double* L, const double* T, const double* T0, const double* TF,
+                   const double* capacity, double dt, std::size_t c, std::size_t w,
+                   std::uint64_t& differs, std::uint64_t& coupled) {
+    groups_with<compare>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs, coupled);
+}
+
+// The groups in the wider registers of processors that have them (the same
+// operations: the same values).
+template <bool compare>
+void direct_groups(const CompactedRows& d, double* entries, double* SA, double* X, double* B,
+                   const double* L, const double* T, const double* T0, const double* TF,
+                   const double* capacity, double dt, std::size_t c, std::size_t w,
+                   std::uint64_t& differs, std::uint64_t& coupled) {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+        groups_wide<compare>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs,
+                             coupled);
+    } else {
+        groups_narrow<compare>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs,
+                               coupled);
+    }
+}
+
+// The direct rows into the compacted storage (`compare`: noting in
+// `differs` whether a value changed), noting in `coupled` whether a
+// coupling changed.
+template <bool compare>
+void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double dt,
+                 std::uint64_t& differs, std::uint64_t& coupled) {
+    const CompactedRows& d = a.compacted;
+    const CompactionPlan& plan = a.compaction;
+    const int n = plan.n;
+    const std::size_t c = static_cast<std::size_t>(d.cells);
+    double* const SA = a.SA.data();
+    double* const X = a.XVEK.data();
+    double* const B = a.BVEK.data();
+    double* const entries = SA + n + 1;
+    const double* const L = a.LEITW.data();
+    const double* const T0 = a.TALT.data();
+    const double* const TF = a.TGEFR.data();
+    const double* const capacity = d.capacity.data();
+    const std::size_t w = static_cast<std::size_t>(a.ima);
+    const auto put = [&](double& at, double v) {
+        if constexpr (compare) note(differs, at, v);
+        at = v;
+    };
+    const auto put_coupling = [&](double& at, double v) {
+        note(coupled, at, v);
+        if constexpr (compare) note(differs, at, v);
+        at = v;
+    };
+    direct_groups<compare>(d, SA + n + 1, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs, coupled);
+    for (int s = 0; s < d.single_count; ++s) {
+        const int r = d.single[static_cast<std::size_t>(s)];
+        const CompactedRows::Direct& row = d.direct[static_cast<std::size_t>(r)];
+        const std::size_t m = static_cast<std::size_t>(row.m);
+        const double tf = TF[row.k - 1];
+        const double cap = capacity[static_cast<std::size_t>(r) +
+                                    c * static_cast<std::size_t>((T[m] > tf ? 1 : 0) + (T0[m] > tf ? 1 : 0))] /
+                           dt;
+        const std::size_t j = static_cast<std::size_t>(row.j);
+        double diagonal = -cap;
+        double rhs = -cap * T0[m];
+        const double g0 = L[m - 1];
+        const double g1 = L[m];
+        if (row.interior) {
+            // All four faces compacted entries, no surface inflow.
+            const double g2 = std::max(0.0, L[c + m - w]);
+            const double g3 = std::max(0.0, L[c + m]);
+            diagonal -= g0;
+            diagonal -= g1;
+            diagonal -= g2;
+            diagonal -= g3;
+            put(SA[j], diagonal);
+            double b = rhs;
+            b -= diagonal * X[j];
+            put_coupling(entries[row.entry[2]], g2);
+            put_coupling(entries[row.entry[0]], g0);
+            put_coupling(entries[row.entry[1]], g1);
+            put_coupling(entries[row.entry[3]], g3);
+            b -= g2 * X[row.column[2] - 1];
+            b -= g0 * X[row.column[0] - 1];
+            b -= g1 * X[row.column[1] - 1];
+            b -= g3 * X[row.column[3] - 1];
+            put(B[j], b);
+            continue;
+        }
+        if (row.surface) rhs -= 10.0 * 2.0 * plain.pi * a.R[m] * a.DR[m];
+        double g[4] = {g0, g1, 0.0, 0.0};
+        if (row.link[2] != kNone) g[2] = std::max(0.0, L[c + m - w]);
+        if (row.link[3] != kNone) g[3] = std::max(0.0, L[c + m]);
+        const std::size_t nb[4] = {m - 1, m + 1, m - w, m + w};
+        for (int f = 0; f < 4; ++f) {
+            const unsigned char link = row.link[f];
+            if (link == kNone) continue;
+            diagonal -= g[f];
+            if (link == kKnown) rhs -= g[f] * T[nb[f]];
+        }
+        put(SA[j], diagonal);
+        double b = rhs;
+        b -= diagonal * X[j];
+        // The entries in the order of their columns: upper, inner, outer, lower.
+        for (int f : {2, 0, 1, 3}) {
+            if (row.link[f] != kEntry) continue;
+            put_coupling(entries[row.entry[f]], g[f]);
+            b -= g[f] * X[row.column[f] - 1];
+        }
+        put(B[j], b);
+    }
+}
+
+// The compacted system formed in place: the direct rows straight into their
+// places, the others through full-grid storage and compacted by the plan
+// (`compare`: noting in `differs` whether a value changed; in `coupled`
+// whether a coupling of a direct row did). False when the pattern of those
+// others is not the plan's.
+template <bool compare>
+bool form_in_place(State& state, UTubeArrays& a, double dt, std::span<const double> STOFFTAB,
+                   std::span<const double> FLUESSTAB, int KPER, std::span<const double> titer,
+                   std::uint64_t& differs, std::uint64_t& coupled) {
+    EWSCOM& e = state.ewscom;
+    CompactedRows& d = a.compacted;
+    const CompactionPlan& plan = a.compaction;
+    const int cells = a.ima * a.kma;
+    const std::size_t c = static_cast<std::size_t>(cells);
+    const auto put = [&](double& at, double v) {
+        if constexpr (compare) note(differs, at, v);
+        at = v;
+    };
+    Assembly s{state,
+               e,
+               a,
+               STOFFTAB,
+               FLUESSTAB,
+               titer,
+               a.ima,
+               a.kma,
+               cells,
+               d.SA.data(),
+               d.IA.data(),
+               d.B.data(),
+               &a.properties};
+    s.dt = dt;
+    prepare_couplings(e, a.couplings, s.ima, s.kma);
+    e.QKLIMA = 0.0;
+    const int n = d.n;
+    double* const SA = a.SA.data();
+    double* const X = a.XVEK.data();
+    double* const B = a.BVEK.data();
+    double* const entries = SA + n + 1;
+    // The start: the old temperatures of the unknowns.
+    const double* const T0 = a.TALT.data();
+    for (int r = 0; r < d.run_count; ++r) {
+        const CompactedRows::Run& run = d.runs[static_cast<std::size_t>(r)];
+        double* const x = X + run.j;
+        const double* const t0 = T0 + run.m;
+        if constexpr (compare)
+            for (int q = 0; q < run.count; ++q) note(differs, x[q], t0[q]);
+        std::copy(t0, t0 + run.count, x);
+    }
+#ifndef NDEBUG
+    for (int j = 0; j < n; ++j)
+        VERIFY(std::bit_cast<std::uint64_t>(X[j]) ==
+                   std::bit_cast<std::uint64_t>(T0[plan.unknown_cell[static_cast<std::size_t>(j)] - 1]),
+               "form_in_place: the runs of unknowns miss an unknown");
+#endif
+    const PlainRows plain = plain_rows(s, dt);
+    // The direct rows: the arithmetic of PlainRows::values, the residual
+    // as the compaction forms it.
+    form_capacities(a, e.PI);
+    direct_rows<compare>(a, plain, s.titer.data(), dt, differs, coupled);
+    // The other rows through the full-grid storage, as SYSTEMAUFBAU forms them.
+    for (int r = 0; r < d.grid_rows; ++r) {
+        const std::size_t m = static_cast<std::size_t>(d.grid_cell[static_cast<std::size_t>(r)]);
+        const int i = d.grid_i[static_cast<std::size_t>(r)];
+        const int k = d.grid_k[static_cast<std::size_t>(r)];
+        const std::size_t slots = c + 1 + 5 * m;
+        d.IA[m] = static_cast<int>(slots) + 1;
+        if (d.grid_plain[static_cast<std::size_t>(r)] != 0) {
+            plain.row(m, slots, i, k, plain.capacity(m, a.TGEFR[static_cast<std::size_t>(k - 1)]));
+            continue;
+        }
+        s.i = i;
+        s.k = k;
+        s.n = static_cast<int>(m) + 1;
+        for (std::size_t p = slots; p < slots + 5; ++p) {
+            d.SA[p] = 0.0;
+            d.IA[p] = 0;
+        }
+        s.grid_row(slots);
+    }
+    s.transport(KPER);
+    // Their pattern must be the plan's; then they are compacted as the plan
+    // compacts them.
+    for (int r = 0; r < d.grid_rows; ++r) {
+        const std::size_t m = static_cast<std::size_t>(d.grid_cell[static_cast<std::size_t>(r)]);
+        const std::size_t slots = c + 1 + 5 * m;
+        for (std::size_t p = slots; p < slots + 5; ++p)
+            if (d.IA[p] != plan.key[c + p]) return false;
+    }
+    for (int r = 0; r < d.grid_rows; ++r) {
+        const std::size_t m = static_cast<std::size_t>(d.grid_cell[static_cast<std::size_t>(r)]);
+        const std::size_t j = static_cast<std::size_t>(d.unknown[m]);
+        const double diagonal = d.SA[m];
+        put(SA[j], diagonal);
+        double b = d.B[m];
+        b -= diagonal * X[j];
+        for (int x = plan.row_start[j]; x < plan.row_start[j + 1]; ++x) {
+            const int* src = plan.source.data() + plan.first[static_cast<std::size_t>(x)];
+            double v = d.SA[static_cast<std::size_t>(src[0] - 1)];
+            for (int q = 1; q < plan.count[static_cast<std::size_t>(x)]; ++q)
+                v += d.SA[static_cast<std::size_t>(src[q] - 1)];
+            put(entries[x], v);
+            b -= v * X[plan.column[static_cast<std::size_t>(x)] - 1];
+        }
+        put(B[j], b);
+    }
+    return true;
+}
+
+}  // namespace
+}  // namespace assembly
+
+using assembly::form_in_place;
+using assembly::inputs_of;
+using assembly::layout_of;
+using assembly::make_compacted_rows;
+
+bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const double> STOFFTAB,
+                        std::span<const double> FLUESSTAB, int KPER,
+                        std::span<const double> TITER, bool compare, bool keep_inputs) {
+    EWSCOM& e = state.ewscom;
+    CompactedRows& d = a.compacted;
+    const CompactionPlan& plan = a.compaction;
+    const int cells = a.ima * a.kma;
+    const std::size_t c = static_cast<std::size_t>(cells);
+    // The full path: the full-grid system compacted, and the rows worked out
+    // anew from the plan it used.
+    const auto full = [&] {
+        SYSTEMAUFBAU(state, a, dt, STOFFTAB, FLUESSTAB, KPER, TITER);
+        compact_system_residual(a.compaction, a.IA, a.SA, a.XVEK, a.BVEK, a.ZELLTYP, a.ima, a.kma,
+                                e.ngg);
+        d.ia_plan = plan.n > 0 ? plan.made : 0;
+        a.band.pattern = d.ia_plan;
+        a.band.changed_count = -1;
+        make_compacted_rows(e, a);
+        return false;
+    };
+    const std::span<const double> titer = TITER.empty() ? std::span<const double>(a.TITER) : TITER;
+    if (d.n <= 0 || d.n != e.ngg || d.plan != plan.made || plan.n != d.n || d.cells != cells ||
+        d.tables != a.tables.built || !(d.layout == layout_of(e)) ||
+        !std::equal(a.ZELLTYP.begin(), a.ZELLTYP.begin() + static_cast<std::ptrdiff_t>(c),
+                    d.ZELLTYP.begin()))
+        return full();
+    // A water probe's assembly that would read what the last one read leaves
+    // the system as that one formed it (the debug build forms it all the
+    // same and checks that it is).
+    const bool water = e.IMEDIUM < 0;
+    bool unchanged = compare && water && d.inputs_kept &&
+                     inputs_of(e, a, dt, KPER, titer, STOFFTAB, FLUESSTAB, false);
+#ifdef NDEBUG
+    if (unchanged) {
+        e.QKLIMA = d.QKLIMA;
+        e.cooled_inflow = d.cooled_inflow;
+        a.band.changed_count = 0;
+        return true;
+    }
+#endif
+    // The couplings of the direct rows stand where the last system's stood
+    // while IA holds the plan's index vector.
+    const bool same_places = d.ia_plan == plan.made;
+    std::uint64_t differs = 0, coupled = 0;
+    if (!(compare ? form_in_place<true>(state, a, dt, STOFFTAB, FLUESSTAB, KPER, titer, differs, coupled)
+                  : form_in_place<false>(state, a, dt, STOFFTAB, FLUESSTAB, KPER, titer, differs,
+                                         coupled)))
+        return full();
+    const int n = d.n;
+    // The index vector of the compacted system, unless IA holds the plan's.
+    const std::size_t stored = static_cast<std::size_t>(n) + 1 +
+                               static_cast<std::size_t>(plan.row_start[static_cast<std::size_t>(n)]);
+#ifndef NDEBUG
+    VERIFY(d.ia_plan != plan.made ||
+               std::equal(plan.compacted_ia.begin(),
+                          plan.compacted_ia.begin() + static_cast<std::ptrdiff_t>(stored), a.IA.begin()),
+           "assemble_compacted: IA was written outside the assembly");
+#endif
+    if (d.ia_plan != plan.made) {
+        std::copy(plan.compacted_ia.begin(),
+                  plan.compacted_ia.begin() + static_cast<std::ptrdiff_t>(stored), a.IA.begin());
+        d.ia_plan = plan.made;
+        differs = 1;
+    }
+    // The solver takes the plan for the stamp of the pattern, and the rows
+    // through the full-grid storage for those whose couplings may differ
+    // from the last system's while the faces stay.
+    a.band.pattern = d.ia_plan;
+    a.band.changed_count = -1;
+    if (same_places && coupled == 0 &&
+        static_cast<std::size_t>(d.grid_rows) <= a.band.changed_rows.size()) {
+        for (int r = 0; r < d.grid_rows; ++r)
+            a.band.changed_rows[static_cast<std::size_t>(r)] =
+                d.unknown[static_cast<std::size_t>(d.grid_cell[static_cast<std::size_t>(r)])];
+        a.band.changed_count = d.grid_rows;
+    }
+    const bool same = compare && differs == 0;
+#ifndef NDEBUG
+    VERIFY(!unchanged || same, "assemble_compacted: the same inputs gave another system");
+#endif
+    unchanged = false;
+    d.inputs_kept = water && keep_inputs;
+    if (d.inputs_kept) {
+        inputs_of(e, a, dt, KPER, titer, STOFFTAB, FLUESSTAB, true);
+        d.QKLIMA = e.QKLIMA;
+        d.cooled_inflow = e.cooled_inflow;
+    }
+    return same;
+}
+
+}  // namespace calvex
