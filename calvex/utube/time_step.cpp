@@ -31,6 +31,7 @@ namespace console = common::console;
 
 constexpr int kBlocked = -99;
 constexpr int kNoConvergence = -999;
+constexpr int kRaisedLimit = 200;  // the most iterations a raised limit allows
 
 constexpr std::string_view kSmallStepFormat =
     "(' ERROR: Zeitschritt sehr klein in Stressperiode ',I4,', dt = ',1P,E10.3,' s, weiter mit "
@@ -423,6 +424,7 @@ struct Step {
     bool iterate(Next& out) {
         iteration = 1;
         titer_is_temp = false;
+        probed_delta = 0.0;
         if (e.ITMAX <= 0) return limit(out);
         ProbeUpdateStep ps{s.DT, s.KPER, s.JSTEP, a.TSTEP[static_cast<std::size_t>(s.ISTEP - 1)],
                            1, s.plant, run.STOFFTAB, run.FLUESSTAB};
@@ -436,6 +438,7 @@ struct Step {
             ps.iteration = iteration;
             const std::span<double> T =
                 IAKT != 0 ? std::span<double>(a.TALT) : std::span<double>(a.TITER);
+            const bool probed = !(IAKT != 0 && iteration > e.ITMAX - 2);
             probe_and_solve(ps, T);
             // The relaxed field is read only by a refrigerant's film and
             // boiling; a water probe's (relaxed by 1) is taken from TEMP
@@ -455,6 +458,18 @@ struct Step {
             const int head = e.IAUS >= 1 ? static_cast<int>(a.saeule(1, 1, e.IAUS)) : 0;
             Next next = Next::iterate;
             bool control = false;
+            if (!water() && !probed && delta <= e.GENAU && probed_delta > e.GENAU &&
+                limit_before == 0 && e.ITMAX < kRaisedLimit) {
+                // The iterations without probe update solve the system of
+                // the last update again: they show no change though film and
+                // ground had not settled. The limit doubles once in the step
+                // and the probe is updated again.
+                limit_before = e.ITMAX;
+                e.ITMAX = std::min(2 * e.ITMAX, kRaisedLimit);
+                ++iteration;
+                continue;
+            }
+            if (probed) probed_delta = delta;
             if (delta <= e.GENAU) {
                 if (check != 0 && IAKT != e.IKONV && IAKT >= 1 && e.ITMAXA <= 0 &&
                     (!water() || IAKT >= 2))
@@ -525,6 +540,14 @@ struct Step {
         return true;
     }
     bool repeated = false;
+    double probed_delta = 0.0;  // the change of the last iteration with probe update
+    int limit_before = 0;       // ITMAX before the step raised it (0: not raised)
+
+    // The step's own raise of the iteration limit undone.
+    void restore_limit() {
+        if (limit_before > 0) e.ITMAX = limit_before;
+        limit_before = 0;
+    }
 
     void film_check() {
         if (!(e.IFMIN == 0 && std::abs(e.QIST) > 1.0) || e.IKM3 < 1) return;
@@ -669,7 +692,9 @@ struct Step {
             for (;;) {
                 if (small_step()) break;
                 repeated = false;
-                if (!iterate(next)) {  // a rest step: nothing else happens
+                const bool stepped = iterate(next);
+                restore_limit();
+                if (!stepped) {  // a rest step: nothing else happens
                     copy(a.solved_temperature, a.TEMP);
                     return;
                 }
