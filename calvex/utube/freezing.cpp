@@ -40,6 +40,18 @@ double latent_heat(const EWSCOM& e, const UTubeArrays& a, std::size_t n) {
     return e.PI * 670e6 * a.POR[n] * a.R[n] * a.DR[n] * a.DZ[n];
 }
 
+double freezing_capacity(const EWSCOM& e, const UTubeArrays& a, std::size_t n, int i, double T) {
+    const std::vector<unsigned char>& plain = a.couplings.plain;
+    const std::size_t column = static_cast<std::size_t>(i);
+    const bool probe_links = column < plain.size() && plain[column] == 0;
+    if (probe_links && n < a.storage_capacity.size() && a.storage_capacity[n] > 0.0)
+        return a.storage_capacity[n];
+    const double tf = a.TGEFR[n / static_cast<std::size_t>(e.ima)];
+    const double thawed = a.CGW[n] * a.ROG[n], frozen = a.CGF[n] * a.ROF[n];
+    const double v = 2.0 * e.PI * a.R[n] * a.DR[n] * a.DZ[n];
+    return v * ((T > tf ? thawed : frozen) + (a.TALT[n] > tf ? thawed : frozen)) / 2.0;
+}
+
 void surface_cells(EWSCOM& e, UTubeArrays& a, double DT, double& ENERGSUM) {
     e.QOBERFL = 0.0;
     e.AOBERFL = 0.0;
@@ -247,12 +259,11 @@ void freezing_state(EWSCOM& e, UTubeArrays& a, double DT, bool every_inflow) {
     const std::size_t cells = static_cast<std::size_t>(ima) * static_cast<std::size_t>(kma);
     const std::size_t w = static_cast<std::size_t>(ima);
     int* const Z = a.ZELLTYP.data();
-    const double* const TEMP = a.TEMP.data();
-    const double* const TLETZT = a.TLETZT.data();
+    double* const TEMP = a.TEMP.data();
     double* const H0 = a.EISDAT.data();
     double* const Q = a.EISDAT.data() + cells;
     const Inflow inflow{e, a, Z, a.TITER.data(), a.LEITW.data(), a.LEITW.data() + cells, ima, kma, w, DT};
-    bool held = false;  // a cell in phase change, to be held at the freezing point
+    bool changed = false;  // a cell's temperature or latent heat
     const int from = std::max(e.NSAEUL + 1, 1);
     for (int k = 1; k <= kma; ++k) {
         if (!every_inflow) {
@@ -274,7 +285,6 @@ void freezing_state(EWSCOM& e, UTubeArrays& a, double DT, bool every_inflow) {
                     inflow.of(ima, k, layer + static_cast<std::size_t>(ima - 1), tf);
             if (ima - 1 >= first + 1) inflows(inflow, k, first + 1, ima - 1, tf, Q);
         }
-        int front = 0;
         for (int i = ima; i >= e.NSAEUL + 1; --i) {
             const std::size_t n = layer + static_cast<std::size_t>(i - 1);
             int& code = Z[n];
@@ -283,60 +293,47 @@ void freezing_state(EWSCOM& e, UTubeArrays& a, double DT, bool every_inflow) {
                 continue;
             }
             const double q = Q[n];
-
-            double H = H0[n];
+            const double H = H0[n];
             const double T = TEMP[n];
-            // The latent heat and its margin, formed where a test needs them.
-            double L = 0.0, margin = 0.0;
-            bool formed = false;
-            const auto latent = [&] {
-                if (formed) return;
-                L = latent_heat(e, a, n);
-                margin = kTenth * L;
-                formed = true;
-            };
-            auto settle = [&] {
-                if (code == FREEZING) code = FROZEN;
-                if (code == THAWING) code = THAWED;
-            };
-            if (T <= tf && (latent(), H + q <= -L)) {
-                H = -L;
-                settle();
-            } else if (T >= tf && H + q >= 0.0) {
-                H = 0.0;
-                settle();
-            }
-            if (front == 0 || (i + 1 == front && i < ima)) {
-                const double hf =
-                    front == 0 ? 0.0 : H0[layer + static_cast<std::size_t>(front - 1)];
-                const double before = TLETZT[n];
-                if (T <= tf && before >= tf && q < 0.0 && (latent(), H > -L + margin) &&
-                    (front == 0 || hf > -L + margin)) {
-                    code = FREEZING;
-                    front = i;
-                } else if (T >= tf && before <= tf && q > 0.0 && (latent(), H < -margin) &&
-                           (front == 0 || hf < -margin)) {
-                    code = THAWING;
-                    front = i;
-                }
-            }
             if (code == FREEZING || code == THAWING) {
-                H += q;
-                latent();
-                if (H < -L - margin) code = FROZEN;
-                if (H > margin) code = THAWED;
+                // Held at the freezing point (as a restart file may hold it):
+                // the inflow goes to the account until the cell is frozen or
+                // thawed, what is left over to its sensible heat.
+                const double L = latent_heat(e, a, n);
+                const double account = H + q;
+                double Hn = account;
+                if (account <= -L) Hn = -L, code = FROZEN;
+                if (account >= 0.0) Hn = 0.0, code = THAWED;
+                const double C = freezing_capacity(e, a, n, i, T);
+                if (Hn != account && C > 0.0) TEMP[n] = T + (account - Hn) / C;
+                if (code == FREEZING || code == THAWING) TEMP[n] = tf;
+                H0[n] = Hn;
+                changed = true;
+                continue;
             }
-            H0[n] = H;
-            held = held || code == FREEZING || code == THAWING;
+            // A cell the solve took below the freezing point with latent heat
+            // left gives that heat first, one above it with ice left takes
+            // it first: the phase change holds the heat that moved the cell
+            // past the freezing point, the cell stays at it until its latent
+            // heat is spent, and what is left over stays sensible heat.
+            if (T >= tf && H == 0.0) continue;  // thawed
+            const double L = latent_heat(e, a, n);
+            if (T <= tf && H == -L) continue;  // frozen
+            const double C = freezing_capacity(e, a, n, i, T);
+            if (C <= 0.0) continue;
+            const double E = H + C * (T - tf);
+            const double Hn = std::clamp(E, -L, 0.0);
+            TEMP[n] = Hn == E ? tf : T + (H - Hn) / C;
+            H0[n] = Hn;
+            changed = true;
         }
     }
-    if (!held) return;
+    if (!changed) return;
     for (int k = 1; k <= kma; ++k) {
-        const double tf = a.TGEFR[static_cast<std::size_t>(k - 1)];
         const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
         for (int i = e.NSAEUL + 1; i <= ima; ++i) {
             const std::size_t n = layer + static_cast<std::size_t>(i - 1);
-            if (Z[n] == FREEZING || Z[n] == THAWING) a.TEMP[n] = a.TITER[n] = tf;
+            a.TITER[n] = a.TEMP[n];
         }
     }
 }

@@ -82,6 +82,8 @@ class Results {
 
     bool loop() const { return e.IEIN > 0 && e.IAUS > 0; }
     double T(int i, int k) const { return a_.TEMP[a_.cell(i, k)]; }
+    // The temperature the step's solve gave the cell (the heat books' own).
+    double solved(int i, int k) const { return a_.solved_temperature[a_.cell(i, k)]; }
     double& S(int f, int k, int c) { return a_.saeule(f, k, c); }
     int turn() const { return std::max(1, e.ITURN); }
     bool turned() const { return e.KREISTYP == 2 && e.ITURN > 1; }
@@ -596,7 +598,7 @@ class Results {
         double heat = e.WBOHRLOCH;
         for (int l = 1; l <= std::min(e.kmab, e.kma); ++l) {
             if (a_.ZELLTYP[a_.cell(ca, l)] == 0 || a_.ZELLTYP[a_.cell(cb, l)] == 0) continue;
-            heat += a_.LEITW[a_.cell(ca, l)] * s_.DT * (T(cb, l) - T(ca, l));
+            heat += a_.LEITW[a_.cell(ca, l)] * s_.DT * (solved(cb, l) - solved(ca, l));
         }
         r_.W_erdreich += heat / JOULE_PER_MWH * factor_;
     }
@@ -622,8 +624,9 @@ class Results {
     void sums(int mode) {
         const std::size_t nz = static_cast<std::size_t>(e.NZELLEN);
         std::span<const double> leitw(a_.LEITW);
-        EWSSUMME(state_, mode, a_.ZELLTYP, leitw.subspan(0, nz), a_.TEMP, a_.EWSSUMTAB, cooling_,
-                 s_.DT, drive_W_, P_, r_.JAZ_total, leitw.subspan(2 * nz));
+        EWSSUMME(state_, mode, a_.ZELLTYP, leitw.subspan(0, nz), a_.solved_temperature,
+                 a_.EWSSUMTAB, cooling_, s_.DT, drive_W_, P_, r_.JAZ_total,
+                 leitw.subspan(2 * nz));
     }
 };
 

@@ -31,6 +31,7 @@ namespace console = common::console;
 
 constexpr int kBlocked = -99;
 constexpr int kNoConvergence = -999;
+constexpr int kRaisedLimit = 200;  // the most iterations a raised limit allows
 
 constexpr std::string_view kSmallStepFormat =
     "(' ERROR: Zeitschritt sehr klein in Stressperiode ',I4,', dt = ',1P,E10.3,' s, weiter mit "
@@ -363,6 +364,7 @@ struct Step {
     bool iterate(Next& out) {
         iteration = 1;
         titer_is_temp = false;
+        probed_delta = 0.0;
         if (e.ITMAX <= 0) return limit(out);
         ProbeUpdateStep ps{s.DT, s.KPER, s.JSTEP, a.TSTEP[static_cast<std::size_t>(s.ISTEP - 1)],
                            1, s.plant, run.STOFFTAB, run.FLUESSTAB};
@@ -376,6 +378,7 @@ struct Step {
             ps.iteration = iteration;
             const std::span<double> T =
                 IAKT != 0 ? std::span<double>(a.TALT) : std::span<double>(a.TITER);
+            const bool probed = !(IAKT != 0 && iteration > e.ITMAX - 2);
             probe_and_solve(ps, T);
             // The relaxed field is read only by a refrigerant's film and
             // boiling; a water probe's (relaxed by 1) is taken from TEMP
@@ -395,6 +398,18 @@ struct Step {
             const int head = e.IAUS >= 1 ? static_cast<int>(a.saeule(1, 1, e.IAUS)) : 0;
             Next next = Next::iterate;
             bool control = false;
+            if (!water() && !probed && delta <= e.GENAU && probed_delta > e.GENAU &&
+                limit_before == 0 && e.ITMAX < kRaisedLimit) {
+                // The iterations without probe update solve the system of
+                // the last update again: they show no change though film and
+                // ground had not settled. The limit doubles once in the step
+                // and the probe is updated again.
+                limit_before = e.ITMAX;
+                e.ITMAX = std::min(2 * e.ITMAX, kRaisedLimit);
+                ++iteration;
+                continue;
+            }
+            if (probed) probed_delta = delta;
             if (delta <= e.GENAU) {
                 if (check != 0 && IAKT != e.IKONV && IAKT >= 1 && e.ITMAXA <= 0 &&
                     (!water() || IAKT >= 2))
@@ -465,6 +480,14 @@ struct Step {
         return true;
     }
     bool repeated = false;
+    double probed_delta = 0.0;  // the change of the last iteration with probe update
+    int limit_before = 0;       // ITMAX before the step raised it (0: not raised)
+
+    // The step's own raise of the iteration limit undone.
+    void restore_limit() {
+        if (limit_before > 0) e.ITMAX = limit_before;
+        limit_before = 0;
+    }
 
     void film_check() {
         if (!(e.IFMIN == 0 && std::abs(e.QIST) > 1.0) || e.IKM3 < 1) return;
@@ -568,6 +591,7 @@ struct Step {
 
     void end_of_step() {
         console::write_line_unflushed();
+        copy(a.solved_temperature, a.TEMP);
         const double sensible = borehole_sensible_rise(e, a);
         const double latent = borehole_latent_heat(e, a);
         if (clip.clipped > 0 && clip.clip_iteration >= e.ITMAX) {
@@ -583,7 +607,8 @@ struct Step {
         const bool saved = run.restart == 's' &&
                            s.JSTEP == a.NSTEP[static_cast<std::size_t>(s.KPER - 1)];
         freezing_state(e, a, s.DT, saved);
-        e.WBOHRLOCH = -(sensible + borehole_latent_heat(e, a) - latent);
+        e.WBOHRLOCH =
+            -(sensible + borehole_latent_heat(e, a) - latent + borehole_update_rise(e, a));
         copy(a.TLETZT, a.TEMP);
         copy(a.TALT, a.TEMP);
         if (e.NSTARTVERT > 0) e.NSTARTVERT = 0;
@@ -607,7 +632,12 @@ struct Step {
             for (;;) {
                 if (small_step()) break;
                 repeated = false;
-                if (!iterate(next)) return;  // a rest step: nothing else happens
+                const bool stepped = iterate(next);
+                restore_limit();
+                if (!stepped) {  // a rest step: nothing else happens
+                    copy(a.solved_temperature, a.TEMP);
+                    return;
+                }
                 if (repeated) continue;      // the repeated pass without probe update
                 iterated = true;
                 break;

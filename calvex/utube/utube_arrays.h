@@ -223,6 +223,9 @@ struct UTubeArrays {
     std::vector<double> ABWAERME;     ///< waste heat input of each stress period, kW
     std::vector<double> EISDAT;       ///< freezing state of each cell (2 per cell)
     std::vector<double> storage_capacity;  ///< storage term C of each cell of the last assembly, J/K
+    /// TEMP as the step's solve left it, before the surface and freezing
+    /// updates: the temperatures of the step's heat books.
+    std::vector<double> solved_temperature;
     std::vector<double> TLETZT;       ///< temperature at the end of the last step
     std::vector<int> IPERART;         ///< head-condition code of each stress period
     std::vector<double> WINKEL;       ///< angle of the probe to the vertical, per layer
