@@ -273,6 +273,41 @@ TEST(PhreeqcColumnJob, ClippedMassIsBooked) {
     EXPECT_GT(total.terms.at("CONSTANT CONCENTRATION").second, 0.005);  // kg clipped
 }
 
+// The gypsum-calcite column under the stand-in PHREEQC with fully implicit
+// weights (cno = cnoad = 1) at Courant 1 without dispersion: the implicit
+// weights taken from the iterate put the face values of the front on the
+// downstream cells, whose rows then lost their diagonal (solves reached
+// 1e30 and the budgets missed 200 %). The run ends with every step's budget
+// closed and every total of the column within its inflow range.
+TEST(PhreeqcColumnJob, FullyImplicitWeightsKeepTheColumnBounded) {
+    StandIn standin;
+    JobRun job("gypsum_column", "gypsum_implicit");
+    std::string rho = read_file(job.dir / "column.rho");
+    const std::size_t at = rho.find("20 0.5 0.5 0 50");
+    ASSERT_NE(at, std::string::npos);
+    rho.replace(at, 15, "20 1.0 1.0 0 50");
+    test_files::write_file(job.dir / "column.rho", rho);
+    ASSERT_EQ(job.run(), 0) << job.console();
+    int steps = 0;
+    for (const BudgetBlock& b : budget_blocks(job.lines("column.lst"))) {
+        if (!b.rates) continue;
+        ++steps;
+        EXPECT_LT(std::fabs(b.discrepancy), 0.01) << "time step " << steps;
+    }
+    EXPECT_EQ(steps, 20);
+    const double inflow[2] = {66.3643, 43.7402};  // mg/kg of Ca and C at the inlet
+    const std::vector<std::string> lines = job.lines("conc_y.dat");
+    ASSERT_EQ(lines.size(), 44u);
+    for (std::size_t r = 2; r < lines.size(); ++r) {
+        const std::vector<double> v = numbers_of(lines[r]);
+        ASSERT_EQ(v.size(), 7u) << lines[r];
+        for (int q = 0; q < 2; ++q) {
+            EXPECT_GE(v[std::size_t(1 + q)], 0.0) << lines[r];
+            EXPECT_LE(v[std::size_t(1 + q)], inflow[q] * (1.0 + 1.0E-5)) << lines[r];
+        }
+    }
+}
+
 // The selected-output rows of a PHREEQC run whose column `key` holds `value`,
 // each as a map of heading to number.
 std::vector<std::map<std::string, double>> sel_rows(const fs::path& sel, const std::string& key,
