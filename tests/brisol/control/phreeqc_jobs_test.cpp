@@ -248,29 +248,50 @@ TEST(PhreeqcExampleJob, BatchConIsTheRecordedDialog) {
 // dispersion from a fixed-value inlet at Courant 1, ahead of them a C peak of
 // 100 mg/kg in cell 6; the pass over all components (PHREEQC with
 // suppression) leaves C outside its admissible range in cells it has already
-// suppressed, so the end of the pass clips them (tolerance 1e-6 mg/kg). The
-// stand-in PHREEQC changes nothing: every time step's transport budget
-// closes within 1e-3 % only when the clipped mass is booked (a step misses
-// 0.8 % without it), and the clipped C is the only mass that leaves through
-// the fixed-value term.
+// suppressed, so the end of the pass clips them. The stand-in PHREEQC changes
+// nothing but the digits: the totals go to PHREEQC in six (E12.6), which
+// each reaction step's budget shows as some 1e-4 %. With the tolerance
+// 1e-6 mg/kg every time step's transport budget closes only when the
+// clipped mass is booked (a step misses 0.8 % without it), and the clipped C
+// is the only mass that leaves through the fixed-value term. With the default
+// tolerance of 1 mg/kg totals below 0 stay within the range, go to PHREEQC
+// as none and come back as 0: the budget closes only when that gain is booked
+// (a step missed 0.05 % without it).
 TEST(PhreeqcColumnJob, ClippedMassIsBooked) {
-    StandIn standin;
-    JobRun job("clipped_column", "clipped");
-    ASSERT_EQ(job.run(), 0) << job.console();
-    const std::vector<BudgetBlock> blocks = budget_blocks(job.lines("column.lst"));
-    int steps = 0;
-    for (const BudgetBlock& b : blocks) {
-        if (!b.rates) continue;
-        ++steps;
-        EXPECT_LT(std::fabs(b.discrepancy), 1.0E-3) << "time step " << steps;
+    struct Case {
+        const char* tag;
+        const char* tolerance;
+        bool clips;  // C leaves through the clipping
+    };
+    for (const Case& c : {Case{"clipped", "1.E-6 1.E-6", true}, Case{"zeroed", "1. 1.", false}}) {
+        SCOPED_TRACE(c.tolerance);
+        const char* tolerance = c.tolerance;
+        StandIn standin;
+        JobRun job("clipped_column", c.tag);
+        std::string rho = read_file(job.dir / "column.rho");
+        const std::size_t at = rho.find("\nn 1.E-6 1.E-6");
+        ASSERT_NE(at, std::string::npos);
+        rho.replace(at + 3, 11, tolerance);
+        test_files::write_file(job.dir / "column.rho", rho);
+        ASSERT_EQ(job.run(), 0) << job.console();
+        EXPECT_EQ(job.console().find("ERROR"), std::string::npos) << job.console();
+        const std::vector<BudgetBlock> blocks = budget_blocks(job.lines("column.lst"));
+        int steps = 0;
+        for (const BudgetBlock& b : blocks) {
+            if (!b.rates) continue;
+            ++steps;
+            EXPECT_LT(std::fabs(b.discrepancy), 1.0E-3) << "time step " << steps;
+        }
+        EXPECT_EQ(steps, 10);
+        ASSERT_FALSE(blocks.empty());
+        const BudgetBlock& total = blocks.back();
+        ASSERT_FALSE(total.rates);
+        EXPECT_LT(std::fabs(total.discrepancy), 1.0E-3);
+        ASSERT_TRUE(total.terms.count("CONSTANT CONCENTRATION"));
+        if (c.clips) {
+            EXPECT_GT(total.terms.at("CONSTANT CONCENTRATION").second, 0.005);  // kg clipped
+        }
     }
-    EXPECT_EQ(steps, 10);
-    ASSERT_FALSE(blocks.empty());
-    const BudgetBlock& total = blocks.back();
-    ASSERT_FALSE(total.rates);
-    EXPECT_LT(std::fabs(total.discrepancy), 1.0E-4);
-    ASSERT_TRUE(total.terms.count("CONSTANT CONCENTRATION"));
-    EXPECT_GT(total.terms.at("CONSTANT CONCENTRATION").second, 0.005);  // kg clipped
 }
 
 // The gypsum-calcite column under the stand-in PHREEQC with fully implicit
