@@ -519,7 +519,8 @@ void outflow_shares(const MassFrame& f) {
                 const std::size_t pos[3] = {i, j, kk};
                 const int base = a.IA[m];
                 double margin = -f.diag(m);
-                for (int p = base; p < a.IA[m + 1]; ++p) margin -= std::abs(a.SA[std::size_t(p - 1)]);
+                for (int p = base; p < a.IA[m + 1]; ++p)
+                    margin -= std::abs(a.SA[std::size_t(p - 1)]);
                 double net_out = 0.0, erode = 0.0;
                 for (int slot = 0; slot < 6; ++slot) {
                     const int dir = SLOT_DIR[slot];

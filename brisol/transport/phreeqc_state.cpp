@@ -164,12 +164,12 @@ void PHRSTATE(State& state, int mode, const PhreeqcStateFields& a, int gasswitch
         const int c = cell(n);
         if (booked && g(n) >= 0) {
             const std::size_t x = std::size_t(c - 1);
+            const double V = f.DXCELL[x] * f.DYCELL[x] * f.THICK[x];
             double rho = 0.0;
             for (int m = 1; m <= sc.N_ncomp; ++m) {
                 if (!in_list(kl.LIQLIST, m) || at(a.C, c, m) >= 0.0) continue;
                 if (rho == 0.0) rho = rhol(state, pt, a.pw, c, a.C);
-                state.BILANZCOM.QCLIP[std::size_t(m - 1)] -=
-                    f.DXCELL[x] * f.DYCELL[x] * f.THICK[x] * at(f.CONC2, c, m) * rho * at(a.C, c, m);
+                state.BILANZCOM.QCLIP[std::size_t(m - 1)] -= V * at(f.CONC2, c, m) * rho * at(a.C, c, m);
             }
         }
         double gsum = 0.0, msum = 0.0, misum = 0.0;
