@@ -781,6 +781,15 @@ void transport_budgets(State& s, TimeStepDriver& d) {
     BILANZCOM& b = s.BILANZCOM;
     const auto& sc = s.STEUERCOM;
     const double dt = s.ZEITCOM.STEPLEN;
+    // What the reaction step after the part steps clipped (negative totals
+    // back from PHREEQC as none), booked as the part steps book theirs.
+    for (int ic = 1; ic <= sc.N_ncomp; ++ic) {
+        const auto q = std::size_t(ic - 1);
+        const double mass = b.QCLIP[q];
+        b.QCLIP[q] = 0.0;
+        if (mass > 0.0) d.part_sums[0][5] += mass, d.part_qsums[0][q] += mass;
+        else if (mass < 0.0) d.part_sums[1][5] += mass, d.part_qsums[1][q] -= mass;
+    }
     for (std::size_t k = 0; k < 4; ++k)
         for (std::size_t t = 0; t < 22; ++t) {
             b.TRANSBIL[RATE_KINDS[k]][t] = dt > 0.0 ? d.part_sums[k][t] / dt : 0.0;

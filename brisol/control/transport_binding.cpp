@@ -319,6 +319,7 @@ struct Binding {
         m.cimcur = dual ? part(a.CIMM, N, slot(q)) : std::span<double>();
         m.iteration = t.current->NPCIT;
         m.stepmarker = t.current->DTPART;
+        m.downshare = t.downshare;
         return m;
     }
 
@@ -644,6 +645,7 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
     const bool reacting = transport && st.SCHALTER.PHREEQCSW == 'y';
     t.share.assign(reacting ? 3 * n : 0, 2.0);
     t.sharing = false;
+    t.downshare.assign(transport ? n : 0, 1.0);
     auto b = std::make_shared<Binding>(Binding{st, w, t});
     TransportServices& sv = t.services;
     sv.storage = [b](int q) { b->storage(q); };

@@ -49,6 +49,8 @@ struct TransportWork {
     /// NCELL each), and whether the pass uses it.
     std::vector<double> share;
     bool sharing = false;
+    /// The largest downstream share of each row's outflow faces (NCELL, scratch of MASSEQ).
+    std::vector<double> downshare;
     TransportServices services;            ///< the services bound to the arrays
     CoupledStepState* current = nullptr;   ///< values of the running coupled step
     double fixin = 0.0, fixout = 0.0, runmax = 0.0;  ///< cross-dispersion totals

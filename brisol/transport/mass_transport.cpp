@@ -499,12 +499,59 @@ void row_structure(const State& st, PropertyTables& pt, const MassFrame& f) {
     }
 }
 
+// The largest downstream share each row's outflow faces may take in the
+// implicit advection. The downstream share w of an outflow F moves cnoad F w
+// off the row's diagonal and as much onto its downstream neighbour's position
+// (into a fixed value only the first); an inflow's share takes as much from
+// the diagonal as from the upstream coupling. The row stays diagonally
+// dominant while the outflows' sums stay within the margin that storage and
+// the other terms leave. Near Courant 1 the iterate's interpolation reaches
+// the downstream ends (the old level's face value is the downstream cell's
+// new value), where the rows lose their diagonal altogether.
+void outflow_shares(const MassFrame& f) {
+    const MasseqArgs& a = f.a;
+    const double cnoad = f.cnoad;
+    for (std::size_t kk = 0; kk < f.nlay; ++kk)
+        for (std::size_t i = 0; i < f.nrow; ++i)
+            for (std::size_t j = 0; j < f.ncol; ++j) {
+                const std::size_t m = (kk * f.nrow + i) * f.ncol + j;
+                if (a.icbund[m] <= 0 || a.supp[m] < 0) continue;
+                const std::size_t pos[3] = {i, j, kk};
+                const int base = a.IA[m];
+                double margin = -f.diag(m);
+                for (int p = base; p < a.IA[m + 1]; ++p)
+                    margin -= std::abs(a.SA[std::size_t(p - 1)]);
+                double net_out = 0.0, erode = 0.0;
+                for (int slot = 0; slot < 6; ++slot) {
+                    const int dir = SLOT_DIR[slot];
+                    const bool back = SLOT_BACK[slot];
+                    if (back ? pos[dir] == 0 : pos[dir] + 1 >= f.len[dir]) continue;
+                    const std::size_t nb = back ? m - f.stride[dir] : m + f.stride[dir];
+                    if (a.icbund[nb] == 0) continue;
+                    const double F = f.flow[dir][back ? nb : m];
+                    const double out = back ? -F : F;
+                    net_out += out;
+                    if (out > 0.0) erode += a.icbund[nb] > 0 ? 2.0 * out : out;
+                }
+                margin += cnoad * net_out;
+                if (a.ibound[m] < 0 && net_out < 0.0) margin -= net_out;
+                double share = 1.0;
+                if (erode > 0.0 && margin < cnoad * erode)
+                    share = margin > 0.0 ? margin / (cnoad * erode) : 0.0;
+                a.downshare[m] = share;
+            }
+}
+
 // Step 7: advection, the face value implicit by cnoad as the interpolation
-// between the two current values that reproduces it, explicit by 1 - cnoad.
+// between the two current values that reproduces it, explicit by 1 - cnoad;
+// the downstream share of a face limited by the outflow shares of the cell
+// upstream of it (the same weight in both rows keeps the face's mass).
 void advection_couplings(const MassFrame& f) {
     const MasseqArgs& a = f.a;
     const std::size_t n = f.n;
     const double cnoad = f.cnoad;
+    const bool limited = !a.downshare.empty() && cnoad != 0.0;
+    if (limited) outflow_shares(f);
     for (std::size_t kk = 0; kk < f.nlay; ++kk)
         for (std::size_t i = 0; i < f.nrow; ++i)
             for (std::size_t j = 0; j < f.ncol; ++j) {
@@ -526,6 +573,17 @@ void advection_couplings(const MassFrame& f) {
                     double w = 0.5;
                     if (std::abs(c - cn) > 1.0e-10) w = back ? (cf - cn) / (c - cn) : (cf - c) / (cn - c);
                     w = std::clamp(w, 0.0, 1.0);
+                    // The upstream cell of the face, and w as the downstream share.
+                    const std::size_t up = (F > 0.0) == back ? nb : m;
+                    if (limited && F != 0.0 && a.icbund[up] > 0 && a.supp[up] >= 0) {
+                        // The share beyond the limit enters with the iterate's
+                        // values: at the iterate the face carries what it did.
+                        const bool down_is_w = F > 0.0;
+                        const double d = std::min(down_is_w ? w : 1.0 - w, a.downshare[up]);
+                        const double limited_w = down_is_w ? d : 1.0 - d;
+                        a.rhs[m] -= cnoad * F * (w - limited_w) * (c - cn);
+                        w = limited_w;
+                    }
                     const std::size_t p = std::size_t(base - 1 + slot);
                     const int column = a.nbr[std::size_t(SLOT_NBR[slot]) * n + m];
                     if (back) {

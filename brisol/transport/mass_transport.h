@@ -86,6 +86,9 @@ struct MasseqArgs {
     /// the next row, column and layer the share of the downstream value that
     /// every liquid total takes; empty: the component's own limiting.
     std::span<double> share_r{}, share_c{}, share_l{};
+    /// Scratch of NCELL values: the largest downstream share of each row's
+    /// outflow faces in the implicit advection; empty: the shares unlimited.
+    std::span<double> downshare{};
 };
 
 /// The ADVFACES arguments of MASSEQ's face values (the old level of component

@@ -33,7 +33,9 @@ struct PhreeqcStateFields {
 
 /// mode 1: the cell state into CP, CPI, PP, VP (molalities, partial
 /// pressures, temperature); 0 or -1: the results back into C and Cim, with
-/// -1 also the saturation or gas pressure. `gasswitch` 1 presets the gas flags.
+/// -1 also the saturation or gas pressure and, in BILANZCOM.QCLIP, the mass
+/// that the negative liquid totals (handed over as none) gain. `gasswitch` 1
+/// presets the gas flags.
 void PHRSTATE(State& state, int mode, const PhreeqcStateFields& fields, int gasswitch);
 
 /// PHRSTATE on the start-up's level-4 fields with the gas-flag switch 1.

@@ -9,6 +9,7 @@
 
 #include "brisol/model/property_records.h"
 #include "brisol/properties/gas_properties.h"
+#include "brisol/properties/liquid_properties.h"
 #include "brisol/transport/phreeqc_coupling.h"
 #include "common/stop.h"
 
@@ -155,8 +156,22 @@ void PHRSTATE(State& state, int mode, const PhreeqcStateFields& a, int gasswitch
                 h[std::size_t(c - 1)] = vp > 0.0 ? 1.0 / (vp + 1.0) : 1.0;
         }
     }
+    // A negative total went to PHREEQC as none, so what comes back starts
+    // from 0: the mass V R rho (0 - C) that gives is booked with the clipped mass.
+    const bool booked = mode == -1 && f.CONC2.size() >= std::size_t(sc.N_ncomp) * NC &&
+                        f.DXCELL.size() >= NC && f.DYCELL.size() >= NC && f.THICK.size() >= NC;
     for (int n = 1; n <= N; ++n) {
         const int c = cell(n);
+        if (booked && g(n) >= 0) {
+            const std::size_t x = std::size_t(c - 1);
+            const double V = f.DXCELL[x] * f.DYCELL[x] * f.THICK[x];
+            double rho = 0.0;
+            for (int m = 1; m <= sc.N_ncomp; ++m) {
+                if (!in_list(kl.LIQLIST, m) || at(a.C, c, m) >= 0.0) continue;
+                if (rho == 0.0) rho = rhol(state, pt, a.pw, c, a.C);
+                state.BILANZCOM.QCLIP[std::size_t(m - 1)] -= V * at(f.CONC2, c, m) * rho * at(a.C, c, m);
+            }
+        }
         double gsum = 0.0, msum = 0.0, misum = 0.0;
         for (int m = 1; m <= sc.N_ncomp; ++m) {
             if (g(n) < 1 && in_list(kl.GASLIST, m)) gsum += CP(n, m) * M(m);

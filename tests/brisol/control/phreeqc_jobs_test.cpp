@@ -248,29 +248,85 @@ TEST(PhreeqcExampleJob, BatchConIsTheRecordedDialog) {
 // dispersion from a fixed-value inlet at Courant 1, ahead of them a C peak of
 // 100 mg/kg in cell 6; the pass over all components (PHREEQC with
 // suppression) leaves C outside its admissible range in cells it has already
-// suppressed, so the end of the pass clips them (tolerance 1e-6 mg/kg). The
-// stand-in PHREEQC changes nothing: every time step's transport budget
-// closes within 1e-3 % only when the clipped mass is booked (a step misses
-// 0.8 % without it), and the clipped C is the only mass that leaves through
-// the fixed-value term.
+// suppressed, so the end of the pass clips them. The stand-in PHREEQC changes
+// nothing but the digits: the totals go to PHREEQC in six (E12.6), which
+// each reaction step's budget shows as some 1e-4 %. With the tolerance
+// 1e-6 mg/kg every time step's transport budget closes only when the
+// clipped mass is booked (a step misses 0.8 % without it), and the clipped C
+// is the only mass that leaves through the fixed-value term. With the default
+// tolerance of 1 mg/kg totals below 0 stay within the range, go to PHREEQC
+// as none and come back as 0: the budget closes only when that gain is booked
+// (a step missed 0.05 % without it).
 TEST(PhreeqcColumnJob, ClippedMassIsBooked) {
+    struct Case {
+        const char* tag;
+        const char* tolerance;
+        bool clips;  // C leaves through the clipping
+    };
+    for (const Case& c : {Case{"clipped", "1.E-6 1.E-6", true}, Case{"zeroed", "1. 1.", false}}) {
+        SCOPED_TRACE(c.tolerance);
+        const char* tolerance = c.tolerance;
+        StandIn standin;
+        JobRun job("clipped_column", c.tag);
+        std::string rho = read_file(job.dir / "column.rho");
+        const std::size_t at = rho.find("\nn 1.E-6 1.E-6");
+        ASSERT_NE(at, std::string::npos);
+        rho.replace(at + 3, 11, tolerance);
+        test_files::write_file(job.dir / "column.rho", rho);
+        ASSERT_EQ(job.run(), 0) << job.console();
+        EXPECT_EQ(job.console().find("ERROR"), std::string::npos) << job.console();
+        const std::vector<BudgetBlock> blocks = budget_blocks(job.lines("column.lst"));
+        int steps = 0;
+        for (const BudgetBlock& b : blocks) {
+            if (!b.rates) continue;
+            ++steps;
+            EXPECT_LT(std::fabs(b.discrepancy), 1.0E-3) << "time step " << steps;
+        }
+        EXPECT_EQ(steps, 10);
+        ASSERT_FALSE(blocks.empty());
+        const BudgetBlock& total = blocks.back();
+        ASSERT_FALSE(total.rates);
+        EXPECT_LT(std::fabs(total.discrepancy), 1.0E-3);
+        ASSERT_TRUE(total.terms.count("CONSTANT CONCENTRATION"));
+        if (c.clips) {
+            EXPECT_GT(total.terms.at("CONSTANT CONCENTRATION").second, 0.005);  // kg clipped
+        }
+    }
+}
+
+// The gypsum-calcite column under the stand-in PHREEQC with fully implicit
+// weights (cno = cnoad = 1) at Courant 1 without dispersion: the implicit
+// weights taken from the iterate put the face values of the front on the
+// downstream cells, whose rows then lost their diagonal (solves reached
+// 1e30 and the budgets missed 200 %). The run ends with every step's budget
+// closed and every total of the column within its inflow range.
+TEST(PhreeqcColumnJob, FullyImplicitWeightsKeepTheColumnBounded) {
     StandIn standin;
-    JobRun job("clipped_column", "clipped");
+    JobRun job("gypsum_column", "gypsum_implicit");
+    std::string rho = read_file(job.dir / "column.rho");
+    const std::size_t at = rho.find("20 0.5 0.5 0 50");
+    ASSERT_NE(at, std::string::npos);
+    rho.replace(at, 15, "20 1.0 1.0 0 50");
+    test_files::write_file(job.dir / "column.rho", rho);
     ASSERT_EQ(job.run(), 0) << job.console();
-    const std::vector<BudgetBlock> blocks = budget_blocks(job.lines("column.lst"));
     int steps = 0;
-    for (const BudgetBlock& b : blocks) {
+    for (const BudgetBlock& b : budget_blocks(job.lines("column.lst"))) {
         if (!b.rates) continue;
         ++steps;
-        EXPECT_LT(std::fabs(b.discrepancy), 1.0E-3) << "time step " << steps;
+        EXPECT_LT(std::fabs(b.discrepancy), 0.01) << "time step " << steps;
     }
-    EXPECT_EQ(steps, 10);
-    ASSERT_FALSE(blocks.empty());
-    const BudgetBlock& total = blocks.back();
-    ASSERT_FALSE(total.rates);
-    EXPECT_LT(std::fabs(total.discrepancy), 1.0E-4);
-    ASSERT_TRUE(total.terms.count("CONSTANT CONCENTRATION"));
-    EXPECT_GT(total.terms.at("CONSTANT CONCENTRATION").second, 0.005);  // kg clipped
+    EXPECT_EQ(steps, 20);
+    const double inflow[2] = {66.3643, 43.7402};  // mg/kg of Ca and C at the inlet
+    const std::vector<std::string> lines = job.lines("conc_y.dat");
+    ASSERT_EQ(lines.size(), 44u);
+    for (std::size_t r = 2; r < lines.size(); ++r) {
+        const std::vector<double> v = numbers_of(lines[r]);
+        ASSERT_EQ(v.size(), 7u) << lines[r];
+        for (int q = 0; q < 2; ++q) {
+            EXPECT_GE(v[std::size_t(1 + q)], 0.0) << lines[r];
+            EXPECT_LE(v[std::size_t(1 + q)], inflow[q] * (1.0 + 1.0E-5)) << lines[r];
+        }
+    }
 }
 
 // The selected-output rows of a PHREEQC run whose column `key` holds `value`,

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "brisol/model/well_record.h"
@@ -321,6 +323,81 @@ TEST(MassTransport, PhaseEquilibriumOfLinkedComponents) {
     const double storage = -1000.0 * 0.3;
     EXPECT_NEAR(b.SA[0], storage - (1.0 - 0.6) * 1000.0 * 3.0 * 0.3 * 1.0 / 1.0, 1e-9);
     EXPECT_EQ(c[0], 0.05);
+}
+
+}  // namespace
+}  // namespace brisol_test
+
+namespace brisol_test {
+namespace {
+
+// Fully implicit advection without dispersion along a row of 1 m cells
+// between a fixed inlet at 1 and a fixed outlet: the face values come from
+// the old level, the implicit weights from the iterate. Where the iterate's
+// two values put the face value at the downstream cell (the front moved on
+// by the exact Courant-1 step, or an even old level under a falling iterate)
+// the unlimited rows lose their diagonal; the limited rows stay diagonally
+// dominant and, at the iterate, carry the same flows as the unlimited ones.
+TEST(MassTransport, ImplicitAdvectionRowsStayDiagonallyDominant) {
+    struct Case {
+        const char* what;
+        double cnoad, flow;  // the storage is 300 kg per time unit
+        std::vector<double> old, iterate;
+    };
+    const std::vector<Case> cases = {
+        {"front moved on by the Courant-1 step", 1.0, 300.0, {1, 1, 1, 1, 0, 0, 0, 0, 0, 0},
+         {1, 1, 1, 1, 1, 0, 0, 0, 0, 0}},
+        {"even old level, falling iterate", 1.0, 300.0, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         {1, 0.4, 0.16, 0.064, 0.0256, 0.01, 0.004, 0.0016, 0.0006, 0}},
+        {"half implicit at Courant 2", 0.5, 600.0, {1, 1, 1, 1, 0, 0, 0, 0, 0, 0},
+         {1, 1, 1, 1, 1, 1, 0, 0, 0, 0}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::size_t n = k.old.size();
+        Box b(1, 1, int(n));
+        b.st.STEUERCOM.cno = 1.0, b.st.STEUERCOM.cnoad = k.cnoad;
+        b.icbund.front() = b.icbund.back() = -1;
+        b.qc.assign(n, k.flow);
+        b.qc.back() = 0.0;
+        b.c = k.old;
+        b.number();
+        std::vector<double> iterate = k.iterate, share(n, 0.0);
+        struct Rows {
+            std::vector<double> SA, rhs;
+            std::vector<int> IA;
+        };
+        auto rows = [&](bool limited) {
+            MasseqArgs a = b.args();
+            a.ccur = iterate, a.ccur_all = iterate;
+            if (limited) a.downshare = share;
+            MASSEQ(b.st, *b.st.properties, a);
+            return Rows{b.SA, b.rhs, b.IA};
+        };
+        // Per unknown row: |diagonal| - sum |couplings|, and the residual at the iterate.
+        auto judge = [&](const Rows& r, std::vector<double>& margin, std::vector<double>& residual) {
+            margin.assign(n, 0.0), residual.assign(n, 0.0);
+            for (std::size_t m = 1; m + 1 < n; ++m) {
+                margin[m] = std::abs(r.SA[m]);
+                residual[m] = r.SA[m] * iterate[m] - r.rhs[m];
+                for (int p = r.IA[m]; p < r.IA[m + 1]; ++p) {
+                    const int col = r.IA[std::size_t(p - 1)];
+                    if (col == 0) continue;
+                    margin[m] -= std::abs(r.SA[std::size_t(p - 1)]);
+                    residual[m] += r.SA[std::size_t(p - 1)] * iterate[std::size_t(col)];  // unknown u: cell u
+                }
+            }
+        };
+        std::vector<double> m0, r0, m1, r1;
+        judge(rows(false), m0, r0);
+        judge(rows(true), m1, r1);
+        EXPECT_LT(*std::min_element(m0.begin(), m0.end()), -100.0);  // the fault the case shows
+        for (std::size_t m = 1; m + 1 < n; ++m) {
+            SCOPED_TRACE("cell " + std::to_string(m));
+            EXPECT_GE(m1[m], -1e-9);
+            EXPECT_NEAR(r1[m], r0[m], 1e-9);
+        }
+    }
 }
 
 }  // namespace
