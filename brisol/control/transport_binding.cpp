@@ -7,6 +7,7 @@
 #include "brisol/control/transport_binding.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -22,17 +23,22 @@
 #include "brisol/properties/dissolved_gas.h"
 #include "brisol/properties/gas_properties.h"
 #include "brisol/properties/liquid_properties.h"
+#include "brisol/transport/advective_faces.h"
 #include "brisol/transport/concentration_range.h"
 #include "brisol/transport/cross_dispersion.h"
 #include "brisol/transport/heat_transport.h"
 #include "brisol/transport/mass_transport.h"
 #include "brisol/transport/storage_coefficient.h"
+#include "common/paths.h"
 #include "common/stop.h"
 
 namespace brisol {
 namespace {
 
 constexpr int SOLVER_ITMAX = 2000;
+// Totals that differ across a face by less than this share of their largest
+// value leave the shared limiting alone.
+constexpr double SHARE_FLOOR = 1.0e-6;
 
 std::size_t cells(const State& st) { return std::size_t(st.STEUERCOM.NCELL); }
 
@@ -192,6 +198,60 @@ struct Binding {
 
     void assemble(int q, int phase) {
         if (temperature(q)) return assemble_heat(q);
+        MasseqArgs m = masseq_args(q, phase);
+        if (t.sharing && shares(q)) {
+            const std::size_t N = n();
+            m.share_r = part(t.share, N, 0), m.share_c = part(t.share, N, 1);
+            m.share_l = part(t.share, N, 2);
+        }
+        MASSEQ(st, *st.properties, m);
+        keep(q, immobile_block(q));
+    }
+
+    /// A liquid component of a PHREEQC run: its face values share the
+    /// limiting of the liquid totals.
+    bool shares(int q) const {
+        const std::string& name = st.FELDDESK.COMPNAMES.size() >= std::size_t(q)
+                                      ? st.FELDDESK.COMPNAMES[slot(q)]
+                                      : std::string();
+        return q <= st.STEUERCOM.N_ncomp && st.KOMPLIST.LIQLIST[slot(q)] == q &&
+               common::trim(name) != "nocomp" &&
+               !(t.current->leading > 0 && q == t.current->complement);
+    }
+
+    /// The shared limiting of the pass (PHREEQC runs with two or more liquid
+    /// totals): each face takes the smallest share of its downstream value
+    /// that any total's own limiting of the old level gives, counting only
+    /// totals that differ across it by more than a millionth of their largest
+    /// value in the model.
+    void share_faces() {
+        t.sharing = false;
+        const std::size_t N = n();
+        if (t.share.size() < 3 * N) return;
+        int count = 0;
+        for (int q = 1; q <= st.STEUERCOM.N_ncomp; ++q) count += shares(q) ? 1 : 0;
+        if (count < 2) return;
+        std::fill(t.share.begin(), t.share.end(), 2.0);
+        const std::span<const int> code = codes(1);
+        for (int q = 1; q <= st.STEUERCOM.N_ncomp; ++q) {
+            if (!shares(q)) continue;
+            const MasseqArgs m = masseq_args(q, 1);
+            AdvFacesArgs faces = masseq_faces(m, N);
+            const FixedLiquid fl = fixed_liquid(st, *st.properties, m.pnew, m.cnew_all);
+            if (fl.fixed) faces.fixed_density = fl.rho;
+            double largest = 0.0;
+            for (std::size_t c = 0; c < N; ++c)
+                if (code[c] != 0) largest = std::max(largest, std::abs(m.cold[c]));
+            faces.share_floor = SHARE_FLOOR * largest;
+            faces.share_r = part(t.share, N, 0), faces.share_c = part(t.share, N, 1);
+            faces.share_l = part(t.share, N, 2);
+            faces.share = 1;
+            ADVFACES(st, *st.properties, faces);
+        }
+        t.sharing = true;
+    }
+
+    MasseqArgs masseq_args(int q, int phase) {
         FELDDESK& a = f();
         const std::size_t N = n(), b = slot(q) * N;
         const STEUERCOM& sc = st.STEUERCOM;
@@ -259,8 +319,7 @@ struct Binding {
         m.cimcur = dual ? part(a.CIMM, N, slot(q)) : std::span<double>();
         m.iteration = t.current->NPCIT;
         m.stepmarker = t.current->DTPART;
-        MASSEQ(st, *st.properties, m);
-        keep(q, immobile_block(q));
+        return m;
     }
 
     /// The used part of the system just assembled: row pointers and couplings
@@ -312,8 +371,11 @@ struct Binding {
             x.P = gas ? std::span<const double>(a.PGAS) : std::span<const double>(a.HNEW);
             PropertyTables& pt = *st.properties;
             State& s = st;
-            const DensityFunction density = [&s, &pt, gas](std::span<const double> P, int cell,
-                                                           std::span<const double> C) {
+            // A fixed liquid has its one density in every cell.
+            const FixedLiquid fl = gas ? FixedLiquid{} : fixed_liquid(st, pt, a.HNEW, a.CONC);
+            const DensityFunction density = [&s, &pt, gas, fl](std::span<const double> P, int cell,
+                                                               std::span<const double> C) {
+                if (fl.fixed) return fl.rho;
                 return gas ? rhog(s, pt, P, cell, C) : rhol(s, pt, P, cell, C);
             };
             t.fixin = t.fixout = t.runmax = 0.0;
@@ -338,6 +400,29 @@ struct Binding {
                st.KOMPLIST.LIQLIST[slot(q)] == q;
     }
 
+    /// The largest change of a value that the system now assembled for q can
+    /// make against the last solve is at most the largest change of its rows'
+    /// right-hand sides (only the cross dispersion differs) over the smallest
+    /// margin by which a row's diagonal outweighs its couplings.
+    bool settled(int q, double closure) {
+        const FELDDESK& a = f();
+        const std::size_t N = n(), rows = (immobile_block(q) ? 2 : 1) * N;
+        const std::span<const int> code = codes(q), sup = excl();
+        if (t.solvedcross.size() < rows || w.rhs.size() < rows || t.impl.size() < rows) return false;
+        double margin = 1.0e300, change = 0.0;
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::size_t m = r % N;
+            if (code[m] <= 0 || sup[m] < 0) continue;
+            double off = 0.0;
+            for (int p = a.ICOLIDX[r]; p < a.ICOLIDX[r + 1]; ++p) off += std::abs(a.SVALUES[std::size_t(p - 1)]);
+            margin = std::min(margin, std::abs(a.SVALUES[r]) - off);
+            change = std::max(change, std::abs(t.impl[r] + t.explicit_x[r] - t.solvedcross[r]));
+        }
+        return margin > 0.0 && change <= closure * margin;
+    }
+
+    void keep_solved_cross(int q) { st.BILANZCOM.QCROSS[slot(q)] = t.solvedsum; }
+
     int compact(int q, int& ngg) {
         FELDDESK& a = f();
         int nggl = 0, nggg = 0, nggs = 0;
@@ -353,8 +438,11 @@ struct Binding {
         return retry;
     }
 
-    TransportSolve solve(int ngg, double tol, double soltol) {
+    TransportSolve solve(int q, int ngg, double tol, double soltol) {
         FELDDESK& a = f();
+        const std::size_t rows = std::min({w.rhs.size(), t.impl.size(), t.solvedcross.size()});
+        for (std::size_t r = 0; r < rows; ++r) t.solvedcross[r] = t.impl[r] + t.explicit_x[r];
+        t.solvedsum = st.BILANZCOM.QCROSS[slot(q)];
         const SolverWork work = w.solver_work();
         std::fill(w.x.begin(), w.x.end(), 0.0);
         w.warm_start = false;  // x holds this quantity's solution from here on
@@ -523,6 +611,7 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
     t.offsets.assign(cellwork, 0);
     t.impl.assign(rows, 0.0);
     t.explicit_x.assign(rows, 0.0);
+    t.solvedcross.assign(rows, 0.0);
     t.cond.assign(transport ? 3 * n * std::size_t(std::max(1, sc.N_comptot)) : 1, 0.0);
     t.cnmin.assign(transport ? nc : 1, 0.0);
     t.cnmax.assign(transport ? nc : 1, 0.0);
@@ -552,6 +641,9 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
     t.keptrhs.reserve(rows);
     t.keptx0.reserve(rows);
     t.kept = 0;
+    const bool reacting = transport && st.SCHALTER.PHREEQCSW == 'y';
+    t.share.assign(reacting ? 3 * n : 0, 2.0);
+    t.sharing = false;
     auto b = std::make_shared<Binding>(Binding{st, w, t});
     TransportServices& sv = t.services;
     sv.storage = [b](int q) { b->storage(q); };
@@ -571,12 +663,17 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
                           std::span<const int>(a.CELLCODES).first(b->n()), {});
     };
     sv.assemble = [b](int q, int phase) { b->assemble(q, phase); };
+    sv.share_faces = [b]() { b->share_faces(); };
     sv.reuse = [b](int q) { b->reuse(q); };
     sv.cross = [b](int q, int g, double weight, int level, bool call) {
         b->cross(q, g, weight, level, call);
     };
     sv.compact = [b](int q, int& ngg) { return b->compact(q, ngg); };
-    sv.solve = [b](int, int ngg, double tol, double soltol) { return b->solve(ngg, tol, soltol); };
+    sv.solve = [b](int q, int ngg, double tol, double soltol) {
+        return b->solve(q, ngg, tol, soltol);
+    };
+    sv.settled = [b](int q, double closure) { return b->settled(q, closure); };
+    sv.keep_solved_cross = [b](int q) { b->keep_solved_cross(q); };
     sv.write_back = [b](int q, int ngg) { return b->write_back(q, ngg); };
     sv.complement = [b]() { b->complement(); };
     sv.range = [b](int q, int mode) { return b->range(q, mode); };

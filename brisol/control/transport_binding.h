@@ -17,6 +17,9 @@ namespace brisol {
 struct TransportWork {
     std::vector<int> lists, offsets;       ///< neighbour lists (2 x 6 NCELL) and offsets
     std::vector<double> impl, explicit_x;  ///< implicit and explicit cross dispersion
+    /// The cross-dispersion terms of the last solve (rows) and their sum.
+    std::vector<double> solvedcross;
+    double solvedsum = 0.0;
     /// Dispersion conductances of every quantity, 3 NCELL each (next row,
     /// column, layer), kept for the budgets of the step.
     std::vector<double> cond;
@@ -41,6 +44,11 @@ struct TransportWork {
     std::vector<double> keptSA, keptrhs, keptx0;
     std::vector<int> keptIA;
     int kept = 0;
+    /// Shared limiting of the liquid totals of a PHREEQC run: per face the
+    /// share of the downstream value (towards the next row, column, layer;
+    /// NCELL each), and whether the pass uses it.
+    std::vector<double> share;
+    bool sharing = false;
     TransportServices services;            ///< the services bound to the arrays
     CoupledStepState* current = nullptr;   ///< values of the running coupled step
     double fixin = 0.0, fixout = 0.0, runmax = 0.0;  ///< cross-dispersion totals

@@ -868,7 +868,8 @@ void Step::run() {
                 st.TEMPKON.STEPLENT = proposal;
             }
         } else if (NKEEP > 0) {
-            proposal = st.TEMPKON.STEPLENT;
+            // A kept length never reaches past the end of the time step.
+            proposal = std::min(st.TEMPKON.STEPLENT, TEND - t);
             --NKEEP;
         } else {
             const double r = TEND - t, prev = st.TEMPKON.STEPLENT;
@@ -982,10 +983,17 @@ void Step::run() {
             const double L = st.TEMPKON.STEPLENT;
             if (std::fabs(proposal - L) > double(0.1f) * L) {
                 if (proposal < L) {
-                    int m = std::max(NKEEP, int(L / proposal));
-                    if (L > proposal * double(float(m))) ++m;
-                    NKEEP = std::min(max_parts(), m);
-                    st.TEMPKON.STEPLENT = L / double(m);
+                    if (proposal >= TEND - t) {
+                        // The rest of the time step: one part step ends it, where
+                        // an even division of L would leave a remainder to divide again.
+                        NKEEP = 0;
+                        st.TEMPKON.STEPLENT = proposal;
+                    } else {
+                        int m = std::max(NKEEP, int(L / proposal));
+                        if (L > proposal * double(float(m))) ++m;
+                        NKEEP = std::min(max_parts(), m);
+                        st.TEMPKON.STEPLENT = L / double(m);
+                    }
                     proposal = st.TEMPKON.STEPLENT;
                     IREPORT = -1;
                     restart_rule = true;

@@ -267,9 +267,11 @@ void flow_courant_steps(const CourantFrame& f, StepControlValues& v, CourantLimi
                 v.SAVEDPROC = name;
             }
         };
-        // A cell without any pore volume sets no flow limit.
+        // A cell without any pore volume sets no flow limit. Two-phase cells
+        // limit by the volume of the phase, as the gas step does: a flow too
+        // small to pass it sets no limit.
         if (!gas_run && QL > QMIN && pv > 0.0) {
-            DTL = std::min(DT, CRALLOW * pv / QL) * (two ? SLF : 1.0);
+            DTL = std::min(DT, CRALLOW * pv * (two ? SLF : 1.0) / QL);
             take(DTL, "flow-liquid");
         }
         if (gas_run && QG > QMIN && pv > 0.0) {

@@ -503,7 +503,9 @@ CapillaryTerms capillary_terms(const State& st, const PropertyTables& pt, double
     const double s = std::max(1.0E-10, -dpcapds(st, pt, d, Sw));
     CapillaryTerms t;
     t.diag = st.STOFFDAT.PSCALE * s;
-    if (s > 1.0E-10) t.rhs = Pc + Sw * s;
+    // A flat stretch of the curve keeps its capillary pressure (lagged at the
+    // iterate), so that the row never sets pg - pl to 0 where the curve does not.
+    t.rhs = Pc + Sw * s;
     return t;
 }
 

@@ -116,7 +116,8 @@ int liquid_form_changes(State& st, PropertyTables& pt, const FlowSystemArrays& a
 
 /// Diagonal (SATSCALE s) and right-hand side of a capillary row at the
 /// saturation Sw and gas pressure pg (Pa) of domain d > 0: the slope s =
-/// max(1e-10, -dPc/dS); a flat curve (s = 1e-10) leaves the right-hand side 0.
+/// max(1e-10, -dPc/dS), the right-hand side Pc + Sw s (a flat stretch keeps
+/// its Pc).
 struct CapillaryTerms {
     double diag = 0.0;
     double rhs = 0.0;

@@ -170,6 +170,7 @@ TransportOutcome transport_pass(State& st, CoupledStepState& cs, const Transport
     const double loose = double(1.0e20f);
     double pass_change = 0.0;
     for (int pass = 1;; ++pass) {
+        if (sv.share_faces) sv.share_faces();
         for (int m = 1; m <= ntot; ++m) {
             const std::string& name = st.FELDDESK.COMPNAMES.size() >= std::size_t(m)
                                           ? st.FELDDESK.COMPNAMES[std::size_t(m - 1)]
@@ -228,10 +229,26 @@ TransportOutcome transport_pass(State& st, CoupledStepState& cs, const Transport
             const bool ranged = !heat && st.KOMPLIST.BOUNDLIST[std::size_t(m - 1)] == 0;
             int stage = 0, level = 1, clean = 0, latent_rounds = 0;
             bool next_component = false, same = false;
+            TransportSolve solved;
+            RangeResult counts;
+            // The next stage of the bounds cascade: true when it accepts the values.
+            auto next_stage = [&] {
+                ++stage;
+                if (cs.IREPORT == 0) bounds_stage(st, cs, stage, iterated, m, ngg, counts);
+                if (stage > 3) {
+                    WARNNOCONV(st, sc.LSTUNIT);
+                    if (cs.leading > 0) sv.complement();
+                    return true;
+                }
+                if (stage == 1 && iterated) weight = 0.0;
+                else level = stage + 1;
+                return false;
+            };
             for (int g = 1; g <= maxiter && !next_component; ++g) {
                 // After a solve that changed nothing the assembly would repeat
                 // itself: only the cross dispersion of the next stage differs.
-                if (same && !heat && sv.reuse) {
+                const bool reused = same && !heat && sv.reuse;
+                if (reused) {
                     sv.reuse(m);
                 } else {
                     sv.assemble(m, phase);
@@ -241,11 +258,21 @@ TransportOutcome transport_pass(State& st, CoupledStepState& cs, const Transport
                 const bool call = level <= 3 && (g == 1 || weight != 0.0);
                 sv.cross(m, g, weight, level, call);
                 if (call) sc.EXPENSEC += 3.0 * cells;
+                // A stage whose cross dispersion moves no value by more than the
+                // last solve's closure would only repeat that solve: its values
+                // stand, and the cascade goes on.
+                if (reused && counts.outside > 0 && sv.settled && sv.settled(m, solved.error)) {
+                    sv.keep_solved_cross(m);
+                    counts.marked = 0;
+                    if (next_stage()) break;
+                    same = true;
+                    g = 0;
+                    continue;
+                }
                 if (sv.compact(m, ngg) > 0) {
                     g = 0;
                     continue;
                 }
-                TransportSolve solved;
                 double soltol = running;
                 for (int t = 0;; ++t) {
                     solved = sv.solve(m, ngg, tol * double(float(std::pow(10.0, t))), soltol);
@@ -272,7 +299,7 @@ TransportOutcome transport_pass(State& st, CoupledStepState& cs, const Transport
                 const double dmax = sv.write_back(m, ngg);
                 pass_change = std::max(pass_change, dmax);
                 if (m == cs.leading) sv.complement();
-                RangeResult counts;
+                counts = RangeResult{};
                 if (!total && ranged) {
                     counts = sv.range(m, g);
                     if (cs.leading > 0) sv.complement();
@@ -326,15 +353,7 @@ TransportOutcome transport_pass(State& st, CoupledStepState& cs, const Transport
                     const bool unchanged = counts.marked == 0 && dmax <= solved.error;
                     if (g < maxiter && !unchanged) continue;
                     // The bounds cascade.
-                    ++stage;
-                    if (cs.IREPORT == 0) bounds_stage(st, cs, stage, iterated, m, ngg, counts);
-                    if (stage > 3) {
-                        WARNNOCONV(st, sc.LSTUNIT);
-                        if (cs.leading > 0) sv.complement();
-                        break;
-                    }
-                    if (stage == 1 && iterated) weight = 0.0;
-                    else level = stage + 1;
+                    if (next_stage()) break;
                     same = unchanged;
                     g = 0;
                 } else {

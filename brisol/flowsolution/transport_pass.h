@@ -54,11 +54,19 @@ struct TransportServices {
     std::function<void(int q)> single_gas;          ///< the only gas component: 1 or 0
     std::function<void(int q)> third_list;          ///< sorbed values of a third-list component
     std::function<void(int q, int phase)> assemble;  ///< MASSEQ (1 liquid, 2 gas) or HEATEQ
+    /// The shared limiting of the liquid totals for the pass (unbound: none).
+    std::function<void()> share_faces;
     /// The system MASSEQ assembled last for component q, as it left the
     /// assembly (unbound: assembled again).
     std::function<void(int q)> reuse;
     /// DISPTENSOR at iteration g with weighting w and level; its rhs added.
     std::function<void(int q, int g, double w, int level, bool call)> cross;
+    /// Whether the system now assembled for q, with its cross dispersion,
+    /// differs from the one solved last by too little to move any value by
+    /// more than `closure` (unbound: always solved).
+    std::function<bool(int q, double closure)> settled;
+    /// The cross-dispersion terms of q booked as those of its last solve.
+    std::function<void(int q)> keep_solved_cross;
     std::function<int(int q, int& ngg)> compact;     ///< VERDIL: > 0 when it renumbered
     std::function<TransportSolve(int q, int ngg, double tol, double soltol)> solve;
     std::function<double(int q, int ngg)> write_back;  ///< feldout; the largest change

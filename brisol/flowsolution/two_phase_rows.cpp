@@ -22,6 +22,56 @@
 namespace brisol {
 using common::at;
 
+namespace {
+
+// The limited upstream value of FACEUPWIND; value(cell) gives a cell's value.
+// The upstream cell's value moves toward the downstream one by r / (1 + r),
+// r the ratio of the value's change into the upstream cell to its change
+// across the face (van Leer's limiter): 0 where the upstream cell holds an
+// extreme (a phase without mobility there sends none), at the grid edge,
+// beside an inactive cell behind or a fixed cell downstream.
+template <class Value>
+double limited_face_value(const State& st, int i, int j, int k, std::span<const int> codes,
+                          std::span<const double> P, const Value& value,
+                          std::span<const double> DELC, std::span<const double> DELR,
+                          std::span<const double> DZ, std::span<const double> Z, double rhof) {
+    const CellGrid g(st.STEUERCOM);
+    const int m = ((std::abs(k) - 1) * g.nrow + (std::abs(i) - 1)) * g.ncol + std::abs(j);
+    int step = 0, index = 0, count = 0;
+    std::span<const double> ext;
+    if (i < 0) {
+        step = g.ncol, index = -i, count = g.nrow, ext = DELC;
+    } else if (j < 0) {
+        step = 1, index = -j, count = g.ncol, ext = DELR;
+    } else if (k < 0) {
+        step = g.ncol * g.nrow, index = -k, count = g.nlay, ext = DZ;
+    } else {
+        return value(m);
+    }
+    const auto code = [&](int c) { return codes[std::size_t(c - 1)]; };
+    const int n = m + step;
+    const double gmn = 2.0 *
+                       ((P[std::size_t(m - 1)] - P[std::size_t(n - 1)]) +
+                        (Z[std::size_t(m - 1)] - Z[std::size_t(n - 1)]) * rhof * common::GRAVITY) /
+                       (ext[std::size_t(m - 1)] + ext[std::size_t(n - 1)]);
+    if (gmn == 0.0) return value(m);
+    // up: the upstream cell, down: the other, behind: beyond up.
+    int up = m, down = n, behind = m - step;
+    bool limited = code(n) >= 1 && index > 1;
+    if (gmn < 0.0) {
+        up = n, down = m, behind = n + step;
+        limited = code(m) >= 1 && index < count - 1;
+    }
+    const double vu = value(up);
+    if (st.STEUERCOM.UPWIND2PH != 0 || !limited || code(behind) == 0) return vu;
+    const double across = value(down) - vu;
+    if (across == 0.0) return vu;
+    const double r = (vu - value(behind)) / across;
+    return r > 0.0 ? vu + r / (1.0 + r) * across : vu;
+}
+
+}  // namespace
+
 namespace rowterms {
 
 namespace {
@@ -97,37 +147,43 @@ PhaseFace phase_face(const Ctx& c, Phase ph, int m, int dir, double rho, double 
     const double dm = at(ext, m), dn = at(ext, nb);
     const double rbar = (rho * dm + rn * dn) / (dm + dn);
     const double ebar = (eta * dm + en * dn) / (dm + dn);
-    double Sf = 0.0;
+    // Twice the face relative permeability (the sum of the two cells' shares).
+    double kr2 = 0.0;
     if (c.twophase) {
-        const int i = g.row(m), j = g.column(m), k = g.layer(m);
+        // Each cell's own relative permeability of the phase, limited over
+        // the upstream cell by the phase potential.
         const std::span<const int> codes =
             c.a.IBOUND.subspan(ph == Phase::liquid ? 0 : std::size_t(c.n), std::size_t(c.n));
-        FACEUPWIND(c.st, Sf, dir == 1 ? -i : i, dir == 2 ? -j : j, dir == 3 ? -k : k, codes,
-                   c.P(ph), c.a.levels.SW, geo.DELC, geo.DELR, geo.THICK, geo.ZCENTRE, rbar);
-    }
-    double krm = 0.0, krn = 0.0;
-    if (ph == Phase::liquid) {
-        krm = krl(c.st, c.pt, c.D(m), Sf);
-        krn = krl(c.st, c.pt, c.D(nb), Sf);
+        const auto kr_of = [&](int cell) {
+            const double S = at(c.a.levels.SW, cell);
+            if (ph == Phase::liquid) return krl(c.st, c.pt, c.D(cell), S);
+            if (scaling_per_cell) set_krg_scaling(c, cell);
+            return krg(c.st, c.pt, c.a.IROCK.empty() ? 1 : c.D(cell), S);
+        };
+        const int i = g.row(m), j = g.column(m), k = g.layer(m);
+        kr2 = 2.0 * limited_face_value(c.st, dir == 1 ? -i : i, dir == 2 ? -j : j,
+                                       dir == 3 ? -k : k, codes, c.P(ph), kr_of, geo.DELC,
+                                       geo.DELR, geo.THICK, geo.ZCENTRE, rbar);
     } else {
+        // The gas model's pores hold gas only (S = 0).
         const int dmm = c.a.IROCK.empty() ? 1 : c.D(m);
         const int dnn = c.a.IROCK.empty() ? 1 : c.D(nb);
         if (scaling_per_cell) set_krg_scaling(c, m);
-        krm = krg(c.st, c.pt, dmm, Sf);
+        kr2 = krg(c.st, c.pt, dmm, 0.0);
         if (scaling_per_cell) set_krg_scaling(c, nb);
-        krn = krg(c.st, c.pt, dnn, Sf);
+        kr2 += krg(c.st, c.pt, dnn, 0.0);
     }
     PhaseFace f;
     const std::span<const double> fm = dir == 1 ? ff.fy : dir == 2 ? ff.fx : ff.fz;
     const std::span<const double> am(dir == 1 ? ff.ay : dir == 2 ? ff.ax : ff.az);
     if (dir == 3) {
-        f.C = (krm + krn) * 0.5 * (rbar / ebar) * at(fm, m) * at(am, m);
+        f.C = kr2 * 0.5 * (rbar / ebar) * at(fm, m) * at(am, m);
         f.set = true;
     } else {
         const double km = at(geo.PERM, m), kn = at(geo.PERM, nb);
         const double D = dm * kn + dn * km;
         if (D > 0.0) {
-            f.C = (krm + krn) * km * kn * (rbar / ebar) / D * at(fm, m) * at(am, m);
+            f.C = kr2 * km * kn * (rbar / ebar) / D * at(fm, m) * at(am, m);
             f.set = true;
         }
     }
@@ -468,52 +524,8 @@ void FACEUPWIND(const State& st, double& result, int i, int j, int k, std::span<
                 std::span<const double> P, std::span<const double> V, std::span<const double> DELC,
                 std::span<const double> DELR, std::span<const double> DZ, std::span<const double> Z,
                 double rhof) {
-    const CellGrid g(st.STEUERCOM);
-    const int m = ((std::abs(k) - 1) * g.nrow + (std::abs(i) - 1)) * g.ncol + std::abs(j);
-    auto v = [&](int c) { return V[std::size_t(c - 1)]; };
-    int step = 0, index = 0, count = 0;
-    std::span<const double> ext;
-    if (i < 0) {
-        step = g.ncol, index = -i, count = g.nrow, ext = DELC;
-    } else if (j < 0) {
-        step = 1, index = -j, count = g.ncol, ext = DELR;
-    } else if (k < 0) {
-        step = g.ncol * g.nrow, index = -k, count = g.nlay, ext = DZ;
-    } else {
-        result = v(m);
-        return;
-    }
-    auto code = [&](int c) { return codes[std::size_t(c - 1)]; };
-    auto gradient = [&](int a, int b) {
-        return 2.0 *
-               ((P[std::size_t(a - 1)] - P[std::size_t(b - 1)]) +
-                (Z[std::size_t(a - 1)] - Z[std::size_t(b - 1)]) * rhof * G) /
-               (ext[std::size_t(a - 1)] + ext[std::size_t(b - 1)]);
-    };
-    const int n = m + step;
-    const double gmn = gradient(m, n);
-    const bool upstream_only = st.STEUERCOM.UPWIND2PH != 0;
-    if (gmn == 0.0) {
-        result = v(m);
-    } else if (gmn > 0.0) {
-        if (upstream_only) {
-            result = v(m);
-            return;
-        }
-        double r = 0.0;
-        if (code(n) >= 1 && index > 1 && code(m - step) != 0)
-            r = std::max(0.0, gradient(m - step, m) / gmn);
-        result = v(m) + r / (1.0 + r) * (v(n) - v(m));
-    } else {
-        if (upstream_only) {
-            result = v(n);
-            return;
-        }
-        double r = 0.0;
-        if (code(m) >= 1 && index < count - 1 && code(n + step) != 0)
-            r = std::max(0.0, gradient(n, n + step) / gmn);
-        result = v(n) + r / (1.0 + r) * (v(m) - v(n));
-    }
+    result = limited_face_value(st, i, j, k, codes, P, [&](int c) { return V[std::size_t(c - 1)]; },
+                                DELC, DELR, DZ, Z, rhof);
 }
 
 void FLOWROWLIQ(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {

@@ -1,9 +1,12 @@
 // ADVFACES. Faces no upstream cell sets keep the marker -1e99 until the
 // second pass gives them the value of their upstream cell (or, outside the
 // system, the mean of two cells); the forward faces of the last cell of a
-// line are 0.
+// line are 0. A face value between the upstream value c and the downstream
+// value cd is c + w (cd - c): shared limiting gives several fields one w.
 #include "brisol/transport/advective_faces.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "brisol/properties/cell_helpers.h"
@@ -13,6 +16,9 @@ namespace brisol {
 namespace {
 
 constexpr double UNSET = -1.0e99;
+// A field whose two values differ by less than this share of their size
+// leaves the shared limiting alone.
+constexpr double SHARE_FLOOR = 1.0e-6;
 
 }  // namespace
 
@@ -26,24 +32,27 @@ void ADVFACES(const State& st, PropertyTables& pt, const AdvFacesArgs& a) {
     const std::span<const double> flow[3] = {a.qr, a.qc, a.ql};
     const std::span<const double> size[3] = {a.delr, a.delc, a.thick};
     const std::span<double> out[3] = {a.fr, a.fc, a.fl};
+    const std::span<double> shared[3] = {a.share_r, a.share_c, a.share_l};
     auto usable = [&](std::size_t nb) { return a.code[nb] != 0 && a.ibound[nb] != 0; };
+    auto density = [&](std::size_t m) {
+        return a.fixed_density > 0.0 ? a.fixed_density
+                                     : a.density(st, pt, a.dpres, int(m) + 1, a.dconc);
+    };
     for (std::size_t k = 0; k < nlay; ++k)
         for (std::size_t i = 0; i < nrow; ++i)
             for (std::size_t j = 0; j < ncol; ++j) {
                 const std::size_t m = (k * nrow + i) * ncol + j;
                 if (a.code[m] <= 0) continue;
                 const std::size_t pos[3] = {i, j, k};
-                const double rho = a.density(st, pt, a.dpres, int(m) + 1, a.dconc);
+                const double rho = density(m);
                 // Volumetric flows through the back (0) and front (1) face of each direction.
                 double q[3][2] = {};
                 for (int d = 0; d < 3; ++d) {
                     const std::size_t s = stride[d];
                     if (pos[d] > 0 && usable(m - s))
-                        q[d][0] = 2.0 * flow[d][m - s] /
-                                  (rho + a.density(st, pt, a.dpres, int(m - s) + 1, a.dconc));
+                        q[d][0] = 2.0 * flow[d][m - s] / (rho + density(m - s));
                     if (pos[d] + 1 < len[d] && usable(m + s))
-                        q[d][1] = 2.0 * flow[d][m] /
-                                  (rho + a.density(st, pt, a.dpres, int(m + s) + 1, a.dconc));
+                        q[d][1] = 2.0 * flow[d][m] / (rho + density(m + s));
                 }
                 const double vr = (q[0][0] + q[0][1]) / 2.0 / (a.delc[m] * a.thick[m]);
                 const double vc = (q[1][0] + q[1][1]) / 2.0 / (a.delr[m] * a.thick[m]);
@@ -113,6 +122,18 @@ void ADVFACES(const State& st, PropertyTables& pt, const AdvFacesArgs& a) {
                     }
                     double cf = c;
                     PARA(st, mode, xf, 0.0, x1, x2, xd, c, c1, c2, cd, pe, cf);
+                    if (a.share != 0 && ((qm > 0.0 && qp > 0.0) || (qm < 0.0 && qp < 0.0))) {
+                        const std::span<double> sh = shared[d];
+                        const std::size_t f = qm > 0.0 ? m : m - s;
+                        const double span = cd - c;
+                        if (a.share == 1) {
+                            if (std::abs(span) > a.share_floor &&
+                                std::abs(span) > SHARE_FLOOR * std::max(std::abs(c), std::abs(cd)))
+                                sh[f] = std::min(sh[f], std::clamp((cf - c) / span, 0.0, 1.0));
+                        } else if (sh[f] <= 1.0) {
+                            cf = c + sh[f] * span;
+                        }
+                    }
                     if (qm > 0.0 && qp > 0.0) {
                         face[m] = cf;
                     } else if (qm < 0.0 && qp < 0.0) {

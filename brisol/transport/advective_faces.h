@@ -36,6 +36,17 @@ struct AdvFacesArgs {
     std::span<const double> dpres;       ///< phase pressures handed to the density
     std::span<const int> code;           ///< transport activity code (icbund of the phase)
     int noupwind = 0;                    ///< 0: suppression codes 7 and >= 30 force upwind faces
+    /// Shared limiting of several fields: per face (the layout of fr, fc,
+    /// fl) the share of the downstream value in the face value. Mode 1
+    /// lowers each share to this field's own where its two values differ by
+    /// more than share_floor and a millionth of their size, mode 2 gives this
+    /// field the shared share wherever one was set (at most 1); 0 leaves them alone.
+    std::span<double> share_r{}, share_c{}, share_l{};
+    int share = 0;
+    double share_floor = 0.0;
+    /// Above 0: the phase density of every cell (a fixed liquid), taken in
+    /// place of the density function.
+    double fixed_density = 0.0;
 };
 
 /// ADVFACES: writes fr, fc and fl and nothing else.

@@ -7,6 +7,7 @@
 #include "brisol/transport/mass_transport.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 
@@ -42,8 +43,11 @@ struct MassFrame {
     std::span<const double> area[3];
     std::span<const double> face[3];
     std::span<const double> R;
+    // A fixed liquid: its one density, and each liquid component's.
+    FixedLiquid fl;
+    std::array<double, MAXCOMP + 1> rhok{};
 
-    MassFrame(const State& st, const MasseqArgs& args)
+    MassFrame(const State& st, PropertyTables& pt, const MasseqArgs& args)
         : a(args),
           sc(st.STEUERCOM),
           sd(st.STOFFDAT),
@@ -66,7 +70,28 @@ struct MassFrame {
           flow{args.qr, args.qc, args.ql},
           area{args.far, args.fac, args.fal},
           face{args.fr, args.fc, args.fl},
-          R(args.retard.subspan(sk, n)) {}
+          R(args.retard.subspan(sk, n)) {
+        if (liquid && a.density == &rhol && a.compdensity == &rholk)
+            fl = fixed_liquid(st, pt, a.pnew, a.cnew_all);
+        if (fl.fixed)
+            for (int q = 1; q <= sc.N_ncomp; ++q)
+                if (st.KOMPLIST.LIQLIST[std::size_t(q - 1)] == q)
+                    rhok[std::size_t(q)] = rholk(st, pt, a.pold, 1, a.cold_all, q);
+    }
+
+    // The phase density (the liquid's, of a fixed liquid) and a liquid
+    // component's density.
+    double density(const State& st, PropertyTables& pt, std::span<const double> P, int cell,
+                   std::span<const double> C) const {
+        return fl.fixed ? fl.rho : a.density(st, pt, P, cell, C);
+    }
+    double liquid_density(const State& st, PropertyTables& pt, std::span<const double> P,
+                          int cell, std::span<const double> C) const {
+        return fl.fixed ? fl.rho : rhol(st, pt, P, cell, C);
+    }
+    double component_density(const State& st, PropertyTables& pt, int cell, int q) const {
+        return fl.fixed ? rhok[std::size_t(q)] : a.compdensity(st, pt, a.pold, cell, a.cold_all, q);
+    }
 
     double& cond(int dir, std::size_t m) const {
         return a.cond[std::size_t(COND_BLOCK[dir]) * n + m];
@@ -98,11 +123,12 @@ void clear_system(const MasseqArgs& a) {
 // Step 2: face values of the old level.
 void old_level_faces(const State& st, PropertyTables& pt, const MassFrame& f) {
     const MasseqArgs& a = f.a;
-    const AdvFacesArgs faces{a.delr,  a.delc,    a.thick,  a.cold,   a.fr,     a.fc,
-                             a.fl,    a.icbund,  a.qr,     a.qc,     a.ql,     a.allong,
-                             a.trpt,  a.trpv,    a.diffus, a.retard.subspan(f.sk, f.n),
-                             a.theta, a.allong,  a.supp,   a.ibound, a.density, a.cold_all,
-                             a.pnew,  a.icbund,  a.heatflag};
+    AdvFacesArgs faces = masseq_faces(a, f.n);
+    if (f.fl.fixed) faces.fixed_density = f.fl.rho;
+    if (!a.share_r.empty()) {
+        faces.share_r = a.share_r, faces.share_c = a.share_c, faces.share_l = a.share_l;
+        faces.share = 2;
+    }
     ADVFACES(st, pt, faces);
 }
 
@@ -113,8 +139,8 @@ void cell_level(const State& st, PropertyTables& pt, const MassFrame& f, MassCel
     const auto& sat = pt.SATTAB;
     auto swres = [&](std::size_t d) { return d >= 1 && d <= MAXDOMAINS ? sat.SWRES[d - 1] : 0.0; };
     auto swgas = [&](std::size_t d) { return d >= 1 && d <= MAXDOMAINS ? sat.SWGAS[d - 1] : 1.0; };
-    c.rho = a.density(st, pt, a.pnew, c.cell, a.cnew_all);
-    c.rhoo = a.density(st, pt, a.pold, c.cell, a.iteration <= 0 ? a.cprev_all : a.cold_all);
+    c.rho = f.density(st, pt, a.pnew, c.cell, a.cnew_all);
+    c.rhoo = f.density(st, pt, a.pold, c.cell, a.iteration <= 0 ? a.cprev_all : a.cold_all);
     const std::size_t d = std::size_t(std::abs(a.rpdom[m]));
     double S = f.sc.NPhase == 1 ? 0.0 : 1.0, So = S;
     if (f.sc.NPhase >= 2) {
@@ -179,7 +205,7 @@ void storage_terms(const State& st, PropertyTables& pt, const MassFrame& f, cons
     a.rhs[m] -= A * cold;
     // Dependence of the density on the component.
     if (liquid) {
-        const double rk = a.compdensity(st, pt, a.pold, cell, a.cold_all, k);
+        const double rk = f.component_density(st, pt, cell, k);
         const auto tabled = [&](int q) {
             return sd.ICONTROL > 0 && pt.THERMO90.PAIRLINK[std::size_t(q - 1)] > 0;
         };
@@ -190,7 +216,7 @@ void storage_terms(const State& st, PropertyTables& pt, const MassFrame& f, cons
             double r = 0.0, sigma = 0.0;
             for (int q = 1; q <= sc.N_ncomp; ++q) {
                 if (q == k || st.KOMPLIST.LIQLIST[std::size_t(q - 1)] != q) continue;
-                const double rc = a.compdensity(st, pt, a.pold, cell, a.cold_all, q);
+                const double rc = f.component_density(st, pt, cell, q);
                 if (tabled(q)) {
                     r = 1.0 / rc;
                 } else if (f.maxfrac(q) > 0.0) {
@@ -201,7 +227,7 @@ void storage_terms(const State& st, PropertyTables& pt, const MassFrame& f, cons
             sigma = std::clamp(sigma, 0.0, 1.0);
             s -= (1.0 - sigma) * r;
         }
-        const double rl = rhol(st, pt, a.pold, cell, a.cold_all);
+        const double rl = f.liquid_density(st, pt, a.pold, cell, a.cold_all);
         const double B = s * rl * rl * R[m] * V * (ccur + cold) / (2.0 * dt);
         f.diag(m) += B;
         a.rhs[m] += B * cold;
@@ -216,8 +242,8 @@ void storage_terms(const State& st, PropertyTables& pt, const MassFrame& f, cons
         a.rhs[m] += B * cold;
     }
     // Density change in time, saturation change, temperature change.
-    const double r1 = a.density(st, pt, a.pnew, cell, a.cold_all);
-    const double r0 = a.density(st, pt, a.pold, cell, a.cold_all);
+    const double r1 = f.density(st, pt, a.pnew, cell, a.cold_all);
+    const double r0 = f.density(st, pt, a.pold, cell, a.cold_all);
     a.rhs[m] += (r1 - r0) * R[m] * (ccur + cold) / 2.0 * V / dt;
     if (sc.NPhase >= 2) {
         double mean = (S + So) / 2.0;
@@ -250,7 +276,7 @@ void immobile_terms(const State& st, PropertyTables& pt, const MassFrame& f, con
     const double ccur = a.ccur[m];
     const std::size_t im = n + m;
     const double alpha = a.transfer[m];
-    const double rhoi = rhol(st, pt, a.pnew, cell, a.cimold_all);
+    const double rhoi = f.liquid_density(st, pt, a.pnew, cell, a.cimold_all);
     const double E = (c.rho + rhoi) / 2.0 * alpha;
     f.diag(m) -= E * V;
     const double cimold = a.cimold_all[sk + m];
@@ -303,7 +329,7 @@ void recharge_and_evapotranspiration(const State& st, PropertyTables& pt, const 
     // Evapotranspiration.
     if (st.PAKETCOM.EVTON && f.liquid && a.ibound[m] != 0 &&
         (top ? kk == 0 : int(kk) + 1 == a.ievt[ij])) {
-        const double rhoe = a.density(st, pt, a.pnew, cell, a.cold_all);
+        const double rhoe = f.density(st, pt, a.pnew, cell, a.cold_all);
         const double h = a.pnew[m] / rhoe / common::GRAVITY + a.zcentre[m];
         const double s = a.surf[ij], x = a.exdp[ij], E = a.evtr[ij];
         double q = 0.0;
@@ -370,7 +396,7 @@ void forward_conductances(const State& st, PropertyTables& pt, const MassFrame& 
             }
         }
         if (D[0] + D[1] > 0.0) {
-            const double rnb = a.density(st, pt, a.pnew, int(nb) + 1, a.cnew_all);
+            const double rnb = f.density(st, pt, a.pnew, int(nb) + 1, a.cnew_all);
             const double harmonic = D[0] * D[1] / (D[0] + D[1]);
             f.cond(dir, m) = (rho + rnb) / 2.0 * (dir < 2 ? 2.0 * harmonic : harmonic);
         }
@@ -402,12 +428,13 @@ void cell_terms(const State& st, PropertyTables& pt, const MassFrame& f) {
 }
 
 // The mobile-immobile coupling alpha V (rho_m + rho_i) / 2 of a cell.
-double immobile_coupling(const State& st, PropertyTables& pt, const MasseqArgs& a,
+double immobile_coupling(const State& st, PropertyTables& pt, const MassFrame& f,
                          std::size_t m) {
+    const MasseqArgs& a = f.a;
     const int cell = cell_of(m);
     const double V = a.delr[m] * a.delc[m] * a.thick[m];
-    const double rm = rhol(st, pt, a.pnew, cell, a.cnew_all);
-    const double ri = rhol(st, pt, a.pnew, cell, a.cimdens_all);
+    const double rm = f.liquid_density(st, pt, a.pnew, cell, a.cnew_all);
+    const double ri = f.liquid_density(st, pt, a.pnew, cell, a.cimdens_all);
     return a.transfer[m] * V * (rm + ri) / 2.0;
 }
 
@@ -451,7 +478,7 @@ void row_structure(const State& st, PropertyTables& pt, const MassFrame& f) {
                 }
                 if (f.dual) {
                     const std::size_t p = std::size_t(base - 1 + 6);
-                    a.SA[p] = immobile_coupling(st, pt, a, m);
+                    a.SA[p] = immobile_coupling(st, pt, f, m);
                     a.IA[p] = a.imoffset + active;
                     a.IA[m + 1] = base + 7;
                 } else {
@@ -466,7 +493,7 @@ void row_structure(const State& st, PropertyTables& pt, const MassFrame& f) {
             a.IA[row + 1] = base + 1;
             if (a.icbund[m] <= 0 || a.supp[m] < 0) continue;
             ++count;
-            a.SA[std::size_t(base - 1)] = immobile_coupling(st, pt, a, m);
+            a.SA[std::size_t(base - 1)] = immobile_coupling(st, pt, f, m);
             a.IA[std::size_t(base - 1)] = count;
         }
     }
@@ -586,7 +613,7 @@ void list_package_terms(const State& st, PropertyTables& pt, const MassFrame& f)
             std::size_t m = 0;
             if (!list_cell(r, m)) continue;
             const double q = r[5];
-            if (q < 0.0) f.diag(m) += q * a.density(st, pt, a.pnew, cell_of(m), a.cnew_all);
+            if (q < 0.0) f.diag(m) += q * f.density(st, pt, a.pnew, cell_of(m), a.cnew_all);
         }
     }
     if (st.PAKETCOM.RIVERON && f.liquid) {
@@ -599,7 +626,7 @@ void list_package_terms(const State& st, PropertyTables& pt, const MassFrame& f)
                 const double rr = rholp(st, pt, a.pnew[m], r.subspan(7, std::size_t(nc)));
                 a.rhs[m] -= q * r[std::size_t(6 + k)] * rr;
             } else {
-                f.diag(m) += q * a.density(st, pt, a.pnew, cell_of(m), a.cnew_all);
+                f.diag(m) += q * f.density(st, pt, a.pnew, cell_of(m), a.cnew_all);
             }
         }
     }
@@ -621,7 +648,7 @@ void list_package_terms(const State& st, PropertyTables& pt, const MassFrame& f)
                 if (q > 0.0)
                     a.rhs[m] -= q * ck * rholp(st, pt, a.pnew[m], r.subspan(6, std::size_t(nc)));
                 else
-                    f.diag(m) += q * rhol(st, pt, a.pnew, cell_of(m), a.cnew_all);
+                    f.diag(m) += q * f.liquid_density(st, pt, a.pnew, cell_of(m), a.cnew_all);
             }
         }
     }
@@ -629,8 +656,17 @@ void list_package_terms(const State& st, PropertyTables& pt, const MassFrame& f)
 
 }  // namespace
 
+AdvFacesArgs masseq_faces(const MasseqArgs& a, std::size_t n) {
+    const std::size_t sk = std::size_t(a.k - 1) * n;
+    return AdvFacesArgs{a.delr,  a.delc,   a.thick,  a.cold,   a.fr,     a.fc,
+                        a.fl,    a.icbund, a.qr,     a.qc,     a.ql,     a.allong,
+                        a.trpt,  a.trpv,   a.diffus, a.retard.subspan(sk, n),
+                        a.theta, a.allong, a.supp,   a.ibound, a.density, a.cold_all,
+                        a.pnew,  a.icbund, a.heatflag};
+}
+
 void MASSEQ(const State& st, PropertyTables& pt, const MasseqArgs& a) {
-    const MassFrame f(st, a);
+    const MassFrame f(st, pt, a);
     clear_system(a);
     old_level_faces(st, pt, f);
     cell_terms(st, pt, f);

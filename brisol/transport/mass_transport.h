@@ -11,6 +11,7 @@
 #include "brisol/model/property_records.h"
 #include "brisol/model/records.h"
 #include "brisol/properties/cell_property.h"
+#include "brisol/transport/advective_faces.h"
 
 namespace brisol {
 
@@ -81,7 +82,15 @@ struct MasseqArgs {
     int iteration = 0;          ///< coupled iteration counter (not positive in the first)
     double stepmarker = 0.0;    ///< plus or minus the current part time step
     int excluded = 0;           ///< component excluded from the transport ("nocomp"); 0 none
+    /// Shared limiting of the face values (ADVFACES mode 2): per face towards
+    /// the next row, column and layer the share of the downstream value that
+    /// every liquid total takes; empty: the component's own limiting.
+    std::span<double> share_r{}, share_c{}, share_l{};
 };
+
+/// The ADVFACES arguments of MASSEQ's face values (the old level of component
+/// a.k), without shared limiting.
+AdvFacesArgs masseq_faces(const MasseqArgs& a, std::size_t n);
 
 /// MASSEQ: clears and fills rhs, SA, IA, x0, the conductances and the face
 /// values (through ADVFACES), and overwrites the old level of cells whose

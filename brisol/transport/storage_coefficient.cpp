@@ -39,6 +39,9 @@ void COMPMASS(const State& st, PropertyTables& pt, int c, std::span<const double
     const int link = st.KOMPLIST.SOLIDLIST[std::size_t(c - 1)];
     const std::size_t slice = std::size_t(c - 1) * n;
     const auto& sat = pt.SATTAB;
+    // A fixed liquid has its one density in every cell.
+    const FixedLiquid fl = sc.NPhase == 1 ? FixedLiquid{} : fixed_liquid(st, pt, pliq, conc);
+    auto liquid_density = [&](int cell) { return fl.fixed ? fl.rho : rhol(st, pt, pliq, cell, conc); };
     for (std::size_t m = 0; m < n; ++m) {
         if (icbund[m] == 0) continue;
         const int cell = int(m) + 1;
@@ -47,7 +50,7 @@ void COMPMASS(const State& st, PropertyTables& pt, int c, std::span<const double
                                             : st.TEMPKON.TCONST;
         double rl = 0.0, rg = 0.0, sl = 1.0, sx = 1.0, s = 1.0, cg = 0.0;
         if (sc.NPhase >= 2) {
-            rl = rhol(st, pt, pliq, cell, conc);
+            rl = liquid_density(cell);
             rg = rhog(st, pt, pgas, cell, conc);
             const std::size_t d = std::size_t(std::abs(rpdom[m]));
             const bool known = d >= 1 && d <= std::size_t(MAXDOMAINS);
@@ -62,7 +65,7 @@ void COMPMASS(const State& st, PropertyTables& pt, int c, std::span<const double
             sl = sx = s = 0.0;
             if (heat) cg = cpgas(st, pt, conc, cell, T, pgas[m], sc.N_comptot);
         } else {
-            rl = rhol(st, pt, pliq, cell, conc);
+            rl = liquid_density(cell);
         }
         const std::size_t k = m / layer_cells;
         double r = 0.0;

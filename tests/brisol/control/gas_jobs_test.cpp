@@ -254,24 +254,21 @@ TEST_F(GasJob, TwoPhaseThroughFlowBalancesEachPhase) {
 
 // A water flood of a gas-filled row (tests/jobs/brisol/water_flood): water at
 // a fixed 20 m head and saturation 0.95 in cell 1, gas at 1 bar, the other
-// cells at the residual water saturation 0.1 of Corey curves without
-// capillary pressure, no liquid storage. The two-phase rows cannot carry it:
-// at the residual saturation the water has no mobility and no storage, and
-// its pressure row no diagonal, so the solution is not a number; above it (or
-// with storage), without capillarity, water keeps entering cell 2 once its
-// gas is held at its residual saturation (Sw 0.95 = 1 - Sgr), until the part
-// step is too short to end the time step. Neither is mended by a step
-// reduction: once the ladder of reductions has been gone through the run
-// stops (exit 1) and names the cause, the cells and the first of them, on the
-// console and in the listing, instead of reducing the step to nothing. A flat
-// curve of 0.1 bar is the same; with Brooks-Corey capillarity the immobile
-// water alone is named.
+// cells at the residual water saturation 0.1, no liquid storage. The
+// two-phase rows cannot carry it: at the residual saturation the water has no
+// mobility and no storage, and its pressure row no diagonal, so the solution
+// is not a number. A step reduction does not mend it: once the ladder of
+// reductions has been gone through the run stops (exit 1) and names the
+// cause, the cells and the first of them, on the console and in the listing,
+// instead of reducing the step to nothing. That holds for Corey curves without
+// capillary pressure, with a flat curve of 0.1 bar, and with Brooks-Corey
+// capillarity (which names the immobile water alone). Above the residual
+// saturation, or with storage, the flood runs to its end
+// (TwoPhaseRun.HardTwoPhaseRunsEnd).
 TEST_F(GasJob, WaterFloodWithoutCapillarityStopsNamingTheCause) {
     struct Case {
         const char* name;
-        const char* table;    // replacement rows' Pc (bar), or a correlation
-        const char* start;    // start saturation of cells 2 to 11
-        const char* storage;  // primary storage of the bcf
+        const char* table;  // replacement rows' Pc (bar), or a correlation
         std::vector<std::string> lines;
     };
     const std::string flat =
@@ -281,17 +278,9 @@ TEST_F(GasJob, WaterFloodWithoutCapillarityStopsNamingTheCause) {
         "first cell k, i, j =    1    1    2";
     const std::string nan =
         " ERROR: the two-phase pressure solution is not a number at time 0.0000E+00";
-    const std::string too_short =
-        " ERROR: the two-phase pressure solution needs part steps too short to end the time step";
-    const std::string trapped =
-        " gas at its residual saturation (Sw at or above 1 - Sgr), without mobility, in      1 "
-        "cells, first cell k, i, j =    1    1    2";
     for (const Case& c :
-         {Case{"zero Pc at Swr", "0.0", "0.1", "0.0", {nan, immobile, flat}},
-          Case{"flat Pc at Swr", "0.1", "0.1", "0.0", {nan, immobile, flat}},
-          Case{"Brooks-Corey at Swr", "bc", "0.1", "0.0", {nan, immobile}},
-          Case{"zero Pc above Swr", "0.0", "0.15", "0.0", {too_short, trapped, flat}},
-          Case{"zero Pc with storage", "0.0", "0.1", "1.0E-6", {too_short, trapped, flat}}}) {
+         {Case{"zero Pc", "0.0", {nan, immobile, flat}}, Case{"flat Pc", "0.1", {nan, immobile, flat}},
+          Case{"Brooks-Corey", "bc", {nan, immobile}}}) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
@@ -309,10 +298,6 @@ TEST_F(GasJob, WaterFloodWithoutCapillarityStopsNamingTheCause) {
             }
             write_file(dir_ / "job.inp", inp + "ende\n");
         }
-        replace_in("job.rho", "1 1 1 1 2 11 0.1\n", "1 1 1 1 2 11 " + std::string(c.start) + "\n");
-        if (std::string(c.storage) != "0.0")
-            replace_in("job.bcf", "         0       0.0\n         0    1.0E-4",
-                       "         0    " + std::string(c.storage) + "\n         0    1.0E-4");
         const std::size_t from = output().size();
         EXPECT_EQ(run_job(), 1) << output().substr(from);
         state().units.close_all();  // as the program's end does after a stop

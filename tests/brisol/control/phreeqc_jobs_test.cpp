@@ -120,6 +120,49 @@ struct ExampleRun {
     }
 };
 
+// A job of tests/jobs/brisol in a fresh folder with `database` as its phreeqc.dat.
+struct JobRun : ExampleRun {
+    JobRun(const std::string& name, const std::string& tag, const fs::path& database = {})
+        : ExampleRun(tag) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::copy(fs::path(SUITE_SOURCE_DIR) / "tests/jobs/brisol" / name / "input", dir,
+                 fs::copy_options::recursive);
+        if (database.empty())
+            test_files::write_file(dir / "phreeqc.dat", "# stand-in\n");
+        else
+            fs::copy_file(database, dir / "phreeqc.dat");
+    }
+};
+
+// The budget blocks of a listing: per "TIME STEP MASS RATE budget" (rates)
+// or "TOTAL MASS BUDGET" (cumulative) block its discrepancy in per cent and
+// the IN and OUT of each term by name.
+struct BudgetBlock {
+    bool rates = false;
+    double discrepancy = 0.0;
+    std::map<std::string, std::pair<double, double>> terms;
+};
+std::vector<BudgetBlock> budget_blocks(const std::vector<std::string>& listing) {
+    std::vector<BudgetBlock> blocks;
+    for (const std::string& line : listing) {
+        const bool rates = line.find("TIME STEP MASS RATE budget") != std::string::npos;
+        if (rates || line.find("TOTAL MASS BUDGET") != std::string::npos) {
+            blocks.push_back(BudgetBlock{rates, 0.0, {}});
+            continue;
+        }
+        if (blocks.empty()) continue;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::string name = line.substr(0, colon);
+        name.erase(0, name.find_first_not_of(' '));
+        const std::vector<double> v = numbers_of(line.substr(colon + 1));
+        if (name == "DISCREPANCY (PERCENT)" && !v.empty()) blocks.back().discrepancy = v[0];
+        else if (v.size() >= 2) blocks.back().terms[name] = {v[0], v[1]};
+    }
+    return blocks;
+}
+
 // The stand-in runs as PHREEQC for one scope.
 struct StandIn {
     ScopedEnv program{"PHREEQC", STANDIN_PHREEQC};
@@ -198,6 +241,140 @@ TEST(PhreeqcExampleJob, BatchConIsTheRecordedDialog) {
     for (const char* file : {"heads_y.dat", "conc_y.dat", "conc_xy.dat"}) {
         ASSERT_TRUE(fs::exists(typed.dir / file)) << file;
         EXPECT_EQ(read_file(replay.dir / file), read_file(typed.dir / file)) << file;
+    }
+}
+
+// Ca and C (1.66 and 3.64 mmol/kgw) enter a row of 20 PHREEQC cells without
+// dispersion from a fixed-value inlet at Courant 1, ahead of them a C peak of
+// 100 mg/kg in cell 6; the pass over all components (PHREEQC with
+// suppression) leaves C outside its admissible range in cells it has already
+// suppressed, so the end of the pass clips them (tolerance 1e-6 mg/kg). The
+// stand-in PHREEQC changes nothing: every time step's transport budget
+// closes within 1e-3 % only when the clipped mass is booked (a step misses
+// 0.8 % without it), and the clipped C is the only mass that leaves through
+// the fixed-value term.
+TEST(PhreeqcColumnJob, ClippedMassIsBooked) {
+    StandIn standin;
+    JobRun job("clipped_column", "clipped");
+    ASSERT_EQ(job.run(), 0) << job.console();
+    const std::vector<BudgetBlock> blocks = budget_blocks(job.lines("column.lst"));
+    int steps = 0;
+    for (const BudgetBlock& b : blocks) {
+        if (!b.rates) continue;
+        ++steps;
+        EXPECT_LT(std::fabs(b.discrepancy), 1.0E-3) << "time step " << steps;
+    }
+    EXPECT_EQ(steps, 10);
+    ASSERT_FALSE(blocks.empty());
+    const BudgetBlock& total = blocks.back();
+    ASSERT_FALSE(total.rates);
+    EXPECT_LT(std::fabs(total.discrepancy), 1.0E-4);
+    ASSERT_TRUE(total.terms.count("CONSTANT CONCENTRATION"));
+    EXPECT_GT(total.terms.at("CONSTANT CONCENTRATION").second, 0.005);  // kg clipped
+}
+
+// The selected-output rows of a PHREEQC run whose column `key` holds `value`,
+// each as a map of heading to number.
+std::vector<std::map<std::string, double>> sel_rows(const fs::path& sel, const std::string& key,
+                                                    double value) {
+    std::vector<std::map<std::string, double>> rows;
+    const std::vector<std::string> lines = lines_of(read_file(sel));
+    if (lines.empty()) return rows;
+    std::istringstream head(lines.front());
+    std::vector<std::string> names;
+    for (std::string w; head >> w;) names.push_back(w);
+    for (std::size_t r = 1; r < lines.size(); ++r) {
+        std::istringstream row(lines[r]);
+        std::map<std::string, double> v;
+        std::string w;
+        for (std::size_t k = 0; k < names.size() && row >> w; ++k) {
+            char* end = nullptr;
+            const double x = std::strtod(w.c_str(), &end);
+            if (end && *end == '\0') v[names[k]] = x;
+        }
+        if (v.count(key) && v[key] == value) rows.push_back(v);
+    }
+    return rows;
+}
+
+// Against PHREEQC 3's own TRANSPORT: water at log P(CO2) -2 and calcite
+// saturation (Ca 1.66, C 3.64 mmol/kgw) enters 40 cells of 1 m that hold
+// gypsum (0.03 mol) and calcite in their water, 20 pore volumes in 20 steps
+// of one day (Courant 1), the same dispersivity in both programs; pH, Ca, C
+// and S of every cell after the last step. In gypsum water (Ca and S near
+// 15 mmol/kgw) PHREEQC's charge-balance pH turns any difference between the
+// face values of Ca and S into an alkalinity error, so the totals share one
+// limiting: at grid Peclet 1 every cell lies within 0.1 pH; without
+// dispersion the cells behind the water front and those it has not reached
+// lie within 0.12 pH and 0.15 mmol/kgw of C (each total limited on its own
+// they swung from cell to cell, up to 4.5 pH and 5.6 mmol/kgw off), and only
+// the four cells at the front's leading edge, whose water holds under
+// 0.1 mmol/kgw of C in PHREEQC, lie up to 0.6 pH off.
+TEST(PhreeqcColumnJob, GypsumCalciteColumnFollowsPhreeqcTransport) {
+    const char* program = std::getenv("PHREEQC");
+    const char* database = std::getenv("PHREEQC_DATABASE");
+    if (!database || !*database) database = REAL_PHREEQC_DATABASE;
+    if (!program || !*program || !fs::exists(program) || !*database || !fs::exists(database)) {
+        if (std::getenv("CI")) FAIL() << "PHREEQC 3 not found (PHREEQC, PHREEQC_DATABASE)";
+        GTEST_SKIP() << "PHREEQC 3 not found: set PHREEQC and PHREEQC_DATABASE";
+    }
+    const double M_S = 0.03206;  // kg/mol, data/ChemischeSpezies.dat
+    struct Case {
+        const char* what;
+        const char* dispersivity;
+    };
+    for (const Case& c : {Case{"grid Peclet 1", "1.0"}, Case{"no dispersion", "0.0"}}) {
+        SCOPED_TRACE(c.what);
+        // PHREEQC alone.
+        const fs::path alone = fs::path(TEST_BINARY_DIR) / "phreeqc_jobs" / "column_alone";
+        fs::remove_all(alone);
+        test_files::write_file(
+            alone / "column.phrq",
+            std::string("SELECTED_OUTPUT\n  -file column.sel\n  -high_precision true\n"
+                        "  -totals Ca C S\nSOLUTION 0\n  temp 25\n  pH 7 charge\n"
+                        "EQUILIBRIUM_PHASES 0\n  Calcite 0 10\n  CO2(g) -2 10\nSAVE solution 0\n"
+                        "END\nSOLUTION 1\n  temp 25\n  pH 7 charge\nEQUILIBRIUM_PHASES 1\n"
+                        "  Calcite 0 10\n  Gypsum 0 0.03\nSAVE solution 1\n"
+                        "SAVE equilibrium_phases 1\nEND\nCOPY solution 1 2-40\n"
+                        "COPY equilibrium_phases 1 2-40\nEND\nTRANSPORT\n  -cells 40\n"
+                        "  -shifts 20\n  -lengths 1\n  -time_step 86400\n"
+                        "  -flow_direction forward\n  -boundary_conditions flux flux\n"
+                        "  -dispersivities ") +
+                c.dispersivity +
+                "\n  -diffusion_coefficient 0\n  -punch_cells 1-40\n  -punch_frequency 20\nEND\n");
+        const auto ran = common::run_outside_program({program, "column.phrq", "column.out", database},
+                                                     alone, alone / "column.scr", true, 600.0);
+        ASSERT_TRUE(ran.started && ran.exit_status == 0) << ran.error;
+        std::map<int, std::map<std::string, double>> ref;
+        for (auto& r : sel_rows(alone / "column.sel", "step", 20.0))
+            if (r.count("dist_x")) ref[int(r["dist_x"] + 0.5)] = r;
+        ASSERT_EQ(ref.size(), 40u);
+
+        // Brisol with PHREEQC: cells 2 to 41 of the row are PHREEQC's cells 1 to 40.
+        JobRun job("gypsum_column", std::string("gypsum_") + c.dispersivity, database);
+        std::string dsp = read_file(job.dir / "column.dsp");
+        dsp.replace(0, dsp.find('\n'), std::string("         0       ") + c.dispersivity);
+        test_files::write_file(job.dir / "column.dsp", dsp);
+        ASSERT_EQ(job.run(), 0) << job.console();
+        EXPECT_EQ(job.console().find("PHREEQC failed"), std::string::npos);
+        const std::vector<std::string> lines = job.lines("conc_y.dat");
+        ASSERT_EQ(lines.size(), 44u);
+        const bool peclet = std::string(c.dispersivity) != "0.0";
+        for (int cell = 1; cell <= 40; ++cell) {
+            SCOPED_TRACE("cell " + std::to_string(cell));
+            const std::vector<double> v = numbers_of(lines[std::size_t(cell) + 2]);
+            ASSERT_EQ(v.size(), 7u) << lines[std::size_t(cell) + 2];
+            const double solutes = (v[1] + v[2] + v[3]) * 1.0E-6;  // mg/kg of Ca, C and S
+            auto mmol = [&](double mg, double M) { return mg * 1.0E-3 / M / (1.0 - solutes); };
+            std::map<std::string, double>& r = ref[cell];
+            const bool edge = !peclet && cell >= 21 && cell <= 24;
+            EXPECT_NEAR(v[6] * F, r["pH"], peclet ? 0.1 : edge ? 0.6 : 0.12);
+            if (!peclet && !edge) {
+                EXPECT_NEAR(mmol(v[2], M_C), 1000.0 * r["C"], 0.15);
+            }
+            EXPECT_NEAR(mmol(v[1], M_CA), 1000.0 * r["Ca"], 5.0);
+            EXPECT_NEAR(mmol(v[3], M_S), 1000.0 * r["S"], 5.0);
+        }
     }
 }
 

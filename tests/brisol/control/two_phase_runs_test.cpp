@@ -1,9 +1,9 @@
 // Two-phase runs whose part steps meet hard states (a front entering rock near
 // its residual water saturation, a cell reaching 1 - Sgr, a flood without
-// capillarity) run to their end time or stop naming the cause and the cell,
-// with each phase's mass closing against its boundary terms; the oil-water
-// flood puts its front where the Buckley-Leverett solution of its own curves
-// does.
+// capillarity) run to their end time with each phase's mass closing against
+// its boundary terms; the oil-water flood follows the Buckley-Leverett
+// solution of its own curves; the dominating-phase answer chooses the face
+// rule; a production well of low mobility says what it delivers.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,101 +11,60 @@
 #include <string>
 #include <vector>
 
-#include "job_run_fixture.h"
+#include "two_phase_run_fixture.h"
 
 namespace brisol_test {
 namespace {
 
-class TwoPhaseRun : public JobRunTest {
-  protected:
-    // Per phase (water, then gas or oil), the inventory change of budget_0.dat
-    // against the cumulative boundary terms of flowrate.dat (every term but
-    // storage), within `share` of the inventory at the start.
-    void expect_masses_close(double share) {
-        const auto budget = rows("budget_0.dat");
-        const auto rates = rows("flowrate.dat");
-        ASSERT_GE(budget.size(), 2u) << read_file(dir_ / "budget_0.dat");
-        ASSERT_FALSE(rates.empty());
-        const std::vector<double>& last = rates.back();
-        // time, then per term rate in and out, then per term cumulative in and
-        // out; the terms: storage and fixed values of water, of gas, then the
-        // wells of water and of gas when there are wells.
-        const std::size_t terms = (last.size() - 1) / 4;
-        ASSERT_TRUE(terms == 4 || terms == 6) << read_file(dir_ / "flowrate.dat");
-        const auto net = [&](std::size_t t) {
-            return last[1 + 2 * terms + 2 * t] - last[2 + 2 * terms + 2 * t];
-        };
-        struct Phase {
-            const char* name;
-            std::size_t mass;                  // budget_0.dat column
-            std::vector<std::size_t> through;  // boundary terms of the phase
-        };
-        const std::vector<std::size_t> water_terms =
-            terms == 6 ? std::vector<std::size_t>{1, 4} : std::vector<std::size_t>{1};
-        const std::vector<std::size_t> gas_terms =
-            terms == 6 ? std::vector<std::size_t>{3, 5} : std::vector<std::size_t>{3};
-        for (const Phase& ph : {Phase{"water", 1, water_terms}, Phase{"gas", 3, gas_terms}}) {
-            double through = 0.0;
-            for (std::size_t t : ph.through) through += net(t);
-            const double start = budget.front()[ph.mass];
-            const double gained = budget.back()[ph.mass] - start;
-            ASSERT_GT(start, 0.0) << ph.name;
-            EXPECT_NEAR(gained, through, share * start) << ph.name;
-        }
-    }
-};
-
-// The table: each job either runs to its end time (exit at the normal end, the
-// last inventory row at the end time) or, where water keeps entering a cell
-// whose gas is held at its residual saturation (Sw at 1 - Sgr), stops after
-// the ladder of reductions with the cause and that cell, on the console and in
-// the listing, instead of reducing the part step until the time step would need
-// more than 2^31 of them. Either way each phase's mass closes within 1e-6 of
-// its inventory over the steps done.
+// Two-phase runs whose states were hard for the face rule and the part-step
+// control; each runs to its end time with each phase's mass closing within
+// 1e-6 of its inventory, every step's budget within 0.01 % and every
+// saturation within 0..1:
 //  - the oil-water flood of 50 cells of 1 m, water at 1e-6 m3/s into oil
-//    (800 kg/m3, 2 mPa s) at Sw 0.15 (Swr 0.10), in 20 steps: it stopped with
-//    "Number of subtime steps too large" at 2e4 s;
+//    (800 kg/m3, 2 mPa s) at Sw 0.15 (Swr 0.10), in 20 steps, whose profile
+//    follows Buckley-Leverett (expect_buckley_leverett);
 //  - the closed column of 20 layers of 0.25 m (Brooks-Corey Swr 0.15, Sgr
-//    0.05, pd 0.05 bar) whose water sinks to its bottom cells: its first part
-//    step of a time step was the whole step, whose iterate left 0..1;
+//    0.05, pd 0.05 bar) whose water sinks to its bottom cells;
 //  - the water flood of tests/jobs/brisol/water_flood (water at 20 m and Sw
 //    0.95 = 1 - Sgr in cell 1, gas at 1 bar) with Brooks-Corey capillarity
 //    (Swr 0.1, Sgr 0.05, pd 0.05 bar) into rock at Sw 0.15, in 200 steps of
-//    5000 s, and the same flood without capillarity into rock at Sw 0.12.
-TEST_F(TwoPhaseRun, HardTwoPhaseRunsEndOrNameTheCause) {
+//    5000 s, and the same flood without capillarity into rock at Sw 0.12 and
+//    0.15, and at the residual 0.1 with a primary storage of 1e-6 (whose
+//    elastic mass budget_0.dat does not hold: its listing's budget closes at
+//    every step). Water keeps entering cells whose gas is at its residual saturation:
+//    a face once carried their trapped gas on (the face saturation was the
+//    mean of the two cells) so that Sw climbed past 1, and a capillary row at
+//    Sw above 1 - Sgr took pg - pl as 0 where the curve gives 0.05 bar.
+TEST_F(TwoPhaseRun, HardTwoPhaseRunsEnd) {
     struct Case {
         const char* name;
         const char* job;
         std::function<void()> setup;
         double end;
-        std::vector<std::string> stop;  // the stop's lines in order; empty: runs to its end
+        bool inventory = true;  // budget_0.dat holds the whole mass
     };
     const std::string bc = "dataset 1 brooks-corey\n0.1 0.05 2.0 0.05 0.5\nende\n";
-    const auto trapped = [](const char* cell) {
-        return " gas at its residual saturation (Sw at or above 1 - Sgr), without mobility, in      "
-               "1 cells, first cell k, i, j =" + std::string(cell);
+    const auto start_at = [&](const char* sw) {
+        replace_in("job.rho", "1 1 1 1 2 11 0.1\n", "1 1 1 1 2 11 " + std::string(sw) + "\n");
     };
-    const std::string impossible =
-        " ERROR: the two-phase pressure solution holds impossible saturations at time";
-    const std::string outside =
-        " water saturation outside 0..1 in      1 cells, first cell k, i, j =    1    1    2";
     const Case cases[] = {
-        {"oil-water flood, 20 steps", "oil_water_flood", [] {}, 3.6E4, {}},
-        {"closed capillary-gravity column", "two_phase_column", [] {}, 1.0E6,
-         {" ERROR: the two-phase pressure solution does not converge at time",
-          trapped("   19    1    1")}},
+        {"oil-water flood, 20 steps", "oil_water_flood", [] {}, 3.6E4},
+        {"closed capillary-gravity column", "two_phase_column", [] {}, 1.0E6},
         {"flood with capillarity, 200 steps", "water_flood",
          [&] {
              write_file(dir_ / "job.inp", bc);
-             replace_in("job.rho", "1 1 1 1 2 11 0.1\n", "1 1 1 1 2 11 0.15\n");
+             start_at("0.15");
              replace_in("job.bas", "    1.0E06        20       1.3", "    1.0E06       200       1.0");
          },
-         1.0E6, {impossible, trapped("    1    1    2"), outside}},
-        {"flood without capillarity at Sw 0.12", "water_flood",
-         [&] { replace_in("job.rho", "1 1 1 1 2 11 0.1\n", "1 1 1 1 2 11 0.12\n"); }, 1.0E6,
-         {" ERROR: the two-phase pressure solution needs part steps too short to end the time "
-          "step",
-          trapped("    1    1    2")}},
+         1.0E6},
+        {"flood without capillarity at Sw 0.12", "water_flood", [&] { start_at("0.12"); }, 1.0E6},
+        {"flood without capillarity at Sw 0.15", "water_flood", [&] { start_at("0.15"); }, 1.0E6},
+        {"flood without capillarity at Sw 0.1 with storage", "water_flood",
+         [&] {
+             replace_in("job.bcf", "         0       0.0\n         0    1.0E-4",
+                        "         0    1.0E-6\n         0    1.0E-4");
+         },
+         1.0E6, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,81 +73,27 @@ TEST_F(TwoPhaseRun, HardTwoPhaseRunsEndOrNameTheCause) {
         copy_case(c.job);
         c.setup();
         const std::size_t from = output().size();
-        const int status = run_job();
-        state().units.close_all();  // as the program's end does after a stop
-        const std::string console = output().substr(from);
-        if (c.stop.empty()) {
-            ASSERT_EQ(status, -1) << stop_message_ << "\n" << console;
-            const auto budget = rows("budget_0.dat");
-            ASSERT_FALSE(budget.empty());
-            EXPECT_NEAR(budget.back()[0], c.end, 1.0E-6 * c.end);
-        } else {
-            EXPECT_EQ(status, 1) << console;
-            const std::string listing = read_file(dir_ / "job.lst");
-            for (const std::string* text : {&console, &listing}) {
-                std::size_t at = 0;
-                for (const std::string& line : c.stop) {
-                    at = text->find(line, at);
-                    EXPECT_NE(at, std::string::npos) << line << "\n" << *text;
-                    if (at == std::string::npos) break;
-                }
-                EXPECT_NE(text->find(" No step reduction mends this: the run stops."),
-                          std::string::npos);
-                EXPECT_EQ(text->find("Number of subtime steps too large"), std::string::npos);
-            }
+        ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output().substr(from);
+        const auto budget = rows("budget_0.dat");
+        ASSERT_FALSE(budget.empty());
+        EXPECT_NEAR(budget.back()[0], c.end, 1.0E-6 * c.end);
+        if (c.inventory) expect_masses_close(1.0E-6);
+        for (const double d : step_discrepancies(read_file(dir_ / "job.lst")))
+            EXPECT_LT(std::fabs(d), 1.0E-2);
+        const brisol::FELDDESK& f = state().FELDDESK;
+        const std::size_t n = std::size_t(state().STEUERCOM.NCELL);
+        if (std::string(c.job) == "oil_water_flood") expect_buckley_leverett(f.SWAT);
+        for (std::size_t m = 0; m < n; ++m) {
+            if (f.IBOUND[m] <= 0 || f.IBOUND[n + m] <= 0) continue;
+            EXPECT_GE(f.SWAT[m], 0.0) << m + 1;
+            EXPECT_LE(f.SWAT[m], 1.0) << m + 1;
         }
-        expect_masses_close(1.0E-6);
     }
 }
 
-// Buckley-Leverett: the oil-water flood in 500 steps of 72 s. Without
-// capillarity the water front is a shock at the saturation Sf whose chord from
-// (S0, f(S0)) touches the fractional-flow curve f = (krl/mul) / (krl/mul +
-// kro/muo) of the job's table rows (krl = Se^2, kro = (1 - Se)^2 at Sw = 0.1 +
-// 0.08 k, linear between rows): it travels Q t / (phi A) x the chord's slope
-// from the inflow face. The front is where the saturation crosses (S0 + Sf)/2.
-// Disabled (and some 100 s long): the run puts a plateau of Sw 0.66 behind a
-// front at 21.7 m, where the tangent gives Sf 0.540 and 22.6 m (4 % ahead);
-// the same profile comes with 20 steps of 1800 s.
-TEST_F(TwoPhaseRun, DISABLED_OilWaterFloodFrontFollowsBuckleyLeverett) {
-    copy_case("oil_water_flood");
-    replace_in("job.bas", " 3.600E+04        20", " 3.600E+04       500");
-    ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
-    const auto kr = [](double S, bool water) {
-        const double x = std::clamp((S - 0.1) / 0.08, 0.0, 10.0);
-        const int k = std::min(int(x), 9);
-        const auto row = [&](int r) {
-            const double se = 0.1 * r;
-            return water ? se * se : (1.0 - se) * (1.0 - se);
-        };
-        return row(k) + (x - k) * (row(k + 1) - row(k));
-    };
-    const auto fw = [&](double S) {
-        const double w = kr(S, true) / 0.001, o = kr(S, false) / 0.002;
-        return w / (w + o);
-    };
-    const double S0 = 0.15;
-    double slope = 0.0, Sf = S0;
-    for (double S = S0 + 1.0E-6; S <= 0.9; S += 1.0E-6) {
-        const double chord = (fw(S) - fw(S0)) / (S - S0);
-        if (chord > slope) slope = chord, Sf = S;
-    }
-    const double t = 3.6E4, speed = 1.0E-6 / (0.3 * 0.01);
-    const double front = speed * t * slope;
-    ASSERT_GT(front, 10.0);
-    ASSERT_LT(front, 45.0);
-    const std::vector<double>& sw = state().FELDDESK.SWAT;
-    const double mid = 0.5 * (S0 + Sf);
-    double x = -1.0;
-    for (std::size_t c = 0; c + 1 < 49; ++c)
-        if (sw[c] >= mid && sw[c + 1] < mid) x = 0.5 + double(c) + (sw[c] - mid) / (sw[c] - sw[c + 1]);
-    EXPECT_NEAR(x, front, 0.005 * front) << "Sf " << Sf;
-    expect_masses_close(1.0E-6);
-}
-
-// The answer at the dominating-phase question decides the face saturation of
-// the relative permeabilities: a capital letter takes the upstream cell's
-// saturation alone, a small one the flux limiter. On the oil-water flood (20
+// The answer at the dominating-phase question decides the face relative
+// permeabilities: a capital letter takes the upstream cell's alone, a small
+// one the limiter. On the oil-water flood (20
 // steps) pure upwinding smears the Buckley-Leverett shock over more cells, so
 // the first cell still at the initial saturation lies further out, while the
 // same water has entered (the masses close either way). Half the flood's

@@ -393,7 +393,8 @@ std::vector<std::string> reductions(const std::string& out) {
 // and the 10 % rule halves the part step. The second half, against the rest
 // in equal parts (13.7), is halved once more: three part steps of a quarter.
 // Without a reduction in force the rest below 10 times the last length is
-// taken whole (16.2) and halved the same way. The part steps cover the step.
+// taken whole (16.2): the row's flows are far too small for a Courant limit.
+// The part steps cover the step.
 TEST_F(CoupledStepTest, SquareRootOfTenAfterAReductionWithFourTimesTheLengthLeft) {
     two_phase_row();
     st->STOFFDAT.eps_P = 20.0;
@@ -406,8 +407,7 @@ TEST_F(CoupledStepTest, SquareRootOfTenAfterAReductionWithFourTimesTheLengthLeft
     const double rest = 100.0 - 4.0 * third - 5.0 * longer / 4.0;
     const std::vector<double> expected{100.0,  third,        third,        third,
                                        third,  longer,       longer / 2.0, longer / 2.0,
-                                       longer / 4.0, longer / 4.0, longer / 4.0, rest,
-                                       rest / 2.0,   rest / 2.0};
+                                       longer / 4.0, longer / 4.0, longer / 4.0, rest};
     ASSERT_EQ(parts.size(), expected.size());
     for (std::size_t i = 0; i < parts.size(); ++i) EXPECT_NEAR(parts[i], expected[i], 1.0E-6) << i;
     EXPECT_NEAR(st->ZEITCOM.PERTIM, 100.0, 1.0E-9);
@@ -503,11 +503,12 @@ TEST_F(CoupledStepTest, FirstStepLooseningEndsAtMinusTenOnClosedInput) {
     EXPECT_EQ(relax, 11);  // 10 once accepted, + 1 for the longer proposal not taken
 }
 
-// The P/C passes of a two-phase run with the coupled iteration on: each part
-// step of 50 changes the pressures by 20.5 Pa (below 10 eps-P, 100 Pa) and the
-// saturation by 4.0e-7 against the pass copies. With eps-Sw = eps-P x 1e-9
-// that is above 10 eps-Sw (1e-7) and the pass is repeated; with x 1e-7 the
-// first pass converges.
+// The P/C passes of a two-phase run with the coupled iteration on: the part
+// step of 100 (the whole step: its flows set no Courant limit) changes the
+// pressures by 40.9 Pa (below 10 eps-P, 100 Pa) and the saturation by more
+// than 1e-7 and less than 1e-5 against the pass copies. With eps-Sw = eps-P x
+// 1e-9 that is above 10 eps-Sw (1e-7) and the pass is repeated; with x 1e-7
+// (10 eps-Sw = 1e-5) the first pass converges.
 TEST_F(CoupledStepTest, SaturationChangeKeepsTheCoupledIterationGoing) {
     for (const auto& [factor, passes] : {std::pair{1.0E-9, 2}, std::pair{1.0E-7, 1}}) {
         two_phase_row();
@@ -520,9 +521,9 @@ TEST_F(CoupledStepTest, SaturationChangeKeepsTheCoupledIterationGoing) {
         const std::size_t before = console().size();
         step(100.0, 100.0);
         const std::string out = console().substr(before);
-        EXPECT_EQ(parts, (std::vector<double>{100.0, 50.0, 50.0})) << out;
-        EXPECT_EQ(count_of(out, " CONVERGENT P/C-IT =  " + std::to_string(passes)), 2) << out;
-        EXPECT_EQ(count_of(out, "\n P/C-IT =  1"), 2 * (passes - 1)) << out;
+        EXPECT_EQ(parts, (std::vector<double>{100.0})) << out;
+        EXPECT_EQ(count_of(out, " CONVERGENT P/C-IT =  " + std::to_string(passes)), 1) << out;
+        EXPECT_EQ(count_of(out, "\n P/C-IT =  1"), passes - 1) << out;
         EXPECT_EQ(st->STEUERCOM.NPCIT, passes);
     }
 }

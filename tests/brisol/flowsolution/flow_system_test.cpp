@@ -617,7 +617,7 @@ TEST_F(Row1phTest, InactiveCellKeepsAnEmptyRow) {
 
 // Capillary rows of a 1 x 4 two-phase grid: cell 1 two-phase with a linear
 // capillary curve, cell 2 gas only, cell 3 liquid only, cell 4 two-phase with
-// a flat curve. Gas unknowns are numbered over every cell with a gas code.
+// a flat curve at 0.5 bar. Gas unknowns are numbered over every cell with a gas code.
 TEST_F(FlowSystemTest, CapillaryRows) {
     model(1, 4);
     st->STEUERCOM.NPhase = 2;
@@ -660,10 +660,11 @@ TEST_F(FlowSystemTest, CapillaryRows) {
     EXPECT_EQ(sa[9], 0.0);
     EXPECT_EQ(sa[10], 0.0);
     EXPECT_EQ(ia[101], 0);
-    // Cell 4: flat curve, the smallest slope and no right-hand side; its gas
-    // unknown is the third (cells 1, 2 and 4 carry one).
+    // Cell 4: flat curve, the smallest slope and its capillary pressure of
+    // 0.5 bar (pg - pl stays 0.5 bar, not 0); its gas unknown is the third
+    // (cells 1, 2 and 4 carry one).
     EXPECT_EQ(sa[11], 1.0E-5 * 1.0E-10);
-    EXPECT_EQ(rhs[11], 0.0);
+    EXPECT_NEAR(rhs[11], 0.5E5 + 0.6 * 1.0E-10, 1e-9);
     EXPECT_EQ(ia[105], 3);
     EXPECT_EQ(ia[106], 3 + 3);
     EXPECT_EQ(ia[12], 108);

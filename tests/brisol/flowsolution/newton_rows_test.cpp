@@ -242,8 +242,9 @@ TEST_F(NewtonTest, OneCellRowsReproduceTheAssembledRows) {
     }
 }
 
-// A flat capillary curve: the smallest slope and no right-hand side, in the
-// assembled capillary row and in PKNEWTONPC alike.
+// A flat capillary curve of 0.3 bar: the smallest slope and the curve's
+// capillary pressure on the right-hand side (so that pg - pl stays 0.3 bar),
+// in the assembled capillary row and in PKNEWTONPC alike.
 TEST_F(NewtonTest, FlatCapillaryCurve) {
     model(1, 2, 1);
     domain({{0.1, 1.0, 0.0, 0.3}, {1.0, 0.0, 1.0, 0.3}}, 0.1, 0.95);
@@ -251,7 +252,7 @@ TEST_F(NewtonTest, FlatCapillaryCurve) {
     assemble(100.0);
     const int i = a.nL + a.nG + a.nS;  // the last capillary row
     EXPECT_EQ(sa[std::size_t(i - 1)], 1.0E-5 * 1.0E-10);
-    EXPECT_EQ(rhs[std::size_t(i - 1)], 0.0);
+    EXPECT_NEAR(rhs[std::size_t(i - 1)], 0.3E5, 1.0E-9);
     std::vector<double> buffer(14, 0.0);
     NewtonRow row;
     row.record = buffer;
@@ -261,7 +262,7 @@ TEST_F(NewtonTest, FlatCapillaryCurve) {
     EXPECT_EQ(buffer[0], 1.0E-5 * 1.0E-10);
     EXPECT_EQ(buffer[1], -1.0);
     EXPECT_EQ(buffer[2], 1.0);
-    EXPECT_EQ(row.rhs, 0.0);
+    EXPECT_EQ(row.rhs, rhs[std::size_t(i - 1)]);
     // A cell without a domain has an empty capillary row.
     irock[1] = 0;
     std::fill(buffer.begin(), buffer.end(), 0.0);

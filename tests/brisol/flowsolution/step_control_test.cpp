@@ -267,6 +267,28 @@ TEST_F(StepControlTest, TwoPhaseNewtonWithoutReductionKeepsTheInterval) {
     }
 }
 
+// Two-phase cells limit the step by the water they hold, as the gas step by
+// the gas: at Sw 0.5 the flow step of q = 10 is 0.5 x 2800 = 1400. An interval
+// shorter than that sets no limit (the flow cannot pass the water in it), so
+// the part step of a slowly moving two-phase model is not a share of the
+// interval.
+TEST_F(StepControlTest, TwoPhaseFlowStepIsThatOfTheWaterHeld) {
+    struct Case { double DT, CSTEP; };
+    for (const Case c : {Case{1.0E4, 1400.0}, Case{2000.0, 1400.0}, Case{1000.0, 1000.0}}) {
+        model(10.0);
+        st->STEUERCOM.NPhase = 2;
+        domain({{0.0, 1.0, 0.0, 0.0}, {1.0, 0.0, 1.0, 0.0}}, 0.0, 1.0);
+        ibound.assign(6, 1);
+        std::vector<double> sw(3, 0.5), pg(3, 2.0E5), none(3, 0.0);
+        CourantArrays a = arrays();
+        a.SW = sw, a.PG = pg, a.QGROW = none, a.QGCOL = none, a.QGLAY = none;
+        v.TEND = c.DT;
+        CourantLimit lim{c.DT, c.DT, 0};
+        COURANTNUM(*st, *pt, c.DT, v, lim, a);
+        EXPECT_NEAR(lim.CSTEP, c.CSTEP, 1.0E-9) << c.DT;
+    }
+}
+
 TEST_F(StepControlTest, SuppressionParameterCases) {
     // 0: no suppression pass; NSUPIN keeps its value.
     model(10.0);

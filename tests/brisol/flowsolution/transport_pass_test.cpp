@@ -274,6 +274,47 @@ TEST_F(TransportPassTest, BoundsCascadeGoesOnAtOnceAfterASolveThatChangedNothing
     EXPECT_EQ(count("reuse 1"), 0);
 }
 
+// A stage whose cross dispersion cannot move any value beyond the closure of
+// the last solve (settled) keeps that solve's values: the stage is reported
+// and the cascade goes on without solving, and the cross terms booked are
+// those of the solve that made the values. A stage that can move them solves.
+TEST_F(TransportPassTest, SettledStagesOfTheBoundsCascadeAreNotSolvedAgain) {
+    st->KOMPLIST.BOUNDLIST[0] = 0;
+    st->STEUERCOM.MAXITER = 20;
+    ireport = 0;
+    sv.range = [](int, int) {
+        RangeResult r;
+        r.outside = 1, r.col = 1, r.row = 1, r.lay = 1, r.value = 0.2, r.upper = 0.1;
+        return r;
+    };
+    sv.reuse = [this](int q) { log.push_back("reuse " + std::to_string(q)); };
+    std::vector<double> closures;
+    bool settles = true;
+    sv.settled = [&](int, double closure) {
+        closures.push_back(closure);
+        return settles;
+    };
+    sv.keep_solved_cross = [this](int q) { log.push_back("keep cross " + std::to_string(q)); };
+    change = 1.0e-12;
+    EXPECT_EQ(pass(), TransportOutcome::done);
+    EXPECT_EQ(count("solve 1"), 1);
+    EXPECT_EQ(count("reuse 1"), 3);
+    EXPECT_EQ(count("keep cross 1"), 3);
+    EXPECT_EQ(closures, (std::vector<double>{1.0e-9, 1.0e-9, 1.0e-9}));  // the solve's error
+    const std::string out = console();
+    for (const char* stage : {" Now neglecting cross dispersion in NON-ADMISSIBLE, SUPPRESSED cells only !\n",
+                              " Now neglecting cross dispersion in ALL UPWIND-WEIGHTED cells !\n",
+                              " Now FULL NEGLECTING of cross dispersion in all cells !\n",
+                              " Now ACCEPTION of the nonadmissible concentrations !\n"})
+        EXPECT_TRUE(contains(out, stage)) << stage;
+    // Nothing settles: one solve a stage, as without the test.
+    log.clear();
+    settles = false;
+    EXPECT_EQ(pass(), TransportOutcome::done);
+    EXPECT_EQ(count("solve 1"), 4);
+    EXPECT_EQ(count("keep cross 1"), 0);
+}
+
 TEST_F(TransportPassTest, TotalNegativeUpwindRepeatsThePass) {
     negupwind = 0;
     ireport = 0;

@@ -11,89 +11,58 @@
 namespace brisol::testing {
 namespace {
 
+// The face value: the upstream cell's, moved toward the downstream one by
+// r / (1 + r), r the ratio of the value's change into the upstream cell to
+// its change across the face; the pressures only choose the upstream cell.
 TEST_F(TwoPhaseTest, FaceUpwindTable) {
     struct Case {
         const char* what;
         int nrow, ncol, nlay;
-        std::vector<double> p;
+        std::vector<double> p, v;
         std::vector<int> codes;
         int i, j, k;  // the face's cell with the direction negated
         int upstream_only;
         double expected;
     };
-    const std::vector<double> v = {0.1, 0.2, 0.3, 0.4};
+    const std::vector<double> even = {0.1, 0.2, 0.3, 0.4};
+    const std::vector<double> falling = {4e5, 3e5, 2e5, 1e5}, rising = {1e5, 2e5, 3e5, 4e5};
     const std::vector<int> all = {1, 1, 1, 1};
     const Case cases[] = {
-        {"pure upstream, m upstream", 1, 4, 1, {4e5, 3e5, 2e5, 1e5}, all, 1, -2, 1, -1, 0.2},
-        {"pure upstream, n upstream", 1, 4, 1, {1e5, 2e5, 3e5, 5e5}, all, 1, -2, 1, -1, 0.3},
-        {"uniform gradient, m upstream: the mean",
-         1,
-         4,
-         1,
-         {4e5, 3e5, 2e5, 1e5},
-         all,
-         1,
-         -2,
-         1,
-         0,
+        {"pure upstream, m upstream", 1, 4, 1, falling, even, all, 1, -2, 1, -1, 0.2},
+        {"pure upstream, n upstream", 1, 4, 1, rising, even, all, 1, -2, 1, -1, 0.3},
+        {"even change of the value, m upstream: the mean", 1, 4, 1, falling, even, all, 1, -2, 1,
+         0, 0.25},
+        {"even change of the value, n upstream: the mean", 1, 4, 1, rising, even, all, 1, -2, 1, 0,
          0.25},
-        {"uniform gradient, n upstream: the mean",
-         1,
-         4,
-         1,
-         {1e5, 2e5, 3e5, 4e5},
-         all,
-         1,
-         -2,
-         1,
-         0,
-         0.25},
-        {"zero potential difference: the cell's value",
-         1,
-         4,
-         1,
-         {2e5, 2e5, 1e5, 2e5},
-         all,
-         1,
-         -1,
-         1,
-         0,
-         0.1},
-        {"upstream in the first column", 1, 4, 1, {4e5, 3e5, 2e5, 1e5}, all, 1, -1, 1, 0, 0.1},
-        {"upstream in the first row", 4, 1, 1, {4e5, 3e5, 2e5, 1e5}, all, -1, 1, 1, 0, 0.1},
-        {"upstream in the last column", 1, 4, 1, {1e5, 2e5, 3e5, 4e5}, all, 1, -3, 1, 0, 0.4},
-        {"inactive cell behind the upstream cell",
-         1,
-         4,
-         1,
-         {4e5, 3e5, 2e5, 1e5},
-         {0, 1, 1, 1},
-         1,
-         -2,
-         1,
-         0,
-         0.2},
-        {"steeper gradient behind: r = 2",
-         1,
-         4,
-         1,
-         {5e5, 3e5, 2e5, 1e5},
-         all,
-         1,
-         -2,
-         1,
-         0,
-         0.2 + 2.0 / 3.0 * 0.1},
-        {"no face selected", 1, 4, 1, {4e5, 3e5, 2e5, 1e5}, all, 1, 3, 1, 0, 0.3},
+        {"steeper pressure gradient behind, even values: still the mean", 1, 4, 1,
+         {5e5, 3e5, 2e5, 1e5}, even, all, 1, -2, 1, 0, 0.25},
+        {"twice the change behind: r = 2", 1, 4, 1, falling, {0.1, 0.3, 0.4, 0.5}, all, 1, -2, 1,
+         0, 0.3 + 2.0 / 3.0 * 0.1},
+        {"upstream cell at an extreme (r < 0): its own value", 1, 4, 1, falling,
+         {0.3, 0.2, 0.4, 0.5}, all, 1, -2, 1, 0, 0.2},
+        {"no mobility upstream and behind: none on the face", 1, 4, 1, falling,
+         {0.0, 0.0, 0.5, 0.6}, all, 1, -2, 1, 0, 0.0},
+        {"no mobility upstream, some behind: none on the face", 1, 4, 1, falling,
+         {0.2, 0.0, 0.5, 0.6}, all, 1, -2, 1, 0, 0.0},
+        {"zero potential difference: the cell's value", 1, 4, 1, {2e5, 2e5, 1e5, 2e5}, even, all,
+         1, -1, 1, 0, 0.1},
+        {"upstream in the first column", 1, 4, 1, falling, even, all, 1, -1, 1, 0, 0.1},
+        {"upstream in the first row", 4, 1, 1, falling, even, all, -1, 1, 1, 0, 0.1},
+        {"upstream in the last column", 1, 4, 1, rising, even, all, 1, -3, 1, 0, 0.4},
+        {"inactive cell behind the upstream cell", 1, 4, 1, falling, even, {0, 1, 1, 1}, 1, -2, 1,
+         0, 0.2},
+        {"fixed cell downstream", 1, 4, 1, falling, even, {1, 1, -1, 1}, 1, -2, 1, 0, 0.2},
+        {"no face selected", 1, 4, 1, falling, even, all, 1, 3, 1, 0, 0.3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         model(c.nrow, c.ncol, c.nlay);
         st->STEUERCOM.UPWIND2PH = c.upstream_only;
         double r = -1.0;
-        FACEUPWIND(*st, r, c.i, c.j, c.k, c.codes, c.p, v, delc, delr, thick, z, 1000.0);
+        FACEUPWIND(*st, r, c.i, c.j, c.k, c.codes, c.p, c.v, delc, delr, thick, z, 1000.0);
         EXPECT_NEAR(r, c.expected, 1e-15);
     }
+    const std::vector<double>& v = even;
     // Layers: the potential includes gravity. Hydrostatic pressures give no
     // gradient; 1 bar more below makes the lower cell upstream, in the last layer.
     model(1, 1, 3);
@@ -105,6 +74,28 @@ TEST_F(TwoPhaseTest, FaceUpwindTable) {
     up[2] += 1e5;
     FACEUPWIND(*st, r, 1, 1, -2, all, up, v, delc, delr, thick, z, 1000.0);
     EXPECT_EQ(r, 0.3);
+}
+
+// Each face takes the limited relative permeability of the cells' own: a
+// cell whose gas is held at its residual saturation (Sw 0.95 = 1 - Sgr, krg
+// 0) sends none on, however mobile the gas on either side, while its water
+// face carries the upstream krl 1. The mean of the two saturations (0.625)
+// would have given the gas face krg 0.37.
+TEST_F(TwoPhaseTest, CellWithoutGasMobilitySendsNoGas) {
+    model(1, 3, 1);
+    domain({{0.1, 1.0, 0.0, 0.0}, {0.95, 0.0, 1.0, 0.0}, {1.0, 0.0, 1.0, 0.0}}, 0.1, 0.95);
+    sw = {0.5, 0.95, 0.3};
+    pl = {2.4E5, 2.2E5, 2.0E5};
+    pg = pl;
+    number();
+    a = arrays();
+    FLOWROWLIQ(*st, *pt, 100.0, a);
+    FLOWROWGAS(*st, *pt, 100.0, a, 1);
+    // Faces toward the next column: block 0 of each phase (gas 3 NCELL on).
+    const double unit = 2.0 * 1.0E-24 / (10.0 * 1.0E-12 + 10.0 * 1.0E-12) * 1.0 * 8.0;
+    EXPECT_NEAR(cf[1], unit * RHOW / ETAW, 1e-12 * unit * RHOW / ETAW);  // krl 1
+    EXPECT_EQ(cf[9 + 1], 0.0);                                           // gas 2 -> 3
+    EXPECT_GT(cf[9 + 0], 0.0);                                           // gas 1 -> 2 enters
 }
 
 // With kr = 1 the water faces are those of the single-phase rows.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,11 +46,11 @@ struct Grid {
         code.assign(n, 1), code2.assign(n, 0), supp.assign(n, 0), ibound.assign(n, 1);
         for (std::size_t m = 0; m < n; ++m) field[m] = 0.1 * double(m * m + 1);
     }
-    void run(int noupwind = 1) {
-        AdvFacesArgs a{ones, ones, ones, field, fr, fc, fl, code2, qr, qc, ql, al, trpt, trpv,
-                       dm, retard, theta, al, supp, ibound, water, zero, zero, code, noupwind};
-        ADVFACES(st, *st.properties, a);
+    AdvFacesArgs args(int noupwind = 1) {
+        return AdvFacesArgs{ones, ones, ones, field, fr, fc, fl, code2, qr, qc, ql, al, trpt, trpv,
+                            dm, retard, theta, al, supp, ibound, water, zero, zero, code, noupwind};
     }
+    void run(int noupwind = 1) { ADVFACES(st, *st.properties, args(noupwind)); }
 };
 
 // A uniform flow of 1 m3 per time unit along five columns: velocity 1,
@@ -178,6 +180,70 @@ TEST(AdvectiveFaces, ForcedUpwindAndCellsOutsideTheSystem) {
     g.code2 = {1, 1, 0};
     g.run();
     EXPECT_DOUBLE_EQ(g.fc[0], (g.field[0] + g.field[1]) / 2.0);
+}
+
+// Shared limiting of two fields along a line of eight cells without
+// dispersion (Pe 1e10), scheme B: one rising and one falling front of
+// different shapes, a third field that differs only in its seventh digit and
+// a fourth of traces below the floor of 1e-12. Mode 1 lowers each face's
+// share to the smallest share of the downstream value that a field's own
+// limiting gives (the last two fields do not count);
+// mode 2 then gives every field that share, so the face water of each field
+// is the same mixture of the upstream and the downstream cell's water.
+TEST(AdvectiveFaces, SharedLimitingGivesEveryFieldTheSameMixture) {
+    const std::vector<std::vector<double>> fields = {
+        {1.0, 1.0, 0.9, 0.5, 0.2, 0.1, 0.1, 0.1},
+        {0.0, 0.1, 0.3, 0.35, 0.8, 1.0, 1.0, 1.0},
+        {2.0, 2.0000001, 2.0, 2.0000002, 2.0, 2.0, 2.0000001, 2.0},
+        {0.0, 1.0e-15, 0.0, 3.0e-15, 1.0e-16, 0.0, 2.0e-15, 0.0}};
+    Grid g(1, 1, 8);
+    g.st.STEUERCOM.cnoad = 0.5;
+    g.al.assign(8, 0.0);
+    g.qc.assign(8, 1000.0);
+    g.qc[7] = 0.0;
+    std::vector<double> share(3 * 8, 2.0), sr(8, 2.0), sl(8, 2.0);
+    std::vector<std::vector<double>> own;
+    for (const auto& f : fields) {
+        g.field = f;
+        AdvFacesArgs a = g.args();
+        a.share_r = sr, a.share_c = std::span<double>(share).subspan(8, 8), a.share_l = sl;
+        a.share = 1;
+        a.share_floor = 1.0e-12;
+        ADVFACES(g.st, *g.st.properties, a);
+        own.push_back(g.fc);
+    }
+    const std::span<const double> w(share.data() + 8, 8);
+    for (std::size_t m = 1; m + 1 < 8; ++m) {
+        SCOPED_TRACE(m);
+        double least = 2.0;  // unset: no field differs across the face
+        for (std::size_t k = 0; k < 2; ++k)
+            if (fields[k][m + 1] != fields[k][m])
+                least = std::min(least, std::clamp((own[k][m] - fields[k][m]) /
+                                                       (fields[k][m + 1] - fields[k][m]),
+                                                   0.0, 1.0));
+        EXPECT_DOUBLE_EQ(w[m], least);
+    }
+    EXPECT_EQ(w[0], 2.0);  // the first cell has no flow behind it: no PARA face
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        SCOPED_TRACE(k);
+        g.field = fields[k];
+        AdvFacesArgs a = g.args();
+        a.share_r = sr, a.share_c = std::span<double>(share).subspan(8, 8), a.share_l = sl;
+        a.share = 2;
+        a.fixed_density = 1000.0;
+        ADVFACES(g.st, *g.st.properties, a);
+        EXPECT_EQ(g.fc[0], own[k][0]);
+        for (std::size_t m = 1; m + 1 < 8; ++m)
+            EXPECT_DOUBLE_EQ(g.fc[m], w[m] > 1.0 ? own[k][m]
+                                                 : fields[k][m] + w[m] * (fields[k][m + 1] - fields[k][m]))
+                << m;
+        EXPECT_EQ(g.fc[7], 0.0);
+    }
+    // At least one face is limited further than one field's own value.
+    int lowered = 0;
+    for (std::size_t m = 1; m + 1 < 8; ++m)
+        lowered += w[m] <= 1.0 && own[0][m] != fields[0][m] + w[m] * (fields[0][m + 1] - fields[0][m]);
+    EXPECT_GT(lowered, 0);
 }
 
 }  // namespace
