@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "bhe-analytic/analytic_solutions.h"
 #include "bhe-analytic/input_dialog.h"
@@ -110,6 +111,26 @@ void require_finite_results(const ANAPARAM& p, std::span<const double> RESULT,
                              " FEHLER: R-Z-Temperaturfeld nicht endlich, Eingaben prüfen !");
 }
 
+long long grid_points(const ANAPARAM& p) {
+    const long long radii = std::max(p.NR, 0), depths = std::max(p.NZ, 0);
+    switch (p.CHOICE) {
+        case 'q': return radii;
+        case 'l': return radii * depths;
+        case 'u':
+        case 'k': return 101;
+        default: return 1;
+    }
+}
+
+void long_run_notice(const ANAPARAM& p) {
+    const long long points = grid_points(p);
+    if (!(double(std::max(p.NT, 0)) * double(points) > LONG_RUN_POINTS)) return;
+    common::console::write_line();
+    common::console::write_line(" HINWEIS: Die Lösung rechnet " + std::to_string(p.NT) +
+                                " Zeitpunkte auf " + std::to_string(points) +
+                                " Gitterpunkten, die Rechnung dauert entsprechend lange !");
+}
+
 void ANAMAIN(ProgramState& state) {
     ANAPARAM& p = state.anaparam;
     // 1. Dialog.
@@ -117,6 +138,7 @@ void ANAMAIN(ProgramState& state) {
     p.UNITTEMP = 0;
     int length = 0;
     ANAEINGABE(state, length);
+    long_run_notice(p);
 
     // 2. Arrays of the run.
     const bool layer = p.CHOICE == 'l';

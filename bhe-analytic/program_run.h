@@ -37,6 +37,19 @@ GraphCurves LEGENDE(const ANAPARAM& p, std::span<const double> RESULT);
 void require_finite_results(const ANAPARAM& p, std::span<const double> RESULT,
                             std::span<const double> FIELD2D);
 
+/// The work (time points times grid points) from which a run is named a long
+/// one: 5E6 points take a second or more on one core.
+inline constexpr double LONG_RUN_POINTS = 5.0e6;
+
+/// The grid points the solution evaluates at each time point: 1 for t, the
+/// radii for q, radii x depths for l, and for u and k the 101 depths of the
+/// profile that every pass of a time point evaluates.
+long long grid_points(const ANAPARAM& p);
+
+/// Says on the console that a run of more than LONG_RUN_POINTS time points
+/// times grid points will take long; a smaller run is not named.
+void long_run_notice(const ANAPARAM& p);
+
 /// The whole run: dialog, grids, solution, tables, graph and picture, then a
 /// wait for one typed line.
 void ANAMAIN(ProgramState& state);

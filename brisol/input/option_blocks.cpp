@@ -55,6 +55,8 @@ enum class Block { ok, read_error, end_of_file };
 // negative values marking quantities without upwinding.
 constexpr ValueRange PRESSURE_ACCURACY{0.0, 1.0, false, true, "> 0", "at most 1 (bar)"};
 constexpr ValueRange QUANTITY_ACCURACY{-100.0, 100.0, true, true, "within -100..100", {}, "finite"};
+constexpr ValueRange TEMPERATURE_ACCURACY{0.0, 100.0, false, true,
+                                          "above 0 in size (the temperature's, K)"};
 
 // A word of the one-line blocks as it is read: an empty word, and one that
 // fills all 22 characters, read as "0".
@@ -134,10 +136,17 @@ Block read_eps(State& state, int unit, int& row,
         report_scan_error(state, rhoname, row);
         return Block::ok;  // reported here
     }
-    for (int q = 0; q < sc.N_comptot; ++q)
+    for (int q = 0; q < sc.N_comptot; ++q) {
+        const double e = sd.EPS[static_cast<std::size_t>(q)];
         check_input_value(state, sc.LSTUNIT, {"IPINS2", unit, row},
-                          "accuracy of quantity " + std::to_string(q + 1),
-                          sd.EPS[static_cast<std::size_t>(q)], QUANTITY_ACCURACY);
+                          "accuracy of quantity " + std::to_string(q + 1), e, QUANTITY_ACCURACY);
+        // A component's 0 takes the default 1; the temperature's has none, and
+        // an accuracy of 0 K is never reached.
+        if (q >= sc.N_ncomp && e == 0.0)
+            check_input_value(state, sc.LSTUNIT, {"IPINS2", unit, row},
+                              "accuracy of quantity " + std::to_string(q + 1), e,
+                              TEMPERATURE_ACCURACY);
+    }
     char& d = state.SCHALTER.DISPLETTER;
     d = letter[0];
     if (d == 'N' || d == 'I') {

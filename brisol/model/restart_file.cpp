@@ -99,12 +99,18 @@ constexpr ValueRange SAVED_PRESSURE{-1.0e9, 1.0e9, true, true, "within -1E9..1E9
 // Temperatures of transported cells (°C).
 constexpr ValueRange SAVED_TEMPERATURE{common::ABSOLUTE_ZERO_CELSIUS, 1000.0, true, true,
                                        "within -273.15..1000"};
+// Mobile and immobile concentrations of the components in transported cells:
+// mass fractions of their phase (liquid, gas or solid alike), a mass
+// fraction of 1 either way with the overshoot of a solve.
+constexpr ValueRange SAVED_MASS_FRACTION{-1.0, 1.0, true, true, "within -1..1 (a mass fraction)"};
 
 // Every value behind the header must be a finite number of plausible size;
-// in the cells of the model the pressures, the saturations (two-phase jobs)
-// and the temperatures of transported cells (a saved temperature slice) lie
-// in their ranges. The first value that does not stops the run, named by its
-// block and its place in the block.
+// in the cells of the model the pressures, the saturations (two-phase jobs),
+// and in transported cells the mobile and immobile concentrations of the
+// components and the temperatures (a saved temperature slice) lie in their
+// ranges (the second block holds storage coefficients, any size). The first
+// value that does not stops the run, named by its block and its place in the
+// block.
 void check_saved_values(State& state, int unit, const std::filesystem::path& path, std::size_t n,
                         std::size_t c, bool saved_heat) {
     const auto& f = state.FELDDESK;
@@ -134,6 +140,9 @@ void check_saved_values(State& state, int unit, const std::filesystem::path& pat
         if (b == 2 && state.STEUERCOM.NPhase >= 2 && in_model(place)) range = &FRACTION;
         if (b == 3 && saved_heat && n > 0 && place >= c - n && transported(place - (c - n)))
             range = &SAVED_TEMPERATURE;
+        const std::size_t components = saved_heat ? c - n : c;
+        if ((b == 3 || b == 5) && n > 0 && place < components && transported(place % n))
+            range = &SAVED_MASS_FRACTION;
         if (admissible(v, *range)) continue;
         check_input_value(state, state.STEUERCOM.LSTUNIT, {"SAVFILE", unit, 0},
                           std::string(names[b]) + ", value " + std::to_string(place + 1), v, *range);

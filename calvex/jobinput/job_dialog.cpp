@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "calvex/jobinput/answer_words.h"
@@ -15,6 +16,7 @@
 #include "calvex/jobinput/dialog_texts.h"
 #include "calvex/jobinput/job_file_layout.h"
 #include "calvex/jobinput/stress_periods.h"
+#include "calvex/jobinput/value_check.h"
 #include "common/console.h"
 #include "common/constants.h"
 #include "common/lower_case.h"
@@ -739,12 +741,20 @@ void Dialog::grid() {
         case 'v':
             for (;;) {
                 write_lines(kGridGivenPrompt);
-                // The grid needs at least one radial column and one probe layer.
-                if (read_free({e.ima, e.kmab, e.kma}) == common::IO_OK && e.ima >= 1 && e.kmab >= 1)
-                    break;
+                // The grid needs at least one radial column and one probe layer,
+                // and arrays that this machine can hold.
+                if (read_free({e.ima, e.kmab, e.kma}) == common::IO_OK && e.ima >= 1 && e.kmab >= 1) {
+                    if (e.kma <= e.kmab) e.kma = e.kmab + 1;
+                    const double mb = utube_grid_megabytes(e.ima, e.kma);
+                    if (mb <= machine_megabytes()) break;
+                    console::write_line(" FEHLER: " +
+                                        grid_too_large("Gitter ima = " + std::to_string(e.ima) +
+                                                           ", kma = " + std::to_string(e.kma),
+                                                       mb) +
+                                        ", Eingabe wiederholen !");
+                }
                 before_asking_again();
             }
-            if (e.kma <= e.kmab) e.kma = e.kmab + 1;
             break;
         default:
             e.ima = 51;

@@ -410,6 +410,12 @@ void Reader::geometry_records() {
     file.require(file.skip(1));
     file.require(file.free({e.ima, e.kmab, e.kma}));
     if (e.ima < 1 || e.kmab < 1 || e.kmab > e.kma) file.fail(kGridOutside, file.line());
+    // A grid whose arrays this machine cannot hold is refused before any is allocated.
+    if (const double mb = utube_grid_megabytes(e.ima, e.kma); mb > machine_megabytes())
+        file.fail(grid_too_large("Gitter ima = " + std::to_string(e.ima) + ", kma = " +
+                                     std::to_string(e.kma),
+                                 mb),
+                  file.line());
 
     double D = 0.0, Dp = 0.0, s = 0.0;
     file.require(file.skip(5));

@@ -1,8 +1,13 @@
 // The value ranges of Calvex's readers (see value_check.h).
 #include "calvex/jobinput/value_check.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "common/constants.h"
 
@@ -92,6 +97,32 @@ std::string value_text(double value) {
 std::string out_of_range(std::string_view what, double value, Range range) {
     return std::string(what) + " = " + value_text(value) +
            " (erlaubt: " + std::string(range_text(range)) + ")";
+}
+
+double machine_megabytes() {
+    double bytes = std::numeric_limits<double>::max();
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page = sysconf(_SC_PAGE_SIZE);
+    if (pages > 0 && page > 0) bytes = double(pages) * double(page);
+    // A limit of the process's memory counts as this machine's.
+    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        rlimit limit{};
+        if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            bytes = std::min(bytes, double(limit.rlim_cur));
+    }
+    return bytes / 1.0e6;
+}
+
+double utube_grid_megabytes(long long ima, long long kma) {
+    const double cells = double(std::max(ima, 0LL)) * double(std::max(kma, 0LL));
+    return cells * (2400.0 + 48.0 * double(std::max(ima, 0LL))) / 1.0e6;
+}
+
+std::string grid_too_large(std::string_view grid, double megabytes) {
+    char text[128];
+    std::snprintf(text, sizeof text, ": die Felder brauchen etwa %.3g MBytes, verfügbar sind %.0f MBytes",
+                  megabytes, machine_megabytes());
+    return std::string(grid) + text;
 }
 
 }  // namespace calvex

@@ -43,4 +43,18 @@ std::string out_of_range(std::string_view what, double value, Range range);
 /// The value as a message shows it: NaN, Infinity, -Infinity or its digits.
 std::string value_text(double value);
 
+/// The memory of this machine, MBytes (a very large value when it cannot be
+/// told), or the memory limit of the process when it is lower: a grid whose
+/// arrays need more cannot be allocated.
+double machine_megabytes();
+
+/// About the memory the arrays of technology u take for a ground grid of
+/// `ima` x `kma` cells, MBytes (an upper estimate): 2.4 kB a cell and 48 bytes
+/// a cell for each radial cell, the width of the band solver's factors.
+double utube_grid_megabytes(long long ima, long long kma);
+
+/// The reason a reader gives for a grid whose arrays do not fit into this
+/// machine: "<grid>: die Felder brauchen etwa <n> MBytes, verfügbar sind <m> MBytes".
+std::string grid_too_large(std::string_view grid, double megabytes);
+
 }  // namespace calvex

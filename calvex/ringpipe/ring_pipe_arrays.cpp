@@ -2,6 +2,9 @@
 #include "calvex/ringpipe/ring_pipe_arrays.h"
 
 #include <algorithm>
+#include <limits>
+
+#include "common/stop.h"
 
 namespace calvex::ringpipe {
 
@@ -14,16 +17,51 @@ void allocate(std::vector<T>& v, long long n) {
 
 }  // namespace
 
+int u_turn_positions(const EWSCOMR& r) { return std::max(r.JMA / 2, r.NROHR); }
+
+RingGridSizes ring_grid_sizes(long long ima, long long kma, long long JMA, long long NROHR) {
+    RingGridSizes z;
+    ima = std::max(ima, 0LL), kma = std::max(kma, 0LL), JMA = std::max(JMA, 0LL);
+    z.IRING = std::min(ima / 3, 10LL);
+    const long long iring = z.IRING;
+    z.NCELLK = iring * JMA + ima - iring;
+    z.NVEKR = ima * kma + iring * JMA * kma;
+    z.NMAXR = 5 * ima * kma + iring * JMA * (JMA + 8) * kma + 1;
+    // The row layout of the assembly: JMA + 6 positions for the cells of the
+    // rings and of the first ring outside, 4 beyond; the u-turns of every
+    // angular cell of the centre column twice.
+    const long long u = std::max(JMA / 2, NROHR);
+    const long long beyond = std::max(ima - iring - 1, 0LL);
+    const long long laid_out = z.NVEKR + 2 +
+                               kma * (iring * JMA * (JMA + 6) + (JMA + 6) + 4 * beyond) +
+                               2 * JMA * u;
+    z.NMAXR = std::max(z.NMAXR, laid_out);
+    z.NNBR = iring > 0 ? 4 * ima * kma + (iring + 1) * JMA * (JMA + 6) * kma + 1 : 4 * ima * kma + 1;
+    // The grid's terms of memory_demand.
+    const double Ni = double(z.NNBR) + 2.0 * double(z.NVEKR) + double(z.NMAXR);
+    const double Nr = double(z.NMAXR) + 14.0 * double(ima * kma) + 18.0 * double(z.NVEKR) +
+                      3.0 * double(iring) * double(kma + 1) * double(JMA) +
+                      26.0 * double(kma) * double(iring);
+    z.megabytes = (4.0 * Ni + 8.0 * Nr) / 1.0e6;
+    constexpr long long most = std::numeric_limits<int>::max();
+    z.fits = z.NMAXR + z.NVEKR <= most && z.NNBR <= most && ima * kma <= most;
+    return z;
+}
+
+std::string ring_grid_text(const EWSCOMR& r) {
+    return "Gitter ima = " + std::to_string(r.ima) + ", kma = " + std::to_string(r.kma) +
+           ", Winkelzellen JMA = " + std::to_string(r.JMA);
+}
+
 void derive_sizes(EWSCOMR& r) {
-    const long long ima = r.ima, kma = r.kma, jma = r.JMA;
-    r.IRING = std::min(r.ima / 3, 10);
-    const long long iring = r.IRING;
-    r.NZELL = static_cast<int>(ima * kma);
-    r.NCELLK = static_cast<int>(iring * jma + ima - iring);
-    r.NVEKR = static_cast<int>(ima * kma + iring * jma * kma);
-    r.NMAXR = static_cast<int>(5 * ima * kma + iring * jma * (jma + 8) * kma + 1);
-    r.NNBR = static_cast<int>(iring > 0 ? 4 * ima * kma + (iring + 1) * jma * (jma + 6) * kma + 1
-                                        : 4 * ima * kma + 1);
+    const RingGridSizes z = ring_grid_sizes(r.ima, r.kma, r.JMA, r.NROHR);
+    VERIFY(z.fits, "derive_sizes: grid beyond the index range of the storage");
+    r.IRING = static_cast<int>(z.IRING);
+    r.NZELL = r.ima * r.kma;
+    r.NCELLK = static_cast<int>(z.NCELLK);
+    r.NVEKR = static_cast<int>(z.NVEKR);
+    r.NMAXR = static_cast<int>(z.NMAXR);
+    r.NNBR = static_cast<int>(z.NNBR);
     r.iringmax = std::max(r.iringmax, r.IRING);
 }
 

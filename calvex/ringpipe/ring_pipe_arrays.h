@@ -5,6 +5,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <vector>
 
 #include "calvex/model/ring_pipe_records.h"
@@ -97,8 +98,27 @@ struct GridIndex {
     }
 };
 
-/// IRING, NZELL, NCELLK, NVEKR, NMAXR and NNBR from the grid; iringmax is
-/// raised to IRING.
+/// Off-diagonal positions the u-turn adds to a row of the centre column in
+/// the lowest fluid layer and in the top layer (the closed loop's return).
+int u_turn_positions(const EWSCOMR& r);
+
+/// The sizes of the grid of ima x kma cells with JMA angular cells and NROHR
+/// ring pipes, counted without overflow: NMAXR holds every position the
+/// assembly lays out (the u-turns of each angular cell of the centre column
+/// included), `megabytes` what the grid's arrays take, and `fits` says
+/// whether the positions stay within the index range of the storage.
+struct RingGridSizes {
+    long long IRING = 0, NCELLK = 0, NVEKR = 0, NMAXR = 0, NNBR = 0;
+    double megabytes = 0.0;
+    bool fits = true;
+};
+RingGridSizes ring_grid_sizes(long long ima, long long kma, long long JMA, long long NROHR);
+
+/// The grid as a message names it: "Gitter ima = .., kma = .., Winkelzellen JMA = ..".
+std::string ring_grid_text(const EWSCOMR& r);
+
+/// IRING, NZELL, NCELLK, NVEKR, NMAXR and NNBR from the grid (of sizes that
+/// fit); iringmax is raised to IRING.
 void derive_sizes(EWSCOMR& r);
 
 /// Rows per column of EWSSUM: kmab + 1, but at least the ten period totals.

@@ -20,8 +20,6 @@ namespace {
 
 }  // namespace
 
-int u_turn_positions(const EWSCOMR& r) { return std::max(r.JMA / 2, r.NROHR); }
-
 double cell_heat_capacity(State& state, RingPipeArrays& a, int j, int i, int k) {
     const EWSCOMR& r = state.ewscomr;
     const GridIndex g(r);

@@ -13,9 +13,6 @@
 
 namespace calvex::ringpipe {
 
-/// U-turn positions of the centre row in the lowest fluid layer.
-int u_turn_positions(const EWSCOMR& r);
-
 /// Heat capacity of an active cell, J/K, at the start-of-step and current
 /// temperatures (the mean of both); j is ignored for outer cells.
 double cell_heat_capacity(State& state, RingPipeArrays& a, int j, int i, int k);

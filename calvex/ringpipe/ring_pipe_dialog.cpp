@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "calvex/jobinput/answer_words.h"
@@ -184,8 +185,10 @@ constexpr const char* kAngularFormat =
 constexpr const char* kNewCellsFormat =
     "(' Neue Werte: njrohr, jma =',2I4,', Wenn akzeptiert, ENTER !',/,"
     "'             sonst: Beende Input und ändere Ringrohr- oder Winkelzellenzahl !)')";
-constexpr double kCircle = double(6.283f);
 constexpr double kLeastFactor = double(1.8f);
+constexpr const char* kPipesDoNotFit =
+    " passt nicht in das Bohrloch (Rohre x Aussendurchmesser nicht kleiner als der Ringumfang), "
+    "Eingabe wiederholen !";
 constexpr double kZeroPower = double(1e-5f);
 constexpr std::string_view kCopyError = " ERROR: in Datei: ";
 constexpr int kMaxPeriods = 100;
@@ -593,6 +596,12 @@ void Dialog::ring_pipes() {
             before_asking_again();
             continue;
         }
+        if (!ring_pipes_fit(job, n)) {
+            console::write_line(" FEHLER: Anzahl der Einzelrohre NROHR = " + std::to_string(n) +
+                                kPipesDoNotFit);
+            before_asking_again();
+            continue;
+        }
         r.JMA = r.njrohr * r.NROHR;
         return;
     }
@@ -722,7 +731,7 @@ void Dialog::observation_points() {
 
 // Step 23: cells between the pipes narrower than a tenth of a pipe cell.
 void Dialog::angular_cells() {
-    const double phiP = job.DAEINZ / (kCircle * (job.RBOHR - job.DRING));
+    const double phiP = job.DAEINZ / (RING_CIRCLE * (job.RBOHR - job.DRING));
     const double phiN = (1.0 - r.NROHR * phiP) / (r.NROHR * r.njrohr - r.NROHR);
     if (!(phiN < phiP / 10.0)) return;
     for (const std::string& line :

@@ -13,6 +13,8 @@
 #include "calvex/jobinput/finite_check.h"
 #include "calvex/jobinput/job_error_file.h"
 #include "calvex/jobinput/load_profile.h"
+#include "calvex/jobinput/value_check.h"
+#include "calvex/ringpipe/ring_pipe_arrays.h"
 #include "calvex/ringpipe/ring_pipe_dialog.h"
 #include "calvex/ringpipe/ring_pipe_field_tables.h"
 #include "calvex/ringpipe/ring_pipe_geometry.h"
@@ -220,10 +222,19 @@ void SIMULR(State& state, int LPFAD, int LJOB, int count, std::span<const std::s
     console::write_line();
     console::write_line(kFluid);
 
+    // A grid whose arrays this machine cannot hold stops the run before any
+    // is allocated (the job-file reader refuses it at its line already).
+    if (const RingGridSizes z = ring_grid_sizes(r.ima, r.kma, r.JMA, r.NROHR);
+        !z.fits || z.megabytes > machine_megabytes()) {
+        write_console_and_error_file(state.units,
+                                     " FEHLER: " + grid_too_large(ring_grid_text(r), z.megabytes) + " !");
+        common::stop_run(common::EXIT_ERROR);
+    }
     ZEITZAEHL(job.ITAG0, job.IMON0, job.TLAUF, r.nstress, r.NZSMAX, r.SCHRITTZ, run.loop.NZYK,
               r.IALLEW, r.BETRSTD, job.ANLTYP, job.MODBUCH, r.innstp);
-    long_run_notice(state.units, static_cast<long long>(r.NZSMAX) - 1000);
     derive_sizes(r);
+    long_run_notice(state.units, static_cast<long long>(r.NZSMAX) - 1000, r.NVEKR,
+                    RING_LONG_RUN_WORK);
     allocate_ring_pipe_arrays(r, run.a);
     run.memory = memory_demand(r, count);
 

@@ -53,4 +53,15 @@ struct RingPipeJob {
     }
 };
 
+/// The full circle as the angular shares take it (6.283 in single precision).
+inline constexpr double RING_CIRCLE = double(6.283f);
+
+/// True when `NROHR` pipes of outer diameter DAEINZ leave ground cells of
+/// some width between them at the ring's outer edge, radius RBOHR - DRING
+/// (as read): the pipes' shares of the circle sum to less than 1.
+inline bool ring_pipes_fit(const RingPipeJob& job, long long NROHR) {
+    const double radius = job.RBOHR - job.DRING;
+    return radius > 0.0 && double(NROHR) * job.DAEINZ < RING_CIRCLE * radius;
+}
+
 }  // namespace calvex::ringpipe

@@ -5,6 +5,7 @@
 // count the model cannot run, stops the run naming the file and the line.
 #include "calvex/ringpipe/ring_pipe_job_file.h"
 
+#include "calvex/ringpipe/ring_pipe_arrays.h"
 #include "calvex/ringpipe/ring_pipe_job_texts.h"
 
 #include <algorithm>
@@ -44,6 +45,8 @@ constexpr const char* kReadErrorFormat =
     "(1X,'Lesefehler in LESDIAR: Datei ',A,', Zeile ',I8,': ',A)";
 constexpr const char* kTooManyPeriods = "mehr als 100000 Stressperioden";
 constexpr const char* kNoPipes = "Anzahl der Einzelrohre NROHR kleiner 1";
+constexpr const char* kPipesDoNotFit =
+    " passt nicht in das Bohrloch (Rohre x Aussendurchmesser nicht kleiner als der Ringumfang)";
 constexpr const char* kFewRadialCells = "ima kleiner 15";
 constexpr const char* kNoProbeLayers = "kmab kleiner 1";
 constexpr const char* kFewLayers = "kma kleiner kmab";
@@ -349,12 +352,19 @@ void Reader::geometry() {
     job.DWEINZ /= 1000.0;
     job.DRING /= 1000.0;
     if (r.NROHR < 1) file.fail(kNoPipes, ring_line);
+    if (!ring_pipes_fit(job, r.NROHR))
+        file.fail("Anzahl der Einzelrohre NROHR = " + std::to_string(r.NROHR) + kPipesDoNotFit,
+                  ring_line);
     if (r.JMA < 2 * r.NROHR) r.JMA = 2 * r.NROHR;
     r.njrohr = r.JMA / r.NROHR;
     if (r.JMA != r.NROHR * r.njrohr) {
         warn(common::format_line(kAngularWarning, {r.JMA, r.NROHR, r.NROHR * r.njrohr}));
         r.JMA = r.NROHR * r.njrohr;
     }
+    // A grid whose arrays this machine cannot hold is refused before any is allocated.
+    if (const RingGridSizes z = ring_grid_sizes(r.ima, r.kma, r.JMA, r.NROHR);
+        !z.fits || z.megabytes > machine_megabytes())
+        file.fail(grid_too_large(ring_grid_text(r), z.megabytes), ring_line);
 
     double porosity = 0.0;
     file.skip(6);

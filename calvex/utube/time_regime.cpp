@@ -102,11 +102,12 @@ using PhaseTable = std::array<std::array<double, kMaxPhases>, 12>;
 
 }  // namespace
 
-void long_run_notice(common::UnitTable& units, long long steps) {
-    if (steps <= LONG_RUN_STEPS) return;
+void long_run_notice(common::UnitTable& units, long long steps, long long cells, double bound) {
+    if (!(double(steps) * double(cells) > bound)) return;
     write_console_and_error_file(units, "");
     write_console_and_error_file(units, " HINWEIS: Der Job rechnet " + std::to_string(steps) +
-                                            " Zeitschritte, die Rechnung dauert entsprechend lange !");
+                                            " Zeitschritte auf " + std::to_string(cells) +
+                                            " Zellen, die Rechnung dauert entsprechend lange !");
 }
 
 void ZEITZAEHL(int start_day, int start_month, double end_time, int& nstress, int& MAXSTEP, int& d,

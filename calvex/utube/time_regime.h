@@ -12,13 +12,18 @@
 
 namespace calvex {
 
-/// The step count from which a run is named a long one.
-inline constexpr long long LONG_RUN_STEPS = 200000;
+/// The work (time steps times cells of the grid) from which a run of
+/// technology u is named a long one: 1E8 cell steps take some 5 to 20 s on
+/// one core. Technology r, whose cell steps cost about ten times as much,
+/// names its runs from RING_LONG_RUN_WORK on.
+inline constexpr double LONG_RUN_WORK = 1.0e8;
+inline constexpr double RING_LONG_RUN_WORK = 1.0e7;
 
 /// Says on the console (and in <job>.err when it is open) that a run of
-/// `steps` time steps, more than LONG_RUN_STEPS, will take long; a shorter
-/// run is not named.
-void long_run_notice(common::UnitTable& units, long long steps);
+/// `steps` time steps on `cells` cells, more than `bound` cell steps, will
+/// take long; a smaller run is not named.
+void long_run_notice(common::UnitTable& units, long long steps, long long cells,
+                     double bound = LONG_RUN_WORK);
 
 /// Counts the periods and steps. Mode flag 0 (monthly): nstress from the
 /// calendar walk from start day and month over `end_time` days, the hours per

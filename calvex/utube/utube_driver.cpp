@@ -312,7 +312,8 @@ void SIMULU(State& state, int count, std::span<const std::string> records) {
 
     ZEITZAEHL(job.TAG, job.MONAT, job.TLAUF, e.nstress, e.MAXSTEP, run.d, run.phases, e.IMODUS,
               e.BETRSTD, job.ANLTYP, job.MODBUCH, e.NZSCHRITT);
-    long_run_notice(state.units, static_cast<long long>(e.MAXSTEP) - 1000);
+    long_run_notice(state.units, static_cast<long long>(e.MAXSTEP) - 1000,
+                    static_cast<long long>(e.ima) * e.kma);
     e.NZELLEN = e.ima * e.kma;
     UTubeArrays a;
     allocate_utube_arrays(e, a);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/stop.h"
+#include "test_support.h"
 
 namespace {
 
@@ -75,6 +76,39 @@ TEST(RequireFiniteResults, StopsAtTheFirstValueThatIsNoNumber) {
     result[4] = 4.2;
     const std::vector<double> bad_field = {1.0, std::nan("")};
     EXPECT_THROW(bhe::require_finite_results(p, result, bad_field), common::Stop);
+}
+
+// A run of more than 5E6 time points times grid points is named a long one
+// on the console, once; a smaller one is not: the U-tube over 99999 days in
+// steps of a day evaluates its profile of 101 depths at 100000 times.
+TEST(LongRunNotice, NamesARunBeyondTheWork) {
+    const struct {
+        char choice;
+        int NT, NR, NZ;
+        long long points;
+        bool named;
+    } cases[] = {{'u', 100000, 3, 0, 101, true},     {'k', 100000, 3, 0, 101, true},
+                 {'u', 366, 3, 0, 101, false},       {'q', 100000, 100, 0, 100, true},
+                 {'q', 100000, 50, 0, 50, false},    {'l', 366, 100, 1000, 100000, true},
+                 {'l', 366, 10, 11, 110, false},     {'t', 100000, 1, 0, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(1, c.choice) + " " + std::to_string(c.NT));
+        ANAPARAM p;
+        p.CHOICE = c.choice;
+        p.NT = c.NT;
+        p.NR = c.NR;
+        p.NZ = c.NZ;
+        EXPECT_EQ(bhe::grid_points(p), c.points);
+        bhe_test::ScriptedConsole console("");
+        bhe::long_run_notice(p);
+        const std::string text = " HINWEIS: Die Lösung rechnet " + std::to_string(c.NT) +
+                                 " Zeitpunkte auf " + std::to_string(c.points) +
+                                 " Gitterpunkten, die Rechnung dauert entsprechend lange !";
+        EXPECT_EQ(console.output().find(text) != std::string::npos, c.named) << console.output();
+        if (!c.named) {
+            EXPECT_EQ(console.output(), "");
+        }
+    }
 }
 
 TEST(Legende, CurvesLeaveOutTimeZero) {

@@ -411,6 +411,11 @@ INSTANTIATE_TEST_SUITE_P(
         OutOfRange{"Accuracy", "heat_column", "heat.rho", "n 1. 1.E-3", "n 1. 1e300", "heat.lst",
                    " ERROR in IPINS2: file heat.rho, record 9: accuracy of quantity 2 = "
                    "1.000000+300 is not within -100..100 !"},
+        // The temperature's accuracy has no default for 0, which no step reaches.
+        OutOfRange{"TemperatureAccuracy", "heat_column", "heat.rho", "n 1. 1.E-3", "n 1. 0.",
+                   "heat.lst",
+                   " ERROR in IPINS2: file heat.rho, record 9: accuracy of quantity 2 = 0 is not "
+                   "above 0 in size (the temperature's, K) !"},
         OutOfRange{"SpecificHeat", "heat_column", "heat.rho", "1 1 1 1 1 5 4200.",
                    "1 1 1 1 1 5 2147483648", "heat.lst",
                    " ERROR in IPINS3/4: file heat.rho, record 12: spec.heat of water, = "

@@ -239,8 +239,9 @@ TEST_F(OptionBlocks, CorrectionsOfTheValuesRead) {
              EXPECT_EQ(sc.MAXITER, 20);
          },
          "\n ATTENTION: ZERO-suppression not possible due to chemical reaction !\n"},
-        {"COUPLTOL 2 becomes 100; eps-P below 0 becomes 0.01; letter x becomes i",
-         "#ite\n30 1 0.5 0.1 1\n#eps\n-1 2 0 0\nx 0 5 0\n", 0, 'y',
+        {"COUPLTOL 2 becomes 100; eps-P below 0 becomes 0.01; letter x becomes i; a "
+         "component's accuracy 0 becomes 1",
+         "#ite\n30 1 0.5 0.1 1\n#eps\n-1 2 0 0\nx 0 5 0.1\n", 0, 'y',
          [&] {
              EXPECT_EQ(sc.COUPLTOL, 100.0);
              EXPECT_EQ(state().STOFFDAT.eps_P, double(0.01f));

@@ -311,9 +311,10 @@ TEST_F(RestartFileTest, ValueOutsideItsRangeIsRefusedAndKept) {
     };
     // N = 6 cells, one component and the temperature: block 2 at 29, block 3
     // at 29 + 120 N, block 4 at 29 + 152 N, block 5 at 29 + 160 N (the
-    // temperature slice after the N component values).
+    // temperature slice after the N component values), the immobile block at
+    // 29 + 192 N.
     const std::size_t water = 29, gas = 29 + 120 * 6, saturation = 29 + 152 * 6,
-                      mobile = 29 + 160 * 6;
+                      mobile = 29 + 160 * 6, immobile = 29 + 192 * 6;
     const std::vector<Damage> damages{
         {"saved time 1e300", 8, false, 1e300,
          " ERROR in SAVFILE: file job.sav: saved time = 1.000000+300 is not in 0..31536000000000 "
@@ -342,6 +343,17 @@ TEST_F(RestartFileTest, ValueOutsideItsRangeIsRefusedAndKept) {
         {"temperature below absolute zero", mobile + 8 * 7, false, -300.0,
          " ERROR in SAVFILE: file job.sav: mobile concentration block, value 8 = -300 is not "
          "within -273.15..1000 !"},
+        // Concentrations are mass fractions: 2.1e9 once ran on to results of 1e15.
+        {"tracer concentration 2147483648", mobile, false, 2147483648.0,
+         " ERROR in SAVFILE: file job.sav: mobile concentration block, value 1 = 2147483648 is not "
+         "within -1..1 (a mass fraction) !"},
+        {"tracer concentration -1.5", mobile + 8 * 5, false, -1.5,
+         " ERROR in SAVFILE: file job.sav: mobile concentration block, value 6 = -1.500000E+00 is "
+         "not within -1..1 (a mass fraction) !"},
+        // Without the immobile region the block holds zeros, checked alike.
+        {"immobile concentration 99999", immobile + 8 * 2, false, 99999.0,
+         " ERROR in SAVFILE: file job.sav: immobile concentration block, value 3 = 99999 is not "
+         "within -1..1 (a mass fraction) !"},
     };
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.name);
@@ -352,6 +364,7 @@ TEST_F(RestartFileTest, ValueOutsideItsRangeIsRefusedAndKept) {
         std::fill(f.CELLCODES.begin(), f.CELLCODES.end(), 1);
         for (std::size_t m = 0; m < 6; ++m) {
             f.SWAT[m] = 0.5, f.HNEW[m] = 2.0e5, f.PGAS[m] = 2.1e5;
+            f.CONC[m] = 1.0e-4;
             f.CONC[6 + m] = 12.0;
         }
         ASSERT_EQ(state().units.open(6, "job.lst", common::OpenStatus::replace), 0);
@@ -386,8 +399,12 @@ TEST_F(RestartFileTest, ValuesWithinTheirRangesLoad) {
     for (std::size_t m = 0; m < 6; ++m) {
         f.SWAT[m] = m == 0 ? 0.0 : 1.0, f.HNEW[m] = 2.0e5, f.PGAS[m] = 2.1e5;
         f.CONC[6 + m] = m == 0 ? -273.15 : 1000.0;
+        f.CONC[m] = m == 0 ? -1.0e-9 : 1.0;  // a solve's overshoot, a full fraction
     }
     f.VXL[0] = -1.0e30;  // the mark of a missing value
+    // A cell that takes no part in the transport keeps the inactive concentration.
+    f.CELLCODES[5] = 0;
+    f.CONC[5] = -999.99;
     save(5205);
     clear_state();
     double time = 0.0;
@@ -396,6 +413,8 @@ TEST_F(RestartFileTest, ValuesWithinTheirRangesLoad) {
     EXPECT_EQ(time, 2.5);
     EXPECT_EQ(f.SWAT[1], 1.0);
     EXPECT_EQ(f.CONC[6], -273.15);
+    EXPECT_EQ(f.CONC[0], -1.0e-9);
+    EXPECT_EQ(f.CONC[5], -999.99);
     EXPECT_EQ(f.VXL[0], -1.0e30);
 }
 

@@ -440,7 +440,7 @@ TEST_F(JobDialogTest, RefusedAnswerFromAFileStops) {
 // The plant's heat and cooling powers are amounts: a negative one is asked
 // again with the message (it would otherwise run as the other operation).
 // A given grid needs a radial column and a probe layer: ima or kmab below 1
-// is asked again.
+// is asked again, and so is a grid whose arrays no machine holds.
 TEST_F(JobDialogTest, NegativePlantPowersAndEmptyGridsAreAskedAgain) {
     const std::string refused = common::console::utf8_to_cp1252(
         " FEHLER: Wärme- und Kälteleistung der Anlage sind >= 0 einzugeben, Eingabe wiederholen !");
@@ -448,8 +448,12 @@ TEST_F(JobDialogTest, NegativePlantPowersAndEmptyGridsAreAskedAgain) {
     const std::string powers = "8, -3, 0, 0, 16, 0, 0.5, 45, 35\n";
     script.replace(script.find(powers), powers.size(),
                    "-8, -3, 0, 0, 16, 0, 0.5, 45, 35\n8, -3, -1, 0, 16, 0, 0.5, 45, 35\n" + powers);
-    script.replace(script.find("g\n18, 2450"), 2, "v\n21, 0, 50\n0, 30, 50\n21, 30, 50\n");
+    script.replace(script.find("g\n18, 2450"), 2,
+                   "v\n21, 0, 50\n99999, 30, 50\n0, 30, 50\n21, 30, 50\n");
     const std::string out = run(script);
+    EXPECT_NE(out.find(" FEHLER: Gitter ima = 99999, kma = 50: die Felder brauchen etwa 2.4e+07 MBytes"),
+              std::string::npos)
+        << out;
     std::size_t refusals = 0;
     for (std::size_t at = out.find(refused); at != std::string::npos;
          at = out.find(refused, at + 1))

@@ -683,6 +683,22 @@ TEST_F(JobFileReaderTest, ValueOutsideItsRangeStopsNamingTheLine) {
     }
 }
 
+// A grid whose arrays no machine holds (2.4e7 MBytes) stops the reader at
+// its line before any array is allocated; it once stopped in std::bad_alloc.
+TEST_F(JobFileReaderTest, GridBeyondTheMemoryStopsBeforeAllocating) {
+    auto records = water_job();
+    records.at(57) = " 99999 30 50";
+    write_job(records);
+    std::string out;
+    const auto stop = read_to_stop(out);
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->status, common::EXIT_ERROR);
+    EXPECT_TRUE(contains(out, " Lesefehler in LESDIA: Datei sonde.dia, Zeile       58: Gitter ima = "
+                              "99999, kma = 50: die Felder brauchen etwa 2.4e+07 MBytes, verfügbar "
+                              "sind "))
+        << out;
+}
+
 // The period rows of mode v: an end time that does not rise, and a row
 // value that is not a number, stop at the row's line.
 TEST_F(JobFileReaderTest, PeriodRowsOutsideTheirRangeStop) {

@@ -261,6 +261,15 @@ TEST_F(DialogTest, SingleAnswersAsATable) {
                  << "the job file keeps the JMA asked";
              EXPECT_TRUE(contains(t.output, "*** ERROR: Anzahl der Winkelzellen JMA zu groß !"));
          }},
+        {"more pipes than the ring can hold are asked again",
+         [](Answers& a) { a.ring = "32 2.9 5 99999 8\n32 2.9 5 4 8"; },
+         [](DialogTest& t) {
+             EXPECT_TRUE(contains(t.output, " FEHLER: Anzahl der Einzelrohre NROHR = 99999 passt "
+                                            "nicht in das Bohrloch"))
+                 << t.output;
+             EXPECT_EQ(t.r.NROHR, 4);
+             EXPECT_EQ(t.r.JMA, 8);
+         }},
         {"observation point in a pipe (j) and between (n)",
          [](Answers& a) { a.observations = "2\n0.2 -50 j\n0.2 -50 n"; },
          [](DialogTest& t) {

@@ -206,6 +206,14 @@ TEST_F(LesdiarTest, RefusedValuesStopNamingTheLine) {
     } cases[] = {
         {45, "   100001  6.1E+01  n", "Zeile       45: mehr als 100000 Stressperioden"},
         {66, " 32 2.9 5 0 8", "Zeile       66: Anzahl der Einzelrohre NROHR kleiner 1"},
+        // 99999 pipes of 32 mm on a ring of 71 mm radius; 99996 angular cells
+        // whose system no storage index reaches.
+        {66, " 32 2.9 5 99999 8",
+         "Zeile       66: Anzahl der Einzelrohre NROHR = 99999 passt nicht in das Bohrloch (Rohre x "
+         "Aussendurchmesser nicht kleiner als der Ringumfang)"},
+        {66, " 32 2.9 5 4 99999",
+         "Zeile       66: Gitter ima = 20, kma = 14, Winkelzellen JMA = 99996: die Felder brauchen "
+         "etwa "},
         {57, " 14 10 14", "Zeile       57: ima kleiner 15"},
         {57, " 20 0 14", "Zeile       57: kmab kleiner 1"},
         {57, " 20 10 9", "Zeile       57: kma kleiner kmab"},

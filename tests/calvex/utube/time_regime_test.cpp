@@ -472,23 +472,46 @@ TEST_F(TimeRegimeTest, OverlapOfTheHeatingMonths) {
 namespace calvex {
 namespace {
 
-// A run of more than 200000 time steps is named a long one with its count;
-// a run up to that count is not.
-TEST(LongRunNotice, NamesARunBeyondTheBound) {
+// A run of more than 1E8 cell steps (time steps times cells) is named a long
+// one with its steps and cells; a run up to that work is not, however many
+// steps it has. Technology r names its runs from 1E7 cell steps on: its
+// monthly example (2440 steps on 952 cells) is not named, 99999 layers or
+// 99999 steps a period are.
+TEST(LongRunNotice, NamesARunBeyondTheWork) {
     const struct {
-        long long steps;
+        long long steps, cells;
         bool named;
-    } cases[] = {{6, false}, {146000, false}, {200000, false}, {200001, true}, {299997, true}};
+    } cases[] = {{6, 1050, false},        {95238, 1050, false},  // 99999900 cell steps
+                 {95239, 1050, true},     {146000, 1050, true},  // the ten-year coaxial example
+                 {262800, 1050, true},                           // 30 years of hours, coarse grid
+                 {299997, 1, false}};
     for (const auto& c : cases) {
         common::UnitTable units;
         test::ConsoleScript console("");
-        long_run_notice(units, c.steps);
+        long_run_notice(units, c.steps, c.cells);
         const std::string text = " HINWEIS: Der Job rechnet " + std::to_string(c.steps) +
-                                 " Zeitschritte, die Rechnung dauert entsprechend lange !";
+                                 " Zeitschritte auf " + std::to_string(c.cells) +
+                                 " Zellen, die Rechnung dauert entsprechend lange !";
         EXPECT_EQ(console.output().find(text) != std::string::npos, c.named) << c.steps;
         if (!c.named) {
             EXPECT_EQ(console.output(), "") << c.steps;
         }
+    }
+}
+
+TEST(LongRunNotice, TechnologyRNamesItsRunsFromItsOwnBound) {
+    const struct {
+        long long steps, cells;
+        bool named;
+    } cases[] = {{2440, 952, false}, {10504, 952, false}, {10505, 952, true},
+                 {30, 6799932, true}, {299997, 952, true}};
+    for (const auto& c : cases) {
+        common::UnitTable units;
+        test::ConsoleScript console("");
+        long_run_notice(units, c.steps, c.cells, RING_LONG_RUN_WORK);
+        EXPECT_EQ(console.output().find("die Rechnung dauert entsprechend lange") != std::string::npos,
+                  c.named)
+            << c.steps << " x " << c.cells;
     }
 }
 
