@@ -26,8 +26,10 @@ void FACEUPWIND(const State& st, double& result, int i, int j, int k, std::span<
 
 /// Water rows 1..NCELL of the two-phase models, seven slots each: the six
 /// neighbours in storage order and the coupling to the cell's saturation
-/// unknown; faces carry the cells' krl limited over the upstream cell,
-/// boundaries are corrected by the capillary pressure and weighted by krl.
+/// unknown; faces carry the cells' krl limited over the upstream cell (at
+/// the grid edge or beside an inactive cell over the fluid that wells inject
+/// there, when they inject one phase only), boundaries are corrected by the
+/// capillary pressure and weighted by krl.
 void FLOWROWLIQ(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a);
 
 /// Gas rows; block 0 for the gas model (rows 1..NCELL, six slots, the

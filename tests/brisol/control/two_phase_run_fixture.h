@@ -125,12 +125,11 @@ class TwoPhaseRun : public JobRunTest {
     }
 
     // The oil-water flood's profile at 3.6e4 s against Buckley-Leverett: the
-    // front (the crossing of (S0 + Sf) / 2) within 2.5 % of the shock, and each
-    // cell from the second to the second before the front within 0.02 of the
-    // solution's mean over the cell. On cells of 1 m the front lies about 2 %
-    // ahead: the inflow cell has no cell behind it, so its face takes its own
-    // relative permeabilities (it holds Sw 0.06 below the solution), and the
-    // limiter spreads the shock over two cells; cells of 0.5 m halve that.
+    // front (the crossing of (S0 + Sf) / 2) within 1.5 % of the shock, the
+    // inflow cell within 0.02 of the solution's mean over it (its face takes
+    // the injected water behind it), and each cell from the second to the
+    // second before the front within 0.02 of the solution's mean over the
+    // cell. On cells of 1 m the limiter spreads the shock over two cells.
     void expect_buckley_leverett(const std::vector<double>& SWAT) {
         ASSERT_GE(SWAT.size(), 50u);
         const BuckleyLeverett bl(3.6E4);
@@ -139,8 +138,9 @@ class TwoPhaseRun : public JobRunTest {
         for (std::size_t c = 0; c < 50; ++c)
             profile += std::to_string(c + 1) + " " + std::to_string(sw[c]) + " " +
                        std::to_string(bl.cell_mean(double(c))) + "\n";
-        EXPECT_NEAR(bl.crossing(sw), bl.front(), 0.025 * bl.front())
+        EXPECT_NEAR(bl.crossing(sw), bl.front(), 0.015 * bl.front())
             << "Sf " << bl.Sf << ", shock at " << bl.front() << "\n" << profile;
+        EXPECT_NEAR(sw[0], bl.cell_mean(0.0), 0.02);
         for (int c = 2; c <= int(bl.front()) - 2; ++c)
             EXPECT_NEAR(sw[std::size_t(c - 1)], bl.cell_mean(c - 1.0), 0.02) << "cell " << c;
     }
