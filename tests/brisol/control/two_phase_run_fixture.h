@@ -77,20 +77,20 @@ struct BuckleyLeverett {
                 return hull[i].first;
         return hull.back().first;
     }
-    // Mean saturation of the cell of 1 m whose inflow face is at x0.
-    double cell_mean(double x0) const {
+    // Mean saturation of the cell of width dx (m) whose inflow face is at x0.
+    double cell_mean(double x0, double dx = 1.0) const {
         double sum = 0.0;
-        for (int k = 0; k < 20; ++k) sum += saturation(x0 + (k + 0.5) / 20.0);
+        for (int k = 0; k < 20; ++k) sum += saturation(x0 + (k + 0.5) / 20.0 * dx);
         return sum / 20.0;
     }
-    // Where the profile sw (cells of 1 m from the inflow face) crosses (S0 +
+    // Where the profile sw (cells of dx from the inflow face) crosses (S0 +
     // Sf) / 2 on its way down; -1 when it does not.
-    double crossing(const std::vector<double>& sw) const {
+    double crossing(const std::vector<double>& sw, double dx = 1.0) const {
         const double mid = 0.5 * (S0 + Sf);
         double x = -1.0;
         for (std::size_t c = 0; c + 1 < sw.size(); ++c)
             if (sw[c] >= mid && sw[c + 1] < mid)
-                x = 0.5 + double(c) + (sw[c] - mid) / (sw[c] - sw[c + 1]);
+                x = (0.5 + double(c) + (sw[c] - mid) / (sw[c] - sw[c + 1])) * dx;
         return x;
     }
 };
