@@ -26,11 +26,12 @@ using common::at;
 namespace {
 
 // The limited upstream value of FACEUPWIND; value(cell) gives a cell's value.
-// The upstream cell's value moves toward the downstream one by r / (1 + r),
-// r the ratio of the value's change into the upstream cell to its change
-// across the face (van Leer's limiter): 0 where the upstream cell holds an
-// extreme (a phase without mobility there sends none) or a fixed cell lies
-// downstream. An upstream cell without a cell behind it (grid edge, inactive
+// The upstream cell's value moves toward the downstream one by min(r, (1 +
+// r) / 4, 1), r the ratio of the value's change into the upstream cell to its
+// change across the face (the monotonised central limiter, which keeps a
+// shock within about one cell where van Leer's r / (1 + r) spread it over
+// two): 0 where the upstream cell holds an extreme (a phase without mobility
+// there sends none) or a fixed cell lies downstream. An upstream cell without a cell behind it (grid edge, inactive
 // cell) takes its change from what it is fed there: inflow(cell) gives the
 // value of the fluid injected into it, entering half a cell behind its centre,
 // or nothing (r = 0).
@@ -78,7 +79,7 @@ double limited_face_value(const State& st, int i, int j, int k, std::span<const 
         if (!fed) return vu;
         r = 2.0 * (vu - *fed) / across;
     }
-    return r > 0.0 ? vu + r / (1.0 + r) * across : vu;
+    return r > 0.0 ? vu + std::min({r, 0.25 * (1.0 + r), 1.0}) * across : vu;
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ TEST_F(TwoPhaseRun, OilWaterFloodInShortStepsFollowsBuckleyLeverett) {
 // (water at Sw 0.15 nearly immobile, each gas row solving for its saturation)
 // ran the solver to its maximum, and so did the step reductions after it, so
 // the run stopped in its first time step. It now ends with both masses closed
-// and its front within 1 % of the shock.
+// and follows Buckley-Leverett as on cells of 1 m.
 TEST_F(TwoPhaseRun, OilWaterFloodOnQuarterMetreCellsEnds) {
     copy_case("oil_water_flood");
     const auto cells = [](int count, const char* last) {
@@ -50,12 +50,7 @@ TEST_F(TwoPhaseRun, OilWaterFloodOnQuarterMetreCellsEnds) {
     replace_in("job.rho", "1 1 1 1 1 50 1\n", "1 1 1 1 1 200 1\n");
     ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
     expect_masses_close(1.0E-6);
-    const std::vector<double>& SWAT = state().FELDDESK.SWAT;
-    ASSERT_GE(SWAT.size(), 200u);
-    const BuckleyLeverett bl(3.6E4);
-    const std::vector<double> sw(SWAT.begin(), SWAT.begin() + 200);
-    EXPECT_NEAR(bl.crossing(sw, 0.25), bl.front(), 0.01 * bl.front());
-    EXPECT_NEAR(sw[0], bl.cell_mean(0.0, 0.25), 0.01);
+    expect_buckley_leverett(state().FELDDESK.SWAT, 200);
 }
 
 }  // namespace

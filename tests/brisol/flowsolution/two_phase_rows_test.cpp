@@ -15,8 +15,9 @@ namespace brisol::testing {
 namespace {
 
 // The face value: the upstream cell's, moved toward the downstream one by
-// r / (1 + r), r the ratio of the value's change into the upstream cell to
-// its change across the face; the pressures only choose the upstream cell.
+// min(r, (1 + r) / 4, 1), r the ratio of the value's change into the upstream
+// cell to its change across the face; the pressures only choose the upstream
+// cell.
 TEST_F(TwoPhaseTest, FaceUpwindTable) {
     struct Case {
         const char* what;
@@ -39,8 +40,12 @@ TEST_F(TwoPhaseTest, FaceUpwindTable) {
          0.25},
         {"steeper pressure gradient behind, even values: still the mean", 1, 4, 1,
          {5e5, 3e5, 2e5, 1e5}, even, all, 1, -2, 1, 0, 0.25},
-        {"twice the change behind: r = 2", 1, 4, 1, falling, {0.1, 0.3, 0.4, 0.5}, all, 1, -2, 1,
-         0, 0.3 + 2.0 / 3.0 * 0.1},
+        {"twice the change behind: r = 2, (1 + r) / 4", 1, 4, 1, falling, {0.1, 0.3, 0.4, 0.5},
+         all, 1, -2, 1, 0, 0.3 + 0.75 * 0.1},
+        {"four times the change behind: the downstream value", 1, 4, 1, falling,
+         {0.1, 0.5, 0.6, 0.7}, all, 1, -2, 1, 0, 0.6},
+        {"a tenth of the change behind: r", 1, 4, 1, falling, {0.45, 0.5, 1.0, 1.5}, all, 1, -2,
+         1, 0, 0.5 + 0.1 * 0.5},
         {"upstream cell at an extreme (r < 0): its own value", 1, 4, 1, falling,
          {0.3, 0.2, 0.4, 0.5}, all, 1, -2, 1, 0, 0.2},
         {"no mobility upstream and behind: none on the face", 1, 4, 1, falling,
@@ -136,7 +141,7 @@ TEST_F(TwoPhaseTest, EdgeCellTakesTheInjectedFluidBehindIt) {
         const double unit = 2.0 * 1.0E-24 / (10.0 * 1.0E-12 + 10.0 * 1.0E-12) * 1.0 * 8.0;
         const auto face = [&](double k1, double k2, double kin) {
             const double r = c.in < 0.0 ? 0.0 : 2.0 * (k1 - kin) / (k2 - k1);
-            return r > 0.0 ? k1 + r / (1.0 + r) * (k2 - k1) : k1;
+            return r > 0.0 ? k1 + std::min({r, 0.25 * (1.0 + r), 1.0}) * (k2 - k1) : k1;
         };
         const double krl1 = krl(*st, *pt, 1, 0.5), krl2 = krl(*st, *pt, 1, 0.4);
         const double krg1 = krg(*st, *pt, 1, 0.5), krg2 = krg(*st, *pt, 1, 0.4);
