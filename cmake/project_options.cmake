@@ -20,9 +20,13 @@ if(suite_launcher_words EQUAL 1 AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "(^|/)cc
       CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
 endif()
 
+# -Wno-psabi: the vector helpers of common/simd.h take and return 32-byte
+# vectors in code compiled for the baseline as well; they are always inlined,
+# so no call passes one across a function boundary, which is all that the
+# ABI note is about.
 add_library(suite_options INTERFACE)
 target_compile_options(suite_options INTERFACE
-  -Wall -Wextra
+  -Wall -Wextra -Wno-psabi
   -fexec-charset=CP1252
   $<$<CONFIG:Debug>:-D_GLIBCXX_ASSERTIONS>)
 target_compile_definitions(suite_options INTERFACE

@@ -6,6 +6,8 @@
 #   fonts-dejavu-core            the fonts drawn in those pictures
 #   nlohmann-json3-dev           reading the fluid coefficient files (tools/property_data)
 #   python3-vtk9                 the reader test of the Tecplot files (VTK's Tecplot reader)
+#   clang, libstdc++-12-dev-arm64-cross
+#                                the aarch64 syntax check of CI (the tree builds without x86 headers)
 #   libhypre-dev (SOLVER_COMPARE=1 only)  hypre's multigrid preconditioners (BoomerAMG,
 #                                PFMG) for tools/solver_compare, which measures them against
 #                                Brisol's flow solver; the programs do not use it
@@ -13,7 +15,7 @@
 # when PHREEQC_SRC names its CMake source archive (.tar.gz) it is built once into
 # build/peers/phreeqc (skipped when that build exists or a phreeqc is on the PATH).
 set -euo pipefail
-packages=(cmake ninja-build g++ libgtest-dev libfreetype-dev pkgconf fonts-dejavu-core nlohmann-json3-dev python3-vtk9)
+packages=(cmake ninja-build g++ libgtest-dev libfreetype-dev pkgconf fonts-dejavu-core nlohmann-json3-dev python3-vtk9 clang libstdc++-12-dev-arm64-cross)
 if [ "${SOLVER_COMPARE:-0}" = 1 ]; then packages+=(libhypre-dev); fi
 missing=()
 for p in "${packages[@]}"; do

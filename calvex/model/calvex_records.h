@@ -5,6 +5,7 @@
 // are stored 0-based: element n of a list is [n - 1].
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string>
@@ -342,6 +343,20 @@ struct NusseltShape {
     double laminar_cube = 0.0;    ///< the annulus' N1^3 of the developing flow
 };
 
+/// The values of a property table that kept results were evaluated with,
+/// and their stamp: raised whenever a table of other values comes, so that a
+/// kept value keyed by the stamp belongs to the values, not to the address
+/// the table lies at.
+struct TableStamp {
+    std::vector<double> values;
+    long stamp = 1;
+    void use(std::span<const double> t) {
+        if (t.size() == values.size() && std::equal(t.begin(), t.end(), values.begin())) return;
+        values.assign(t.begin(), t.end());
+        ++stamp;
+    }
+};
+
 /// What WUEFLUID keeps of each water cell's last evaluation: the cell's
 /// shape with what depends on it alone, and the inputs of its properties,
 /// friction and heat transfer with what they gave. The old temperatures of a
@@ -358,13 +373,14 @@ struct WaterCellMemo {
         double gravity = 0;          ///< hydrostatic pressure step of half the cell per density
         NusseltShape nusselt;
         bool valid = false;  ///< the flow values below belong to the flow inputs and the shape
-        const double* table = nullptr;  ///< the liquid table the properties came from
+        long table = 0;  ///< the stamp of the properties' table (TableStamp::stamp)
         bool down = false;
         double T = 0, m = 0;
         double v = 0, dp = 0, S3 = 0, S9 = 0, S10 = 0;  ///< velocity, half-cell pressure step, fields
     };
     int kma = 0;
     std::vector<Entry> cells;
+    TableStamp table;  ///< the liquid table the entries were evaluated with
 };
 
 /// Logarithms of the borehole cross-section kept with the two operands of

@@ -251,6 +251,7 @@ void WUEFLUID(State& state, int i, std::span<const double> FLUESSTAB, std::span<
     // evaluated together before the march. Without a memo, each cell is
     // evaluated as the march reaches it.
     WaterCellMemo& memo = state.water_cells;
+    memo.table.use(FLUESSTAB);
     Cell* const cells =
         memo.kma == e.kma && i >= 1 && static_cast<std::size_t>(i) * kma <= memo.cells.size()
             ? memo.cells.data() + col * kma
@@ -286,13 +287,13 @@ void WUEFLUID(State& state, int i, std::span<const double> FLUESSTAB, std::span<
             shape_of(kk, x);
             const double m = rising ? m0w : Sc[field(6, kk)] * w;
             const double T = old_T(k);
-            if (x.valid && x.table == FLUESSTAB.data() && x.down == rising && same_bits(x.T, T) &&
+            if (x.valid && x.table == memo.table.stamp && x.down == rising && same_bits(x.T, T) &&
                 same_bits(x.m, m))
                 continue;
             x.T = T;
             x.m = m;
             x.down = rising;
-            x.table = FLUESSTAB.data();
+            x.table = memo.table.stamp;
             batch[n++] = &x;
             if (n == kBatch) flush();
         }

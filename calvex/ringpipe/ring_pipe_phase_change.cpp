@@ -16,7 +16,7 @@ namespace {
 
 bool ground_cell(int flag) { return flag > 0 || flag == -999 || flag == -1000; }
 
-constexpr double kFreezeShare = double(0.1861111f);  // latent heat per m3 of pore water, 3.6e9 J per 670 MJ
+constexpr double kFreezeShare = double(0.18611111f);  // latent heat per m3 of pore water, 3.6e9 J per 670 MJ
 
 // Steps 1 to 5 of the store of one cell with new temperature Tn.
 void store_step(int& flag, double& Tn, double To, double Tf, double Lmax, double& S, double Qin,

@@ -32,7 +32,7 @@ struct Assembly {
     double* SA;
     int* IA;
     double* B;
-    PropertyMemo* memo = nullptr;  // the liquid properties kept for the step, if any
+    PropertyMemo* memo = nullptr;  // the liquid properties kept for the step (its table in use), if any
     double dt = 0.0;          // the step length, s
     int i = 0, k = 0, n = 0;  // the current row
 
@@ -50,10 +50,10 @@ struct Assembly {
                                      0x9E3779B97F4A7C15ull >> 40) &
             (memo->entries.size() - 1);
         PropertyMemo::Entry& x = memo->entries[at];
-        if (x.step == memo->step && x.T == bits && x.js == js && x.table == fluesstab.data())
+        if (x.step == memo->step && x.T == bits && x.js == js && x.table == memo->table.stamp)
             return x.value;
         const double value = STOFFE(state, js, t, fluesstab);
-        x = PropertyMemo::Entry{bits, js, memo->step, fluesstab.data(), value};
+        x = PropertyMemo::Entry{bits, js, memo->step, memo->table.stamp, value};
         return value;
     }
 
@@ -71,9 +71,9 @@ struct Assembly {
     double kept_liquid(int js, std::size_t m, double t) const {
         const std::uint64_t bits = std::bit_cast<std::uint64_t>(t);
         PropertyMemo::Entry& x = memo->cells[2 * m + static_cast<std::size_t>(js - 2)];
-        if (x.step == memo->step && x.T == bits && x.table == fluesstab.data()) return x.value;
+        if (x.step == memo->step && x.T == bits && x.table == memo->table.stamp) return x.value;
         const double value = STOFFE(state, js, t, fluesstab);
-        x = PropertyMemo::Entry{bits, js, memo->step, fluesstab.data(), value};
+        x = PropertyMemo::Entry{bits, js, memo->step, memo->table.stamp, value};
         return value;
     }
     // v times the density and the specific heat of the liquid at TALT(m), in

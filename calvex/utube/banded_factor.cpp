@@ -39,19 +39,12 @@ Shape shape_of(int n, std::span<const double> SA, std::span<const int> IA) {
     return s;
 }
 
-using Quad = double __attribute__((vector_size(32)));
-
 // y(j) -= l x(j), j < m, four at a time.
 [[gnu::always_inline]] inline void subtract_multiple(double* y, const double* x, double l, int m) {
-    const Quad f = {l, l, l, l};
+    using common::simd::load4;
+    const Quad f = common::simd::broadcast4(l);
     int j = 0;
-    for (; j + 3 < m; j += 4) {
-        Quad a, b;
-        std::memcpy(&a, y + j, sizeof a);
-        std::memcpy(&b, x + j, sizeof b);
-        a -= f * b;
-        std::memcpy(y + j, &a, sizeof a);
-    }
+    for (; j + 3 < m; j += 4) common::simd::store4(y + j, load4(y + j) - f * load4(x + j));
     for (; j < m; ++j) y[j] -= l * x[j];
 }
 
@@ -138,17 +131,10 @@ void build_blocks(BandFactorSet& s, const double* a, int n, int bl, int bu) {
     }
 }
 
-}  // namespace
-
-// Copies the system into band storage and factors it into set s; false on
-// a zero or non-finite pivot or a coupling beyond the storage's reach.
-bool factor(BandedFactors& f, BandFactorSet& s, int n, std::span<const double> SA,
-            std::span<const int> IA) {
-    s.n = 0;
-    s.contracting = false;
-    ++f.factorizations;
-    const Shape shape = shape_of(n, SA, IA);
-    if (n > f.capacity || shape.lower > f.reach || shape.upper > f.reach) return false;
+// Elimination without pivoting in the band of f, then the blocks of the
+// substitutions.
+bool factor_blocks(BandedFactors& f, BandFactorSet& s, int n, std::span<const double> SA,
+                   std::span<const int> IA, const Shape& shape) {
     const int bl = shape.lower, bu = shape.upper, w = bl + bu + 1;
     double* a = f.band.data();
     std::fill(a, a + at(n) * at(w), 0.0);
@@ -185,11 +171,24 @@ bool factor(BandedFactors& f, BandFactorSet& s, int n, std::span<const double> S
         const int length = std::min(n - 1, k + bu) - k;
         for (int j = 1; j <= length; ++j) row[j] *= inverse;
     }
-    s.n = n;
-    s.lower = bl;
-    s.upper = bu;
-    s.sign_pattern = shape.sign_pattern;
     build_blocks(s, a, n, bl, bu);
+    return true;
+}
+
+}  // namespace
+
+bool factor(BandedFactors& f, BandFactorSet& s, int n, std::span<const double> SA,
+            std::span<const int> IA) {
+    s.n = 0;
+    s.contracting = false;
+    ++f.factorizations;
+    const Shape shape = shape_of(n, SA, IA);
+    if (n > f.capacity || shape.lower > f.reach || shape.upper > f.reach) return false;
+    if (!factor_blocks(f, s, n, SA, IA, shape)) return false;
+    s.n = n;
+    s.lower = shape.lower;
+    s.upper = shape.upper;
+    s.sign_pattern = shape.sign_pattern;
     double* ones = work_of(f);
     std::fill(ones, ones + n, 1.0);
     apply_padded(s, ones, f.reach);

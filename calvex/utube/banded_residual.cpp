@@ -9,13 +9,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include <immintrin.h>
-
 #include "calvex/utube/banded_stages.h"
 #include "common/stop.h"
 
 namespace calvex::band {
 namespace {
+
+using namespace common::simd;  // the vector types and their helpers
 
 // r = b - A x with the survey, for systems whose first diagonal is negative
 // (or not): the couplings are of the pattern while the smallest (largest) of
@@ -120,23 +120,21 @@ std::uint64_t bits_of(double v) {
 
 // Sixteen couplings at a time compared with those kept; a block that
 // differs is refilled one by one.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i differs4(const double* a,
-                                                                    const double* b) {
-    return _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)),
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)));
-}
-__attribute__((target("avx2"))) void refill_wide(BandDiagonals& d, const double* a, int count) {
+[[gnu::always_inline]] inline void refill_blocks_with(BandDiagonals& d, const double* a, int count) {
     const double* kept = d.couplings.data();
     int q = 0;
     for (; q + 15 < count; q += 16) {
-        const __m256i x =
-            _mm256_or_si256(_mm256_or_si256(differs4(a + q, kept + q), differs4(a + q + 4, kept + q + 4)),
-                            _mm256_or_si256(differs4(a + q + 8, kept + q + 8),
-                                            differs4(a + q + 12, kept + q + 12)));
-        if (!_mm256_testz_si256(x, x)) refill(d, a, q, q + 16);
+        const QuadBits x = (load_bits4(a + q) ^ load_bits4(kept + q)) |
+                           (load_bits4(a + q + 4) ^ load_bits4(kept + q + 4)) |
+                           (load_bits4(a + q + 8) ^ load_bits4(kept + q + 8)) |
+                           (load_bits4(a + q + 12) ^ load_bits4(kept + q + 12));
+        if (any(x)) refill(d, a, q, q + 16);
     }
     refill(d, a, q, count);
 }
+
+COMMON_SIMD_KERNEL(void, refill_blocks, (BandDiagonals& d, const double* a, int count), (d, a, count),
+                   refill_blocks_with(d, a, count))
 
 }  // namespace
 
@@ -156,17 +154,15 @@ void fill_diagonals(BandDiagonals& d, int n, std::span<const double> SA, std::sp
             const int i = rows[at(l)];
             refill(d, a, IA[at(i)] - 1 - first, IA[at(i + 1)] - 1 - first);
         }
-    } else if (wide()) {
-        refill_wide(d, a, count);
     } else {
-        refill(d, a, 0, count);
+        refill_blocks(d, a, count);
     }
     d.filled_at = solve;
-#ifndef NDEBUG
-    for (int q = 0; q < count; ++q)
-        VERIFY(bits_of(d.values[at(d.place[at(q)])]) == bits_of(a[q]),
-               "fill_diagonals: a coupling differs from the system's");
-#endif
+    if (common::simd::verify_caches()) {
+        for (int q = 0; q < count; ++q)
+            VERIFY(bits_of(d.values[at(d.place[at(q)])]) == bits_of(a[q]),
+                   "fill_diagonals: a coupling differs from the system's");
+    }
 }
 
 // Examines the pattern IA of n unknowns for the plan by diagonals, unless
@@ -180,9 +176,9 @@ void plan_diagonals(BandDiagonals& d, int n, std::span<const int> IA, long stamp
         return std::equal(IA.begin(), IA.begin() + static_cast<std::ptrdiff_t>(stored), d.IA.begin());
     };
     if (d.n == n && stamp != 0 && stamp == d.pattern) {
-#ifndef NDEBUG
-        VERIFY(same(), "solve_banded: the pattern of a stamp differs from the one examined");
-#endif
+        if (common::simd::verify_caches()) {
+            VERIFY(same(), "solve_banded: the pattern of a stamp differs from the one examined");
+        }
         return;
     }
     if (d.n == n && same()) {
@@ -306,16 +302,16 @@ template <bool surveyed, bool negative>
 }
 
 // The same, a whole group at a time (four sets of four rows side by side)
-// as far as they go.
+// as far as they go, then row by row.
 template <bool surveyed, bool negative>
-__attribute__((target("avx2"))) void diagonal_rows_wide(const BandDiagonals& d, int n,
+[[gnu::always_inline]] inline void diagonal_groups_with(const BandDiagonals& d, int n,
                                                         const double* a, const double* bv,
                                                         const double* xv, const double* xp,
                                                         double* r, Tally& t) {
     constexpr int G = BandDiagonals::kGroup;
     const Quad zero = {0.0, 0.0, 0.0, 0.0};
     Quad largest = zero, norm = zero, bmax = zero, extreme = zero;
-    Mask finite = {-1, -1, -1, -1}, off_pattern = {0, 0, 0, 0};
+    QuadBits finite = {-1, -1, -1, -1}, off_pattern = {0, 0, 0, 0};
     int i = 0;
     for (; i + G - 1 < n; i += G) {
         const int g = i / G;
@@ -363,8 +359,22 @@ __attribute__((target("avx2"))) void diagonal_rows_wide(const BandDiagonals& d, 
     diagonal_rows<surveyed, negative>(d, i, n, a, bv, xv, xp, r, t);
 }
 
+// The kinds of pass: without the survey, with it for a first diagonal
+// below 0, with it for one above.
+enum Kind { kPlainRows, kSurveyedNegative, kSurveyedPositive };
+
+COMMON_SIMD_KERNEL(void, diagonal_groups,
+                   (Kind kind, const BandDiagonals& d, int n, const double* a, const double* bv,
+                    const double* xv, const double* xp, double* r, Tally& t),
+                   (kind, d, n, a, bv, xv, xp, r, t),
+                   (kind == kPlainRows
+                        ? diagonal_groups_with<false, false>(d, n, a, bv, xv, xp, r, t)
+                        : kind == kSurveyedNegative
+                              ? diagonal_groups_with<true, true>(d, n, a, bv, xv, xp, r, t)
+                              : diagonal_groups_with<true, false>(d, n, a, bv, xv, xp, r, t)))
+
 template <bool surveyed, bool negative>
-double diagonal_residual(BandDiagonals& d, bool wide, int n, const double* a, const double* bv,
+double diagonal_residual(BandDiagonals& d, int n, const double* a, const double* bv,
                          const double* xv, double* r, Survey& s, bool padded) {
     double* xp = d.x.data() + d.reach;
     if (!padded) {
@@ -372,11 +382,8 @@ double diagonal_residual(BandDiagonals& d, bool wide, int n, const double* a, co
         std::fill(xp + n, xp + n + d.reach, 0.0);
     }
     Tally t;
-    if (wide) {
-        diagonal_rows_wide<surveyed, negative>(d, n, a, bv, xv, xp, r, t);
-    } else {
-        diagonal_rows<surveyed, negative>(d, 0, n, a, bv, xv, xp, r, t);
-    }
+    diagonal_groups(!surveyed ? kPlainRows : negative ? kSurveyedNegative : kSurveyedPositive, d, n, a,
+                    bv, xv, xp, r, t);
     if constexpr (surveyed) {
         s.pattern = !t.off_pattern && !(negative ? t.extreme < 0.0 : t.extreme > 0.0);
         s.norm = t.norm;
@@ -399,11 +406,10 @@ double residual(BandDiagonals* diagonals, int n, std::span<const double> SA,
     const double* a = SA.data();
     Survey s;
     if (survey == nullptr)
-        return diagonal_residual<false, false>(d, wide(), n, a, b.data(), x.data(), r.data(), s, padded);
+        return diagonal_residual<false, false>(d, n, a, b.data(), x.data(), r.data(), s, padded);
     const double largest =
-        a[0] < 0.0
-            ? diagonal_residual<true, true>(d, wide(), n, a, b.data(), x.data(), r.data(), s, padded)
-            : diagonal_residual<true, false>(d, wide(), n, a, b.data(), x.data(), r.data(), s, padded);
+        a[0] < 0.0 ? diagonal_residual<true, true>(d, n, a, b.data(), x.data(), r.data(), s, padded)
+                   : diagonal_residual<true, false>(d, n, a, b.data(), x.data(), r.data(), s, padded);
     *survey = s;
     return largest;
 }

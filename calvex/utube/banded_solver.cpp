@@ -10,28 +10,20 @@
 #include <cstring>
 #include <utility>
 
-#include <immintrin.h>
-
 #include "calvex/utube/banded_stages.h"
+#include "common/kernels.h"
 #include "common/stop.h"
 
 namespace calvex {
 namespace {
 
-using band::abs4;
 using band::apply_padded;
 using band::at;
 using band::factor;
 using band::fill_diagonals;
-using band::load4;
-using band::max4;
-using band::max_of;
 using band::plan_diagonals;
-using band::Quad;
 using band::residual;
-using band::store4;
 using band::Survey;
-using band::wide;
 using band::work_of;
 
 constexpr int kSteps = 8;              // refinement steps with one set of factors at most
@@ -39,80 +31,6 @@ constexpr double kContraction = 0.25;  // a step must shrink the correction at l
 constexpr int kStepsStillWorthIt = 4;  // further steps that the factors may take before renewal
 constexpr double kBoundMargin = 10.0;  // the residual bound must lie this far below tol
 constexpr double kRoundOff = 1e-14;    // backward error of a solution to working precision
-
-// The largest |x(i)|.
-// Two sets of lanes, so that the comparisons of neighbouring blocks do not
-// wait for each other (the largest value does not depend on the order).
-__attribute__((target("avx2"))) double largest_wide(const double* x, int n) {
-    Quad m = {0.0, 0.0, 0.0, 0.0}, m1 = m;
-    int i = 0;
-    for (; i + 7 < n; i += 8) {
-        m = max4(m, abs4(load4(x + i)));
-        m1 = max4(m1, abs4(load4(x + i + 4)));
-    }
-    for (; i + 3 < n; i += 4) m = max4(m, abs4(load4(x + i)));
-    double most = std::max(max_of(m), max_of(m1));
-    for (; i < n; ++i) most = std::max(most, std::abs(x[i]));
-    return most;
-}
-double largest_of(std::span<const double> x, int n) {
-    if (wide()) return largest_wide(x.data(), n);
-    double most = 0.0;
-    for (int i = 0; i < n; ++i) most = std::max(most, std::abs(x[at(i)]));
-    return most;
-}
-
-// x += dx; the largest |dx(i)| and the largest |x(i)| after it; the new x
-// also into `copy` when given.
-__attribute__((target("avx2"))) void step_wide(double* x, const double* dx, int n, double& change,
-                                               double& xmax, double* copy) {
-    const Quad zero = {0.0, 0.0, 0.0, 0.0};
-    Quad c = zero, m = zero, c1 = zero, m1 = zero;
-    int i = 0;
-    for (; i + 7 < n; i += 8) {
-        const Quad d = load4(dx + i), v = load4(x + i) + d;
-        const Quad d1 = load4(dx + i + 4), v1 = load4(x + i + 4) + d1;
-        store4(x + i, v);
-        store4(x + i + 4, v1);
-        if (copy != nullptr) {
-            store4(copy + i, v);
-            store4(copy + i + 4, v1);
-        }
-        c = max4(c, abs4(d));
-        m = max4(m, abs4(v));
-        c1 = max4(c1, abs4(d1));
-        m1 = max4(m1, abs4(v1));
-    }
-    for (; i + 3 < n; i += 4) {
-        const Quad d = load4(dx + i), v = load4(x + i) + d;
-        store4(x + i, v);
-        if (copy != nullptr) store4(copy + i, v);
-        c = max4(c, abs4(d));
-        m = max4(m, abs4(v));
-    }
-    change = std::max(max_of(c), max_of(c1));
-    xmax = std::max(max_of(m), max_of(m1));
-    for (; i < n; ++i) {
-        x[i] += dx[i];
-        if (copy != nullptr) copy[i] = x[i];
-        change = std::max(change, std::abs(dx[i]));
-        xmax = std::max(xmax, std::abs(x[i]));
-    }
-}
-void step(double* x, const double* dx, int n, double& change, double& xmax, double* copy) {
-    if (wide()) {
-        step_wide(x, dx, n, change, xmax, copy);
-        return;
-    }
-    change = 0.0;
-    xmax = 0.0;
-    for (int i = 0; i < n; ++i) {
-        x[i] += dx[i];
-        if (copy != nullptr) copy[i] = x[i];
-        change = std::max(change, std::abs(dx[i]));
-        xmax = std::max(xmax, std::abs(x[i]));
-    }
-}
 
 // How far A lies from the matrix M the set was factored from: the largest
 // row sum of |A - M| against the row's diagonal of M (about the contraction
@@ -158,13 +76,13 @@ Refined refine(const BandFactorSet& f, bool fresh, BandDiagonals* diagonals, int
         surveyed = true;
         if (!std::isfinite(largest)) return Refined::not_contracting;
         // A residual at the round-off of b - A x leaves nothing to solve.
-        if (xmax < 0.0) xmax = largest_of(x, n);
+        if (xmax < 0.0) xmax = common::simd::largest_magnitude(x.data(), n);
         if (largest <= kRoundOff * (survey.bmax + survey.norm * xmax)) return Refined::settled;
         const bool bounded = survey.pattern && f.sign_pattern;
         if (bounded && kBoundMargin * f.inverse_norm * largest <= tol) return Refined::settled;
         apply_padded(f, r.data(), reach);
         double change = 0.0;
-        step(x.data(), r.data(), n, change, xmax, padded);
+        common::simd::add_step(x.data(), r.data(), n, change, xmax, padded);
         if (!std::isfinite(change)) return Refined::not_contracting;
         if (k >= 2) {
             // Fresh factors solved the system in the first step. With the
@@ -241,7 +159,12 @@ bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span
         return false;
     }
     ++f.solves;
-    if (repeated && f.settled) {
+    // The promise of `repeated` is checked by solving as without it: the
+    // set tried first settles again at once.
+    const bool verify = common::simd::verify_caches();
+    const bool promised = repeated && f.settled;
+    const int promised_set = f.settled_set;
+    if (promised && !verify) {
         // The set it would try first again, whose residual tests accept x;
         // the couplings those of the last solve.
         f.last_use[at(f.settled_set)] = f.solves;
@@ -296,6 +219,8 @@ bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span
             f.last_use[at(use)] = f.solves;
             f.settled = end == Refined::settled && !first_fresh && !fresh && !second_tried;
             f.settled_set = use;
+            VERIFY(!(verify && promised) || (f.settled && use == promised_set),
+                   "solve_banded: a repeated system did not settle again with its set");
             return true;
         }
         if (fresh) {

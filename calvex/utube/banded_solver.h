@@ -120,14 +120,10 @@ bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span
                   std::span<const double> b, std::span<double> x, double tol,
                   bool repeated = false);
 
-/// The kernels of the substitutions: those of the wide registers (AVX2 and
-/// fused multiply-adds; plain where the processor has none), plain. They
-/// give the same results.
-enum class BandKernel { wide, plain };
-
 /// x := M^-1 x with the factors of f.sets[set] (x holding its n values), in
-/// the work space of f.
-void apply_band_factors(BandedFactors& f, int set, std::span<double> x,
-                        BandKernel kernel = BandKernel::wide);
+/// the work space of f, by the kernels of the run's path (common/simd.h):
+/// fused multiply-adds on the wide one, products and sums rounded apart on
+/// the plain one.
+void apply_band_factors(BandedFactors& f, int set, std::span<double> x);
 
 }  // namespace calvex

@@ -4,12 +4,11 @@
 // (calvex/utube/banded_solver.cpp). Included by those sources only.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <span>
 
 #include "calvex/utube/banded_solver.h"
+#include "common/simd.h"
 
 namespace calvex::band {
 
@@ -17,46 +16,8 @@ inline std::size_t at(int i) {
     return static_cast<std::size_t>(i);
 }
 
-// Whether the processor has the wide registers (and fused multiply-adds).
-inline bool wide() {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-}
-inline bool wide_fused() {
-    static const bool fma = wide() && __builtin_cpu_supports("fma");
-    return fma;
-}
-
-// Four lanes for the loops of the processors with wide registers (whose
-// functions alone take and return them).
-using Quad = double __attribute__((vector_size(32)));
-using Mask = long long __attribute__((vector_size(32)));
-
-[[gnu::target("avx2"), gnu::always_inline]] inline Quad load4(const double* p) {
-    Quad v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-[[gnu::target("avx2"), gnu::always_inline]] inline void store4(double* p, Quad v) {
-    std::memcpy(p, &v, sizeof v);
-}
-[[gnu::target("avx2"), gnu::always_inline]] inline Quad abs4(Quad v) {
-    return reinterpret_cast<Quad>(reinterpret_cast<Mask>(v) & 0x7fffffffffffffffLL);
-}
-// std::max(m, v) (std::min(m, v)) lane by lane: a v that is not a number
-// leaves m.
-[[gnu::target("avx2"), gnu::always_inline]] inline Quad max4(Quad m, Quad v) {
-    return m < v ? v : m;
-}
-[[gnu::target("avx2"), gnu::always_inline]] inline Quad min4(Quad m, Quad v) {
-    return v < m ? v : m;
-}
-[[gnu::target("avx2"), gnu::always_inline]] inline double max_of(Quad m) {
-    return std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
-}
-[[gnu::target("avx2"), gnu::always_inline]] inline double min_of(Quad m) {
-    return std::min(std::min(m[0], m[1]), std::min(m[2], m[3]));
-}
+using common::simd::Quad;
+using common::simd::QuadBits;
 
 // What the first residual of a solve also finds out about the system.
 struct Survey {
@@ -109,8 +70,7 @@ double* work_of(BandedFactors& f);
 // x := M^-1 x with the factors of set s; v holds the n values of x between
 // `reach` zeros before them and as many (and those up to the end of the
 // last block) after them, which the substitutions read.
-void apply_padded(const BandFactorSet& s, double* v, int reach,
-                  BandKernel kernel = BandKernel::wide);
+void apply_padded(const BandFactorSet& s, double* v, int reach);
 
 // Copies the system into band storage and factors it into set s; false on
 // a zero or non-finite pivot or a coupling beyond the storage's reach.

@@ -31,6 +31,12 @@ inline BoreholeWall borehole_wall(const EWSCOM& e) {
 /// times its change. Zero without a wall inside the grid.
 double borehole_sensible_rise(const EWSCOM& e, const UTubeArrays& a);
 
+/// What the end-of-step updates moved into the sensible heat of the
+/// borehole's ground cells (columns NSAEUL + 1 .. inside, layers 1 ..
+/// kmab, still cells of the field): freezing_capacity at the solved
+/// temperature times the change from it, J.
+double borehole_update_rise(const EWSCOM& e, const UTubeArrays& a);
+
 /// The latent heat held by the cells inside the wall: the sum of their
 /// EISDAT entries (0 or below, J).
 double borehole_latent_heat(const EWSCOM& e, const UTubeArrays& a);

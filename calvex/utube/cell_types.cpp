@@ -3,9 +3,12 @@
 #include "calvex/utube/cell_types.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include "common/simd.h"
 
 namespace calvex {
 namespace {
@@ -248,9 +251,7 @@ bool update_ground_conductances(EWSCOM& e, UTubeArrays& a, std::span<const doubl
 
 namespace {
 
-using Quad = double __attribute__((vector_size(32)));
-using QuadBits = long long __attribute__((vector_size(32)));
-using QuadInts = int __attribute__((vector_size(16)));
+using namespace common::simd;  // the vector types and their helpers
 
 // Per cell: no cell at all (1), frozen for its own layer (2), frozen for the
 // layer above (4), the tests LEITWERT makes.
@@ -267,21 +268,15 @@ inline long long face_key_of(int z, double t, double own, double above) {
     long long changed_one = 0;
     for (int k = 1; k <= kma; ++k) {
         const auto [own, above] = layer_freezing(TGEFR, k);
-        const Quad own4 = {own, own, own, own};
-        const Quad above4 = {above, above, above, above};
+        const Quad own4 = broadcast4(own), above4 = broadcast4(above);
         const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
         std::size_t c = layer + first;
         for (; c + 4 <= layer + w; c += 4) {
-            Quad t;
-            QuadInts z;
-            QuadBits kept;
-            std::memcpy(&t, T + c, sizeof t);
-            std::memcpy(&z, Z + c, sizeof z);
-            std::memcpy(&kept, face_key + c, sizeof kept);
-            const QuadBits none = __builtin_convertvector(z == 0, QuadBits);
+            const Quad t = load4(T + c);
+            const QuadBits none = widen(load_ints4(Z + c) == QuadInts{0, 0, 0, 0});
             const QuadBits key = (none & 1) | ((own4 >= t) & 2) | ((above4 >= t) & 4);
-            changed |= key ^ kept;
-            std::memcpy(face_key + c, &key, sizeof key);
+            changed |= key ^ load_bits4(face_key + c);
+            store4(face_key + c, key);
         }
         for (; c < layer + w; ++c) {
             const long long key = face_key_of(Z[c], T[c], own, above);
@@ -300,11 +295,8 @@ inline long long face_key_of(int z, double t, double own, double above) {
         const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
         std::size_t c = layer + first;
         for (; c + 4 <= layer + w; c += 4) {
-            Quad r, v;
-            std::memcpy(&r, radial + c, sizeof r);
-            std::memcpy(&v, vertical + cells + c, sizeof v);
-            std::memcpy(L + c, &r, sizeof r);
-            std::memcpy(L + cells + c, &v, sizeof v);
+            store4(L + c, load4(radial + c));
+            store4(L + cells + c, load4(vertical + cells + c));
         }
         for (; c < layer + w; ++c) {
             L[c] = radial[c];
@@ -313,24 +305,53 @@ inline long long face_key_of(int z, double t, double own, double above) {
     }
 }
 
-__attribute__((target("avx2"))) bool face_keys_wide(const int* Z, const double* T,
-                                                     const double* TGEFR, long long* face_key,
-                                                     std::size_t first, std::size_t w, int kma) {
-    return face_keys_with(Z, T, TGEFR, face_key, first, w, kma);
+COMMON_SIMD_KERNEL(bool, face_keys,
+                   (const int* Z, const double* T, const double* TGEFR, long long* face_key,
+                    std::size_t first, std::size_t w, int kma),
+                   (Z, T, TGEFR, face_key, first, w, kma),
+                   face_keys_with(Z, T, TGEFR, face_key, first, w, kma))
+COMMON_SIMD_KERNEL(void, kept_faces,
+                   (double* L, const double* radial, const double* vertical, std::size_t cells,
+                    std::size_t first, std::size_t w, int kma),
+                   (L, radial, vertical, cells, first, w, kma),
+                   kept_faces_with(L, radial, vertical, cells, first, w, kma))
+
+// Four cells at a time; the test of iterate_differs.
+[[gnu::always_inline]] inline bool iterate_differs_with(const int* Z, const double* T,
+                                                        const double* T0, const double* TGEFR,
+                                                        std::size_t w, int kma) {
+    QuadBits d = {0, 0, 0, 0};
+    long long d1 = 0;
+    for (int k = 1; k <= kma; ++k) {
+        const auto [own, above] = layer_freezing(TGEFR, k);
+        const Quad own4 = broadcast4(own), above4 = broadcast4(above);
+        const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
+        std::size_t c = layer;
+        for (; c + 4 <= layer + w; c += 4) {
+            const Quad t = load4(T + c), t0 = load4(T0 + c);
+            const QuadBits known = widen(load_ints4(Z + c) <= QuadInts{0, 0, 0, 0});
+            const QuadBits side = ((own4 >= t) ^ (own4 >= t0)) | ((t > own4) ^ (t0 > own4)) |
+                                  ((above4 >= t) ^ (above4 >= t0));
+            d |= ((load_bits4(T + c) ^ load_bits4(T0 + c)) & known) | (side & ~known);
+        }
+        for (; c < layer + w; ++c) {
+            const double t = T[c], t0 = T0[c];
+            if (Z[c] <= 0) {
+                d1 |= std::bit_cast<long long>(t) ^ std::bit_cast<long long>(t0);
+            } else {
+                d1 |= static_cast<long long>(((own >= t) != (own >= t0)) ||
+                                             ((t > own) != (t0 > own)) ||
+                                             ((above >= t) != (above >= t0)));
+            }
+        }
+    }
+    return (d[0] | d[1] | d[2] | d[3] | d1) != 0;
 }
-bool face_keys_narrow(const int* Z, const double* T, const double* TGEFR, long long* face_key,
-                      std::size_t first, std::size_t w, int kma) {
-    return face_keys_with(Z, T, TGEFR, face_key, first, w, kma);
-}
-__attribute__((target("avx2"))) void kept_faces_wide(double* L, const double* radial,
-                                                      const double* vertical, std::size_t cells,
-                                                      std::size_t first, std::size_t w, int kma) {
-    kept_faces_with(L, radial, vertical, cells, first, w, kma);
-}
-void kept_faces_narrow(double* L, const double* radial, const double* vertical, std::size_t cells,
-                       std::size_t first, std::size_t w, int kma) {
-    kept_faces_with(L, radial, vertical, cells, first, w, kma);
-}
+
+COMMON_SIMD_KERNEL(bool, iterate_differs_in,
+                   (const int* Z, const double* T, const double* T0, const double* TGEFR,
+                    std::size_t w, int kma),
+                   (Z, T, T0, TGEFR, w, kma), iterate_differs_with(Z, T, T0, TGEFR, w, kma))
 
 // update_ground_faces; with `inverted` the radial slice of a cache hit as
 // conductances. True on a cache hit.
@@ -342,16 +363,13 @@ bool ground_faces(EWSCOM& e, UTubeArrays& a, std::span<const double> T, bool inv
         LEITWERT(e, a, T);
         return false;
     }
-    static const bool wide = __builtin_cpu_supports("avx2");
     const std::size_t first = static_cast<std::size_t>(std::clamp(e.NSAEUL, 0, ima));
     const std::size_t w = static_cast<std::size_t>(ima);
     const bool keys_changed =
-        (wide ? face_keys_wide : face_keys_narrow)(a.ZELLTYP.data(), T.data(), a.TGEFR.data(),
-                                                   t.face_key.data(), first, w, kma);
+        face_keys(a.ZELLTYP.data(), T.data(), a.TGEFR.data(), t.face_key.data(), first, w, kma);
     if (t.faces_valid && t.faces_columns == e.NSAEUL && !keys_changed) {
         const double* const radial = inverted ? t.conductances.data() : t.faces.data();
-        (wide ? kept_faces_wide : kept_faces_narrow)(a.LEITW.data(), radial, t.faces.data(), cells,
-                                                     first, w, kma);
+        kept_faces(a.LEITW.data(), radial, t.faces.data(), cells, first, w, kma);
         if (t.any_vertical && e.NVERT > 0 && e.IKM3 > 0 && e.IKM3 == e.NSAEUL) e.NVERT = 0;
         return true;
     }
@@ -429,6 +447,11 @@ void VERTLEIT(EWSCOM& e, UTubeArrays& a) {
         a.LEITW[a.cell(c, k)] = 1e20;
     }
     ++e.NVERT;
+}
+
+bool iterate_differs(const int* Z, const double* T, const double* T0, const double* TGEFR,
+                     std::size_t w, int kma) {
+    return iterate_differs_in(Z, T, T0, TGEFR, w, kma);
 }
 
 }  // namespace calvex

@@ -5,6 +5,7 @@
 // conductance beside the outer refrigerant column (VERTLEIT).
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 #include "calvex/model/calvex_records.h"
@@ -23,6 +24,14 @@ struct LayerFreezing {
 inline LayerFreezing layer_freezing(const double* TGEFR, int k) {
     return {TGEFR[k - 1], k > 1 ? TGEFR[k - 2] : TGEFR[k - 1]};
 }
+
+/// Whether iterate T differs from T0 where a probe update and an assembly of
+/// a water probe read it: bit for bit in the cells that are no unknowns
+/// (cell type Z 0 or below), in the others in whether they lie above the
+/// freezing point of their layer and of the layer above (both tests as the
+/// readers make them). The grid has w columns and kma layers.
+bool iterate_differs(const int* Z, const double* T, const double* T0, const double* TGEFR,
+                     std::size_t w, int kma);
 
 /// The first cell inward of (i, k) whose code is not -11; 0 for i < 2 or
 /// when a code-0 cell comes first; -99 when all cells down to 1 are bridged.

@@ -13,6 +13,7 @@
 #include "calvex/utube/compacted_key.h"
 #include "calvex/utube/field_update.h"
 #include "calvex/utube/system_assembly.h"
+#include "common/simd.h"
 #include "common/stop.h"
 
 namespace calvex {
@@ -151,10 +152,11 @@ void make_compacted_rows(const EWSCOM& e, UTubeArrays& a) {
             ++r;
         }
     }
+    // The transport terms read the latest temperature of a bridged cell
+    // above or below a probe cell as well as that of a known one.
     d.known_count = 0;
     for (std::size_t m = 0; m < c; ++m)
-        if (a.ZELLTYP[m] < 0 && a.ZELLTYP[m] != BRIDGED_CELL)
-            d.known[static_cast<std::size_t>(d.known_count++)] = static_cast<int>(m);
+        if (a.ZELLTYP[m] < 0) d.known[static_cast<std::size_t>(d.known_count++)] = static_cast<int>(m);
     d.inputs_kept = false;
     std::copy(a.ZELLTYP.begin(), a.ZELLTYP.begin() + static_cast<std::ptrdiff_t>(c), d.ZELLTYP.begin());
     d.capacities_formed = false;
@@ -175,15 +177,15 @@ void form_capacities(UTubeArrays& a, double pi) {
     const std::vector<double>* const fields[7] = {&a.R, &a.DR, &a.DZ, &a.CGW, &a.ROG, &a.CGF, &a.ROF};
     const bool same = d.capacities_formed &&
                       std::bit_cast<std::uint64_t>(pi) == std::bit_cast<std::uint64_t>(d.capacity_pi);
-#ifndef NDEBUG
-    for (std::size_t f = 0; f < 7 && same; ++f)
-        for (int r = 0; r < d.direct_rows; ++r) {
-            const std::size_t m = static_cast<std::size_t>(d.direct[static_cast<std::size_t>(r)].m);
-            VERIFY(std::bit_cast<std::uint64_t>((*fields[f])[m]) ==
-                       std::bit_cast<std::uint64_t>(d.capacity_inputs[f * c + m]),
-                   "form_capacities: the geometry or rock values of a plain ground cell changed");
-        }
-#endif
+    if (common::simd::verify_caches()) {
+        for (std::size_t f = 0; f < 7 && same; ++f)
+            for (int r = 0; r < d.direct_rows; ++r) {
+                const std::size_t m = static_cast<std::size_t>(d.direct[static_cast<std::size_t>(r)].m);
+                VERIFY(std::bit_cast<std::uint64_t>((*fields[f])[m]) ==
+                           std::bit_cast<std::uint64_t>(d.capacity_inputs[f * c + m]),
+                       "form_capacities: the geometry or rock values of a plain ground cell changed");
+            }
+    }
     if (same) return;
     for (std::size_t f = 0; f < 7; ++f)
         std::copy(fields[f]->begin(), fields[f]->begin() + static_cast<std::ptrdiff_t>(c),
@@ -202,8 +204,7 @@ void form_capacities(UTubeArrays& a, double pi) {
     d.capacities_formed = true;
 }
 
-using Quad = double __attribute__((vector_size(32)));
-using QuadBits = long long __attribute__((vector_size(32)));
+using namespace common::simd;  // the vector types and their helpers
 
 // The groups of four direct rows side by side: the arithmetic of each lane
 // is that of the single row below (so the same values), the four rows'
@@ -215,28 +216,19 @@ template <bool compare>
                                                const double* capacity, double dt, std::size_t c,
                                                std::size_t w, std::uint64_t& differs,
                                                std::uint64_t& coupled) {
-    const auto load = [](Quad& q, const double* p) { std::memcpy(&q, p, sizeof q); };
     const Quad zero = {0.0, 0.0, 0.0, 0.0};
-    const Quad step = {dt, dt, dt, dt};
+    const Quad step = broadcast4(dt);
     QuadBits changed = {0, 0, 0, 0};
     const auto put = [&](double* p, const Quad& q) {
-        if constexpr (compare) {
-            QuadBits old, now;
-            std::memcpy(&old, p, sizeof old);
-            std::memcpy(&now, &q, sizeof now);
-            changed |= old ^ now;
-        }
-        std::memcpy(p, &q, sizeof q);
+        if constexpr (compare) changed |= load_bits4(p) ^ bits_of(q);
+        store4(p, q);
     };
     // The couplings compared with those they replace whether or not the
     // system is.
     QuadBits moved = {0, 0, 0, 0};
     const auto put_coupling = [&](double* p, const Quad& q) {
-        QuadBits old, now;
-        std::memcpy(&old, p, sizeof old);
-        std::memcpy(&now, &q, sizeof now);
-        moved |= old ^ now;
-        std::memcpy(p, &q, sizeof q);
+        moved |= load_bits4(p) ^ bits_of(q);
+        store4(p, q);
     };
     for (int g = 0; g < d.group_count; ++g) {
         const CompactedRows::Group& group = d.groups[static_cast<std::size_t>(g)];
@@ -244,23 +236,17 @@ template <bool compare>
         const std::size_t m = static_cast<std::size_t>(first.m);
         const std::size_t j = static_cast<std::size_t>(first.j);
         const double tf = TF[first.k - 1];
-        const Quad freezing = {tf, tf, tf, tf};
-        Quad t, t0, both_frozen, one, neither, g0, g1, v2, v3, x, xu, xi, xo, xd;
-        load(t, T + m);
-        load(t0, T0 + m);
+        const Quad freezing = broadcast4(tf);
+        const Quad t = load4(T + m), t0 = load4(T0 + m);
         const QuadBits thawed = t > freezing, thawed0 = t0 > freezing;
         const double* const C = capacity + static_cast<std::size_t>(group.r);
-        load(both_frozen, C);
-        load(one, C + c);
-        load(neither, C + 2 * c);
+        const Quad both_frozen = load4(C), one = load4(C + c), neither = load4(C + 2 * c);
         const Quad storage = (thawed & thawed0) ? neither : (thawed | thawed0) ? one : both_frozen;
         const Quad cap = storage / step;
         Quad diagonal = -cap;
         const Quad rhs = -cap * t0;
-        load(g0, L + m - 1);
-        load(g1, L + m);
-        load(v2, L + c + m - w);
-        load(v3, L + c + m);
+        const Quad g0 = load4(L + m - 1), g1 = load4(L + m);
+        const Quad v2 = load4(L + c + m - w), v3 = load4(L + c + m);
         const Quad g2 = zero < v2 ? v2 : zero;
         const Quad g3 = zero < v3 ? v3 : zero;
         diagonal -= g0;
@@ -268,11 +254,9 @@ template <bool compare>
         diagonal -= g2;
         diagonal -= g3;
         put(SA + j, diagonal);
-        load(x, X + j);
-        load(xu, X + j - static_cast<std::size_t>(group.up));
-        load(xi, X + j - 1);
-        load(xo, X + j + 1);
-        load(xd, X + j + static_cast<std::size_t>(group.down));
+        const Quad x = load4(X + j), xu = load4(X + j - static_cast<std::size_t>(group.up));
+        const Quad xi = load4(X + j - 1), xo = load4(X + j + 1);
+        const Quad xd = load4(X + j + static_cast<std::size_t>(group.down));
         Quad b = rhs;
         b -= diagonal * x;
         b -= g2 * xu;
@@ -281,15 +265,13 @@ template <bool compare>
         b -= g3 * xd;
         put(B + j, b);
         // Row l's entries are upper, inner, outer, lower: lane l of g2, g0, g1, g3.
-        const Quad a01 = __builtin_shuffle(g2, g0, QuadBits{0, 4, 1, 5});
-        const Quad b01 = __builtin_shuffle(g1, g3, QuadBits{0, 4, 1, 5});
-        const Quad a23 = __builtin_shuffle(g2, g0, QuadBits{2, 6, 3, 7});
-        const Quad b23 = __builtin_shuffle(g1, g3, QuadBits{2, 6, 3, 7});
+        const Quad a01 = shuffle<0, 4, 1, 5>(g2, g0), b01 = shuffle<0, 4, 1, 5>(g1, g3);
+        const Quad a23 = shuffle<2, 6, 3, 7>(g2, g0), b23 = shuffle<2, 6, 3, 7>(g1, g3);
         double* const e = entries + first.entry[2];
-        put_coupling(e, __builtin_shuffle(a01, b01, QuadBits{0, 1, 4, 5}));
-        put_coupling(e + 4, __builtin_shuffle(a01, b01, QuadBits{2, 3, 6, 7}));
-        put_coupling(e + 8, __builtin_shuffle(a23, b23, QuadBits{0, 1, 4, 5}));
-        put_coupling(e + 12, __builtin_shuffle(a23, b23, QuadBits{2, 3, 6, 7}));
+        put_coupling(e, shuffle<0, 1, 4, 5>(a01, b01));
+        put_coupling(e + 4, shuffle<2, 3, 6, 7>(a01, b01));
+        put_coupling(e + 8, shuffle<0, 1, 4, 5>(a23, b23));
+        put_coupling(e + 12, shuffle<2, 3, 6, 7>(a23, b23));
     }
     const std::uint64_t entries_moved =
         static_cast<std::uint64_t>(moved[0] | moved[1] | moved[2] | moved[3]);
@@ -299,39 +281,18 @@ template <bool compare>
                    static_cast<std::uint64_t>(changed[0] | changed[1] | changed[2] | changed[3]);
 }
 
-template <bool compare>
-__attribute__((target("avx2"))) void groups_wide(const CompactedRows& d, double* entries, double* SA,
-                                                 double* X, double* B, const double* L,
-                                                 const double* T, const double* T0,
-                                                 const double* TF, const double* capacity, double dt,
-                                                 std::size_t c, std::size_t w, std::uint64_t& differs,
-                                                 std::uint64_t& coupled) {
-    groups_with<compare>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs, coupled);
-}
-template <bool compare>
-void groups_narrow(const CompactedRows& d, double* entries, double* SA, double* X, double* B,
-                   const double* L, const double* T, const double* T0, const double* TF,
-                   const double* capacity, double dt, std::size_t c, std::size_t w,
-                   std::uint64_t& differs, std::uint64_t& coupled) {
-    groups_with<compare>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs, coupled);
-}
-
 // The groups in the wider registers of processors that have them (the same
 // operations: the same values).
-template <bool compare>
-void direct_groups(const CompactedRows& d, double* entries, double* SA, double* X, double* B,
-                   const double* L, const double* T, const double* T0, const double* TF,
-                   const double* capacity, double dt, std::size_t c, std::size_t w,
-                   std::uint64_t& differs, std::uint64_t& coupled) {
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide) {
-        groups_wide<compare>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs,
-                             coupled);
-    } else {
-        groups_narrow<compare>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs,
-                               coupled);
-    }
-}
+COMMON_SIMD_KERNEL(void, direct_groups,
+                   (bool compare, const CompactedRows& d, double* entries, double* SA, double* X,
+                    double* B, const double* L, const double* T, const double* T0, const double* TF,
+                    const double* capacity, double dt, std::size_t c, std::size_t w,
+                    std::uint64_t& differs, std::uint64_t& coupled),
+                   (compare, d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs, coupled),
+                   (compare ? groups_with<true>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w,
+                                                differs, coupled)
+                            : groups_with<false>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c,
+                                                 w, differs, coupled)))
 
 // The direct rows into the compacted storage (`compare`: noting in
 // `differs` whether a value changed), noting in `coupled` whether a
@@ -361,7 +322,7 @@ void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double
         if constexpr (compare) note(differs, at, v);
         at = v;
     };
-    direct_groups<compare>(d, SA + n + 1, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs, coupled);
+    direct_groups(compare, d, SA + n + 1, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs, coupled);
     for (int s = 0; s < d.single_count; ++s) {
         const int r = d.single[static_cast<std::size_t>(s)];
         const CompactedRows::Direct& row = d.direct[static_cast<std::size_t>(r)];
@@ -453,6 +414,7 @@ bool form_in_place(State& state, UTubeArrays& a, double dt, std::span<const doub
                d.B.data(),
                &a.properties};
     s.dt = dt;
+    a.properties.table.use(FLUESSTAB);
     prepare_couplings(e, a.couplings, s.ima, s.kma);
     e.QKLIMA = 0.0;
     const int n = d.n;
@@ -470,12 +432,12 @@ bool form_in_place(State& state, UTubeArrays& a, double dt, std::span<const doub
             for (int q = 0; q < run.count; ++q) note(differs, x[q], t0[q]);
         std::copy(t0, t0 + run.count, x);
     }
-#ifndef NDEBUG
-    for (int j = 0; j < n; ++j)
-        VERIFY(std::bit_cast<std::uint64_t>(X[j]) ==
-                   std::bit_cast<std::uint64_t>(T0[plan.unknown_cell[static_cast<std::size_t>(j)] - 1]),
-               "form_in_place: the runs of unknowns miss an unknown");
-#endif
+    if (common::simd::verify_caches()) {
+        for (int j = 0; j < n; ++j)
+            VERIFY(std::bit_cast<std::uint64_t>(X[j]) ==
+                       std::bit_cast<std::uint64_t>(T0[plan.unknown_cell[static_cast<std::size_t>(j)] - 1]),
+                   "form_in_place: the runs of unknowns miss an unknown");
+    }
     const PlainRows plain = plain_rows(s, dt);
     // The direct rows: the arithmetic of PlainRows::values, the residual
     // as the compaction forms it.
@@ -570,14 +532,12 @@ bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const
     const bool water = e.IMEDIUM < 0;
     bool unchanged = compare && water && d.inputs_kept &&
                      inputs_of(e, a, dt, KPER, titer, STOFFTAB, FLUESSTAB, false);
-#ifdef NDEBUG
-    if (unchanged) {
+    if (unchanged && !common::simd::verify_caches()) {
         e.QKLIMA = d.QKLIMA;
         e.cooled_inflow = d.cooled_inflow;
         a.band.changed_count = 0;
         return true;
     }
-#endif
     // The couplings of the direct rows stand where the last system's stood
     // while IA holds the plan's index vector.
     const bool same_places = d.ia_plan == plan.made;
@@ -590,12 +550,12 @@ bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const
     // The index vector of the compacted system, unless IA holds the plan's.
     const std::size_t stored = static_cast<std::size_t>(n) + 1 +
                                static_cast<std::size_t>(plan.row_start[static_cast<std::size_t>(n)]);
-#ifndef NDEBUG
-    VERIFY(d.ia_plan != plan.made ||
-               std::equal(plan.compacted_ia.begin(),
-                          plan.compacted_ia.begin() + static_cast<std::ptrdiff_t>(stored), a.IA.begin()),
-           "assemble_compacted: IA was written outside the assembly");
-#endif
+    if (common::simd::verify_caches()) {
+        VERIFY(d.ia_plan != plan.made ||
+                   std::equal(plan.compacted_ia.begin(),
+                              plan.compacted_ia.begin() + static_cast<std::ptrdiff_t>(stored), a.IA.begin()),
+               "assemble_compacted: IA was written outside the assembly");
+    }
     if (d.ia_plan != plan.made) {
         std::copy(plan.compacted_ia.begin(),
                   plan.compacted_ia.begin() + static_cast<std::ptrdiff_t>(stored), a.IA.begin());
@@ -615,9 +575,9 @@ bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const
         a.band.changed_count = d.grid_rows;
     }
     const bool same = compare && differs == 0;
-#ifndef NDEBUG
-    VERIFY(!unchanged || same, "assemble_compacted: the same inputs gave another system");
-#endif
+    if (common::simd::verify_caches()) {
+        VERIFY(!unchanged || same, "assemble_compacted: the same inputs gave another system");
+    }
     unchanged = false;
     d.inputs_kept = water && keep_inputs;
     if (d.inputs_kept) {

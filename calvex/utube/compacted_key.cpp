@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include <immintrin.h>
+#include "common/simd.h"
 
 namespace calvex::assembly {
 namespace {
@@ -41,11 +41,11 @@ bool read_records(UTubeArrays& a, int columns, double* kept, std::uint64_t& diff
 // Which cells of the latest iterate T lie above their layer's freezing
 // point, layer by layer: a byte for each four cells (bit l for the l-th),
 // then a byte for each cell of the layer's rest; kept (`keep`) or compared
-// with those kept. `four` gives the byte of the cells t[0 .. 3].
-template <bool keep, class Four>
+// with those kept.
+template <bool keep>
 [[gnu::always_inline]] inline void thawed_with(const double* T, const double* TGEFR,
                                                unsigned char* kept, std::size_t w, int kma,
-                                               std::uint64_t& differs, Four four) {
+                                               std::uint64_t& differs, common::simd::LaneBits lanes) {
     unsigned changed = 0;
     std::size_t at = 0;
     const auto take = [&](unsigned bits) {
@@ -60,32 +60,20 @@ template <bool keep, class Four>
         const double tf = TGEFR[k - 1];
         const double* const t = T + static_cast<std::size_t>(k - 1) * w;
         std::size_t i = 0;
-        for (; i + 4 <= w; i += 4) take(four(t + i, tf));
+        const common::simd::Quad tf4 = common::simd::broadcast4(tf);
+        for (; i + 4 <= w; i += 4) take(lanes(common::simd::load4(t + i) > tf4));
         for (; i < w; ++i) take(t[i] > tf ? 1u : 0u);
     }
     differs |= changed;
 }
 
-[[gnu::target("avx2"), gnu::always_inline]] inline unsigned thawed_four_wide(const double* t,
-                                                                            double tf) {
-    return static_cast<unsigned>(
-        _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(t), _mm256_set1_pd(tf), _CMP_GT_OQ)));
-}
-template <bool keep>
-__attribute__((target("avx2"))) void thawed_wide(const double* T, const double* TGEFR,
-                                                 unsigned char* kept, std::size_t w, int kma,
-                                                 std::uint64_t& differs) {
-    thawed_with<keep>(T, TGEFR, kept, w, kma, differs, thawed_four_wide);
-}
-template <bool keep>
-void thawed_narrow(const double* T, const double* TGEFR, unsigned char* kept, std::size_t w,
-                   int kma, std::uint64_t& differs) {
-    thawed_with<keep>(T, TGEFR, kept, w, kma, differs, [](const double* t, double tf) {
-        unsigned bits = 0;
-        for (int l = 0; l < 4; ++l) bits |= (t[l] > tf ? 1u : 0u) << l;
-        return bits;
-    });
-}
+
+COMMON_SIMD_KERNEL(void, thawed,
+                   (bool keep, const double* T, const double* TGEFR, unsigned char* kept,
+                    std::size_t w, int kma, std::uint64_t& differs),
+                   (keep, T, TGEFR, kept, w, kma, differs),
+                   (keep ? thawed_with<true>(T, TGEFR, kept, w, kma, differs, lanes)
+                         : thawed_with<false>(T, TGEFR, kept, w, kma, differs, lanes)))
 
 // The inputs of the compacted assembly of a water probe that CompactedRows
 // keeps, kept (`keep`) or compared with those kept (true when all are the
@@ -129,29 +117,31 @@ bool inputs_with(const EWSCOM& e, UTubeArrays& a, double dt, int KPER, std::span
         v.outlet = titer[a.cell(e.IAUS, 1)];
     if (e.IEIN >= 1 && e.IEIN <= SAEULE_COLUMNS && e.ITURN >= 1 && e.ITURN <= a.kma)
         v.inlet = a.saeule(19, e.ITURN, e.IEIN);
-    v.titer = titer.data();
-    v.stofftab = STOFFTAB.data();
-    v.fluesstab = FLUESSTAB.data();
     const int columns = std::min(e.NSAEUL + 1, SAEULE_COLUMNS);
     const std::size_t leitw = std::min(a.LEITW.size(), d.kept_LEITW.size());
+    // A water probe's assembly reads the refrigerant tables only for a cell
+    // of positive fluid code, which ends the comparison below.
+    (void)STOFFTAB;
     if constexpr (keep) {
         std::memcpy(&d.scalars, &v, sizeof v);
         std::copy(a.TALT.begin(), a.TALT.begin() + static_cast<std::ptrdiff_t>(c), d.kept_TALT.begin());
         std::copy(a.LEITW.begin(), a.LEITW.begin() + static_cast<std::ptrdiff_t>(leitw),
                   d.kept_LEITW.begin());
         std::copy(a.TGEFR.begin(), a.TGEFR.end(), d.kept_TGEFR.begin());
+        d.kept_FLUESSTAB.assign(FLUESSTAB.begin(), FLUESSTAB.end());
     } else {
         if (std::memcmp(&v, &d.scalars, sizeof v) != 0 ||
             std::memcmp(a.TALT.data(), d.kept_TALT.data(), c * sizeof(double)) != 0 ||
             std::memcmp(a.LEITW.data(), d.kept_LEITW.data(), leitw * sizeof(double)) != 0 ||
-            std::memcmp(a.TGEFR.data(), d.kept_TGEFR.data(), a.TGEFR.size() * sizeof(double)) != 0)
+            std::memcmp(a.TGEFR.data(), d.kept_TGEFR.data(), a.TGEFR.size() * sizeof(double)) != 0 ||
+            FLUESSTAB.size() != d.kept_FLUESSTAB.size() ||
+            std::memcmp(FLUESSTAB.data(), d.kept_FLUESSTAB.data(), FLUESSTAB.size() * sizeof(double)) != 0)
             return false;
     }
     std::uint64_t differs = 0;
     const bool refrigerant_state = read_records<keep>(a, columns, d.kept_records.data(), differs);
-    static const bool wide = __builtin_cpu_supports("avx2");
-    (wide ? thawed_wide<keep> : thawed_narrow<keep>)(titer.data(), a.TGEFR.data(), d.kept_thawed.data(),
-                                                     static_cast<std::size_t>(a.ima), a.kma, differs);
+    thawed(keep, titer.data(), a.TGEFR.data(), d.kept_thawed.data(), static_cast<std::size_t>(a.ima),
+           a.kma, differs);
     // A positive fluid code: the storage term reads more.
     if (!keep && refrigerant_state) return false;
     for (int q = 0; q < d.known_count; ++q) {

@@ -7,9 +7,8 @@
 #include <cstring>
 #include <utility>
 
-#include <immintrin.h>
-
 #include "common/console.h"
+#include "common/simd.h"
 
 namespace calvex {
 namespace {
@@ -332,71 +331,57 @@ inline void update_cell(const Update& u, std::size_t n, int& j, double& delta, l
     }
 }
 
-// The cells 0 .. cells - 1 in order (layer by layer, as they lie); returns
-// the unknowns counted.
-int update_narrow(const Update& u, std::size_t cells, double& delta, long& where) {
-    int j = 0;
-    for (std::size_t n = 0; n < cells; ++n)
-        if (u.Z[n] > 0) update_cell(u, n, j, delta, where);
-    return j;
-}
-
-// As update_narrow, eight cells at a time where all eight are unknowns
-// whose new values lie within the bounds (elsewhere one cell goes alone and
-// the next eight start behind it): each lane the arithmetic of update_cell,
-// the lanes whose change exceeds the largest so far taken in the cells'
-// order.
-__attribute__((target("avx2"))) int update_wide(const Update& u, std::size_t cells,
-                                                double& delta_out, long& where_out) {
+// The cells 0 .. cells - 1 in order (layer by layer, as they lie), eight
+// cells at a time where all eight are unknowns whose new values lie within
+// the bounds (elsewhere one cell goes alone and the next eight start behind
+// it): each lane the arithmetic of update_cell, the lanes whose change
+// exceeds the largest so far taken in the cells' order. Returns the
+// unknowns counted.
+[[gnu::always_inline]] inline int update_with(const Update& u, std::size_t cells,
+                                              double& delta_out, long& where_out,
+                                              common::simd::LaneBits lanes) {
+    using namespace common::simd;
     const int* const Z = u.Z;
     const double* const x = u.x;
     const double* const dx = u.dx;
     const double* const previous = u.previous;
     double* const T = u.T;
-    const __m256d lo = _mm256_set1_pd(u.Tminn), hi = _mm256_set1_pd(u.Tmaxx);
-    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
-    const __m256i zero = _mm256_setzero_si256();
+    const Quad lo = broadcast4(u.Tminn), hi = broadcast4(u.Tmaxx);
+    const QuadInts none = {0, 0, 0, 0};
     int j = 0;
     double delta = delta_out;
     long where = where_out;
     std::size_t n = 0;
     while (n + 8 <= cells) {
-        const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Z + n));
-        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(z, zero))) != 0xFF) {
+        const QuadInts z0 = load_ints4(Z + n), z1 = load_ints4(Z + n + 4);
+        if (lanes(widen((z0 > none) & (z1 > none))) != 0xF) {
             if (Z[n] > 0) update_cell(u, n, j, delta, where);
             ++n;
             continue;
         }
-        const __m256d t0 = _mm256_add_pd(_mm256_loadu_pd(x + j), _mm256_loadu_pd(dx + j));
-        const __m256d t1 = _mm256_add_pd(_mm256_loadu_pd(x + j + 4), _mm256_loadu_pd(dx + j + 4));
-        const __m256d inside = _mm256_and_pd(
-            _mm256_and_pd(_mm256_cmp_pd(t0, lo, _CMP_GE_OQ), _mm256_cmp_pd(t0, hi, _CMP_LE_OQ)),
-            _mm256_and_pd(_mm256_cmp_pd(t1, lo, _CMP_GE_OQ), _mm256_cmp_pd(t1, hi, _CMP_LE_OQ)));
-        if (_mm256_movemask_pd(inside) != 0xF) {
+        const Quad t0 = load4(x + j) + load4(dx + j);
+        const Quad t1 = load4(x + j + 4) + load4(dx + j + 4);
+        const QuadBits inside = (t0 >= lo) & (t0 <= hi) & (t1 >= lo) & (t1 <= hi);
+        if (lanes(inside) != 0xF) {
             update_cell(u, n, j, delta, where);
             ++n;
             continue;
         }
         j += 8;
-        _mm256_storeu_pd(T + n, t0);
-        _mm256_storeu_pd(T + n + 4, t1);
-        const __m256d c0 =
-            _mm256_and_pd(_mm256_sub_pd(t0, _mm256_loadu_pd(previous + n)), magnitude);
-        const __m256d c1 =
-            _mm256_and_pd(_mm256_sub_pd(t1, _mm256_loadu_pd(previous + n + 4)), magnitude);
-        const __m256d largest = _mm256_set1_pd(delta);
-        int larger = _mm256_movemask_pd(_mm256_cmp_pd(c0, largest, _CMP_GT_OQ)) |
-                     _mm256_movemask_pd(_mm256_cmp_pd(c1, largest, _CMP_GT_OQ)) << 4;
-        if (larger != 0) {
-            const __m256i same = _mm256_cmpeq_epi32(
-                z, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u.mark + n)));
-            larger &= _mm256_movemask_ps(_mm256_castsi256_ps(same));
-            alignas(32) double change[8];
-            _mm256_store_pd(change, c0);
-            _mm256_store_pd(change + 4, c1);
+        store4(T + n, t0);
+        store4(T + n + 4, t1);
+        const Quad c0 = abs4(t0 - load4(previous + n));
+        const Quad c1 = abs4(t1 - load4(previous + n + 4));
+        const Quad largest = broadcast4(delta);
+        const QuadBits larger0 = c0 > largest, larger1 = c1 > largest;
+        if (any(larger0 | larger1)) {
+            const QuadBits same0 = widen(z0 == load_ints4(u.mark + n));
+            const QuadBits same1 = widen(z1 == load_ints4(u.mark + n + 4));
+            const unsigned larger = lanes(larger0 & same0) | lanes(larger1 & same1) << 4;
             for (int l = 0; l < 8; ++l) {
-                if ((larger >> l & 1) != 0 && change[l] > delta) {
-                    delta = change[l];
+                const double change = l < 4 ? c0[l] : c1[l - 4];
+                if ((larger >> l & 1) != 0 && change > delta) {
+                    delta = change;
                     where = static_cast<long>(n) + l;
                 }
             }
@@ -410,6 +395,9 @@ __attribute__((target("avx2"))) int update_wide(const Update& u, std::size_t cel
     return j;
 }
 
+COMMON_SIMD_KERNEL(int, update_cells, (const Update& u, std::size_t cells, double& delta, long& where),
+                   (u, cells, delta, where), update_with(u, cells, delta, where, lanes))
+
 }  // namespace
 
 FieldUpdate FELDNEU(std::span<const int> ZELLTYP, std::span<double> TEMP,
@@ -421,13 +409,11 @@ FieldUpdate FELDNEU(std::span<const int> ZELLTYP, std::span<double> TEMP,
     r.highest = Tmaxx;
     const Update u{ZELLTYP.data(), IMARKE.data(), XVEK.data(), DXVEK.data(), TITER.data(),
                    TEMP.data(),    iteration,     ima,         Tminn,        Tmaxx, r};
-    static const bool wide = __builtin_cpu_supports("avx2");
     const std::size_t cells =
         ima > 0 && kma > 0 ? static_cast<std::size_t>(ima) * static_cast<std::size_t>(kma) : 0;
     double delta = 0.0;
     long where = -1;  // the cell of the largest change; -1: none
-    const int j =
-        wide ? update_wide(u, cells, delta, where) : update_narrow(u, cells, delta, where);
+    const int j = update_cells(u, cells, delta, where);
     r.delta = delta;
     r.counted = j;
     if (where >= 0) {

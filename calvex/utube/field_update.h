@@ -40,6 +40,9 @@ void size_compaction_plan(CompactionPlan& plan, int ima, int kma);
 /// VERDI by the plan of the pattern the assembly left in IA (the plan is made
 /// again when the pattern changed): the same compacted system, without
 /// sorting the rows anew in every iteration.
+/// A reference path: the run compacts by compact_system_residual, inside
+/// assemble_compacted; the test VERDI.CompactionByPlanEqualsVerdi compares
+/// both with VERDI.
 void compact_system(CompactionPlan& plan, std::span<int> IA, std::span<double> SA,
                     std::span<double> XVEK, std::span<double> BVEK, std::span<const int> ZELLTYP,
                     int ima, int kma, int ngg);

@@ -6,10 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include <immintrin.h>
-
 #include "calvex/utube/cell_types.h"
 #include "common/constants.h"
+#include "common/simd.h"
 
 namespace calvex {
 using common::JOULE_PER_MWH;
@@ -39,6 +38,18 @@ double sideways(const UTubeArrays& a, int i, int ima, double DT) {
 
 double latent_heat(const EWSCOM& e, const UTubeArrays& a, std::size_t n) {
     return e.PI * 670e6 * a.POR[n] * a.R[n] * a.DR[n] * a.DZ[n];
+}
+
+double freezing_capacity(const EWSCOM& e, const UTubeArrays& a, std::size_t n, int i, double T) {
+    const std::vector<unsigned char>& plain = a.couplings.plain;
+    const std::size_t column = static_cast<std::size_t>(i);
+    const bool probe_links = column < plain.size() && plain[column] == 0;
+    if (probe_links && n < a.storage_capacity.size() && a.storage_capacity[n] > 0.0)
+        return a.storage_capacity[n];
+    const double tf = a.TGEFR[n / static_cast<std::size_t>(e.ima)];
+    const double thawed = a.CGW[n] * a.ROG[n], frozen = a.CGF[n] * a.ROF[n];
+    const double v = 2.0 * e.PI * a.R[n] * a.DR[n] * a.DZ[n];
+    return v * ((T > tf ? thawed : frozen) + (a.TALT[n] > tf ? thawed : frozen)) / 2.0;
 }
 
 void surface_cells(EWSCOM& e, UTubeArrays& a, double DT, double& ENERGSUM) {
@@ -81,8 +92,7 @@ void surface_cells(EWSCOM& e, UTubeArrays& a, double DT, double& ENERGSUM) {
 
 namespace {
 
-using Quad = double __attribute__((vector_size(32)));
-using QuadBits = long long __attribute__((vector_size(32)));
+using namespace common::simd;  // the vector types and their helpers
 
 // The heat inflow of the step into ground cell n = (i, k) from its
 // neighbours (LEITW as conductances), a bridged neighbour stepped over.
@@ -136,18 +146,12 @@ struct Inflow {
                                                 double* Q) {
     const std::size_t layer = static_cast<std::size_t>(k - 1) * f.w;
     const Quad zero = {0.0, 0.0, 0.0, 0.0};
-    const Quad freezing = {tf, tf, tf, tf};
-    const Quad step = {f.DT, f.DT, f.DT, f.DT};
-    const auto load = [](Quad& q, const double* p) { std::memcpy(&q, p, sizeof q); };
+    const Quad freezing = broadcast4(tf);
+    const Quad step = broadcast4(f.DT);
     // Lanes of the cells c .. c + 3 that are cells at all (type not 0).
-    using Int4 = int __attribute__((vector_size(16)));
-    const auto present = [&](QuadBits& m, std::size_t c) {
-        Int4 z;
-        std::memcpy(&z, f.Z + c, sizeof z);
-        const Int4 nonzero = z != Int4{0, 0, 0, 0};
-        m = __builtin_convertvector(nonzero, QuadBits);
+    const auto present = [&](std::size_t c) {
+        return widen(load_ints4(f.Z + c) != QuadInts{0, 0, 0, 0});
     };
-    QuadBits there = {0, 0, 0, 0};
     int i = from;
     for (; i + 3 <= to; i += 4) {
         const std::size_t n = layer + static_cast<std::size_t>(i - 1);
@@ -159,29 +163,18 @@ struct Inflow {
                 Q[n + static_cast<std::size_t>(l)] = f.of(i + l, k, n + static_cast<std::size_t>(l), tf);
             continue;
         }
-        Quad q = zero, t, g;
-        load(t, f.TITER + n - 1);
-        load(g, f.radial + n - 1);
-        present(there, n - 1);
-        q += there ? (t - freezing) * g : zero;
-        load(t, f.TITER + n + 1);
-        load(g, f.radial + n);
-        present(there, n + 1);
-        q += there ? (t - freezing) * g : zero;
-        if (k > 1) {
-            load(t, f.TITER + n - f.w);
-            load(g, f.vertical + n - f.w);
-            present(there, n - f.w);
-            q += there ? (t - freezing) * g : zero;
-        }
-        if (k < f.kma) {
-            load(t, f.TITER + n + f.w);
-            load(g, f.vertical + n);
-            present(there, n + f.w);
-            q += there ? (t - freezing) * g : zero;
-        }
+        // The term of the neighbours t with their faces g, where they are cells.
+        const auto term = [&](std::size_t neighbour, const double* g) {
+            const QuadBits there = present(neighbour);
+            return there ? (load4(f.TITER + neighbour) - freezing) * load4(g) : zero;
+        };
+        Quad q = zero;
+        q += term(n - 1, f.radial + n - 1);
+        q += term(n + 1, f.radial + n);
+        if (k > 1) q += term(n - f.w, f.vertical + n - f.w);
+        if (k < f.kma) q += term(n + f.w, f.vertical + n);
         q *= step;
-        std::memcpy(Q + n, &q, sizeof q);
+        store4(Q + n, q);
     }
     for (; i <= to; ++i) {
         const std::size_t n = layer + static_cast<std::size_t>(i - 1);
@@ -189,13 +182,9 @@ struct Inflow {
     }
 }
 
-__attribute__((target("avx2"))) void inflows_wide(const Inflow& f, int k, int from, int to,
-                                                  double tf, double* Q) {
-    inflows_with(f, k, from, to, tf, Q);
-}
-void inflows_narrow(const Inflow& f, int k, int from, int to, double tf, double* Q) {
-    inflows_with(f, k, from, to, tf, Q);
-}
+COMMON_SIMD_KERNEL(void, inflows,
+                   (const Inflow& f, int k, int from, int to, double tf, double* Q),
+                   (f, k, from, to, tf, Q), inflows_with(f, k, from, to, tf, Q))
 
 }  // namespace
 
@@ -214,60 +203,54 @@ bool cell_stays(int code, double T, double before, double H, double tf) {
 
 // The layers whose cells i = from .. ima all stay are passed over: the first
 // layer from k on with a cell that does not, kma + 1 when there is none.
-int next_layer_narrow(const UTubeArrays& a, int k, int kma, int ima, int from) {
-    const std::size_t w = static_cast<std::size_t>(ima);
-    for (; k <= kma; ++k) {
-        const double tf = a.TGEFR[static_cast<std::size_t>(k - 1)];
-        const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
-        bool stays = true;
-        for (int i = from; i <= ima; ++i) {
-            const std::size_t n = layer + static_cast<std::size_t>(i - 1);
-            stays = stays && cell_stays(a.ZELLTYP[n], a.TEMP[n], a.TLETZT[n], a.EISDAT[n], tf);
-        }
-        if (!stays) return k;
-    }
-    return kma + 1;
-}
-
-// As next_layer_narrow, four cells at a time (the last four of a layer
-// taken again where its cells are not a multiple of four).
-__attribute__((target("avx2"))) int next_layer_wide(const UTubeArrays& a, int k, int kma,
-                                                    int ima, int from) {
+// Four cells at a time (the last four of a layer taken again where its
+// cells are not a multiple of four), each lane the test of cell_stays.
+[[gnu::always_inline]] inline int next_layer_with(const UTubeArrays& a, int k, int kma, int ima,
+                                                  int from) {
     const std::size_t w = static_cast<std::size_t>(ima);
     const int count = ima - from + 1;
-    if (count < 4) return next_layer_narrow(a, k, kma, ima, from);
-    const __m128i freezing = _mm_set1_epi32(FREEZING), thawing = _mm_set1_epi32(THAWING);
-    const __m128i free_surface = _mm_set1_epi32(SURFACE_FREE), zero = _mm_setzero_si128();
+    if (count < 4) {
+        for (; k <= kma; ++k) {
+            const double tf = a.TGEFR[static_cast<std::size_t>(k - 1)];
+            const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
+            bool stays = true;
+            for (int i = from; i <= ima; ++i) {
+                const std::size_t n = layer + static_cast<std::size_t>(i - 1);
+                stays = stays && cell_stays(a.ZELLTYP[n], a.TEMP[n], a.TLETZT[n], a.EISDAT[n], tf);
+            }
+            if (!stays) return k;
+        }
+        return kma + 1;
+    }
+    const QuadInts freezing = {FREEZING, FREEZING, FREEZING, FREEZING};
+    const QuadInts thawing = {THAWING, THAWING, THAWING, THAWING};
+    const QuadInts free_surface = {SURFACE_FREE, SURFACE_FREE, SURFACE_FREE, SURFACE_FREE};
+    const QuadInts none = {0, 0, 0, 0};
     for (; k <= kma; ++k) {
-        const __m256d tf = _mm256_set1_pd(a.TGEFR[static_cast<std::size_t>(k - 1)]);
+        const Quad tf = broadcast4(a.TGEFR[static_cast<std::size_t>(k - 1)]);
         const std::size_t first =
             static_cast<std::size_t>(k - 1) * w + static_cast<std::size_t>(from - 1);
         const int* const Z = a.ZELLTYP.data() + first;
         const double* const T = a.TEMP.data() + first;
         const double* const before = a.TLETZT.data() + first;
         const double* const H = a.EISDAT.data() + first;
-        __m256i needs = _mm256_setzero_si256();
+        QuadBits needs = {0, 0, 0, 0};
         for (int c = 0; c < count; c += 4) {
             if (c + 4 > count) c = count - 4;
-            const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Z + c));
-            const __m128i phase =
-                _mm_or_si128(_mm_cmpeq_epi32(z, freezing), _mm_cmpeq_epi32(z, thawing));
-            const __m128i ground =
-                _mm_andnot_si128(_mm_cmpeq_epi32(z, free_surface), _mm_cmpgt_epi32(z, zero));
-            const __m256d above =
-                _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(T + c), tf, _CMP_GT_OQ),
-                              _mm256_cmp_pd(_mm256_loadu_pd(before + c), tf, _CMP_GT_OQ));
-            const __m256i held = _mm256_cmpeq_epi64(
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H + c)), _mm256_setzero_si256());
-            const __m256i warm = _mm256_and_si256(held, _mm256_castpd_si256(above));
-            needs = _mm256_or_si256(
-                needs, _mm256_or_si256(_mm256_cvtepi32_epi64(phase),
-                                       _mm256_andnot_si256(warm, _mm256_cvtepi32_epi64(ground))));
+            const QuadInts z = load_ints4(Z + c);
+            const QuadBits phase = widen((z == freezing) | (z == thawing));
+            const QuadBits ground = widen((z > none) & (z != free_surface));
+            const QuadBits warm = (common::simd::load_bits4(H + c) == QuadBits{0, 0, 0, 0}) &
+                                  (load4(T + c) > tf) & (load4(before + c) > tf);
+            needs |= phase | (ground & ~warm);
         }
-        if (!_mm256_testz_si256(needs, needs)) return k;
+        if (common::simd::any(needs)) return k;
     }
     return kma + 1;
 }
+
+COMMON_SIMD_KERNEL(int, next_layer, (const UTubeArrays& a, int k, int kma, int ima, int from),
+                   (a, k, kma, ima, from), next_layer_with(a, k, kma, ima, from))
 
 }  // namespace
 
@@ -276,20 +259,17 @@ void freezing_state(EWSCOM& e, UTubeArrays& a, double DT, bool every_inflow) {
     const std::size_t cells = static_cast<std::size_t>(ima) * static_cast<std::size_t>(kma);
     const std::size_t w = static_cast<std::size_t>(ima);
     int* const Z = a.ZELLTYP.data();
-    const double* const TEMP = a.TEMP.data();
-    const double* const TLETZT = a.TLETZT.data();
+    double* const TEMP = a.TEMP.data();
     double* const H0 = a.EISDAT.data();
     double* const Q = a.EISDAT.data() + cells;
     const Inflow inflow{e, a, Z, a.TITER.data(), a.LEITW.data(), a.LEITW.data() + cells, ima, kma, w, DT};
-    static const bool wide = __builtin_cpu_supports("avx2");
-    bool held = false;  // a cell in phase change, to be held at the freezing point
+    bool changed = false;  // a cell's temperature or latent heat
     const int from = std::max(e.NSAEUL + 1, 1);
     for (int k = 1; k <= kma; ++k) {
         if (!every_inflow) {
             // The layers whose cells all stay are passed over (a sweep
             // changes the cells of its own layer only).
-            k = wide ? next_layer_wide(a, k, kma, ima, from)
-                     : next_layer_narrow(a, k, kma, ima, from);
+            k = next_layer(a, k, kma, ima, from);
             if (k > kma) break;
         }
         const double tf = a.TGEFR[static_cast<std::size_t>(k - 1)];
@@ -303,15 +283,8 @@ void freezing_state(EWSCOM& e, UTubeArrays& a, double DT, bool every_inflow) {
             if (ima > first)
                 Q[layer + static_cast<std::size_t>(ima - 1)] =
                     inflow.of(ima, k, layer + static_cast<std::size_t>(ima - 1), tf);
-            if (ima - 1 >= first + 1) {
-                if (wide) {
-                    inflows_wide(inflow, k, first + 1, ima - 1, tf, Q);
-                } else {
-                    inflows_narrow(inflow, k, first + 1, ima - 1, tf, Q);
-                }
-            }
+            if (ima - 1 >= first + 1) inflows(inflow, k, first + 1, ima - 1, tf, Q);
         }
-        int front = 0;
         for (int i = ima; i >= e.NSAEUL + 1; --i) {
             const std::size_t n = layer + static_cast<std::size_t>(i - 1);
             int& code = Z[n];
@@ -320,60 +293,47 @@ void freezing_state(EWSCOM& e, UTubeArrays& a, double DT, bool every_inflow) {
                 continue;
             }
             const double q = Q[n];
-
-            double H = H0[n];
+            const double H = H0[n];
             const double T = TEMP[n];
-            // The latent heat and its margin, formed where a test needs them.
-            double L = 0.0, margin = 0.0;
-            bool formed = false;
-            const auto latent = [&] {
-                if (formed) return;
-                L = latent_heat(e, a, n);
-                margin = kTenth * L;
-                formed = true;
-            };
-            auto settle = [&] {
-                if (code == FREEZING) code = FROZEN;
-                if (code == THAWING) code = THAWED;
-            };
-            if (T <= tf && (latent(), H + q <= -L)) {
-                H = -L;
-                settle();
-            } else if (T >= tf && H + q >= 0.0) {
-                H = 0.0;
-                settle();
-            }
-            if (front == 0 || (i + 1 == front && i < ima)) {
-                const double hf =
-                    front == 0 ? 0.0 : H0[layer + static_cast<std::size_t>(front - 1)];
-                const double before = TLETZT[n];
-                if (T <= tf && before >= tf && q < 0.0 && (latent(), H > -L + margin) &&
-                    (front == 0 || hf > -L + margin)) {
-                    code = FREEZING;
-                    front = i;
-                } else if (T >= tf && before <= tf && q > 0.0 && (latent(), H < -margin) &&
-                           (front == 0 || hf < -margin)) {
-                    code = THAWING;
-                    front = i;
-                }
-            }
             if (code == FREEZING || code == THAWING) {
-                H += q;
-                latent();
-                if (H < -L - margin) code = FROZEN;
-                if (H > margin) code = THAWED;
+                // Held at the freezing point (as a restart file may hold it):
+                // the inflow goes to the account until the cell is frozen or
+                // thawed, what is left over to its sensible heat.
+                const double L = latent_heat(e, a, n);
+                const double account = H + q;
+                double Hn = account;
+                if (account <= -L) Hn = -L, code = FROZEN;
+                if (account >= 0.0) Hn = 0.0, code = THAWED;
+                const double C = freezing_capacity(e, a, n, i, T);
+                if (Hn != account && C > 0.0) TEMP[n] = T + (account - Hn) / C;
+                if (code == FREEZING || code == THAWING) TEMP[n] = tf;
+                H0[n] = Hn;
+                changed = true;
+                continue;
             }
-            H0[n] = H;
-            held = held || code == FREEZING || code == THAWING;
+            // A cell the solve took below the freezing point with latent heat
+            // left gives that heat first, one above it with ice left takes
+            // it first: the phase change holds the heat that moved the cell
+            // past the freezing point, the cell stays at it until its latent
+            // heat is spent, and what is left over stays sensible heat.
+            if (T >= tf && H == 0.0) continue;  // thawed
+            const double L = latent_heat(e, a, n);
+            if (T <= tf && H == -L) continue;  // frozen
+            const double C = freezing_capacity(e, a, n, i, T);
+            if (C <= 0.0) continue;
+            const double E = H + C * (T - tf);
+            const double Hn = std::clamp(E, -L, 0.0);
+            TEMP[n] = Hn == E ? tf : T + (H - Hn) / C;
+            H0[n] = Hn;
+            changed = true;
         }
     }
-    if (!held) return;
+    if (!changed) return;
     for (int k = 1; k <= kma; ++k) {
-        const double tf = a.TGEFR[static_cast<std::size_t>(k - 1)];
         const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
         for (int i = e.NSAEUL + 1; i <= ima; ++i) {
             const std::size_t n = layer + static_cast<std::size_t>(i - 1);
-            if (Z[n] == FREEZING || Z[n] == THAWING) a.TEMP[n] = a.TITER[n] = tf;
+            a.TITER[n] = a.TEMP[n];
         }
     }
 }

@@ -25,6 +25,11 @@ struct ProbeUpdateStep {
 
 /// One probe update. T is the latest iterate (TITER), or TALT itself in the
 /// repeated pass; IAKT is the pass flag of the step.
+/// A reference path: the run calls probe_update and then assemble_compacted
+/// (calvex/utube/time_step.cpp), which forms the compacted system in place.
+/// The ProbeUpdateTest tests call SONDAKT; the test
+/// TransportTest.CompactedSystemFormedInPlaceIsTheFullPathBitForBit compares
+/// the compacted assembly with SYSTEMAUFBAU and its compaction.
 void SONDAKT(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::span<double> T,
              int& IAKT);
 

@@ -10,6 +10,7 @@
 
 #include "common/console.h"
 #include "common/row_indexed_sparse.h"
+#include "common/simd.h"
 #include "common/stop.h"
 
 namespace calvex {
@@ -147,20 +148,15 @@ double VNORM(int n, std::span<const double> x, int itol) {
 void VRELAX(std::span<const double> a, std::span<const double> b, double w, std::span<double> out,
             int n) {
     // Element by element (out may be a or b), two at a time.
-    using Pair = double __attribute__((vector_size(16)));
+    using common::simd::Pair;
     const double* const pa = a.data();
     const double* const pb = b.data();
     double* const po = out.data();
     const double v = 1.0 - w;
     const Pair wa = {w, w}, wb = {v, v};
     int i = 0;
-    for (; i + 1 < n; i += 2) {
-        Pair x, y;
-        std::memcpy(&x, pa + i, sizeof x);
-        std::memcpy(&y, pb + i, sizeof y);
-        const Pair z = wa * x + wb * y;
-        std::memcpy(po + i, &z, sizeof z);
-    }
+    for (; i + 1 < n; i += 2)
+        common::simd::store2(po + i, wa * common::simd::load2(pa + i) + wb * common::simd::load2(pb + i));
     for (; i < n; ++i) po[i] = w * pa[i] + v * pb[i];
 }
 

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include <emmintrin.h>
-
 #include "calvex/jobinput/dialog_console.h"
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/jobinput/refrigerant_properties.h"
@@ -17,6 +15,7 @@
 #include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/one_based.h"
+#include "common/simd.h"
 
 namespace calvex {
 using common::at;
@@ -83,6 +82,8 @@ class Results {
 
     bool loop() const { return e.IEIN > 0 && e.IAUS > 0; }
     double T(int i, int k) const { return a_.TEMP[a_.cell(i, k)]; }
+    // The temperature the step's solve gave the cell (the heat books' own).
+    double solved(int i, int k) const { return a_.solved_temperature[a_.cell(i, k)]; }
     double& S(int f, int k, int c) { return a_.saeule(f, k, c); }
     int turn() const { return std::max(1, e.ITURN); }
     bool turned() const { return e.KREISTYP == 2 && e.ITURN > 1; }
@@ -121,19 +122,21 @@ class Results {
             // the cells are not a multiple of four: none holds a NaN, and the
             // order of the cells changes neither the bounds nor the tests
             // below.
+            using common::simd::load2;
+            using common::simd::Pair;
             const double* const first = T + e.NSAEUL;
-            __m128d l0 = _mm_set1_pd(lo), l1 = l0, h0 = _mm_set1_pd(hi), h1 = h0;
+            Pair l0 = {lo, lo}, l1 = l0, h0 = {hi, hi}, h1 = h0;
             for (int c = 0; c < count; c += 4) {
                 if (c + 4 > count) c = count - 4;
-                const __m128d t0 = _mm_loadu_pd(first + c), t1 = _mm_loadu_pd(first + c + 2);
-                l0 = _mm_min_pd(t0, l0);
-                l1 = _mm_min_pd(t1, l1);
-                h0 = _mm_max_pd(t0, h0);
-                h1 = _mm_max_pd(t1, h1);
+                const Pair t0 = load2(first + c), t1 = load2(first + c + 2);
+                l0 = t0 < l0 ? t0 : l0;
+                l1 = t1 < l1 ? t1 : l1;
+                h0 = t0 > h0 ? t0 : h0;
+                h1 = t1 > h1 ? t1 : h1;
             }
-            const __m128d l = _mm_min_pd(l0, l1), h = _mm_max_pd(h0, h1);
-            lo = _mm_cvtsd_f64(_mm_min_sd(l, _mm_unpackhi_pd(l, l)));
-            hi = _mm_cvtsd_f64(_mm_max_sd(h, _mm_unpackhi_pd(h, h)));
+            const Pair l = l0 < l1 ? l0 : l1, h = h0 > h1 ? h0 : h1;
+            lo = l[0] < l[1] ? l[0] : l[1];
+            hi = h[0] > h[1] ? h[0] : h[1];
         } else {
             for (int i = e.NSAEUL + 1; i <= e.ima; ++i) {
                 const double t = T[i - 1];
@@ -595,7 +598,7 @@ class Results {
         double heat = e.WBOHRLOCH;
         for (int l = 1; l <= std::min(e.kmab, e.kma); ++l) {
             if (a_.ZELLTYP[a_.cell(ca, l)] == 0 || a_.ZELLTYP[a_.cell(cb, l)] == 0) continue;
-            heat += a_.LEITW[a_.cell(ca, l)] * s_.DT * (T(cb, l) - T(ca, l));
+            heat += a_.LEITW[a_.cell(ca, l)] * s_.DT * (solved(cb, l) - solved(ca, l));
         }
         r_.W_erdreich += heat / JOULE_PER_MWH * factor_;
     }
@@ -621,8 +624,9 @@ class Results {
     void sums(int mode) {
         const std::size_t nz = static_cast<std::size_t>(e.NZELLEN);
         std::span<const double> leitw(a_.LEITW);
-        EWSSUMME(state_, mode, a_.ZELLTYP, leitw.subspan(0, nz), a_.TEMP, a_.EWSSUMTAB, cooling_,
-                 s_.DT, drive_W_, P_, r_.JAZ_total, leitw.subspan(2 * nz));
+        EWSSUMME(state_, mode, a_.ZELLTYP, leitw.subspan(0, nz), a_.solved_temperature,
+                 a_.EWSSUMTAB, cooling_, s_.DT, drive_W_, P_, r_.JAZ_total,
+                 leitw.subspan(2 * nz));
     }
 };
 

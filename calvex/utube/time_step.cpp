@@ -31,6 +31,7 @@ namespace console = common::console;
 
 constexpr int kBlocked = -99;
 constexpr int kNoConvergence = -999;
+constexpr int kRaisedLimit = 200;  // the most iterations a raised limit allows
 
 constexpr std::string_view kSmallStepFormat =
     "(' ERROR: Zeitschritt sehr klein in Stressperiode ',I4,', dt = ',1P,E10.3,' s, weiter mit "
@@ -72,64 +73,6 @@ constexpr std::string_view kRangeFormat =
 constexpr std::string_view kSolverFormat =
     "(1X,'WARNUNG: Gleichungslöser ohne Konvergenz (> 2000 Iterationen), Stress=',I4,"
     "', Schritt=',I5,', Zeit=',1P,E12.5,' d')";
-
-using Quad = double __attribute__((vector_size(32)));
-using QuadBits = long long __attribute__((vector_size(32)));
-using QuadInts = int __attribute__((vector_size(16)));
-
-// Whether iterate T differs from T0 where a probe update and an assembly of
-// a water probe read it: bit for bit in the cells that are no unknowns (cell
-// type 0 or below), in the others in whether they lie above the freezing
-// point of their layer and of the layer above (both tests as the readers
-// make them). Four cells at a time.
-[[gnu::always_inline]] inline bool iterate_differs_with(const int* Z, const double* T,
-                                                        const double* T0, const double* TGEFR,
-                                                        std::size_t w, int kma) {
-    QuadBits d = {0, 0, 0, 0};
-    long long d1 = 0;
-    for (int k = 1; k <= kma; ++k) {
-        const auto [own, above] = layer_freezing(TGEFR, k);
-        const Quad own4 = {own, own, own, own};
-        const Quad above4 = {above, above, above, above};
-        const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
-        std::size_t c = layer;
-        for (; c + 4 <= layer + w; c += 4) {
-            Quad t, t0;
-            QuadBits tb, t0b;
-            QuadInts z;
-            std::memcpy(&t, T + c, sizeof t);
-            std::memcpy(&t0, T0 + c, sizeof t0);
-            std::memcpy(&tb, T + c, sizeof tb);
-            std::memcpy(&t0b, T0 + c, sizeof t0b);
-            std::memcpy(&z, Z + c, sizeof z);
-            const QuadBits known = __builtin_convertvector(z <= 0, QuadBits);
-            const QuadBits side = ((own4 >= t) ^ (own4 >= t0)) | ((t > own4) ^ (t0 > own4)) |
-                                  ((above4 >= t) ^ (above4 >= t0));
-            d |= ((tb ^ t0b) & known) | (side & ~known);
-        }
-        for (; c < layer + w; ++c) {
-            const double t = T[c], t0 = T0[c];
-            if (Z[c] <= 0) {
-                d1 |= std::bit_cast<long long>(t) ^ std::bit_cast<long long>(t0);
-            } else {
-                d1 |= static_cast<long long>(((own >= t) != (own >= t0)) ||
-                                             ((t > own) != (t0 > own)) ||
-                                             ((above >= t) != (above >= t0)));
-            }
-        }
-    }
-    return (d[0] | d[1] | d[2] | d[3] | d1) != 0;
-}
-
-__attribute__((target("avx2"))) bool iterate_differs_wide(const int* Z, const double* T,
-                                                          const double* T0, const double* TGEFR,
-                                                          std::size_t w, int kma) {
-    return iterate_differs_with(Z, T, T0, TGEFR, w, kma);
-}
-bool iterate_differs_narrow(const int* Z, const double* T, const double* T0, const double* TGEFR,
-                            std::size_t w, int kma) {
-    return iterate_differs_with(Z, T, T0, TGEFR, w, kma);
-}
 
 // Where the iteration goes after one of its steps.
 enum class Next { iterate, refrigerant_end, water_end };
@@ -350,10 +293,8 @@ struct Step {
     bool repeats_first_iteration(std::span<const double> T) const {
         const FirstIteration& f = a.first_iteration;
         if (iteration != 2 || !f.kept || !recorded_kind()) return false;
-        static const bool wide = __builtin_cpu_supports("avx2");
-        return !(wide ? iterate_differs_wide : iterate_differs_narrow)(
-            a.ZELLTYP.data(), T.data(), f.T.data(), a.TGEFR.data(), static_cast<std::size_t>(e.ima),
-            e.kma);
+        return !iterate_differs(a.ZELLTYP.data(), T.data(), f.T.data(), a.TGEFR.data(),
+                                static_cast<std::size_t>(e.ima), e.kma);
     }
 
     // The probe update of an iteration; the first of a recorded kind keeps
@@ -423,6 +364,7 @@ struct Step {
     bool iterate(Next& out) {
         iteration = 1;
         titer_is_temp = false;
+        probed_delta = 0.0;
         if (e.ITMAX <= 0) return limit(out);
         ProbeUpdateStep ps{s.DT, s.KPER, s.JSTEP, a.TSTEP[static_cast<std::size_t>(s.ISTEP - 1)],
                            1, s.plant, run.STOFFTAB, run.FLUESSTAB};
@@ -436,6 +378,7 @@ struct Step {
             ps.iteration = iteration;
             const std::span<double> T =
                 IAKT != 0 ? std::span<double>(a.TALT) : std::span<double>(a.TITER);
+            const bool probed = !(IAKT != 0 && iteration > e.ITMAX - 2);
             probe_and_solve(ps, T);
             // The relaxed field is read only by a refrigerant's film and
             // boiling; a water probe's (relaxed by 1) is taken from TEMP
@@ -455,6 +398,18 @@ struct Step {
             const int head = e.IAUS >= 1 ? static_cast<int>(a.saeule(1, 1, e.IAUS)) : 0;
             Next next = Next::iterate;
             bool control = false;
+            if (!water() && !probed && delta <= e.GENAU && probed_delta > e.GENAU &&
+                limit_before == 0 && e.ITMAX < kRaisedLimit) {
+                // The iterations without probe update solve the system of
+                // the last update again: they show no change though film and
+                // ground had not settled. The limit doubles once in the step
+                // and the probe is updated again.
+                limit_before = e.ITMAX;
+                e.ITMAX = std::min(2 * e.ITMAX, kRaisedLimit);
+                ++iteration;
+                continue;
+            }
+            if (probed) probed_delta = delta;
             if (delta <= e.GENAU) {
                 if (check != 0 && IAKT != e.IKONV && IAKT >= 1 && e.ITMAXA <= 0 &&
                     (!water() || IAKT >= 2))
@@ -525,6 +480,14 @@ struct Step {
         return true;
     }
     bool repeated = false;
+    double probed_delta = 0.0;  // the change of the last iteration with probe update
+    int limit_before = 0;       // ITMAX before the step raised it (0: not raised)
+
+    // The step's own raise of the iteration limit undone.
+    void restore_limit() {
+        if (limit_before > 0) e.ITMAX = limit_before;
+        limit_before = 0;
+    }
 
     void film_check() {
         if (!(e.IFMIN == 0 && std::abs(e.QIST) > 1.0) || e.IKM3 < 1) return;
@@ -628,6 +591,7 @@ struct Step {
 
     void end_of_step() {
         console::write_line_unflushed();
+        copy(a.solved_temperature, a.TEMP);
         const double sensible = borehole_sensible_rise(e, a);
         const double latent = borehole_latent_heat(e, a);
         if (clip.clipped > 0 && clip.clip_iteration >= e.ITMAX) {
@@ -643,7 +607,8 @@ struct Step {
         const bool saved = run.restart == 's' &&
                            s.JSTEP == a.NSTEP[static_cast<std::size_t>(s.KPER - 1)];
         freezing_state(e, a, s.DT, saved);
-        e.WBOHRLOCH = -(sensible + borehole_latent_heat(e, a) - latent);
+        e.WBOHRLOCH =
+            -(sensible + borehole_latent_heat(e, a) - latent + borehole_update_rise(e, a));
         copy(a.TLETZT, a.TEMP);
         copy(a.TALT, a.TEMP);
         if (e.NSTARTVERT > 0) e.NSTARTVERT = 0;
@@ -667,7 +632,12 @@ struct Step {
             for (;;) {
                 if (small_step()) break;
                 repeated = false;
-                if (!iterate(next)) return;  // a rest step: nothing else happens
+                const bool stepped = iterate(next);
+                restore_limit();
+                if (!stepped) {  // a rest step: nothing else happens
+                    copy(a.solved_temperature, a.TEMP);
+                    return;
+                }
                 if (repeated) continue;      // the repeated pass without probe update
                 iterated = true;
                 break;

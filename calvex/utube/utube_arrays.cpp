@@ -41,6 +41,7 @@ void allocate_utube_arrays(const EWSCOM& e, UTubeArrays& a) {
     allocate(a.ABWAERME, ns, e.QABWAERME);
     allocate(a.EISDAT, 2 * nz);
     allocate(a.storage_capacity, nz);
+    allocate(a.solved_temperature, nz);
     allocate(a.IPERART, ns);
     allocate(a.WINKEL, kma);
     allocate(a.TGEFR, kma);

@@ -148,33 +148,34 @@ struct CompactedRows {
     /// What the last assembly of a water probe read besides the cell types,
     /// the neighbour tables, the layout and the geometry and rock values
     /// (which hold while the rows do): the scalars, the old temperatures,
-    /// the faces and legs, the records of the probe columns it reads, which
-    /// cells the latest iterate has above the freezing point and the values
-    /// it has in the known cells. An assembly that would read the same,
-    /// bit for bit, leaves the system as it stands.
+    /// the faces and legs, the records of the probe columns it reads, the
+    /// values of the liquid table, which cells the latest iterate has above
+    /// the freezing point and the values it has in the known and the bridged
+    /// cells. An assembly that would read the same, bit for bit, leaves the
+    /// system as it stands.
     struct Scalars {
         double dt, PI, THETA, QMOTOR, MKREIS, TKLIMAX, QSOND, outlet, inlet, CWKREIS;
         std::array<double, 12> KUEHLMON, AuslastungKaelte, AuslastungWaerme;
         int KPER, KREISTYP, NSAEUL, IAUS, IEIN, IKM1, IKM2, ITURN, kmab, IMODUS, nstress, ngg,
             IMEDIUM, month;
         std::array<int, 5> kmai;
-        const double *titer, *stofftab, *fluesstab;
     };
     bool inputs_kept = false;
     Scalars scalars{};
     double QKLIMA = 0.0;            ///< what that assembly left in EWSCOM
     double cooled_inflow = 0.0;     ///< the same
     std::vector<double> kept_TALT, kept_LEITW, kept_records, kept_TGEFR, kept_known;
+    std::vector<double> kept_FLUESSTAB;  ///< the liquid table's values (the refrigerant's are not read)
     /// Which cells lie above their layer's freezing point: per layer a byte
     /// for each four cells (bit l for the l-th), a byte for each cell of the rest.
     std::vector<unsigned char> kept_thawed;
-    std::vector<int> known;         ///< the known cells (type below 0, not bridged)
+    std::vector<int> known;         ///< the known and the bridged cells (type below 0)
     int known_count = 0;
 };
 
 /// Liquid properties (STOFFE) kept by the compacted assembly for the calls
 /// of one time step, keyed by the property, the temperature (bit for bit)
-/// and the table: the old temperatures stand through the iterations of a
+/// and the values of the table: the old temperatures stand through the iterations of a
 /// step, and a cell's heat capacity enters its storage term and the
 /// transport of its neighbours.
 struct PropertyMemo {
@@ -182,7 +183,7 @@ struct PropertyMemo {
         std::uint64_t T = 0;
         int js = 0;
         long step = -1;
-        const double* table = nullptr;
+        long table = 0;  ///< the stamp of the table it was evaluated with (TableStamp::stamp)
         double value = 0.0;
     };
     std::vector<Entry> entries;  ///< a power of two of them
@@ -190,6 +191,7 @@ struct PropertyMemo {
     /// temperature, kept the same way: two entries a cell.
     std::vector<Entry> cells;
     long step = 0;  ///< the time step the kept values belong to
+    TableStamp table;  ///< the liquid table the entries were evaluated with
 };
 
 struct UTubeArrays {
@@ -221,6 +223,9 @@ struct UTubeArrays {
     std::vector<double> ABWAERME;     ///< waste heat input of each stress period, kW
     std::vector<double> EISDAT;       ///< freezing state of each cell (2 per cell)
     std::vector<double> storage_capacity;  ///< storage term C of each cell of the last assembly, J/K
+    /// TEMP as the step's solve left it, before the surface and freezing
+    /// updates: the temperatures of the step's heat books.
+    std::vector<double> solved_temperature;
     std::vector<double> TLETZT;       ///< temperature at the end of the last step
     std::vector<int> IPERART;         ///< head-condition code of each stress period
     std::vector<double> WINKEL;       ///< angle of the probe to the vertical, per layer

@@ -7,8 +7,12 @@
 // run's largest period heat. At every period end the integral of Pgeoth (kW)
 // over the step rows of <job>_alle.res must equal W-erdreich (MWh) of the
 // same row, within the tolerance plus half a unit of the last digit of each
-// value the rows print (three digits in the water layout).
+// value the rows print (three digits in the water layout). With a step
+// tolerance (per cent) every step row's Pgeoth times its length must equal
+// the rise of W-erdreich over the step within that share plus the rows'
+// rounding (for the five digits of the refrigerant layout).
 // Usage: utube_job_balance <folder> <job> <probe number> <probes> <tolerance %>
+//        [<step tolerance %>]
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -48,11 +52,13 @@ double half_unit(double x, int digits) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
+    if (argc != 6 && argc != 7) {
         std::printf(
-            "usage: utube_job_balance <folder> <job> <probe number> <probes> <tolerance %%>\n");
+            "usage: utube_job_balance <folder> <job> <probe number> <probes> <tolerance %%> "
+            "[<step tolerance %%>]\n");
         return 2;
     }
+    const double step_tolerance = argc == 7 ? std::stod(argv[6]) / 100.0 : -1.0;
     const std::string dir = argv[1], job = argv[2], probe = argv[3];
     const double probes = std::stod(argv[4]), tolerance = std::stod(argv[5]) / 100.0;
 
@@ -117,13 +123,24 @@ int main(int argc, char** argv) {
                     ground_of[p] != 0.0 ? 100.0 * (fluid_of[p] / ground_of[p] - 1.0) : 0.0);
     }
 
-    double fluid = 0.0, printed = 0.0, previous_day = 0.0;
+    double fluid = 0.0, printed = 0.0, previous_day = 0.0, previous_ground = 0.0;
     std::size_t period = 0;
     for (const StepRow& s : steps) {
         const double hours = (s.day - previous_day) * 24.0;
         fluid += s.Pgeoth * hours / 1000.0;
         printed += half_unit(s.Pgeoth, digits) * hours / 1000.0;
+        if (step_tolerance >= 0.0) {
+            const double carried = s.Pgeoth * hours / 1000.0, rise = s.ground - previous_ground;
+            const double allowed = step_tolerance * std::abs(rise) +
+                                   half_unit(s.Pgeoth, digits) * hours / 1000.0 +
+                                   half_unit(s.ground, digits) + half_unit(previous_ground, digits);
+            check(std::abs(carried - rise) <= allowed,
+                  "step to day " + std::to_string(s.day) + ": the fluid's heat " +
+                      std::to_string(carried) + " MWh, the ground's " + std::to_string(rise) +
+                      " MWh");
+        }
         previous_day = s.day;
+        previous_ground = s.ground;
         if (period >= ends.size() || std::abs(s.day - ends[period]) > 1e-4 * ends[period]) continue;
         const double allowed =
             tolerance * std::abs(s.ground) + half_unit(s.ground, digits) + printed;

@@ -3,8 +3,8 @@
 // still contract (kept) or no longer do (renewed), the factors of each kind of
 // system taken back in turn, the end at the round-off of the residual, and
 // the systems it leaves to the other solver, and the repeated call that
-// returns what solving again would; the substitutions by blocks of eight rows
-// (both kernels), systems stored in either order, their pattern changing,
+// returns what solving again would; the factors and substitutions of both
+// kernel paths, systems stored in either order, their pattern changing,
 // and systems that change in few couplings.
 #include "calvex/utube/banded_solver.h"
 
@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "common/simd.h"
 #include "tests/calvex/sparse_test_support.h"
 
 namespace calvex {
@@ -196,11 +198,12 @@ TEST_F(BandSolve, SystemsItCannotSolve) {
     EXPECT_FALSE(solve_banded(small, 60, s.SA, s.IA, b, x, 1e-8));
 }
 
-// The substitutions with the factors, block by block, for bands narrower
-// and wider than a block and orders that are no multiple of eight: every
-// kernel gives the same values, and those are the solution of the factored
-// system to the precision of factors kept in single precision.
-TEST(BandSubstitution, BothKernelsSolveTheFactoredSystem) {
+// The substitutions by blocks of eight rows on both kernel paths (fused
+// multiply-adds on the wide one), for bands narrower and wider than a block
+// and orders that are no multiple of eight: each solves the factored system
+// to the precision of factors kept in single precision, and the solutions
+// of the two paths' solves agree within the solve's tolerance.
+TEST(BandSubstitution, BothKernelPathsSolveTheFactoredSystem) {
     struct Case {
         int nx, ny;
         double skew;
@@ -211,21 +214,31 @@ TEST(BandSubstitution, BothKernelsSolveTheFactoredSystem) {
         const int n = c.nx * c.ny;
         const Dense a = grid(c.nx, c.ny, 0.1, c.skew);
         const Sparse s = to_sparse(a);
-        BandedFactors f;
-        size_banded_factors(f, n, 21);
         const std::vector<double> b = rhs(n);
-        std::vector<double> x(static_cast<std::size_t>(n), 0.0);
-        ASSERT_TRUE(solve_banded(f, n, s.SA, s.IA, b, x, 1e-8)) << c.nx << " x " << c.ny;
-        int set = 0;
-        while (f.sets[set].n != n) ++set;
-        std::vector<double> wide = b, plain = b;
-        apply_band_factors(f, set, wide, BandKernel::wide);
-        apply_band_factors(f, set, plain, BandKernel::plain);
-        EXPECT_EQ(wide, plain) << c.nx << " x " << c.ny;
         const std::vector<double> direct = direct_solve(a, b);
         double largest = 0.0;
         for (double v : direct) largest = std::max(largest, std::abs(v));
-        EXPECT_LT(largest_difference(wide, direct), 1e-6 * largest) << c.nx << " x " << c.ny;
+        std::vector<double> solved[2];
+        for (const common::simd::Path path : {common::simd::Path::wide, common::simd::Path::plain}) {
+            const common::simd::ForcedPath forced(path);
+            const bool wide = common::simd::wide();
+            SCOPED_TRACE(std::to_string(c.nx) + " x " + std::to_string(c.ny) +
+                         (wide ? ", wide" : ", plain"));
+            BandedFactors f;
+            size_banded_factors(f, n, 21);
+            std::vector<double> x(static_cast<std::size_t>(n), 0.0);
+            ASSERT_TRUE(solve_banded(f, n, s.SA, s.IA, b, x, 1e-8));
+            int set = 0;
+            while (f.sets[set].n != n) ++set;
+            std::vector<double> once = b;
+            apply_band_factors(f, set, once);
+            EXPECT_LT(largest_difference(once, direct), 1e-6 * largest);
+            EXPECT_LT(largest_difference(x, direct), 1e-7);
+            solved[wide ? 0 : 1] = x;
+        }
+        if (common::simd::wide_capable()) {
+            EXPECT_LT(largest_difference(solved[0], solved[1]), 2e-8) << c.nx << " x " << c.ny;
+        }
     }
 }
 

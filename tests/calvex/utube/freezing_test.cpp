@@ -1,5 +1,6 @@
-// Tests of the end-of-step update of the ground cells: the latent-heat
-// account and the phase fronts of the freezing state, the heat inflow of
+// Tests of the end-of-step update of the ground cells: the latent heat and
+// the temperature of a cell in phase change keeping the heat the solve left
+// it, the account of a cell held at the freezing point, the heat inflow of
 // every cell of a wide grid, and the surface cells with their strict
 // 100 W/m2 test and the faces their heat flow counts.
 #include "calvex/utube/freezing.h"
@@ -20,7 +21,9 @@ namespace {
 class FreezingTest : public ::testing::Test {
   protected:
     // ima x kma ground cells of 1 m (R, DR, DZ), porosity 0.2, conductances
-    // of 1 W/K on every face, freezing point 0 °C, all at `t`.
+    // of 1 W/K on every face, freezing point 0 °C, all at `t`; 6.7 MJ/(m3 K)
+    // frozen and thawed, so that a cell's latent heat is 10 K of its
+    // sensible heat.
     void grid(int ima, int kma, double t) {
         e.ima = ima;
         e.kma = kma;
@@ -32,6 +35,8 @@ class FreezingTest : public ::testing::Test {
         allocate_utube_arrays(e, a);
         for (auto* v : {&a.R, &a.DR, &a.DZ}) std::fill(v->begin(), v->end(), 1.0);
         std::fill(a.POR.begin(), a.POR.end(), 0.2);
+        for (auto* v : {&a.CGW, &a.CGF}) std::fill(v->begin(), v->end(), 3350.0);
+        for (auto* v : {&a.ROG, &a.ROF}) std::fill(v->begin(), v->end(), 2000.0);
         std::fill(a.LEITW.begin(), a.LEITW.end(), 1.0);
         std::fill(a.ZELLTYP.begin(), a.ZELLTYP.end(), 1);
         for (auto* v : {&a.TEMP, &a.TITER, &a.TALT, &a.TLETZT, &a.TEMP0})
@@ -50,7 +55,9 @@ TEST_F(FreezingTest, LatentHeatAccount) {
     grid(3, 3, -10.0);
     const double L = latent_heat(e, a, a.cell(2, 2));
     EXPECT_DOUBLE_EQ(L, e.PI * 670e6 * 0.2);
-    // A freezing cell held at 0 °C with cold neighbours: 4 faces x -10 K x 1 W/K x 1 s.
+    std::fill(a.EISDAT.begin(), a.EISDAT.begin() + 9, -L);  // frozen ground at -10 °C
+    // A freezing cell held at 0 °C with cold neighbours: 4 faces x -10 K x
+    // 1 W/K x 1 s; what its account cannot take cools it.
     code(2, 2) = FREEZING;
     set(2, 2, 0.0);
     H(2, 2) = -L + 1.0;
@@ -58,6 +65,9 @@ TEST_F(FreezingTest, LatentHeatAccount) {
     EXPECT_EQ(a.EISDAT[9 + a.cell(2, 2)], -40.0) << "slice 2: the heat inflow of the step";
     EXPECT_EQ(H(2, 2), -L);
     EXPECT_EQ(code(2, 2), FROZEN);
+    const double C = freezing_capacity(e, a, a.cell(2, 2), 2, 0.0);
+    EXPECT_DOUBLE_EQ(C, 2.0 * e.PI * 6.7e6);
+    EXPECT_DOUBLE_EQ(a.TEMP[a.cell(2, 2)], -39.0 / C);
     // Accumulating within the margin keeps it held at the freezing point.
     code(2, 2) = FREEZING;
     H(2, 2) = -0.5 * L;
@@ -123,26 +133,73 @@ TEST_F(FreezingTest, CellAtTheFreezingPointWithoutHeatFlowStaysAsItIs) {
     }
 }
 
-TEST_F(FreezingTest, OnlyTheOuterOfTwoCandidatesStartsToFreeze) {
-    // One layer of four cells; cells 2 and 4 cooled below 0 °C in this step,
-    // cell 3 between them still warm, cell 1 cold.
-    grid(4, 1, 1.0);
-    set(1, 1, -5.0);
-    set(2, 1, -0.5);
-    set(3, 1, 0.5);
-    set(4, 1, -0.5);
-    a.TITER[a.cell(3, 1)] = -5.0;  // its neighbour flows are negative
-    freezing_state(e, a, 1.0);
-    EXPECT_EQ(code(4, 1), FREEZING);
-    EXPECT_EQ(code(2, 1), 1) << "not directly inside the front";
-    // Directly inside the front the inner cell follows.
-    grid(3, 1, 1.0);
-    set(1, 1, -5.0);
-    set(2, 1, -0.5);
-    set(3, 1, -0.5);
-    freezing_state(e, a, 1.0);
-    EXPECT_EQ(code(3, 1), FREEZING);
-    EXPECT_EQ(code(2, 1), FREEZING);
+// A cell the solve took past the freezing point: its latent heat takes the
+// sensible heat beyond 0 °C, down to -L (frozen) or up to 0 (thawed), and
+// C T + H stays what the solve left (C = L / 10 K). Cell (2, 2) of 3 x 3, the
+// step's old temperature TALT on the other side of 0 °C where it changes.
+TEST_F(FreezingTest, PhaseChangeKeepsTheHeatTheSolveLeft) {
+    struct Case {
+        const char* what;
+        double T, H, old;  // the solved temperature, the latent heat (share of L), TALT
+        double T_after, H_after;
+    };
+    const Case cases[] = {
+        {"starts to freeze", -2.0, 0.0, 1.0, 0.0, -0.2},
+        {"freezes completely within the step", -15.0, 0.0, 1.0, -5.0, -1.0},
+        {"goes on freezing at 0 °C", -3.0, -0.5, 0.0, 0.0, -0.8},
+        {"ends freezing within the step", -3.0, -0.9, 0.0, -2.0, -1.0},
+        {"starts to thaw", 4.0, -1.0, -1.0, 0.0, -0.6},
+        {"thaws completely within the step", 25.0, -1.0, -1.0, 15.0, 0.0},
+        {"goes on thawing at 0 °C", 1.0, -0.3, 0.0, 0.0, -0.2},
+        {"thawed and warm", 5.0, 0.0, 6.0, 5.0, 0.0},
+        {"frozen and cold", -5.0, -1.0, -6.0, -5.0, -1.0},
+        {"at 0 °C amid its phase change", 0.0, -0.4, 0.0, 0.0, -0.4},
+    };
+    for (const Case& c : cases) {
+        grid(3, 3, c.old);
+        const std::size_t n = a.cell(2, 2);
+        const double L = latent_heat(e, a, n);
+        if (c.old < 0.0)  // frozen ground around it
+            std::fill(a.EISDAT.begin(), a.EISDAT.begin() + 9, -L);
+        set(2, 2, c.T);
+        a.TLETZT[n] = c.old;
+        H(2, 2) = c.H * L;
+        const double C = freezing_capacity(e, a, n, 2, c.T);
+        ASSERT_NEAR(L / C, 10.0, 1e-12);
+        const double heat = C * c.T + c.H * L;
+        freezing_state(e, a, 3600.0);
+        EXPECT_NEAR(a.TEMP[n], c.T_after, 1e-12) << c.what;
+        EXPECT_EQ(a.TITER[n], a.TEMP[n]) << c.what;
+        EXPECT_NEAR(H(2, 2) / L, c.H_after, 1e-12) << c.what;
+        EXPECT_GE(H(2, 2), -L) << c.what;
+        EXPECT_LE(H(2, 2), 0.0) << c.what;
+        EXPECT_NEAR(C * a.TEMP[n] + H(2, 2), heat, 1e-9 * L) << c.what << ": the cell's heat";
+        EXPECT_EQ(code(2, 2), 1) << c.what << ": the cell stays in the system";
+        // The other cells stay as they were (at TALT, thawed or frozen).
+        for (int k = 1; k <= 3; ++k) {
+            for (int i = 1; i <= 3; ++i) {
+                if (i != 2 || k != 2) {
+                    EXPECT_EQ(a.TEMP[a.cell(i, k)], c.old) << c.what;
+                }
+            }
+        }
+    }
+}
+
+// The storage term of a column linked to the probe by links of its own (the
+// U-tube's backfill beside both pipes) is the one its last assembly formed;
+// a plain ground column's the mean rule at the temperature and at TALT.
+TEST_F(FreezingTest, CapacityOfTheColumnBesideTheProbe) {
+    grid(3, 1, 2.0);
+    a.CGF[a.cell(2, 1)] = 1675.0;  // half the heat capacity when frozen
+    a.couplings.plain = {0, 1, 0, 1};
+    a.storage_capacity[a.cell(2, 1)] = 1234.5;
+    EXPECT_EQ(freezing_capacity(e, a, a.cell(2, 1), 2, -1.0), 1234.5);
+    const double v = 2.0 * e.PI;
+    EXPECT_DOUBLE_EQ(freezing_capacity(e, a, a.cell(3, 1), 3, -1.0), v * 6.7e6);
+    a.couplings.plain = {0, 1, 1, 1};
+    EXPECT_DOUBLE_EQ(freezing_capacity(e, a, a.cell(2, 1), 2, -1.0), v * (3.35e6 + 6.7e6) / 2.0);
+    EXPECT_DOUBLE_EQ(freezing_capacity(e, a, a.cell(2, 1), 2, 1.0), v * 6.7e6);
 }
 
 // A cell that comes near freezing after a long warm spell is still caught
@@ -160,9 +217,9 @@ TEST_F(FreezingTest, ACellNearFreezingAfterAWarmSpellIsCaught) {
         double DT;
     };
     const Case cases[] = {
-        {"just below freezing, above it the step before", -0.5, 5.0, -5.0, 0.0, 1, FREEZING, 1.0},
-        {"at the freezing point itself", 0.0, 5.0, -5.0, 0.0, 1, FREEZING, 1.0},
-        {"warm again after a step below freezing", 1.0, -1.0, 5.0, -1.0, FROZEN, THAWING, 1.0},
+        {"just below freezing, above it the step before", -0.5, 5.0, -5.0, 0.0, 1, 1, 1.0},
+        {"at the freezing point itself", 0.0, 5.0, -5.0, 0.0, 1, 1, 1.0},
+        {"warm again after a step below freezing", 1.0, -1.0, 5.0, -1.0, FROZEN, FROZEN, 1.0},
         {"warm, latent heat still drawn", 3.0, 3.0, 5.0, -0.5, THAWED, THAWED, 1e8},
         {"warm, latent heat -0", 3.0, 3.0, 5.0, -0.0, 1, 1, 1.0},
         {"held while freezing", 0.0, 0.0, -5.0, -0.5, FREEZING, FREEZING, 1.0},

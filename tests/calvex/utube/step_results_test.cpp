@@ -62,8 +62,11 @@ class StepResultsTest : public test::UTubeJobTest {
         place.DT = 3600.0;
         place.time = 3600.0;
     }
+    // The step's solve left the hand-set field (no freezing update moved a
+    // cell after it).
     void step() {
         test::ConsoleScript console("");
+        a.solved_temperature = a.TEMP;
         OUTPUT1(state, run, a, r, place);
         output = console.output();
     }

@@ -20,6 +20,7 @@
 #include "calvex/utube/cell_types.h"
 #include "calvex/utube/field_update.h"
 #include "calvex/utube/sparse_solver.h"
+#include "common/simd.h"
 #include "utube_test_support.h"
 
 namespace calvex {
@@ -337,17 +338,22 @@ TEST_F(TransportTest, OuterRefrigerantColumnKeepsItsGridRow) {
 // nothing changed at all (the only case reported as the same system), a
 // cell made inactive and a changed neighbour coupling (each a new pattern);
 // and, as a water probe's assembly may leave the system standing when it
-// would read the same, the inputs it reads (the inlet temperature, a known
-// cell's temperature, a face) and two it does not (an active cell's latest
-// temperature that stays above freezing, a record of the fluid side). On a
-// grid of 5 columns, and on one of 12, whose wider ground holds rows formed
-// four side by side; for water and for a refrigerant code.
+// would read the same, the inputs its key lists (the inlet temperature, a
+// known cell's temperature, a face, the step length, the liquid table, a
+// layer's freezing point; the others are the scalars of the job) and two it
+// does not (an active cell's latest temperature that stays above freezing, a
+// record of the fluid side). On a grid of 5 columns, and on one of 12, whose
+// wider ground holds rows formed four side by side; for water and for a
+// refrigerant code; on the wide and on the plain kernels.
 TEST_F(TransportTest, CompactedSystemFormedInPlaceIsTheFullPathBitForBit) {
-    for (const int medium : {-1, 0})
-        for (const int ima : {5, 12}) {
-            SCOPED_TRACE(std::to_string(ima) + " columns, medium " + std::to_string(medium));
-            compacted_system_against_the_full_path(ima, medium);
-        }
+    for (const common::simd::Path path : {common::simd::Path::wide, common::simd::Path::plain})
+        for (const int medium : {-1, 0})
+            for (const int ima : {5, 12}) {
+                const common::simd::ForcedPath forced(path);
+                SCOPED_TRACE(std::to_string(ima) + " columns, medium " + std::to_string(medium) +
+                             (common::simd::wide() ? ", wide kernels" : ", plain kernels"));
+                compacted_system_against_the_full_path(ima, medium);
+            }
 }
 
 void TransportTest::compacted_system_against_the_full_path(int ima, int medium) {
@@ -365,6 +371,7 @@ void TransportTest::compacted_system_against_the_full_path(int ima, int medium) 
         a.TALT[n] = a.TITER[n] = 5.0 + 3.1 * std::sin(0.7 * static_cast<double>(n));
     a.TITER[a.cell(4, 3)] = 7.0;
     std::fill(a.TGEFR.begin(), a.TGEFR.end(), 0.0);
+    double dt = 100.0;
     struct Change {
         const char* what;
         std::function<void()> apply;
@@ -392,6 +399,10 @@ void TransportTest::compacted_system_against_the_full_path(int ima, int medium) 
          [&] { a.TITER[a.cell(5, 3)] += 0.5; }, true},
         {"a record of the fluid side the assembly does not read",
          [&] { a.saeule(22, 2, 1) = 3.3; }, true},
+        {"the step length", [&] { dt = 150.0; }, false},
+        {"the liquid's specific heat in its table", [&] { liquid[4] = liquid[5] = 4000.0; }, false},
+        {"the freezing point of a layer", [&] { a.TGEFR[2] = 6.0; }, false},
+        {"nothing changed after those", [] {}, true},
         {"a cell made inactive", [&] { a.ZELLTYP[a.cell(3, 3)] = 0; }, false},
         {"a coupling across the bridged cell undone", [&] { a.ZELLTYP[a.cell(4, 2)] = 1; }, false},
     };
@@ -400,15 +411,15 @@ void TransportTest::compacted_system_against_the_full_path(int ima, int medium) 
         c.apply();
         update_neighbour_tables(e, a);
         UTubeArrays full = a;
-        SYSTEMAUFBAU(state, full, 100.0, std::vector<double>(10, 0.0), liquid);
+        SYSTEMAUFBAU(state, full, dt, std::vector<double>(10, 0.0), liquid);
         const double QKLIMA = state.ewscom.QKLIMA;
         compact_system_residual(full.compaction, full.IA, full.SA, full.XVEK, full.BVEK, full.ZELLTYP,
                                 ima, 3, e.ngg);
         const long plans = a.compaction.made;
         // The assembly that does not compare forms the same system.
         UTubeArrays quick = a;
-        assemble_compacted(state, quick, 100.0, std::vector<double>(10, 0.0), liquid, 1, {}, false);
-        const bool same = assemble_compacted(state, a, 100.0, std::vector<double>(10, 0.0), liquid);
+        assemble_compacted(state, quick, dt, std::vector<double>(10, 0.0), liquid, 1, {}, false);
+        const bool same = assemble_compacted(state, a, dt, std::vector<double>(10, 0.0), liquid);
         if (a.compaction.made == plans && a.compacted.direct_rows > 0) ++direct_calls;
         for (int r = 0; r < a.compacted.direct_rows; ++r)
             ++(a.compacted.direct[static_cast<std::size_t>(r)].interior ? interior : other);

@@ -1,0 +1,70 @@
+// Vector kernels over plain arrays, written once for both targets.
+#include "common/kernels.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/simd.h"
+
+namespace common::simd {
+namespace {
+
+// Two sets of lanes, so that the comparisons of neighbouring blocks do not
+// wait for each other (the largest value does not depend on the order).
+[[gnu::always_inline]] inline double largest_with(const double* x, int n) {
+    Quad m = {0.0, 0.0, 0.0, 0.0}, m1 = m;
+    int i = 0;
+    for (; i + 7 < n; i += 8) {
+        m = max4(m, abs4(load4(x + i)));
+        m1 = max4(m1, abs4(load4(x + i + 4)));
+    }
+    for (; i + 3 < n; i += 4) m = max4(m, abs4(load4(x + i)));
+    double most = std::max(max_of(m), max_of(m1));
+    for (; i < n; ++i) most = std::max(most, std::abs(x[i]));
+    return most;
+}
+
+[[gnu::always_inline]] inline void step_with(double* x, const double* dx, int n, double& change,
+                                             double& xmax, double* copy) {
+    const Quad zero = {0.0, 0.0, 0.0, 0.0};
+    Quad c = zero, m = zero, c1 = zero, m1 = zero;
+    int i = 0;
+    for (; i + 7 < n; i += 8) {
+        const Quad d = load4(dx + i), v = load4(x + i) + d;
+        const Quad d1 = load4(dx + i + 4), v1 = load4(x + i + 4) + d1;
+        store4(x + i, v);
+        store4(x + i + 4, v1);
+        if (copy != nullptr) {
+            store4(copy + i, v);
+            store4(copy + i + 4, v1);
+        }
+        c = max4(c, abs4(d));
+        m = max4(m, abs4(v));
+        c1 = max4(c1, abs4(d1));
+        m1 = max4(m1, abs4(v1));
+    }
+    for (; i + 3 < n; i += 4) {
+        const Quad d = load4(dx + i), v = load4(x + i) + d;
+        store4(x + i, v);
+        if (copy != nullptr) store4(copy + i, v);
+        c = max4(c, abs4(d));
+        m = max4(m, abs4(v));
+    }
+    change = std::max(max_of(c), max_of(c1));
+    xmax = std::max(max_of(m), max_of(m1));
+    for (; i < n; ++i) {
+        x[i] += dx[i];
+        if (copy != nullptr) copy[i] = x[i];
+        change = std::max(change, std::abs(dx[i]));
+        xmax = std::max(xmax, std::abs(x[i]));
+    }
+}
+
+}  // namespace
+
+COMMON_SIMD_KERNEL(double, largest_magnitude, (const double* x, int n), (x, n), largest_with(x, n))
+COMMON_SIMD_KERNEL(void, add_step,
+                   (double* x, const double* dx, int n, double& change, double& xmax, double* copy),
+                   (x, dx, n, change, xmax, copy), step_with(x, dx, n, change, xmax, copy))
+
+}  // namespace common::simd

@@ -1,0 +1,19 @@
+// Vector kernels over plain arrays, each compiled for the wide registers and
+// for the baseline (common/simd.h): the path of the run picks one; both give
+// the same values.
+#pragma once
+
+namespace common::simd {
+
+/// The largest |x(i)|, i < n (a value that is not a number is passed over).
+double largest_magnitude(const double* x, int n);
+double largest_magnitude_wide(const double* x, int n);
+double largest_magnitude_plain(const double* x, int n);
+
+/// x += dx over n values; `change` the largest |dx(i)| and `xmax` the
+/// largest |x(i)| after it; the new x also into `copy` when not null.
+void add_step(double* x, const double* dx, int n, double& change, double& xmax, double* copy);
+void add_step_wide(double* x, const double* dx, int n, double& change, double& xmax, double* copy);
+void add_step_plain(double* x, const double* dx, int n, double& change, double& xmax, double* copy);
+
+}  // namespace common::simd
