@@ -310,6 +310,9 @@ struct Step {
         const double target = epsP / 10.0;
         SolverWork work = w.solver_work();
         work.throughput = a.throughput;
+        if (np >= 2 && mark_saturation_unknowns(st, a.ngg, w.saturation_unknown) > 0)
+            work.saturation =
+                std::span<const unsigned char>(w.saturation_unknown).first(std::size_t(a.ngg));
         if (retries == 0) soltol = st.STOFFDAT.EPSTHR[0];
         for (int t = 1;; ++t) {
             const double conv =
@@ -1154,6 +1157,7 @@ void size_coupled_step_work(State& st, CoupledStepWork& w) {
     const bool shadows = np != 0 || st.SCHALTER.TRANS == 'y' || st.STOFFDAT.TRANSSTART > 0.0;
     for (auto* v : {&w.rt, &w.zt}) v->assign(shadows ? nunk : 1, 0.0);
     w.pivots.assign(nunk, 0.0);
+    w.saturation_unknown.assign(np >= 2 ? nunk : 0, 0);
     w.acc.assign(np >= 2 ? nunk : 1, 0.0);
     // The pass copy of the liquid pressure serves the P/C iteration of a run
     // that transports and the inactive-phase pressures of two-phase models.

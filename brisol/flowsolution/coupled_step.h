@@ -41,6 +41,7 @@ struct CoupledStepWork {
     std::span<double> courant_work;  ///< 8 x NCELL Courant slices (scratch) when Courant numbers are formed
     std::span<double> output_work;   ///< the Tecplot quantities, one block of NCELL each (scratch)
     std::vector<int> zmark;                                 ///< Courant work marks
+    std::vector<unsigned char> saturation_unknown;  ///< two-phase: 1 where a gas unknown is a saturation
     std::vector<int> ICOUR;                                 ///< Courant suppression codes
     std::vector<double> doublet;                            ///< doublet marks of the wells
     std::vector<int> errperiod;                             ///< period of a reported well factor

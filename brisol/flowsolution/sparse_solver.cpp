@@ -171,14 +171,18 @@ struct Shape {
 // Pivots P (stored inverted) of M = (P + L) P^-1 (P + U). A pivot that would
 // change sign or shrink below a hundredth of its diagonal (a matrix far from
 // an M-matrix) is the diagonal itself, the Jacobi preconditioner of that row.
+// The dropped fill of a marked saturation (SolverWork::saturation) is not lumped.
 Shape factorise(std::span<const double> SA, std::span<const int> IA, int n,
                 const SolverWork& w) {
     Shape shape;
     const std::span<double> pinv = w.pivots;
+    const std::span<const unsigned char> marked = w.saturation;
+    const bool marks = marked.size() >= std::size_t(std::max(n, 0));
     long long lower = 0, upper = 0;
     for (int i = 0; i < n; ++i) {
         double d = SA[i];
         bool seen_upper = false;
+        const bool lumps = !marks || marked[std::size_t(i)] == 0;
         for (int k = IA[i]; k < IA[i + 1]; ++k) {
             const int j = IA[k - 1] - 1;
             if (j > i) {
@@ -201,7 +205,7 @@ Shape factorise(std::span<const double> SA, std::span<const int> IA, int n,
                 if (c == i) {
                     aji = SA[kk - 1];
                     found = true;
-                } else if (c > j) {
+                } else if (c > j && lumps && (!marks || marked[std::size_t(c)] == 0)) {
                     fill += SA[kk - 1];
                 }
             }
@@ -567,7 +571,7 @@ void preconditioned_iterations(State& st, int n, std::span<const double> b, std:
     check_start_pointer(IA, n, "DSPRSAX");
     // The banded kernels serve a symmetric matrix whose rows fit their
     // slots (single-phase flow); any other matrix takes its row storage.
-    const bool banded = factorise_banded(SA, IA, n, w);
+    const bool banded = w.saturation.empty() && factorise_banded(SA, IA, n, w);
     const Shape shape = banded ? Shape{} : factorise(SA, IA, n, w);
     const Banded m = banded_of(SA, w, n);
     auto apply_preconditioner = [&] {

@@ -32,6 +32,13 @@ struct SolverWork {
     /// Throughput (the rows' unit) that the summed residual is measured
     /// against besides the start residual's; 0 where the caller has none.
     double throughput = 0.0;
+    /// Two-phase flow systems: per unknown, non-zero where it is the
+    /// saturation that a gas row without capillary pressure solves for. The
+    /// factorisation drops the fill of such a column or row without lumping it
+    /// into a pivot: its storage coupling, lumped into the pressure pivots,
+    /// left them far from the pressure rows' own scale and the iteration
+    /// without convergence. Empty: no such unknowns.
+    std::span<const unsigned char> saturation = {};
 };
 
 /// The solver's end test asks besides the change test that every row's

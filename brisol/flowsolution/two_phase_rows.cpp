@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "brisol/flowsolution/two_phase_terms.h"
 #include "brisol/properties/cell_helpers.h"
@@ -25,14 +26,18 @@ using common::at;
 namespace {
 
 // The limited upstream value of FACEUPWIND; value(cell) gives a cell's value.
-// The upstream cell's value moves toward the downstream one by r / (1 + r),
-// r the ratio of the value's change into the upstream cell to its change
-// across the face (van Leer's limiter): 0 where the upstream cell holds an
-// extreme (a phase without mobility there sends none), at the grid edge,
-// beside an inactive cell behind or a fixed cell downstream.
-template <class Value>
+// The upstream cell's value moves toward the downstream one by min(r, (1 +
+// r) / 4, 1), r the ratio of the value's change into the upstream cell to its
+// change across the face (the monotonised central limiter, which keeps a
+// shock within about one cell where van Leer's r / (1 + r) spread it over
+// two): 0 where the upstream cell holds an extreme (a phase without mobility
+// there sends none) or a fixed cell lies downstream. An upstream cell without a cell behind it (grid edge, inactive
+// cell) takes its change from what it is fed there: inflow(cell) gives the
+// value of the fluid injected into it, entering half a cell behind its centre,
+// or nothing (r = 0).
+template <class Value, class Inflow>
 double limited_face_value(const State& st, int i, int j, int k, std::span<const int> codes,
-                          std::span<const double> P, const Value& value,
+                          std::span<const double> P, const Value& value, const Inflow& inflow,
                           std::span<const double> DELC, std::span<const double> DELR,
                           std::span<const double> DZ, std::span<const double> Z, double rhof) {
     const CellGrid g(st.STEUERCOM);
@@ -57,17 +62,24 @@ double limited_face_value(const State& st, int i, int j, int k, std::span<const 
     if (gmn == 0.0) return value(m);
     // up: the upstream cell, down: the other, behind: beyond up.
     int up = m, down = n, behind = m - step;
-    bool limited = code(n) >= 1 && index > 1;
+    bool limited = code(n) >= 1, has_behind = index > 1 && code(m - step) != 0;
     if (gmn < 0.0) {
         up = n, down = m, behind = n + step;
-        limited = code(m) >= 1 && index < count - 1;
+        limited = code(m) >= 1, has_behind = index < count - 1 && code(n + step) != 0;
     }
     const double vu = value(up);
-    if (st.STEUERCOM.UPWIND2PH != 0 || !limited || code(behind) == 0) return vu;
+    if (st.STEUERCOM.UPWIND2PH != 0 || !limited) return vu;
     const double across = value(down) - vu;
     if (across == 0.0) return vu;
-    const double r = (vu - value(behind)) / across;
-    return r > 0.0 ? vu + r / (1.0 + r) * across : vu;
+    double r = 0.0;
+    if (has_behind) {
+        r = (vu - value(behind)) / across;
+    } else {
+        const std::optional<double> fed = inflow(up);
+        if (!fed) return vu;
+        r = 2.0 * (vu - *fed) / across;
+    }
+    return r > 0.0 ? vu + std::min({r, 0.25 * (1.0 + r), 1.0}) * across : vu;
 }
 
 }  // namespace
@@ -135,6 +147,31 @@ void set_krg_scaling(const Ctx& c, int m) {
         k > 0 ? c.a.levels.C[std::size_t(k - 1) * std::size_t(c.n) + std::size_t(m - 1)] : 0.0;
 }
 
+namespace {
+
+// Saturation of the fluid that wells inject into cell m when they inject one
+// phase only: water enters at the domain's upper saturation limit (the other
+// phase immobile), gas at its lower one; nothing when the cell takes both
+// phases or none.
+std::optional<double> injected_saturation(const Ctx& c, int m) {
+    const STEUERCOM& sc = c.st.STEUERCOM;
+    if (!c.st.PAKETCOM.WELLON || sc.NWELLS <= 0 || c.a.IROCK.empty()) return std::nullopt;
+    const auto len = std::size_t(23 + c.nc);
+    bool water = false, gas = false;
+    for (int w = 0; w < sc.NWELLS; ++w) {
+        const std::span<const double> rec = c.a.lists.WELL.subspan(std::size_t(w) * len, len);
+        if (record_cell(c.g, rec) != m) continue;
+        water = water || (rec[4] > 0.0 && c.liq(m) > 0);
+        gas = gas || (rec[std::size_t(5 + c.nc)] > 0.0 && c.gas(m) > 0);
+    }
+    if (water == gas) return std::nullopt;
+    const std::size_t d = std::size_t(std::abs(c.D(m)) - 1);
+    if (d >= std::size_t(MAXDOMAINS)) return std::nullopt;
+    return water ? c.pt.SATTAB.SWGAS[d] : c.pt.SATTAB.SWRES[d];
+}
+
+}  // namespace
+
 PhaseFace phase_face(const Ctx& c, Phase ph, int m, int dir, double rho, double eta,
                      bool scaling_per_cell) {
     const CellGrid& g = c.g;
@@ -154,16 +191,21 @@ PhaseFace phase_face(const Ctx& c, Phase ph, int m, int dir, double rho, double 
         // the upstream cell by the phase potential.
         const std::span<const int> codes =
             c.a.IBOUND.subspan(ph == Phase::liquid ? 0 : std::size_t(c.n), std::size_t(c.n));
-        const auto kr_of = [&](int cell) {
-            const double S = at(c.a.levels.SW, cell);
+        const auto kr_at = [&](int cell, double S) {
             if (ph == Phase::liquid) return krl(c.st, c.pt, c.D(cell), S);
             if (scaling_per_cell) set_krg_scaling(c, cell);
             return krg(c.st, c.pt, c.a.IROCK.empty() ? 1 : c.D(cell), S);
         };
+        const auto kr_of = [&](int cell) { return kr_at(cell, at(c.a.levels.SW, cell)); };
+        const auto kr_fed = [&](int cell) -> std::optional<double> {
+            const std::optional<double> S = injected_saturation(c, cell);
+            if (!S) return std::nullopt;
+            return kr_at(cell, *S);
+        };
         const int i = g.row(m), j = g.column(m), k = g.layer(m);
         kr2 = 2.0 * limited_face_value(c.st, dir == 1 ? -i : i, dir == 2 ? -j : j,
-                                       dir == 3 ? -k : k, codes, c.P(ph), kr_of, geo.DELC,
-                                       geo.DELR, geo.THICK, geo.ZCENTRE, rbar);
+                                       dir == 3 ? -k : k, codes, c.P(ph), kr_of, kr_fed,
+                                       geo.DELC, geo.DELR, geo.THICK, geo.ZCENTRE, rbar);
     } else {
         // The gas model's pores hold gas only (S = 0).
         const int dmm = c.a.IROCK.empty() ? 1 : c.D(m);
@@ -524,8 +566,9 @@ void FACEUPWIND(const State& st, double& result, int i, int j, int k, std::span<
                 std::span<const double> P, std::span<const double> V, std::span<const double> DELC,
                 std::span<const double> DELR, std::span<const double> DZ, std::span<const double> Z,
                 double rhof) {
-    result = limited_face_value(st, i, j, k, codes, P, [&](int c) { return V[std::size_t(c - 1)]; },
-                                DELC, DELR, DZ, Z, rhof);
+    result = limited_face_value(
+        st, i, j, k, codes, P, [&](int c) { return V[std::size_t(c - 1)]; },
+        [](int) { return std::optional<double>(); }, DELC, DELR, DZ, Z, rhof);
 }
 
 void FLOWROWLIQ(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {

@@ -13,9 +13,10 @@ namespace brisol {
 /// Face value of V between cell (i, j, k) and its neighbour in the direction
 /// whose index is negated (row: next row, column: next column, layer: layer
 /// below; none negated: the cell's own value). The upstream cell by the phase
-/// potential gives the value, moved toward the downstream one by r / (1 + r),
-/// r the ratio of V's change into the upstream cell to its change across the
-/// face (0 when the upstream cell holds an extreme, at the grid edge, beside an
+/// potential gives the value, moved toward the downstream one by min(r, (1 +
+/// r) / 4, 1) (the monotonised central limiter), r the ratio of V's change into
+/// the upstream cell to its change across the face (0 when the upstream cell
+/// holds an extreme, at the grid edge, beside an
 /// inactive cell behind or a fixed cell downstream); the pure-upstream switch
 /// UPWIND2PH skips the limiter. `codes` are the phase's cell codes, rhof the
 /// face density.
@@ -26,8 +27,10 @@ void FACEUPWIND(const State& st, double& result, int i, int j, int k, std::span<
 
 /// Water rows 1..NCELL of the two-phase models, seven slots each: the six
 /// neighbours in storage order and the coupling to the cell's saturation
-/// unknown; faces carry the cells' krl limited over the upstream cell,
-/// boundaries are corrected by the capillary pressure and weighted by krl.
+/// unknown; faces carry the cells' krl limited over the upstream cell (at
+/// the grid edge or beside an inactive cell over the fluid that wells inject
+/// there, when they inject one phase only), boundaries are corrected by the
+/// capillary pressure and weighted by krl.
 void FLOWROWLIQ(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a);
 
 /// Gas rows; block 0 for the gas model (rows 1..NCELL, six slots, the

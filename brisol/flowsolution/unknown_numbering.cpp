@@ -185,6 +185,27 @@ void number_flow_unknowns(State& st, int& nggl, int& nggg, int& nggs) {
     }
 }
 
+int mark_saturation_unknowns(const State& st, int ngg, std::span<unsigned char> marks) {
+    const int n = st.STEUERCOM.NCELL;
+    const std::span<const int> codes(st.FELDDESK.IBOUND);
+    const std::span<const int> IROCK(st.FELDDESK.RPDOM);
+    const std::size_t table = std::size_t(unknown_block_size(st.STEUERCOM));
+    VERIFY(ngg >= 0 && marks.size() >= std::size_t(ngg) && codes.size() >= table + std::size_t(ngg),
+           "mark_saturation_unknowns: arrays shorter than the unknowns");
+    int count = 0;
+    for (int r = 0; r < ngg; ++r) {
+        const int p = codes[table + std::size_t(r)];
+        bool saturation = false;
+        if (p > n && p <= 2 * n) {
+            const std::size_t m = std::size_t(p - n - 1);
+            saturation = codes[m] > 0 && codes[std::size_t(n) + m] > 0 && IROCK[m] < 0;
+        }
+        marks[std::size_t(r)] = saturation ? 1 : 0;
+        count += saturation ? 1 : 0;
+    }
+    return count;
+}
+
 int unknown_block_size(const STEUERCOM& sc) {
     if (sc.NPhase == 0) return (1 + sc.IDUAL) * sc.NCELL;
     if (sc.NPhase == 1) return sc.NCELL;

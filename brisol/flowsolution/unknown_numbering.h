@@ -36,6 +36,11 @@ void NUMUNK(State& st, int& count, std::span<const int> codes, std::span<int> li
 /// sparse index vector as the scratch of the offsets.
 void number_flow_unknowns(State& st, int& nggl, int& nggg, int& nggs);
 
+/// Marks the ngg compacted two-phase flow unknowns: 1 where the unknown is the
+/// saturation of a suppressed cell (its gas row's unknown), else 0. Reads the
+/// row table one block size into IBOUND; returns the count marked.
+int mark_saturation_unknowns(const State& st, int ngg, std::span<unsigned char> marks);
+
 /// Compacts an assembled system (flow: mode >= 1, transport: mode <= 0) to the
 /// rows carrying unknowns and checks their number against ngg. On a mismatch
 /// it reports, renumbers through NUMUNK (the index vector holds the offsets),

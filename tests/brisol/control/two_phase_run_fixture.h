@@ -77,20 +77,20 @@ struct BuckleyLeverett {
                 return hull[i].first;
         return hull.back().first;
     }
-    // Mean saturation of the cell of 1 m whose inflow face is at x0.
-    double cell_mean(double x0) const {
+    // Mean saturation of the cell of width dx (m) whose inflow face is at x0.
+    double cell_mean(double x0, double dx = 1.0) const {
         double sum = 0.0;
-        for (int k = 0; k < 20; ++k) sum += saturation(x0 + (k + 0.5) / 20.0);
+        for (int k = 0; k < 20; ++k) sum += saturation(x0 + (k + 0.5) / 20.0 * dx);
         return sum / 20.0;
     }
-    // Where the profile sw (cells of 1 m from the inflow face) crosses (S0 +
+    // Where the profile sw (cells of dx from the inflow face) crosses (S0 +
     // Sf) / 2 on its way down; -1 when it does not.
-    double crossing(const std::vector<double>& sw) const {
+    double crossing(const std::vector<double>& sw, double dx = 1.0) const {
         const double mid = 0.5 * (S0 + Sf);
         double x = -1.0;
         for (std::size_t c = 0; c + 1 < sw.size(); ++c)
             if (sw[c] >= mid && sw[c + 1] < mid)
-                x = 0.5 + double(c) + (sw[c] - mid) / (sw[c] - sw[c + 1]);
+                x = (0.5 + double(c) + (sw[c] - mid) / (sw[c] - sw[c + 1])) * dx;
         return x;
     }
 };
@@ -124,25 +124,37 @@ class TwoPhaseRun : public JobRunTest {
         }
     }
 
-    // The oil-water flood's profile at 3.6e4 s against Buckley-Leverett: the
-    // front (the crossing of (S0 + Sf) / 2) within 2.5 % of the shock, and each
-    // cell from the second to the second before the front within 0.02 of the
-    // solution's mean over the cell. On cells of 1 m the front lies about 2 %
-    // ahead: the inflow cell has no cell behind it, so its face takes its own
-    // relative permeabilities (it holds Sw 0.06 below the solution), and the
-    // limiter spreads the shock over two cells; cells of 0.5 m halve that.
-    void expect_buckley_leverett(const std::vector<double>& SWAT) {
-        ASSERT_GE(SWAT.size(), 50u);
+    // The oil-water flood's profile at 3.6e4 s on `cells` cells over its 50 m
+    // against Buckley-Leverett, cell by cell against the solution's means
+    // over the cells: the front (the crossing of (S0 + Sf) / 2 between cell
+    // centres) within 0.5 % of where the solution's cell means cross, and
+    // within 1 % of the shock itself (on cells of 1 m the means cross 0.4 %
+    // ahead of it); the summed |Sw - mean| dx within 0.16 m (the cells at the
+    // shock give most of it), the inflow cell within 0.02 of the solution's
+    // mean over it (its face takes the injected water behind it), and each
+    // cell from the second to the second before the front within 0.02.
+    void expect_buckley_leverett(const std::vector<double>& SWAT, int cells = 50) {
+        ASSERT_GE(SWAT.size(), std::size_t(cells));
+        const double dx = 50.0 / cells;
         const BuckleyLeverett bl(3.6E4);
-        const std::vector<double> sw(SWAT.begin(), SWAT.begin() + 50);
+        const std::vector<double> sw(SWAT.begin(), SWAT.begin() + cells);
+        std::vector<double> exact(std::size_t(cells), 0.0);
         std::string profile;
-        for (std::size_t c = 0; c < 50; ++c)
+        double l1 = 0.0;
+        for (std::size_t c = 0; c < std::size_t(cells); ++c) {
+            exact[c] = bl.cell_mean(double(c) * dx, dx);
+            l1 += std::abs(sw[c] - exact[c]) * dx;
             profile += std::to_string(c + 1) + " " + std::to_string(sw[c]) + " " +
-                       std::to_string(bl.cell_mean(double(c))) + "\n";
-        EXPECT_NEAR(bl.crossing(sw), bl.front(), 0.025 * bl.front())
+                       std::to_string(exact[c]) + "\n";
+        }
+        const double means_cross = bl.crossing(exact, dx);
+        EXPECT_NEAR(bl.crossing(sw, dx), means_cross, 0.005 * means_cross)
             << "Sf " << bl.Sf << ", shock at " << bl.front() << "\n" << profile;
-        for (int c = 2; c <= int(bl.front()) - 2; ++c)
-            EXPECT_NEAR(sw[std::size_t(c - 1)], bl.cell_mean(c - 1.0), 0.02) << "cell " << c;
+        EXPECT_NEAR(bl.crossing(sw, dx), bl.front(), 0.01 * bl.front());
+        EXPECT_LT(l1, 0.16) << profile;
+        EXPECT_NEAR(sw[0], exact[0], 0.02);
+        for (int c = 2; c <= int(bl.front() / dx) - 2; ++c)
+            EXPECT_NEAR(sw[std::size_t(c - 1)], exact[std::size_t(c - 1)], 0.02) << "cell " << c;
     }
 };
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "flowsolution_fixture.h"
@@ -198,6 +199,7 @@ class SolverTest : public FlowSolutionTest {
             further_column.assign(4 * n, -7);
             w.next = next, w.further = further, w.further_column = further_column;
         }
+        w.saturation = saturation;
         Result r;
         LBCGSOLVE(*st, s.n, b, x, s.SA, s.IA, r.code, w, tolAbs, r.xMax, r.dxMax, xLimit, s.L,
                   int(s.SA.size()), itmax, 0, offset, useOffset);
@@ -207,6 +209,7 @@ class SolverTest : public FlowSolutionTest {
 
     std::vector<std::vector<double>> work;
     bool compact = false;  // hand the solver the banded arrays of a symmetric system
+    std::vector<unsigned char> saturation;  // the marks of SolverWork::saturation
     std::vector<double> next, further;
     std::vector<int> further_column;
 };
@@ -485,6 +488,49 @@ TEST_F(SolverTest, TridiagonalSystemInOneIteration) {
                            2000);
     EXPECT_EQ(r.code, 1);
     for (int i = 0; i < n; ++i) EXPECT_NEAR(r.x[std::size_t(i)], exact[std::size_t(i)], 1e-12);
+}
+
+// The first system of an oil-water flood on 199 cells without capillary
+// pressure, each cell's gas row solving for its saturation: water rows of
+// conductance 1.59e-9 (water at Sw 0.15 nearly immobile) coupled to the
+// cell's saturation by -4.17e-5, oil rows of conductance 8.94e-8 with the
+// saturation's storage 3.33e-5 on their diagonal; the last cell beside a
+// fixed one, 1e-3 kg/s of water into the first. Lumping the dropped fill of
+// the saturation columns into the pressure pivots left them 1e4 times the
+// pressure rows' own scale: the iteration ran to its maximum. Marked as
+// saturations, those columns keep their fill out of the pivots and the
+// solution closes every row within a few iterations.
+TEST_F(SolverTest, FloodWithoutCapillarityConvergesWithItsSaturationsMarked) {
+    const int cells = 199;
+    const double cw = 1.5927624191284697e-09, kw = 4.1666666666666665e-05;
+    const double cg = 8.9361702127659572e-08, kg = 3.3333333333333335e-05;
+    const std::size_t n = std::size_t(2 * cells);
+    Dense A(n, std::vector<double>(n, 0.0));
+    for (std::size_t m = 0; m < std::size_t(cells); ++m) {
+        const std::size_t x = std::size_t(cells) + m;
+        for (const auto& [row, c] : {std::pair{m, cw}, std::pair{x, cg}}) {
+            if (m > 0) A[row][m - 1] = c;
+            if (m + 1 < std::size_t(cells)) A[row][m + 1] = c;
+            A[row][m] = m == 0 ? -c : -2.0 * c;
+        }
+        A[m][x] = -kw;
+        A[x][x] = kg;
+    }
+    std::vector<double> b(n, 0.0);
+    b[0] = -1.0E-3;
+    const std::vector<double> zero(n, 0.0);
+    const Sparse s = to_sparse(A);
+    EXPECT_EQ(solve(s, b, zero, 9.0E-4, 0.0, 2000).code, -2000);
+    saturation.assign(n, 0);
+    std::fill(saturation.begin() + cells, saturation.end(), 1);
+    const Result r = solve(s, b, zero, 9.0E-4, 0.0, 2000);
+    ASSERT_GE(r.code, 1);
+    EXPECT_LE(r.code, 20);
+    const std::vector<double> Ax = dense_product(A, r.x, false);
+    for (std::size_t i = 0; i < n; ++i)
+        EXPECT_LE(std::abs(b[i] - Ax[i]),
+                  1.0E-8 + SOLVER_ROW_RESIDUAL * 9.0E-4 * std::abs(A[i][i]))
+            << i;
 }
 
 TEST_F(SolverTest, DiagonalSystemIsSolvedWithoutIterating) {

@@ -2,18 +2,22 @@
 // out by hand, the faces of FLOWROW1PH and the closed form of steady gas flow.
 #include "brisol/flowsolution/two_phase_rows.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "brisol/flowsolution/phase_fluxes.h"
+#include "brisol/properties/saturation_tables.h"
 #include "two_phase_fixture.h"
 
 namespace brisol::testing {
 namespace {
 
 // The face value: the upstream cell's, moved toward the downstream one by
-// r / (1 + r), r the ratio of the value's change into the upstream cell to
-// its change across the face; the pressures only choose the upstream cell.
+// min(r, (1 + r) / 4, 1), r the ratio of the value's change into the upstream
+// cell to its change across the face; the pressures only choose the upstream
+// cell.
 TEST_F(TwoPhaseTest, FaceUpwindTable) {
     struct Case {
         const char* what;
@@ -36,8 +40,12 @@ TEST_F(TwoPhaseTest, FaceUpwindTable) {
          0.25},
         {"steeper pressure gradient behind, even values: still the mean", 1, 4, 1,
          {5e5, 3e5, 2e5, 1e5}, even, all, 1, -2, 1, 0, 0.25},
-        {"twice the change behind: r = 2", 1, 4, 1, falling, {0.1, 0.3, 0.4, 0.5}, all, 1, -2, 1,
-         0, 0.3 + 2.0 / 3.0 * 0.1},
+        {"twice the change behind: r = 2, (1 + r) / 4", 1, 4, 1, falling, {0.1, 0.3, 0.4, 0.5},
+         all, 1, -2, 1, 0, 0.3 + 0.75 * 0.1},
+        {"four times the change behind: the downstream value", 1, 4, 1, falling,
+         {0.1, 0.5, 0.6, 0.7}, all, 1, -2, 1, 0, 0.6},
+        {"a tenth of the change behind: r", 1, 4, 1, falling, {0.45, 0.5, 1.0, 1.5}, all, 1, -2,
+         1, 0, 0.5 + 0.1 * 0.5},
         {"upstream cell at an extreme (r < 0): its own value", 1, 4, 1, falling,
          {0.3, 0.2, 0.4, 0.5}, all, 1, -2, 1, 0, 0.2},
         {"no mobility upstream and behind: none on the face", 1, 4, 1, falling,
@@ -96,6 +104,58 @@ TEST_F(TwoPhaseTest, CellWithoutGasMobilitySendsNoGas) {
     EXPECT_NEAR(cf[1], unit * RHOW / ETAW, 1e-12 * unit * RHOW / ETAW);  // krl 1
     EXPECT_EQ(cf[9 + 1], 0.0);                                           // gas 2 -> 3
     EXPECT_GT(cf[9 + 0], 0.0);                                           // gas 1 -> 2 enters
+}
+
+// A cell at the grid edge has no cell behind it: what wells inject there
+// stands in its place, half a cell behind the centre, at the saturation of
+// the injected phase alone (water at SWGAS 0.95, gas at SWRES 0.1), so r =
+// 2 (kr_1 - kr_in) / (kr_2 - kr_1). A cell fed by neither phase alone, or
+// only drained, keeps its own relative permeability (r = 0).
+TEST_F(TwoPhaseTest, EdgeCellTakesTheInjectedFluidBehindIt) {
+    struct Case {
+        const char* what;
+        double water, gas;   // well rates (m3/s) into cell 1
+        double in;           // saturation behind cell 1, or -1: none
+    };
+    const Case cases[] = {
+        {"no well", 0.0, 0.0, -1.0},
+        {"water injected", 1.0E-4, 0.0, 0.95},
+        {"gas injected", 0.0, 1.0E-4, 0.1},
+        {"water and gas injected", 1.0E-4, 1.0E-4, -1.0},
+        {"water produced", -1.0E-4, 0.0, -1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model(1, 3, 1);
+        sw = {0.5, 0.4, 0.3};
+        pl = {2.4E5, 2.2E5, 2.0E5};
+        pg = pl;
+        st->PAKETCOM.WELLON = true;
+        st->STEUERCOM.NWELLS = 1;
+        well = {1, 1, 1, 0, c.water, 0, c.gas, 0, 0, 0, 0, 0,
+                0, 0, 0, 0, 0,       0, 0,     0, 0, 0, 0, 0};
+        number();
+        a = arrays();
+        FLOWROWLIQ(*st, *pt, 100.0, a);
+        FLOWROWGAS(*st, *pt, 100.0, a, 1);
+        const double unit = 2.0 * 1.0E-24 / (10.0 * 1.0E-12 + 10.0 * 1.0E-12) * 1.0 * 8.0;
+        const auto face = [&](double k1, double k2, double kin) {
+            const double r = c.in < 0.0 ? 0.0 : 2.0 * (k1 - kin) / (k2 - k1);
+            return r > 0.0 ? k1 + std::min({r, 0.25 * (1.0 + r), 1.0}) * (k2 - k1) : k1;
+        };
+        const double krl1 = krl(*st, *pt, 1, 0.5), krl2 = krl(*st, *pt, 1, 0.4);
+        const double krg1 = krg(*st, *pt, 1, 0.5), krg2 = krg(*st, *pt, 1, 0.4);
+        const double in = std::max(c.in, 0.0);
+        const double wl = face(krl1, krl2, krl(*st, *pt, 1, in));
+        const double wg = face(krg1, krg2, krg(*st, *pt, 1, in));
+        EXPECT_NEAR(cf[0] / (unit * RHOW / ETAW), wl, 1e-12);
+        EXPECT_NEAR(cf[9] / (unit * RHOG * 2.3 / ETAG), wg, 1e-12);  // gas at 2.3 bar
+        // The steep rise toward the injected water moves the face more than
+        // halfway to the downstream cell (r > 1).
+        if (std::string(c.what) == "water injected") {
+            EXPECT_GT((wl - krl1) / (krl2 - krl1), 0.5);
+        }
+    }
 }
 
 // With kr = 1 the water faces are those of the single-phase rows.

@@ -177,6 +177,27 @@ TEST_F(NumberingTest, SuppressedSaturationCellIsReachedThroughItsLiquidNumber) {
     EXPECT_EQ(columns, (std::vector<int>{1, 2, 3, 1, 2, 3, 1, 3}));
 }
 
+// The solver's marks: the gas unknown of a suppressed cell (2) is its
+// saturation; a capillary row's saturation (cell 1) is not marked, nor the
+// gas pressure of a cell without a liquid unknown (3, negative domain too).
+TEST_F(NumberingTest, SaturationsOfSuppressedCellsAreMarked) {
+    grid(1, 3, 1, 2);
+    FELDDESK& f = st->FELDDESK;
+    f.IBOUND.assign(15 * 3, 0);
+    const std::vector<int> codes = {1, 1, 0, 1, 1, 1};
+    std::copy(codes.begin(), codes.end(), f.IBOUND.begin());
+    f.ICELL12.assign(36, 0);
+    f.ICOLIDX.assign(61, 0);
+    f.RPDOM = {1, -1, -1};
+    int nggl = 0, gg = 0, gs = 0;
+    number_flow_unknowns(*st, nggl, gg, gs);
+    const int ngg = nggl + gg + gs;
+    ASSERT_EQ(ngg, 6);  // liquid 1, 2; gas 1, 2 (its saturation), 3; saturation of 1
+    std::vector<unsigned char> marks(std::size_t(ngg), 9);
+    EXPECT_EQ(mark_saturation_unknowns(*st, ngg, marks), 1);
+    EXPECT_EQ(marks, (std::vector<unsigned char>{0, 0, 0, 1, 0, 0}));
+}
+
 TEST_F(NumberingTest, MismatchIsReportedRenumberedAndStopsAtTheEleventh) {
     open_listing();
     grid(1, 2, 1);
