@@ -491,7 +491,7 @@ struct Binding {
         if (sd.ICONTROL > 0)
             WELLCONC(st, *st.properties, second, sw, a.DYCELL, a.DXCELL, a.THICK, poro, a.PORIMM,
                      a.CIMM, a.HNEW, t.qheat, a.IBOUND, t.current->DTPART, a.WELLLIST, a.PGAS,
-                     code, a.RPDOM, a.CONC, a.BULKDENS, a.SORP2, a.SORP1);
+                     code, a.RPDOM, a.CONC, a.BULKDENS, a.SORP2, a.SORP1, w.phase_dp);
         if (sd.ICO2 > 0)
             GASLOES(st, *st.properties, second, sw, a.DYCELL, a.DXCELL, a.THICK, poro, a.PORIMM,
                     a.CIMM, a.HNEW, a.PGAS, code, a.RPDOM, a.CONC);

@@ -676,6 +676,7 @@ struct Step {
         }
         if (ev > 0) evaporation();
         std::copy_n(f.SWAT.begin(), n, f.FELD025.begin());
+        std::fill(w.phase_dp.begin(), w.phase_dp.end(), 0.0);  // no phase change of this state yet
     }
 
     // Pore water taken up by the gas that leaves the second-lowest layer
@@ -1167,6 +1168,7 @@ void size_coupled_step_work(State& st, CoupledStepWork& w) {
     w.pgpass.assign(np >= 1 ? n : 1, 0.0);
     w.pgit.assign(np >= 1 ? n : 1, 0.0);
     w.swit.assign(np >= 2 ? n : 1, 0.0);
+    w.phase_dp.assign(np >= 2 && st.STOFFDAT.IGASPART > 0 ? n : 1, 0.0);
     w.forms.assign(np == 0 ? std::size_t(std::max(sc.MXDRN, 0) + std::max(sc.MXRIVR, 0)) + n : 0, 0);
     // The scratch: the Courant slices where the step control forms Courant
     // numbers (two-phase models, or a run that transports), the banded form
@@ -1200,6 +1202,20 @@ void adopt_phase_change_state(State& st, CoupledStepWork& w) {
         std::copy_n(f.FELD025.begin(), n, s->begin());
     // The iteration copy of the concentrations is that same slice.
     std::copy_n(f.FELD064.begin() + std::ptrdiff_t(nc), nc, f.CONC.begin());
+    // The gas that took or gave the moved mass holds it at a changed
+    // pressure; the liquid pressure follows, so that the capillary pressure
+    // stays; a cell whose pressure is held keeps it.
+    if (w.phase_dp.size() < n) return;
+    const bool gas_codes = f.IBOUND.size() >= 2 * n;
+    for (std::size_t c = 0; c < n; ++c) {
+        const double dp = w.phase_dp[c];
+        w.phase_dp[c] = 0.0;
+        if (dp == 0.0) continue;
+        if (!gas_codes || f.IBOUND[n + c] > 0)
+            for (std::vector<double>* p : {&f.PGAS, &f.FELD032, &w.pgit}) (*p)[c] += dp;
+        if (f.IBOUND[c] > 0)
+            for (std::vector<double>* p : {&f.HNEW, &f.HOLD, &w.plit}) (*p)[c] += dp;
+    }
 }
 
 void well_terms_of_state(State& st, PropertyTables& pt, CoupledStepWork& w, int refresh) {

@@ -35,6 +35,10 @@ struct CoupledStepWork {
     std::vector<int> further_column;             ///< its further columns
     std::vector<double> plpass, pgpass;          ///< pass copies of the pressures
     std::vector<double> plit, pgit, swit;        ///< iteration bases
+    /// Pressure rise of each cell (Pa, gas and liquid alike) that the phase
+    /// change of the vaporable component leaves for the next part step; one
+    /// element in runs without one.
+    std::vector<double> phase_dp;
     std::vector<unsigned char> forms;  ///< forms of the liquid rows' drains, rivers and cells (FlowSystemArrays)
     std::vector<double> jperturb, jresidual;     ///< Newton perturbation and residual
     std::vector<double> jwork1, jwork2, jwork3, jrecord;    ///< Newton row work and row buffer
@@ -94,7 +98,8 @@ int dry_cell_check(State& st);
 /// Start of a part time step of a two-phase run with a phase-changing
 /// component (IGASPART, the gas side of the vaporable component, above 0):
 /// the current, old-level and iteration-base saturations take the first
-/// block of FELD025, the concentrations the second slice of FELD064, which
+/// block of FELD025, the concentrations the second slice of FELD064, and the
+/// gas and liquid pressures of those levels rise by phase_dp, all of which
 /// the phase change of the previous part step left. Other runs: nothing.
 void adopt_phase_change_state(State& st, CoupledStepWork& w);
 

@@ -184,19 +184,31 @@ TEST_F(GasJob, WarmBoxEvaporatesItsLiquidCarbonDioxide) {
             EXPECT_NEAR(budget[r][k], after[k], 1.0E-9 * std::max(1.0, after[k])) << r << " " << k;
 }
 
-// The same box: liquid water and carbon dioxide together keep their mass
-// through the evaporation (no inflow, no outflow). Disabled: the saturation
-// falls by the evaporated mass over the vapour density, so the liquid loses
-// 1712 kg while 5.3 kg of carbon dioxide evaporate.
-TEST_F(GasJob, DISABLED_WarmBoxKeepsWaterAndCarbonDioxide) {
+// The same box: each phase keeps its mass through the evaporation (no inflow,
+// no outflow). The liquid loses the liquid-held carbon dioxide alone, the gas
+// gains it at a pressure raised so that its pore volume holds it, and the
+// heat stays: the carbon dioxide carries the gas's specific heat in either
+// phase, and at 20 °C it takes no latent heat from the tables.
+TEST_F(GasJob, WarmBoxKeepsWaterAndCarbonDioxide) {
     copy_case("vapour_box");
     fs::copy_file(fs::path(SUITE_SOURCE_DIR) / "data/ChemischeSpezies.dat",
                   dir_ / "ChemischeSpezies.dat");
     ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
     const auto budget = rows("budget_0.dat");
     ASSERT_EQ(budget.size(), 6u);
-    auto total = [](const std::vector<double>& r) { return r[1] + r[3] + r[9]; };
-    EXPECT_NEAR(total(budget.back()), total(budget.front()), 1.0E-3);
+    const std::vector<double>& start = budget.front();
+    const double E = start[9];  // liquid-held carbon dioxide, kg
+    ASSERT_GT(E, 5.0);
+    for (std::size_t r = 1; r < budget.size(); ++r) {
+        EXPECT_NEAR(budget[r][1], start[1] - E, 1.0E-3) << r;   // mobile liquid
+        EXPECT_NEAR(budget[r][3], start[3] + E, 1.0E-3) << r;   // gas
+        EXPECT_EQ(budget[r][9], 0.0) << r;
+        EXPECT_NEAR(budget[r][10], start[10], 1.0E-6 * start[10]) << r;  // heat, MJ
+    }
+    // The gas pressure rose by about E over the gas held (2 bar, 1654 kg).
+    for (std::size_t c = 0; c < 3; ++c)
+        EXPECT_NEAR(state().FELDDESK.PGAS[c], 2.0E5 * (1.0 + E / start[3]), 2.0E5 * 1.0E-4) << c;
+    EXPECT_EQ(read_file(dir_ / "job.lst").find("not balanced"), std::string::npos);
 }
 
 // The box with fixed-pressure end cells for both phases (gas 2 bar at the

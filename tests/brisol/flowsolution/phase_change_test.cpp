@@ -1,13 +1,16 @@
 // WELLCONC on one cell of 1 m3 and 0.3 porosity: water (component 1) and its
 // vapour (component 2) with a saturation curve of 50 to 150 °C and constant
 // property tables. The latent heats are worked out from the table values the
-// routine reads (TSAT, STOFFA), the mass moves between the phases by hand.
+// routine reads (TSAT, STOFFA); the mass moves between the phases by hand, and
+// each phase's mass is evaluated with the densities the inventory takes.
 #include "brisol/flowsolution/phase_change.h"
 
 #include <functional>
 #include <vector>
 
 #include "brisol/model/well_record.h"
+#include "brisol/properties/cell_helpers.h"
+#include "brisol/properties/gas_properties.h"
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/properties/thermo_tables.h"
 #include "flowsolution_fixture.h"
@@ -60,35 +63,76 @@ class PhaseChangeTest : public FlowSolutionTest {
     void temperature(double T) { cph[2] = conc1[2] = T; }
     void run() {
         WELLCONC(*st, *pt, cph, sw, ones, ones, ones, poro, ones, cim, hnew, qheat, ibound, 2.0,
-                 well, pg, icode, irock, conc1, rhorock, crock, cliq);
+                 well, pg, icode, irock, conc1, rhorock, crock, cliq, dp);
+    }
+    // Liquid and gas mass of the cell (kg) with the phase-change
+    // concentrations, the pressures raised by dp once `raised`.
+    double liquid(bool raised) {
+        std::vector<double> p{hnew[0] + (raised ? dp[0] : 0.0)};
+        return 0.3 * sw[0] * rhol(*st, *pt, p, 1, cph);
+    }
+    double gas(bool raised) {
+        std::vector<double> p{pg[0] + (raised ? dp[0] : 0.0)};
+        return 0.3 * (1.0 - sw[0]) * rhog(*st, *pt, p, 1, cph);
     }
     std::vector<double> cph, conc1, sw, cim, qheat, pg, hnew, crock, cliq, rhorock, well;
+    std::vector<double> dp{-1.0};
     std::vector<double> ones{1.0}, poro{0.3};
     std::vector<int> ibound{1}, icode{1}, irock{1};
 };
 
-TEST_F(PhaseChangeTest, EvaporationAtTheSaturationTemperature) {
+// Little liquid-held water evaporates at the saturation temperature: the
+// liquid loses that mass alone, the gas holds it at a raised pressure.
+TEST_F(PhaseChangeTest, EvaporationKeepsEachPhasesMass) {
     const double T = tsat();
     temperature(T);
     cph[0] = conc1[0] = 1.0e-4;  // little liquid-held water: a small latent heat
     rhorock = {2000.0}, crock[2] = 1000.0;
-    const double rl = 1000.0;
+    const double L0 = liquid(false), G0 = gas(false);
+    const double E = L0 * 1.0e-4;
     run();
-    const double E = 0.3 * 0.5 * 1.0e-4 * 1.0 * rl;
     EXPECT_EQ(cph[0], 0.0);
     EXPECT_EQ(cph[1], 1.0);  // the only gas component
-    EXPECT_NEAR(sw[0], 0.5 - E / (0.3 * rho7(T)), 1e-12);
+    EXPECT_NEAR(liquid(true), L0 - E, 1e-12 * L0);
+    EXPECT_NEAR(gas(true), G0 + E, 1e-10 * G0);
+    EXPECT_GT(dp[0], 0.0);
+    EXPECT_EQ(pg[0], 2.0e5);  // the pressures come back unchanged
+    EXPECT_EQ(hnew[0], 2.0e5);
     EXPECT_NEAR(qheat[0], -E * h(T), 1e-9 * E * h(T));
     EXPECT_EQ(conc1[2], T);
 }
 
-TEST_F(PhaseChangeTest, LargeLatentHeatSetsTheSaturationTemperature) {
+// Half the liquid is water 1 K above the saturation temperature: its latent
+// heat is far above H / 100, so only the mass that the cell's heat of 1 K
+// pays evaporates; the temperature is left to the heat equation.
+TEST_F(PhaseChangeTest, LargeLatentHeatMovesWhatTheCellsHeatPays) {
+    const double T = tsat() + 1.0;
+    temperature(T);
+    const double L0 = liquid(false), G0 = gas(false), A0 = L0 * cph[0];
+    run();
+    ASSERT_LT(qheat[0], 0.0);
+    const double moved = A0 - liquid(true) * cph[0];
+    EXPECT_NEAR(-qheat[0], moved * h(T), 1e-9 * moved * h(T));
+    EXPECT_NEAR(liquid(true), L0 - moved, 1e-12 * L0);
+    EXPECT_NEAR(gas(true), G0 + moved, 1e-9 * G0);
+    // H of the cell as the routine forms it: liquid and gas heat capacity
+    // over their saturations, no rock.
+    const double cL = cpcell(*st, *pt, 3, hnew, 1, conc1, cliq);
+    const double cG = cpgas(*st, *pt, conc1, 1, T, pg[0], 3);
+    const double H = 0.5 * rhol(*st, *pt, hnew, 1, conc1) * cL + 0.5 * rhog(*st, *pt, pg, 1, conc1) * cG;
+    EXPECT_NEAR(-qheat[0], H * 1.0, 1e-9 * H);
+    EXPECT_EQ(conc1[2], T);
+    EXPECT_EQ(cph[2], T);
+    EXPECT_GT(cph[0], 0.0);  // the rest stays liquid-held
+}
+
+TEST_F(PhaseChangeTest, EvaporationNeverLeavesLessThanTheResidualSaturation) {
     temperature(tsat() + 1.0);
-    run();  // half the pore space full of water evaporates: far above H / 100
-    EXPECT_EQ(qheat[0], 0.0);
-    EXPECT_EQ(conc1[2], tsat());
-    EXPECT_EQ(cph[2], tsat());
-    EXPECT_EQ(sw[0], 0.2);  // never below the residual saturation
+    cph[0] = conc1[0] = 0.9;
+    rhorock = {2000.0}, crock[2] = 1.0e9;  // every latent heat is affordable
+    run();
+    EXPECT_NEAR(sw[0], 0.2, 1e-12);
+    EXPECT_GT(cph[0], 0.0);
 }
 
 TEST_F(PhaseChangeTest, NoLiquidHeldComponent) {
@@ -98,18 +142,24 @@ TEST_F(PhaseChangeTest, NoLiquidHeldComponent) {
     EXPECT_EQ(cph[1], 1.0);
     EXPECT_EQ(qheat[0], 0.0);
     EXPECT_EQ(sw[0], 0.5);
+    EXPECT_EQ(dp[0], 0.0);
 }
 
+// The only gas component condenses below the saturation temperature: the
+// liquid gains what the gas loses, and the gas keeps the mass it holds at
+// the floor pressure of its density (1E4 Pa).
 TEST_F(PhaseChangeTest, CondensationOfTheOnlyGasComponent) {
     const double T = tsat() - 10.0;
     temperature(T);
     rhorock = {2000.0}, crock[2] = 1.0e6;  // a large heat capacity keeps Q below H / 100
+    const double L0 = liquid(false), G0 = gas(false), A0 = L0 * cph[0];
     run();
-    const double D = 0.5 * 0.3 * 1.0 * rho7(T);
-    const double L = 0.3 * 0.5 * 1000.0;
-    EXPECT_NEAR(cph[0], (0.5 * L + D) / (L + D), 1e-12);
-    EXPECT_NEAR(sw[0], std::min(1.0, 0.5 + D / rho7(T) / 0.3), 1e-12);
-    EXPECT_EQ(cph[1], sw[0] >= 1.0 ? 0.0 : 1.0);
+    const double D = liquid(true) - L0;
+    ASSERT_GT(D, 0.0);
+    EXPECT_NEAR(gas(true), G0 - D, 1e-9 * G0);
+    EXPECT_NEAR(liquid(true) * cph[0], A0 + D, 1e-9 * L0);
+    EXPECT_NEAR(pg[0] + dp[0], 1.0e4, 50.0);  // in the slightly smaller gas volume
+    EXPECT_EQ(cph[1], 1.0);
     EXPECT_NEAR(qheat[0], D * h(T), 1e-9 * D * h(T));
 }
 
