@@ -40,7 +40,7 @@ using QuadIntsAt = int __attribute__((vector_size(16), aligned(4), may_alias));
 using PairAt = double __attribute__((vector_size(16), aligned(8), may_alias));
 
 /// The kernels of a run: wide (the processor's AVX2 and FMA instructions) or
-/// plain (the baseline instructions, and LAPACK for the band factors).
+/// plain (the baseline instructions).
 enum class Path { wide, plain };
 
 /// Whether the processor has the wide registers (x86-64 with AVX2 and FMA).
@@ -141,6 +141,25 @@ class ForcedPath {
 }
 #endif
 using LaneBits = unsigned (*)(const QuadBits&);
+
+/// Four single-precision values from any address, widened to double
+/// precision; widen4_wide by the wide registers' one conversion instruction
+/// (the generic conversion takes two halves there). Passed to a kernel as
+/// lane_bits is.
+using FloatsAt = float __attribute__((vector_size(16), aligned(4), may_alias));
+[[gnu::always_inline]] inline Quad widen4(const float* a) {
+    return __builtin_convertvector(*reinterpret_cast<const FloatsAt*>(a), Quad);
+}
+#if defined(__x86_64__)
+[[gnu::always_inline]] COMMON_SIMD_WIDE inline Quad widen4_wide(const float* a) {
+    return reinterpret_cast<Quad>(_mm256_cvtps_pd(_mm_loadu_ps(a)));
+}
+#else
+[[gnu::always_inline]] inline Quad widen4_wide(const float* a) {
+    return widen4(a);
+}
+#endif
+using Widen4 = Quad (*)(const float*);
 
 /// Lanes i0 .. i3 of the eight lanes of a and b (a's first).
 template <int i0, int i1, int i2, int i3>

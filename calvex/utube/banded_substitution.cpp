@@ -1,16 +1,11 @@
 // The substitutions of the band solver with a set of factors, block by
-// block of eight rows: the plain kernel over the vector types of
-// common/simd.h, and on x86-64 the wide one, whose products are fused with
-// their sums by the FMA instructions (the generic vector types would convert
-// the single-precision columns at twice its cost).
+// block of eight rows: one kernel over the vector types of common/simd.h,
+// compiled for the baseline (each product and sum rounded apart) and on
+// x86-64 for AVX2 with FMA (each product fused with its sum).
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include "calvex/utube/banded_stages.h"
 
@@ -19,7 +14,7 @@ namespace {
 
 using common::simd::broadcast4;
 using common::simd::store4;
-using QuadFloats = float __attribute__((vector_size(16), aligned(4), may_alias));
+using common::simd::Widen4;
 
 // The substitutions by blocks of eight rows. A pass of band width `width`
 // forms, block by block (forward: from the first, backward: from the
@@ -36,26 +31,26 @@ using QuadFloats = float __attribute__((vector_size(16), aligned(4), may_alias))
 // between A and the factored matrix.
 //
 // s + a x with a column a of eight values (or of four, the lanes of one
-// register), the product and the sum rounded apart (the plain kernel).
+// register): rounded apart on the baseline, fused where the target has FMA.
 struct Eight {
     Quad lo, hi;
 };
-[[gnu::always_inline]] inline Quad column4(const float* a) {
-    return __builtin_convertvector(*reinterpret_cast<const QuadFloats*>(a), Quad);
+[[gnu::always_inline]] inline void add_four(Widen4 widen, Quad& s, const float* a,
+                                            const double* x) {
+    s = widen(a) * broadcast4(*x) + s;
 }
-[[gnu::always_inline]] inline void add_four(Quad& s, const float* a, const double* x) {
-    s = column4(a) * broadcast4(*x) + s;
-}
-[[gnu::always_inline]] inline void add_column(Eight& s, const float* a, const double* x) {
+[[gnu::always_inline]] inline void add_column(Widen4 widen, Eight& s, const float* a,
+                                              const double* x) {
     const Quad v = broadcast4(*x);
-    s.lo = column4(a) * v + s.lo;
-    s.hi = column4(a + 4) * v + s.hi;
+    s.lo = widen(a) * v + s.lo;
+    s.hi = widen(a + 4) * v + s.hi;
 }
 
 // One pass over v, which has `width` zeros before its first and after its
 // last block.
-[[gnu::always_inline]] inline void substitute_with(const float* columns, const int* skipped,
-                                                   const PassShape& p, bool backward, double* v) {
+[[gnu::always_inline]] inline void substitute_with(Widen4 widen, const float* columns,
+                                                   const int* skipped, const PassShape& p,
+                                                   bool backward, double* v) {
     const Quad zero = {0.0, 0.0, 0.0, 0.0};
     const std::ptrdiff_t step = backward ? -1 : 1;
     for (int b = 0; b < p.blocks; ++b) {
@@ -64,40 +59,40 @@ struct Eight {
         double* in = v + 8 * std::ptrdiff_t{k};
         Eight s0 = {zero, zero}, s1 = s0, s2 = s0, s3 = s0;
         if (backward) {
-            add_four(s0.lo, col, in);
-            add_four(s1.lo, col + 4, in + 1);
-            add_four(s2.lo, col + 8, in + 2);
-            add_four(s3.lo, col + 12, in + 3);
-            add_column(s0, col + 16, in + 4);
-            add_column(s1, col + 24, in + 5);
-            add_column(s2, col + 32, in + 6);
-            add_column(s3, col + 40, in + 7);
+            add_four(widen, s0.lo, col, in);
+            add_four(widen, s1.lo, col + 4, in + 1);
+            add_four(widen, s2.lo, col + 8, in + 2);
+            add_four(widen, s3.lo, col + 12, in + 3);
+            add_column(widen, s0, col + 16, in + 4);
+            add_column(widen, s1, col + 24, in + 5);
+            add_column(widen, s2, col + 32, in + 6);
+            add_column(widen, s3, col + 40, in + 7);
         } else {
-            add_column(s0, col, in);
-            add_column(s1, col + 8, in + 1);
-            add_column(s2, col + 16, in + 2);
-            add_column(s3, col + 24, in + 3);
-            add_four(s0.hi, col + 32, in + 4);
-            add_four(s1.hi, col + 36, in + 5);
-            add_four(s2.hi, col + 40, in + 6);
-            add_four(s3.hi, col + 44, in + 7);
+            add_column(widen, s0, col, in);
+            add_column(widen, s1, col + 8, in + 1);
+            add_column(widen, s2, col + 16, in + 2);
+            add_column(widen, s3, col + 24, in + 3);
+            add_four(widen, s0.hi, col + 32, in + 4);
+            add_four(widen, s1.hi, col + 36, in + 5);
+            add_four(widen, s2.hi, col + 40, in + 6);
+            add_four(widen, s3.hi, col + 44, in + 7);
         }
         // Column t enters sum t mod 4.
         int t = skipped[k];
         col += 48 + 8 * t;
         const double* x = v + coupled_first(k, p.width, backward) + t * step;
-        if (t % 4 == 1 && t < p.width) add_column(s1, col, x), ++t, col += 8, x += step;
-        if (t % 4 == 2 && t < p.width) add_column(s2, col, x), ++t, col += 8, x += step;
-        if (t % 4 == 3 && t < p.width) add_column(s3, col, x), ++t, col += 8, x += step;
+        if (t % 4 == 1 && t < p.width) add_column(widen, s1, col, x), ++t, col += 8, x += step;
+        if (t % 4 == 2 && t < p.width) add_column(widen, s2, col, x), ++t, col += 8, x += step;
+        if (t % 4 == 3 && t < p.width) add_column(widen, s3, col, x), ++t, col += 8, x += step;
         for (; t + 3 < p.width; t += 4, col += 32, x += 4 * step) {
-            add_column(s0, col, x);
-            add_column(s1, col + 8, x + step);
-            add_column(s2, col + 16, x + 2 * step);
-            add_column(s3, col + 24, x + 3 * step);
+            add_column(widen, s0, col, x);
+            add_column(widen, s1, col + 8, x + step);
+            add_column(widen, s2, col + 16, x + 2 * step);
+            add_column(widen, s3, col + 24, x + 3 * step);
         }
-        if (t < p.width) add_column(s0, col, x);
-        if (t + 1 < p.width) add_column(s1, col + 8, x + step);
-        if (t + 2 < p.width) add_column(s2, col + 16, x + 2 * step);
+        if (t < p.width) add_column(widen, s0, col, x);
+        if (t + 1 < p.width) add_column(widen, s1, col + 8, x + step);
+        if (t + 2 < p.width) add_column(widen, s2, col + 16, x + 2 * step);
         store4(in, (s0.lo + s1.lo) + (s2.lo + s3.lo));
         store4(in + 4, (s0.hi + s1.hi) + (s2.hi + s3.hi));
     }
@@ -105,76 +100,12 @@ struct Eight {
 
 
 #if defined(__x86_64__)
-// The wide kernel: the same operations in the wide registers, each product
-// fused with its sum.
-struct EightWide {
-    __m256d lo, hi;
-};
-[[gnu::always_inline]] COMMON_SIMD_FUSED inline void add_four_wide(__m256d& s, const float* a,
-                                                                     const double* x) {
-    s = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(a)), _mm256_broadcast_sd(x), s);
-}
-[[gnu::always_inline]] COMMON_SIMD_FUSED inline void add_column_wide(EightWide& s, const float* a,
-                                                                       const double* x) {
-    const __m256d v = _mm256_broadcast_sd(x);
-    s.lo = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(a)), v, s.lo);
-    s.hi = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(a + 4)), v, s.hi);
-}
-
-// One pass over v, which has `width` zeros before its first and after its
-// last block.
+// The wide kernel: the same body compiled for AVX2 with FMA, where the
+// compiler fuses each product with its sum.
 COMMON_SIMD_FUSED void substitute_wide(const float* columns, const int* skipped,
-                                                         const PassShape& p, bool backward,
-                                                         double* v) {
-    const __m256d zero = _mm256_setzero_pd();
-    const std::ptrdiff_t step = backward ? -1 : 1;
-    for (int b = 0; b < p.blocks; ++b) {
-        const int k = backward ? p.blocks - 1 - b : b;
-        const float* col = columns + at(k) * at(p.stored);
-        double* in = v + 8 * std::ptrdiff_t{k};
-        EightWide s0 = {zero, zero}, s1 = s0, s2 = s0, s3 = s0;
-        if (backward) {
-            add_four_wide(s0.lo, col, in);
-            add_four_wide(s1.lo, col + 4, in + 1);
-            add_four_wide(s2.lo, col + 8, in + 2);
-            add_four_wide(s3.lo, col + 12, in + 3);
-            add_column_wide(s0, col + 16, in + 4);
-            add_column_wide(s1, col + 24, in + 5);
-            add_column_wide(s2, col + 32, in + 6);
-            add_column_wide(s3, col + 40, in + 7);
-        } else {
-            add_column_wide(s0, col, in);
-            add_column_wide(s1, col + 8, in + 1);
-            add_column_wide(s2, col + 16, in + 2);
-            add_column_wide(s3, col + 24, in + 3);
-            add_four_wide(s0.hi, col + 32, in + 4);
-            add_four_wide(s1.hi, col + 36, in + 5);
-            add_four_wide(s2.hi, col + 40, in + 6);
-            add_four_wide(s3.hi, col + 44, in + 7);
-        }
-        // Column t enters sum t mod 4.
-        int t = skipped[k];
-        col += 48 + 8 * t;
-        const double* x = v + coupled_first(k, p.width, backward) + t * step;
-        if (t % 4 == 1 && t < p.width) add_column_wide(s1, col, x), ++t, col += 8, x += step;
-        if (t % 4 == 2 && t < p.width) add_column_wide(s2, col, x), ++t, col += 8, x += step;
-        if (t % 4 == 3 && t < p.width) add_column_wide(s3, col, x), ++t, col += 8, x += step;
-        for (; t + 3 < p.width; t += 4, col += 32, x += 4 * step) {
-            add_column_wide(s0, col, x);
-            add_column_wide(s1, col + 8, x + step);
-            add_column_wide(s2, col + 16, x + 2 * step);
-            add_column_wide(s3, col + 24, x + 3 * step);
-        }
-        if (t < p.width) add_column_wide(s0, col, x);
-        if (t + 1 < p.width) add_column_wide(s1, col + 8, x + step);
-        if (t + 2 < p.width) add_column_wide(s2, col + 16, x + 2 * step);
-        _mm256_storeu_pd(in,
-                         _mm256_add_pd(_mm256_add_pd(s0.lo, s1.lo), _mm256_add_pd(s2.lo, s3.lo)));
-        _mm256_storeu_pd(in + 4,
-                         _mm256_add_pd(_mm256_add_pd(s0.hi, s1.hi), _mm256_add_pd(s2.hi, s3.hi)));
-    }
+                                       const PassShape& p, bool backward, double* v) {
+    substitute_with(common::simd::widen4_wide, columns, skipped, p, backward, v);
 }
-
 #endif
 
 // One pass by the run's path.
@@ -186,7 +117,7 @@ void substitute(const float* columns, const int* skipped, const PassShape& p, bo
         return;
     }
 #endif
-    substitute_with(columns, skipped, p, backward, v);
+    substitute_with(common::simd::widen4, columns, skipped, p, backward, v);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "calvex/jobinput/property_data_file.h"
 #include "calvex/utube/cell_types.h"
+#include "calvex/utube/compacted_key.h"
 #include "calvex/utube/field_update.h"
 #include "calvex/utube/sparse_solver.h"
 #include "common/simd.h"
@@ -335,14 +336,17 @@ TEST_F(TransportTest, OuterRefrigerantColumnKeepsItsGridRow) {
 // compaction of its full-grid storage, bit for bit, through a sequence of
 // changes on the coaxial probe with a known cell, a surface cell and a
 // bridged ground cell: new old temperatures, cells freezing, another flow,
-// nothing changed at all (the only case reported as the same system), a
+// nothing changed at all (reported as the same system), a
 // cell made inactive and a changed neighbour coupling (each a new pattern);
 // and, as a water probe's assembly may leave the system standing when it
 // would read the same, the inputs its key lists (the inlet temperature, a
 // known cell's temperature, a face, the step length, the liquid table, a
-// layer's freezing point; the others are the scalars of the job) and two it
-// does not (an active cell's latest temperature that stays above freezing, a
-// record of the fluid side). On a grid of 5 columns, and on one of 12, whose
+// layer's freezing point, the month, a scalar of the job, a wall thickness, a
+// fluid code and the outlet's temperature under air conditioning; each is
+// shown to differ from the kept key, and those this probe's rows do not
+// depend on form the same system again) and two it does not (an active
+// cell's latest temperature that stays above freezing, a record of the fluid
+// side). On a grid of 5 columns, and on one of 12, whose
 // wider ground holds rows formed four side by side; for water and for a
 // refrigerant code; on the wide and on the plain kernels.
 TEST_F(TransportTest, CompactedSystemFormedInPlaceIsTheFullPathBitForBit) {
@@ -371,44 +375,62 @@ void TransportTest::compacted_system_against_the_full_path(int ima, int medium) 
         a.TALT[n] = a.TITER[n] = 5.0 + 3.1 * std::sin(0.7 * static_cast<double>(n));
     a.TITER[a.cell(4, 3)] = 7.0;
     std::fill(a.TGEFR.begin(), a.TGEFR.end(), 0.0);
+    a.JAHRMONAT.assign(4, 1);
     double dt = 100.0;
     struct Change {
         const char* what;
         std::function<void()> apply;
-        bool same;  // the compacted system is the one before
+        bool same;   // the compacted system is the one before
+        bool keyed;  // an input the key of a water probe's kept system lists changed
     };
     const Change changes[] = {
-        {"first", [] {}, false},
-        {"nothing changed", [] {}, true},
-        {"new old temperatures", [&] { for (double& t : a.TALT) t += 0.25; }, false},
+        {"first", [] {}, false, false},
+        {"nothing changed", [] {}, true, false},
+        {"new old temperatures", [&] { for (double& t : a.TALT) t += 0.25; }, false, true},
         {"cells freezing", [&] {
              a.TITER[a.cell(3, 3)] = -1.0;
              a.TALT[a.cell(5, 2)] = -2.0;
-         }, false},
+         }, false, true},
         {"another flow", [&] {
              for (int k = 1; k <= 2; ++k) {
                  a.saeule(6, k, 1) = 0.7;
                  a.saeule(6, k, 2) = -0.7;
              }
-         }, false},
-        {"nothing changed again", [] {}, true},
-        {"the inlet temperature", [&] { a.saeule(19, 1, 1) = 11.0; }, false},
-        {"a known cell's temperature", [&] { a.TITER[a.cell(4, 3)] = 7.5; }, false},
-        {"a face", [&] { a.LEITW[a.cell(ima - 1, 2)] *= 1.1; }, false},
+         }, false, true},
+        {"nothing changed again", [] {}, true, false},
+        {"the inlet temperature", [&] { a.saeule(19, 1, 1) = 11.0; }, false, true},
+        {"a known cell's temperature", [&] { a.TITER[a.cell(4, 3)] = 7.5; }, false, true},
+        {"a face", [&] { a.LEITW[a.cell(ima - 1, 2)] *= 1.1; }, false, true},
         {"an active cell's latest temperature, above freezing still",
-         [&] { a.TITER[a.cell(5, 3)] += 0.5; }, true},
+         [&] { a.TITER[a.cell(5, 3)] += 0.5; }, true, false},
         {"a record of the fluid side the assembly does not read",
-         [&] { a.saeule(22, 2, 1) = 3.3; }, true},
-        {"the step length", [&] { dt = 150.0; }, false},
-        {"the liquid's specific heat in its table", [&] { liquid[4] = liquid[5] = 4000.0; }, false},
-        {"the freezing point of a layer", [&] { a.TGEFR[2] = 6.0; }, false},
-        {"nothing changed after those", [] {}, true},
-        {"a cell made inactive", [&] { a.ZELLTYP[a.cell(3, 3)] = 0; }, false},
-        {"a coupling across the bridged cell undone", [&] { a.ZELLTYP[a.cell(4, 2)] = 1; }, false},
+         [&] { a.saeule(22, 2, 1) = 3.3; }, true, false},
+        {"the step length", [&] { dt = 150.0; }, false, true},
+        {"the liquid's specific heat in its table", [&] { liquid[4] = liquid[5] = 4000.0; }, false, true},
+        {"the freezing point of a layer", [&] { a.TGEFR[2] = 6.0; }, false, true},
+        {"the month of the period", [&] { a.JAHRMONAT[std::size_t(e.nstress)] = 7; }, true, true},
+        {"a scalar of the job, the probe's heat", [&] { e.QSOND += 10.0; }, true, true},
+        {"a pipe's wall thickness", [&] { a.saeule(2, 2, 1) += 0.001; }, true, true},
+        {"a fluid code: the rising column air-conditioned", [&] {
+             for (int k = 1; k <= 2; ++k) a.saeule(1, k, 2) = -4.0;
+         }, false, true},
+        {"the outlet's latest temperature, which air conditioning reads",
+         [&] { a.TITER[a.cell(e.IAUS, 1)] += 0.5; }, true, true},
+        {"nothing changed after those", [] {}, true, false},
+        {"a cell made inactive", [&] { a.ZELLTYP[a.cell(3, 3)] = 0; }, false, false},
+        {"a coupling across the bridged cell undone", [&] { a.ZELLTYP[a.cell(4, 2)] = 1; }, false, false},
     };
     long direct_calls = 0, interior = 0, other = 0, groups = 0;
     for (const Change& c : changes) {
         c.apply();
+        // A water probe's assembly passes the forming only while every input
+        // its key lists stands as it was kept.
+        if (e.IMEDIUM < 0 && a.compacted.inputs_kept) {
+            EXPECT_EQ(assembly::inputs_of(e, a, dt, 1, a.TITER, std::vector<double>(10, 0.0), liquid,
+                                          false),
+                      !c.keyed)
+                << c.what << ": the key";
+        }
         update_neighbour_tables(e, a);
         UTubeArrays full = a;
         SYSTEMAUFBAU(state, full, dt, std::vector<double>(10, 0.0), liquid);
