@@ -15,11 +15,6 @@
 namespace calvex::ringpipe {
 using common::at;
 
-namespace {
-
-
-}  // namespace
-
 double cell_heat_capacity(State& state, RingPipeArrays& a, int j, int i, int k) {
     const EWSCOMR& r = state.ewscomr;
     const GridIndex g(r);
@@ -59,6 +54,60 @@ double cell_heat_capacity(State& state, RingPipeArrays& a, int j, int i, int k) 
         return V * 0.5 * (rhoc(T0) + rhoc(T));
     }
     return V * 0.5 * (ground(T0) + ground(T));
+}
+
+double circuit_specific_heat(State& state, FlrecView f, std::span<const double> liquid) {
+    const EWSCOMR& r = state.ewscomr;
+    if (r.IKOLM < 1 || r.IKOLP < 1) return 0.0;
+    const auto cp = [&](double T) {
+        return STOFFE(state, 3, std::max(r.TINJMIN, std::min(1000.0, T)), liquid);
+    };
+    return (cp(f(19, 1, r.IKOLP)) + cp(f(19, 1, r.IKOLM))) / 2.0;
+}
+
+double borehole_fluid_heat(State& state, RingPipeArrays& a, double DT) {
+    const EWSCOMR& r = state.ewscomr;
+    const GridIndex g(r);
+    const LinkIndex L(r);
+    const int top = std::min(r.kmab, r.kma), rings = std::min(r.NKOL, r.IRING);
+    if (rings < 1 || top < 1) return 0.0;
+    const auto pos = [&](int j, int i, int k) { return i <= r.IRING ? g.ring(j, i, k) : g.cell(i, k); };
+    // A cell of the set: solved (flag 1 or more), inside the wall, down to
+    // the probe bottom; the central pipe is its first angular cell.
+    const auto solved = [&](int j, int i, int k) {
+        return i >= 1 && i <= rings && k >= 1 && k <= top && (i > 1 || j == 1) &&
+               a.IFAUS[pos(j, i, k)] >= 1;
+    };
+    const auto link = [&](int j, int i, int k, int s) { return a.LKAUS[L.ring(j, i, k, s)]; };
+    double heat = 0.0;
+    // Conduction from neighbour (jn, in, kn) through G into cell q.
+    const auto from = [&](std::size_t q, int jn, int in, int kn, double G) {
+        if (in < 1 || in > r.ima || kn < 1 || kn > r.kma || solved(jn, in, kn)) return;
+        const std::size_t n = pos(jn, in, kn);
+        if (a.IFAUS[n] != 0) heat += G * (a.TAUS[n] - a.TAUS[q]);
+    };
+    for (int k = 1; k <= top; ++k) {
+        for (int i = 1; i <= rings; ++i) {
+            for (int j = 1; j <= (i == 1 ? 1 : r.JMA); ++j) {
+                if (!solved(j, i, k)) continue;
+                const std::size_t q = pos(j, i, k);
+                heat -= cell_heat_capacity(state, a, j, i, k) * (a.TAUS[q] - a.TAUSALT[q]) / DT;
+                if (k > 1) from(q, j, i, k - 1, link(j, i, k - 1, 2));
+                if (k < r.kma) from(q, j, i, k + 1, link(j, i, k, 2));
+                if (i == 1) {
+                    for (int jj = 1; jj <= r.JMA; ++jj) from(q, jj, 2, k, link(jj, 1, k, 1));
+                    continue;
+                }
+                from(q, i == 2 ? 1 : j, i - 1, k, link(j, i - 1, k, 1));
+                if (r.JMA > 1) {
+                    from(q, j == 1 ? r.JMA : j - 1, i, k, link(j == 1 ? r.JMA : j - 1, i, k, 3));
+                    from(q, j == r.JMA ? 1 : j + 1, i, k, link(j, i, k, 3));
+                }
+                from(q, i == r.IRING ? 1 : j, i + 1, k, link(j, i, k, 1));
+            }
+        }
+    }
+    return heat * DT;
 }
 
 void RROHRZELLE(State& state, RingPipeArrays& a, double DT, int ISTATUS, double inflow_cap) {
@@ -165,7 +214,7 @@ void RROHRZELLE(State& state, RingPipeArrays& a, double DT, int ISTATUS, double 
 
     // Circulation: the centre column first, then the ring pipes.
     const auto raw = [&](int j, int i, int k) { return (k - 1) * r.NCELLK + (i - 1) * JMA + j; };
-    const auto cp = [&](double T) { return STOFFE(state, 3, T, a.STOFFR); };
+    const double cw = circuit_specific_heat(state, f, a.STOFFR);
     for (const int c : {std::min(r.IKOLM, r.IKOLP), std::max(r.IKOLM, r.IKOLP)}) {
         if (c < 1 || c > IRING || r.njrohr < 1) continue;
         const double share = c == 1 ? 1.0 : r.NROHR;
@@ -175,7 +224,7 @@ void RROHRZELLE(State& state, RingPipeArrays& a, double DT, int ISTATUS, double 
                 if (flag(j, c, k) < 1) continue;
                 const int rr = raw(j, c, k), p0 = IA(rr);
                 const double mt = f(18, k, c) / share, mb = f(21, k, c) / share;
-                const double ct = cp(f(19, k, c)), cb = cp(f(22, k, c));
+                const double ct = cw, cb = cw;
                 const double s = mb > 0.0 ? 1.0 : mb < 0.0 ? -1.0 : 0.0;
                 if (s > 0.0) {
                     if (k == 1) {
@@ -241,11 +290,9 @@ double return_top_temperature(const EWSCOMR& r, const std::vector<double>& T) {
 double loop_head_heat(State& state, RingPipeArrays& a, double inflow_cap) {
     const EWSCOMR& r = state.ewscomr;
     if (std::isnan(inflow_cap)) return r.QABW0;
-    const FlrecView f = a.flrec(r.kma);
-    const auto cp = [&](double T) { return STOFFE(state, 3, T, a.STOFFR); };
     const double m = std::abs(r.MZIRK);
-    return m * (cp(f(19, 1, r.IKOLP)) * inflow_cap -
-                cp(f(19, 1, r.IKOLM)) * return_top_temperature(r, a.TAUS));
+    return m * circuit_specific_heat(state, a.flrec(r.kma), a.STOFFR) *
+           (inflow_cap - return_top_temperature(r, a.TAUS));
 }
 
 }  // namespace calvex::ringpipe

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "calvex/model/calvex_records.h"
@@ -16,6 +17,22 @@ namespace calvex::ringpipe {
 /// Heat capacity of an active cell, J/K, at the start-of-step and current
 /// temperatures (the mean of both); j is ignored for outer cells.
 double cell_heat_capacity(State& state, RingPipeArrays& a, int j, int i, int k);
+
+/// The specific heat, J/(kg K), with which the water circuit carries heat
+/// in the ground solve, the inlet control and the books alike: the mean of
+/// the liquid's at the inflow (value 19 of the injection column's top) and
+/// at the return column's top, each limited to TINJMIN .. 1000 °C; 0
+/// without both columns. One value for the whole circuit, so that the heat
+/// the water carries from cell to cell is the heat each cell gives up.
+double circuit_specific_heat(State& state, FlrecView flrec, std::span<const double> liquid);
+
+/// The heat, J, that the fluid took from the borehole in a step of length
+/// DT, read off the field the step's solve left in TAUS (from TAUSALT): the
+/// heat conducted into the solved cells of the borehole (rings 1 .. NKOL,
+/// layers 1 .. kmab) from their neighbours outside that set (the ground
+/// beyond the wall, and fill cells held in phase change), less the rise of
+/// their own heat (fill, pipes and fluid).
+double borehole_fluid_heat(State& state, RingPipeArrays& a, double DT);
 
 /// No cap on the inflow of the closed water loop.
 inline constexpr double kNoInflowCap = std::numeric_limits<double>::quiet_NaN();

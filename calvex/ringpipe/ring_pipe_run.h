@@ -48,6 +48,7 @@ struct RingPipeLoop {
     int IT = 0;                  ///< iterations of the last time step
     int ISTATUS = 0;             ///< state of the last time step (-3: circulation paused)
     double loop_heat = 0;        ///< heat the head of the closed loop added in the last step, W
+    double borehole_heat = 0;    ///< heat the fluid took from the borehole in the last step, J
     double waste_heat_asked = 0;  ///< waste heat of the period's closed-loop steps, J
     double waste_heat_given = 0;  ///< of it fed into the water, J
 };

@@ -10,7 +10,7 @@
 #include "calvex/jobinput/finite_check.h"
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/ringpipe/ring_pipe_arrays.h"
-#include "calvex/ringpipe/ring_pipe_link_index.h"
+#include "calvex/ringpipe/ring_pipe_assembly.h"
 #include "calvex/ringpipe/ring_pipe_probe_sums.h"
 #include "calvex/ringpipe/ring_pipe_tables.h"
 #include "calvex/utube/plant_curves.h"
@@ -34,19 +34,17 @@ void plant_balance(State& state, PlantStep& p, FlrecView F, std::span<const doub
                    std::array<double, 7>& acc, RingResults& res) {
     EWSCOMR& r = state.ewscomr;
     const bool loop = r.IKOLM > 0 && r.IKOLP > 0;
-    auto cp = [&](double T) { return STOFFE(state, 3, T, liquid); };
+    const double cw = circuit_specific_heat(state, F, liquid);
     const double Tin = r.IKOLP > 0 ? F(19, 1, r.IKOLP) : r.TINJMIN;
 
     // 1. Ground power.
     double P = 0.0;
     p.pressure = p.mass_flow = 0.0;
     if (loop) {
-        const double Ta = F(19, 1, r.IKOLP), Tb = F(19, 1, r.IKOLM);
+        const double Ta = F(19, 1, r.IKOLP);
         const int kind = static_cast<int>(F(1, 1, r.IKOLM));
         if (kind == -2 || kind == -4) {
-            const double c = (cp(std::max(r.TINJMIN, std::min(1000.0, Ta))) +
-                              cp(std::max(r.TINJMIN, std::min(1000.0, Tb)))) / 2.0;
-            P = c * (p.TKOPF - Ta) * F(18, 1, r.IKOLP);
+            P = cw * (p.TKOPF - Ta) * F(18, 1, r.IKOLP);
             if (r.IMODUS == 0) {
                 r.PANTR = r.QERD = 0.0;
                 if (std::abs(r.QSTRESS) < 1.0 || r.QSTRESS < 1.0) P = 0.0;
@@ -115,8 +113,7 @@ void plant_balance(State& state, PlantStep& p, FlrecView F, std::span<const doub
         const std::size_t m = p.month >= 1 && p.month <= 12 ? at(p.month) : 12;
         double Q = 0.0;
         if (p.code == -4 && r.MZIRK > 0.0) {
-            Q = std::max(0.0, (F(19, 1, r.IKOLP) - p.TKOPF) * cp(p.TKOPF) *
-                                  std::abs(F(6, 1, r.IKOLM)));
+            Q = std::max(0.0, (F(19, 1, r.IKOLP) - p.TKOPF) * cw * std::abs(F(6, 1, r.IKOLM)));
             if (r.IMODUS < 1) {
                 p.Pe = -Q / 1000.0;
             } else {
@@ -453,20 +450,10 @@ class StepResults {
         }
     }
 
-    // Heat conducted from ring NKOL + 1 into the outermost flow space, MWh.
-    void ground_energy() {
-        if (r.NKOL + 1 > r.IRING) return;
-        const LinkIndex links(r);
-        for (int k = 1; k <= std::min(r.kmab, r.kma); ++k) {
-            for (int j = 1; j <= r.JMA; ++j) {
-                const std::size_t in = g.ring(j, r.NKOL, k), out = g.ring(j, r.NKOL + 1, k);
-                if (a.IFAUS[in] == 0 || a.IFAUS[out] == 0) continue;
-                const double link = a.LKAUS[links.ring(j, r.NKOL, k, 1)];
-                L.accumulators[WERD] +=
-                    link * p.dt * (a.TAUS[out] - a.TAUS[in]) / JOULE_PER_MWH * p.f;
-            }
-        }
-    }
+    // The ground heat of the step, MWh: what passed the borehole wall and
+    // what the borehole's own fill, pipes and fluid gave up, that is the
+    // heat the fluid carried (the time step reads it off the solved field).
+    void ground_energy() { L.accumulators[WERD] += L.borehole_heat / JOULE_PER_MWH * p.f; }
 
     // A value of the step's row or a run or yearly sum that is NaN or
     // Infinity stops the run before a table receives it.

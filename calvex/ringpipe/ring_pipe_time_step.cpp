@@ -9,6 +9,7 @@
 #include "calvex/jobinput/dialog_console.h"
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/jobinput/job_error_file.h"
+#include "calvex/ringpipe/ring_pipe_assembly.h"
 #include "calvex/ringpipe/ring_pipe_heat_pump.h"
 #include "calvex/ringpipe/ring_pipe_links.h"
 #include "calvex/ringpipe/ring_pipe_phase_change.h"
@@ -210,7 +211,7 @@ bool injection_control(State& state, RingPipeRun& run, Iteration& s, int IT) {
     if (converged && (r.MZIRK == 0.0 || run.loop.ISTATUS == -3 || (IT > 1 && std::abs(r.QSTRESS) < 1.0)))
         return true;
     if (r.MZIRK < 0.0) return false;
-    const double Cw = r.MZIRK * c(a.TAUSALT[outflow_cell(r)]);
+    const double Cw = r.MZIRK * circuit_specific_heat(state, f, a.STOFFR);
     const double To_ring = a.TAUS[outflow_cell(r)];
     if (r.QSTRESS > 1.0 && r.ISTLEIST == 0) {
         const double Ti = f(19, 1, P), Qc = (To_ring - Ti) * Cw, Q = std::abs(r.QSTRESS);
@@ -494,6 +495,7 @@ void FeldoutR(State& state, RingPipeRun& run) {
         return !std::isnan(cap);
     };
     L.loop_heat = 0.0;
+    L.borehole_heat = 0.0;
     check_cap(a.TAUSALT);
     bool warned = false;
     while (iterate) {
@@ -551,6 +553,10 @@ void FeldoutR(State& state, RingPipeRun& run) {
         L.waste_heat_asked += r.QABW0 * DT;
         L.waste_heat_given += L.loop_heat * DT;
     }
+
+    // The books of the step take the field as the solve left it, before the
+    // phase-change bookkeeping moves cells to their freezing temperature.
+    if (DT > 0.0) L.borehole_heat = borehole_fluid_heat(state, a, DT);
 
     if (s.change > r.GENAU && s.clamped > 0 && s.clamp_it >= r.ITMAXR) {
         const bool flat = r.IRING <= 0 || (s.imin > r.IRING && s.imax > r.IRING);

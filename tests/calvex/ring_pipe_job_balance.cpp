@@ -2,9 +2,10 @@
 // step line of <job>_h2o_alle.res has P-total = Pgeoth + P-wp (the drive
 // heat of a heat pump with drive-heat factor 1 and the pump heat), every
 // period block of the probe file has layer values that add up to its total,
-// and every monthly line of <job>_h2o.kum has heat less drive energy close
-// to the ground heat conducted into the borehole, which with one period per
-// month is the probe file's mean power times the period length. The .dat day series has a
+// and every monthly line of <job>_h2o.kum has heat less drive energy, the
+// heat the water carried, equal to the ground heat (what passed the borehole
+// wall and what the borehole gave up) within 0.1 %, which with one period
+// per month is the probe file's mean power times the period length. The .dat day series has a
 // line at every day end of <job>_h2o_tag.res but none at the run's first step. With the
 // fourth argument "monthly", every day line holds the mean of the day's step lines
 // (ground, drive and delivered power, flow temperature), pauses included.
@@ -124,7 +125,7 @@ int main(int argc, char** argv) {
         if (v.size() != 8) continue;
         ++months;
         ground_heat.push_back(v[3]);
-        check(std::abs(v[2] - v[5] - v[3]) <= 0.02 * std::abs(v[3]),
+        check(std::abs(v[2] - v[5] - v[3]) <= 0.001 * std::abs(v[3]),
               "monthly heat less drive far from the ground heat: " + line);
     }
     check(months > 0, "no monthly lines in " + job + "_h2o.kum");
@@ -134,9 +135,10 @@ int main(int argc, char** argv) {
         double start = 0.0;
         for (std::size_t i = 0; i < block_totals.size(); ++i) {
             const double gain = block_totals[i] * (block_times[i] - start) / 3.6e9;
-            // Within 1.5 %: the month's energy sums the reported steps, the
-            // probe file the period's mean flow.
-            check(std::abs(gain - ground_heat[i]) <= 0.015 * std::abs(ground_heat[i]) + 1e-6,
+            // Within 0.1 %: both sum the heat the water carried in the
+            // reported steps, the month in MWh, the probe file as the
+            // period's mean flow.
+            check(std::abs(gain - ground_heat[i]) <= 0.001 * std::abs(ground_heat[i]) + 1e-6,
                   "probe-file heat of period " + std::to_string(i + 1) + " (" +
                       std::to_string(gain) + " MWh) far from the month's ground heat");
             start = block_times[i];

@@ -11,7 +11,8 @@
 // .kum line at each period end; the drive power of a step is the ground
 // power / (4 - 1) plus the pump's pressure difference times the circulation
 // / 0.9; the .kum ground heat, scaled by 31 days over the period length, is
-// the probe file's total 1 times the period length; four probe-file lines a
+// the probe file's total 1 times the period length within 0.1 % (both the
+// heat the water carried); four probe-file lines a
 // period in the layout of 1PD12.5 with two blanks after every number.
 #include <cmath>
 #include <cstdio>
@@ -148,7 +149,7 @@ int main(int argc, char** argv) {
         if (p < total1.size()) {
             const double gain = total1[p] * length * 86400.0 / 3.6e9;
             const double ground = kum[p][3] * length / 31.0;
-            check(near(ground, gain, 0.02),
+            check(near(ground, gain, 0.001),
                   ".kum ground heat " + std::to_string(ground) + " MWh of period " +
                       std::to_string(p + 1) + " far from the fluid's gain " + std::to_string(gain));
         }

@@ -4,8 +4,8 @@
 // highest admissible temperature, so the ground takes less than 5 kW x 60 d
 // = 7.2 MWh. What the files book as the period's cold must be the heat the
 // water gave the ground: the .kum cold ("Kaelte") against the ground heat
-// ("Erdwaerme", conducted out of the borehole; the borehole's own warming
-// is the rest, within 2 %), against the probe file's mean cooling value
+// ("Erdwaerme", conducted out of the borehole plus the borehole's own
+// warming, within 0.1 %), against the probe file's mean cooling value
 // times 60 days, and the warning of the error file must name the period and
 // the share of the 7.2 MWh that was not fed in.
 #include <cmath>
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         cold = -kum[1][4];
         const double ground = -kum[1][3];
         check(cold > 0.0 && cold < asked, "cold of the waste-heat period " + std::to_string(cold) + " MWh");
-        check(std::abs(cold - ground) <= 0.02 * cold,
+        check(std::abs(cold - ground) <= 0.001 * cold,
               "cold booked " + std::to_string(cold) + " MWh, the ground took " + std::to_string(ground));
     } else {
         check(false, ".kum lines: " + std::to_string(kum.size()) + ", expected 2");

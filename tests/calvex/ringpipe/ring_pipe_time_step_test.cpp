@@ -257,6 +257,62 @@ TEST(RingPipeTimeStep, HeatBalanceOfAConstantLoadRun) {
     }
 }
 
+// The rise of the heat held in the solved cells over a step from T0: each
+// cell's heat capacity at its start and end temperatures (as the solve
+// takes it) times its change.
+double held_rise(Harness& h, const std::vector<double>& T0) {
+    RingPipeArrays& a = h.run.a;
+    const GridIndex g(h.r);
+    const std::vector<double> T = a.TAUS;
+    a.TAUSALT = T0;
+    a.TAUSIT = T;
+    double E = 0;
+    for (int k = 1; k <= h.r.kma; ++k)
+        for (int i = 1; i <= h.r.ima; ++i)
+            for (int j = 1; j <= (i == 1 ? 1 : i <= h.r.IRING ? h.r.JMA : 1); ++j) {
+                const std::size_t q = i <= h.r.IRING ? g.ring(j, i, k) : g.cell(i, k);
+                if (a.IFAUS[q] > 0) E += cell_heat_capacity(h.state, a, j, i, k) * (T[q] - T0[q]);
+            }
+    a.TAUSALT = T;
+    return E;
+}
+
+// A liquid whose specific heat falls by 10 J/(kg K) a kelvin (4500 - 10 T):
+// the water carries heat at one specific heat a step, the mean at the inflow
+// and at the return column's top at the step's start, each limited to the
+// lowest inflow temperature. Per step, in both arrangements, the heat held
+// in the cells rises by the heat from the fixed cells less m c (outflow -
+// inflow), and the step books that heat as the borehole's (what passed its
+// wall and what its fill, pipes and water gave up).
+TEST(RingPipeTimeStep, WaterCarriesHeatAtOneSpecificHeatAStep) {
+    const auto cp = [](double T) { return 4500.0 - 10.0 * T; };
+    for (int istroem : {25, -25}) {
+        Harness h(false, istroem);
+        h.run.a.STOFFR[4] = 5000.0;  // at -50 °C
+        h.run.a.STOFFR[5] = 3000.0;  // at 150 °C
+        h.r.MZIRK0 = 0.2;
+        h.r.GENAU = 1e-3;
+        h.r.TINJ = h.r.TINJ0 = h.r.TINJMIN = 1.0;
+        h.r.QSTRESS = h.r.QSTRESS0 = 300.0;
+        h.run.a.ZEITV.clear();
+        for (int n = 1; n <= 6; ++n) h.run.a.ZEITV.push_back(3600.0 * n);
+        test::ConsoleScript console(std::string(20, '\n'));
+        for (int n = 0; n < 6; ++n) {
+            const std::vector<double> T0 = h.run.a.TAUS;
+            const double Tr0 = return_top_temperature(h.r, T0);
+            h.step();
+            const double Tin = h.run.a.flrec(h.r.kma)(19, 1, h.r.IKOLP);
+            const double Tout = return_top_temperature(h.r, h.run.a.TAUS);
+            const double c = (cp(std::max(1.0, Tin)) + cp(std::max(1.0, Tr0))) / 2.0;
+            const double water = 3600.0 * 0.2 * c * (Tout - Tin);
+            const std::string at = std::to_string(istroem) + ", step " + std::to_string(n + 1);
+            ASSERT_GT(Tout - Tin, 0.1) << at;
+            EXPECT_NEAR(held_rise(h, T0), 3600.0 * boundary_flow(h) - water, 1e-5 * water) << at;
+            EXPECT_NEAR(h.run.loop.borehole_heat, water, 1e-5 * water) << at;
+        }
+    }
+}
+
 // A closed loop whose waste heat would take the inflow above the highest
 // admissible temperature: the inflow is held there, no cell is clamped, and
 // the heat booked is the heat the water took, which the grid's balance
