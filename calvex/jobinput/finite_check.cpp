@@ -1,7 +1,9 @@
 // The NaN and Infinity check of Calvex's time steps and its message.
 #include "calvex/jobinput/finite_check.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "calvex/jobinput/job_error_file.h"
@@ -11,8 +13,22 @@
 namespace calvex {
 
 long first_not_finite(std::span<const double> values) {
-    for (std::size_t i = 0; i < values.size(); ++i)
-        if (!std::isfinite(values[i])) return static_cast<long>(i);
+    // Blocks of values tested without a branch (a value is not finite when
+    // its exponent bits are all set), which the compiler takes several at a
+    // time; only a block holding one is searched value by value.
+    constexpr std::uint64_t kExponent = 0x7ff0000000000000ULL;
+    constexpr std::size_t kBlock = 64;
+    const double* const v = values.data();
+    const std::size_t n = values.size();
+    std::size_t from = 0;
+    for (; from + kBlock <= n; from += kBlock) {
+        std::uint64_t bad = 0;
+        for (std::size_t i = from; i < from + kBlock; ++i)
+            bad |= (std::bit_cast<std::uint64_t>(v[i]) & kExponent) == kExponent ? 1 : 0;
+        if (bad != 0) break;
+    }
+    for (std::size_t i = from; i < n; ++i)
+        if (!std::isfinite(v[i])) return static_cast<long>(i);
     return -1;
 }
 
