@@ -330,3 +330,86 @@ void SONDFLUID(State& state, double dt, std::span<double> TITER_, std::span<cons
 }
 
 }  // namespace calvex
+
+namespace calvex {
+
+namespace {
+
+// The writes of WUEFLUID for column i that take their values from the
+// iterate and the old temperatures, in WUEFLUID's order: the head values and
+// the fields 19 and 22 of the march. What the march takes from the cell
+// memo and the flows is left as it stands.
+void water_column_copies(EWSCOM& e, int i, CellField<const double> TITER,
+                         CellField<const int> ZELLTYP, ColumnState<double> S,
+                         CellField<const double> TALT_field) {
+    const auto kmai = [&](int c) { return e.kmai[static_cast<std::size_t>(c - 1)]; };
+    int turn_layer = 0;
+    double turn_T = 0.0;
+    const auto TALT = [&](int c, int k) {
+        return c == e.IAUS && k == turn_layer ? turn_T : TALT_field(c, k);
+    };
+    const int kb_ein = kmai(e.IEIN);
+    const int kb_aus = kmai(e.IAUS);
+    if (kb_ein >= 1) S(22, kb_ein, e.IEIN) = TITER(e.IEIN, kb_ein);
+    S(19, 1, e.IAUS) = TITER(e.IAUS, 1);
+    if (kb_ein >= 1 && kb_aus >= 1) {
+        S(22, kb_aus, e.IAUS) = TALT(e.IEIN, kb_ein);
+        turn_T = TALT(e.IEIN, kb_ein);
+        turn_layer = kb_aus;
+    }
+    if (static_cast<int>(S(1, 1, e.IAUS)) == -3) S(19, 1, e.IEIN) = TALT(e.IAUS, 1);
+    const int kb = kmai(i);
+    if (kb < 1) return;
+    const int turn_k = i == e.IAUS ? turn_layer : 0;
+    const auto old_T = [&](int k) { return k == turn_k ? turn_T : TALT_field(i, k); };
+    if (static_cast<int>(S(1, 1, i)) < -1) {
+        double last_T = old_T(kb);
+        for (int k = 1; k <= kb; ++k) {
+            if (ZELLTYP(i, k) <= 0) continue;
+            const double T = old_T(k);
+            S(22, k, i) = T;
+            last_T = T;
+            if (k < kb) S(19, k + 1, i) = T;
+        }
+        S(22, kb, e.IEIN) = last_T;
+    } else {
+        for (int k = kb; k >= 2; --k) {
+            if (ZELLTYP(i, k) <= 0) continue;
+            const double T = old_T(k);
+            S(19, k, i) = T;
+            S(22, k - 1, i) = T;
+        }
+    }
+}
+
+}  // namespace
+
+void SONDFLUID_repeated(State& state, std::span<const double> TITER_, std::span<double> SAEULE_,
+                        std::span<const int> ZELLTYP_, std::span<const double> TALT_,
+                        std::span<const double> TEMP_) {
+    EWSCOM& e = state.ewscom;
+    const int ima = e.ima;
+    const CellField<const double> TITER{TITER_, ima}, TALT{TALT_, ima}, TEMP{TEMP_, ima};
+    const CellField<const int> ZELLTYP{ZELLTYP_, ima};
+    const ColumnState<double> S{SAEULE_, e.kma};
+    const auto kmai = [&](int c) { return e.kmai[static_cast<std::size_t>(c - 1)]; };
+    e.ITERV = 0;
+    e.TMAXS = e.MKREIS > 0.0 && e.IFMIN == 0 ? highest(TALT, e.NSAEUL + 1, kmai(e.NSAEUL))
+                                             : e.TVMIN;
+    for (int X = 1; X <= e.NSAEUL; ++X) {
+        for (int k = 1; k <= e.kmab; ++k) {
+            S(5, k, X) = TITER(X, k);
+            if (!(S(1, k, X) < 0.0)) continue;
+            if (X == e.IEIN) {
+                S(22, k, X) = TEMP(X, k);
+                if (k > 1) S(19, k, X) = TEMP(X, k);
+            } else if (X == e.IAUS) {
+                S(19, k, X) = S(22, k, X) = TEMP(X, k);
+            }
+        }
+    }
+    water_column_copies(e, e.IAUS, TITER, ZELLTYP, S, TALT);
+    water_column_copies(e, e.IEIN, TITER, ZELLTYP, S, TALT);
+}
+
+}  // namespace calvex

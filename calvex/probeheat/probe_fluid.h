@@ -38,6 +38,19 @@ void SONDFLUID(State& state, double dt, std::span<double> TITER, std::span<const
                std::span<double> FAKFILM, int& IAKT, int mode, std::string_view letters,
                std::span<double> TRELAX, std::span<double> EWSSUMTAB);
 
+/// SONDFLUID's full pass of a water probe repeated on the inputs of the
+/// last one but the iterate and TEMP, for a probe whose columns have the
+/// roles of a water circuit (IAUS rising, IEIN falling, no other role) and
+/// whose inflow enters at the head (ITURN at most 1): it writes only what the
+/// pass takes from the iterate TITER, TEMP and the old temperatures TALT (the
+/// fields 5, 19 and 22 and ITERV and TMAXS), leaving the values the pass
+/// works out from the cell memo, the flows and the head as the last pass
+/// left them. The caller makes sure that nothing else changed since and that
+/// the last pass evaluated no cell whose property lookup reports.
+void SONDFLUID_repeated(State& state, std::span<const double> TITER, std::span<double> SAEULE,
+                        std::span<const int> ZELLTYP, std::span<const double> TALT,
+                        std::span<const double> TEMP);
+
 /// Velocity, pressures and wall heat transfer coefficients of the water
 /// column i: IAUS marched from the head down, IEIN from the bottom up, the
 /// liquid properties at TALT (STOFFE), those of the bottom cell of IAUS at

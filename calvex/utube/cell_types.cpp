@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/simd.h"
+#include "common/stop.h"
 
 namespace calvex {
 namespace {
@@ -153,7 +154,7 @@ int NACHBARAUS(int i, int k, std::span<const int> ZELLTYP, int ima) {
 
 void NACHBARTAB(EWSCOM& e, UTubeArrays& a) {
     a.tables.neighbours_valid = false;
-    ++a.tables.built;
+    a.tables.built = ++a.tables.stamps;
     const Grid g{a, a.ima, a.kma, a.ima * a.kma};
     int inactive = 0;
     for (int n = 1; n <= g.cells; ++n) {
@@ -199,6 +200,39 @@ void neighbour_inputs(const EWSCOM& e, const UTubeArrays& a, std::span<int> key)
 
 }  // namespace
 
+namespace {
+
+// Whether `key` holds the inputs NACHBARTAB would read now (compared in
+// place).
+bool neighbour_key_matches(const EWSCOM& e, UTubeArrays& a, std::span<const int> key) {
+    std::size_t at = a.ZELLTYP.size();
+    if (!std::equal(a.ZELLTYP.begin(), a.ZELLTYP.end(), key.begin())) return false;
+    int differs = 0;
+    for (int c = 1; c <= SAEULE_COLUMNS; ++c) {
+        const double* record = &a.saeule(1, 1, c);
+        for (int k = 1; k <= a.kma; ++k, record += SAEULE_FIELDS)
+            differs |= key[at++] ^ static_cast<int>(*record);
+    }
+    if (differs != 0) return false;
+    const int tail[13] = {e.NSAEUL,  e.IAUS,    e.IEIN,    e.KREISTYP, e.IKM1, e.IKM2, e.kmai[0],
+                          e.kmai[1], e.kmai[2], e.kmai[3], e.kmai[4],  a.ima,  a.kma};
+    return std::equal(tail, tail + 13, key.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// The current neighbour tables and the kept ones trade places.
+void trade_neighbour_tables(UTubeArrays& a) {
+    CellTableCache& t = a.tables;
+    CellTableCache::Kept& b = t.before;
+    std::swap(t.neighbour_key, b.key);
+    std::swap(a.NACHBAR, b.NACHBAR);
+    std::swap(a.NINAKTIV, b.NINAKTIV);
+    std::swap(t.neighbour_ngg, b.ngg);
+    std::swap(t.built, b.built);
+    std::swap(t.neighbours_valid, b.valid);
+}
+
+}  // namespace
+
 void update_neighbour_tables(EWSCOM& e, UTubeArrays& a) {
     CellTableCache& t = a.tables;
     const std::size_t size =
@@ -207,30 +241,35 @@ void update_neighbour_tables(EWSCOM& e, UTubeArrays& a) {
         NACHBARTAB(e, a);
         return;
     }
-    if (t.neighbours_valid) {
-        // Compared in place: the key holds the inputs of the last build.
-        std::size_t at = a.ZELLTYP.size();
-        bool same = std::equal(a.ZELLTYP.begin(), a.ZELLTYP.end(), t.neighbour_key.begin());
-        if (same) {
-            int differs = 0;
-            for (int c = 1; c <= SAEULE_COLUMNS; ++c) {
-                const double* record = &a.saeule(1, 1, c);
-                for (int k = 1; k <= a.kma; ++k, record += SAEULE_FIELDS)
-                    differs |= t.neighbour_key[at++] ^ static_cast<int>(*record);
-            }
-            same = differs == 0;
-        }
-        if (same) {
-            int tail[13] = {e.NSAEUL,  e.IAUS,    e.IEIN,    e.KREISTYP, e.IKM1, e.IKM2, e.kmai[0],
-                            e.kmai[1], e.kmai[2], e.kmai[3], e.kmai[4],  a.ima,  a.kma};
-            same = std::equal(tail, tail + 13,
-                              t.neighbour_key.begin() + static_cast<std::ptrdiff_t>(at));
-        }
-        if (same) {
-            e.ngg = t.neighbour_ngg;
-            return;
-        }
+    if (t.neighbours_valid && neighbour_key_matches(e, a, t.neighbour_key)) {
+        e.ngg = t.neighbour_ngg;
+        return;
     }
+    CellTableCache::Kept& b = t.before;
+    const bool room = b.key.size() >= size && b.NACHBAR.size() == a.NACHBAR.size() &&
+                      b.NINAKTIV.size() == a.NINAKTIV.size() &&
+                      t.check_NACHBAR.size() == a.NACHBAR.size() &&
+                      t.check_NINAKTIV.size() == a.NINAKTIV.size();
+    if (room && b.valid && neighbour_key_matches(e, a, b.key)) {
+        // The tables before the last: taken back, with their stamp.
+        trade_neighbour_tables(a);
+        e.ngg = t.neighbour_ngg;
+        if (common::simd::verify_caches()) {
+            std::copy(a.NACHBAR.begin(), a.NACHBAR.end(), t.check_NACHBAR.begin());
+            std::copy(a.NINAKTIV.begin(), a.NINAKTIV.end(), t.check_NINAKTIV.begin());
+            const long built = t.built;
+            NACHBARTAB(e, a);
+            VERIFY(e.ngg == t.neighbour_ngg &&
+                       std::equal(a.NACHBAR.begin(), a.NACHBAR.end(), t.check_NACHBAR.begin()) &&
+                       std::equal(a.NINAKTIV.begin(), a.NINAKTIV.end(), t.check_NINAKTIV.begin()),
+                   "update_neighbour_tables: the tables taken back differ from those made anew");
+            t.built = built;
+            t.neighbours_valid = true;
+        }
+        return;
+    }
+    // The last tables are kept in place of those before them.
+    if (t.neighbours_valid && room) trade_neighbour_tables(a);
     NACHBARTAB(e, a);
     neighbour_inputs(e, a, t.neighbour_key);
     t.neighbour_ngg = e.ngg;

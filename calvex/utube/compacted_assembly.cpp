@@ -492,10 +492,35 @@ bool form_in_place(State& state, UTubeArrays& a, double dt, std::span<const doub
     return true;
 }
 
+// The plan and the rows trade places with those kept before them. The
+// arrays' IA stays what it is, and neither side's system stands in SA.
+void trade_patterns(UTubeArrays& a) {
+    const long ia = a.compacted.ia_plan;
+    std::swap(a.compaction, a.before.plan);
+    std::swap(a.compacted, a.before.rows);
+    const long stamps = std::max(a.compaction.stamps, a.before.plan.stamps);
+    a.compaction.stamps = a.before.plan.stamps = stamps;
+    a.compacted.ia_plan = a.before.rows.ia_plan = ia;
+    a.compacted.inputs_kept = a.before.rows.inputs_kept = false;
+}
+
+// Whether the rows serve the assembly: worked out from `plan`, for the
+// neighbour tables NACHBAR holds, the layout and the cell types.
+bool rows_serve(const EWSCOM& e, const UTubeArrays& a, const CompactedRows& d,
+                const CompactionPlan& plan) {
+    const int cells = a.ima * a.kma;
+    return d.n > 0 && d.n == e.ngg && d.plan == plan.made && plan.n == d.n && d.cells == cells &&
+           d.tables == a.tables.built && d.layout == layout_of(e) &&
+           std::equal(a.ZELLTYP.begin(), a.ZELLTYP.begin() + static_cast<std::ptrdiff_t>(cells),
+                      d.ZELLTYP.begin());
+}
+
 }  // namespace
 }  // namespace assembly
 
 using assembly::form_in_place;
+using assembly::rows_serve;
+using assembly::trade_patterns;
 using assembly::inputs_of;
 using assembly::layout_of;
 using assembly::make_compacted_rows;
@@ -506,12 +531,14 @@ bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const
     EWSCOM& e = state.ewscom;
     CompactedRows& d = a.compacted;
     const CompactionPlan& plan = a.compaction;
-    const int cells = a.ima * a.kma;
-    const std::size_t c = static_cast<std::size_t>(cells);
     // The full path: the full-grid system compacted, and the rows worked out
     // anew from the plan it used.
     const auto full = [&] {
         SYSTEMAUFBAU(state, a, dt, STOFFTAB, FLUESSTAB, KPER, TITER);
+        // A pattern the plan does not serve: the plan and its rows are kept
+        // in place of those before them, whose plan serves it or is made
+        // anew in their place.
+        if (!plan_matches(a.compaction, a.IA, a.ZELLTYP, e.ngg)) trade_patterns(a);
         compact_system_residual(a.compaction, a.IA, a.SA, a.XVEK, a.BVEK, a.ZELLTYP, a.ima, a.kma,
                                 e.ngg);
         d.ia_plan = plan.n > 0 ? plan.made : 0;
@@ -521,11 +548,14 @@ bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const
         return false;
     };
     const std::span<const double> titer = TITER.empty() ? std::span<const double>(a.TITER) : TITER;
-    if (d.n <= 0 || d.n != e.ngg || d.plan != plan.made || plan.n != d.n || d.cells != cells ||
-        d.tables != a.tables.built || !(d.layout == layout_of(e)) ||
-        !std::equal(a.ZELLTYP.begin(), a.ZELLTYP.begin() + static_cast<std::ptrdiff_t>(c),
-                    d.ZELLTYP.begin()))
-        return full();
+    // The rows and the plan made before the last ones are taken back when
+    // they serve (the neighbour tables they were worked out with taken back).
+    bool taken_back = false;
+    if (!rows_serve(e, a, d, plan)) {
+        if (!rows_serve(e, a, a.before.rows, a.before.plan)) return full();
+        trade_patterns(a);
+        taken_back = true;
+    }
     // A water probe's assembly that would read what the last one read leaves
     // the system as that one formed it (the debug build forms it all the
     // same and checks that it is).
@@ -561,6 +591,33 @@ bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const
                   plan.compacted_ia.begin() + static_cast<std::ptrdiff_t>(stored), a.IA.begin());
         d.ia_plan = plan.made;
         differs = 1;
+    }
+    if (taken_back && common::simd::verify_caches()) {
+        // The system of the rows taken back against the full path, which
+        // finds the plan taken back serving its pattern.
+        UTubeArrays::PatternBefore& b = a.before;
+        const std::size_t un = static_cast<std::size_t>(n);
+        std::copy_n(a.SA.begin(), stored, b.SA.begin());
+        std::copy_n(a.IA.begin(), stored, b.IA.begin());
+        std::copy_n(a.BVEK.begin(), un, b.B.begin());
+        std::copy_n(a.XVEK.begin(), un, b.X.begin());
+        const double qklima = e.QKLIMA, given = e.cooled_inflow;
+        const long made = plan.made;
+        full();
+        // Position n, between the diagonal and the entries, holds the other
+        // solver's step factor, which the solve sets.
+        VERIFY(plan.made == made && e.ngg == n &&
+                   std::memcmp(a.SA.data(), b.SA.data(), un * sizeof(double)) == 0 &&
+                   std::memcmp(a.SA.data() + un + 1, b.SA.data() + un + 1,
+                               (stored - un - 1) * sizeof(double)) == 0 &&
+                   std::equal(a.IA.begin(), a.IA.begin() + static_cast<std::ptrdiff_t>(stored),
+                              b.IA.begin()) &&
+                   std::memcmp(a.BVEK.data(), b.B.data(), un * sizeof(double)) == 0 &&
+                   std::memcmp(a.XVEK.data(), b.X.data(), un * sizeof(double)) == 0 &&
+                   std::bit_cast<std::uint64_t>(e.QKLIMA) == std::bit_cast<std::uint64_t>(qklima) &&
+                   std::bit_cast<std::uint64_t>(e.cooled_inflow) ==
+                       std::bit_cast<std::uint64_t>(given),
+               "assemble_compacted: the plan and rows taken back form another system");
     }
     // The solver takes the plan for the stamp of the pattern, and the rows
     // through the full-grid storage for those whose couplings may differ

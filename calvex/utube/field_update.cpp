@@ -188,7 +188,7 @@ bool make_plan(CompactionPlan& plan, std::span<const int> IA, std::span<const in
     }
     plan.compacted_ia[static_cast<std::size_t>(m)] = w;
     plan.n = m;
-    ++plan.made;
+    plan.made = ++plan.stamps;
     return true;
 }
 
@@ -248,6 +248,12 @@ void compact_by_plan(CompactionPlan& plan, std::span<int> IA, std::span<double> 
 }
 
 }  // namespace
+
+bool plan_matches(const CompactionPlan& plan, std::span<const int> IA,
+                  std::span<const int> ZELLTYP, int ngg) {
+    return plan.cells > 0 && static_cast<std::size_t>(plan.cells) <= ZELLTYP.size() &&
+           plan.n == ngg && key_matches(plan, IA, ZELLTYP);
+}
 
 void compact_system(CompactionPlan& plan, std::span<int> IA, std::span<double> SA,
                     std::span<double> XVEK, std::span<double> BVEK, std::span<const int> ZELLTYP,

@@ -23,7 +23,10 @@ void VERDI(std::span<int> IA, std::span<double> SA, std::span<double> XVEK, std:
 struct CompactionPlan {
     int cells = 0;                  ///< cells of the grid the storage holds
     int n = 0;                      ///< unknowns of the pattern; 0 while there is none
-    long made = 0;                  ///< plans made so far (tells a plan from the one before)
+    long made = 0;                  ///< the stamp of the plan (tells one plan from another)
+    /// Stamps given so far, each plan made taking the next: shared with the
+    /// plan it trades places with (assemble_compacted keeps one before).
+    long stamps = 0;
     std::vector<int> key;           ///< the active mask and full-grid columns it was made for
     std::vector<int> unknown_cell;  ///< full-grid position of unknown j (1-based)
     std::vector<int> row_start;     ///< first entry of compacted row j (0-based into the lists)
@@ -46,6 +49,11 @@ void size_compaction_plan(CompactionPlan& plan, int ima, int kma);
 void compact_system(CompactionPlan& plan, std::span<int> IA, std::span<double> SA,
                     std::span<double> XVEK, std::span<double> BVEK, std::span<const int> ZELLTYP,
                     int ima, int kma, int ngg);
+
+/// Whether the plan serves the pattern the assembly left in IA for ngg
+/// unknowns (its key holds that pattern), so that the compaction makes none.
+bool plan_matches(const CompactionPlan& plan, std::span<const int> IA,
+                  std::span<const int> ZELLTYP, int ngg);
 
 /// compact_system followed by residual, in one pass over the rows: the same
 /// compacted system and right-hand side.

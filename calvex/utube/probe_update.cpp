@@ -2,12 +2,17 @@
 #include "calvex/utube/probe_update.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
 
 #include "calvex/utube/cell_types.h"
 #include "calvex/probeheat/probe_fluid.h"
 #include "calvex/utube/system_assembly.h"
+#include "common/simd.h"
+#include "common/stop.h"
 
 namespace calvex {
 
@@ -251,6 +256,64 @@ void probe_fluid_side(State& state, UTubeArrays& a, const ProbeUpdateStep& s,
         if (e.IMEDIUM >= 0) std::fill(a.FAKFILM.begin(), a.FAKFILM.end(), 0.0);
         fluid_columns(state, a, s, T, IAKT, 0);
     }
+}
+
+namespace {
+
+// Whether SONDFLUID_repeated writes the repeated fluid side of the probe: a
+// water probe without film column whose probe columns carry no code above 0,
+// whose last rising column (code below -1) is IAUS and last falling column
+// (-1) IEIN, the roles the full pass gives them, with the inflow at the head,
+// and whose old temperatures in the two columns lie where the property
+// lookup reports nothing (the full pass would report again).
+bool usual_water_columns(const EWSCOM& e, UTubeArrays& a) {
+    const int ns = e.NSAEUL;
+    if (!(e.IMEDIUM < 0 && e.IKM3 < 1 && ns >= 1 && ns <= SAEULE_COLUMNS &&
+          ns <= static_cast<int>(e.kmai.size()) && e.IAUS >= 1 && e.IEIN >= 1 &&
+          e.IAUS != e.IEIN && e.IAUS <= ns && e.IEIN <= ns && e.ITURN <= 1 && e.NROLLE >= 2 &&
+          a.ROLLE.size() >= 2))
+        return false;
+    int rising = 0, falling = 0;
+    for (int c = 1; c <= ns; ++c) {
+        const int h = head_code(a, c);
+        if (h > 0) return false;
+        if (h < -1) rising = c;
+        if (h == -1) falling = c;
+    }
+    if (rising != e.IAUS || falling != e.IEIN) return false;
+    for (int c : {e.IAUS, e.IEIN}) {
+        const int n = e.kmai[static_cast<std::size_t>(c - 1)];
+        if (n > e.kma) return false;
+        for (int k = 1; k <= n; ++k) {
+            const double t = a.TALT[a.cell(c, k)];
+            if (!(t >= -200.0 && t <= 1e10)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool repeat_fluid_side(State& state, UTubeArrays& a, const ProbeUpdateStep& s,
+                       std::span<double> T, int& IAKT) {
+    EWSCOM& e = state.ewscom;
+    if (!usual_water_columns(e, a)) return false;
+    SONDFLUID_repeated(state, T, a.SAEULE, a.ZELLTYP, a.TALT, a.TEMP);
+    if (common::simd::verify_caches()) {
+        FirstIteration& f = a.first_iteration;
+        std::copy(a.SAEULE.begin(), a.SAEULE.end(), f.SAEULE.begin());
+        std::copy(a.ROLLE.begin(), a.ROLLE.end(), f.ROLLE.begin());
+        const double tmaxs = e.TMAXS;
+        const int iterv = e.ITERV;
+        probe_fluid_side(state, a, s, T, IAKT);
+        VERIFY(std::memcmp(a.SAEULE.data(), f.SAEULE.data(), a.SAEULE.size() * sizeof(double)) ==
+                       0 &&
+                   std::equal(a.ROLLE.begin(), a.ROLLE.end(), f.ROLLE.begin()) &&
+                   std::bit_cast<std::uint64_t>(e.TMAXS) == std::bit_cast<std::uint64_t>(tmaxs) &&
+                   e.ITERV == iterv,
+               "repeat_fluid_side: the copies differ from the full fluid side");
+    }
+    return true;
 }
 
 void probe_faces(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::span<double> T) {

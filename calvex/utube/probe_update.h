@@ -41,6 +41,15 @@ void probe_update(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::s
 /// the fluid columns of the full pass) ...
 void probe_fluid_side(State& state, UTubeArrays& a, const ProbeUpdateStep& s,
                       std::span<double> T, int& IAKT);
+/// The fluid side of an outer iteration that repeats the last one but for
+/// the iterate and TEMP: SONDFLUID_repeated writes only what the fluid
+/// columns copy from them, for probes whose columns have the roles of a
+/// water circuit and whose inflow enters at the head. False, and nothing
+/// written, for other probes, which take probe_fluid_side. The debug build
+/// (and CALVEX_VERIFY_CACHES=1) runs the full fluid side after it and checks
+/// that it comes out the same.
+bool repeat_fluid_side(State& state, UTubeArrays& a, const ProbeUpdateStep& s,
+                       std::span<double> T, int& IAKT);
 /// ... and the faces: borehole resistances, ground faces, bridged cells, the
 /// conductances and the neighbour tables.
 void probe_faces(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::span<double> T);

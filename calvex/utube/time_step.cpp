@@ -316,7 +316,7 @@ struct Step {
     void probe_and_solve(ProbeUpdateStep& ps, std::span<double> T) {
         repeated_first = false;
         if (repeats_first_iteration(T)) {
-            probe_fluid_side(state, a, ps, T, IAKT);
+            if (!repeat_fluid_side(state, a, ps, T, IAKT)) probe_fluid_side(state, a, ps, T, IAKT);
             if (std::equal(a.ZELLTYP.begin(), a.ZELLTYP.end(), a.first_iteration.ZELLTYP.begin())) {
 #ifndef NDEBUG
                 // The debug build makes the iteration all the same and checks

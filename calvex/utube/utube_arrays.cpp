@@ -94,11 +94,25 @@ void allocate_utube_arrays(const EWSCOM& e, UTubeArrays& a) {
     allocate(a.first_iteration.T, nz);
     allocate(a.first_iteration.ZELLTYP, nz);
     allocate(a.first_iteration.LEITW, 2 * (nz + kma));
+    allocate(a.first_iteration.SAEULE, static_cast<long long>(SAEULE_FIELDS) * SAEULE_COLUMNS * kma);
+    allocate(a.first_iteration.ROLLE, static_cast<long long>(e.NROLLE));
     a.tables = CellTableCache{};
     allocate(a.tables.neighbour_key, nz + SAEULE_COLUMNS * kma + 16);
     allocate(a.tables.face_key, nz);
     allocate(a.tables.faces, 2 * nz);
     allocate(a.tables.conductances, nz);
+    allocate(a.tables.before.key, nz + SAEULE_COLUMNS * kma + 16);
+    allocate(a.tables.before.NACHBAR, (band - 1) * nz);
+    allocate(a.tables.before.NINAKTIV, nz);
+    allocate(a.tables.check_NACHBAR, (band - 1) * nz);
+    allocate(a.tables.check_NINAKTIV, nz);
+    a.before = UTubeArrays::PatternBefore{};
+    a.before.plan = a.compaction;
+    a.before.rows = a.compacted;
+    allocate(a.before.SA, band * nz + 1);
+    allocate(a.before.IA, band * nz + 1);
+    allocate(a.before.B, nz);
+    allocate(a.before.X, nz);
 }
 
 }  // namespace calvex

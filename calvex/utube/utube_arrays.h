@@ -24,8 +24,22 @@ inline constexpr int MAX_PROBE_COLUMNS = 5;
 struct CellTableCache {
     std::vector<int> neighbour_key;  ///< cell types, fluid codes and layout of NACHBARTAB
     bool neighbours_valid = false;
-    long built = 0;  ///< neighbour tables made so far (tells a table from the one before)
+    long built = 0;   ///< the stamp of the neighbour tables NACHBAR holds (tells one from another)
+    long stamps = 0;  ///< stamps given so far: each table made gets the next
     int neighbour_ngg = 0;  ///< the active cells NACHBARTAB counted
+    /// The neighbour tables made before the last ones, with their inputs and
+    /// stamp: taken back when the inputs return to theirs (a fluid code
+    /// switching back and forth), the last ones kept here in their place.
+    struct Kept {
+        std::vector<int> key, NACHBAR, NINAKTIV;
+        int ngg = 0;
+        long built = 0;
+        bool valid = false;
+    };
+    Kept before;
+    /// A taken-back table as it stood, checked against NACHBARTAB (debug
+    /// build, CALVEX_VERIFY_CACHES=1).
+    std::vector<int> check_NACHBAR, check_NINAKTIV;
     /// Per cell: no cell (1), frozen in its layer (2), frozen for the face
     /// above (4); a cell's key fills a word so that four are read and written at once.
     std::vector<long long> face_key;
@@ -45,6 +59,10 @@ struct FirstIteration {
     std::vector<double> T;     ///< the iterate the probe update and the assembly read
     std::vector<int> ZELLTYP;  ///< the cell types after its probe update
     std::vector<double> LEITW;  ///< its conductances (the debug build compares them)
+    /// The fluid side the second iteration wrote from its copies, checked
+    /// against the full fluid side (debug build, CALVEX_VERIFY_CACHES=1).
+    std::vector<double> SAEULE;
+    std::vector<int> ROLLE;
     bool kept = false;          ///< the values are those of this pass's first iteration
 };
 
@@ -250,6 +268,18 @@ struct UTubeArrays {
     CellTableCache tables;            ///< inputs of the last neighbour tables and ground faces
     CouplingRecipe couplings;         ///< the radial couplings of the assembly by column
     CompactedRows compacted;          ///< how the assembly forms the compacted system in place
+    /// The compaction plan and the compacted rows made before the last ones,
+    /// taken back with the neighbour tables they were worked out with
+    /// (calvex/utube/compacted_assembly.cpp).
+    struct PatternBefore {
+        CompactionPlan plan;
+        CompactedRows rows;
+        /// The system formed from taken-back ones, checked against the full
+        /// path (debug build, CALVEX_VERIFY_CACHES=1).
+        std::vector<double> SA, B, X;
+        std::vector<int> IA;
+    };
+    PatternBefore before;
     PropertyMemo properties;          ///< liquid properties of the time step's assemblies
     FirstIteration first_iteration;   ///< what the step's first outer iteration read
 

@@ -78,6 +78,25 @@ TEST(FiniteCheck, NumbersPassAtTheirExtremes) {
     EXPECT_EQ(first_not_finite(field), -1);
 }
 
+// The first value that is no number, wherever it lies in the blocks the
+// search tests together (at a block's first or last place, in the rest
+// behind the last whole block, in a field shorter than a block), with a
+// second one behind it, and for NaN and both infinities; the largest
+// numbers and denormals beside it are numbers.
+TEST(FiniteCheck, FirstNotFiniteAcrossBlocks) {
+    for (const double bad : {NaN, std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()})
+        for (const std::size_t size : {std::size_t{10}, std::size_t{1000}})
+            for (const std::size_t at : {0, 5, 63, 64, 127, 130, 959, 960, 998, 999}) {
+                if (at >= size) continue;
+                std::vector<double> field(size, std::numeric_limits<double>::max());
+                for (std::size_t i = 0; i < size; i += 3) field[i] = -std::numeric_limits<double>::denorm_min();
+                field[at] = bad;
+                if (at + 70 < size) field[at + 70] = NaN;
+                EXPECT_EQ(first_not_finite(field), static_cast<long>(at)) << bad << " at " << at;
+            }
+}
+
 TEST(FiniteCheck, ColumnValueNamesFieldLayerAndColumn) {
     // 26 values per layer, 3 layers per column: position 26 * 3 + 26 + 18 is
     // value 19 of layer 2 of column 2.

@@ -346,7 +346,11 @@ TEST_F(TransportTest, OuterRefrigerantColumnKeepsItsGridRow) {
 // shown to differ from the kept key, and those this probe's rows do not
 // depend on form the same system again) and two it does not (an active
 // cell's latest temperature that stays above freezing, a record of the fluid
-// side). On a grid of 5 columns, and on one of 12, whose
+// side). The outlet's fluid code switching between the heat pump (-2) and
+// the circuit closed over the head (-3), back and forth, takes back the
+// neighbour tables, the plan and the rows of the code before (their stamps);
+// a third code (0, no bottom turn) and a return to the code two switches back
+// make them anew. On a grid of 5 columns, and on one of 12, whose
 // wider ground holds rows formed four side by side; for water and for a
 // refrigerant code; on the wide and on the plain kernels.
 TEST_F(TransportTest, CompactedSystemFormedInPlaceIsTheFullPathBitForBit) {
@@ -382,7 +386,13 @@ void TransportTest::compacted_system_against_the_full_path(int ima, int medium) 
         std::function<void()> apply;
         bool same;   // the compacted system is the one before
         bool keyed;  // an input the key of a water probe's kept system lists changed
+        // The change whose neighbour tables and plan these inputs had
+        // (-1: none), and whether they are taken back (their stamps) or made
+        // anew.
+        int inputs_of = -1;
+        bool taken_back = false;
     };
+    const auto outlet = [&](double code) { return [&a = a, code] { a.saeule(1, 1, 2) = code; }; };
     const Change changes[] = {
         {"first", [] {}, false, false},
         {"nothing changed", [] {}, true, false},
@@ -416,10 +426,23 @@ void TransportTest::compacted_system_against_the_full_path(int ima, int medium) 
          }, false, true},
         {"the outlet's latest temperature, which air conditioning reads",
          [&] { a.TITER[a.cell(e.IAUS, 1)] += 0.5; }, true, true},
+        {"the rising column back on the heat pump", [&] {
+             for (int k = 1; k <= 2; ++k) a.saeule(1, k, 2) = -2.0;
+         }, false, true},
         {"nothing changed after those", [] {}, true, false},
         {"a cell made inactive", [&] { a.ZELLTYP[a.cell(3, 3)] = 0; }, false, false},
         {"a coupling across the bridged cell undone", [&] { a.ZELLTYP[a.cell(4, 2)] = 1; }, false, false},
+        {"the circuit closed over the head", outlet(-3.0), false, true},
+        {"the heat pump again", outlet(-2.0), false, true, 22, true},
+        {"nothing changed after taking back", [] {}, true, false},
+        {"closed over the head again", outlet(-3.0), false, true, 23, true},
+        {"the heat pump once more", outlet(-2.0), false, true, 22, true},
+        {"closed over the head once more", outlet(-3.0), false, true, 23, true},
+        {"no bottom turn", outlet(0.0), false, true},
+        {"the heat pump, two switches back", outlet(-2.0), false, true, 22, false},
+        {"no bottom turn again", outlet(0.0), false, true, 29, true},
     };
+    std::vector<long> tables_stamp, plan_stamp;
     long direct_calls = 0, interior = 0, other = 0, groups = 0;
     for (const Change& c : changes) {
         c.apply();
@@ -433,6 +456,7 @@ void TransportTest::compacted_system_against_the_full_path(int ima, int medium) 
         }
         update_neighbour_tables(e, a);
         UTubeArrays full = a;
+        NACHBARTAB(e, full);  // the full path makes its own tables
         SYSTEMAUFBAU(state, full, dt, std::vector<double>(10, 0.0), liquid);
         const double QKLIMA = state.ewscom.QKLIMA;
         compact_system_residual(full.compaction, full.IA, full.SA, full.XVEK, full.BVEK, full.ZELLTYP,
@@ -467,6 +491,13 @@ void TransportTest::compacted_system_against_the_full_path(int ima, int medium) 
             }
         }
         EXPECT_EQ(state.ewscom.QKLIMA, QKLIMA) << c.what;
+        tables_stamp.push_back(a.tables.built);
+        plan_stamp.push_back(a.compaction.made);
+        if (c.inputs_of >= 0) {
+            const std::size_t of = static_cast<std::size_t>(c.inputs_of);
+            EXPECT_EQ(a.tables.built == tables_stamp[of], c.taken_back) << c.what;
+            EXPECT_EQ(a.compaction.made == plan_stamp[of], c.taken_back) << c.what;
+        }
     }
     EXPECT_GE(direct_calls, 5) << "the rows formed in place, not by the full path";
     EXPECT_GT(interior, 0) << "rows coupled on all four faces";

@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -827,6 +830,96 @@ TEST_F(WaterProbeSteps, UniformFieldWithoutLoadStaysUniform) {
         for (int i = 1; i <= e.ima; ++i)
             EXPECT_NEAR(a.TEMP[a.cell(i, k)], 10.0, e.GENAU / 100.0) << i << " " << k;
 }
+
+// The fluid side of an outer iteration that repeats the one before but for
+// the iterate and TEMP (the solve in between moved both in every cell):
+// repeat_fluid_side writes, from its copies alone, the probe columns that
+// the full fluid side writes, bit for bit, for coaxial, U-tube and double
+// U-tube probes, the head codes of the heat pump (-2), of a circuit whose
+// inflow takes the outlet (-3) and of the air conditioning (-4), and with a
+// cell of each water column out of the march. An injection at depth and an
+// inflow column of another role take the full fluid side: it writes nothing.
+struct RepeatCase {
+    const char* name;
+    const char* letters;
+    int head;         // head code of the outlet column
+    double depth;     // injection depth, m
+    bool hole;        // a middle cell of both water columns is no unknown
+    bool other_role;  // the inflow column carries a positive code
+    bool taken;       // repeat_fluid_side writes the fluid side
+};
+
+class RepeatedFluidSide : public WaterProbeSteps,
+                          public ::testing::WithParamInterface<RepeatCase> {
+  protected:
+    std::string letters() const override { return GetParam().letters; }
+    double injection_depth() const override { return GetParam().depth; }
+};
+
+TEST_P(RepeatedFluidSide, CopiesWriteWhatTheFullFluidSideWrites) {
+    const RepeatCase& c = GetParam();
+    EWSCOM& e = state.ewscom;
+    int iteration = 0;
+    ASSERT_TRUE(step(1, iteration));
+    a.saeule(1, 1, e.IAUS) = c.head;
+    const int middle = e.kmab / 2;
+    if (c.hole) {
+        a.ZELLTYP[a.cell(e.IAUS, middle)] = 0;
+        a.ZELLTYP[a.cell(e.IEIN, middle + 1)] = 0;
+    }
+    if (c.other_role) a.saeule(1, 1, e.IEIN) = 3.0;
+    // The first iteration: its fluid side on the iterate TEMP.
+    std::copy(a.TEMP.begin(), a.TEMP.end(), a.TITER.begin());
+    ProbeUpdateStep ps{kDt, 1, 2, 2 * kDt, 1, letters(), run.STOFFTAB, run.FLUESSTAB};
+    int IAKT = 0;
+    ASSERT_FALSE(test::run_to_stop([&] { probe_fluid_side(state, a, ps, a.TITER, IAKT); }));
+    // Its solve: the iterate and TEMP move apart, each cell by its own amount.
+    for (std::size_t m = 0; m < a.TEMP.size(); ++m) {
+        a.TITER[m] += 0.25 + 1e-3 * static_cast<double>(m);
+        a.TEMP[m] -= 0.5 + 2e-3 * static_cast<double>(m);
+    }
+    const std::vector<double> first = a.SAEULE;
+    const std::vector<int> roles = a.ROLLE;
+    ps.iteration = 2;
+    bool taken = false;
+    ASSERT_FALSE(test::run_to_stop([&] { taken = repeat_fluid_side(state, a, ps, a.TITER, IAKT); }));
+    ASSERT_EQ(taken, c.taken);
+    const std::vector<double> copied = a.SAEULE;
+    const double tmaxs = e.TMAXS;
+    const int iterv = e.ITERV;
+    if (!taken) {
+        EXPECT_EQ(0, std::memcmp(copied.data(), first.data(), first.size() * sizeof(double)))
+            << "a probe it does not take: nothing written";
+        return;
+    }
+    EXPECT_NE(0, std::memcmp(copied.data(), first.data(), first.size() * sizeof(double)))
+        << "the copies take the new iterate";
+    a.SAEULE = first;
+    e.TMAXS = -1e3;
+    e.ITERV = -7;
+    ASSERT_FALSE(test::run_to_stop([&] { probe_fluid_side(state, a, ps, a.TITER, IAKT); }));
+    for (std::size_t v = 0; v < copied.size(); ++v)
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(copied[v]), std::bit_cast<std::uint64_t>(a.SAEULE[v]))
+            << "field " << v % 26 + 1 << ", layer " << v / 26 % static_cast<std::size_t>(e.kma) + 1
+            << ", column " << v / (26 * static_cast<std::size_t>(e.kma)) + 1;
+    EXPECT_EQ(a.ROLLE, roles);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(e.TMAXS), std::bit_cast<std::uint64_t>(tmaxs));
+    EXPECT_EQ(e.ITERV, iterv);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Probes, RepeatedFluidSide,
+    ::testing::Values(RepeatCase{"coaxial", "hz", -2, 0.0, false, false, true},
+                      RepeatCase{"u_tube", "hu", -2, 0.0, false, false, true},
+                      RepeatCase{"double_u_tube", "hU", -2, 0.0, false, false, true},
+                      RepeatCase{"coaxial_outlet_inflow", "hz", -3, 0.0, false, false, true},
+                      RepeatCase{"u_tube_air_conditioning", "hu", -4, 0.0, false, false, true},
+                      RepeatCase{"coaxial_cells_out", "hz", -2, 0.0, true, false, true},
+                      RepeatCase{"u_tube_outlet_inflow_cells_out", "hu", -3, 0.0, true, false,
+                                 true},
+                      RepeatCase{"injection_at_depth", "hz", -2, 45.0, false, false, false},
+                      RepeatCase{"inflow_of_another_role", "hz", -2, 0.0, false, true, false}),
+    [](const ::testing::TestParamInfo<RepeatCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace calvex
