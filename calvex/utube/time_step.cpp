@@ -21,6 +21,7 @@
 #include "calvex/utube/system_assembly.h"
 #include "common/console.h"
 #include "common/edit_format.h"
+#include "common/simd.h"
 #include "common/stop.h"
 
 namespace calvex {
@@ -184,7 +185,7 @@ struct Step {
             again.delta = 0.0;
             again.idelta = again.kdelta = 0;
             if (again.clipped > 0) again.clip_iteration = iteration;
-#ifndef NDEBUG
+            if (common::simd::verify_caches()) {
             const FieldUpdate full = FELDNEU(a.ZELLTYP, a.TEMP, a.TITER, a.XVEK, a.DXVEK,
                                              a.IMARKE, iteration, e.ima, e.kma, ngg, e.Tminn,
                                              e.Tmaxx);
@@ -199,7 +200,7 @@ struct Step {
                        full.ihigh == again.ihigh && full.khigh == again.khigh &&
                        full.counted == again.counted,
                    "Feldout: the field update of the repeated iteration differs");
-#endif
+            }
             clip = again;
         } else {
             clip = FELDNEU(a.ZELLTYP, a.TEMP, a.TITER, a.XVEK, a.DXVEK, a.IMARKE, iteration,
@@ -307,9 +308,7 @@ struct Step {
         if (!record) return;
         std::copy(a.ZELLTYP.begin(), a.ZELLTYP.end(), f.ZELLTYP.begin());
         f.kept = std::find(a.ZELLTYP.begin(), a.ZELLTYP.end(), BRIDGED_CELL) == a.ZELLTYP.end();
-#ifndef NDEBUG
-        std::copy(a.LEITW.begin(), a.LEITW.end(), f.LEITW.begin());
-#endif
+        if (common::simd::verify_caches()) std::copy(a.LEITW.begin(), a.LEITW.end(), f.LEITW.begin());
     }
 
     // The probe update, the assembly and the solve of an iteration.
@@ -318,9 +317,9 @@ struct Step {
         if (repeats_first_iteration(T)) {
             if (!repeat_fluid_side(state, a, ps, T, IAKT)) probe_fluid_side(state, a, ps, T, IAKT);
             if (std::equal(a.ZELLTYP.begin(), a.ZELLTYP.end(), a.first_iteration.ZELLTYP.begin())) {
-#ifndef NDEBUG
-                // The debug build makes the iteration all the same and checks
-                // that it repeats the first.
+                if (common::simd::verify_caches()) {
+                // Verifying (the debug build, CALVEX_VERIFY_CACHES=1), the
+                // iteration is made all the same and checked to repeat the first.
                 const int ngg = e.ngg;
                 const double qklima = e.QKLIMA, given = e.cooled_inflow;
                 probe_faces(state, a, ps, T);
@@ -334,17 +333,16 @@ struct Step {
                            std::memcmp(a.LEITW.data(), a.first_iteration.LEITW.data(),
                                        a.LEITW.size() * sizeof(double)) == 0,
                        "Feldout: the second iteration did not repeat the first");
-#endif
+                }
                 // A solve that settled returns its solution as it stands: the
                 // field update then writes the temperatures TEMP (and TITER)
                 // hold.
                 const bool stays = a.band.settled;
                 solve(true, stays);
-#ifndef NDEBUG
-                VERIFY(!stays || std::memcmp(a.TITER.data(), a.TEMP.data(),
-                                             a.TEMP.size() * sizeof(double)) == 0,
+                VERIFY(!common::simd::verify_caches() || !stays ||
+                           std::memcmp(a.TITER.data(), a.TEMP.data(),
+                                       a.TEMP.size() * sizeof(double)) == 0,
                        "Feldout: the repeated iteration changed the field");
-#endif
                 repeated_first = stays;
                 return;
             }

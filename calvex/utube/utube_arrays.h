@@ -58,7 +58,7 @@ struct CellTableCache {
 struct FirstIteration {
     std::vector<double> T;     ///< the iterate the probe update and the assembly read
     std::vector<int> ZELLTYP;  ///< the cell types after its probe update
-    std::vector<double> LEITW;  ///< its conductances (the debug build compares them)
+    std::vector<double> LEITW;  ///< its conductances (compared when verifying kept results)
     /// The fluid side the second iteration wrote from its copies, checked
     /// against the full fluid side (debug build, CALVEX_VERIFY_CACHES=1).
     std::vector<double> SAEULE;
