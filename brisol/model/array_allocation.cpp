@@ -376,7 +376,10 @@ void allocate_phase_arrays(State& state) {
         for (auto* a :
              {&f.SYSVEC7, &f.SYSVEC8, &f.SYSVEC1, &f.SYSVEC2, &f.SYSVEC3, &f.SYSVEC4, &f.SYSVEC5})
             allocate(*a, NUNK);
-        allocate(f.SYSVEC6, 2 * NUNK);
+        // The second half of SYSVEC6 is the shadow search direction of the
+        // biconjugate-gradient iteration: a liquid run without transport
+        // solves symmetric systems only and holds the first half alone.
+        allocate(f.SYSVEC6, phase == 0 && !transport ? NUNK : 2 * NUNK);
         allocate(f.SYSAUX, two ? 2 * NUNK : NAUX);
         allocate(f.IFACE6, 6 * NFC);
         allocate(f.IBOUND, two ? 5 * NUNK : (gas ? 2 * N : N));

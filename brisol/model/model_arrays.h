@@ -278,7 +278,9 @@ struct FELDDESK {
     std::vector<double> SYSVEC4;
     /// Entry 54: vector of the flow system (one value per unknown); length NUNK.
     std::vector<double> SYSVEC5;
-    /// Entry 53: vector of the flow system (two values per unknown); length 2 NUNK.
+    /// Entry 53: vector of the flow system (two values per unknown: the search direction and the
+    /// shadow search direction); length 2 NUNK, NUNK for a liquid run without transport, which
+    /// solves symmetric systems only.
     std::vector<double> SYSVEC6;
     /// Entry 41: auxiliary vector of the flow system; length liquid NAUX, gas NAUX, two-phase 2
     /// NUNK.
