@@ -1173,11 +1173,12 @@ void size_coupled_step_work(State& st, CoupledStepWork& w) {
     w.forms.assign(np == 0 ? std::size_t(std::max(sc.MXDRN, 0) + std::max(sc.MXRIVR, 0)) + n : 0, 0);
     // The scratch: the Courant slices where the step control forms Courant
     // numbers (two-phase models, or a run that transports), the banded form
-    // of a symmetric system (single-phase flow) and the Tecplot quantities
-    // (twelve blocks two-phase, five for gas, six for a liquid).
+    // of a symmetric system (single-phase flow) and the value counts of the
+    // Tecplot concentration files (a run that transports; the flow files form
+    // their values cell by cell).
     const std::size_t courant = np >= 2 || run_transports(st) ? 8 * n : 1;
     const std::size_t band = np <= 1 ? nunk : 1;
-    const std::size_t output = std::size_t(np >= 2 ? 12 : np == 1 ? 5 : 6) * n;
+    const std::size_t output = run_transports(st) ? n : 1;
     w.scratch.assign(std::max({courant, 5 * band, output}), 0.0);
     w.courant_work = std::span<double>(w.scratch).first(courant);
     w.next = std::span<double>(w.scratch).first(band);
