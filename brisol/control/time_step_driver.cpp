@@ -871,7 +871,8 @@ TimeStepDriver::TimeStepDriver(State& state) {
     tec_work = work.output_work;
     tec_x.assign(std::size_t(std::max(1, sc.NROW)), 0.0);
     tec_y.assign(std::size_t(std::max(1, sc.NCOL)), 0.0);
-    tec_counts.assign(n, 0.0);
+    // The column counts of the concentration layer files: a run that transports.
+    tec_counts.assign(transports ? n : 1, 0.0);
     conc_saved.assign(transports ? std::size_t(std::max(0, sc.NCELLCOMP)) : 1, 0.0);
     probe_work.assign(std::size_t(5 * std::max(0, state.STEUERZUS.NPROBE)), 0.0);
     part_drn = state.FELDDESK.DRNLIST, part_riv = state.FELDDESK.RIVLIST;

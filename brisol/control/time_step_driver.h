@@ -52,7 +52,7 @@ struct TimeStepDriver {
     std::vector<double> part_drn, part_riv, part_ghb, part_ghb2;
     std::vector<double> well_row;  ///< totalwell.dat row (6 MAXWELLNO + 1 values)
     std::vector<double> obs_work, obs_row, tec_x, tec_y, tec_counts;
-    std::span<double> tec_work;  ///< the Tecplot quantities (the coupled step's scratch)
+    std::span<double> tec_work;  ///< value counts of the Tecplot concentration files (the coupled step's scratch)
     std::vector<double> bnd_flow, riv_flow;  ///< computed boundary and river flows per record
     std::vector<double> conc_saved;  ///< concentrations kept while the output fills excluded cells
     std::vector<double> probe_work;  ///< five values per probe well for ews_alle.dat

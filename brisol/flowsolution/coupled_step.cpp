@@ -247,8 +247,9 @@ struct Step {
         a.SA = f.SVALUES;
         a.IA = f.ICOLIDX;
         a.rhs = w.rhs, a.x0 = w.x0, a.rhsout = w.rhsout, a.residual = w.residual;
-        // The solver's search directions are free while the rows are built.
-        a.rho = w.p, a.eta = w.pt;
+        // The solver's search direction and residual are free while the rows
+        // are built (each solve forms its residual anew).
+        a.rho = w.p, a.eta = w.r;
         a.CF = f.FACE1;
         a.GF = f.FACE2;
         a.forms = w.forms;
@@ -1138,24 +1139,26 @@ void size_coupled_step_work(State& st, CoupledStepWork& w) {
     const std::size_t n = std::size_t(sc.NCELL);
     const std::size_t nunk = std::size_t(std::max(sc.NUNK, sc.NCELL));
     const int np = sc.NPhase;
+    // A liquid run without transport solves symmetric systems only: the
+    // conjugate-gradient iteration needs no shadow vectors.
+    const bool shadows = np != 0 || st.SCHALTER.TRANS == 'y' || st.STOFFDAT.TRANSSTART > 0.0;
     // The table's vectors of the flow system, one value per unknown (SYSVEC6
-    // two); the two-phase SYSAUX holds two.
+    // two where the shadow search direction is needed, its second half); the
+    // two-phase SYSAUX holds two.
     for (auto* v : {&f.SYSVEC1, &f.SYSVEC2, &f.SYSVEC3, &f.SYSVEC4, &f.SYSVEC5, &f.SYSVEC7,
                     &f.SYSAUX})
         if (v->size() < nunk) v->assign(nunk, 0.0);
-    if (f.SYSVEC6.size() < 2 * nunk) f.SYSVEC6.assign(2 * nunk, 0.0);
+    const std::size_t directions = shadows ? 2 * nunk : nunk;
+    if (f.SYSVEC6.size() < directions) f.SYSVEC6.assign(directions, 0.0);
     w.rhs = std::span<double>(f.SYSVEC1).first(nunk);
     w.x0 = std::span<double>(f.SYSVEC2).first(nunk);
     w.rhsout = std::span<double>(f.SYSVEC3).first(nunk);
     w.residual = std::span<double>(f.SYSVEC4).first(nunk);
     w.x = std::span<double>(f.SYSVEC5).first(nunk);
     w.p = std::span<double>(f.SYSVEC6).first(nunk);
-    w.pt = std::span<double>(f.SYSVEC6).subspan(nunk, nunk);
+    w.pt = shadows ? std::span<double>(f.SYSVEC6).subspan(nunk, nunk) : std::span<double>();
     w.r = std::span<double>(f.SYSVEC7).first(nunk);
     w.z = std::span<double>(f.SYSAUX).first(nunk);
-    // A liquid run without transport solves symmetric systems only: the
-    // conjugate-gradient iteration needs no shadow vectors.
-    const bool shadows = np != 0 || st.SCHALTER.TRANS == 'y' || st.STOFFDAT.TRANSSTART > 0.0;
     for (auto* v : {&w.rt, &w.zt}) v->assign(shadows ? nunk : 1, 0.0);
     w.pivots.assign(nunk, 0.0);
     w.saturation_unknown.assign(np >= 2 ? nunk : 0, 0);
@@ -1172,11 +1175,12 @@ void size_coupled_step_work(State& st, CoupledStepWork& w) {
     w.forms.assign(np == 0 ? std::size_t(std::max(sc.MXDRN, 0) + std::max(sc.MXRIVR, 0)) + n : 0, 0);
     // The scratch: the Courant slices where the step control forms Courant
     // numbers (two-phase models, or a run that transports), the banded form
-    // of a symmetric system (single-phase flow) and the Tecplot quantities
-    // (twelve blocks two-phase, five for gas, six for a liquid).
+    // of a symmetric system (single-phase flow) and the value counts of the
+    // Tecplot concentration files (a run that transports; the flow files form
+    // their values cell by cell).
     const std::size_t courant = np >= 2 || run_transports(st) ? 8 * n : 1;
     const std::size_t band = np <= 1 ? nunk : 1;
-    const std::size_t output = std::size_t(np >= 2 ? 12 : np == 1 ? 5 : 6) * n;
+    const std::size_t output = run_transports(st) ? n : 1;
     w.scratch.assign(std::max({courant, 5 * band, output}), 0.0);
     w.courant_work = std::span<double>(w.scratch).first(courant);
     w.next = std::span<double>(w.scratch).first(band);

@@ -29,7 +29,7 @@ struct CoupledStepWork {
     std::vector<double> acc;                     ///< Newton accumulator (two-phase)
     /// Scratch shared by work that never overlaps in time: the Courant
     /// slices of the step control, the banded system of a solve and the
-    /// quantities of the Tecplot output at a print stop.
+    /// value counts of the Tecplot concentration files at a print stop.
     std::vector<double> scratch;
     std::span<double> next, further;             ///< a symmetric system in banded form (scratch)
     std::vector<int> further_column;             ///< its further columns
@@ -43,7 +43,7 @@ struct CoupledStepWork {
     std::vector<double> jperturb, jresidual;     ///< Newton perturbation and residual
     std::vector<double> jwork1, jwork2, jwork3, jrecord;    ///< Newton row work and row buffer
     std::span<double> courant_work;  ///< 8 x NCELL Courant slices (scratch) when Courant numbers are formed
-    std::span<double> output_work;   ///< the Tecplot quantities, one block of NCELL each (scratch)
+    std::span<double> output_work;   ///< value counts of the Tecplot concentration files (scratch)
     std::vector<int> zmark;                                 ///< Courant work marks
     std::vector<unsigned char> saturation_unknown;  ///< two-phase: 1 where a gas unknown is a saturation
     std::vector<int> ICOUR;                                 ///< Courant suppression codes

@@ -287,6 +287,11 @@ void size_late_transport_arrays(State& state) {
     grow(f.lmphreeq, 2 * N);
     const long long faces = state.STEUERCOM.NPhase >= 1 ? NC + N : NC;
     for (auto* a : {&f.PHASECONC1, &f.PHASECONC2, &f.PHASECONC3}) grow(*a, faces);
+    // The transport rows' block of the row storage; the flow rows' part
+    // keeps its values (grow would clear it).
+    const auto rows = std::size_t(std::max(state.STEUERCOM.NMAT, 1));
+    if (f.SVALUES.size() < rows) f.SVALUES.resize(rows, 0.0);
+    if (f.ICOLIDX.size() < rows) f.ICOLIDX.resize(rows, 0);
 }
 
 void allocate_well_arrays(State& state, int probeperiods) {
@@ -358,18 +363,26 @@ void allocate_phase_arrays(State& state) {
         const bool two = phase >= 2;
         const bool gas = phase >= 1;
 
+        const bool transport = transport_arrays_needed(state);
         allocate(f.FACE1, sz.NFACE);
         allocate(f.FACE2, sz.NFACE2);
-        allocate(f.SVALUES, NMAT);
-        allocate(f.ICOLIDX, NMAT);
+        // The rows of a liquid model of one porosity hold the diagonal, the
+        // start pointer and six neighbour slots a cell (7 N + 1 positions);
+        // the further block of NMAT serves the transport rows alone, which a
+        // transport start time adds later (size_late_transport_arrays).
+        const long long rows = phase == 0 && !transport ? 7 * N + 1 : NMAT;
+        allocate(f.SVALUES, rows);
+        allocate(f.ICOLIDX, rows);
         for (auto* a :
              {&f.SYSVEC7, &f.SYSVEC8, &f.SYSVEC1, &f.SYSVEC2, &f.SYSVEC3, &f.SYSVEC4, &f.SYSVEC5})
             allocate(*a, NUNK);
-        allocate(f.SYSVEC6, 2 * NUNK);
+        // The second half of SYSVEC6 is the shadow search direction of the
+        // biconjugate-gradient iteration: a liquid run without transport
+        // solves symmetric systems only and holds the first half alone.
+        allocate(f.SYSVEC6, phase == 0 && !transport ? NUNK : 2 * NUNK);
         allocate(f.SYSAUX, two ? 2 * NUNK : NAUX);
         allocate(f.IFACE6, 6 * NFC);
         allocate(f.IBOUND, two ? 5 * NUNK : (gas ? 2 * N : N));
-        const bool transport = transport_arrays_needed(state);
         for (auto* a : {&f.PHASECONC1, &f.PHASECONC2, &f.PHASECONC3})
             allocate(*a, transport ? (gas ? NC + N : NC) : 1);
         for (auto* a :

@@ -258,10 +258,11 @@ struct FELDDESK {
     /// Entry 38: second face array of the flow system; length NFACE2.
     std::vector<double> FACE2;
     /// Entry 66: values of the sparse matrix storage; also a work array of the component reader;
-    /// length NMAT.
+    /// length NMAT, 7 N + 1 for a liquid run without the transport arrays (its flow rows alone;
+    /// a transport start time extends it to NMAT).
     std::vector<double> SVALUES;
     /// Entry 136: column indices of the sparse matrix storage; also the work table of the
-    /// observation-name check and of the numbering of the result-file headers; length NMAT.
+    /// observation-name check and of the numbering of the result-file headers; length as SVALUES.
     std::vector<int> ICOLIDX;
     /// Entry 47: vector of the flow system (one value per unknown); length NUNK.
     std::vector<double> SYSVEC7;
@@ -277,7 +278,9 @@ struct FELDDESK {
     std::vector<double> SYSVEC4;
     /// Entry 54: vector of the flow system (one value per unknown); length NUNK.
     std::vector<double> SYSVEC5;
-    /// Entry 53: vector of the flow system (two values per unknown); length 2 NUNK.
+    /// Entry 53: vector of the flow system (two values per unknown: the search direction and the
+    /// shadow search direction); length 2 NUNK, NUNK for a liquid run without transport, which
+    /// solves symmetric systems only.
     std::vector<double> SYSVEC6;
     /// Entry 41: auxiliary vector of the flow system; length liquid NAUX, gas NAUX, two-phase 2
     /// NUNK.

@@ -197,7 +197,11 @@ void TECPLOTOUT(State& s, TecplotDialogInputs& in, char& answer, std::string& fi
     if (!offered(s, in.kind)) return;
     const TecplotGrid grid{NROW, NCOL, NLAY, in.x, in.y, in.zcentre};
     const std::string labels = tecplot_labels(in.kind);
-    const int nvar = in.kind == 3 ? 0 : tecplot_quantities(in.kind, in.fields, in.work);
+    // The quantities are formed cell by cell as each file is written.
+    const int nvar = in.kind == 3 ? 0 : tecplot_quantity_count(in.kind);
+    const TecplotCellValues values = [&in](int m, std::span<double> row) {
+        tecplot_cell_quantities(in.kind, in.fields, m, row);
+    };
     int output_number = 0;
     for (;;) {
         console::write_formatted("(1X,'PRINT of ',A40)", {std::string(title_of(in.kind))});
@@ -228,7 +232,7 @@ void TECPLOTOUT(State& s, TecplotDialogInputs& in, char& answer, std::string& fi
             if (in.kind == 3)
                 TECLAYCONC(s, in.unit, grid, in.columns, filename, in.period, batch_flag, in.counts, in.axis_code);
             else
-                TECLAYFLOW(s, in.unit, grid, filename, in.period, batch_flag, in.work, nvar, labels, in.axis_code);
+                TECLAYFLOW(s, in.unit, grid, filename, in.period, batch_flag, values, nvar, labels, in.axis_code);
             console::write_formatted("(' Data of all grid points are saved (passive = -1.E30)  ! ',/)", {});
             continue;
         }
@@ -252,7 +256,7 @@ void TECPLOTOUT(State& s, TecplotDialogInputs& in, char& answer, std::string& fi
             TECCONC(in.fields.codes, capitals, grid, in.work, cut, s.units, in.unit, in.period,
                     output_number, in.columns);
         else
-            TECFLOW(in.fields.codes, capitals, nvar, grid, in.work, cut, s.units, in.unit, in.period,
+            TECFLOW(in.fields.codes, capitals, nvar, grid, values, cut, s.units, in.unit, in.period,
                     output_number, in.kind);
     }
 }

@@ -23,7 +23,7 @@ struct TecplotDialogInputs {
     std::span<const double> zcentre;       ///< cell-centre elevations
     TecplotFields fields;                  ///< fields of the quantities (codes of this kind)
     ConcentrationColumns columns;          ///< concentration columns (kind 3)
-    std::span<double> work;                ///< quantity work array (at least 12 blocks)
+    std::span<double> work;                ///< value counts of the concentration plane files (one per cell)
     std::span<double> x, y;                ///< coordinate vectors, filled here
     std::span<double> counts;              ///< value counts of the layered concentration files
     int axis_code = 123;                   ///< axis order of the layered files

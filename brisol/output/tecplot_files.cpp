@@ -331,11 +331,29 @@ std::string tecflow_labels(int kind, std::string_view code) {
     return text;
 }
 
+namespace {
+
+// The values of a cell from blocks of one value per cell.
+TecplotCellValues from_blocks(std::span<const double> work, int nvar, int cells) {
+    return [work, nvar, cells](int m, std::span<double> row) {
+        for (int v = 0; v < nvar; ++v)
+            row[std::size_t(v)] = work[static_cast<std::size_t>(v) * cells + m - 1];
+    };
+}
+
+}  // namespace
+
 void TECFLOW(std::span<const int> codes, int capitals, int nvar, const TecplotGrid& grid,
              std::span<const double> work, const TecplotCut& cut, common::UnitTable& units, int unit,
              int period, int output_number, int kind) {
+    TECFLOW(codes, capitals, nvar, grid, from_blocks(work, nvar, grid.cells()), cut, units, unit,
+            period, output_number, kind);
+}
+
+void TECFLOW(std::span<const int> codes, int capitals, int nvar, const TecplotGrid& grid,
+             const TecplotCellValues& values, const TecplotCut& cut, common::UnitTable& units,
+             int unit, int period, int output_number, int kind) {
     const CutOrder o = cut_order(cut);
-    const int cells = grid.cells();
     std::string text = tecflow_labels(kind, cut.code);
     std::string coords = " VARIABLES=";
     if (o.plane) {
@@ -353,7 +371,7 @@ void TECFLOW(std::span<const int> codes, int capitals, int nvar, const TecplotGr
     std::vector<double> row(static_cast<std::size_t>(nvar));
     CutRows rows(o.plane);
     walk_cut(o, grid, codes, capitals, [&](int m, double c1, double c2, double) {
-        for (int v = 0; v < nvar; ++v) row[v] = work[static_cast<std::size_t>(v) * cells + m - 1];
+        values(m, row);
         rows.write(units, unit, c1, c2, row);
     });
     units.close(unit);
@@ -528,13 +546,17 @@ void TECLAYCONC(State& state, int unit, const TecplotGrid& grid, const Concentra
 void TECLAYFLOW(State& state, int unit, const TecplotGrid& grid, const std::string& path,
                 int period, int& batch_flag, std::span<const double> work, int nvar,
                 std::string_view labels, int axis_code) {
+    TECLAYFLOW(state, unit, grid, path, period, batch_flag, from_blocks(work, nvar, grid.cells()),
+               nvar, labels, axis_code);
+}
+
+void TECLAYFLOW(State& state, int unit, const TecplotGrid& grid, const std::string& path,
+                int period, int& batch_flag, const TecplotCellValues& values, int nvar,
+                std::string_view labels, int axis_code) {
     const LayerRange r = tecplot_layer_range(state, grid.NLAY, batch_flag);
-    const int cells = grid.cells();
     std::vector<double> row(static_cast<std::size_t>(nvar));
     RowWriter rows(FLOW_BLOCK_ROW);
-    auto values_of = [&](int m) {
-        for (int v = 0; v < nvar; ++v) row[v] = work[static_cast<std::size_t>(v) * cells + m - 1];
-    };
+    auto values_of = [&](int m) { values(m, row); };
     std::string text(labels);
     text.resize(230, ' ');
 

@@ -4,6 +4,7 @@
 // slice of all cells per quantity. Both writers write to an open unit and close it.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -69,6 +70,14 @@ void TECFLOW(std::span<const int> codes, int capitals, int nvar, const TecplotGr
              std::span<const double> work, const TecplotCut& cut, common::UnitTable& units, int unit,
              int period, int output_number, int kind);
 
+/// The `nvar` values of cell m (1-based) into row[0 .. nvar).
+using TecplotCellValues = std::function<void(int m, std::span<double> row)>;
+
+/// TECFLOW with the values formed cell by cell as the file is written.
+void TECFLOW(std::span<const int> codes, int capitals, int nvar, const TecplotGrid& grid,
+             const TecplotCellValues& values, const TecplotCut& cut, common::UnitTable& units,
+             int unit, int period, int output_number, int kind);
+
 /// The label text of a flow file: names of `kind` with their blank counts,
 /// the first at column 39 (planes) or 21 (lines), blank to 230 characters.
 std::string tecflow_labels(int kind, std::string_view code);
@@ -106,6 +115,11 @@ void TECLAYCONC(State& state, int unit, const TecplotGrid& grid, const Concentra
 /// the dialog's 230-character label text (labels from position 57 on).
 void TECLAYFLOW(State& state, int unit, const TecplotGrid& grid, const std::string& path,
                 int period, int& batch_flag, std::span<const double> work, int nvar,
+                std::string_view labels, int axis_code);
+
+/// TECLAYFLOW with the values formed cell by cell as the files are written.
+void TECLAYFLOW(State& state, int unit, const TecplotGrid& grid, const std::string& path,
+                int period, int& batch_flag, const TecplotCellValues& values, int nvar,
                 std::string_view labels, int axis_code);
 
 }  // namespace brisol

@@ -17,15 +17,15 @@ using common::PA_PER_BAR;
 
 namespace {
 
-// Wy, Wx, Wz of cell m (1-based) into blocks b, b+1, b+2.
+// Wy, Wx, Wz of cell m (1-based) into positions b, b+1, b+2 of its row
+// (left as they are across a face without area).
 void velocities(const TecplotFields& f, std::span<const double> qr, std::span<const double> qc,
-                std::span<const double> ql, double rho, int m, int b, std::span<double> w) {
-    // The code array may hold more than one block (two-phase: five blocks).
-    const std::size_t cells = std::size_t(f.NROW) * std::size_t(f.NCOL) * std::size_t(f.NLAY);
+                std::span<const double> ql, double rho, int m, int b, std::span<double> row) {
     const std::size_t at = static_cast<std::size_t>(m - 1);
-    if (f.area_col[at] > 0.0) w[b * cells + at] = qc[at] / rho / f.area_col[at];
-    if (f.area_row[at] > 0.0) w[(b + 1) * cells + at] = -qr[at] / rho / f.area_row[at];
-    if (f.area_lay[at] > 0.0) w[(b + 2) * cells + at] = -ql[at] / rho / f.area_lay[at];
+    const auto v = static_cast<std::size_t>(b);
+    if (f.area_col[at] > 0.0) row[v] = qc[at] / rho / f.area_col[at];
+    if (f.area_row[at] > 0.0) row[v + 1] = -qr[at] / rho / f.area_row[at];
+    if (f.area_lay[at] > 0.0) row[v + 2] = -ql[at] / rho / f.area_lay[at];
 }
 
 // Inflow-weighted saturation of the neighbours of a fixed cell.
@@ -52,61 +52,77 @@ double inflow_saturation(const TecplotFields& f, int m) {
 
 }  // namespace
 
-int tecplot_quantities(int kind, const TecplotFields& f, std::span<double> work) {
-    std::fill(work.begin(), work.end(), 0.0);
-    const int nvar = kind == 1 ? 6 : kind == 11 ? 5 : kind == 2 ? 12 : kind == 4 || kind == 5 ? 2 : 0;
+int tecplot_quantity_count(int kind) {
+    return kind == 1 ? 6 : kind == 11 ? 5 : kind == 2 ? 12 : kind == 4 || kind == 5 ? 2 : 0;
+}
+
+void tecplot_cell_quantities(int kind, const TecplotFields& f, int m, std::span<double> row) {
+    const int nvar = tecplot_quantity_count(kind);
+    if (nvar == 0) return;
     const int cells = f.NROW * f.NCOL * f.NLAY;
     const int plane = f.NROW * f.NCOL;
+    const std::size_t at = static_cast<std::size_t>(m - 1);
+    std::fill_n(row.begin(), nvar, 0.0);
+    auto put = [&](int b, double v) { row[static_cast<std::size_t>(b)] = v; };
+    if (f.codes[at] == 0) {
+        for (int b = 0; b < nvar; ++b) put(b, -1e30);
+        return;
+    }
+    switch (kind) {
+        case 1:
+            put(0, f.h[at]);
+            put(1, f.start[at] - f.h[at]);
+            put(2, f.hfresh[at]);
+            velocities(f, f.ql_row, f.ql_col, f.ql_lay, f.rho_l(m), m, 3, row);
+            break;
+        case 11:
+            put(0, f.pg[at] / PA_PER_BAR);
+            put(1, (f.start[at] - f.pg[at]) / PA_PER_BAR);
+            velocities(f, f.qg_row, f.qg_col, f.qg_lay, f.rho_g(m), m, 2, row);
+            break;
+        case 2: {
+            put(0, f.pl[at] / PA_PER_BAR);
+            put(1, (f.start[at] - f.pl[at]) / PA_PER_BAR);
+            put(2, f.pg[at] / PA_PER_BAR);
+            put(3, f.codes[at] < 0 ? inflow_saturation(f, m) : clamp01(f.Sw[at]));
+            // Gas energy with the absolute cell temperature when heat is
+            // simulated, else 283 K.
+            const double theta = f.T.empty() ? 283.0 : f.T[at] + 273.0;
+            const double sg = clamp01(1.0 - f.Sw[at]);
+            put(4, f.pg[at] > ATMOSPHERIC_PRESSURE
+                       ? std::log(f.pg[at] / ATMOSPHERIC_PRESSURE) * 1e-6 * f.pg[at] *
+                             f.porosity[at] * sg * theta / 273.0
+                       : 0.0);
+            velocities(f, f.ql_row, f.ql_col, f.ql_lay, f.rho_l(m), m, 5, row);
+            velocities(f, f.qg_row, f.qg_col, f.qg_lay, f.rho_g(m), m, 8, row);
+            put(11, f.h[at]);
+            break;
+        }
+        case 4:
+            put(0, f.T[at]);
+            put(1, f.start[static_cast<std::size_t>(cells) + at] - f.T[at]);
+            break;
+        case 5: {
+            const double d = m <= plane ? f.dz[at] : 0.5 * (f.dz[at] + f.dz[at - plane]);
+            put(0, f.perm_h[at] * 1e15 / f.tu);
+            put(1, f.leak_v[at] * 1e15 / f.tu * d);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+int tecplot_quantities(int kind, const TecplotFields& f, std::span<double> work) {
+    std::fill(work.begin(), work.end(), 0.0);
+    const int nvar = tecplot_quantity_count(kind);
+    const int cells = f.NROW * f.NCOL * f.NLAY;
+    std::vector<double> row(static_cast<std::size_t>(std::max(nvar, 1)));
     for (int m = 1; m <= cells && nvar > 0; ++m) {
-        const std::size_t at = static_cast<std::size_t>(m - 1);
-        auto put = [&](int b, double v) { work[static_cast<std::size_t>(b) * cells + at] = v; };
-        if (f.codes[at] == 0) {
-            for (int b = 0; b < nvar; ++b) put(b, -1e30);
-            continue;
-        }
-        switch (kind) {
-            case 1:
-                put(0, f.h[at]);
-                put(1, f.start[at] - f.h[at]);
-                put(2, f.hfresh[at]);
-                velocities(f, f.ql_row, f.ql_col, f.ql_lay, f.rho_l(m), m, 3, work);
-                break;
-            case 11:
-                put(0, f.pg[at] / PA_PER_BAR);
-                put(1, (f.start[at] - f.pg[at]) / PA_PER_BAR);
-                velocities(f, f.qg_row, f.qg_col, f.qg_lay, f.rho_g(m), m, 2, work);
-                break;
-            case 2: {
-                put(0, f.pl[at] / PA_PER_BAR);
-                put(1, (f.start[at] - f.pl[at]) / PA_PER_BAR);
-                put(2, f.pg[at] / PA_PER_BAR);
-                put(3, f.codes[at] < 0 ? inflow_saturation(f, m) : clamp01(f.Sw[at]));
-                // Gas energy with the absolute cell temperature when heat is
-                // simulated, else 283 K.
-                const double theta = f.T.empty() ? 283.0 : f.T[at] + 273.0;
-                const double sg = clamp01(1.0 - f.Sw[at]);
-                put(4, f.pg[at] > ATMOSPHERIC_PRESSURE
-                           ? std::log(f.pg[at] / ATMOSPHERIC_PRESSURE) * 1e-6 * f.pg[at] *
-                                 f.porosity[at] * sg * theta / 273.0
-                           : 0.0);
-                velocities(f, f.ql_row, f.ql_col, f.ql_lay, f.rho_l(m), m, 5, work);
-                velocities(f, f.qg_row, f.qg_col, f.qg_lay, f.rho_g(m), m, 8, work);
-                put(11, f.h[at]);
-                break;
-            }
-            case 4:
-                put(0, f.T[at]);
-                put(1, f.start[static_cast<std::size_t>(cells) + at] - f.T[at]);
-                break;
-            case 5: {
-                const double d = m <= plane ? f.dz[at] : 0.5 * (f.dz[at] + f.dz[at - plane]);
-                put(0, f.perm_h[at] * 1e15 / f.tu);
-                put(1, f.leak_v[at] * 1e15 / f.tu * d);
-                break;
-            }
-            default:
-                break;
-        }
+        tecplot_cell_quantities(kind, f, m, row);
+        for (int b = 0; b < nvar; ++b)
+            work[static_cast<std::size_t>(b) * std::size_t(cells) + std::size_t(m - 1)] =
+                row[std::size_t(b)];
     }
     return nvar;
 }

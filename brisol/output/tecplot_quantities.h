@@ -1,7 +1,7 @@
 // The cell quantities of a Tecplot output kind (1 liquid, 11 gas, 2 two-phase,
 // 4 temperature, 5 permeability) and the dialog's label text of each kind.
-// Quantities are stored as blocks of one value per cell; passive cells get
-// -1e30 in every block.
+// Quantities are formed cell by cell, or stored as blocks of one value per
+// cell; passive cells get -1e30 in every quantity.
 #pragma once
 
 #include <functional>
@@ -24,6 +24,14 @@ struct TecplotFields {
     double tu = 1.0;                                       ///< seconds per model time unit
     std::function<double(int)> rho_l, rho_g;               ///< densities of cell m (kg/m3)
 };
+
+/// The number of quantities of `kind` (0 for the concentration kind and unknown kinds).
+int tecplot_quantity_count(int kind);
+
+/// The quantities of `kind` at cell m (1-based) into row[0 .. count): what
+/// tecplot_quantities stores for the cell. The files are written from these
+/// cell by cell, without a buffer of every value.
+void tecplot_cell_quantities(int kind, const TecplotFields& f, int m, std::span<double> row);
 
 /// Computes the quantities of `kind` into `work` (cleared first); returns
 /// the number of blocks (0 for the concentration kind and unknown kinds).

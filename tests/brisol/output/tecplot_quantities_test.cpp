@@ -69,6 +69,27 @@ TEST(TecplotQuantitiesTest, GasEnergyAndFixedCellSaturationOfTheTwoPhaseKind) {
     EXPECT_DOUBLE_EQ(at(w, 3, 4), 0.3);
 }
 
+// The files reuse one row for every cell: a cell without a face area gets 0
+// there, not the velocity of the cell written before it.
+TEST(TecplotQuantitiesTest, CellRowsTakeNothingFromTheCellBefore) {
+    Fields d;
+    d.qlc[0] = 3000.0;  // cell 1: column velocity 3 (the Wy quantity)
+    d.ac[1] = 0.0;      // cell 2: no column face
+    d.qlc[1] = 5000.0;
+    d.codes[2] = 0;     // cell 3 passive
+    const TecplotFields& f = d.make();
+    ASSERT_EQ(tecplot_quantity_count(1), 6);
+    std::vector<double> blocks(6 * CELLS), row(6);
+    tecplot_quantities(1, f, blocks);
+    for (int m : {1, 2, 3, 4}) {
+        tecplot_cell_quantities(1, f, m, row);
+        for (int b = 0; b < 6; ++b) EXPECT_EQ(row[std::size_t(b)], at(blocks, b, m)) << m << " " << b;
+    }
+    tecplot_cell_quantities(1, f, 1, row);
+    tecplot_cell_quantities(1, f, 2, row);
+    EXPECT_EQ(row[3], 0.0);
+}
+
 TEST(TecplotQuantitiesTest, VerticalPermeabilityUsesTheMeanThicknessBelowTheTopLayer) {
     Fields d;
     std::vector<double> w(2 * CELLS);
