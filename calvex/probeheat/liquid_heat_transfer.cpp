@@ -177,23 +177,9 @@ void WUEFLUID(State& state, int i, std::span<const double> FLUESSTAB, std::span<
     // its properties and face temperatures are those of that liquid. The old
     // temperature of the cell itself stays, as the storage term of the
     // ground field needs it.
-    int turn_layer = 0;
-    double turn_T = 0.0;
-    const auto TALT = [&](int c, int k) {
-        return c == e.IAUS && k == turn_layer ? turn_T : TALT_field(c, k);
-    };
-    if (e.IAUS >= 1 && e.IEIN >= 1) {
-        const int kb_ein = kmai(e.IEIN);
-        const int kb_aus = kmai(e.IAUS);
-        if (kb_ein >= 1) S(22, kb_ein, e.IEIN) = TITER(e.IEIN, kb_ein);
-        S(19, 1, e.IAUS) = TITER(e.IAUS, 1);
-        if (kb_ein >= 1 && kb_aus >= 1) {
-            S(22, kb_aus, e.IAUS) = TALT(e.IEIN, kb_ein);
-            turn_T = TALT(e.IEIN, kb_ein);
-            turn_layer = kb_aus;
-        }
-        if (static_cast<int>(S(1, 1, e.IAUS)) == -3) S(19, 1, e.IEIN) = TALT(e.IAUS, 1);
-    }
+    const BottomTurn turn = turn_and_head_writes(e, TITER, S, TALT_field);
+    const int turn_layer = turn.layer;
+    const double turn_T = turn.T;
 
     const int kb = kmai(i);
     if (kb < 1) return;

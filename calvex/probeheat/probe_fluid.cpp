@@ -333,6 +333,25 @@ void SONDFLUID(State& state, double dt, std::span<double> TITER_, std::span<cons
 
 namespace calvex {
 
+BottomTurn turn_and_head_writes(const EWSCOM& e, CellField<const double> TITER,
+                                ColumnState<double> S, CellField<const double> TALT) {
+    BottomTurn turn;
+    if (e.IAUS < 1 || e.IEIN < 1) return turn;
+    const auto kmai = [&](int c) { return e.kmai[static_cast<std::size_t>(c - 1)]; };
+    const int kb_ein = kmai(e.IEIN);
+    const int kb_aus = kmai(e.IAUS);
+    if (kb_ein >= 1) S(22, kb_ein, e.IEIN) = TITER(e.IEIN, kb_ein);
+    S(19, 1, e.IAUS) = TITER(e.IAUS, 1);
+    if (kb_ein >= 1 && kb_aus >= 1) {
+        S(22, kb_aus, e.IAUS) = TALT(e.IEIN, kb_ein);
+        turn.T = TALT(e.IEIN, kb_ein);
+        turn.layer = kb_aus;
+    }
+    const auto old_T = [&](int c, int k) { return c == e.IAUS && k == turn.layer ? turn.T : TALT(c, k); };
+    if (static_cast<int>(S(1, 1, e.IAUS)) == -3) S(19, 1, e.IEIN) = old_T(e.IAUS, 1);
+    return turn;
+}
+
 namespace {
 
 // The writes of WUEFLUID for column i that take their values from the
@@ -343,21 +362,9 @@ void water_column_copies(EWSCOM& e, int i, CellField<const double> TITER,
                          CellField<const int> ZELLTYP, ColumnState<double> S,
                          CellField<const double> TALT_field) {
     const auto kmai = [&](int c) { return e.kmai[static_cast<std::size_t>(c - 1)]; };
-    int turn_layer = 0;
-    double turn_T = 0.0;
-    const auto TALT = [&](int c, int k) {
-        return c == e.IAUS && k == turn_layer ? turn_T : TALT_field(c, k);
-    };
-    const int kb_ein = kmai(e.IEIN);
-    const int kb_aus = kmai(e.IAUS);
-    if (kb_ein >= 1) S(22, kb_ein, e.IEIN) = TITER(e.IEIN, kb_ein);
-    S(19, 1, e.IAUS) = TITER(e.IAUS, 1);
-    if (kb_ein >= 1 && kb_aus >= 1) {
-        S(22, kb_aus, e.IAUS) = TALT(e.IEIN, kb_ein);
-        turn_T = TALT(e.IEIN, kb_ein);
-        turn_layer = kb_aus;
-    }
-    if (static_cast<int>(S(1, 1, e.IAUS)) == -3) S(19, 1, e.IEIN) = TALT(e.IAUS, 1);
+    const BottomTurn turn = turn_and_head_writes(e, TITER, S, TALT_field);
+    const int turn_layer = turn.layer;
+    const double turn_T = turn.T;
     const int kb = kmai(i);
     if (kb < 1) return;
     const int turn_k = i == e.IAUS ? turn_layer : 0;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "calvex/model/calvex_records.h"
+#include "calvex/probeheat/probe_grid.h"
 
 namespace calvex {
 
@@ -74,5 +75,19 @@ void BOHRWIDER(State& state, std::span<const int> ZELLTYP, std::span<const doubl
                std::span<double> LEITW, std::span<const double> SAEULE,
                std::span<const double> STOFFTAB, int without_film, std::span<const double> FAKFILM,
                std::span<const double> TRELAX, std::span<double> RPAAR);
+
+/// The bottom turn of the circuit: the layer of column IAUS that takes the
+/// liquid turning from the bottom of IEIN (0: none) and that liquid's old
+/// temperature.
+struct BottomTurn {
+    int layer = 0;
+    double T = 0.0;
+};
+
+/// The writes of WUEFLUID at the turning point and the head of the circuit
+/// (fields 19 and 22 of the columns IEIN and IAUS from the iterate and the
+/// old temperatures); nothing without both columns.
+BottomTurn turn_and_head_writes(const EWSCOM& e, CellField<const double> TITER,
+                                ColumnState<double> S, CellField<const double> TALT);
 
 }  // namespace calvex
