@@ -24,6 +24,7 @@ enum class Range {
     material,      ///< above 0, at most MAX_MATERIAL: densities, heat capacities, conductivities
     days,          ///< above 0, at most MAX_DAYS: end times of periods and runs
     seconds,       ///< above 0, at most MAX_DAYS in seconds: measured times
+    gauge_bar,     ///< 0 to 999 bar above atmospheric: head pressures within the saturation table
 };
 
 /// The bounds of the ranges: no real job comes near them, and a value within
