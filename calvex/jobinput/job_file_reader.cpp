@@ -47,6 +47,7 @@ constexpr const char* kNegativePlantPower = "negative Wärme- oder Kälteleistun
 constexpr const char* kCoolingNotPossible =
     "Kälteleistung (< 0) nur bei Klimatisierung (Anlagentyp k) möglich";
 constexpr const char* kGridOutside = "Gitter: ima und kmab mindestens 1, kmab höchstens kma";
+constexpr const char* kGridTooFine = "Gitter: ima und kma höchstens 10000";
 constexpr const char* kPipeMissing = "Wasserrohr mit Durchmesser oder Wanddicke 0 für diese Zirkulation";
 constexpr const char* kObservationWarning =
     "(1X,'WARNUNG: nur ',I2,' von ',I2,' Observationspunkten in ',A,' gefunden, ',"
@@ -420,6 +421,7 @@ void Reader::geometry_records() {
                                      std::to_string(e.kma),
                                  mb),
                   file.line());
+    if (e.ima > kGridCountMax || e.kma > kGridCountMax) file.fail(kGridTooFine, file.line());
 
     double D = 0.0, Dp = 0.0, s = 0.0;
     file.require(file.skip(5));

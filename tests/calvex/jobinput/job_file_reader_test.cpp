@@ -764,7 +764,7 @@ TEST_F(JobFileReaderTest, PeriodRowsOutsideTheirRangeStop) {
 // a negative heat or cooling power of the plant (record 33, where the powers
 // begin), a cooling period for a plant that only heats (the period row of
 // the heating direct evaporator), and grid dimensions that lay out no grid
-// (record 58). The tiny power that gives a circulation without load its
+// or more than 10000 columns or layers (record 58). The tiny power that gives a circulation without load its
 // direction is no cooling.
 TEST_F(JobFileReaderTest, ValuesThePlantCannotTakeStopNamingTheLine) {
     const auto heating = test::read_records(fs::path(TEST_SOURCE_DIR) / "data" /
@@ -789,6 +789,9 @@ TEST_F(JobFileReaderTest, ValuesThePlantCannotTakeStopNamingTheLine) {
         {water_job(), 57, " 21 51 50", grid},
         {water_job(), 57, " 0 30 50", grid},
         {water_job(), 57, " 21 50 50", ""},
+        {water_job(), 57, " 21 30 99999", "Zeile       58: Gitter: ima und kma höchstens 10000"},
+        {water_job(), 57, " 21 30 10001", "Zeile       58: Gitter: ima und kma höchstens 10000"},
+        {water_job(), 57, " 21 30 10000", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
