@@ -59,6 +59,8 @@ constexpr Admitted BOREHOLE_DIAMETER{"Bohrlochdurchmesser", "mm", 0, 10000};
 constexpr Admitted CEMENT_THICKNESS{"Zementdicke", "mm", 0, 10000};
 constexpr Admitted END_TIME{"Ende", "Tage", 0, 100000};
 constexpr Admitted POWER_KW{"Leistung", "kW", -100000, 100000};
+// The circulation of a probe (typed in l/s, checked after "greater than 0").
+constexpr Admitted CIRCULATION_RATE{"Zirkulationsrate", "l/s", 0, 1000};
 constexpr Admitted LARGEST_RADIUS{"max. Radius", "m", 0, 10000};
 constexpr Admitted LAYER_THICKNESS{"Mächtigkeit M", "m", 0, 10000};
 constexpr Admitted DEPTH_COORDINATE{"Vertikale Koordinate z", "m", -10000, 10000};
@@ -496,6 +498,7 @@ void ask_coaxial(ANAPARAM& p) {
             console::ask_again();
             continue;
         }
+        const double rate = p.VFLOW;
         p.VFLOW /= 1000;
         p.RO1 /= 2000;
         p.RO2 /= 2000;
@@ -509,7 +512,8 @@ void ask_coaxial(ANAPARAM& p) {
             console::ask_again();
             continue;
         }
-        if (!(admitted(PIPE_CONDUCTIVITY, p.LAMP1) && admitted(PIPE_CONDUCTIVITY, p.LAMP2))) {
+        if (!(admitted(CIRCULATION_RATE, rate) && admitted(PIPE_CONDUCTIVITY, p.LAMP1) &&
+              admitted(PIPE_CONDUCTIVITY, p.LAMP2))) {
             console::ask_again();
             continue;
         }
@@ -547,6 +551,7 @@ void ask_u_tube(ANAPARAM& p) {
             console::ask_again();
             continue;
         }
+        const double rate = p.VFLOW;
         p.VFLOW /= 1000;
         p.RO1 = p.RO2 = diameter / 2000;
         p.WALL1 = p.WALL2 = wall / 1000;
@@ -557,7 +562,7 @@ void ask_u_tube(ANAPARAM& p) {
             console::ask_again();
             continue;
         }
-        if (!admitted(PIPE_CONDUCTIVITY, p.LAMP2)) {
+        if (!(admitted(CIRCULATION_RATE, rate) && admitted(PIPE_CONDUCTIVITY, p.LAMP2))) {
             console::ask_again();
             continue;
         }
@@ -618,6 +623,13 @@ void ask_power(ANAPARAM& p) {
         if (p.DR < 0) {
             console::write_line(" FEHLER: Schrittweite = " + number_text(p.DR) +
                                 " m negativ, bitte neu eingeben  !");
+            console::ask_again();
+            continue;
+        }
+        // A step of 0 never reaches Rmax: the table would repeat Rmin.
+        if (p.DR == 0) {
+            console::write_line(" FEHLER: Schrittweite = 0 m, die Radien kommen nicht bis Rmax, "
+                                "bitte neu eingeben  !");
             console::ask_again();
             continue;
         }

@@ -258,9 +258,9 @@ void LESREAL2D(State& state, std::span<double> A, std::string_view ANAME, int NR
 }
 
 void LESREAL2DC(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL,
-                int K, int IN, int IOUT, const ValueRange& range) {
+                int K, int IN, int IOUT, const ValueRange& range, const ValueRange& bound) {
     read_real_layer(state, A, ANAME, NROW, NCOL, K, IN, IOUT, K >= 1, "LESREAL2DC", PRTWRAP2D,
-                    range);
+                    range, bound);
 }
 
 void LESREAL2DR(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL,
@@ -285,7 +285,7 @@ void LESINT2DR(State& state, std::span<int> IA, std::string_view ANAME, int NROW
 }
 
 void LESREAL1D(State& state, std::span<double> A, std::string_view ANAME, int N, int IN, int IOUT,
-               const ValueRange& range) {
+               const ValueRange& range, const ValueRange& bound) {
     constexpr std::string_view routine = "LESREAL1D";
     const std::size_t count = std::size_t(std::max(N, 0));
     VERIFY(A.size() >= count, "LESREAL1D: vector shorter than N");
@@ -293,6 +293,7 @@ void LESREAL1D(State& state, std::span<double> A, std::string_view ANAME, int N,
     const ControlRecord c = read_control(state, IN, IOUT, routine, false);
     if (c.LOCAT <= 0) {
         check_input_value(state, IOUT, {routine, IN}, common::trim(ANAME), c.CNSTNT, range);
+        check_input_value(state, IOUT, {routine, IN}, common::trim(ANAME), c.CNSTNT, bound);
         std::fill_n(A.begin(), count, c.CNSTNT);
         state.units.write(IOUT, FMT_REAL_CONSTANT, {label, c.CNSTNT});
         return;
@@ -308,7 +309,7 @@ void LESREAL1D(State& state, std::span<double> A, std::string_view ANAME, int N,
     if (c.CNSTNT != 0.0)
         for (std::size_t n = 0; n < count; ++n) A[n] *= c.CNSTNT;
     check_real_values(state, IOUT, routine, ANAME, A, 1, N, 0, c.LOCAT,
-                      {state.units.record_number(c.LOCAT)}, range, true);
+                      {state.units.record_number(c.LOCAT)}, range, true, bound);
     if (c.IPRN >= 0) {
         std::vector<common::FVal> values(A.begin(), A.begin() + std::ptrdiff_t(count));
         state.units.write(IOUT, FMT_VECTOR_PRINT, values);

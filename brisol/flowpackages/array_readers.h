@@ -28,7 +28,8 @@ void LESREAL2D(State& state, std::span<double> A, std::string_view ANAME, int NR
                const ValueRange& bound = ANY_FINITE);
 /// LESREAL2D under the name the block-centred flow package uses.
 void LESREAL2DC(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL,
-                int K, int IN, int IOUT, const ValueRange& range = ANY_FINITE);
+                int K, int IN, int IOUT, const ValueRange& range = ANY_FINITE,
+                const ValueRange& bound = ANY_FINITE);
 /// Real layer, listing always without the layer number.
 void LESREAL2DR(State& state, std::span<double> A, std::string_view ANAME, int NROW, int NCOL,
                 int K, int IN, int IOUT, const ValueRange& range = ANY_FINITE,
@@ -43,8 +44,9 @@ void LESREAL2DB(State& state, std::span<int> IA, std::string_view ANAME, int NRO
 void LESINT2DR(State& state, std::span<int> IA, std::string_view ANAME, int NROW, int NCOL, int K,
                int IN, int IOUT);
 /// Vector of N reals (constant or formatted; a negative unit counts as constant).
+/// A value in `range` must also lie within `bound`.
 void LESREAL1D(State& state, std::span<double> A, std::string_view ANAME, int N, int IN, int IOUT,
-               const ValueRange& range = ANY_FINITE);
+               const ValueRange& range = ANY_FINITE, const ValueRange& bound = ANY_FINITE);
 
 /// The printer a real layer reader hands its layer to (PRTWRAP2D or PRTWRAP2DB).
 using RealLayerPrinter = void (*)(State&, std::span<const double>, std::string_view, int, int,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,16 @@ constexpr std::array<std::string_view, 5> CONSTANT_THICKNESS{"dz-konstant", "DZ-
 static_assert(VARIABLE_THICKNESS[2].size() == 4, "source must be compiled to code page 1252");
 constexpr std::size_t KEYWORD_COLUMNS = 100;
 
+// Bounds of the hydraulic arrays beyond which no real aquifer lies (a
+// quantity per model time unit scaled by SECPERUNIT): conductivities 1E4 m/s,
+// leakances 1E6 a second, the anisotropy 1E4, storage coefficients 1E5.
+constexpr double CONDUCTIVITY_PER_SECOND = 1.0e4;
+constexpr double LEAKANCE_PER_SECOND = 1.0e6;
+constexpr ValueRange ANISOTROPY_BOUND{-std::numeric_limits<double>::infinity(), 1.0e4, true, true,
+                                      "at most 1E4"};
+constexpr ValueRange STORAGE_BOUND{-std::numeric_limits<double>::infinity(), 1.0e5, true, true,
+                                   "at most 1E5"};
+
 template <std::size_t N>
 bool contains_any(std::string_view text, const std::array<std::string_view, N>& keywords) {
     return std::any_of(keywords.begin(), keywords.end(),
@@ -76,6 +87,7 @@ void BCF2ALLOC(State& state, int IN, int& ISS, int IOUT, int& IBCFCB, int& IWDFL
     int IWETIT = 0, IHDWET = 0;
     read_package_values(state, IOUT, routine, IN, FMT_OPTIONS,
                         {ISS, IBCFCB, HDRY, IWDFLG, WETFCT, IWETIT, IHDWET});
+    check_input_value(state, IOUT, {routine, IN}, "head of dry cells HDRY", HDRY, MARK_RANGE);
     if (IWDFLG != 0) write_text(state, IOUT, FMT_WETTABILITY);
     if (ISS != 0 || FLOWMODE == 's') {
         write_text(state, IOUT, FMT_STEADY_STATE);
@@ -143,12 +155,18 @@ void BCF2READ(State& state, std::span<int> IBOUND, std::span<double> HNEW, std::
            "BCF2READ: IBOUND, TRPY or LAYCON too short");
 
     // Widths must be positive; conductivities, leakances, storage coefficients,
-    // the anisotropy and thicknesses given as such not negative.
-    LESREAL1D(state, TRPY, ANISOTROPY_LABEL, NLAY, IN, IOUT, NOT_NEGATIVE);
+    // the anisotropy and thicknesses given as such not negative; each within
+    // its bound, elevations within +-1E5 m.
+    const double SECPERUNIT = state.STEUERCOM.SECPERUNIT;
+    const ScaledRange conductivity_bound =
+        per_time_unit(CONDUCTIVITY_PER_SECOND, SECPERUNIT, false, "m");
+    const ScaledRange leakance_bound =
+        per_time_unit(LEAKANCE_PER_SECOND, SECPERUNIT, false, "m per m of thickness");
+    LESREAL1D(state, TRPY, ANISOTROPY_LABEL, NLAY, IN, IOUT, NOT_NEGATIVE, ANISOTROPY_BOUND);
     std::vector<double> widths(std::max(ncol, nrow));
-    LESREAL1D(state, widths, DELR_LABEL, NCOL, IN, IOUT, POSITIVE);
+    LESREAL1D(state, widths, DELR_LABEL, NCOL, IN, IOUT, POSITIVE, DEPTH_BOUND);
     for (std::size_t n = 0; n < nodes; ++n) DELR[n] = widths[n % ncol];
-    LESREAL1D(state, widths, DELC_LABEL, NROW, IN, IOUT, POSITIVE);
+    LESREAL1D(state, widths, DELC_LABEL, NROW, IN, IOUT, POSITIVE, DEPTH_BOUND);
     for (std::size_t n = 0; n < nodes; ++n) DELC[n] = widths[(n / ncol) % nrow];
 
     std::vector<double> wetdry(IWDFLG != 0 ? layer : 0);
@@ -159,8 +177,10 @@ void BCF2READ(State& state, std::span<int> IBOUND, std::span<double> HNEW, std::
         auto slice = [&](std::span<double> a) { return a.subspan(first, layer); };
 
         if (ISS == 0)
-            LESREAL2DC(state, slice(SC1), SC1_LABEL, NROW, NCOL, K, IN, IOUT, NOT_NEGATIVE);
-        LESREAL2DC(state, slice(HY), HY_LABEL, NROW, NCOL, K, IN, IOUT, NOT_NEGATIVE);
+            LESREAL2DC(state, slice(SC1), SC1_LABEL, NROW, NCOL, K, IN, IOUT, NOT_NEGATIVE,
+                       STORAGE_BOUND);
+        LESREAL2DC(state, slice(HY), HY_LABEL, NROW, NCOL, K, IN, IOUT, NOT_NEGATIVE,
+                   conductivity_bound);
 
         // The bottom control record also says whether the bottom array holds
         // thicknesses; it is read again by the bottom array reader.
@@ -172,14 +192,19 @@ void BCF2READ(State& state, std::span<int> IBOUND, std::span<double> HNEW, std::
         state.units.backspace(IN);
 
         const bool thickness_read = variable_thickness || (constant_thickness && K == 1);
-        LESREAL2DC(state, slice(BOT), BOT_LABEL, NROW, NCOL, K, IN, IOUT,
-                   thickness_read ? NOT_NEGATIVE : ANY_FINITE);
+        if (thickness_read)
+            LESREAL2DC(state, slice(BOT), BOT_LABEL, NROW, NCOL, K, IN, IOUT, NOT_NEGATIVE,
+                       DEPTH_BOUND);
+        else
+            LESREAL2DC(state, slice(BOT), BOT_LABEL, NROW, NCOL, K, IN, IOUT, HEAD_RANGE);
         if (K == 1 && layer > 0) DZ = BOT[0];
         if (K < NLAY)
-            LESREAL2DC(state, slice(Vcont), VCONT_LABEL, NROW, NCOL, K, IN, IOUT, NOT_NEGATIVE);
+            LESREAL2DC(state, slice(Vcont), VCONT_LABEL, NROW, NCOL, K, IN, IOUT, NOT_NEGATIVE,
+                       leakance_bound);
         if (ISS == 0)
-            LESREAL2DC(state, slice(SC2), SC2_LABEL, NROW, NCOL, K, IN, IOUT, NOT_NEGATIVE);
-        LESREAL2DC(state, slice(TOP), TOP_LABEL, NROW, NCOL, K, IN, IOUT);
+            LESREAL2DC(state, slice(SC2), SC2_LABEL, NROW, NCOL, K, IN, IOUT, NOT_NEGATIVE,
+                       STORAGE_BOUND);
+        LESREAL2DC(state, slice(TOP), TOP_LABEL, NROW, NCOL, K, IN, IOUT, HEAD_RANGE);
         if (IWDFLG != 0) LESREAL2DC(state, wetdry, WETDRY_LABEL, NROW, NCOL, K, IN, IOUT);
 
         if (variable_thickness || constant_thickness) {

@@ -3,6 +3,7 @@
 
 #include "brisol/flowpackages/package_input.h"
 #include "brisol/flowpackages/stress_lists.h"
+#include "brisol/model/value_check.h"
 
 namespace brisol {
 
@@ -19,6 +20,9 @@ void CAL1ALLOC(State& state, int& NCAL, int IN, int IOUT, int& NCAL2, int& NCAL3
     state.units.write(IOUT, FMT_BANNER, {IN});
     read_package_values(state, IOUT, "CAL1ALLOC", IN, FMT_RECORD, {NCAL, NCAL2, NCAL3});
     state.units.write(IOUT, FMT_SIZE, {NCAL});
+    // The point table is allocated from this count.
+    check_input_value(state, IOUT, {"CAL1ALLOC", IN}, "number of calibration points NCAL", NCAL,
+                      list_length_range(state.STEUERCOM.NCELL));
     CALON = 1;
 }
 

@@ -159,6 +159,9 @@ void CHD1ALLOC(State& state, int& NCHDS, int& MXCHD, int& IN, int IOUT) {
     MXCHD = count;
     state.units.write(IOUT, FMT_BANNER, {IN});
     state.units.write(IOUT, FMT_SIZE, {MXCHD});
+    // The table of 15 values a cell is allocated from this maximum.
+    check_input_value(state, IOUT, {"CHD1ALLOC", IN}, "maximum number of constant-head cells MXCHD",
+                      MXCHD, list_length_range(state.STEUERCOM.NCELL));
     NCHDS = 0;
 }
 

@@ -9,6 +9,7 @@
 #include "brisol/flowpackages/hfb1.h"
 #include "brisol/flowpackages/package_input.h"
 #include "brisol/model/listing.h"
+#include "brisol/model/value_check.h"
 #include "common/console.h"
 #include "common/stop.h"
 
@@ -70,6 +71,17 @@ void DZCHECK(State& state, std::span<double> YROW, std::span<double> XCOL,
                 }
             }
     if (thin > 0) to_listing_then_console(state, IOUT, FMT_THIN_SUMMARY, {thin});
+    // A model whose every cell lies at or below its own bottom has nothing
+    // left to compute: its tops and bottoms are refused.
+    if (thin > 0 && std::none_of(IBOUND.begin(), IBOUND.begin() + std::ptrdiff_t(nodes),
+                                 [](int code) { return code != 0; })) {
+        to_listing_then_console(
+            state, IOUT,
+            " ERROR in DZCHECK: file " + input_file_name(state, state.PAKETCOM.IUNIT[0]) +
+                ": every cell of the model has its top at or below its bottom, no cell is left "
+                "to compute !");
+        common::stop_run(common::EXIT_ERROR);
+    }
 
     if (NROW > 0 && NCOL > 0) {
         YROW[std::size_t(NROW - 1)] = DELC[at(1, NROW, 1)] / 2;

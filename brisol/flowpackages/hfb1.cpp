@@ -5,6 +5,7 @@
 #include <string>
 
 #include "brisol/flowpackages/package_input.h"
+#include "brisol/model/value_check.h"
 #include "common/console.h"
 #include "common/stop.h"
 
@@ -56,6 +57,9 @@ void HFB1ALLOC(State& state, int& NHFB, int IN, int IOUT) {
     state.units.write(IOUT, FMT_BANNER, {IN});
     read_package_values(state, IOUT, "HFB1ALLOC", IN, FMT_COUNT, {NHFB});
     state.units.write(IOUT, FMT_SIZE, {NHFB});
+    // The barrier table is allocated from this count (a barrier lies between two cells).
+    check_input_value(state, IOUT, {"HFB1ALLOC", IN}, "number of flow barriers NHFB", NHFB,
+                      list_length_range(state.STEUERCOM.NCELL));
 }
 
 void HFB1READ(State& state, std::span<double> BARRIERS, int IN, int NLAY, int IOUT, int NHFB,

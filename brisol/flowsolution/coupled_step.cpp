@@ -110,6 +110,9 @@ constexpr const char* FMT_MANY_PARTS =
     "(' WARNING: more than',I7,' part time steps in time step',I6,' of stress period',I4,/,"
     "'          part time step',1P,E10.3,', reductions',I3,', restricted by ',A11,"
     "' at cell k, i, j =',3I5)";
+constexpr const char* FMT_SOLUTION_NAN =
+    "(' ERROR: the ',A,' pressure solution is not a number in time step',I6,' of stress period',"
+    "I4,' at time',1P,E11.4,': no damping or step reduction mends it, the run stops !')";
 constexpr const char* FMT_TWO_PHASE_FAILS =
     "(' ERROR: the two-phase pressure solution ',A,' at time',1P,E11.4,', part time step',E10.3)";
 constexpr const char* FMT_IMMOBILE_WATER =
@@ -492,6 +495,7 @@ struct Step {
                     stage = 3;
                 } else {
                     to_console_then_listing(st, FMT_STRONG_FAILS, {});
+                    if (last_iterations == -88888) stop_on_nan_solution("liquid");
                     to_console_then_listing(st, FMT_MAXIT, {dP});
                     WARNNOCONV(st, sc.LSTUNIT);
                     break;
@@ -515,6 +519,7 @@ struct Step {
                     inner = 0;
                     continue;
                 }
+                if (last_iterations == -88888) stop_on_nan_solution("gas");
                 break;  // accepted (the low-pressure warning follows)
             }
             // Two-phase models.
@@ -781,6 +786,14 @@ struct Step {
     // 0..1, the last accepted state's cells of water at its residual saturation
     // without liquid storage (a pressure row without diagonal) or of gas at its
     // residual saturation, and the cells whose capillary pressure is flat.
+    // A single-phase step whose last solve gave NaN would go on with the old
+    // pressures as its solution: the run stops, naming the step.
+    [[noreturn]] void stop_on_nan_solution(const char* phase) {
+        to_console_then_listing(st, FMT_SOLUTION_NAN,
+                                {std::string(phase), st.NAMENCOM.STEPNO, zc.PERIODNO, TEND});
+        common::stop_run(common::EXIT_ERROR);
+    }
+
     void two_phase_stop(bool accepted) {
         Cells immobile, trapped, flat;
         const SATTAB& tab = pt.SATTAB;

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <string_view>
 
 #include "calvex/jobinput/job_error_file.h"
+#include "calvex/jobinput/value_check.h"
 #include "common/console.h"
 #include "common/constants.h"
 #include "common/stop.h"
@@ -175,9 +177,29 @@ PropertyTable liquid_table(const STOFFDIR& dir, std::span<const double> FLUIDTAB
     return {FLUIDTAB.first(size), dir.NZEILFL, dir.NSPALTFL};
 }
 
+void note_liquid_range(State& state, double T) {
+    if (state.liquid_range.met) return;
+    state.liquid_range = {true, T};
+}
+
+void check_liquid_range(State& state, int period, int step) {
+    if (!state.liquid_range.met) return;
+    write_console_and_error_file(state.units, "");
+    write_console_and_error_file(
+        state.units, " FEHLER: Temperatur der Zirkulationsflüssigkeit = " +
+                         value_text(state.liquid_range.T) + " °C im Zeitschritt " +
+                         std::to_string(step) + " der Stressperiode " + std::to_string(period) +
+                         " liegt ausserhalb der Stofftabelle (-200 bis 1e10 °C), die Rechnung wird "
+                         "abgebrochen !");
+    common::stop_run(common::EXIT_ERROR);
+}
+
 // A temperature that is not a number answers with the first row's value.
 double STOFFE(State& state, int js, double T, std::span<const double> liq) {
-    if (T < -200.0 || T > 1e10) write_console_and_error_file(state.units, kStoffeRange);
+    if (T < -200.0 || T > 1e10) {
+        write_console_and_error_file(state.units, kStoffeRange);
+        note_liquid_range(state, T);
+    }
     if (js < 2 || js > 5) {
         common::console::write_line(kStoffeIndex);
         pause_for_enter();

@@ -75,6 +75,14 @@ PropertyTable liquid_table(const STOFFDIR& dir, std::span<const double> FLUIDTAB
 /// viscosity) of the circulating liquid at T, clamped to the table's ends.
 double STOFFE(State& state, int js, double T, std::span<const double> liq);
 
+/// Keeps the first liquid temperature (°C) found outside STOFFE's range.
+void note_liquid_range(State& state, double T);
+
+/// Stops the run (exit status 1) when a liquid temperature outside STOFFE's
+/// range was met, naming it, the step and the stress period: the step's
+/// properties came from the end rows of the table.
+void check_liquid_range(State& state, int period, int step);
+
 /// The four liquid properties of STOFFE at T.
 struct LiquidProperties {
     double rho = 0.0;     ///< density, kg/m3 (js 2)

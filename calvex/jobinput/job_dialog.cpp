@@ -746,12 +746,17 @@ void Dialog::grid() {
                 if (read_free({e.ima, e.kmab, e.kma}) == common::IO_OK && e.ima >= 1 && e.kmab >= 1) {
                     if (e.kma <= e.kmab) e.kma = e.kmab + 1;
                     const double mb = utube_grid_megabytes(e.ima, e.kma);
-                    if (mb <= machine_megabytes()) break;
-                    console::write_line(" FEHLER: " +
-                                        grid_too_large("Gitter ima = " + std::to_string(e.ima) +
-                                                           ", kma = " + std::to_string(e.kma),
-                                                       mb) +
-                                        ", Eingabe wiederholen !");
+                    if (mb > machine_megabytes())
+                        console::write_line(" FEHLER: " +
+                                            grid_too_large("Gitter ima = " + std::to_string(e.ima) +
+                                                               ", kma = " + std::to_string(e.kma),
+                                                           mb) +
+                                            ", Eingabe wiederholen !");
+                    else if (e.ima > kGridCountMax || e.kma > kGridCountMax)
+                        console::write_line(
+                            " FEHLER: Gitter: ima und kma höchstens 10000, Eingabe wiederholen !");
+                    else
+                        break;
                 }
                 before_asking_again();
             }

@@ -47,6 +47,7 @@ constexpr const char* kNegativePlantPower = "negative Wärme- oder Kälteleistun
 constexpr const char* kCoolingNotPossible =
     "Kälteleistung (< 0) nur bei Klimatisierung (Anlagentyp k) möglich";
 constexpr const char* kGridOutside = "Gitter: ima und kmab mindestens 1, kmab höchstens kma";
+constexpr const char* kGridTooFine = "Gitter: ima und kma höchstens 10000";
 constexpr const char* kPipeMissing = "Wasserrohr mit Durchmesser oder Wanddicke 0 für diese Zirkulation";
 constexpr const char* kObservationWarning =
     "(1X,'WARNUNG: nur ',I2,' von ',I2,' Observationspunkten in ',A,' gefunden, ',"
@@ -192,12 +193,10 @@ void Reader::name_record() {
     file.require(read_word(w[0], e.IANTRIEB) && read_word(w[1], e.NSONDEN) &&
                  read_word(w[2], e.DTKOPF));
     file.check({{e.DTKOPF, Range::amount, "Temperaturverlust", 2}});
-    if (e.IANTRIEB < 0) e.IANTRIEB = 0;
-    if (e.NSONDEN <= 0) e.NSONDEN = 1;
     // The drive is electric or gas/diesel; the count multiplies every power.
-    if (e.IANTRIEB > 1)
+    if (e.IANTRIEB < 0 || e.IANTRIEB > 1)
         file.fail("Antriebsart = " + std::to_string(e.IANTRIEB) + " (erlaubt: 0 oder 1)", file.line());
-    if (e.NSONDEN > MAX_PROBE_COUNT)
+    if (e.NSONDEN < 1 || e.NSONDEN > MAX_PROBE_COUNT)
         file.fail("Sondenanzahl = " + std::to_string(e.NSONDEN) + " (erlaubt: 1 bis " +
                       std::to_string(MAX_PROBE_COUNT) + ")",
                   file.line());
@@ -252,9 +251,8 @@ void Reader::medium_record() {
     Letter letter;
     file.require(file.free({letter.target(), e.FUELLMASSE}));
     medium = letter.get();
-    // Water carries the glycol share (limited to 0..100 % where it is mixed),
-    // a refrigerant its fill mass.
-    file.check({{e.FUELLMASSE, medium == 'w' ? Range::finite : Range::amount_not_negative,
+    // Water carries the glycol share (0..100 %), a refrigerant its fill mass.
+    file.check({{e.FUELLMASSE, medium == 'w' ? Range::percent : Range::amount_not_negative,
                  medium == 'w' ? "Glykolanteil" : "Füllmasse", 1}});
     job.MEDBUCH = medium;
     if (medium == 'w') {
@@ -341,6 +339,13 @@ void Reader::mode_records() {
     mode = w[0][0];
     job.MODBUCH = mode;
     file.require(read_word(w[1], e.ITSY));
+    // The head values of the periods are temperatures (1) or, for a refrigerant,
+    // pressures whose saturation temperature the run takes (0); water has no
+    // saturation table.
+    if (e.ITSY != 0 && e.ITSY != 1)
+        file.fail("ITSY = " + std::to_string(e.ITSY) + " (erlaubt: 0 oder 1)", file.line());
+    if (e.ITSY == 0 && medium == 'w')
+        file.fail("ITSY = 0 (erlaubt bei Wasser: 1, Systemtemperatur)", file.line());
     antsteu = w[2][0];
     if (!read_word(w[3], e.BETRSTD) || e.BETRSTD <= 0.0) e.BETRSTD = -1.0;
     file.check({{e.BETRSTD, Range::finite, "Betriebsstunden/Tag"}});
@@ -367,7 +372,7 @@ void Reader::period_rows() {
     // A measured response test gives its times in seconds; column 3 is a
     // pressure (bar) when the head pressure is given.
     const Range end = mode == 't' && medium == 'w' ? Range::seconds : Range::days;
-    const Range head = e.ITSY == 0 ? Range::amount : Range::celsius;
+    const Range head = e.ITSY == 0 ? Range::gauge_bar : Range::celsius;
     for (int i = 1; i <= e.nstress; ++i) {
         file.require(file.free({job.stress(i, 1), job.stress(i, 2), job.stress(i, 3),
                                 job.stress(i, 4), job.stress(i, 5)}));
@@ -416,6 +421,7 @@ void Reader::geometry_records() {
                                      std::to_string(e.kma),
                                  mb),
                   file.line());
+    if (e.ima > kGridCountMax || e.kma > kGridCountMax) file.fail(kGridTooFine, file.line());
 
     double D = 0.0, Dp = 0.0, s = 0.0;
     file.require(file.skip(5));

@@ -45,6 +45,8 @@ std::string_view range_text(Range range) {
             return "> 0 bis 100000 Tage";
         case Range::seconds:
             return "> 0 bis 8.64e+09 s";
+        case Range::gauge_bar:
+            return "0 bis 999 bar";
     }
     return {};
 }
@@ -82,6 +84,8 @@ bool in_range(double value, Range range) {
             return value > 0.0 && value <= MAX_DAYS;
         case Range::seconds:
             return value > 0.0 && value <= MAX_DAYS * common::SECONDS_PER_DAY;
+        case Range::gauge_bar:
+            return value >= 0.0 && value <= 999.0;
     }
     return false;
 }

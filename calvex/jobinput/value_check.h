@@ -24,6 +24,7 @@ enum class Range {
     material,      ///< above 0, at most MAX_MATERIAL: densities, heat capacities, conductivities
     days,          ///< above 0, at most MAX_DAYS: end times of periods and runs
     seconds,       ///< above 0, at most MAX_DAYS in seconds: measured times
+    gauge_bar,     ///< 0 to 999 bar above atmospheric: head pressures within the saturation table
 };
 
 /// The bounds of the ranges: no real job comes near them, and a value within
@@ -55,6 +56,11 @@ double utube_grid_megabytes(long long ima, long long kma);
 
 /// The reason a reader gives for a grid whose arrays do not fit into this
 /// machine: "<grid>: die Felder brauchen etwa <n> MBytes, verfügbar sind <m> MBytes".
+/// The most radial columns or layers a technology u grid takes: no probe
+/// needs more, and a count beyond it is a typing slip that would run for
+/// minutes on gigabytes.
+inline constexpr int kGridCountMax = 10000;
+
 std::string grid_too_large(std::string_view grid, double megabytes);
 
 }  // namespace calvex

@@ -332,6 +332,13 @@ struct LiquidLookup {
     int row = 1;                 ///< m of the last pair (m, m + 1)
 };
 
+/// The first temperature of the circulating liquid that STOFFE found outside
+/// its range (below -200 °C or above 1e10): the step that met it stops the run.
+struct LiquidRangeRecord {
+    bool met = false;
+    double T = 0.0;  ///< °C
+};
+
 /// The factors of the liquid Nusselt number that depend on the geometry
 /// alone: the diameter ratio d/L, and in an annulus the radius ratio a.
 struct NusseltShape {
@@ -406,6 +413,7 @@ struct State {
     std::vector<std::string> TEXTTAB;  ///< ten lines of 80 characters; line 1 the plant name
     FieldReaderMemory field_reader_memory;  ///< kept by the readers of <job>.inp
     LiquidLookup liquid_lookup;             ///< kept by STOFFE
+    LiquidRangeRecord liquid_range;         ///< set by STOFFE, cleared by the step check
     WaterCellMemo water_cells;              ///< kept by WUEFLUID
     LogMemo borehole_logs;                  ///< kept by BOHRWIDER
 };

@@ -11,6 +11,7 @@
 #include "calvex/jobinput/answer_words.h"
 #include "calvex/jobinput/dialog_console.h"
 #include "calvex/jobinput/finite_check.h"
+#include "calvex/jobinput/fluid_properties.h"
 #include "calvex/jobinput/job_error_file.h"
 #include "calvex/jobinput/load_profile.h"
 #include "calvex/jobinput/value_check.h"
@@ -552,6 +553,7 @@ void check_step_field(State& state, RingPipeRun& run) {
                 "Erdreichtemperatur TAUS", r.ima, r.kma, r.JMA, r.IRING, L.KPER, L.KSCHR);
     check_columns(state.units, run.a.FLREC, "Sondenwert FLREC", FLREC_VALUES, r.kma, L.KPER,
                   L.KSCHR);
+    check_liquid_range(state, L.KPER, L.KSCHR);
 }
 
 void run_periods(State& state, RingPipeRun& run) {

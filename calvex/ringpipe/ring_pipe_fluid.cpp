@@ -29,6 +29,7 @@ struct Props {
 Props properties(State& state, double T, std::span<const double> liq) {
     if (T < -200.0 || T > 1e10) {
         write_console_and_error_file(state.units, kStoffeRange);
+        note_liquid_range(state, T);
         T = std::clamp(T, -200.0, 1e10);
     }
     return {STOFFE(state, 2, T, liq), STOFFE(state, 5, T, liq), STOFFE(state, 3, T, liq),

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "calvex/jobinput/finite_check.h"
+#include "calvex/jobinput/fluid_properties.h"
 #include "calvex/utube/step_results.h"
 
 namespace calvex {
@@ -20,6 +21,7 @@ void check_step_field(State& state, const UTubeArrays& a, int KPER, int JSTEP) {
     check_field(state.units, std::span<const double>(a.TEMP).first(n), "Erdreichtemperatur TEMP",
                 e.ima, e.kma, 0, 0, KPER, JSTEP);
     check_columns(state.units, a.SAEULE, "Sondenwert SAEULE", SAEULE_FIELDS, e.kma, KPER, JSTEP);
+    check_liquid_range(state, KPER, JSTEP);
 }
 
 void check_period_sums(State& state, const UTubeArrays& a, int KPER, int JSTEP) {

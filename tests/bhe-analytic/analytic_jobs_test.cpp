@@ -364,6 +364,9 @@ INSTANTIATE_TEST_SUITE_P(
                       " FEHLER: Rmin = 3 m (mindestens der Bohrlochradius) gr\xC3\xB6\xC3\x9F" "er als Rmax = 1 m"},
         RefusedAnswer{"negative_radius_step", "l\n10 1\n\n\n\n\n\n\n\n\n5 0.1 3 -1\n",
                       " FEHLER: Schrittweite = -1 m negativ, bitte neu eingeben  !"},
+        RefusedAnswer{"radius_step_zero", "q\n10 1\n\n\n\n\n5 0.08 3.08 0\n",
+                      " FEHLER: Schrittweite = 0 m, die Radien kommen nicht bis Rmax, bitte neu "
+                      "eingeben  !"},
         RefusedAnswer{"power_1e300", "q\n10 1\n\n\n\n\n1e300 0.1 3 1\n",
                       " FEHLER: Leistung = 1e+300 kW liegt nicht im Bereich -100000 bis 100000"},
         RefusedAnswer{"negative_cement", "q\n10 1\n\n\n\n100 160 -1 2.1\n",
@@ -382,6 +385,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedAnswer{"u_pipe_diameter_2_to_the_31",
                       "u\n10 1\n\n\n\n\n\n1 2147483648 2.6 0.42\n",
                       " FEHLER: U-Rohr passt nicht ins Bohrloch (2 x 2.14748e+09 mm"},
+        // A circulation of 2^31 l/s once gave 5.3e4 kW on day 1 and 0 kW on day 365.
+        RefusedAnswer{"u_rate_2_to_the_31", "u\n10 1\n\n\n\n\n\n2147483648 32 2.9 0.42\n",
+                      " FEHLER: Zirkulationsrate = 2.14748e+09 l/s liegt nicht im Bereich 0 bis "
+                      "1000, bitte neu eingeben  !"},
+        RefusedAnswer{"coaxial_rate_1e300", "k\n10 1\n\n\n\n\n\n1e300 114 3.5 52 42 3.6 0.42\n",
+                      " FEHLER: Zirkulationsrate = 1e+300 l/s liegt nicht im Bereich 0 bis 1000"},
         RefusedAnswer{"coaxial_outer_pipe_wider_than_the_borehole",
                       "k\n10 1\n\n\n\n\n\n1 2147483648 3.5 52 42 3.6 0.42\n",
                       " FEHLER: Rohrdaten passen nicht"},

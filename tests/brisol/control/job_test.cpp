@@ -368,6 +368,50 @@ INSTANTIATE_TEST_SUITE_P(
                    "2000000000         0\n", "aquifer.lst",
                    " ERROR in DRN1ALLOC: file aquifer.drn, record 1: maximum number of drains "
                    "MXDRN = 2000000000 is not in 0..1060 (two a cell of the grid and 1000 more) !"},
+        OutOfRange{"BarrierCount", "drained_aquifer", "aquifer.hfb", "         2\n",
+                   " 200000000\n", "aquifer.lst",
+                   " ERROR in HFB1ALLOC: file aquifer.hfb, record 1: number of flow barriers NHFB "
+                   "= 200000000 is not in 0..1060 (two a cell of the grid and 1000 more) !"},
+        // The block-centred flow file: a conductivity or a top of 1e300 once
+        // gave NaN in the solver with heads kept at 20 m and exit status 0, a
+        // cell width of 2^31 m heads of -1.07e8 m, a top below the bottom of
+        // every cell a run of dry cells only (a single cell so is set inactive).
+        OutOfRange{"DryHead", "pumping_well", "pump.bcf", "   -1.0E30", "     1e300", "pump.lst",
+                   " ERROR in BCF2ALLOC: file pump.bcf, record 1: head of dry cells HDRY = "
+                   "1.000000+300 is not within -1E30..1E30 !"},
+        OutOfRange{"Anisotropy", "pumping_well", "pump.bcf", " 3\n         0       1.0",
+                   " 3\n         0     1e300", "pump.lst",
+                   " ERROR in LESREAL1D: file pump.bcf, record 3: COLUMN TO ROW ANISOTROPY = "
+                   "1.000000+300 is not at most 1E4 !"},
+        OutOfRange{"CellWidth", "pumping_well", "pump.bcf", "         0     100.0",
+                   "         02147483648", "pump.lst",
+                   " ERROR in LESREAL1D: file pump.bcf, record 4: DELR = 2147483648 is not at "
+                   "most 1E5 !"},
+        OutOfRange{"CellHeight", "pumping_well", "pump.bcf",
+                   "         0     100.0\n         0     100.0",
+                   "         0     100.0\n         0     1e300", "pump.lst",
+                   " ERROR in LESREAL1D: file pump.bcf, record 5: DELC = 1.000000+300 is not at "
+                   "most 1E5 !"},
+        OutOfRange{"Conductivity", "pumping_well", "pump.bcf", "         0    1.0E-4",
+                   "         0     1e300", "pump.lst",
+                   " ERROR in LESREAL2DC: file pump.bcf, record 6: HYD. COND. ALONG ROWS of layer "
+                   "1 = 1.000000+300 is not at most 1.00E+04 (1.00E+04 m a second) !"},
+        OutOfRange{"Bottom", "pumping_well", "pump.bcf", "         0       0.0",
+                   "         02147483648", "pump.lst",
+                   " ERROR in LESREAL2DC: file pump.bcf, record 7: BOTTOM of layer 1 = "
+                   "2147483648 is not within -1E5..1E5 !"},
+        OutOfRange{"Top", "pumping_well", "pump.bcf", "         0      10.0",
+                   "         0     1e300", "pump.lst",
+                   " ERROR in LESREAL2DC: file pump.bcf, record 8: TOP of layer 1 = 1.000000+300 "
+                   "is not within -1E5..1E5 !"},
+        OutOfRange{"TopBelowBottom", "pumping_well", "pump.bcf", "         0      10.0",
+                   "         0      -1.0", "pump.lst",
+                   " ERROR in DZCHECK: file pump.bcf: every cell of the model has its top at or "
+                   "below its bottom, no cell is left to compute !"},
+        OutOfRange{"BottomAboveTop", "pumping_well", "pump.bcf", "         0       0.0",
+                   "         0   99999.0", "pump.lst",
+                   " ERROR in DZCHECK: file pump.bcf: every cell of the model has its top at or "
+                   "below its bottom, no cell is left to compute !"},
         OutOfRange{"DrainConductance", "drained_aquifer", "aquifer.drn", "       9.0       1.5",
                    "       9.0     1e300", "aquifer.lst",
                    " ERROR in DRN1STRESS: file aquifer.drn, record 3: conductance = 1.000000+300 "

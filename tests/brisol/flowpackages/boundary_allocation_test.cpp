@@ -182,6 +182,25 @@ TEST_F(FlowAllocation, MaximumBeyondTheGridStops) {
          },
          " ERROR in WEL1ALLOC: file @FILE@, record 1: maximum number of wells MXWELL = 99999" +
              range},
+        {"constant heads", 20, 200000000,
+         [&](brisol::State& s, int u) { brisol::CHD1ALLOC(s, count, maximum, u, LISTING); },
+         " ERROR in CHD1ALLOC: file @FILE@, record 1: maximum number of constant-head cells "
+         "MXCHD = 200000000" + range},
+        {"constant heads at the bound", 20, 1022,
+         [&](brisol::State& s, int u) { brisol::CHD1ALLOC(s, count, maximum, u, LISTING); }, ""},
+        {"flow barriers", 18, 200000000,
+         [&](brisol::State& s, int u) { brisol::HFB1ALLOC(s, maximum, u, LISTING); },
+         " ERROR in HFB1ALLOC: file @FILE@, record 1: number of flow barriers NHFB = 200000000" +
+             range},
+        {"flow barriers negative", 18, -5,
+         [&](brisol::State& s, int u) { brisol::HFB1ALLOC(s, maximum, u, LISTING); },
+         " ERROR in HFB1ALLOC: file @FILE@, record 1: number of flow barriers NHFB = -5" + range},
+        {"calibration points", 22, 2147483647,
+         [&](brisol::State& s, int u) {
+             brisol::CAL1ALLOC(s, maximum, u, LISTING, count, flag, periods);
+         },
+         " ERROR in CAL1ALLOC: file @FILE@, record 1: number of calibration points NCAL = "
+         "2147483647" + range},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -71,12 +71,27 @@ TEST_F(LiquidTest, WrongPropertyIndexPausesAndGivesZero) {
     EXPECT_TRUE(test::error_file(state).empty());
 }
 
+// The look-up itself goes on; the step that met the temperature then stops
+// the run (exit status 1), naming the first such temperature, the step and
+// the period. A step without one passes.
 TEST_F(LiquidTest, TemperatureOutOfRangeIsReportedOnBothOutputsAndStillAnswered) {
     ConsoleScript console("");
+    const auto before = test::run_to_stop([&] { check_liquid_range(state, 1, 1); });
+    EXPECT_FALSE(before);
     EXPECT_DOUBLE_EQ(stoffe(2, -250.0), 1015.0);
+    EXPECT_NEAR(stoffe(3, 2e10), 0.3 * 3700 + 0.7 * 4180, 1e-9);
     const std::string message = " FEHLER in STOFFE, T < -200 oder unendlich  !";
-    EXPECT_EQ(console.output(), message + "\n");
-    EXPECT_EQ(test::error_file(state), std::vector<std::string>{message});
+    EXPECT_EQ(console.output(), message + "\n" + message + "\n");
+    EXPECT_EQ(test::error_file(state), std::vector<std::string>(2, message));
+    const auto stop = test::run_to_stop([&] { check_liquid_range(state, 2, 7); });
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->status, common::EXIT_ERROR);
+    const std::string end =
+        " FEHLER: Temperatur der Zirkulationsflüssigkeit = -250 °C im Zeitschritt 7 der "
+        "Stressperiode 2 liegt ausserhalb der Stofftabelle (-200 bis 1e10 °C), die Rechnung wird "
+        "abgebrochen !";
+    EXPECT_EQ(test::error_file(state).back(), end);
+    EXPECT_TRUE(contains(console.output(), end + "\n"));
 }
 
 // The four properties from one look-up are those of the four calls, bit

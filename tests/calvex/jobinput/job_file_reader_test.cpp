@@ -304,7 +304,7 @@ TEST_F(JobFileReaderTest, PlantHoursOutsideTheirRange) {
 TEST_F(JobFileReaderTest, MediumLetterAsWritten) {
     auto records = water_job();
     const std::tuple<const char*, int, double> cases[] = {
-        {"w  1.500E+02", -1, 150.0},  // no limit on the percentage
+        {"w  1.500E+01", -1, 15.0},  // the percentage as written (0..100)
         {"P  1.000E+01", 1, 10.0},
         {"W  1.000E+01", 1, 10.0},
         {"a  3.000E+00", 0, 10.0},
@@ -478,7 +478,7 @@ TEST_F(JobFileReaderTest, NameRecordWithoutCommaAndInstallationSwitch) {
         {"Marbekon 14-20 6-12       ,    0    1  0.000E+00", 14, kEchoWaits},
         {"Halle 6-12                ,    0    2  0.000E+00", 0,
          kEchoWaits + 1},  // the probe notice waits
-        {"x                         ,   -3    0 -1.000E+00", 0, kEchoWaits}};
+        {"x                         ,    0    1 -1.000E+00", 0, kEchoWaits}};  // loss to 0
     for (const auto& [record, switch_value, waits] : cases) {
         fresh(state, job);
         records[2] = record;
@@ -657,6 +657,30 @@ TEST_F(JobFileReaderTest, ValueOutsideItsRangeStopsNamingTheLine) {
         {"probe count 2147483647",
          {{2, "Koaxialsonde Musterhaus  ,    0    2147483647  0.000E+00"}},
          ", Zeile        3: Sondenanzahl = 2147483647 (erlaubt: 1 bis 10000)"},
+        // A negative drive or a probe count below 1 was once taken as 0 and 1.
+        {"drive type -1",
+         {{2, "Koaxialsonde Musterhaus  ,    -1    1  0.000E+00"}},
+         ", Zeile        3: Antriebsart = -1 (erlaubt: 0 oder 1)"},
+        {"probe count 0",
+         {{2, "Koaxialsonde Musterhaus  ,    0    0  0.000E+00"}},
+         ", Zeile        3: Sondenanzahl = 0 (erlaubt: 1 bis 10000)"},
+        {"probe count -5",
+         {{2, "Koaxialsonde Musterhaus  ,    0    -5  0.000E+00"}},
+         ", Zeile        3: Sondenanzahl = -5 (erlaubt: 1 bis 10000)"},
+        {"glycol share 150 %",
+         {{17, "w  1.500E+02"}},
+         ", Zeile       18: Glykolanteil = 150 (erlaubt: 0 bis 100)"},
+        {"glycol share -1 %",
+         {{17, "w  -1."}},
+         ", Zeile       18: Glykolanteil = -1 (erlaubt: 0 bis 100)"},
+        // Water has no saturation table: a head pressure (ITSY 0) once gave
+        // 49220 range messages and 556 MWh from a 6 kW plant in 10 days.
+        {"head pressure for water",
+         {{44, " m 0 t -1."}},
+         ", Zeile       45: ITSY = 0 (erlaubt bei Wasser: 1, Systemtemperatur)"},
+        {"ITSY 2",
+         {{44, " m 2 t -1."}},
+         ", Zeile       45: ITSY = 2 (erlaubt: 0 oder 1)"},
         {"head loss 1e300",
          {{2, "Koaxialsonde Musterhaus  ,    0    1  1e300"}},
          ", Zeile        3: Temperaturverlust = 1e+300 (erlaubt: -1e+06 bis 1e+06)"},
@@ -740,7 +764,7 @@ TEST_F(JobFileReaderTest, PeriodRowsOutsideTheirRangeStop) {
 // a negative heat or cooling power of the plant (record 33, where the powers
 // begin), a cooling period for a plant that only heats (the period row of
 // the heating direct evaporator), and grid dimensions that lay out no grid
-// (record 58). The tiny power that gives a circulation without load its
+// or more than 10000 columns or layers (record 58). The tiny power that gives a circulation without load its
 // direction is no cooling.
 TEST_F(JobFileReaderTest, ValuesThePlantCannotTakeStopNamingTheLine) {
     const auto heating = test::read_records(fs::path(TEST_SOURCE_DIR) / "data" /
@@ -765,6 +789,9 @@ TEST_F(JobFileReaderTest, ValuesThePlantCannotTakeStopNamingTheLine) {
         {water_job(), 57, " 21 51 50", grid},
         {water_job(), 57, " 0 30 50", grid},
         {water_job(), 57, " 21 50 50", ""},
+        {water_job(), 57, " 21 30 99999", "Zeile       58: Gitter: ima und kma höchstens 10000"},
+        {water_job(), 57, " 21 30 10001", "Zeile       58: Gitter: ima und kma höchstens 10000"},
+        {water_job(), 57, " 21 30 10000", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
