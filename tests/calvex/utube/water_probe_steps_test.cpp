@@ -867,7 +867,6 @@ TEST_P(RepeatedFluidSide, CopiesWriteWhatTheFullFluidSideWrites) {
         a.ZELLTYP[a.cell(e.IAUS, middle)] = 0;
         a.ZELLTYP[a.cell(e.IEIN, middle + 1)] = 0;
     }
-    if (c.other_role) a.saeule(1, 1, e.IEIN) = 3.0;
     // The first iteration: its fluid side on the iterate TEMP.
     std::copy(a.TEMP.begin(), a.TEMP.end(), a.TITER.begin());
     ProbeUpdateStep ps{kDt, 1, 2, 2 * kDt, 1, letters(), run.STOFFTAB, run.FLUESSTAB};
@@ -878,6 +877,9 @@ TEST_P(RepeatedFluidSide, CopiesWriteWhatTheFullFluidSideWrites) {
         a.TITER[m] += 0.25 + 1e-3 * static_cast<double>(m);
         a.TEMP[m] -= 0.5 + 2e-3 * static_cast<double>(m);
     }
+    // An inflow column of another role (after the first fluid side, which
+    // would march a refrigerant column there).
+    if (c.other_role) a.saeule(1, 1, e.IEIN) = 3.0;
     const std::vector<double> first = a.SAEULE;
     const std::vector<int> roles = a.ROLLE;
     ps.iteration = 2;
