@@ -449,9 +449,13 @@ TEST_F(JobDialogTest, NegativePlantPowersAndEmptyGridsAreAskedAgain) {
     script.replace(script.find(powers), powers.size(),
                    "-8, -3, 0, 0, 16, 0, 0.5, 45, 35\n8, -3, -1, 0, 16, 0, 0.5, 45, 35\n" + powers);
     script.replace(script.find("g\n18, 2450"), 2,
-                   "v\n21, 0, 50\n99999, 30, 50\n0, 30, 50\n21, 30, 50\n");
+                   "v\n21, 0, 50\n99999, 30, 50\n21, 30, 99999\n0, 30, 50\n21, 30, 50\n");
     const std::string out = run(script);
     EXPECT_NE(out.find(" FEHLER: Gitter ima = 99999, kma = 50: die Felder brauchen etwa 2.4e+07 MBytes"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find(common::console::utf8_to_cp1252(
+                  " FEHLER: Gitter: ima und kma höchstens 10000, Eingabe wiederholen !")),
               std::string::npos)
         << out;
     std::size_t refusals = 0;
