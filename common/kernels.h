@@ -3,6 +3,8 @@
 // the same values.
 #pragma once
 
+#include <cstddef>
+
 namespace common::simd {
 
 /// The largest |x(i)|, i < n (a value that is not a number is passed over).
@@ -15,5 +17,10 @@ double largest_magnitude_plain(const double* x, int n);
 void add_step(double* x, const double* dx, int n, double& change, double& xmax, double* copy);
 void add_step_wide(double* x, const double* dx, int n, double& change, double& xmax, double* copy);
 void add_step_plain(double* x, const double* dx, int n, double& change, double& xmax, double* copy);
+
+/// The index of the first value of x(0 .. n-1) that is not finite (a NaN or
+/// an Infinity), -1 when all are. Blocks of values are tested without a
+/// branch in integer operations that every processor has.
+long first_not_finite(const double* x, std::size_t n);
 
 }  // namespace common::simd

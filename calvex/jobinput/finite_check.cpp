@@ -2,43 +2,17 @@
 #include "calvex/jobinput/finite_check.h"
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "calvex/jobinput/job_error_file.h"
 #include "calvex/jobinput/value_check.h"
+#include "common/kernels.h"
 #include "common/stop.h"
 
 namespace calvex {
 
 long first_not_finite(std::span<const double> values) {
-    // Blocks of values tested without a branch, two at a time in integer
-    // operations every x86-64 and ARM processor has: a value is not finite
-    // when its exponent bits are all set, and then, only then, adding the
-    // exponent's lowest bit to them carries into the sign bit. Only a block
-    // holding one is searched value by value.
-    using Pair = std::uint64_t __attribute__((vector_size(16)));
-    constexpr Pair kExponent = {0x7ff0000000000000ULL, 0x7ff0000000000000ULL};
-    constexpr Pair kLowest = {0x0010000000000000ULL, 0x0010000000000000ULL};
-    constexpr std::size_t kBlock = 64;
-    const double* const v = values.data();
-    const std::size_t n = values.size();
-    std::size_t from = 0;
-    for (; from + kBlock <= n; from += kBlock) {
-        Pair carry[2] = {{0, 0}, {0, 0}};
-        for (std::size_t i = from; i < from + kBlock; i += 4) {
-            Pair x[2];
-            std::memcpy(x, v + i, sizeof x);
-            carry[0] |= (x[0] & kExponent) + kLowest;
-            carry[1] |= (x[1] & kExponent) + kLowest;
-        }
-        const Pair both = carry[0] | carry[1];
-        if (((both[0] | both[1]) >> 63) != 0) break;
-    }
-    for (std::size_t i = from; i < n; ++i)
-        if (!std::isfinite(v[i])) return static_cast<long>(i);
-    return -1;
+    return common::simd::first_not_finite(values.data(), values.size());
 }
 
 void stop_not_finite(common::UnitTable& units, std::string_view quantity, double value, int period,
