@@ -418,12 +418,14 @@ void third_list_values(const State& st, PropertyTables& pt, int q, int isotherm,
     const int l = -st.KOMPLIST.LIQLIST[std::size_t(q - 1)];
     if (l < 1) return;
     const std::size_t sq = std::size_t(q - 1) * n, sl = std::size_t(l - 1) * n;
+    // A fixed liquid has its one density in every cell and state.
+    const FixedLiquid fixed = fixed_liquid(st, pt, pliq, conc);
     for (std::size_t m = 0; m < n; ++m) {
         if (code[m] == 0 || (!phreeqc.empty() && phreeqc[m] != 0)) continue;
         const bool immobile = st.STEUERCOM.IDUAL == 1 && concim[sl + m] != 0.0;
         const std::span<const double> from = immobile ? concim : std::span<const double>(conc);
         const double c = from[sl + m];
-        const double rho = rhol(st, pt, pliq, int(m) + 1, from);
+        const double rho = fixed.fixed ? fixed.rho : rhol(st, pt, pliq, int(m) + 1, from);
         const double k1 = sp1[sq + m], k2 = sp2[sq + m];
         double v = 0.0;
         if (isotherm == 1) v = c * k1 * rho;
