@@ -448,10 +448,18 @@ struct Binding {
         std::fill(w.x.begin(), w.x.end(), 0.0);
         w.warm_start = false;  // x holds this quantity's solution from here on
         TransportSolve out;
+        // The system the last solve solved, bit for bit: its solution stands.
+        const SolveKey key{q, ngg, t.last, tol, soltol, a.SVALUES, a.ICOLIDX, w.rhsout, w.x0};
+        if (t.solved.matches(key)) {
+            std::copy(t.solved.x().begin(), t.solved.x().end(), w.x.begin());
+            return TransportSolve{t.solved.code(), t.solved.error()};
+        }
         double xMax = 0.0, dxMax = 0.0;
         LBCGSOLVE(st, ngg, w.rhsout, w.x, a.SVALUES, a.ICOLIDX, out.code, work, soltol, xMax,
                   dxMax, tol, t.last, int(a.SVALUES.size()), SOLVER_ITMAX, 0, w.x0, 1);
         out.error = dxMax;
+        if (out.code >= 0) t.solved.keep(key, w.x, out.code, out.error);
+        else t.solved.forget();
         return out;
     }
 
@@ -642,6 +650,7 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
     t.keptrhs.reserve(rows);
     t.keptx0.reserve(rows);
     t.kept = 0;
+    t.solved.reserve(transport ? st.FELDDESK.SVALUES.size() : 0, transport ? rows : 0);
     const bool reacting = transport && st.SCHALTER.PHREEQCSW == 'y';
     t.share.assign(reacting ? 3 * n : 0, 2.0);
     t.sharing = false;
