@@ -33,18 +33,20 @@ void KeptSolve::reserve(std::size_t positions, std::size_t rows) {
     held_ = false;
 }
 
-bool KeptSolve::matches(const SolveKey& key) const {
-    if (!held_ || key.q != q_ || key.n != n_ || key.last != last_ ||
-        !same_bits(key.tol, tol_) || !same_bits(key.soltol, soltol_))
-        return false;
+bool KeptSolve::matches(const SolveKey& key) {
     const std::size_t rows = std::size_t(std::max(n_, 0));
     const std::size_t positions = read_positions(key.last, std::min(key.SA.size(), key.IA.size()));
-    return same_bits(key.rhs, rhs_, rows) && same_bits(key.x0, x0_, rows) &&
-           same_bits(key.SA, SA_, positions) && same_bits(key.IA, IA_, positions);
+    const bool same = held_ && key.q == q_ && key.n == n_ && key.last == last_ &&
+                      same_bits(key.tol, tol_) && same_bits(key.soltol, soltol_) &&
+                      same_bits(key.rhs, rhs_, rows) && same_bits(key.x0, x0_, rows) &&
+                      same_bits(key.SA, SA_, positions) && same_bits(key.IA, IA_, positions);
+    misses_ = same ? 0 : misses_ + 1;
+    return same;
 }
 
 void KeptSolve::keep(const SolveKey& key, std::span<const double> x, int code, double error) {
     held_ = false;
+    if (misses_ > MISSES_KEPT) return;
     const std::size_t rows = std::size_t(std::max(key.n, 0));
     const std::size_t positions = read_positions(key.last, std::min(key.SA.size(), key.IA.size()));
     if (rows > rhs_.capacity() || rows > x0_.capacity() || rows > x_.capacity() ||

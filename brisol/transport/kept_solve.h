@@ -24,18 +24,25 @@ struct SolveKey {
 };
 
 /// One kept solve: its key (copied) and its solution and outcome. Sized once
-/// by `reserve`; `keep` then copies without allocating.
+/// by `reserve`; `keep` then copies without allocating. A system that differs
+/// from the kept one MISSES_KEPT times in a row, since the last `restart`,
+/// changes with its own values: the solves after it are not kept (nor copied).
 class KeptSolve {
 public:
+    static constexpr int MISSES_KEPT = 2;
     /// Room for systems of up to `positions` matrix positions and `rows` rows.
     void reserve(std::size_t positions, std::size_t rows);
-    /// Whether `key` is bit for bit the key of the kept solve.
-    bool matches(const SolveKey& key) const;
+    /// Whether `key` is bit for bit the key of the kept solve (counted as a
+    /// miss when not).
+    bool matches(const SolveKey& key);
     /// Keeps the solve of `key`: its solution x (key.n values), the solver's
-    /// code and error. A key larger than the room reserved keeps nothing.
+    /// code and error; nothing after too many misses, or for a key larger than
+    /// the room reserved.
     void keep(const SolveKey& key, std::span<const double> x, int code, double error);
     /// No solve kept.
     void forget() { held_ = false; }
+    /// An iteration starts: its solves are kept again.
+    void restart() { misses_ = 0; }
     /// The kept solution (n values), code and error.
     std::span<const double> x() const { return x_; }
     int code() const { return code_; }
@@ -43,7 +50,7 @@ public:
 
 private:
     bool held_ = false;
-    int q_ = 0, n_ = 0, last_ = 0, code_ = 0;
+    int q_ = 0, n_ = 0, last_ = 0, code_ = 0, misses_ = 0;
     double tol_ = 0.0, soltol_ = 0.0, error_ = 0.0;
     std::vector<double> SA_, rhs_, x0_, x_;
     std::vector<int> IA_;

@@ -1,7 +1,8 @@
 // The kept transport solve: a system bit for bit the kept one matches it and
 // has its solution (LBCGSOLVE from the same inputs gives the same bits, which
 // is what a match stands for); a change of any input, down to the sign of a
-// zero, does not match; a system beyond the room reserved is not kept.
+// zero, does not match; a system beyond the room reserved is not kept, nor
+// one after too many misses in a row until the next restart.
 #include "brisol/transport/kept_solve.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,23 @@ TEST(KeptSolve, ASystemBeyondTheRoomIsNotKeptAndForgetDropsTheKeptOne) {
         EXPECT_EQ(kept.matches(s.key()), wide);
         kept.forget();
         EXPECT_FALSE(kept.matches(s.key()));
+    }
+}
+
+TEST(KeptSolve, AfterTooManyMissesInARowNothingIsKeptUntilTheRestart) {
+    const System s;
+    const std::vector<double> x(std::size_t(s.n), 0.0);
+    for (int misses = 1; misses <= KeptSolve::MISSES_KEPT + 1; ++misses) {
+        KeptSolve kept;
+        kept.reserve(s.SA.size(), std::size_t(s.n));
+        for (int q = 1; q <= misses; ++q) {  // another quantity each time
+            EXPECT_FALSE(kept.matches(s.key(q)));
+            kept.keep(s.key(q), x, 2, 0.0);
+        }
+        EXPECT_EQ(kept.matches(s.key(misses)), misses <= KeptSolve::MISSES_KEPT) << misses;
+        kept.restart();
+        kept.keep(s.key(misses), x, 2, 0.0);
+        EXPECT_TRUE(kept.matches(s.key(misses))) << misses;
     }
 }
 
