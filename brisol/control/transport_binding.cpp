@@ -349,7 +349,8 @@ struct Binding {
     }
 
     void cross(int q, int g, double weight, int level, bool call) {
-        const std::size_t rows = w.rhs.size();
+        if (g == 1) t.solved.restart();
+        t.crossq = 0;
         std::fill(t.impl.begin(), t.impl.end(), 0.0);
         if (g == 1) std::fill(t.explicit_x.begin(), t.explicit_x.end(), 0.0);
         st.BILANZCOM.QCROSS[slot(q)] = 0.0;
@@ -382,7 +383,28 @@ struct Binding {
             t.fixin = t.fixout = t.runmax = 0.0;
             DISPTENSOR(st, x, t.impl, t.explicit_x, t.fixin, t.fixout, g, weight, t.runmax, false,
                        q, level, density);
+            if (g == 1) t.crossq = q, t.crosslevel = level, t.crossweight = weight;
         }
+        add_cross(q);
+    }
+
+    /// The terms of q's last cross call at iteration 1 taken to a higher level
+    /// of the same weighting (the values, codes and flows unchanged since).
+    bool regate(int q, int g, double weight, int level, bool call) {
+        if (!call || g != 1 || level > 3 || t.crossq != q || t.crossweight != weight ||
+            t.crosslevel >= level)
+            return false;
+        t.solved.restart();
+        st.BILANZCOM.QCROSS[slot(q)] = 0.0;
+        CROSSREGATE(st, codes(q), excl(), t.impl, t.explicit_x, weight, t.crosslevel, level);
+        t.crosslevel = level;
+        add_cross(q);
+        return true;
+    }
+
+    /// The cross terms added to the right-hand sides.
+    void add_cross(int q) {
+        const std::size_t rows = w.rhs.size();
         const std::size_t m = std::min({rows, t.impl.size(), t.explicit_x.size()});
         // What the cross terms add in all rows is booked: with fixed-value
         // neighbours and gated cells their face flows do not cancel.
@@ -678,6 +700,9 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
     sv.reuse = [b](int q) { b->reuse(q); };
     sv.cross = [b](int q, int g, double weight, int level, bool call) {
         b->cross(q, g, weight, level, call);
+    };
+    sv.regate = [b](int q, int g, double weight, int level, bool call) {
+        return b->regate(q, g, weight, level, call);
     };
     sv.compact = [b](int q, int& ngg) { return b->compact(q, ngg); };
     sv.solve = [b](int q, int ngg, double tol, double soltol) {

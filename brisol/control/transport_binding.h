@@ -56,6 +56,10 @@ struct TransportWork {
     TransportServices services;            ///< the services bound to the arrays
     CoupledStepState* current = nullptr;   ///< values of the running coupled step
     double fixin = 0.0, fixout = 0.0, runmax = 0.0;  ///< cross-dispersion totals
+    /// The quantity (0 none), level and weighting of the terms that impl and
+    /// explicit_x hold from DISPTENSOR at iteration 1.
+    int crossq = 0, crosslevel = 0;
+    double crossweight = 0.0;
     int last = 0;                          ///< last used matrix position of VERDIL
 
     /// The conductances of quantity q (1-based) on a grid of n cells.

@@ -229,6 +229,8 @@ TransportOutcome transport_pass(State& st, CoupledStepState& cs, const Transport
             const bool ranged = !heat && st.KOMPLIST.BOUNDLIST[std::size_t(m - 1)] == 0;
             int stage = 0, level = 1, clean = 0, latent_rounds = 0;
             bool next_component = false, same = false;
+            // No value, code or flow has changed since the last cross call.
+            bool untouched = false;
             TransportSolve solved;
             RangeResult counts;
             // The next stage of the bounds cascade: true when it accepts the values.
@@ -256,7 +258,9 @@ TransportOutcome transport_pass(State& st, CoupledStepState& cs, const Transport
                 }
                 same = false;
                 const bool call = level <= 3 && (g == 1 || weight != 0.0);
-                sv.cross(m, g, weight, level, call);
+                if (!(untouched && sv.regate && sv.regate(m, g, weight, level, call)))
+                    sv.cross(m, g, weight, level, call);
+                untouched = false;
                 if (call) sc.EXPENSEC += 3.0 * cells;
                 // A stage whose cross dispersion moves no value by more than the
                 // last solve's closure would only repeat that solve: its values
@@ -266,6 +270,7 @@ TransportOutcome transport_pass(State& st, CoupledStepState& cs, const Transport
                     counts.marked = 0;
                     if (next_stage()) break;
                     same = true;
+                    untouched = true;
                     g = 0;
                     continue;
                 }
