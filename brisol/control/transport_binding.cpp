@@ -320,6 +320,7 @@ struct Binding {
         m.iteration = t.current->NPCIT;
         m.stepmarker = t.current->DTPART;
         m.downshare = t.downshare;
+        m.kept_faces = &t.faces;
         return m;
     }
 
@@ -673,6 +674,7 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
     t.keptx0.reserve(rows);
     t.kept = 0;
     t.solved.reserve(transport ? st.FELDDESK.SVALUES.size() : 0, transport ? rows : 0);
+    t.faces.reserve(transport ? n : 0, transport ? std::size_t(std::max(0, sc.NLAY)) : 0);
     const bool reacting = transport && st.SCHALTER.PHREEQCSW == 'y';
     t.share.assign(reacting ? 3 * n : 0, 2.0);
     t.sharing = false;

@@ -10,6 +10,7 @@
 #include "brisol/flowsolution/coupled_step.h"
 #include "brisol/flowsolution/transport_pass.h"
 #include "brisol/model/records.h"
+#include "brisol/transport/advective_faces.h"
 #include "brisol/transport/kept_solve.h"
 
 namespace brisol {
@@ -46,6 +47,7 @@ struct TransportWork {
     std::vector<int> keptIA;
     int kept = 0;
     KeptSolve solved;                      ///< the last solve with the system it solved
+    KeptFaces faces;                       ///< MASSEQ's last face values with their inputs
     /// Shared limiting of the liquid totals of a PHREEQC run: per face the
     /// share of the downstream value (towards the next row, column, layer;
     /// NCELL each), and whether the pass uses it.
