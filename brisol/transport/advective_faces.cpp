@@ -207,7 +207,7 @@ std::array<std::span<const int>, CELL_INTS> cell_ints(const AdvFacesArgs& a) {
 
 template <class T>
 bool same_bits(std::span<const T> a, const T* kept, std::size_t count) {
-    return a.size() >= count && std::memcmp(a.data(), kept, count * sizeof(T)) == 0;
+    return a.size() >= count && (count == 0 || std::memcmp(a.data(), kept, count * sizeof(T)) == 0);
 }
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 

@@ -11,7 +11,7 @@ namespace {
 template <class T>
 bool same_bits(std::span<const T> a, const std::vector<T>& b, std::size_t count) {
     return a.size() >= count && b.size() == count &&
-           std::memcmp(a.data(), b.data(), count * sizeof(T)) == 0;
+           (count == 0 || std::memcmp(a.data(), b.data(), count * sizeof(T)) == 0);
 }
 
 bool same_bits(double a, double b) {
