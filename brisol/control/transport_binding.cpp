@@ -320,6 +320,7 @@ struct Binding {
         m.iteration = t.current->NPCIT;
         m.stepmarker = t.current->DTPART;
         m.downshare = t.downshare;
+        m.kept_faces = &t.faces;
         return m;
     }
 
@@ -349,7 +350,8 @@ struct Binding {
     }
 
     void cross(int q, int g, double weight, int level, bool call) {
-        const std::size_t rows = w.rhs.size();
+        if (g == 1) t.solved.restart();
+        t.crossq = 0;
         std::fill(t.impl.begin(), t.impl.end(), 0.0);
         if (g == 1) std::fill(t.explicit_x.begin(), t.explicit_x.end(), 0.0);
         st.BILANZCOM.QCROSS[slot(q)] = 0.0;
@@ -382,7 +384,28 @@ struct Binding {
             t.fixin = t.fixout = t.runmax = 0.0;
             DISPTENSOR(st, x, t.impl, t.explicit_x, t.fixin, t.fixout, g, weight, t.runmax, false,
                        q, level, density);
+            if (g == 1) t.crossq = q, t.crosslevel = level, t.crossweight = weight;
         }
+        add_cross(q);
+    }
+
+    /// The terms of q's last cross call at iteration 1 taken to a higher level
+    /// of the same weighting (the values, codes and flows unchanged since).
+    bool regate(int q, int g, double weight, int level, bool call) {
+        if (!call || g != 1 || level > 3 || t.crossq != q || t.crossweight != weight ||
+            t.crosslevel >= level)
+            return false;
+        t.solved.restart();
+        st.BILANZCOM.QCROSS[slot(q)] = 0.0;
+        CROSSREGATE(st, codes(q), excl(), t.impl, t.explicit_x, weight, t.crosslevel, level);
+        t.crosslevel = level;
+        add_cross(q);
+        return true;
+    }
+
+    /// The cross terms added to the right-hand sides.
+    void add_cross(int q) {
+        const std::size_t rows = w.rhs.size();
         const std::size_t m = std::min({rows, t.impl.size(), t.explicit_x.size()});
         // What the cross terms add in all rows is booked: with fixed-value
         // neighbours and gated cells their face flows do not cancel.
@@ -448,10 +471,18 @@ struct Binding {
         std::fill(w.x.begin(), w.x.end(), 0.0);
         w.warm_start = false;  // x holds this quantity's solution from here on
         TransportSolve out;
+        // The system the last solve solved, bit for bit: its solution stands.
+        const SolveKey key{q, ngg, t.last, tol, soltol, a.SVALUES, a.ICOLIDX, w.rhsout, w.x0};
+        if (t.solved.matches(key)) {
+            std::copy(t.solved.x().begin(), t.solved.x().end(), w.x.begin());
+            return TransportSolve{t.solved.code(), t.solved.error()};
+        }
         double xMax = 0.0, dxMax = 0.0;
         LBCGSOLVE(st, ngg, w.rhsout, w.x, a.SVALUES, a.ICOLIDX, out.code, work, soltol, xMax,
                   dxMax, tol, t.last, int(a.SVALUES.size()), SOLVER_ITMAX, 0, w.x0, 1);
         out.error = dxMax;
+        if (out.code >= 0) t.solved.keep(key, w.x, out.code, out.error);
+        else t.solved.forget();
         return out;
     }
 
@@ -642,6 +673,8 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
     t.keptrhs.reserve(rows);
     t.keptx0.reserve(rows);
     t.kept = 0;
+    t.solved.reserve(transport ? st.FELDDESK.SVALUES.size() : 0, transport ? rows : 0);
+    t.faces.reserve(transport ? n : 0, transport ? std::size_t(std::max(0, sc.NLAY)) : 0);
     const bool reacting = transport && st.SCHALTER.PHREEQCSW == 'y';
     t.share.assign(reacting ? 3 * n : 0, 2.0);
     t.sharing = false;
@@ -669,6 +702,9 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
     sv.reuse = [b](int q) { b->reuse(q); };
     sv.cross = [b](int q, int g, double weight, int level, bool call) {
         b->cross(q, g, weight, level, call);
+    };
+    sv.regate = [b](int q, int g, double weight, int level, bool call) {
+        return b->regate(q, g, weight, level, call);
     };
     sv.compact = [b](int q, int& ngg) { return b->compact(q, ngg); };
     sv.solve = [b](int q, int ngg, double tol, double soltol) {

@@ -10,6 +10,8 @@
 #include "brisol/flowsolution/coupled_step.h"
 #include "brisol/flowsolution/transport_pass.h"
 #include "brisol/model/records.h"
+#include "brisol/transport/advective_faces.h"
+#include "brisol/transport/kept_solve.h"
 
 namespace brisol {
 
@@ -44,6 +46,8 @@ struct TransportWork {
     std::vector<double> keptSA, keptrhs, keptx0;
     std::vector<int> keptIA;
     int kept = 0;
+    KeptSolve solved;                      ///< the last solve with the system it solved
+    KeptFaces faces;                       ///< MASSEQ's last face values with their inputs
     /// Shared limiting of the liquid totals of a PHREEQC run: per face the
     /// share of the downstream value (towards the next row, column, layer;
     /// NCELL each), and whether the pass uses it.
@@ -54,6 +58,10 @@ struct TransportWork {
     TransportServices services;            ///< the services bound to the arrays
     CoupledStepState* current = nullptr;   ///< values of the running coupled step
     double fixin = 0.0, fixout = 0.0, runmax = 0.0;  ///< cross-dispersion totals
+    /// The quantity (0 none), level and weighting of the terms that impl and
+    /// explicit_x hold from DISPTENSOR at iteration 1.
+    int crossq = 0, crosslevel = 0;
+    double crossweight = 0.0;
     int last = 0;                          ///< last used matrix position of VERDIL
 
     /// The conductances of quantity q (1-based) on a grid of n cells.

@@ -229,6 +229,8 @@ TransportOutcome transport_pass(State& st, CoupledStepState& cs, const Transport
             const bool ranged = !heat && st.KOMPLIST.BOUNDLIST[std::size_t(m - 1)] == 0;
             int stage = 0, level = 1, clean = 0, latent_rounds = 0;
             bool next_component = false, same = false;
+            // No value, code or flow has changed since the last cross call.
+            bool untouched = false;
             TransportSolve solved;
             RangeResult counts;
             // The next stage of the bounds cascade: true when it accepts the values.
@@ -256,7 +258,9 @@ TransportOutcome transport_pass(State& st, CoupledStepState& cs, const Transport
                 }
                 same = false;
                 const bool call = level <= 3 && (g == 1 || weight != 0.0);
-                sv.cross(m, g, weight, level, call);
+                if (!(untouched && sv.regate && sv.regate(m, g, weight, level, call)))
+                    sv.cross(m, g, weight, level, call);
+                untouched = false;
                 if (call) sc.EXPENSEC += 3.0 * cells;
                 // A stage whose cross dispersion moves no value by more than the
                 // last solve's closure would only repeat that solve: its values
@@ -266,6 +270,7 @@ TransportOutcome transport_pass(State& st, CoupledStepState& cs, const Transport
                     counts.marked = 0;
                     if (next_stage()) break;
                     same = true;
+                    untouched = true;
                     g = 0;
                     continue;
                 }
@@ -418,12 +423,14 @@ void third_list_values(const State& st, PropertyTables& pt, int q, int isotherm,
     const int l = -st.KOMPLIST.LIQLIST[std::size_t(q - 1)];
     if (l < 1) return;
     const std::size_t sq = std::size_t(q - 1) * n, sl = std::size_t(l - 1) * n;
+    // A fixed liquid has its one density in every cell and state.
+    const FixedLiquid fixed = fixed_liquid(st, pt, pliq, conc);
     for (std::size_t m = 0; m < n; ++m) {
         if (code[m] == 0 || (!phreeqc.empty() && phreeqc[m] != 0)) continue;
         const bool immobile = st.STEUERCOM.IDUAL == 1 && concim[sl + m] != 0.0;
         const std::span<const double> from = immobile ? concim : std::span<const double>(conc);
         const double c = from[sl + m];
-        const double rho = rhol(st, pt, pliq, int(m) + 1, from);
+        const double rho = fixed.fixed ? fixed.rho : rhol(st, pt, pliq, int(m) + 1, from);
         const double k1 = sp1[sq + m], k2 = sp2[sq + m];
         double v = 0.0;
         if (isotherm == 1) v = c * k1 * rho;

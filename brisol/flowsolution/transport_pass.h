@@ -61,6 +61,10 @@ struct TransportServices {
     std::function<void(int q)> reuse;
     /// DISPTENSOR at iteration g with weighting w and level; its rhs added.
     std::function<void(int q, int g, double w, int level, bool call)> cross;
+    /// `cross` from the terms of q's last cross call, when its values, codes
+    /// and flows have not changed since: false (nothing done) when those terms
+    /// do not give the ones asked for (unbound: never).
+    std::function<bool(int q, int g, double w, int level, bool call)> regate;
     /// Whether the system now assembled for q, with its cross dispersion,
     /// differs from the one solved last by too little to move any value by
     /// more than `closure` (unbound: always solved).

@@ -6,8 +6,10 @@
 #include "brisol/transport/advective_faces.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "brisol/properties/cell_helpers.h"
 #include "brisol/transport/face_scheme.h"
@@ -188,6 +190,96 @@ void ADVFACES(const State& st, PropertyTables& pt, const AdvFacesArgs& a) {
                     }
                 }
             }
+}
+
+namespace {
+
+// The double arrays of the cells that ADVFACES reads, in a fixed order.
+constexpr int CELL_DOUBLES = 12;
+std::array<std::span<const double>, CELL_DOUBLES> cell_doubles(const AdvFacesArgs& a) {
+    return {a.delr,   a.delc,   a.thick, a.field,  a.qr,     a.qc,
+            a.ql,     a.diffus, a.retard, a.theta, a.allong, a.altrans};
+}
+constexpr int CELL_INTS = 4;
+std::array<std::span<const int>, CELL_INTS> cell_ints(const AdvFacesArgs& a) {
+    return {a.code, a.code2, a.ibound, a.supp};
+}
+
+template <class T>
+bool same_bits(std::span<const T> a, const T* kept, std::size_t count) {
+    return a.size() >= count && (count == 0 || std::memcmp(a.data(), kept, count * sizeof(T)) == 0);
+}
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+void KeptFaces::reserve(std::size_t cells, std::size_t layers) {
+    values_.reserve(CELL_DOUBLES * cells + 2 * layers);
+    codes_.reserve(CELL_INTS * cells);
+    faces_.reserve(3 * cells);
+    held_ = false;
+}
+
+bool KeptFaces::usable(const State& st, const AdvFacesArgs& a) const {
+    const STEUERCOM& sc = st.STEUERCOM;
+    const std::size_t n = std::size_t(std::max(sc.NCELL, 0)), l = std::size_t(std::max(sc.NLAY, 0));
+    if (a.share != 0 || !(a.fixed_density > 0.0) || a.trpt.size() < l || a.trpv.size() < l ||
+        a.fr.size() < n || a.fc.size() < n || a.fl.size() < n)
+        return false;
+    for (const auto& v : cell_doubles(a))
+        if (v.size() < n) return false;
+    for (const auto& v : cell_ints(a))
+        if (v.size() < n) return false;
+    return true;
+}
+
+bool KeptFaces::recall(const State& st, const AdvFacesArgs& a) {
+    const STEUERCOM& sc = st.STEUERCOM;
+    if (!held_ || !usable(st, a) || grid_[0] != sc.NCOL || grid_[1] != sc.NROW ||
+        grid_[2] != sc.NLAY || grid_[3] != sc.NCELL || noupwind_ != a.noupwind ||
+        !same_bits(fixed_density_, a.fixed_density) || !same_bits(cnoad_, sc.cnoad))
+        return false;
+    const std::size_t n = cells_, l = layers_;
+    const double* v = values_.data();
+    for (const auto& x : cell_doubles(a)) {
+        if (!same_bits(x, v, n)) return false;
+        v += n;
+    }
+    if (!same_bits(a.trpt, v, l) || !same_bits(a.trpv, v + l, l)) return false;
+    const int* c = codes_.data();
+    for (const auto& x : cell_ints(a)) {
+        if (!same_bits(x, c, n)) return false;
+        c += n;
+    }
+    std::copy_n(faces_.begin(), n, a.fr.begin());
+    std::copy_n(faces_.begin() + std::ptrdiff_t(n), n, a.fc.begin());
+    std::copy_n(faces_.begin() + std::ptrdiff_t(2 * n), n, a.fl.begin());
+    return true;
+}
+
+void KeptFaces::keep(const State& st, const AdvFacesArgs& a) {
+    held_ = false;
+    if (!usable(st, a)) return;
+    const STEUERCOM& sc = st.STEUERCOM;
+    const std::size_t n = std::size_t(sc.NCELL), l = std::size_t(sc.NLAY);
+    if (CELL_DOUBLES * n + 2 * l > values_.capacity() || CELL_INTS * n > codes_.capacity() ||
+        3 * n > faces_.capacity())
+        return;
+    values_.clear();
+    for (const auto& x : cell_doubles(a))
+        values_.insert(values_.end(), x.begin(), x.begin() + std::ptrdiff_t(n));
+    values_.insert(values_.end(), a.trpt.begin(), a.trpt.begin() + std::ptrdiff_t(l));
+    values_.insert(values_.end(), a.trpv.begin(), a.trpv.begin() + std::ptrdiff_t(l));
+    codes_.clear();
+    for (const auto& x : cell_ints(a)) codes_.insert(codes_.end(), x.begin(), x.begin() + std::ptrdiff_t(n));
+    faces_.clear();
+    for (const std::span<double> x : {a.fr, a.fc, a.fl})
+        faces_.insert(faces_.end(), x.begin(), x.begin() + std::ptrdiff_t(n));
+    cells_ = n, layers_ = l;
+    grid_[0] = sc.NCOL, grid_[1] = sc.NROW, grid_[2] = sc.NLAY, grid_[3] = sc.NCELL;
+    noupwind_ = a.noupwind;
+    fixed_density_ = a.fixed_density, cnoad_ = sc.cnoad;
+    held_ = true;
 }
 
 }  // namespace brisol

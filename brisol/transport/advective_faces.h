@@ -4,7 +4,9 @@
 // flow and the PARA scheme at the cell's grid Péclet number.
 #pragma once
 
+#include <cstddef>
 #include <span>
+#include <vector>
 
 #include "brisol/model/records.h"
 #include "brisol/properties/cell_property.h"
@@ -51,5 +53,32 @@ struct AdvFacesArgs {
 
 /// ADVFACES: writes fr, fc and fl and nothing else.
 void ADVFACES(const State& st, PropertyTables& pt, const AdvFacesArgs& a);
+
+/// The face values of one ADVFACES call, kept with every value it read: the
+/// grid, the cells' arrays (NCELL values each), the ratios per layer, the
+/// upwind switch, the fixed density and the limiting weight cnoad. A call
+/// whose inputs are bit for bit the kept ones has the kept face values. Calls
+/// with shared limiting or with a density function (no fixed density) are
+/// not kept. Sized once by `reserve`; keeping then copies without allocating.
+class KeptFaces {
+public:
+    void reserve(std::size_t cells, std::size_t layers);
+    /// The kept face values into a.fr, a.fc, a.fl when a's inputs are the
+    /// kept ones; false (nothing written) otherwise.
+    bool recall(const State& st, const AdvFacesArgs& a);
+    /// Keeps the inputs of `a` and the face values ADVFACES gave for them.
+    void keep(const State& st, const AdvFacesArgs& a);
+
+private:
+    bool usable(const State& st, const AdvFacesArgs& a) const;
+    bool held_ = false;
+    std::size_t cells_ = 0, layers_ = 0;
+    int grid_[4] = {};
+    int noupwind_ = 0;
+    double fixed_density_ = 0.0, cnoad_ = 0.0;
+    std::vector<double> values_;  // the cells' double arrays, then the ratios per layer
+    std::vector<int> codes_;      // code, code2, ibound, supp
+    std::vector<double> faces_;   // fr, fc, fl
+};
 
 }  // namespace brisol

@@ -19,6 +19,23 @@ double harmonic(double a, double b) { return a > 0 && b > 0 ? 2 * a * b / (a + b
 
 }  // namespace
 
+bool level_gated(const State& state, int sup, int level) {
+    return (level == 3 && sup > 100) ||
+           (state.SCHALTER.DISPLETTER != 'i' && level == 2 && sup > 1000);
+}
+
+void CROSSREGATE(const State& state, std::span<const int> ICB, std::span<const int> SUP,
+                 std::span<double> IMPL, std::span<double> RHS, double theta, int from, int level) {
+    const std::size_t n = std::size_t(state.STEUERCOM.NCELL);
+    for (std::size_t m = 0; m < n; ++m) {
+        if (ICB[m] <= 0 || SUP[m] < 0) continue;
+        if (!level_gated(state, SUP[m], level) || level_gated(state, SUP[m], from)) continue;
+        // DISPTENSOR's gated cell: N = 0, on a right-hand side it cleared.
+        IMPL[m] = theta * 0.0;
+        RHS[m] = 0.0 + (1 - theta) * 0.0;
+    }
+}
+
 void DISPTENSOR(State& state, const CrossDispersionFields& f, std::span<double> IMPL,
                 std::span<double> RHS, double& fixin, double& fixout, int iter, double theta,
                 double& runmax, bool temperature, int q, int level,
@@ -50,8 +67,7 @@ void DISPTENSOR(State& state, const CrossDispersionFields& f, std::span<double> 
                 const std::size_t n = at(pc);
                 if (f.ICB[n] <= 0 || f.SUP[n] < 0) continue;
                 const double cc = f.C[n];
-                bool gated = cc <= 0 || (level == 3 && f.SUP[n] > 100) ||
-                             (state.SCHALTER.DISPLETTER != 'i' && level == 2 && f.SUP[n] > 1000);
+                bool gated = cc <= 0 || level_gated(state, f.SUP[n], level);
                 if (!gated) {
                     bool varies = false;
                     for (int dk = -1; dk <= 1 && !varies; ++dk)

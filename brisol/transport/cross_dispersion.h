@@ -39,4 +39,15 @@ void DISPTENSOR(State& state, const CrossDispersionFields& f, std::span<double> 
                 double& runmax, bool temperature, int q, int level,
                 const DensityFunction& density);
 
+/// Whether `level` leaves out a cell of suppression code `sup` (level 3 a code
+/// above 100; level 2, unless the cross dispersion is iterated, above 1000).
+bool level_gated(const State& state, int sup, int level);
+
+/// The terms DISPTENSOR gives at `level` at iteration 1, from those it gave
+/// at the lower level `from` at iteration 1 with the same weighting theta and
+/// the same fields: the cells that `level` leaves out besides those of `from`
+/// carry none; every other cell's terms are the same.
+void CROSSREGATE(const State& state, std::span<const int> ICB, std::span<const int> SUP,
+                 std::span<double> IMPL, std::span<double> RHS, double theta, int from, int level);
+
 }  // namespace brisol

@@ -129,7 +129,9 @@ void old_level_faces(const State& st, PropertyTables& pt, const MassFrame& f) {
         faces.share_r = a.share_r, faces.share_c = a.share_c, faces.share_l = a.share_l;
         faces.share = 2;
     }
+    if (a.kept_faces != nullptr && a.kept_faces->recall(st, faces)) return;
     ADVFACES(st, pt, faces);
+    if (a.kept_faces != nullptr) a.kept_faces->keep(st, faces);
 }
 
 // Step 3.1-3.3: the densities, saturation factors and face factors of a cell.

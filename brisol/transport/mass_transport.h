@@ -89,6 +89,8 @@ struct MasseqArgs {
     /// Scratch of NCELL values: the largest downstream share of each row's
     /// outflow faces in the implicit advection; empty: the shares unlimited.
     std::span<double> downshare{};
+    /// The face values of the last assembly kept with their inputs (null: none).
+    KeptFaces* kept_faces = nullptr;
 };
 
 /// The ADVFACES arguments of MASSEQ's face values (the old level of component

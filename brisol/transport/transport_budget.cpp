@@ -66,6 +66,13 @@ void SSMPHASE(State& st, PropertyTables& pt, const SsmPhaseArgs& a) {
     const std::span<const double> face[3] = {a.fr, a.fc, a.fl};
     const std::span<const double> disp[3] = {a.dr, a.dc, a.dl};
     if (!second_phase_call(st, a)) b.QFIXIN[k0] = b.QFIXOUT[k0] = 0.0;
+    // A fixed liquid has its one density in every cell.
+    const FixedLiquid fixed = a.density == &rhol && !a.fixed_only
+                                  ? fixed_liquid(st, pt, a.pressure, a.conc)
+                                  : FixedLiquid{};
+    auto density = [&](int cell) {
+        return fixed.fixed ? fixed.rho : a.density(st, pt, a.pressure, cell, a.conc);
+    };
     double Sin = 0.0, Sout = 0.0;
     auto entry_of = [&](std::size_t m) { return a.icbund[m] == CHDCODE ? 0 : 5; };
     // Neighbour of cell m (0-based) along axis ax in direction dir (-1, +1); false off the grid.
@@ -99,7 +106,7 @@ void SSMPHASE(State& st, PropertyTables& pt, const SsmPhaseArgs& a) {
             for (std::size_t m = 0; m < n; ++m) {
                 if (a.icbund[m] <= 0) continue;
                 const int cell = int(m) + 1;
-                const double rho = a.fixed_only ? 0.0 : a.density(st, pt, a.pressure, cell, a.conc);
+                const double rho = a.fixed_only ? 0.0 : density(cell);
                 const double cp = a.fixed_only ? 0.0 : cpcell(st, pt, c, a.pressure, cell, a.conc, a.sp1);
                 const std::size_t kk = m / stride[2];
                 const std::size_t ij = m % stride[2];
@@ -208,7 +215,7 @@ void SSMPHASE(State& st, PropertyTables& pt, const SsmPhaseArgs& a) {
         // Density and specific-heat factor of the cell of a list row.
         auto cell_factors = [&](std::size_t m) {
             const int cell = int(m) + 1;
-            return std::pair{a.density(st, pt, a.pressure, cell, a.conc),
+            return std::pair{density(cell),
                              cpcell(st, pt, c, a.pressure, cell, a.conc, a.sp1)};
         };
         auto at = [&](std::span<const double> L, int r, int f) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -244,6 +246,84 @@ TEST(AdvectiveFaces, SharedLimitingGivesEveryFieldTheSameMixture) {
     for (std::size_t m = 1; m + 1 < 8; ++m)
         lowered += w[m] <= 1.0 && own[0][m] != fields[0][m] + w[m] * (fields[0][m + 1] - fields[0][m]);
     EXPECT_GT(lowered, 0);
+}
+
+// Kept face values: a call with the kept inputs gets the faces ADVFACES gives
+// for them; a change of any input ADVFACES reads, each array of cells, a ratio
+// of a layer, the upwind switch, the fixed density or cnoad, is no match; calls
+// with shared limiting or a density function are not kept.
+TEST(AdvectiveFaces, KeptFacesStandForACallWithTheKeptInputsOnly) {
+    auto setup = [](Grid& g) {
+        g.qr.assign(g.n, 600.0), g.qc.assign(g.n, -400.0);
+        g.supp[4] = 7;
+    };
+    auto fixed = [](Grid& g) {
+        AdvFacesArgs a = g.args(0);
+        a.fixed_density = 1000.0;
+        return a;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Grid&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"the same inputs", [](Grid&) {}},
+        {"a value", [](Grid& g) { g.field[5] = std::nextafter(g.field[5], 1.0e9); }},
+        {"a flow", [](Grid& g) { g.qc[2] = -0.0 - g.qc[2]; }},
+        {"a flow along layers", [](Grid& g) { g.ql[0] = 1.0; }},
+        {"a cell size", [](Grid& g) { g.ones[3] = 2.0; }},
+        {"a diffusion coefficient", [](Grid& g) { g.dm[8] = 1.0e-9; }},
+        {"a storage coefficient", [](Grid& g) { g.retard[1] = 0.5; }},
+        {"a porosity", [](Grid& g) { g.theta[7] = 0.25; }},
+        {"a dispersivity", [](Grid& g) { g.al[6] = 0.2; }},
+        {"a ratio of a layer", [](Grid& g) { g.trpv[0] = 0.02; }},
+        {"a transport code", [](Grid& g) { g.code[2] = -1; }},
+        {"a second code", [](Grid& g) { g.code2[2] = 1; }},
+        {"a flow code", [](Grid& g) { g.ibound[3] = 0; }},
+        {"a suppression code", [](Grid& g) { g.supp[4] = 0; }},
+        {"cnoad", [](Grid& g) { g.st.STEUERCOM.cnoad = 0.5; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Grid g(1, 3, 3), h(1, 3, 3);
+        setup(g), setup(h);
+        KeptFaces kept;
+        kept.reserve(g.n, 1);
+        ADVFACES(g.st, *g.st.properties, fixed(g));
+        kept.keep(g.st, fixed(g));
+        c.change(h);
+        ADVFACES(h.st, *h.st.properties, fixed(h));
+        const std::vector<double> fr = h.fr, fc = h.fc;
+        std::fill(h.fr.begin(), h.fr.end(), -1.0);
+        const bool same = std::string(c.what) == "the same inputs";
+        EXPECT_EQ(kept.recall(h.st, fixed(h)), same);
+        if (same) {
+            EXPECT_EQ(h.fr, fr);
+            EXPECT_EQ(h.fc, fc);
+        } else {
+            EXPECT_EQ(h.fr, std::vector<double>(h.n, -1.0));  // nothing written
+        }
+    }
+    Grid g(1, 3, 3);
+    setup(g);
+    KeptFaces kept;
+    kept.reserve(g.n, 1);
+    AdvFacesArgs a = fixed(g);
+    EXPECT_FALSE(kept.recall(g.st, a));
+    a.noupwind = 1;
+    kept.keep(g.st, a);
+    EXPECT_TRUE(kept.recall(g.st, a));
+    a.noupwind = 0;
+    EXPECT_FALSE(kept.recall(g.st, a));
+    a.fixed_density = 999.0;
+    EXPECT_FALSE(kept.recall(g.st, a));
+    AdvFacesArgs density = g.args(0);  // a density function: not kept
+    kept.keep(g.st, density);
+    EXPECT_FALSE(kept.recall(g.st, density));
+    AdvFacesArgs shared = fixed(g);
+    shared.share = 2;
+    kept.keep(g.st, shared);
+    EXPECT_FALSE(kept.recall(g.st, shared));
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace brisol_test {
@@ -149,6 +151,46 @@ TEST(CrossDispersion, GatesLeaveOutCells) {
             EXPECT_EQ(g.rhs[4], 0.0);
         }
     }
+}
+
+// The terms of a higher level follow bit for bit from a lower level's, for
+// cells of codes in every band of the gates, with and without the iterated
+// cross dispersion and at each weighting the cascade uses.
+TEST(CrossDispersion, AHigherLevelFollowsFromALowerLevelsTerms) {
+    const std::vector<int> codes = {0, 50, 101, 500, 1001, 2000, 100, 150, 1500};
+    for (const char letter : {'n', 'i'})
+        for (const double theta : {0.0, 0.25, 0.5})
+            for (const auto& [from, level] : {std::pair{1, 2}, {1, 3}, {2, 3}}) {
+                SCOPED_TRACE(std::string(1, letter) + " theta " + std::to_string(theta) +
+                             " level " + std::to_string(from) + " to " + std::to_string(level));
+                auto terms = [&](Grid& g, int at) {
+                    g.state.SCHALTER.DISPLETTER = letter;
+                    g.field([](int i, int j) { return 1.0 + i * j + 0.5 * i * i; });
+                    g.sup = codes;
+                    g.icb[8] = -1;  // a fixed cell: left as it is
+                    CrossDispersionFields f{g.al,   g.al,  g.trpt, g.trpv, g.ones, g.ones,
+                                            g.ones, g.c,   g.qrow, g.qcol, g.qlay, g.icb,
+                                            g.sup,  g.c,   g.none, g.none};
+                    DISPTENSOR(g.state, f, g.impl, g.rhs, g.fixin, g.fixout, 1, theta, g.runmax,
+                               false, 1, at,
+                               [](std::span<const double>, int, std::span<const double>) {
+                                   return 1000.0;
+                               });
+                };
+                Grid lower, direct;
+                terms(lower, from);
+                terms(direct, level);
+                CROSSREGATE(lower.state, lower.icb, lower.sup, lower.impl, lower.rhs, theta, from,
+                            level);
+                int left_out = 0;
+                for (std::size_t m = 0; m < 9; ++m) {
+                    EXPECT_EQ(std::memcmp(&lower.impl[m], &direct.impl[m], sizeof(double)), 0) << m;
+                    EXPECT_EQ(std::memcmp(&lower.rhs[m], &direct.rhs[m], sizeof(double)), 0) << m;
+                    left_out += direct.rhs[m] == 0.0 && direct.impl[m] == 0.0 ? 1 : 0;
+                }
+                EXPECT_GT(left_out, 0);
+                EXPECT_LT(left_out, 9);
+            }
 }
 
 TEST(CrossDispersion, NeighbourWithoutTransportAndFixedNeighbours) {
