@@ -41,7 +41,7 @@ struct LiquidStorage {
 /// storage (1/m) times the cell area: a confined cell stores b S1 S2 / (g A)
 /// per Pa. b follows from the old level; btw is the time-weighted thickness.
 /// Inline: the flow rows and the fluid budget call it per cell.
-inline LiquidStorage liquid_storage(double S1, double S2, double rho0, double delc, double delr,
+[[gnu::always_inline]] inline LiquidStorage liquid_storage(double S1, double S2, double rho0, double delc, double delr,
                                     double rho, double rho_old, double drho_dp, double dz,
                                     double p_old, double btw, double dt) {
     constexpr double G = common::GRAVITY;
@@ -107,7 +107,7 @@ inline StorageForm storage_form(double dz, double p_old, double rho_old, double 
 /// its two parts at the split level, so the stored mass is a continuous,
 /// increasing function of p (the rows and the budget take it at the same
 /// pressure once the form holds). Otherwise as liquid_storage.
-inline LiquidStorage liquid_storage_at(double p, double S1, double S2, double rho0, double delc,
+[[gnu::always_inline]] inline LiquidStorage liquid_storage_at(double p, double S1, double S2, double rho0, double delc,
                                        double delr, double rho, double rho_old, double drho_dp,
                                        double dz, double p_old, double btw, double dt) {
     constexpr double G = common::GRAVITY;
