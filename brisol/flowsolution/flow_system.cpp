@@ -68,11 +68,20 @@ FormSlots form_slots(const STEUERCOM& sc, std::span<unsigned char> forms) {
     return {forms.data(), forms.data() + nd, forms.data() + nd + nr};
 }
 
+// Row (1-based) of cell m's diagonal and right-hand side: the cell itself,
+// or in compacted rows the row FLOWROW1PH noted in rhsout until the residual
+// pass replaces it.
+struct RowOf {
+    const double* rows = nullptr;
+    int operator()(int m) const { return rows ? int(rows[m - 1]) + 1 : m; }
+};
+
 // Boundary lists, wells: a rate, or where the head flow cannot deliver the
 // rate asked for, a head-controlled term. Returns `sources` with the terms'
 // magnitudes added.
 double well_rows(State& st, PropertyTables& pt, const CellGrid& g, FlowSystemArrays& a,
-                 std::span<const int> code, const FixedLiquid& fixed, double sources) {
+                 std::span<const int> code, const FixedLiquid& fixed, const RowOf& row,
+                 double sources) {
     const STEUERCOM& sc = st.STEUERCOM;
     const FlowGeometry& geo = a.geometry;
     const FlowLevels& lv = a.levels;
@@ -100,15 +109,15 @@ double well_rows(State& st, PropertyTables& pt, const CellGrid& g, FlowSystemArr
             if (std::abs(qh) < 1.0E-20) qh = 0.0;
             const double qask = std::abs(rec[3]) > std::abs(rec[4]) ? rec[3] / spu * rho_inj : qr;
             if ((qh < 0.0 && qask < qh) || (qh > 0.0 && qask > qh)) {
-                at(a.SA, m) -= PI;
-                at(a.rhs, m) -= PI * pw;
+                at(a.SA, row(m)) -= PI;
+                at(a.rhs, row(m)) -= PI * pw;
                 sources += std::abs(PI * (pw - at(pl, m)));
                 rec[std::size_t(20 + nc)] += 1.0;
                 ++a.headwells;
                 continue;
             }
         }
-        at(a.rhs, m) -= qr;
+        at(a.rhs, row(m)) -= qr;
         sources += std::abs(qr);
     }
     return sources;
@@ -119,7 +128,7 @@ double well_rows(State& st, PropertyTables& pt, const CellGrid& g, FlowSystemArr
 // terms' magnitudes added.
 double list_package_rows(const State& st, const CellGrid& g, FlowSystemArrays& a,
                          std::span<const int> code, const FixedLiquid& fixed,
-                         const FormSlots& slots, double sources) {
+                         const FormSlots& slots, const RowOf& row, double sources) {
     const STEUERCOM& sc = st.STEUERCOM;
     const PAKETCOM& pk = st.PAKETCOM;
     const FlowGeometry& geo = a.geometry;
@@ -130,8 +139,8 @@ double list_package_rows(const State& st, const CellGrid& g, FlowSystemArrays& a
     // A package term C (H - h) in pressure form, times the density.
     auto head_term = [&](int m, double C, double H, double rho) {
         const double dr = C * ((at(geo.ZCENTRE, m) - H) * rho - P0_OVER_G);
-        at(a.SA, m) -= C / G;
-        at(a.rhs, m) += dr;
+        at(a.SA, row(m)) -= C / G;
+        at(a.rhs, row(m)) += dr;
         sources += std::abs(-C / G * at(pl, m) - dr);
     };
     const auto len7 = std::size_t(7 + sc.N_comptot);
@@ -159,7 +168,7 @@ double list_package_rows(const State& st, const CellGrid& g, FlowSystemArrays& a
                  const bool head_form = river_follows_head(rec, h);
                  if (slots.rivers) slots.rivers[e] = head_form;
                  if (!head_form) {
-                     at(a.rhs, m) -= (s - rb) * Cr * rho;
+                     at(a.rhs, row(m)) -= (s - rb) * Cr * rho;
                      sources += std::abs((s - rb) * Cr * rho);
                  } else {
                      head_term(m, Cr, s, rho);
@@ -267,8 +276,18 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     // terms at the iterate: the throughput the solver measures its summed
     // residual against.
     double sources = 0.0;
+    // Rows written compacted for the solver "lbcg" (see FlowSystemArrays::compact):
+    // the cell terms' diagonals wait in x0 until the rows take them, and each
+    // cell's row number waits in rhsout for the list terms.
+    int rows = 0;
+    for (int c = 0; c < n; ++c) rows += ib[c] > 0;
+    const bool compacting = a.compact && rows == a.nL + a.nG + a.nS;
+    VERIFY(!compacting || (a.rhsout.size() >= std::size_t(n) && a.residual.size() >= std::size_t(n)),
+           "FLOWROW1PH: system vectors shorter than the rows");
+    const bool keep_zero = sc.ITERSCHEME >= 2;  // a Newton system keeps its zero values
+    int w = rows + 1;                           // next position of the compacted storage (0-based)
 
-    auto pass = [&]<bool FIXED>() {
+    auto pass = [&]<bool FIXED>() INLINE_ALWAYS {
         const double rho_f = fixed.rho, eta_f = fixed.eta;
         const double ratio_f = rho_f / eta_f;
         auto rho_at = [&](int c) { return FIXED ? rho_f : rho_cell[c]; };
@@ -292,12 +311,11 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         };
         // One direction's two faces of row c: the face to the next cell
         // (stored at c) and the face to the previous cell (stored there).
-        auto faces = [&](int c, int q, double& diag, double& r, const double* Cv,
+        auto faces = [&](int c, double* s, double& diag, double& r, const double* Cv,
                          const double* Gv, int step, bool has_prev, bool has_next, int prev_slot,
                          int next_slot) INLINE_ALWAYS {
             diag -= Cv[c];
             r -= Gv[c];
-            double* s = SA + q - 1;
             if (has_prev) {
                 const int nb = c - step;
                 diag -= Cv[nb];
@@ -383,9 +401,13 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                     }
                 }
             }
-            SA[c] = diag;
+            if (compacting) {
+                x0v[c] = diag;
+            } else {
+                SA[c] = diag;
+                x0v[c] = x0;
+            }
             rhs[c] = r;
-            x0v[c] = x0;
         }
         // 2. The faces to the next row, column and layer, stored at the cell.
         c = 0;
@@ -415,6 +437,46 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             }
             Cy[c] = cy, Gy[c] = gy, Cx[c] = cx, Gx[c] = gx, Cz[c] = cz, Gz[c] = gz;
         }
+        if (compacting) {
+            // 3. and 4. The rows, compacted: each face into both rows it
+            // joins, the slots with a column (and, but for a Newton system,
+            // a value) in slot order.
+            // Locals, which the stores into the rows cannot move.
+            c = 0;
+            int row = 0, pos = w;
+            const bool kz = keep_zero;
+            double* const rows_of = a.rhsout.data();
+            for (int k = 1; k <= g.nlay; ++k)
+            for (int i = 1; i <= g.nrow; ++i)
+            for (int j = 1; j <= g.ncol; ++j, ++c) {
+                if (ib[c] <= 0) continue;
+                double diag = x0v[c], r = rhs[c];
+                double s[6];
+                int col[6];
+                faces(c, s, diag, r, Cy, Gy, g.ncol, i > 1, i < g.nrow, 1, 4);
+                faces(c, s, diag, r, Cx, Gx, 1, j > 1, j < g.ncol, 2, 3);
+                faces(c, s, diag, r, Cz, Gz, layer_cells, k > 1, k < g.nlay, 0, 5);
+                columns(c, col, i > 1, i < g.nrow, 1, 4, 1, 2);
+                columns(c, col, j > 1, j < g.ncol, 2, 3, 3, 4);
+                columns(c, col, k > 1, k < g.nlay, 0, 5, 5, 6);
+                IA[row] = pos + 1;
+                for (int e = 0; e < 6; ++e) {
+                    if (col[e] > 0 && (kz || s[e] != 0.0)) {
+                        SA[pos] = s[e];
+                        IA[pos] = col[e];
+                        ++pos;
+                    }
+                }
+                SA[row] = diag;
+                rhs[row] = r;
+                x0v[row] = po[c];
+                rows_of[c] = double(row);
+                ++row;
+            }
+            IA[rows] = pos + 1;
+            w = pos;
+            return;
+        }
         // 3. The rows: each face into both rows it joins.
         c = 0;
         for (int k = 1; k <= g.nlay; ++k)
@@ -423,9 +485,9 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             const int q = n + 2 + 6 * c;
             if (ib[c] > 0) {
                 double diag = SA[c], r = rhs[c];
-                faces(c, q, diag, r, Cy, Gy, g.ncol, i > 1, i < g.nrow, 1, 4);
-                faces(c, q, diag, r, Cx, Gx, 1, j > 1, j < g.ncol, 2, 3);
-                faces(c, q, diag, r, Cz, Gz, layer_cells, k > 1, k < g.nlay, 0, 5);
+                faces(c, SA + q - 1, diag, r, Cy, Gy, g.ncol, i > 1, i < g.nrow, 1, 4);
+                faces(c, SA + q - 1, diag, r, Cx, Gx, 1, j > 1, j < g.ncol, 2, 3);
+                faces(c, SA + q - 1, diag, r, Cz, Gz, layer_cells, k > 1, k < g.nlay, 0, 5);
                 SA[c] = diag;
                 rhs[c] = r;
             } else {
@@ -455,9 +517,24 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         pass.template operator()<false>();
 
     // The boundary lists: wells, drains, rivers, head-dependent boundaries.
-    if (st.PAKETCOM.WELLON && sc.NWELLS > 0) sources = well_rows(st, pt, g, a, code, fixed, sources);
-    sources = list_package_rows(st, g, a, code, fixed, slots, sources);
+    const RowOf row{compacting ? a.rhsout.data() : nullptr};
+    if (st.PAKETCOM.WELLON && sc.NWELLS > 0)
+        sources = well_rows(st, pt, g, a, code, fixed, row, sources);
+    sources = list_package_rows(st, g, a, code, fixed, slots, row, sources);
     a.throughput = 0.5 * sources;
+    a.compacted = compacting;
+    if (!compacting) return;
+    // The compacted rows' residuals at the start vector, as VERDIL forms them.
+    const bool correction = sc.ITERSCHEME <= 1;
+    double* const rhsout = a.rhsout.data();
+    double* const residual = a.residual.data();
+    for (int r = 0; r < rows; ++r) {
+        double res = rhs[r] - SA[r] * x0v[r];
+        for (int k = IA[r]; k < IA[r + 1]; ++k) res -= SA[k - 1] * x0v[IA[k - 1] - 1];
+        rhsout[r] = correction ? res : rhs[r];
+        residual[r] = res;
+    }
+    a.last = w;
 }
 
 int liquid_form_changes(State& st, PropertyTables& pt, const FlowSystemArrays& a) {
@@ -558,8 +635,16 @@ void FLOWSYSTEM(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                       a.faces.ax, a.faces.az, a.area.densflag, a.IBOUND, a.faces.btw,
                       a.levels.PLold, a.levels.Cold, 0, a.levels.SW, a.IROCK, geo.PERM,
                       sc.NINCREMENT);
+            a.compact = st.SCHALTER.SOLVER == "lbcg";
             FLOWROW1PH(st, pt, dt, a);
             sc.EXPENSEP += n;
+            if (a.compacted) {
+                // The rows are compacted and counted as VERDIL leaves them.
+                a.ngg = a.nL + a.nG + a.nS;
+                sc.IRETRYFLOW = 0;
+                sc.EXPENSEP += unknown_block_size(sc);
+                return;
+            }
             break;
         }
         case 1:
