@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "brisol/flowsolution/cell_grid.h"
 #include "brisol/flowsolution/face_sections.h"
@@ -69,11 +70,17 @@ FormSlots form_slots(const STEUERCOM& sc, std::span<unsigned char> forms) {
 }
 
 // Row (1-based) of cell m's diagonal and right-hand side: the cell itself,
-// or in compacted rows the row FLOWROW1PH noted in rhsout until the residual
-// pass replaces it.
+// or in compacted rows the row FLOWROW1PH noted in rhsout, whose residual is
+// then marked (NaN) to be formed again with the list terms.
 struct RowOf {
     const double* rows = nullptr;
-    int operator()(int m) const { return rows ? int(rows[m - 1]) + 1 : m; }
+    double* residual = nullptr;
+    int operator()(int m) const {
+        if (!rows) return m;
+        const int r = int(rows[m - 1]);
+        residual[r] = std::numeric_limits<double>::quiet_NaN();
+        return r + 1;
+    }
 };
 
 // Boundary lists, wells: a rate, or where the head flow cannot deliver the
@@ -276,9 +283,11 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     // terms at the iterate: the throughput the solver measures its summed
     // residual against.
     double sources = 0.0;
-    // Rows written compacted for the solver "lbcg" (see FlowSystemArrays::compact):
-    // the cell terms' diagonals wait in x0 until the rows take them, and each
-    // cell's row number waits in rhsout for the list terms.
+    // Rows written compacted for the solver "lbcg" (see FlowSystemArrays::compact),
+    // with their residuals at the start vector as VERDIL forms them: the start
+    // values go to their rows at once, the cell terms' diagonals wait in
+    // `residual` until the rows take them, each cell's row number waits in
+    // rhsout for the list terms.
     int rows = 0;
     for (int c = 0; c < n; ++c) rows += ib[c] > 0;
     const bool compacting = a.compact && rows == a.nL + a.nG + a.nS;
@@ -286,6 +295,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
            "FLOWROW1PH: system vectors shorter than the rows");
     const bool keep_zero = sc.ITERSCHEME >= 2;  // a Newton system keeps its zero values
     int w = rows + 1;                           // next position of the compacted storage (0-based)
+    double* const resv = compacting ? a.residual.data() : nullptr;
 
     auto pass = [&]<bool FIXED>() INLINE_ALWAYS {
         const double rho_f = fixed.rho, eta_f = fixed.eta;
@@ -341,7 +351,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         };
         // 1. Cell terms: storage, recharge and evapotranspiration into the
         // diagonal, the right-hand side and the start values.
-        int c = 0;
+        int c = 0, row1 = 0;
         for (int k = 1; k <= g.nlay; ++k)
         for (int i = 1; i <= g.nrow; ++i)
         for (int j = 1; j <= g.ncol; ++j, ++c) {
@@ -402,7 +412,8 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 }
             }
             if (compacting) {
-                x0v[c] = diag;
+                resv[c] = diag;
+                if (ib[c] > 0) x0v[row1++] = x0;
             } else {
                 SA[c] = diag;
                 x0v[c] = x0;
@@ -450,7 +461,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             for (int i = 1; i <= g.nrow; ++i)
             for (int j = 1; j <= g.ncol; ++j, ++c) {
                 if (ib[c] <= 0) continue;
-                double diag = x0v[c], r = rhs[c];
+                double diag = resv[c], r = rhs[c];
                 double s[6];
                 int col[6];
                 faces(c, s, diag, r, Cy, Gy, g.ncol, i > 1, i < g.nrow, 1, 4);
@@ -460,16 +471,21 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 columns(c, col, j > 1, j < g.ncol, 2, 3, 3, 4);
                 columns(c, col, k > 1, k < g.nlay, 0, 5, 5, 6);
                 IA[row] = pos + 1;
+                double res = r - diag * x0v[row];
+                // Each slot is written at the next position, which moves on
+                // past the kept ones (the storage holds 7 n + 1 positions and
+                // a row at most 6 slots).
                 for (int e = 0; e < 6; ++e) {
-                    if (col[e] > 0 && (kz || s[e] != 0.0)) {
-                        SA[pos] = s[e];
-                        IA[pos] = col[e];
-                        ++pos;
-                    }
+                    const bool kept = col[e] > 0 && (kz || s[e] != 0.0);
+                    SA[pos] = s[e];
+                    IA[pos] = col[e];
+                    const double u = x0v[kept ? col[e] - 1 : 0];
+                    res = kept ? res - s[e] * u : res;
+                    pos += kept;
                 }
                 SA[row] = diag;
                 rhs[row] = r;
-                x0v[row] = po[c];
+                resv[row] = res;
                 rows_of[c] = double(row);
                 ++row;
             }
@@ -517,22 +533,24 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         pass.template operator()<false>();
 
     // The boundary lists: wells, drains, rivers, head-dependent boundaries.
-    const RowOf row{compacting ? a.rhsout.data() : nullptr};
+    const RowOf row{compacting ? a.rhsout.data() : nullptr, resv};
     if (st.PAKETCOM.WELLON && sc.NWELLS > 0)
         sources = well_rows(st, pt, g, a, code, fixed, row, sources);
     sources = list_package_rows(st, g, a, code, fixed, slots, row, sources);
     a.throughput = 0.5 * sources;
     a.compacted = compacting;
     if (!compacting) return;
-    // The compacted rows' residuals at the start vector, as VERDIL forms them.
+    // The residuals of the rows with list terms are formed again (in VERDIL's
+    // order); a Picard system hands its residual to the solver.
     const bool correction = sc.ITERSCHEME <= 1;
     double* const rhsout = a.rhsout.data();
-    double* const residual = a.residual.data();
     for (int r = 0; r < rows; ++r) {
-        double res = rhs[r] - SA[r] * x0v[r];
-        for (int k = IA[r]; k < IA[r + 1]; ++k) res -= SA[k - 1] * x0v[IA[k - 1] - 1];
-        rhsout[r] = correction ? res : rhs[r];
-        residual[r] = res;
+        if (std::isnan(resv[r])) {
+            double res = rhs[r] - SA[r] * x0v[r];
+            for (int k = IA[r]; k < IA[r + 1]; ++k) res -= SA[k - 1] * x0v[IA[k - 1] - 1];
+            resv[r] = res;
+        }
+        rhsout[r] = correction ? resv[r] : rhs[r];
     }
     a.last = w;
 }
