@@ -33,6 +33,8 @@ namespace {
 constexpr double G = common::GRAVITY;
 constexpr double P0_OVER_G = common::ATMOSPHERIC_PRESSURE / common::GRAVITY;
 constexpr double WS_TABLE = 0.949999988079071;     // single-precision 0.95
+// Bit of a kept cell form: the old level lies in the elastic range (saturated above 0.95).
+constexpr unsigned char ELASTIC_OLD_LEVEL = 0x80;
 
 double saturated_fraction(double b, double dz) {
     return dz > 0.0 ? std::clamp(b / dz, 0.0, 1.0) : 0.0;
@@ -372,7 +374,9 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 const LiquidStorage s = liquid_storage_at(pli[c], s1v[c], S2, rho0, delc[c],
                                                           delr[c], rho, rho_old, drho, dz, p_old,
                                                           btw, dt);
-                if (cell_forms) cell_forms[c] = static_cast<unsigned char>(s.form);
+                if (cell_forms)
+                    cell_forms[c] = static_cast<unsigned char>(
+                        static_cast<unsigned char>(s.form) | (s.ws > WS_TABLE ? ELASTIC_OLD_LEVEL : 0));
                 diag = s.diag;
                 r = s.rhs;
                 x0 = p_old;
@@ -467,9 +471,10 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 faces(c, s, diag, r, Cy, Gy, g.ncol, i > 1, i < g.nrow, 1, 4);
                 faces(c, s, diag, r, Cx, Gx, 1, j > 1, j < g.ncol, 2, 3);
                 faces(c, s, diag, r, Cz, Gz, layer_cells, k > 1, k < g.nlay, 0, 5);
-                columns(c, col, i > 1, i < g.nrow, 1, 4, 1, 2);
-                columns(c, col, j > 1, j < g.ncol, 2, 3, 3, 4);
-                columns(c, col, k > 1, k < g.nlay, 0, 5, 5, 6);
+                // The numbering leaves 0 in the lists where no neighbour takes part
+                // (the grid's edges among them), so they are read as they are.
+                col[0] = lists[4 * n + c], col[1] = lists[c], col[2] = lists[2 * n + c];
+                col[3] = lists[3 * n + c], col[4] = lists[n + c], col[5] = lists[5 * n + c];
                 IA[row] = pos + 1;
                 double res = r - diag * x0v[row];
                 // Each slot is written at the next position, which moves on
@@ -565,12 +570,15 @@ int liquid_form_changes(State& st, PropertyTables& pt, const FlowSystemArrays& a
     const std::span<const double> plold(lv.PLold.data(), lv.PLold.size());
     const FixedLiquid fixed = fixed_liquid(st, pt, pl, lv.C);
     int changes = 0;
+    // The kept forms tell the range of the old level (the rows formed it).
     for (int m = 1; m <= g.ncell; ++m) {
         if (at(a.IBOUND, m) <= 0) continue;
         const double dz = at(a.geometry.THICK, m), p_old = at(plold, m);
         const double rho_old = fixed.fixed ? fixed.rho : rhol(st, pt, plold, m, lv.Cold);
-        const StorageForm form = storage_form(dz, p_old, rho_old, at(pl, m));
-        changes += static_cast<unsigned char>(form) != slots.cells[m - 1];
+        const unsigned char kept = slots.cells[m - 1];
+        const StorageForm form = storage_form_in_range((kept & ELASTIC_OLD_LEVEL) != 0, dz, p_old,
+                                                       rho_old, at(pl, m));
+        changes += static_cast<unsigned char>(form) != (kept & ~ELASTIC_OLD_LEVEL & 0xFF);
     }
     const PAKETCOM& pk = st.PAKETCOM;
     const auto len7 = std::size_t(7 + sc.N_comptot);

@@ -117,6 +117,18 @@ inline StorageForm storage_form(double dz, double p_old, double rho_old, double 
     return p > top_pressure(dz, rho_old) ? StorageForm::RISE : StorageForm::OLD_LEVEL;
 }
 
+/// storage_form where the range of the old level is known: `elastic` when its
+/// saturated fraction lies above 0.95 (as liquid_storage forms it), so that
+/// only the thresholds at the iterate p are formed.
+inline StorageForm storage_form_in_range(bool elastic, double dz, double p_old, double rho_old,
+                                         double p) {
+    if (!(dz > 0.0)) return StorageForm::OLD_LEVEL;
+    if (elastic)
+        return p < fall_split_pressure(dz, p_old, rho_old) ? StorageForm::FALL
+                                                           : StorageForm::OLD_LEVEL;
+    return p > top_pressure(dz, rho_old) ? StorageForm::RISE : StorageForm::OLD_LEVEL;
+}
+
 /// Storage of one liquid cell over a step from p_old to the pressure p of the
 /// iterate, in the form storage_form chooses there. Each split form joins
 /// its two parts at the split level, so the stored mass is a continuous,
