@@ -467,27 +467,30 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 if (ib[c] <= 0) continue;
                 double diag = resv[c], r = rhs[c];
                 double s[6];
-                int col[6];
                 faces(c, s, diag, r, Cy, Gy, g.ncol, i > 1, i < g.nrow, 1, 4);
                 faces(c, s, diag, r, Cx, Gx, 1, j > 1, j < g.ncol, 2, 3);
                 faces(c, s, diag, r, Cz, Gz, layer_cells, k > 1, k < g.nlay, 0, 5);
-                // The numbering leaves 0 in the lists where no neighbour takes part
-                // (the grid's edges among them), so they are read as they are.
-                col[0] = lists[4 * n + c], col[1] = lists[c], col[2] = lists[2 * n + c];
-                col[3] = lists[3 * n + c], col[4] = lists[n + c], col[5] = lists[5 * n + c];
                 IA[row] = pos + 1;
                 double res = r - diag * x0v[row];
                 // Each slot is written at the next position, which moves on
                 // past the kept ones (the storage holds 7 n + 1 positions and
-                // a row at most 6 slots).
-                for (int e = 0; e < 6; ++e) {
-                    const bool kept = col[e] > 0 && (kz || s[e] != 0.0);
-                    SA[pos] = s[e];
-                    IA[pos] = col[e];
-                    const double u = x0v[kept ? col[e] - 1 : 0];
-                    res = kept ? res - s[e] * u : res;
+                // a row at most 6 slots). The numbering leaves 0 in the lists
+                // where no neighbour takes part (the grid's edges among them),
+                // so they are read as they are.
+                auto put = [&](double v, int col) INLINE_ALWAYS {
+                    const bool kept = col > 0 && (kz || v != 0.0);
+                    SA[pos] = v;
+                    IA[pos] = col;
+                    const double u = x0v[kept ? col - 1 : 0];
+                    res = kept ? res - v * u : res;
                     pos += kept;
-                }
+                };
+                put(s[0], lists[4 * n + c]);
+                put(s[1], lists[c]);
+                put(s[2], lists[2 * n + c]);
+                put(s[3], lists[3 * n + c]);
+                put(s[4], lists[n + c]);
+                put(s[5], lists[5 * n + c]);
                 SA[row] = diag;
                 rhs[row] = r;
                 resv[row] = res;
