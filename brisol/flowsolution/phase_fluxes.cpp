@@ -28,8 +28,8 @@ void QFLUXPHASE(const State& st, std::span<const int> IBOUND, std::span<const do
                OPENROW.size() >= n && OPENCOL.size() >= n && OPENLAY.size() >= n,
            "QFLUXPHASE: face arrays shorter than the grid");
     const double spu = st.STEUERCOM.SECPERUNIT;
-    QFMAX = 0.0;
-    QFCHANGE = 0.0;
+    // The maxima gather in locals, which the stores of the flows cannot move.
+    double qfmax = 0.0, qfchange = 0.0;
     const double tol = std::abs(QFTOL);
     const int* const code = IBOUND.data();
     const double* const P = PPHASE.data();
@@ -48,11 +48,11 @@ void QFLUXPHASE(const State& st, std::span<const int> IBOUND, std::span<const do
         const double v = spu * (-C[slice * n + m] * (P[nb] - P[m]) - G[slice * n + m]);
         q[m] = v;
         const double L = std::max(std::abs(v), std::abs(previous));
-        QFMAX = std::max(QFMAX, L);
+        qfmax = std::max(qfmax, L);
         // The quotient is formed only where it may exceed the largest so far
         // (a change below that times the flow, less its rounding, cannot).
         const double d = std::abs(v - previous);
-        if (L > tol && d > QFCHANGE * L * (1.0 - 1.0E-12)) QFCHANGE = std::max(QFCHANGE, d / L);
+        if (L > tol && d > qfchange * L * (1.0 - 1.0E-12)) qfchange = std::max(qfchange, d / L);
     };
     // A face beyond the grid's edge flows 0 (its previous value still moves to `qold`).
     auto edge = [&](std::size_t m, double* q, double* qold) {
@@ -86,7 +86,8 @@ void QFLUXPHASE(const State& st, std::span<const int> IBOUND, std::span<const do
             else
                 for (std::size_t m = m0; m < m1; ++m) edge(m, ql, qlo);
         }
-    if (tol < 1.0E-10) QFCHANGE = 0.0;
+    QFMAX = qfmax;
+    QFCHANGE = tol < 1.0E-10 ? 0.0 : qfchange;
 }
 
 void VECMIX(std::span<const double> X1, std::span<const double> X2, double W, std::span<double> X3,
