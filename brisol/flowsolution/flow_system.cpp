@@ -293,7 +293,8 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     int rows = 0;
     for (int c = 0; c < n; ++c) rows += ib[c] > 0;
     const bool compacting = a.compact && rows == a.nL + a.nG + a.nS;
-    VERIFY(!compacting || (a.rhsout.size() >= std::size_t(n) && a.residual.size() >= std::size_t(n)),
+    VERIFY(!compacting ||
+               (a.rhsout.size() >= std::size_t(n) && a.residual.size() >= std::size_t(n)),
            "FLOWROW1PH: system vectors shorter than the rows");
     const bool keep_zero = sc.ITERSCHEME >= 2;  // a Newton system keeps its zero values
     int w = rows + 1;                           // next position of the compacted storage (0-based)
@@ -376,7 +377,8 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                                                           btw, dt);
                 if (cell_forms)
                     cell_forms[c] = static_cast<unsigned char>(
-                        static_cast<unsigned char>(s.form) | (s.ws > WS_TABLE ? ELASTIC_OLD_LEVEL : 0));
+                        static_cast<unsigned char>(s.form) |
+                        (s.ws > WS_TABLE ? ELASTIC_OLD_LEVEL : 0));
                 diag = s.diag;
                 r = s.rhs;
                 x0 = p_old;

@@ -77,7 +77,8 @@ void QFLUXPHASE(const State& st, std::span<const int> IBOUND, std::span<const do
             else
                 for (std::size_t m = m0; m < m1; ++m) edge(m, qr, qro);
             if (ncol > 0) {
-                for (std::size_t m = m0; m + 1 < m1; ++m) face(m, m + 1, 0, OPENCOL.data(), qc, qco);
+                for (std::size_t m = m0; m + 1 < m1; ++m)
+                    face(m, m + 1, 0, OPENCOL.data(), qc, qco);
                 edge(m1 - 1, qc, qco);
             }
             if (k < g.nlay)

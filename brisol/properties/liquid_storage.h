@@ -134,9 +134,11 @@ inline StorageForm storage_form_in_range(bool elastic, double dz, double p_old, 
 /// its two parts at the split level, so the stored mass is a continuous,
 /// increasing function of p (the rows and the budget take it at the same
 /// pressure once the form holds). Otherwise as liquid_storage.
-[[gnu::always_inline]] inline LiquidStorage liquid_storage_at(double p, double S1, double S2, double rho0, double delc,
-                                       double delr, double rho, double rho_old, double drho_dp,
-                                       double dz, double p_old, double btw, double dt) {
+[[gnu::always_inline]] inline LiquidStorage liquid_storage_at(double p, double S1, double S2,
+                                                              double rho0, double delc, double delr,
+                                                              double rho, double rho_old,
+                                                              double drho_dp, double dz,
+                                                              double p_old, double btw, double dt) {
     constexpr double G = common::GRAVITY;
     constexpr double WS_TABLE = 0.949999988079071;  // single-precision 0.95
     double diag, rhs, ws, w;
