@@ -162,8 +162,10 @@ void BCF2BUDGET(State& st, PropertyTables& pt, int mode, char phase, BudgetTable
         const int T = sc.N_comptot;
         double M0 = zone_value(a.BUDTAB, T, 1, 1), M1 = zone_value(a.BUDTAB, T, 1, 2),
                M2 = zone_value(a.BUDTAB, T, 1, 3);
+        bool any = false;
         for (std::size_t c = 0; c < N; ++c) {
             if (ib[c] <= 0) continue;
+            any = true;
             if (storage) {
                 const double btw = hs[c];
                 const LiquidStorage ls = liquid_storage_at(pv[c], s1[c], s2[c], rho0, dc[c], dr[c],
@@ -179,6 +181,10 @@ void BCF2BUDGET(State& st, PropertyTables& pt, int mode, char phase, BudgetTable
             const double rn = dens[c] == 0 ? rho0 : rho;
             const double pore = poro ? poro[c] * dr[c] * dc[c] : s2[c];
             M0 += rn * pore * hs[c];
+        }
+        // The immobile liquid and the gas of a single-phase cell are 0; adding
+        // 0 once stands for adding it per cell.
+        if (any) {
             M1 += 0.0;
             M2 += 0.0;
         }

@@ -62,65 +62,91 @@ void TRANSPART(const State& st, PropertyTables& pt, std::span<const double> rowe
     const double rho0 = st.STOFFDAT.DENS[0];
     const bool twoph = st.STEUERCOM.NPhase >= 2;
 
-    auto at = [](std::span<const double> v, int m) { return v[std::size_t(m - 1)]; };
     const FixedLiquid fixed = full ? FixedLiquid{} : fixed_liquid(st, pt, P, A);
-    auto saturated = [&](int m) __attribute__((always_inline)) {
-        if (full) return at(dz, m);
-        const bool own = densflag[std::size_t(m - 1)] != 0;
+    const double* const dzv = dz.data();
+    const double* const Kv = K.data();
+    const int* const ib = IBOUND.data();
+    double* const ar = arow.data();
+    double* const ac = acol.data();
+    double* const al = alay.data();
+    double* const he = heff.data();
+    // Saturated thickness of cell i (0-based), mixed over the two time levels.
+    auto saturated = [&](std::size_t i) __attribute__((always_inline)) {
+        const int m = int(i) + 1;
+        const bool own = densflag[i] != 0;
         const double rhoa = !own ? rho0 : fixed.fixed ? fixed.rho : rhol(st, pt, P, m, A);
         const double rhob = !own ? rho0 : fixed.fixed ? fixed.rho : rhol(st, pt, P, m, B);
-        return theta * liquid_saturated_thickness(at(dz, m), at(P, m), rhoa) +
-               (1.0 - theta) * liquid_saturated_thickness(at(dz, m), at(Pold, m), rhob);
+        return theta * liquid_saturated_thickness(dzv[i], P[i], rhoa) +
+               (1.0 - theta) * liquid_saturated_thickness(dzv[i], Pold[i], rhob);
     };
-    auto code = [&](int m) { return IBOUND[std::size_t(m - 1)]; };
+    // A fixed liquid's thicknesses are formed once per cell beforehand (in
+    // heff, which each cell's own value replaces once its faces are formed:
+    // a cell is the neighbour of earlier cells only); otherwise each use forms them.
+    const bool formed = !full && fixed.fixed;
+    if (formed)
+        for (std::size_t i = 0; i < n; ++i) he[i] = saturated(i);
 
-    // Cells in cell order, the position in the grid counted along.
-    int m = 0;
-    for (int k = 1; k <= g.nlay; ++k)
-    for (int r = 1; r <= g.nrow; ++r)
-    for (int c = 1; c <= g.ncol; ++c) {
-        ++m;
-        const auto i = std::size_t(m - 1);
-        arow[i] = acol[i] = alay[i] = heff[i] = 0.0;
-        if (code(m) == 0) continue;
-        const double h = saturated(m);
-        int s = full ? 1 : (h < at(dz, m) ? -1 : 0);
-
-        // One horizontal face toward neighbour nb: `across` is the extent that
-        // makes the cross-section, `along` the distance weight.
-        auto horizontal = [&](int nb, std::span<const double> across,
-                              std::span<const double> along) __attribute__((always_inline)) {
-            double hn = at(dz, nb);
-            if (s < 1) {
-                hn = saturated(nb);
-                if (hn < at(dz, nb)) --s;
-            }
-            const double a = h * at(across, m);
-            const double an = hn * at(across, nb);
-            double w = weight(at(along, m), at(along, nb));
-            if (s < 0) w = 1.0 - w;
-            double F = face_mean(a, an, w, at(along, m), at(K, m), at(along, nb), at(K, nb),
-                                 harmonic);
-            if (s == -2) s = -1;
-            if (switch_ < 1 && code(nb) == 0) F = 0.0;
-            return std::max(F, 0.0);
+    auto cells = [&]<bool FULL, bool FORMED>() {
+        auto thickness = [&](std::size_t i) __attribute__((always_inline)) {
+            if constexpr (FULL) return dzv[i];
+            else if constexpr (FORMED) return he[i];
+            else return saturated(i);
         };
-        if (r < g.nrow) arow[i] = horizontal(m + g.ncol, colext, rowext);
-        if (c < g.ncol) acol[i] = horizontal(m + 1, rowext, colext);
-        if (k < g.nlay) {
-            const int nb = m + g.ncol * g.nrow;
-            const double a = at(rowext, m) * at(colext, m);
-            const double an = at(rowext, nb) * at(colext, nb);
-            const double w = weight(at(dz, m), at(dz, nb));
-            double F = face_mean(a, an, w, at(dz, m), at(K, m), at(dz, nb), at(K, nb), harmonic);
-            if (switch_ < 1 && code(nb) == 0) F = 0.0;
-            alay[i] = std::max(F, 0.0);
+        // Cells in cell order, the position in the grid counted along.
+        std::size_t i = 0;
+        for (int k = 1; k <= g.nlay; ++k)
+        for (int r = 1; r <= g.nrow; ++r)
+        for (int c = 1; c <= g.ncol; ++c, ++i) {
+            if (ib[i] == 0) {
+                ar[i] = ac[i] = al[i] = he[i] = 0.0;
+                continue;
+            }
+            const double h = thickness(i);
+            int s = FULL ? 1 : (h < dzv[i] ? -1 : 0);
+
+            // One horizontal face toward neighbour nb: `across` is the extent that
+            // makes the cross-section, `along` the distance weight.
+            auto horizontal = [&](std::size_t nb, const double* across,
+                                  const double* along) __attribute__((always_inline)) {
+                double hn = dzv[nb];
+                if (!FULL && s < 1) {
+                    hn = thickness(nb);
+                    if (hn < dzv[nb]) --s;
+                }
+                const double a = h * across[i];
+                const double an = hn * across[nb];
+                double w = weight(along[i], along[nb]);
+                if (s < 0) w = 1.0 - w;
+                double F = face_mean(a, an, w, along[i], Kv[i], along[nb], Kv[nb], harmonic);
+                if (s == -2) s = -1;
+                if (switch_ < 1 && ib[nb] == 0) F = 0.0;
+                return std::max(F, 0.0);
+            };
+            ar[i] = r < g.nrow ? horizontal(i + std::size_t(g.ncol), colext.data(), rowext.data())
+                               : 0.0;
+            ac[i] = c < g.ncol ? horizontal(i + 1, rowext.data(), colext.data()) : 0.0;
+            al[i] = 0.0;
+            if (k < g.nlay) {
+                const std::size_t nb = i + std::size_t(g.ncol) * std::size_t(g.nrow);
+                const double a = rowext[i] * colext[i];
+                const double an = rowext[nb] * colext[nb];
+                const double w = weight(dzv[i], dzv[nb]);
+                double F = face_mean(a, an, w, dzv[i], Kv[i], dzv[nb], Kv[nb], harmonic);
+                if (switch_ < 1 && ib[nb] == 0) F = 0.0;
+                al[i] = std::max(F, 0.0);
+            }
+            if (twoph)
+                he[i] = krl(st, pt, std::abs(IROCK[i]), SW[i]) * dzv[i];
+            else
+                he[i] = std::max(h, 0.0);
         }
-        if (twoph)
-            heff[i] = krl(st, pt, std::abs(IROCK[i]), SW[i]) * at(dz, m);
-        else
-            heff[i] = std::max(h, 0.0);
-    }
+    };
+    if (full)
+        cells.template operator()<true, false>();
+    else if (formed)
+        cells.template operator()<false, true>();
+    else
+        cells.template operator()<false, false>();
 }
 
 }  // namespace brisol

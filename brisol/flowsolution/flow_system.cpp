@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "brisol/flowsolution/cell_grid.h"
 #include "brisol/flowsolution/face_sections.h"
@@ -32,6 +33,8 @@ namespace {
 constexpr double G = common::GRAVITY;
 constexpr double P0_OVER_G = common::ATMOSPHERIC_PRESSURE / common::GRAVITY;
 constexpr double WS_TABLE = 0.949999988079071;     // single-precision 0.95
+// Bit of a kept cell form: the old level lies in the elastic range (saturated above 0.95).
+constexpr unsigned char ELASTIC_OLD_LEVEL = 0x80;
 
 double saturated_fraction(double b, double dz) {
     return dz > 0.0 ? std::clamp(b / dz, 0.0, 1.0) : 0.0;
@@ -68,11 +71,26 @@ FormSlots form_slots(const STEUERCOM& sc, std::span<unsigned char> forms) {
     return {forms.data(), forms.data() + nd, forms.data() + nd + nr};
 }
 
+// Row (1-based) of cell m's diagonal and right-hand side: the cell itself,
+// or in compacted rows the row FLOWROW1PH noted in rhsout, whose residual is
+// then marked (NaN) to be formed again with the list terms.
+struct RowOf {
+    const double* rows = nullptr;
+    double* residual = nullptr;
+    int operator()(int m) const {
+        if (!rows) return m;
+        const int r = int(rows[m - 1]);
+        residual[r] = std::numeric_limits<double>::quiet_NaN();
+        return r + 1;
+    }
+};
+
 // Boundary lists, wells: a rate, or where the head flow cannot deliver the
 // rate asked for, a head-controlled term. Returns `sources` with the terms'
 // magnitudes added.
 double well_rows(State& st, PropertyTables& pt, const CellGrid& g, FlowSystemArrays& a,
-                 std::span<const int> code, const FixedLiquid& fixed, double sources) {
+                 std::span<const int> code, const FixedLiquid& fixed, const RowOf& row,
+                 double sources) {
     const STEUERCOM& sc = st.STEUERCOM;
     const FlowGeometry& geo = a.geometry;
     const FlowLevels& lv = a.levels;
@@ -100,15 +118,15 @@ double well_rows(State& st, PropertyTables& pt, const CellGrid& g, FlowSystemArr
             if (std::abs(qh) < 1.0E-20) qh = 0.0;
             const double qask = std::abs(rec[3]) > std::abs(rec[4]) ? rec[3] / spu * rho_inj : qr;
             if ((qh < 0.0 && qask < qh) || (qh > 0.0 && qask > qh)) {
-                at(a.SA, m) -= PI;
-                at(a.rhs, m) -= PI * pw;
+                at(a.SA, row(m)) -= PI;
+                at(a.rhs, row(m)) -= PI * pw;
                 sources += std::abs(PI * (pw - at(pl, m)));
                 rec[std::size_t(20 + nc)] += 1.0;
                 ++a.headwells;
                 continue;
             }
         }
-        at(a.rhs, m) -= qr;
+        at(a.rhs, row(m)) -= qr;
         sources += std::abs(qr);
     }
     return sources;
@@ -119,7 +137,7 @@ double well_rows(State& st, PropertyTables& pt, const CellGrid& g, FlowSystemArr
 // terms' magnitudes added.
 double list_package_rows(const State& st, const CellGrid& g, FlowSystemArrays& a,
                          std::span<const int> code, const FixedLiquid& fixed,
-                         const FormSlots& slots, double sources) {
+                         const FormSlots& slots, const RowOf& row, double sources) {
     const STEUERCOM& sc = st.STEUERCOM;
     const PAKETCOM& pk = st.PAKETCOM;
     const FlowGeometry& geo = a.geometry;
@@ -130,8 +148,8 @@ double list_package_rows(const State& st, const CellGrid& g, FlowSystemArrays& a
     // A package term C (H - h) in pressure form, times the density.
     auto head_term = [&](int m, double C, double H, double rho) {
         const double dr = C * ((at(geo.ZCENTRE, m) - H) * rho - P0_OVER_G);
-        at(a.SA, m) -= C / G;
-        at(a.rhs, m) += dr;
+        at(a.SA, row(m)) -= C / G;
+        at(a.rhs, row(m)) += dr;
         sources += std::abs(-C / G * at(pl, m) - dr);
     };
     const auto len7 = std::size_t(7 + sc.N_comptot);
@@ -159,7 +177,7 @@ double list_package_rows(const State& st, const CellGrid& g, FlowSystemArrays& a
                  const bool head_form = river_follows_head(rec, h);
                  if (slots.rivers) slots.rivers[e] = head_form;
                  if (!head_form) {
-                     at(a.rhs, m) -= (s - rb) * Cr * rho;
+                     at(a.rhs, row(m)) -= (s - rb) * Cr * rho;
                      sources += std::abs((s - rb) * Cr * rho);
                  } else {
                      head_term(m, Cr, s, rho);
@@ -267,8 +285,22 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     // terms at the iterate: the throughput the solver measures its summed
     // residual against.
     double sources = 0.0;
+    // Rows written compacted for the solver "lbcg" (see FlowSystemArrays::compact),
+    // with their residuals at the start vector as VERDIL forms them: the start
+    // values go to their rows at once, the cell terms' diagonals wait in
+    // `residual` until the rows take them, each cell's row number waits in
+    // rhsout for the list terms.
+    int rows = 0;
+    for (int c = 0; c < n; ++c) rows += ib[c] > 0;
+    const bool compacting = a.compact && rows == a.nL + a.nG + a.nS;
+    VERIFY(!compacting ||
+               (a.rhsout.size() >= std::size_t(n) && a.residual.size() >= std::size_t(n)),
+           "FLOWROW1PH: system vectors shorter than the rows");
+    const bool keep_zero = sc.ITERSCHEME >= 2;  // a Newton system keeps its zero values
+    int w = rows + 1;                           // next position of the compacted storage (0-based)
+    double* const resv = compacting ? a.residual.data() : nullptr;
 
-    auto pass = [&]<bool FIXED>() {
+    auto pass = [&]<bool FIXED>() INLINE_ALWAYS {
         const double rho_f = fixed.rho, eta_f = fixed.eta;
         const double ratio_f = rho_f / eta_f;
         auto rho_at = [&](int c) { return FIXED ? rho_f : rho_cell[c]; };
@@ -292,12 +324,11 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         };
         // One direction's two faces of row c: the face to the next cell
         // (stored at c) and the face to the previous cell (stored there).
-        auto faces = [&](int c, int q, double& diag, double& r, const double* Cv,
+        auto faces = [&](int c, double* s, double& diag, double& r, const double* Cv,
                          const double* Gv, int step, bool has_prev, bool has_next, int prev_slot,
                          int next_slot) INLINE_ALWAYS {
             diag -= Cv[c];
             r -= Gv[c];
-            double* s = SA + q - 1;
             if (has_prev) {
                 const int nb = c - step;
                 diag -= Cv[nb];
@@ -323,7 +354,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         };
         // 1. Cell terms: storage, recharge and evapotranspiration into the
         // diagonal, the right-hand side and the start values.
-        int c = 0;
+        int c = 0, row1 = 0;
         for (int k = 1; k <= g.nlay; ++k)
         for (int i = 1; i <= g.nrow; ++i)
         for (int j = 1; j <= g.ncol; ++j, ++c) {
@@ -344,7 +375,10 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 const LiquidStorage s = liquid_storage_at(pli[c], s1v[c], S2, rho0, delc[c],
                                                           delr[c], rho, rho_old, drho, dz, p_old,
                                                           btw, dt);
-                if (cell_forms) cell_forms[c] = static_cast<unsigned char>(s.form);
+                if (cell_forms)
+                    cell_forms[c] = static_cast<unsigned char>(
+                        static_cast<unsigned char>(s.form) |
+                        (s.ws > WS_TABLE ? ELASTIC_OLD_LEVEL : 0));
                 diag = s.diag;
                 r = s.rhs;
                 x0 = p_old;
@@ -383,9 +417,14 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                     }
                 }
             }
-            SA[c] = diag;
+            if (compacting) {
+                resv[c] = diag;
+                if (ib[c] > 0) x0v[row1++] = x0;
+            } else {
+                SA[c] = diag;
+                x0v[c] = x0;
+            }
             rhs[c] = r;
-            x0v[c] = x0;
         }
         // 2. The faces to the next row, column and layer, stored at the cell.
         c = 0;
@@ -415,6 +454,55 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             }
             Cy[c] = cy, Gy[c] = gy, Cx[c] = cx, Gx[c] = gx, Cz[c] = cz, Gz[c] = gz;
         }
+        if (compacting) {
+            // 3. and 4. The rows, compacted: each face into both rows it
+            // joins, the slots with a column (and, but for a Newton system,
+            // a value) in slot order.
+            // Locals, which the stores into the rows cannot move.
+            c = 0;
+            int row = 0, pos = w;
+            const bool kz = keep_zero;
+            double* const rows_of = a.rhsout.data();
+            for (int k = 1; k <= g.nlay; ++k)
+            for (int i = 1; i <= g.nrow; ++i)
+            for (int j = 1; j <= g.ncol; ++j, ++c) {
+                if (ib[c] <= 0) continue;
+                double diag = resv[c], r = rhs[c];
+                double s[6];
+                faces(c, s, diag, r, Cy, Gy, g.ncol, i > 1, i < g.nrow, 1, 4);
+                faces(c, s, diag, r, Cx, Gx, 1, j > 1, j < g.ncol, 2, 3);
+                faces(c, s, diag, r, Cz, Gz, layer_cells, k > 1, k < g.nlay, 0, 5);
+                IA[row] = pos + 1;
+                double res = r - diag * x0v[row];
+                // Each slot is written at the next position, which moves on
+                // past the kept ones (the storage holds 7 n + 1 positions and
+                // a row at most 6 slots). The numbering leaves 0 in the lists
+                // where no neighbour takes part (the grid's edges among them),
+                // so they are read as they are.
+                auto put = [&](double v, int col) INLINE_ALWAYS {
+                    const bool kept = col > 0 && (kz || v != 0.0);
+                    SA[pos] = v;
+                    IA[pos] = col;
+                    const double u = x0v[kept ? col - 1 : 0];
+                    res = kept ? res - v * u : res;
+                    pos += kept;
+                };
+                put(s[0], lists[4 * n + c]);
+                put(s[1], lists[c]);
+                put(s[2], lists[2 * n + c]);
+                put(s[3], lists[3 * n + c]);
+                put(s[4], lists[n + c]);
+                put(s[5], lists[5 * n + c]);
+                SA[row] = diag;
+                rhs[row] = r;
+                resv[row] = res;
+                rows_of[c] = double(row);
+                ++row;
+            }
+            IA[rows] = pos + 1;
+            w = pos;
+            return;
+        }
         // 3. The rows: each face into both rows it joins.
         c = 0;
         for (int k = 1; k <= g.nlay; ++k)
@@ -423,9 +511,9 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             const int q = n + 2 + 6 * c;
             if (ib[c] > 0) {
                 double diag = SA[c], r = rhs[c];
-                faces(c, q, diag, r, Cy, Gy, g.ncol, i > 1, i < g.nrow, 1, 4);
-                faces(c, q, diag, r, Cx, Gx, 1, j > 1, j < g.ncol, 2, 3);
-                faces(c, q, diag, r, Cz, Gz, layer_cells, k > 1, k < g.nlay, 0, 5);
+                faces(c, SA + q - 1, diag, r, Cy, Gy, g.ncol, i > 1, i < g.nrow, 1, 4);
+                faces(c, SA + q - 1, diag, r, Cx, Gx, 1, j > 1, j < g.ncol, 2, 3);
+                faces(c, SA + q - 1, diag, r, Cz, Gz, layer_cells, k > 1, k < g.nlay, 0, 5);
                 SA[c] = diag;
                 rhs[c] = r;
             } else {
@@ -455,9 +543,26 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         pass.template operator()<false>();
 
     // The boundary lists: wells, drains, rivers, head-dependent boundaries.
-    if (st.PAKETCOM.WELLON && sc.NWELLS > 0) sources = well_rows(st, pt, g, a, code, fixed, sources);
-    sources = list_package_rows(st, g, a, code, fixed, slots, sources);
+    const RowOf row{compacting ? a.rhsout.data() : nullptr, resv};
+    if (st.PAKETCOM.WELLON && sc.NWELLS > 0)
+        sources = well_rows(st, pt, g, a, code, fixed, row, sources);
+    sources = list_package_rows(st, g, a, code, fixed, slots, row, sources);
     a.throughput = 0.5 * sources;
+    a.compacted = compacting;
+    if (!compacting) return;
+    // The residuals of the rows with list terms are formed again (in VERDIL's
+    // order); a Picard system hands its residual to the solver.
+    const bool correction = sc.ITERSCHEME <= 1;
+    double* const rhsout = a.rhsout.data();
+    for (int r = 0; r < rows; ++r) {
+        if (std::isnan(resv[r])) {
+            double res = rhs[r] - SA[r] * x0v[r];
+            for (int k = IA[r]; k < IA[r + 1]; ++k) res -= SA[k - 1] * x0v[IA[k - 1] - 1];
+            resv[r] = res;
+        }
+        rhsout[r] = correction ? resv[r] : rhs[r];
+    }
+    a.last = w;
 }
 
 int liquid_form_changes(State& st, PropertyTables& pt, const FlowSystemArrays& a) {
@@ -470,12 +575,15 @@ int liquid_form_changes(State& st, PropertyTables& pt, const FlowSystemArrays& a
     const std::span<const double> plold(lv.PLold.data(), lv.PLold.size());
     const FixedLiquid fixed = fixed_liquid(st, pt, pl, lv.C);
     int changes = 0;
+    // The kept forms tell the range of the old level (the rows formed it).
     for (int m = 1; m <= g.ncell; ++m) {
         if (at(a.IBOUND, m) <= 0) continue;
         const double dz = at(a.geometry.THICK, m), p_old = at(plold, m);
         const double rho_old = fixed.fixed ? fixed.rho : rhol(st, pt, plold, m, lv.Cold);
-        const StorageForm form = storage_form(dz, p_old, rho_old, at(pl, m));
-        changes += static_cast<unsigned char>(form) != slots.cells[m - 1];
+        const unsigned char kept = slots.cells[m - 1];
+        const StorageForm form = storage_form_in_range((kept & ELASTIC_OLD_LEVEL) != 0, dz, p_old,
+                                                       rho_old, at(pl, m));
+        changes += static_cast<unsigned char>(form) != (kept & ~ELASTIC_OLD_LEVEL & 0xFF);
     }
     const PAKETCOM& pk = st.PAKETCOM;
     const auto len7 = std::size_t(7 + sc.N_comptot);
@@ -558,8 +666,16 @@ void FLOWSYSTEM(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                       a.faces.ax, a.faces.az, a.area.densflag, a.IBOUND, a.faces.btw,
                       a.levels.PLold, a.levels.Cold, 0, a.levels.SW, a.IROCK, geo.PERM,
                       sc.NINCREMENT);
+            a.compact = st.SCHALTER.SOLVER == "lbcg";
             FLOWROW1PH(st, pt, dt, a);
             sc.EXPENSEP += n;
+            if (a.compacted) {
+                // The rows are compacted and counted as VERDIL leaves them.
+                a.ngg = a.nL + a.nG + a.nS;
+                sc.IRETRYFLOW = 0;
+                sc.EXPENSEP += unknown_block_size(sc);
+                return;
+            }
             break;
         }
         case 1:

@@ -101,6 +101,11 @@ struct FlowSystemArrays {
     /// evapotranspiration, well, drain, river and boundary terms at the
     /// iterate (0 where the rows do not form it).
     double throughput = 0.0;
+    /// Set by FLOWSYSTEM for the solver "lbcg": the liquid rows are written
+    /// compacted (as VERDIL leaves them, with its residual and count check)
+    /// where the count of unknowns holds; `compacted` tells that they were.
+    bool compact = false;
+    bool compacted = false;
 };
 
 /// Rows of the single-phase liquid model: one per cell, six off-diagonal

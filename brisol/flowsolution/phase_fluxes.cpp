@@ -28,8 +28,8 @@ void QFLUXPHASE(const State& st, std::span<const int> IBOUND, std::span<const do
                OPENROW.size() >= n && OPENCOL.size() >= n && OPENLAY.size() >= n,
            "QFLUXPHASE: face arrays shorter than the grid");
     const double spu = st.STEUERCOM.SECPERUNIT;
-    QFMAX = 0.0;
-    QFCHANGE = 0.0;
+    // The maxima gather in locals, which the stores of the flows cannot move.
+    double qfmax = 0.0, qfchange = 0.0;
     const double tol = std::abs(QFTOL);
     const int* const code = IBOUND.data();
     const double* const P = PPHASE.data();
@@ -37,32 +37,58 @@ void QFLUXPHASE(const State& st, std::span<const int> IBOUND, std::span<const do
     const double* const G = GFACE.data();
     // The flow of one face of cell m toward nb (slice 0 column, 1 row, 2
     // layer faces); `q` is the face's slot, whose value of the previous
-    // write-back goes to `qold` first. A closed face flows 0.
-    auto face = [&](std::size_t m, std::size_t nb, std::size_t slice, bool exists,
-                    const double* open, double* q, double* qold) {
+    // write-back goes to `qold` first. A closed face flows 0. The largest
+    // flow and change are maxima, so the faces may be taken in any order.
+    auto face = [&](std::size_t m, std::size_t nb, std::size_t slice, const double* open,
+                    double* q, double* qold) __attribute__((always_inline)) {
         const double previous = q[m];
         if (keep_old) qold[m] = previous;
         q[m] = 0.0;
-        if (!exists || code[m] == 0 || open[m] <= 0.0 || code[nb] == 0) return;
+        if (code[m] == 0 || open[m] <= 0.0 || code[nb] == 0) return;
         const double v = spu * (-C[slice * n + m] * (P[nb] - P[m]) - G[slice * n + m]);
         q[m] = v;
         const double L = std::max(std::abs(v), std::abs(previous));
-        QFMAX = std::max(QFMAX, L);
+        qfmax = std::max(qfmax, L);
         // The quotient is formed only where it may exceed the largest so far
         // (a change below that times the flow, less its rounding, cannot).
         const double d = std::abs(v - previous);
-        if (L > tol && d > QFCHANGE * L * (1.0 - 1.0E-12)) QFCHANGE = std::max(QFCHANGE, d / L);
+        if (L > tol && d > qfchange * L * (1.0 - 1.0E-12)) qfchange = std::max(qfchange, d / L);
     };
+    // A face beyond the grid's edge flows 0 (its previous value still moves to `qold`).
+    auto edge = [&](std::size_t m, double* q, double* qold) {
+        if (keep_old) qold[m] = q[m];
+        q[m] = 0.0;
+    };
+    // Each row of cells in three sweeps: faces to the next row, the next
+    // column (the last cell's lies on the edge) and the layer below.
     const std::size_t ncol = std::size_t(g.ncol), layer = ncol * std::size_t(g.nrow);
-    std::size_t m = 0;
+    double* const qr = QROW.data();
+    double* const qc = QCOL.data();
+    double* const ql = QLAY.data();
+    double* const qro = QROWOLD.data();
+    double* const qco = QCOLOLD.data();
+    double* const qlo = QLAYOLD.data();
+    std::size_t m0 = 0;
     for (int k = 1; k <= g.nlay; ++k)
-        for (int i = 1; i <= g.nrow; ++i)
-            for (int j = 1; j <= g.ncol; ++j, ++m) {
-                face(m, m + ncol, 1, i < g.nrow, OPENROW.data(), QROW.data(), QROWOLD.data());
-                face(m, m + 1, 0, j < g.ncol, OPENCOL.data(), QCOL.data(), QCOLOLD.data());
-                face(m, m + layer, 2, k < g.nlay, OPENLAY.data(), QLAY.data(), QLAYOLD.data());
+        for (int i = 1; i <= g.nrow; ++i, m0 += ncol) {
+            const std::size_t m1 = m0 + ncol;
+            if (i < g.nrow)
+                for (std::size_t m = m0; m < m1; ++m) face(m, m + ncol, 1, OPENROW.data(), qr, qro);
+            else
+                for (std::size_t m = m0; m < m1; ++m) edge(m, qr, qro);
+            if (ncol > 0) {
+                for (std::size_t m = m0; m + 1 < m1; ++m)
+                    face(m, m + 1, 0, OPENCOL.data(), qc, qco);
+                edge(m1 - 1, qc, qco);
             }
-    if (tol < 1.0E-10) QFCHANGE = 0.0;
+            if (k < g.nlay)
+                for (std::size_t m = m0; m < m1; ++m)
+                    face(m, m + layer, 2, OPENLAY.data(), ql, qlo);
+            else
+                for (std::size_t m = m0; m < m1; ++m) edge(m, ql, qlo);
+        }
+    QFMAX = qfmax;
+    QFCHANGE = tol < 1.0E-10 ? 0.0 : qfchange;
 }
 
 void VECMIX(std::span<const double> X1, std::span<const double> X2, double W, std::span<double> X3,

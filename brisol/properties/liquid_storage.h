@@ -36,42 +36,57 @@ struct LiquidStorage {
     StorageForm form = StorageForm::OLD_LEVEL;  ///< form over the step (see storage_form)
 };
 
+/// The terms of liquid_storage in scalars (diagonal, right-hand side,
+/// saturated fraction, elastic weight), so that the callers inlined per cell
+/// keep them in registers.
+[[gnu::always_inline]] inline void liquid_storage_terms(double S1, double S2, double rho0,
+                                                        double delc, double delr, double rho,
+                                                        double rho_old, double drho_dp, double dz,
+                                                        double p_old, double btw, double dt,
+                                                        double& diag, double& rhs, double& ws,
+                                                        double& w) {
+    constexpr double G = common::GRAVITY;
+    constexpr double WS_TABLE = 0.949999988079071;     // single-precision 0.95
+    constexpr double WS_BLEND = 0.050000011920928955;  // 1 - WS_TABLE in single precision
+    constexpr double W_FULL = (1.0 - WS_TABLE) / WS_BLEND;  // the weight of a full cell
+    // An old level that stands above the top by more than the rounding of
+    // the level's quotient fills the cell: b = dz and ws = 1, as the
+    // quotients give them, without forming them.
+    double b = dz;
+    ws = 1.0;
+    const bool full = dz > 0.0 && p_old - common::ATMOSPHERIC_PRESSURE >
+                                      dz / 2.0 * (rho_old * common::GRAVITY) * (1.0 + 1.0E-12);
+    if (!full) {
+        b = liquid_saturated_thickness(dz, p_old, rho_old);
+        ws = dz > 0.0 ? std::clamp(b / dz, 0.0, 1.0) : 0.0;
+    }
+    const double table = S2 / (G * dt);
+    w = 0.0;
+    if (ws <= WS_TABLE) {
+        diag = -table;
+        rhs = -table * p_old;
+    } else {
+        w = ws == 1.0 ? W_FULL : (ws - WS_TABLE) / WS_BLEND;
+        const double E = S1 / (rho0 * G * delc * delr) * (rho + rho_old) / 2.0 + drho_dp;
+        diag = -btw * S2 * w * E / dt - (1.0 - w) * table;
+        rhs = -p_old * S2 * b * w * E / dt - (1.0 - w) * p_old * table;
+    }
+}
+
 /// Storage of one liquid cell: water-table storage S2 / g below a saturated
 /// fraction of 0.95, blended into elastic storage above. S1 is a specific
 /// storage (1/m) times the cell area: a confined cell stores b S1 S2 / (g A)
 /// per Pa. b follows from the old level; btw is the time-weighted thickness.
 /// Inline: the flow rows and the fluid budget call it per cell.
-inline LiquidStorage liquid_storage(double S1, double S2, double rho0, double delc, double delr,
-                                    double rho, double rho_old, double drho_dp, double dz,
-                                    double p_old, double btw, double dt) {
-    constexpr double G = common::GRAVITY;
-    constexpr double WS_TABLE = 0.949999988079071;     // single-precision 0.95
-    constexpr double WS_BLEND = 0.050000011920928955;  // 1 - WS_TABLE in single precision
-    constexpr double W_FULL = (1.0 - WS_TABLE) / WS_BLEND;  // the weight of a full cell
-    LiquidStorage s;
-    // An old level that stands above the top by more than the rounding of
-    // the level's quotient fills the cell: b = dz and ws = 1, as the
-    // quotients give them, without forming them.
-    double b = dz;
-    const bool full = dz > 0.0 && p_old - common::ATMOSPHERIC_PRESSURE >
-                                      dz / 2.0 * (rho_old * common::GRAVITY) * (1.0 + 1.0E-12);
-    if (full) {
-        s.ws = 1.0;
-    } else {
-        b = liquid_saturated_thickness(dz, p_old, rho_old);
-        s.ws = dz > 0.0 ? std::clamp(b / dz, 0.0, 1.0) : 0.0;
-    }
-    const double table = S2 / (G * dt);
-    if (s.ws <= WS_TABLE) {
-        s.diag = -table;
-        s.rhs = -table * p_old;
-        return s;
-    }
-    s.w = s.ws == 1.0 ? W_FULL : (s.ws - WS_TABLE) / WS_BLEND;
-    const double E = S1 / (rho0 * G * delc * delr) * (rho + rho_old) / 2.0 + drho_dp;
-    s.diag = -btw * S2 * s.w * E / dt - (1.0 - s.w) * table;
-    s.rhs = -p_old * S2 * b * s.w * E / dt - (1.0 - s.w) * p_old * table;
-    return s;
+[[gnu::always_inline]] inline LiquidStorage liquid_storage(double S1, double S2, double rho0,
+                                                           double delc, double delr, double rho,
+                                                           double rho_old, double drho_dp,
+                                                           double dz, double p_old, double btw,
+                                                           double dt) {
+    double diag, rhs, ws, w;
+    liquid_storage_terms(S1, S2, rho0, delc, delr, rho, rho_old, drho_dp, dz, p_old, btw, dt, diag,
+                         rhs, ws, w);
+    return LiquidStorage{diag, rhs, ws, w, StorageForm::OLD_LEVEL};
 }
 
 /// Pressure (Pa) at which the level of a cell of thickness dz and liquid
@@ -102,47 +117,60 @@ inline StorageForm storage_form(double dz, double p_old, double rho_old, double 
     return p > top_pressure(dz, rho_old) ? StorageForm::RISE : StorageForm::OLD_LEVEL;
 }
 
+/// storage_form where the range of the old level is known: `elastic` when its
+/// saturated fraction lies above 0.95 (as liquid_storage forms it), so that
+/// only the thresholds at the iterate p are formed.
+inline StorageForm storage_form_in_range(bool elastic, double dz, double p_old, double rho_old,
+                                         double p) {
+    if (!(dz > 0.0)) return StorageForm::OLD_LEVEL;
+    if (elastic)
+        return p < fall_split_pressure(dz, p_old, rho_old) ? StorageForm::FALL
+                                                           : StorageForm::OLD_LEVEL;
+    return p > top_pressure(dz, rho_old) ? StorageForm::RISE : StorageForm::OLD_LEVEL;
+}
+
 /// Storage of one liquid cell over a step from p_old to the pressure p of the
 /// iterate, in the form storage_form chooses there. Each split form joins
 /// its two parts at the split level, so the stored mass is a continuous,
 /// increasing function of p (the rows and the budget take it at the same
 /// pressure once the form holds). Otherwise as liquid_storage.
-inline LiquidStorage liquid_storage_at(double p, double S1, double S2, double rho0, double delc,
-                                       double delr, double rho, double rho_old, double drho_dp,
-                                       double dz, double p_old, double btw, double dt) {
+[[gnu::always_inline]] inline LiquidStorage liquid_storage_at(double p, double S1, double S2,
+                                                              double rho0, double delc, double delr,
+                                                              double rho, double rho_old,
+                                                              double drho_dp, double dz,
+                                                              double p_old, double btw, double dt) {
     constexpr double G = common::GRAVITY;
     constexpr double WS_TABLE = 0.949999988079071;  // single-precision 0.95
-    const LiquidStorage s =
-        liquid_storage(S1, S2, rho0, delc, delr, rho, rho_old, drho_dp, dz, p_old, btw, dt);
+    double diag, rhs, ws, w;
+    liquid_storage_terms(S1, S2, rho0, delc, delr, rho, rho_old, drho_dp, dz, p_old, btw, dt, diag,
+                         rhs, ws, w);
     // The form as storage_form chooses it, from the saturated fraction of the
     // old level that liquid_storage formed (the same value).
     StorageForm form = StorageForm::OLD_LEVEL;
     if (dz > 0.0) {
-        if (s.ws > WS_TABLE) {
+        if (ws > WS_TABLE) {
             if (p < fall_split_pressure(dz, p_old, rho_old)) form = StorageForm::FALL;
         } else if (p > top_pressure(dz, rho_old)) {
             form = StorageForm::RISE;
         }
     }
-    if (form == StorageForm::OLD_LEVEL) return s;
-    const double table = S2 / (G * dt);
-    LiquidStorage t;
-    t.ws = s.ws;
-    t.form = form;
     if (form == StorageForm::FALL) {
+        const double table = S2 / (G * dt);
         const double px = fall_split_pressure(dz, p_old, rho_old);
-        const double released = s.rhs - s.diag * px;  // the old form's stored rate at px
-        t.diag = -table;
-        t.rhs = released - table * px;
-        return t;
+        const double released = rhs - diag * px;  // the old form's stored rate at px
+        diag = -table;
+        rhs = released - table * px;
+        w = 0.0;
+    } else if (form == StorageForm::RISE) {
+        const double table = S2 / (G * dt);
+        const double pt = top_pressure(dz, rho_old);
+        const double E = S1 / (rho0 * G * delc * delr) * (rho + rho_old) / 2.0;
+        const double elastic = S2 * dz * E / dt;
+        w = 1.0;
+        diag = -elastic;
+        rhs = table * (pt - p_old) - elastic * pt;  // stored: table (pt - p_old) + elastic (p - pt)
     }
-    const double pt = top_pressure(dz, rho_old);
-    const double E = S1 / (rho0 * G * delc * delr) * (rho + rho_old) / 2.0;
-    const double elastic = S2 * dz * E / dt;
-    t.w = 1.0;
-    t.diag = -elastic;
-    t.rhs = table * (pt - p_old) - elastic * pt;  // stored: table (pt - p_old) + elastic (p - pt)
-    return t;
+    return LiquidStorage{diag, rhs, ws, w, form};
 }
 
 }  // namespace brisol

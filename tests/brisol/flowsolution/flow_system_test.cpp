@@ -670,6 +670,74 @@ TEST_F(FlowSystemTest, CapillaryRows) {
     EXPECT_EQ(ia[12], 108);
 }
 
+// Regression guard: the liquid rows FLOWSYSTEM writes compacted for "lbcg"
+// (a well, a drain and a head-dependent boundary, two of them in one row, an
+// inactive and a fixed-pressure cell) equal the rows of FLOWROW1PH compacted
+// by VERDIL, value for value, with the same residuals, for a Picard and a
+// Newton system (which keeps its zero values).
+TEST_F(FlowSystemTest, CompactedRowsEqualTheRowsVerdilCompacts) {
+    struct System {
+        std::vector<double> sa, rhs, x0, rhsout, residual;
+        std::vector<int> ia;
+        int ngg = 0, last = 0;
+        double expense = 0.0;
+    };
+    auto build = [&](int scheme, bool compacted) {
+        model(2, 3, 2);
+        st->STEUERCOM.ITERSCHEME = scheme;
+        ibound = {-1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, -1};
+        for (std::size_t c = 0; c < 12; ++c) plold[c] = 1.3E5 + 1.0E3 * double(c % 5);
+        pl = plold;
+        pl[4] += 50.0;
+        s1.assign(12, 1.0E-4 * 40.0);
+        s2.assign(12, 40.0 * 0.2);
+        z = {1, 1, 1, 1, 1, 1, -1, -1, -1, -1, -1, -1};
+        st->PAKETCOM.WELLON = st->PAKETCOM.DRAINON = st->PAKETCOM.GHBON = true;
+        st->STEUERCOM.NWELLS = st->STEUERCOM.NDRAIN = st->STEUERCOM.NBOUND = 1;
+        well[0] = 1, well[1] = 2, well[2] = 2, well[4] = -2.0E-4;
+        drain[0] = 2, drain[1] = 1, drain[2] = 3, drain[3] = -1.5, drain[4] = 1.0E-5;
+        ghb[0] = 1, ghb[1] = 2, ghb[2] = 2, ghb[3] = 2.5, ghb[4] = 2.0E-6;
+        st->SCHALTER.SOLVER = compacted ? "lbcg" : "pcg ";
+        int nggg = 0, nggs = 0;
+        std::vector<int> offsets(ibound.size());
+        a = arrays();
+        NUMUNK(*st, a.nL, ibound, lists, offsets, 1, {}, nggg, nggs, {}, {}, {}, 0);
+        const double before = st->STEUERCOM.EXPENSEP;
+        FLOWSYSTEM(*st, *pt, 600.0, a);
+        if (!compacted) {
+            a.ngg = a.nL + a.nG + a.nS;
+            VERDIL(*st, a.SA, a.IA, a.IBOUND, a.ngg, a.rhs, {}, 7, a.x0, 1, a.last, 1, a.nL, a.nG,
+                   a.nS, a.IROCK, 0, a.rhsout, a.neighbours, {}, a.IBOUND, a.residual);
+        }
+        EXPECT_EQ(st->STEUERCOM.IRETRYFLOW, 0);
+        const auto rows = std::size_t(a.ngg);
+        sa[rows] = 0.0;  // position ngg + 1 of the storage is a gap no row reads
+        return System{{sa.begin(), sa.begin() + a.last},
+                      {rhs.begin(), rhs.begin() + std::ptrdiff_t(rows)},
+                      {x0.begin(), x0.begin() + std::ptrdiff_t(rows)},
+                      {rhsout.begin(), rhsout.begin() + std::ptrdiff_t(rows)},
+                      {residual.begin(), residual.begin() + std::ptrdiff_t(rows)},
+                      {ia.begin(), ia.begin() + a.last},
+                      a.ngg,
+                      a.last,
+                      st->STEUERCOM.EXPENSEP - before};
+    };
+    for (int scheme : {1, 2}) {
+        const System want = build(scheme, false);
+        const System got = build(scheme, true);
+        EXPECT_EQ(got.ngg, 9) << scheme;
+        EXPECT_EQ(got.ngg, want.ngg) << scheme;
+        EXPECT_EQ(got.last, want.last) << scheme;
+        EXPECT_EQ(got.sa, want.sa) << scheme;
+        EXPECT_EQ(got.ia, want.ia) << scheme;
+        EXPECT_EQ(got.rhs, want.rhs) << scheme;
+        EXPECT_EQ(got.x0, want.x0) << scheme;
+        EXPECT_EQ(got.rhsout, want.rhsout) << scheme;
+        EXPECT_EQ(got.residual, want.residual) << scheme;
+        EXPECT_EQ(got.expense, want.expense) << scheme;
+    }
+}
+
 TEST_F(FlowSystemTest, AnotherSolverNameLeavesTheSystemUncompacted) {
     model(1, 3);
     st->SCHALTER.SOLVER = "pcg ";
