@@ -82,7 +82,8 @@ struct FELDDESK {
     /// property update (JOBCTL 99), else N.
     std::vector<double> PERM;
     /// Entry 135: cell codes: flow and transport codes, temperature codes, fracture codes, saved
-    /// flow codes (four blocks of N); length 4 N.
+    /// flow codes (four blocks of N); length 4 N with the per-cell property update (JOBCTL 99),
+    /// which alone uses the saved flow codes, else 3 N.
     std::vector<int> CELLCODES;
     /// Entry 133: integer row-by-column array; length NROW x NCOL.
     std::vector<int> IAREA2;
