@@ -1155,24 +1155,26 @@ void size_coupled_step_work(State& st, CoupledStepWork& w) {
     // A liquid run without transport solves symmetric systems only: the
     // conjugate-gradient iteration needs no shadow vectors.
     const bool shadows = np != 0 || st.SCHALTER.TRANS == 'y' || st.STOFFDAT.TRANSSTART > 0.0;
+    // A liquid run without transport shares its solver vectors: while the
+    // coupled step runs, BUFF and SYSVEC8 (the previous and fresh-water head
+    // fields, formed after it) hold the search direction and residual (the
+    // densities and viscosities while the rows are built), FELD049 (the head
+    // field, formed again at each part step's end) the preconditioned
+    // residual; the right-hand side, read by the numbering alone, lies in
+    // the banded system's place, which only the solve uses, and the
+    // residual, in a Picard system the solver's right-hand side, is that.
+    const bool shared = shared_solver_vectors(st) && nunk == n && f.BUFF.size() >= n &&
+                        f.SYSVEC8.size() >= n && f.FELD049.size() >= n;
     // The table's vectors of the flow system, one value per unknown (SYSVEC6
     // two where the shadow search direction is needed, its second half); the
     // two-phase SYSAUX holds two.
-    for (auto* v : {&f.SYSVEC1, &f.SYSVEC2, &f.SYSVEC3, &f.SYSVEC4, &f.SYSVEC5, &f.SYSVEC7,
-                    &f.SYSAUX})
+    for (auto* v : {&f.SYSVEC2, &f.SYSVEC3, &f.SYSVEC5})
         if (v->size() < nunk) v->assign(nunk, 0.0);
-    const std::size_t directions = shadows ? 2 * nunk : nunk;
+    if (!shared)
+        for (auto* v : {&f.SYSVEC1, &f.SYSVEC4, &f.SYSVEC7, &f.SYSAUX})
+            if (v->size() < nunk) v->assign(nunk, 0.0);
+    const std::size_t directions = shared ? 1 : shadows ? 2 * nunk : nunk;
     if (f.SYSVEC6.size() < directions) f.SYSVEC6.assign(directions, 0.0);
-    w.rhs = std::span<double>(f.SYSVEC1).first(nunk);
-    w.x0 = std::span<double>(f.SYSVEC2).first(nunk);
-    w.rhsout = std::span<double>(f.SYSVEC3).first(nunk);
-    w.residual = std::span<double>(f.SYSVEC4).first(nunk);
-    w.x = std::span<double>(f.SYSVEC5).first(nunk);
-    w.p = std::span<double>(f.SYSVEC6).first(nunk);
-    w.pt = shadows ? std::span<double>(f.SYSVEC6).subspan(nunk, nunk) : std::span<double>();
-    w.r = std::span<double>(f.SYSVEC7).first(nunk);
-    w.z = std::span<double>(f.SYSAUX).first(nunk);
-    for (auto* v : {&w.rt, &w.zt}) v->assign(shadows ? nunk : 1, 0.0);
     w.pivots.assign(nunk, 0.0);
     w.saturation_unknown.assign(np >= 2 ? nunk : 0, 0);
     w.acc.assign(np >= 2 ? nunk : 1, 0.0);
@@ -1199,6 +1201,25 @@ void size_coupled_step_work(State& st, CoupledStepWork& w) {
     w.next = std::span<double>(w.scratch).first(band);
     w.further = std::span<double>(w.scratch).subspan(band, 4 * band);
     w.output_work = std::span<double>(w.scratch).first(output);
+    const auto first = [nunk](std::vector<double>& v) { return std::span<double>(v).first(nunk); };
+    w.x0 = first(f.SYSVEC2);
+    w.rhsout = first(f.SYSVEC3);
+    w.x = first(f.SYSVEC5);
+    if (shared) {
+        w.rhs = w.next;
+        w.residual = w.rhsout;
+        w.p = first(f.BUFF);
+        w.r = first(f.SYSVEC8);
+        w.z = first(f.FELD049);
+    } else {
+        w.rhs = first(f.SYSVEC1);
+        w.residual = first(f.SYSVEC4);
+        w.p = first(f.SYSVEC6);
+        w.r = first(f.SYSVEC7);
+        w.z = first(f.SYSAUX);
+    }
+    w.pt = shadows ? std::span<double>(f.SYSVEC6).subspan(nunk, nunk) : std::span<double>();
+    for (auto* v : {&w.rt, &w.zt}) v->assign(shadows ? nunk : 1, 0.0);
     w.further_column.assign(4 * band, 0);
     for (auto* v : {&w.jperturb, &w.jresidual}) v->assign(np >= 2 ? nunk : 1, 0.0);
     for (auto* v : {&w.jwork1, &w.jwork2, &w.jwork3}) v->assign(24, 0.0);

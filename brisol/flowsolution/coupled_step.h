@@ -23,8 +23,11 @@ namespace brisol {
 /// per unknown); the vectors below them are the coupled step's own, sized by
 /// what the phase model and the transport need (one element where unused).
 struct CoupledStepWork {
-    std::span<double> rhs, x0, rhsout, residual, x;  ///< flow system vectors (SYSVEC1..5)
-    std::span<double> p, pt, r, z;  ///< solver work (the halves of SYSVEC6, SYSVEC7, SYSAUX)
+    /// Flow system vectors (SYSVEC1..5) and solver work (the halves of SYSVEC6, SYSVEC7,
+    /// SYSAUX); a liquid run that shares its solver vectors binds some elsewhere
+    /// (size_coupled_step_work).
+    std::span<double> rhs, x0, rhsout, residual, x;
+    std::span<double> p, pt, r, z;
     std::vector<double> rt, zt, pivots;          ///< further solver work
     std::vector<double> acc;                     ///< Newton accumulator (two-phase)
     /// Scratch shared by work that never overlaps in time: the Courant

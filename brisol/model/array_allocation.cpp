@@ -132,6 +132,10 @@ bool transport_arrays_needed(const State& state) {
            sc.N_ncomp > 1 || sc.NPhase != 0;
 }
 
+bool shared_solver_vectors(const State& state) {
+    return state.STEUERCOM.NPhase == 0 && !transport_arrays_needed(state) && !run_transports(state);
+}
+
 void allocate_component_names(State& state) {
     allocate_text(state.FELDDESK.COMPNAMES, MAXCOMP, 70);
 }
@@ -171,7 +175,9 @@ void allocate_common_arrays(State& state) {
     // base leakance does.
     const bool update = sc.JOBCTL == 99;
     allocate(f.PERM, update ? 4 * N : N);
-    allocate(f.CELLCODES, 4 * N);
+    // The fourth block, the flow codes saved while a cell is frozen, serves
+    // the per-cell property update alone.
+    allocate(f.CELLCODES, update ? 4 * N : 3 * N);
     allocate(f.IAREA2, A);
     allocate(f.FELD105, 13);
     allocate(f.FELD095, 7);
@@ -237,15 +243,6 @@ void allocate_common_arrays(State& state) {
     allocate(f.HEATWK, NH, 0.0);
     allocate(f.TFREEZE, NH, -1.0E20);
     add_terms(f, common_terms(sc, N, NC, A));
-
-    ZEROALL(f.THICK, f.FELD116, f.IRCH, f.VCONT, f.FELD065, f.FELD064, f.CONC, f.FELD062,
-            f.CRCH, f.DXCELL, f.DYCELL, f.DIFFUS, f.FELD110, f.FELD109, f.HNEW, f.HOLD, f.PERM,
-            f.CELLCODES, f.IAREA2, f.ICELL12, f.ICELLWK, f.STRT, f.FELD050, f.FELD049, f.FELD048,
-            f.FELD106, f.RATE1, f.RATE2, f.RECH, f.CONC2, f.BULKDENS, f.SC1, f.SC2, f.SORP1,
-            f.SORP2, f.FELD091, f.FELD090, f.FELD089, f.ZCENTRE, f.TRPT, f.TRPV, f.VXL, f.DELR,
-            f.FELD045, f.VYL, f.VZL, f.DELC, f.FELD039, f.BUFF, f.COND1, f.COND2, f.COND3, f.HINPUT,
-            f.LAYINFO, f.TRPY, f.FELD128, state.ZEITCOM.NPERmod, f.ALDISP, f.lmphreeq, f.COMPNAMES,
-            f.FELD037, f.FELD036, f.PORIMM, f.RPDOM);
 
     const long long NI = sc.IDUAL == 1 ? NC : 1;
     for (auto* a : {&f.DIMTRANS, &f.CIMM, &f.FELD019, &f.FELD018, &f.FELD017, &f.FELD016})
@@ -373,14 +370,17 @@ void allocate_phase_arrays(State& state) {
         const long long rows = phase == 0 && !transport ? 7 * N + 1 : NMAT;
         allocate(f.SVALUES, rows);
         allocate(f.ICOLIDX, rows);
-        for (auto* a :
-             {&f.SYSVEC7, &f.SYSVEC8, &f.SYSVEC1, &f.SYSVEC2, &f.SYSVEC3, &f.SYSVEC4, &f.SYSVEC5})
-            allocate(*a, NUNK);
+        // The right-hand side, the residual and the solver's search
+        // direction, residual and preconditioned residual of a liquid run
+        // that shares its solver vectors live in other arrays.
+        const bool shared = shared_solver_vectors(state);
+        for (auto* a : {&f.SYSVEC8, &f.SYSVEC2, &f.SYSVEC3, &f.SYSVEC5}) allocate(*a, NUNK);
+        for (auto* a : {&f.SYSVEC7, &f.SYSVEC1, &f.SYSVEC4}) allocate(*a, shared ? 1 : NUNK);
         // The second half of SYSVEC6 is the shadow search direction of the
         // biconjugate-gradient iteration: a liquid run without transport
         // solves symmetric systems only and holds the first half alone.
-        allocate(f.SYSVEC6, phase == 0 && !transport ? NUNK : 2 * NUNK);
-        allocate(f.SYSAUX, two ? 2 * NUNK : NAUX);
+        allocate(f.SYSVEC6, shared ? 1 : phase == 0 && !transport ? NUNK : 2 * NUNK);
+        allocate(f.SYSAUX, shared ? 1 : two ? 2 * NUNK : NAUX);
         allocate(f.IFACE6, 6 * NFC);
         allocate(f.IBOUND, two ? 5 * NUNK : (gas ? 2 * N : N));
         for (auto* a : {&f.PHASECONC1, &f.PHASECONC2, &f.PHASECONC3})
@@ -394,20 +394,6 @@ void allocate_phase_arrays(State& state) {
         allocate(f.FELD035, 1);
 
         add_terms(f, phase_terms(phase, z, N, NC));
-        if (phase == 0) {
-            ZEROLIQ(sc.NCELL, sc.NFLOWCELL, sc.NAUX, sc.NUNK, f.SYSVEC1, f.SYSVEC2, f.SYSVEC3,
-                    f.SYSVEC4, f.SYSVEC5, f.SYSVEC6, f.SYSAUX, f.FACE1, f.FACE2, f.SVALUES,
-                    f.ICOLIDX, f.SYSVEC7, f.SYSVEC8, f.IFACE6, f.IBOUND, sc.NMAT);
-        } else if (phase == 1) {
-            ZEROGAS(sc.NCELL, sc.NFLOWCELL, sc.NAUX, sc.NUNK, f.SYSVEC1, f.SYSVEC2, f.SYSVEC3,
-                    f.SYSVEC4, f.SYSVEC5, f.SYSVEC6, f.SYSAUX, f.IFACE6, f.IBOUND);
-        } else {
-            ZEROTWOPH(sc.NCELL, f.PGAS, f.FELD032, f.FELD031, f.FELD030, f.SWAT, f.FELD027,
-                      f.FELD026, f.FELD025, f.FELD024, f.VXG, f.VYG, f.VZG, f.SYSVEC7, f.SYSVEC8,
-                      f.SYSAUX, f.IBOUND, sc.NUNK, sc.NAUX, sc.NMAT, f.SVALUES, f.ICOLIDX, f.FACE1,
-                      f.FACE2, f.SYSVEC1, f.SYSVEC2, f.SYSVEC3, f.SYSVEC4, f.SYSVEC5, f.SYSVEC6,
-                      f.IFACE6, f.FELD029);
-        }
     }
     for (auto* a : {&f.PHASECONC1, &f.PHASECONC2, &f.PHASECONC3}) clear(*a);
     common::IFILL1(f.IRCH, sc.NCOL, sc.NROW);

@@ -17,6 +17,13 @@ inline bool run_transports(const State& state) {
     return state.SCHALTER.TRANS == 'y' || state.STOFFDAT.TRANSSTART > 0.0;
 }
 
+/// Whether a liquid run of one porosity without the transport arrays, which
+/// solves symmetric systems only, shares its solver vectors with arrays that
+/// hold nothing it needs while the coupled step runs (size_coupled_step_work
+/// binds them): SYSVEC1, SYSVEC4, SYSVEC6, SYSVEC7 and SYSAUX then keep one
+/// element. A transport start time, known after the allocation, ends it.
+bool shared_solver_vectors(const State& state);
+
 /// Whether the run needs the transport arrays from the start: it transports,
 /// or its start-up reads or its steps use heat, an immobile region, PHREEQC,
 /// several components or a second phase. A liquid run of one component
@@ -30,12 +37,14 @@ bool transport_arrays_needed(const State& state);
 /// The component-name array: 100 blank names of 70 characters.
 void allocate_component_names(State& state);
 
-/// The arrays every phase model uses, the heat pair (HEATWK 0, TFREEZE
-/// -1.0E20, length N with heat, else 1), ZEROALL, the six immobile-region
+/// The arrays every phase model uses, cleared by their allocation (ZEROALL
+/// would clear them a second time), the heat pair (HEATWK 0, TFREEZE
+/// -1.0E20, length N with heat, else 1), the six immobile-region
 /// arrays (length NC with IDUAL 1, else 1) and their memory terms (the
 /// tally's terms whatever the lengths). The start temperatures (second block
-/// of STRT) only with heat; the base blocks of PERM, SC2 and VCONT only for
-/// the per-cell property update (JOBCTL 99); the evapotranspiration arrays
+/// of STRT) only with heat; the base blocks of PERM, SC2 and VCONT and the
+/// saved flow codes of CELLCODES only for the per-cell property update
+/// (JOBCTL 99); the evapotranspiration arrays
 /// only with the package; FELD048, which no routine reads, one element.
 void allocate_common_arrays(State& state);
 
@@ -65,8 +74,8 @@ void allocate_well_arrays(State& state, int probeperiods);
 void allocate_boundary_lists(State& state);
 
 /// The sparse-system sizes of the phase model and its arrays (liquid, gas,
-/// two-phase; none for a negative NPhase), ZEROLIQ / ZEROGAS / ZEROTWOPH,
-/// then PHASECONC1..3 cleared (one element while the transport arrays are
+/// two-phase; none for a negative NPhase), cleared by their allocation as
+/// ZEROLIQ / ZEROGAS / ZEROTWOPH would, then PHASECONC1..3 cleared (one element while the transport arrays are
 /// not needed) and IRCH, IAREA2 filled with ones (IFILL1).
 void allocate_phase_arrays(State& state);
 

@@ -82,7 +82,8 @@ struct FELDDESK {
     /// property update (JOBCTL 99), else N.
     std::vector<double> PERM;
     /// Entry 135: cell codes: flow and transport codes, temperature codes, fracture codes, saved
-    /// flow codes (four blocks of N); length 4 N.
+    /// flow codes (four blocks of N); length 4 N with the per-cell property update (JOBCTL 99),
+    /// which alone uses the saved flow codes, else 3 N.
     std::vector<int> CELLCODES;
     /// Entry 133: integer row-by-column array; length NROW x NCOL.
     std::vector<int> IAREA2;
@@ -106,7 +107,8 @@ struct FELDDESK {
     std::vector<double> FELD050;
     /// Entry 49: water pressure, level 2 (four further water-pressure arrays beside HNEW; HOLD is
     /// level 1); between the coupled step and the end of a step the time-step driver keeps the
-    /// liquid head field in it; length N.
+    /// liquid head field in it; while the solve of a liquid run that shares its solver vectors
+    /// runs, it holds the preconditioned residual (shared_solver_vectors); length N.
     std::vector<double> FELD049;
     /// Entry 48: water pressure, level 3: written with the other levels, read by no routine;
     /// one element.
@@ -168,7 +170,8 @@ struct FELDDESK {
     /// Entry 39: role given by the routines that receive it; length 3 NC.
     std::vector<double> FELD039;
     /// Entry 76: scratch buffer of the flow and transport readers (received twice by several of
-    /// them); length NC.
+    /// them); the previous head field after a step; in a liquid run that shares its solver
+    /// vectors the search direction while the coupled step runs; length NC.
     std::vector<double> BUFF;
     /// Entry 80: first liquid interface-conductance array: the face flow areas towards the next
     /// row, which the face-section step fills. Of the table's two blocks of N only the second is
@@ -264,26 +267,31 @@ struct FELDDESK {
     /// Entry 136: column indices of the sparse matrix storage; also the work table of the
     /// observation-name check and of the numbering of the result-file headers; length as SVALUES.
     std::vector<int> ICOLIDX;
-    /// Entry 47: vector of the flow system (one value per unknown); length NUNK.
+    /// Entry 47: vector of the flow system (one value per unknown); length NUNK, one element in a
+    /// liquid run that shares its solver vectors (shared_solver_vectors).
     std::vector<double> SYSVEC7;
-    /// Entry 46: vector of the flow system (one value per unknown); length NUNK.
+    /// Entry 46: vector of the flow system (one value per unknown): the fresh-water head field
+    /// after a step; in a liquid run that shares its solver vectors the solver's residual while
+    /// the coupled step runs; length NUNK.
     std::vector<double> SYSVEC8;
-    /// Entry 58: vector of the flow system (one value per unknown); length NUNK.
+    /// Entry 58: vector of the flow system (one value per unknown); length NUNK, one element in a
+    /// liquid run that shares its solver vectors.
     std::vector<double> SYSVEC1;
     /// Entry 57: vector of the flow system (one value per unknown); length NUNK.
     std::vector<double> SYSVEC2;
     /// Entry 56: vector of the flow system (one value per unknown); length NUNK.
     std::vector<double> SYSVEC3;
-    /// Entry 55: vector of the flow system (one value per unknown); length NUNK.
+    /// Entry 55: vector of the flow system (one value per unknown); length NUNK, one element in a
+    /// liquid run that shares its solver vectors.
     std::vector<double> SYSVEC4;
     /// Entry 54: vector of the flow system (one value per unknown); length NUNK.
     std::vector<double> SYSVEC5;
     /// Entry 53: vector of the flow system (two values per unknown: the search direction and the
     /// shadow search direction); length 2 NUNK, NUNK for a liquid run without transport, which
-    /// solves symmetric systems only.
+    /// solves symmetric systems only, one element where that run shares its solver vectors.
     std::vector<double> SYSVEC6;
     /// Entry 41: auxiliary vector of the flow system; length liquid NAUX, gas NAUX, two-phase 2
-    /// NUNK.
+    /// NUNK; one element in a liquid run that shares its solver vectors.
     std::vector<double> SYSAUX;
     /// Entry 130: integer table, 6 values per flow cell; length 6 x NFLOWCELL.
     std::vector<int> IFACE6;

@@ -110,7 +110,7 @@ TEST_P(PhaseSizeTest, SizesFollowThePhaseModelAndSwitches) {
     EXPECT_EQ(f.FELD090.size(), N + 4 * 2);
     EXPECT_EQ(f.PERM.size(), N);  // its base and update blocks only for JOBCTL 99
     EXPECT_EQ(f.SC2.size(), N);
-    EXPECT_EQ(f.CELLCODES.size(), 4 * N);
+    EXPECT_EQ(f.CELLCODES.size(), 3 * N);  // the saved flow codes only for JOBCTL 99
     // The two-phase neighbour lists only where two phases flow; entries 37
     // and 36, which no routine uses, with one element.
     EXPECT_EQ(f.ICELL12.size(), sc.NPhase >= 2 ? 12 * N : 1u);
@@ -253,6 +253,17 @@ TEST_F(ControlTest, TransportArraysOfARunWithoutTransport) {
         EXPECT_EQ(f.CONC2.size(), NC);
         EXPECT_EQ(f.STRT.size(), N);  // the start temperatures only with heat
         EXPECT_EQ(f.FELD048.size(), 1u);
+        // A liquid run that never transports shares its solver vectors; the
+        // allocation, before the start time is known, keeps one element of
+        // those that live elsewhere wherever transport is off.
+        EXPECT_EQ(brisol::shared_solver_vectors(s), c.trans == 'n' && c.start <= 0.0);
+        const bool elsewhere = c.trans == 'n';
+        for (const auto* a : {&f.SYSVEC1, &f.SYSVEC4, &f.SYSVEC7})
+            EXPECT_EQ(a->size(), elsewhere ? 1u : N);
+        EXPECT_EQ(f.SYSVEC6.size(), elsewhere ? 1u : 2 * N);  // with the shadow direction
+        EXPECT_EQ(f.SYSAUX.size(), elsewhere ? 1u : N + 1);
+        for (const auto* a : {&f.SYSVEC2, &f.SYSVEC3, &f.SYSVEC5, &f.SYSVEC8})
+            EXPECT_EQ(a->size(), N);
     }
 }
 
