@@ -465,13 +465,14 @@ template <bool first>
 
 // The residual r = (P + L) s of the rows, formed row by row for the end
 // test: true in `rows` when every row's |r_i| lies below `limit` or
-// `rowlimit` times its diagonal, in `sum` when the residuals' sum lies below
-// `sumlimit` (tested only with `summed`).
+// `rowlimit` times its diagonal, in `sum` when besides the residuals' sum
+// lies below `sumlimit` (tested only with `summed`). The pass ends at the
+// first row out of balance, where neither can hold.
 [[gnu::noinline]] void banded_balance(const Banded& m, const double* s, double limit,
                                       double rowlimit, bool summed, double sumlimit, bool& rows,
                                       bool& sum) {
     const int n = m.n;
-    bool unbalanced = false;
+    rows = sum = false;
     double total = 0.0, west = 0.0;  // a_i,i-1 s_i-1
     for (int i = 0; i < n; ++i) {
         const std::size_t si = std::size_t(i);
@@ -480,10 +481,10 @@ template <bool first>
                           lower_value(m, si, 1) * s[lower_row(m, si, 1)]);
         west = m.next[i] * s[i];
         const double ri = std::abs(r);
-        unbalanced |= (ri > limit) & (ri > rowlimit * std::abs(m.diag[i]));
+        if ((ri > limit) & (ri > rowlimit * std::abs(m.diag[i]))) return;
         total += r;
     }
-    rows = !unbalanced;
+    rows = true;
     sum = !summed || std::abs(total) <= sumlimit;
 }
 
