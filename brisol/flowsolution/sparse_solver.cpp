@@ -221,6 +221,21 @@ Shape factorise(std::span<const double> SA, std::span<const int> IA, int n,
     return shape;
 }
 
+// The magnitudes of the start vector and residual that the end test is
+// measured against, row by row: xi = |x_i + offset_i|, aii the diagonal,
+// ri the residual.
+struct StartSums {
+    double xstart = 0.0, dmax = 0.0, rmax = 0.0, rsum = 0.0, rounding = 0.0;
+
+    void add(double xi, double aii, double ri) {
+        xstart = std::max(xstart, xi);
+        dmax = std::max(dmax, std::abs(aii));
+        rmax = std::max(rmax, std::abs(ri));
+        rsum += std::abs(ri);
+        rounding += std::abs(aii) * std::max(xi, 1.0);
+    }
+};
+
 // A symmetric matrix in the work's banded arrays, one copy of its entries:
 // the entry a_i,i+1 of each row (`next`) and up to two further entries above
 // the diagonal (`further`, its first 2 n values, with their 0-based columns
@@ -349,40 +364,37 @@ inline int lower_row(const Banded& m, std::size_t i, int k) {
 
 static_assert(BAND_SLOTS == 2, "the kernels below write out two slots each way");
 
-// r = b - A x on the banded arrays. The entry to the previous row is the
-// previous row's `next`, its product carried over from there.
-[[gnu::noinline]] void banded_residual(const Banded& m, const double* b, const double* x,
-                                       double* r) {
+// The start of the iteration in one pass: r = b - A x and then s =
+// (P + L)^-1 r in its place, s_i = P_i^-1 (r_i - sum over j < i of a_ij s_j),
+// adding the magnitudes of x and r to `sums`. The entry to the previous row
+// is the previous row's `next`, its product with x carried over from there,
+// its coupling to s in a register, so that a row waits for its predecessor
+// by one product.
+[[gnu::noinline]] void banded_start(const Banded& m, const double* b, const double* x,
+                                    std::span<const double> offset, int useOffset, double* s,
+                                    StartSums& sums) {
     const int n = m.n;
-    double west = 0.0;  // a_i,i-1 x_i-1
+    double ax_west = 0.0;            // a_i,i-1 x_i-1
+    double yprev = 0.0, west = 0.0;  // s_i-1 and a_i,i-1
+    s[n - 1] = 0.0;                  // what the empty lower slots read until the last row
     for (int i = 0; i < n; ++i) {
         const std::size_t si = std::size_t(i);
         const double* ui = m.fu + si * BAND_SLOTS;
         const int* uc = m.cu + si * BAND_SLOTS;
         const double xi = x[i];
-        double s = m.diag[i] * xi + west;
-        s += ui[0] * x[uc[0]] + ui[1] * x[uc[1]] +
-             lower_value(m, si, 0) * x[lower_row(m, si, 0)] +
-             lower_value(m, si, 1) * x[lower_row(m, si, 1)];
-        if (i + 1 < n) s += m.next[i] * x[i + 1];
-        west = m.next[i] * xi;
-        r[i] = b[i] - s;
-    }
-}
-
-// s = (P + L)^-1 r in place: s_i = P_i^-1 (r_i - sum over j < i of a_ij s_j).
-// The coupling to row i - 1 is carried in a register, so that a row waits
-// for its predecessor by one product.
-[[gnu::noinline]] void banded_forward(const Banded& m, double* r) {
-    const int n = m.n;
-    double yprev = 0.0, west = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const std::size_t si = std::size_t(i);
-        const double s = r[i] - (lower_value(m, si, 0) * r[lower_row(m, si, 0)] +
-                                 lower_value(m, si, 1) * r[lower_row(m, si, 1)]);
+        double ax = m.diag[i] * xi + ax_west;
+        ax += ui[0] * x[uc[0]] + ui[1] * x[uc[1]] +
+              lower_value(m, si, 0) * x[lower_row(m, si, 0)] +
+              lower_value(m, si, 1) * x[lower_row(m, si, 1)];
+        if (i + 1 < n) ax += m.next[i] * x[i + 1];
+        ax_west = m.next[i] * xi;
+        const double ri = b[i] - ax;
+        sums.add(std::abs(xi + offset_of(offset, useOffset, i)), m.diag[i], ri);
+        const double t = ri - (lower_value(m, si, 0) * s[lower_row(m, si, 0)] +
+                               lower_value(m, si, 1) * s[lower_row(m, si, 1)]);
         const double pv = m.pv[i];
-        const double y = pv * s - (pv * west) * yprev;
-        r[i] = y;
+        const double y = pv * t - (pv * west) * yprev;
+        s[i] = y;
         yprev = y;
         west = m.next[i];
     }
@@ -625,32 +637,22 @@ struct EndLimits {
     double rlimit = 0.0, rowlimit = 0.0, sumlimit = 0.0, xstart = 0.0;
 };
 
-EndLimits end_limits(int n, std::span<const double> r, std::span<const double> x,
-                     std::span<const double> SA, std::span<const double> offset, int useOffset,
-                     double tolAbs, double throughput) {
-    double xstart = 0.0, dmax = 0.0, rmax = 0.0, rsum = 0.0, rounding = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const double xi = std::abs(x[i] + offset_of(offset, useOffset, i));
-        xstart = std::max(xstart, xi);
-        dmax = std::max(dmax, std::abs(SA[i]));
-        rmax = std::max(rmax, std::abs(r[i]));
-        rsum += std::abs(r[i]);
-        rounding += std::abs(SA[i]) * std::max(xi, 1.0);
-    }
+EndLimits end_limits(const StartSums& s, double tolAbs, double throughput) {
     EndLimits e;
-    e.xstart = xstart;
+    e.xstart = s.xstart;
     // The residual of a row is small enough below the start residual's
     // largest value times the reduction, where the rows' rounding (a relative
     // 1e-13 of the unknowns' magnitude) hides it, or below the flow that a
     // tenth of the change tolerance in the row's own unknown drives.
-    e.rlimit = std::max(SOLVER_RESIDUAL_REDUCTION * rmax, 1.0E-13 * dmax * std::max(xstart, 1.0));
+    e.rlimit = std::max(SOLVER_RESIDUAL_REDUCTION * s.rmax,
+                        1.0E-13 * s.dmax * std::max(s.xstart, 1.0));
     e.rowlimit = SOLVER_ROW_RESIDUAL * tolAbs;
     // The residuals' sum is the system's imbalance (the face terms of a
     // symmetric system cancel in it): small against the throughput, the
     // caller's or half the start residual's magnitudes, or down to the rows'
     // rounding.
     e.sumlimit =
-        std::max(SOLVER_SUM_RESIDUAL * std::max(0.5 * rsum, throughput), 1.0E-13 * rounding);
+        std::max(SOLVER_SUM_RESIDUAL * std::max(0.5 * s.rsum, throughput), 1.0E-13 * s.rounding);
     return e;
 }
 
@@ -699,9 +701,9 @@ void banded_iterations(State& st, int n, std::span<const double> b, std::span<do
     double* s = w.r.data();
     double* p = w.p.data();
     double* h = w.z.data();
-    banded_residual(m, b.data(), x.data(), s);
-    const EndLimits e = end_limits(n, w.r, x, SA, offset, useOffset, tolAbs, w.throughput);
-    banded_forward(m, s);
+    StartSums sums;
+    banded_start(m, b.data(), x.data(), offset, useOffset, s, sums);
+    const EndLimits e = end_limits(sums, tolAbs, w.throughput);
     h[n - 1] = 0.0;  // what the empty slots of the last row read in the first sweep
     double rho = banded_backward<false>(m, 0.0, p, x.data(), s, h, dxMax);
     ChangeTest change_test{e.xstart, 0.0};
@@ -745,8 +747,12 @@ void row_iterations(State& st, int n, std::span<const double> b, std::span<doubl
                     int useOffset) {
     const Shape shape = factorise(SA, IA, n, w);
     product(SA, IA, x, w.r, n);
-    for (int i = 0; i < n; ++i) w.r[i] = b[i] - w.r[i];
-    const EndLimits e = end_limits(n, w.r, x, SA, offset, useOffset, tolAbs, w.throughput);
+    StartSums sums;
+    for (int i = 0; i < n; ++i) {
+        w.r[i] = b[i] - w.r[i];
+        sums.add(std::abs(x[i] + offset_of(offset, useOffset, i)), SA[i], w.r[i]);
+    }
+    const EndLimits e = end_limits(sums, tolAbs, w.throughput);
     const bool cg = shape.symmetric;
     // The shadow vectors serve a non-symmetric system only.
     VERIFY(cg || (w.pt.size() >= std::size_t(n) && w.rt.size() >= std::size_t(n) &&
