@@ -13,10 +13,11 @@
 // incomplete LU (on a symmetric matrix Cholesky) factorisation. On a
 // symmetric matrix the biconjugate-gradient iteration with r~ = r is the
 // conjugate-gradient iteration, which then runs without the shadow vectors.
-// A symmetric matrix of at most seven-point rows runs in banded form: the
-// entry to the next row apart, so that each triangular sweep carries the
-// coupling to the neighbouring row in a register, and the step x += alpha p,
-// r -= alpha q shares its pass with the forward sweep.
+// A symmetric matrix of at most seven-point rows runs in banded form, one
+// copy of its entries, the entry to the next row apart, so that each
+// triangular sweep carries the coupling to the neighbouring row in a
+// register; its iteration (Eisenstat's form) makes two sweeps and no product
+// with A, the step x += alpha p sharing its pass with the backward sweep.
 #include "brisol/flowsolution/sparse_solver.h"
 
 #include <algorithm>
@@ -220,66 +221,97 @@ Shape factorise(std::span<const double> SA, std::span<const int> IA, int n,
     return shape;
 }
 
-// A symmetric matrix in the work's banded arrays: the entry a_i,i+1 of each
-// row (`next`) and up to two further entries above and two below the
-// diagonal (`further`, `further_column`: the upper pairs of all rows, then
-// the lower pairs, so that each sweep reads only its own half). An empty
-// slot holds 0 and a column whose value the sweep has formed already: the
-// row's own above the diagonal, the previous row's below it (row 0 has no
-// entry below; its slots read z_0, which holds q_0, or the 0 written before
-// the first sweep). The seven-point rows of single-phase flow fit.
+// The magnitudes of the start vector and residual that the end test is
+// measured against, row by row: xi = |x_i + offset_i|, aii the diagonal,
+// ri the residual.
+struct StartSums {
+    double xstart = 0.0, dmax = 0.0, rmax = 0.0, rsum = 0.0, rounding = 0.0;
+
+    void add(double xi, double aii, double ri) {
+        xstart = std::max(xstart, xi);
+        dmax = std::max(dmax, std::abs(aii));
+        rmax = std::max(rmax, std::abs(ri));
+        rsum += std::abs(ri);
+        rounding += std::abs(aii) * std::max(xi, 1.0);
+    }
+};
+
+// A symmetric matrix in the work's banded arrays, one copy of its entries:
+// the entry a_i,i+1 of each row (`next`) and up to two further entries above
+// the diagonal (`further`, its first 2 n values, with their 0-based columns
+// in `further_column`). An entry below the diagonal other than a_i,i-1 is
+// the upper entry of its column's row: `further_column` holds after the
+// upper columns, for two slots of each row, 2 j + s, the slot s of row j
+// holding it. An empty upper slot holds 0 and column n - 1, an empty lower
+// slot names slot 0 of row n - 1 (which has no entry above the diagonal, so
+// that it reads 0 times a value the sweeps keep finite). The rest of
+// `further` holds the pivots P (not inverted) and the vector w = (P + U) p
+// of the iteration. The seven-point rows of single-phase flow fit.
 constexpr int BAND_SLOTS = 2;
 
 struct Banded {
     const double* diag;
     const double* next;
     const double* fu;  // upper pairs
-    const double* fl;  // lower pairs
-    const int* cu;
-    const int* cl;
-    const double* pv;
+    const int* cu;     // their columns
+    const int* cl;     // lower pairs: 2 j + slot of the upper pair of row j
+    const double* pv;  // inverse pivots
+    const double* P;   // pivots
+    double* w;         // (P + U) p
     int n;
 };
 
 Banded banded_of(std::span<const double> SA, const SolverWork& w, int n) {
-    const std::size_t half = std::size_t(BAND_SLOTS) * std::size_t(std::max(n, 0));
+    const std::size_t nn = std::size_t(std::max(n, 0));
+    const std::size_t half = std::size_t(BAND_SLOTS) * nn;
     return {SA.data(),
             w.next.data(),
             w.further.data(),
-            w.further.data() + half,
             w.further_column.data(),
             w.further_column.data() + half,
             w.pivots.data(),
+            w.further.data() + half,
+            w.further.data() + half + nn,
             n};
+}
+
+// The lower entry of slot k of row i and the row it couples to.
+inline double lower_value(const Banded& m, std::size_t i, int k) {
+    return m.fu[m.cl[i * BAND_SLOTS + std::size_t(k)]];
+}
+inline int lower_row(const Banded& m, std::size_t i, int k) {
+    return m.cl[i * BAND_SLOTS + std::size_t(k)] >> 1;
 }
 
 // Gathers the matrix into the banded arrays and forms the pivots of its
 // incomplete factorisation as `factorise` does. Entries of value 0 are left
 // out. False, with the arrays of no use, when the work has no room for them
 // or the matrix is not symmetric or holds more entries than the slots.
-bool factorise_banded(std::span<const double> SA, std::span<const int> IA, int n,
+[[gnu::noinline]] bool factorise_banded(std::span<const double> SA, std::span<const int> IA, int n,
                       const SolverWork& w) {
     const auto need = std::size_t(std::max(n, 0));
-    if (n < 1 || w.next.size() < need || w.further.size() < 2 * BAND_SLOTS * need ||
+    if (n < 1 || n > std::numeric_limits<int>::max() / 2 - 1 || w.next.size() < need ||
+        w.further.size() < 2 * BAND_SLOTS * need ||
         w.further_column.size() < 2 * BAND_SLOTS * need || w.pivots.size() < need)
         return false;
     double* next = w.next.data();
     double* fu = w.further.data();
-    double* fl = fu + BAND_SLOTS * need;
+    double* P = fu + BAND_SLOTS * need;
     int* cu = w.further_column.data();
     int* cl = cu + BAND_SLOTS * need;
     double* pv = w.pivots.data();
+    const int last = n - 1;
+    const int empty_lower = 2 * last;  // slot 0 of the last row: always empty
     // Non-zero entries above and below the diagonal; each one below has
     // met its partner above (same value, distinct for distinct entries).
     long long lower = 0, upper = 0;
     for (int i = 0; i < n; ++i) {
         double* ui = fu + std::size_t(i) * BAND_SLOTS;
-        double* li = fl + std::size_t(i) * BAND_SLOTS;
         int* uc = cu + std::size_t(i) * BAND_SLOTS;
         int* lc = cl + std::size_t(i) * BAND_SLOTS;
-        ui[0] = ui[1] = li[0] = li[1] = 0.0;
-        uc[0] = uc[1] = i;
-        lc[0] = lc[1] = std::max(i - 1, 0);
+        ui[0] = ui[1] = 0.0;
+        uc[0] = uc[1] = last;
+        lc[0] = lc[1] = empty_lower;
         next[i] = 0.0;
         int nu = 0, nl = 0, west = 0;
         double d = SA[i];
@@ -308,20 +340,22 @@ bool factorise_banded(std::span<const double> SA, std::span<const int> IA, int n
                 if (west++ > 0 || next[j] != a) return false;
                 fill = uj[0] + uj[1];
             } else {
-                if (nl == BAND_SLOTS || (nl == 1 && lc[0] == j)) return false;
+                if (nl == BAND_SLOTS || (nl == 1 && (lc[0] >> 1) == j)) return false;
+                int slot = 0;
                 if (ujc[0] == i && uj[0] == a)
                     fill = next[j] + uj[1];
                 else if (ujc[1] == i && uj[1] == a)
-                    fill = next[j] + uj[0];
+                    fill = next[j] + uj[0], slot = 1;
                 else
                     return false;
-                li[nl] = a, lc[nl] = j, ++nl;
+                lc[nl] = 2 * j + slot, ++nl;
             }
             d -= a * pv[j] * (a + FILL_WEIGHT * fill);
         }
         const double diag = SA[i];
         if (!(d * diag > 0.0) || std::abs(d) < 0.01 * std::abs(diag)) d = diag;
         pv[i] = 1.0 / d;
+        P[i] = d;
     }
     // Every entry below met its own partner above: with as many above as
     // below, every entry above has its partner too.
@@ -330,104 +364,140 @@ bool factorise_banded(std::span<const double> SA, std::span<const int> IA, int n
 
 static_assert(BAND_SLOTS == 2, "the kernels below write out two slots each way");
 
-// q = A p on the banded arrays; returns q . p. The entry to the previous
-// row is the previous row's `next`, its product carried over from there.
-double banded_product(const Banded& m, const double* p, double* q) {
+// The start of the iteration in one pass: r = b - A x and then s =
+// (P + L)^-1 r in its place, s_i = P_i^-1 (r_i - sum over j < i of a_ij s_j),
+// adding the magnitudes of x and r to `sums`. The entry to the previous row
+// is the previous row's `next`, its product with x carried over from there,
+// its coupling to s in a register, so that a row waits for its predecessor
+// by one product.
+[[gnu::noinline]] void banded_start(const Banded& m, const double* b, const double* x,
+                                    std::span<const double> offset, int useOffset, double* s,
+                                    StartSums& sums) {
     const int n = m.n;
-    double qp = 0.0, west = 0.0;  // a_i,i-1 p_i-1
+    double ax_west = 0.0;            // a_i,i-1 x_i-1
+    double yprev = 0.0, west = 0.0;  // s_i-1 and a_i,i-1
+    s[n - 1] = 0.0;                  // what the empty lower slots read until the last row
     for (int i = 0; i < n; ++i) {
-        const double* ui = m.fu + std::size_t(i) * BAND_SLOTS;
-        const double* li = m.fl + std::size_t(i) * BAND_SLOTS;
-        const int* uc = m.cu + std::size_t(i) * BAND_SLOTS;
-        const int* lc = m.cl + std::size_t(i) * BAND_SLOTS;
-        const double pi = p[i];
-        double s = m.diag[i] * pi + west;
-        s += ui[0] * p[uc[0]] + ui[1] * p[uc[1]] + li[0] * p[lc[0]] + li[1] * p[lc[1]];
-        if (i + 1 < n) s += m.next[i] * p[i + 1];
-        west = m.next[i] * pi;
-        q[i] = s;
-        qp += s * pi;
-    }
-    return qp;
-}
-
-// p = z + beta p and then q = A p into z, in one pass: row i forms p_i and
-// the rows above it that it reads (their p is still the old one, their z
-// still z), takes the rows below it from p; returns q . p.
-double banded_step_product(const Banded& m, double beta, double* p, double* z) {
-    const int n = m.n;
-    double qp = 0.0, west = 0.0;  // a_i,i-1 p_i-1
-    auto ahead = [&](int j) { return z[j] + beta * p[j]; };
-    for (int i = 0; i < n; ++i) {
-        const double* ui = m.fu + std::size_t(i) * BAND_SLOTS;
-        const double* li = m.fl + std::size_t(i) * BAND_SLOTS;
-        const int* uc = m.cu + std::size_t(i) * BAND_SLOTS;
-        const int* lc = m.cl + std::size_t(i) * BAND_SLOTS;
-        const double pi = ahead(i);
-        double s = m.diag[i] * pi + west;
-        s += ui[0] * ahead(uc[0]) + ui[1] * ahead(uc[1]) + li[0] * p[lc[0]] + li[1] * p[lc[1]];
-        if (i + 1 < n) s += m.next[i] * ahead(i + 1);
-        west = m.next[i] * pi;
-        p[i] = pi;
-        z[i] = s;
-        qp += s * pi;
-    }
-    return qp;
-}
-
-// The forward half of z = M^-1 r: y = (P + L)^-1 r, that is
-// y_i = P_i^-1 (r_i - sum over j < i of a_ij y_j), written into z. With
-// `step`, first x += alpha p and r -= alpha q row by row, q being held in z
-// (each q_i is read before y_i replaces it); returns the largest change of
-// x, NaN when an unknown became NaN. The coupling to row i - 1 is carried
-// in a register, so that a row waits for its predecessor by one product.
-template <bool step>
-double banded_forward(const Banded& m, double alpha, const double* p, double* x, double* r,
-                      double* z) {
-    const int n = m.n;
-    double dxMax = 0.0;
-    bool nan = false;
-    double yprev = 0.0, west = 0.0;
-    for (int i = 0; i < n; ++i) {
-        double ri = r[i];
-        if constexpr (step) {
-            const double x_old = x[i];
-            const double xi = alpha * p[i] + x_old;
-            x[i] = xi;
-            nan |= std::isnan(xi);
-            dxMax = std::max(dxMax, std::abs(xi - x_old));
-            ri -= alpha * z[i];
-            r[i] = ri;
-        }
-        const double* li = m.fl + std::size_t(i) * BAND_SLOTS;
-        const int* lc = m.cl + std::size_t(i) * BAND_SLOTS;
-        const double s = ri - (li[0] * z[lc[0]] + li[1] * z[lc[1]]);
+        const std::size_t si = std::size_t(i);
+        const double* ui = m.fu + si * BAND_SLOTS;
+        const int* uc = m.cu + si * BAND_SLOTS;
+        const double xi = x[i];
+        double ax = m.diag[i] * xi + ax_west;
+        ax += ui[0] * x[uc[0]] + ui[1] * x[uc[1]] +
+              lower_value(m, si, 0) * x[lower_row(m, si, 0)] +
+              lower_value(m, si, 1) * x[lower_row(m, si, 1)];
+        if (i + 1 < n) ax += m.next[i] * x[i + 1];
+        ax_west = m.next[i] * xi;
+        const double ri = b[i] - ax;
+        sums.add(std::abs(xi + offset_of(offset, useOffset, i)), m.diag[i], ri);
+        const double t = ri - (lower_value(m, si, 0) * s[lower_row(m, si, 0)] +
+                               lower_value(m, si, 1) * s[lower_row(m, si, 1)]);
         const double pv = m.pv[i];
-        const double y = pv * s - (pv * west) * yprev;
-        z[i] = y;
+        const double y = pv * t - (pv * west) * yprev;
+        s[i] = y;
         yprev = y;
         west = m.next[i];
     }
-    return nan ? std::numeric_limits<double>::quiet_NaN() : dxMax;
 }
 
-// The backward half: z_i = y_i - P_i^-1 sum over j > i of a_ij z_j, in
-// place; returns z . r.
-double banded_backward(const Banded& m, const double* r, double* z) {
+// The conjugate-gradient iteration on the banded arrays runs in Eisenstat's
+// form, two sweeps an iteration and no product with A: with A = (P + L) +
+// (P + U) + (D - 2 P), s = (P + L)^-1 r, z = (P + U)^-1 P s = M^-1 r and
+// w = (P + U) p, the step's q = A p gives g = (P + L)^-1 q = p + h,
+// h = (P + L)^-1 (w + (D - 2 P) p), and r . z = s . P s, p . q = w . g. The
+// iterates are those of the plain iteration, up to rounding.
+
+// The backward sweep: with `step`, first x += alpha p and s -= alpha (p + h)
+// row by row (the step of the iteration before); then z = (P + U)^-1 P s
+// into h, z_i = s_i - P_i^-1 sum over j > i of a_ij z_j. Returns s . P s;
+// dxMax the largest change of x, NaN when an unknown became NaN.
+template <bool step>
+[[gnu::noinline]] double banded_backward(const Banded& m, double alpha, const double* p,
+                                         double* x, double* s, double* h, double& dxMax) {
     const int n = m.n;
-    double zr = 0.0, znext = 0.0, east = 0.0;
+    double rho = 0.0, znext = 0.0, east = 0.0, dx = 0.0;
+    bool nan = false;
     for (int i = n - 1; i >= 0; --i) {
+        double si = s[i];
+        if constexpr (step) {
+            const double pi = p[i];
+            const double x_old = x[i];
+            const double xi = alpha * pi + x_old;
+            x[i] = xi;
+            nan |= std::isnan(xi);
+            dx = std::max(dx, std::abs(xi - x_old));
+            si -= alpha * (pi + h[i]);
+            s[i] = si;
+        }
         const double* ui = m.fu + std::size_t(i) * BAND_SLOTS;
         const int* uc = m.cu + std::size_t(i) * BAND_SLOTS;
-        const double t = ui[0] * z[uc[0]] + ui[1] * z[uc[1]];
+        const double t = ui[0] * h[uc[0]] + ui[1] * h[uc[1]];
         const double pv = m.pv[i];
-        const double zi = (z[i] - pv * t) - (pv * east) * znext;
-        z[i] = zi;
+        const double zi = (si - pv * t) - (pv * east) * znext;
+        h[i] = zi;
         znext = zi;
-        zr += zi * r[i];
+        rho += (m.P[i] * si) * si;
         if (i > 0) east = m.next[i - 1];
     }
-    return zr;
+    dxMax = nan ? std::numeric_limits<double>::quiet_NaN() : dx;
+    return rho;
+}
+
+// The forward sweep: p = z + beta p (z held in h; with `first`, p = z),
+// w = P s + beta w, and then h = (P + L)^-1 (w + (D - 2 P) p) in place of z.
+// Returns w . (p + h), the step's p . A p.
+template <bool first>
+[[gnu::noinline]] double banded_forward_step(const Banded& m, double beta, const double* s,
+                                             double* p, double* h) {
+    const int n = m.n;
+    double* w = m.w;
+    double sigma = 0.0, hprev = 0.0, west = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const std::size_t si = std::size_t(i);
+        const double Pi = m.P[i];
+        double pi = h[i], wi = Pi * s[i];
+        if constexpr (!first) {
+            pi += beta * p[i];
+            wi += beta * w[i];
+        }
+        p[i] = pi;
+        w[i] = wi;
+        const double v = wi + (m.diag[i] - 2.0 * Pi) * pi;
+        const double t = v - (lower_value(m, si, 0) * h[lower_row(m, si, 0)] +
+                              lower_value(m, si, 1) * h[lower_row(m, si, 1)]);
+        const double pv = m.pv[i];
+        const double hi = pv * t - (pv * west) * hprev;
+        h[i] = hi;
+        hprev = hi;
+        west = m.next[i];
+        sigma += wi * (pi + hi);
+    }
+    return sigma;
+}
+
+// The residual r = (P + L) s of the rows, formed row by row for the end
+// test: true in `rows` when every row's |r_i| lies below `limit` or
+// `rowlimit` times its diagonal, in `sum` when besides the residuals' sum
+// lies below `sumlimit` (tested only with `summed`). The pass ends at the
+// first row out of balance, where neither can hold.
+[[gnu::noinline]] void banded_balance(const Banded& m, const double* s, double limit,
+                                      double rowlimit, bool summed, double sumlimit, bool& rows,
+                                      bool& sum) {
+    const int n = m.n;
+    rows = sum = false;
+    double total = 0.0, west = 0.0;  // a_i,i-1 s_i-1
+    for (int i = 0; i < n; ++i) {
+        const std::size_t si = std::size_t(i);
+        const double r = m.P[i] * s[i] + west +
+                         (lower_value(m, si, 0) * s[lower_row(m, si, 0)] +
+                          lower_value(m, si, 1) * s[lower_row(m, si, 1)]);
+        west = m.next[i] * s[i];
+        const double ri = std::abs(r);
+        if ((ri > limit) & (ri > rowlimit * std::abs(m.diag[i]))) return;
+        total += r;
+    }
+    rows = true;
+    sum = !summed || std::abs(total) <= sumlimit;
 }
 
 // z = M^-1 r: forward through the lower entries, back through the upper
@@ -562,75 +632,145 @@ bool sum_balanced(int n, std::span<const double> r, double limit) {
     return std::abs(sum) <= limit;
 }
 
-// The preconditioned (bi)conjugate-gradient iteration of LBCGSOLVE.
-void preconditioned_iterations(State& st, int n, std::span<const double> b, std::span<double> x,
-                               std::span<const double> SA, std::span<const int> IA, int& code,
-                               const SolverWork& w, double tolAbs, double& xMax, double& dxMax,
-                               double xLimit, int itmax, int kc, std::span<const double> offset,
-                               int useOffset) {
-    check_start_pointer(IA, n, "DSPRSAX");
-    // The banded kernels serve a symmetric matrix whose rows fit their
-    // slots (single-phase flow); any other matrix takes its row storage.
-    const bool banded = w.saturation.empty() && factorise_banded(SA, IA, n, w);
-    const Shape shape = banded ? Shape{} : factorise(SA, IA, n, w);
-    const Banded m = banded_of(SA, w, n);
-    auto apply_preconditioner = [&] {
-        return banded ? banded_backward(m, w.r.data(), w.z.data())
-                      : precondition(SA, IA, n, w.pivots, w.r, w.z, shape.ordered);
-    };
-    if (banded)
-        banded_product(m, x.data(), w.r.data());
-    else
-        product(SA, IA, x, w.r, n);
-    double xstart = 0.0, dmax = 0.0, rmax = 0.0, rsum = 0.0, rounding = 0.0;
-    for (int i = 0; i < n; ++i) {
-        w.r[i] = b[i] - w.r[i];
-        const double xi = std::abs(x[i] + offset_of(offset, useOffset, i));
-        xstart = std::max(xstart, xi);
-        dmax = std::max(dmax, std::abs(SA[i]));
-        rmax = std::max(rmax, std::abs(w.r[i]));
-        rsum += std::abs(w.r[i]);
-        rounding += std::abs(SA[i]) * std::max(xi, 1.0);
-    }
+// What the end test measures against, from the start vector and residual.
+struct EndLimits {
+    double rlimit = 0.0, rowlimit = 0.0, sumlimit = 0.0, xstart = 0.0;
+};
+
+EndLimits end_limits(const StartSums& s, double tolAbs, double throughput) {
+    EndLimits e;
+    e.xstart = s.xstart;
     // The residual of a row is small enough below the start residual's
     // largest value times the reduction, where the rows' rounding (a relative
     // 1e-13 of the unknowns' magnitude) hides it, or below the flow that a
     // tenth of the change tolerance in the row's own unknown drives.
-    const double rlimit = std::max(SOLVER_RESIDUAL_REDUCTION * rmax,
-                                   1.0E-13 * dmax * std::max(xstart, 1.0));
-    const double rowlimit = SOLVER_ROW_RESIDUAL * tolAbs;
+    e.rlimit = std::max(SOLVER_RESIDUAL_REDUCTION * s.rmax,
+                        1.0E-13 * s.dmax * std::max(s.xstart, 1.0));
+    e.rowlimit = SOLVER_ROW_RESIDUAL * tolAbs;
     // The residuals' sum is the system's imbalance (the face terms of a
     // symmetric system cancel in it): small against the throughput, the
     // caller's or half the start residual's magnitudes, or down to the rows'
     // rounding.
-    const double sumlimit = std::max(SOLVER_SUM_RESIDUAL * std::max(0.5 * rsum, w.throughput),
-                                     1.0E-13 * rounding);
-    const bool cg = banded || shape.symmetric;
+    e.sumlimit =
+        std::max(SOLVER_SUM_RESIDUAL * std::max(0.5 * s.rsum, throughput), 1.0E-13 * s.rounding);
+    return e;
+}
+
+// The change test of an iteration and the magnitude of x it needs: the
+// magnitude moves by at most the change of each iteration, so that it is
+// formed anew only where it may have fallen below the bound.
+struct ChangeTest {
+    double xmax_known = 0.0, drift = 0.0;
+
+    bool passes(int n, std::span<const double> x, std::span<const double> offset, int useOffset,
+                double dxMax, double tolAbs, double xLimit) {
+        drift += dxMax;
+        if (xLimit > 0.0 && xmax_known - drift < xLimit) {
+            xmax_known = magnitude(n, x, offset, useOffset);
+            drift = 0.0;
+        }
+        const bool relative = drift == 0.0 && xmax_known < xLimit && dxMax < xmax_known / 100.0;
+        return dxMax < tolAbs || relative;
+    }
+    double xmax(int n, std::span<const double> x, std::span<const double> offset,
+                int useOffset) const {
+        return drift == 0.0 ? xmax_known : magnitude(n, x, offset, useOffset);
+    }
+};
+
+// Reports the first unknown that became NaN and sets code -88888.
+void report_nan(State& st, int n, std::span<const double> x, std::span<const double> offset,
+                int useOffset, int kc, int& code, double& xMax) {
+    int at = 0;
+    while (!std::isnan(x[std::size_t(at)])) ++at;
+    bool found = false;
+    common::NANCHECK(nan_report(st), 8, 0, 0, 1, 0, 0.0, x[std::size_t(at)], "vector_x", found, kc,
+                     at + 1);
+    xMax = magnitude(n, x, offset, useOffset);
+    code = -88888;
+}
+
+// The conjugate-gradient iteration of LBCGSOLVE on the banded arrays
+// (factorised by factorise_banded), in Eisenstat's form. The vectors: x,
+// s = (P + L)^-1 r in r, p, and z or h in z.
+void banded_iterations(State& st, int n, std::span<const double> b, std::span<double> x,
+                       std::span<const double> SA, int& code, const SolverWork& w, double tolAbs,
+                       double& xMax, double& dxMax, double xLimit, int itmax, int kc,
+                       std::span<const double> offset, int useOffset) {
+    const Banded m = banded_of(SA, w, n);
+    double* s = w.r.data();
+    double* p = w.p.data();
+    double* h = w.z.data();
+    StartSums sums;
+    banded_start(m, b.data(), x.data(), offset, useOffset, s, sums);
+    const EndLimits e = end_limits(sums, tolAbs, w.throughput);
+    h[n - 1] = 0.0;  // what the empty slots of the last row read in the first sweep
+    double rho = banded_backward<false>(m, 0.0, p, x.data(), s, h, dxMax);
+    ChangeTest change_test{e.xstart, 0.0};
+    double rho_prev = 0.0;
+    for (int k = 1;; ++k) {
+        const double beta = k == 1 ? 0.0 : std::abs(rho_prev) > TINY ? rho / rho_prev : 0.0;
+        const double sigma = k == 1 ? banded_forward_step<true>(m, 0.0, s, p, h)
+                                    : banded_forward_step<false>(m, beta, s, p, h);
+        rho_prev = rho;
+        const double alpha = std::abs(sigma) > TINY ? rho / sigma : 0.0;
+        // The step runs in the backward sweep of the next preconditioning
+        // (of no use only after the last iteration).
+        rho = banded_backward<true>(m, alpha, p, x.data(), s, h, dxMax);
+        if (std::isnan(dxMax)) {
+            report_nan(st, n, x, offset, useOffset, kc, code, xMax);
+            return;
+        }
+        const bool last = k > itmax;
+        // The residual is tested where the change test passes (or at the
+        // end); the symmetric system also closes its summed residual before
+        // it ends early.
+        const bool change = change_test.passes(n, x, offset, useOffset, dxMax, tolAbs, xLimit);
+        bool balanced = false, summed = false;
+        if (change || last)
+            banded_balance(m, s, e.rlimit, e.rowlimit, change, e.sumlimit, balanced, summed);
+        const bool closed = change && balanced && summed;
+        if (closed || last) {
+            xMax = change_test.xmax(n, x, offset, useOffset);
+            code = !last ? k : (dxMax <= tolAbs && balanced ? itmax + 1 : -itmax);
+            return;
+        }
+    }
+}
+
+// The preconditioned (bi)conjugate-gradient iteration of LBCGSOLVE on the
+// row storage.
+void row_iterations(State& st, int n, std::span<const double> b, std::span<double> x,
+                    std::span<const double> SA, std::span<const int> IA, int& code,
+                    const SolverWork& w, double tolAbs, double& xMax, double& dxMax,
+                    double xLimit, int itmax, int kc, std::span<const double> offset,
+                    int useOffset) {
+    const Shape shape = factorise(SA, IA, n, w);
+    product(SA, IA, x, w.r, n);
+    StartSums sums;
+    for (int i = 0; i < n; ++i) {
+        w.r[i] = b[i] - w.r[i];
+        sums.add(std::abs(x[i] + offset_of(offset, useOffset, i)), SA[i], w.r[i]);
+    }
+    const EndLimits e = end_limits(sums, tolAbs, w.throughput);
+    const bool cg = shape.symmetric;
     // The shadow vectors serve a non-symmetric system only.
     VERIFY(cg || (w.pt.size() >= std::size_t(n) && w.rt.size() >= std::size_t(n) &&
                   w.zt.size() >= std::size_t(n)),
            "solver shadow vectors shorter than the system");
     if (!cg) std::copy_n(w.r.begin(), n, w.rt.begin());
-    if (banded) {
-        w.z[0] = 0.0;  // what row 0's empty slots read
-        banded_forward<false>(m, 0.0, w.p.data(), x.data(), w.r.data(), w.z.data());
-    }
-    double rho = apply_preconditioner();
-    const common::NanReport report = nan_report(st);
-    double xmax_known = xstart, drift = 0.0;
+    double rho = precondition(SA, IA, n, w.pivots, w.r, w.z, shape.ordered);
+    ChangeTest change_test{e.xstart, 0.0};
     double rho_prev = 0.0;
     for (int k = 1;; ++k) {
         if (!cg) {
             precondition_transposed(SA, IA, n, w.pivots, w.rt, w.zt);
             rho = dot(w.z, w.rt, n);
         }
-        // p = z + beta p; the product then takes z for A p (the banded
-        // product of a later iteration forms p in its own pass).
         const double beta = k == 1 ? 0.0 : std::abs(rho_prev) > TINY ? rho / rho_prev : 0.0;
-        const bool fused = banded && k > 1;
         if (k == 1)
             std::copy_n(w.z.begin(), n, w.p.begin());
-        else if (!fused)
+        else
             for (int i = 0; i < n; ++i) w.p[i] = beta * w.p[i] + w.z[i];
         if (!cg) {
             if (k == 1)
@@ -640,55 +780,50 @@ void preconditioned_iterations(State& st, int n, std::span<const double> b, std:
         }
         rho_prev = rho;
         check_start_pointer(IA, n, "DSPRSAX");
-        double sigma = fused    ? banded_step_product(m, beta, w.p.data(), w.z.data())
-                       : banded ? banded_product(m, w.p.data(), w.z.data())
-                                : product_dot(SA, IA, n, w.p, w.z);
+        double sigma = product_dot(SA, IA, n, w.p, w.z);
         if (!cg) {
             sigma = dot(w.z, w.pt, n);
             check_start_pointer(IA, n, "DSPRSTX");
             transposed_product(SA, IA, w.pt, w.zt, n);
         }
         const double alpha = std::abs(sigma) > TINY ? rho / sigma : 0.0;
-        // The banded step runs the forward half of the next preconditioning
-        // in the same pass (of no use only after the last iteration).
-        dxMax = banded ? banded_forward<true>(m, alpha, w.p.data(), x.data(), w.r.data(),
-                                              w.z.data())
-                       : update(n, alpha, w.p, w.z, x, w.r);
+        dxMax = update(n, alpha, w.p, w.z, x, w.r);
         if (std::isnan(dxMax)) {
-            int at = 0;
-            while (!std::isnan(x[std::size_t(at)])) ++at;
-            bool found = false;
-            common::NANCHECK(report, 8, 0, 0, 1, 0, 0.0, x[std::size_t(at)], "vector_x", found,
-                             kc, at + 1);
-            xMax = magnitude(n, x, offset, useOffset);
-            code = -88888;
+            report_nan(st, n, x, offset, useOffset, kc, code, xMax);
             return;
         }
         if (!cg)
             for (int i = 0; i < n; ++i) w.rt[i] -= alpha * w.zt[i];
-        // The magnitude moves by at most the change of each iteration: it is
-        // formed anew only where it may have fallen below the bound.
-        drift += dxMax;
-        if (xLimit > 0.0 && xmax_known - drift < xLimit) {
-            xmax_known = magnitude(n, x, offset, useOffset);
-            drift = 0.0;
-        }
-        const bool relative = drift == 0.0 && xmax_known < xLimit && dxMax < xmax_known / 100.0;
         const bool last = k > itmax;
         // The residual is tested where the change test passes (or at the end).
-        const bool change = dxMax < tolAbs || relative;
-        const bool balanced =
-            (change || last) && rows_balanced(n, w.r, SA, rlimit, rowlimit);
+        const bool change = change_test.passes(n, x, offset, useOffset, dxMax, tolAbs, xLimit);
+        const bool balanced = (change || last) && rows_balanced(n, w.r, SA, e.rlimit, e.rowlimit);
         // A symmetric system also closes its summed residual before it ends early.
-        const bool closed =
-            change && balanced && (!cg || sum_balanced(n, w.r, sumlimit));
+        const bool closed = change && balanced && (!cg || sum_balanced(n, w.r, e.sumlimit));
         if (closed || last) {
-            xMax = drift == 0.0 ? xmax_known : magnitude(n, x, offset, useOffset);
+            xMax = change_test.xmax(n, x, offset, useOffset);
             code = !last ? k : (dxMax <= tolAbs && balanced ? itmax + 1 : -itmax);
             return;
         }
-        rho = apply_preconditioner();
+        rho = precondition(SA, IA, n, w.pivots, w.r, w.z, shape.ordered);
     }
+}
+
+// The preconditioned (bi)conjugate-gradient iteration of LBCGSOLVE: the
+// banded kernels serve a symmetric matrix whose rows fit their slots
+// (single-phase flow); any other matrix takes its row storage.
+void preconditioned_iterations(State& st, int n, std::span<const double> b, std::span<double> x,
+                               std::span<const double> SA, std::span<const int> IA, int& code,
+                               const SolverWork& w, double tolAbs, double& xMax, double& dxMax,
+                               double xLimit, int itmax, int kc, std::span<const double> offset,
+                               int useOffset) {
+    check_start_pointer(IA, n, "DSPRSAX");
+    if (w.saturation.empty() && factorise_banded(SA, IA, n, w))
+        banded_iterations(st, n, b, x, SA, code, w, tolAbs, xMax, dxMax, xLimit, itmax, kc, offset,
+                          useOffset);
+    else
+        row_iterations(st, n, b, x, SA, IA, code, w, tolAbs, xMax, dxMax, xLimit, itmax, kc, offset,
+                       useOffset);
 }
 
 }  // namespace

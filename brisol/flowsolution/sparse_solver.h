@@ -23,9 +23,12 @@ struct SolverWork {
     std::span<double> pivots;  ///< inverse pivots of the incomplete factorisation
     /// A symmetric system in banded form, which the conjugate-gradient
     /// iteration reads in place of the row storage: the entry a_i,i+1 of each
-    /// row (n values) and up to two further entries above and two below the
-    /// diagonal (4 n values and their 0-based columns). The seven-point rows
-    /// of single-phase flow fit; too short for a system: unused.
+    /// row (`next`, n values), up to two further entries above the diagonal
+    /// (the first 2 n values of `further`, their 0-based columns in
+    /// `further_column`, which then names for up to two entries below the
+    /// diagonal the upper entries that hold them), the pivots and a vector of
+    /// the iteration (the other 2 n values of `further`). The seven-point
+    /// rows of single-phase flow fit; too short for a system: unused.
     std::span<double> next = {};
     std::span<double> further = {};
     std::span<int> further_column = {};

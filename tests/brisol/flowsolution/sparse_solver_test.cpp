@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -417,7 +418,8 @@ TEST_F(SolverTest, SolverFollowsTheReferenceIteration) {
 // iteration changes the unknowns by less than a tolerance (tol) whose tenth
 // times the diagonals its residuals still exceed. The solve does not end
 // there; it goes on until the residuals are down too. An iteration limit
-// that makes that iteration the last reports the failure (-itmax).
+// that makes that iteration the last reports the failure (-itmax). The row
+// storage and the banded arrays alike.
 TEST_F(SolverTest, ASmallChangeWithALargeResidualGoesOn) {
     const Dense A = flow_rows(20, 20, 1.0E-4, 1.0E-9);
     const std::size_t n = A.size();
@@ -440,16 +442,21 @@ TEST_F(SolverTest, ASmallChangeWithALargeResidualGoesOn) {
     }
     ASSERT_GT(k0, 0);
     const Sparse s = to_sparse(A);
-    const Result r = solve(s, b, zero, tol, 0.0, 2000);
-    EXPECT_GT(r.code, k0);
-    EXPECT_EQ(r.code, expected_code(A, b, zero, it, tol, 0.0, 2000));
-    const std::vector<double> Ax = dense_product(A, r.x, false);
-    for (std::size_t i = 0; i < n; ++i)
-        EXPECT_LE(std::abs(b[i] - Ax[i]), 1.001 * SOLVER_ROW_RESIDUAL * tol * std::abs(A[i][i]))
-            << i;
-    const Result last = solve(s, b, zero, tol, 0.0, k0 - 1);
-    EXPECT_EQ(last.code, -(k0 - 1));
-    EXPECT_LE(last.dxMax, tol);
+    for (const bool banded : {false, true}) {
+        SCOPED_TRACE(banded ? "banded arrays" : "row storage");
+        compact = banded;
+        const Result r = solve(s, b, zero, tol, 0.0, 2000);
+        EXPECT_GT(r.code, k0);
+        EXPECT_EQ(r.code, expected_code(A, b, zero, it, tol, 0.0, 2000));
+        const std::vector<double> Ax = dense_product(A, r.x, false);
+        for (std::size_t i = 0; i < n; ++i)
+            EXPECT_LE(std::abs(b[i] - Ax[i]),
+                      1.001 * SOLVER_ROW_RESIDUAL * tol * std::abs(A[i][i]))
+                << i;
+        const Result last = solve(s, b, zero, tol, 0.0, k0 - 1);
+        EXPECT_EQ(last.code, -(k0 - 1));
+        EXPECT_LE(last.dxMax, tol);
+    }
 }
 
 // A nearly closed plane (storage 1e-9 beside conductances of 1e-4) drained at
@@ -457,6 +464,7 @@ TEST_F(SolverTest, ASmallChangeWithALargeResidualGoesOn) {
 // level of the whole plane still drifts: the solver goes on until the sum of
 // the true residuals b - A x, the imbalance of the plane, lies within
 // SOLVER_SUM_RESIDUAL of the throughput (half the summed start residual).
+// The row storage and the banded arrays alike.
 TEST_F(SolverTest, SummedResidualClosesAgainstTheThroughput) {
     const Dense A = flow_rows(20, 20, 1.0E-4, 1.0E-9);
     const std::size_t n = A.size();
@@ -464,8 +472,10 @@ TEST_F(SolverTest, SummedResidualClosesAgainstTheThroughput) {
     b[0] = -1.0E-3;
     b[n - 1] = 4.0E-4;
     const std::vector<double> zero(n, 0.0);
-    for (const double tol : {1.0E-2, 1.0, 100.0}) {
-        SCOPED_TRACE(tol);
+    for (int variant = 0; variant < 6; ++variant) {
+        const double tol = variant % 3 == 0 ? 1.0E-2 : variant % 3 == 1 ? 1.0 : 100.0;
+        compact = variant >= 3;
+        SCOPED_TRACE(std::to_string(tol) + (compact ? ", banded arrays" : ""));
         const Result r = solve(to_sparse(A), b, zero, tol, 0.0, 2000);
         ASSERT_GE(r.code, 1);
         ASSERT_LE(r.code, 2000);
@@ -548,17 +558,22 @@ TEST_F(SolverTest, DiagonalSystemIsSolvedWithoutIterating) {
         6.0);  // offset taken as 0
 }
 
+// The row storage and the banded arrays alike.
 TEST_F(SolverTest, NanInTheRightHandSideStopsTheSolve) {
     open_listing();
     const Sparse s = to_sparse(tridiagonal(5));
     std::vector<double> b = {1.0, 1.0, std::numeric_limits<double>::quiet_NaN(), 1.0, 1.0};
-    const Result r = solve(s, b, std::vector<double>(5, 0.0), 1e-8, 0.0, 2000);
-    EXPECT_EQ(r.code, -88888);
-    EXPECT_EQ(count_of(console(), "ERROR: NAN in kc-array ="), 1) << console();
+    for (const bool banded : {false, true}) {
+        SCOPED_TRACE(banded ? "banded arrays" : "row storage");
+        compact = banded;
+        const Result r = solve(s, b, std::vector<double>(5, 0.0), 1e-8, 0.0, 2000);
+        EXPECT_EQ(r.code, -88888);
+    }
+    EXPECT_EQ(count_of(console(), "ERROR: NAN in kc-array ="), 2) << console();
     // The factorisation carries the NaN of row 3 into every unknown: the first is number 1.
-    EXPECT_NE(console().find("vector_x            , type =    8, number=     1"), std::string::npos)
+    EXPECT_EQ(count_of(console(), "vector_x            , type =    8, number=     1"), 2)
         << console();
-    EXPECT_EQ(count_of(listing_text(), "ERROR: NAN in kc-array ="), 1);
+    EXPECT_EQ(count_of(listing_text(), "ERROR: NAN in kc-array ="), 2);
 }
 
 class LinbcguTest : public SolverTest {
