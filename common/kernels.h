@@ -20,7 +20,9 @@ void add_step_plain(double* x, const double* dx, int n, double& change, double& 
 
 /// The index of the first value of x(0 .. n-1) that is not finite (a NaN or
 /// an Infinity), -1 when all are. Blocks of values are tested without a
-/// branch in integer operations that every processor has.
+/// branch on their exponent bits.
 long first_not_finite(const double* x, std::size_t n);
+long first_not_finite_wide(const double* x, std::size_t n);
+long first_not_finite_plain(const double* x, std::size_t n);
 
 }  // namespace common::simd
