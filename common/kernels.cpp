@@ -61,6 +61,27 @@ namespace {
     }
 }
 
+// Two sets of lanes as above; the bound is tested after each block of 64
+// values. The largest quotient does not depend on the order: none is
+// negative, and one that is not a number never replaces the largest.
+[[gnu::always_inline]] inline double relative_with(const double* a, const double* b, int n,
+                                                   double bound) {
+    Quad m = {0.0, 0.0, 0.0, 0.0}, m1 = m;
+    int i = 0;
+    for (; i + 7 < n; i += 8) {
+        const Quad b0 = load4(b + i), b1 = load4(b + i + 4);
+        m = max4(m, abs4(load4(a + i) - b0) / abs4(b0));
+        m1 = max4(m1, abs4(load4(a + i + 4) - b1) / abs4(b1));
+        if (i % 64 == 56) {
+            const double most = max_of(max4(m, m1));
+            if (most >= bound) return most;
+        }
+    }
+    double most = max_of(max4(m, m1));
+    for (; i < n; ++i) most = std::max(most, std::abs(a[i] - b[i]) / std::abs(b[i]));
+    return most;
+}
+
 // A value is not finite when its exponent bits are all set. Blocks of 64
 // values are tested together (two sets of lanes, so that neighbouring loads
 // do not wait for each other); only a block holding one is searched value
@@ -90,6 +111,9 @@ COMMON_SIMD_KERNEL(void, add_step,
                    (double* x, const double* dx, int n, double& change, double& xmax, double* copy),
                    (x, dx, n, change, xmax, copy), step_with(x, dx, n, change, xmax, copy))
 
+COMMON_SIMD_KERNEL(double, largest_relative_difference,
+                   (const double* a, const double* b, int n, double bound), (a, b, n, bound),
+                   relative_with(a, b, n, bound))
 COMMON_SIMD_KERNEL(long, first_not_finite, (const double* x, std::size_t n), (x, n),
                    first_not_finite_with(x, n))
 

@@ -108,12 +108,10 @@ bool usable(const BandFactorSet& s, int n) {
 
 // The largest difference between the diagonal of A and that of the matrix
 // the set was factored from, against the latter: the cheap guess which set
-// lies nearest.
-double diagonal_distance(const BandFactorSet& s, int n, std::span<const double> SA) {
-    double d = 0.0;
-    for (int i = 0; i < n; ++i)
-        d = std::max(d, std::abs(SA[at(i)] - s.SA[at(i)]) / std::abs(s.SA[at(i)]));
-    return d;
+// lies nearest. Only whether it lies below `bound` matters once it does
+// not: then a value of at least `bound`.
+double diagonal_distance(const BandFactorSet& s, int n, std::span<const double> SA, double bound) {
+    return common::simd::largest_relative_difference(SA.data(), s.SA.data(), n, bound);
 }
 
 }  // namespace
@@ -188,8 +186,11 @@ bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span
     for (int j = 0; j < kSets; ++j) candidates += usable(f.sets[at(j)], n) ? 1 : 0;
     for (int j = 0; j < kSets; ++j) {
         if (!usable(f.sets[at(j)], n)) continue;
-        // A set without a rival needs no distance.
-        const double d = candidates > 1 ? diagonal_distance(f.sets[at(j)], n, SA) : 0.0;
+        // A set without a rival needs no distance; one that does not come
+        // nearer than the nearest so far is not taken.
+        const double d =
+            candidates > 1 ? diagonal_distance(f.sets[at(j)], n, SA, use < 0 ? HUGE_VAL : nearest)
+                           : 0.0;
         if (use < 0 || d < nearest) {
             use = j;
             nearest = d;
