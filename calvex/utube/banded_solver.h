@@ -84,6 +84,13 @@ struct BandedFactors {
     /// would return that solution as it stands, with that set.
     bool settled = false;
     int settled_set = 0;
+    /// The last solve took the set it tried first (settled_set), factored
+    /// nothing, and its first residual found the system's row-sum norm,
+    /// largest |b(i)| and sign pattern as these three hold them: the same
+    /// system again would take that set first and find the same.
+    bool first_set_kept = false;
+    double kept_norm = 0.0, kept_bmax = 0.0;
+    bool kept_pattern = false;
     /// Set by the one who forms the systems, nonzero: the stamp of the
     /// pattern that IA holds, a stamp naming one pattern only. A solve whose
     /// stamp is that of the pattern examined last takes it as that pattern
