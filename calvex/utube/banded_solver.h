@@ -122,7 +122,9 @@ void size_banded_factors(BandedFactors& f, int cells, int reach);
 /// be solved this way (a zero or non-finite pivot, couplings beyond the
 /// band, no contraction even with fresh factors), with x left as it came out.
 /// `repeated` tells that SA, IA, b and x are those the last call took and
-/// returned: when that call settled, this one returns x as it stands.
+/// returned: when that call settled, this one returns x as it stands; when
+/// it kept the set it tried first, this one takes that set again with the
+/// survey of its first residual.
 bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span<const int> IA,
                   std::span<const double> b, std::span<double> x, double tol,
                   bool repeated = false);
