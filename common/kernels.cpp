@@ -61,6 +61,49 @@ namespace {
     }
 }
 
+// Two sets of lanes as above; the bound is tested after each block of 64
+// values. The largest quotient does not depend on the order: none is
+// negative, and one that is not a number never replaces the largest.
+[[gnu::always_inline]] inline double relative_with(const double* a, const double* b, int n,
+                                                   double bound) {
+    Quad m = {0.0, 0.0, 0.0, 0.0}, m1 = m;
+    int i = 0;
+    for (; i + 7 < n; i += 8) {
+        const Quad b0 = load4(b + i), b1 = load4(b + i + 4);
+        m = max4(m, abs4(load4(a + i) - b0) / abs4(b0));
+        m1 = max4(m1, abs4(load4(a + i + 4) - b1) / abs4(b1));
+        if (i % 64 == 56) {
+            const double most = max_of(max4(m, m1));
+            if (most >= bound) return most;
+        }
+    }
+    double most = max_of(max4(m, m1));
+    for (; i < n; ++i) most = std::max(most, std::abs(a[i] - b[i]) / std::abs(b[i]));
+    return most;
+}
+
+// A value is not finite when its exponent bits are all set. Blocks of 64
+// values are tested together (two sets of lanes, so that neighbouring loads
+// do not wait for each other); only a block holding one is searched value
+// by value.
+[[gnu::always_inline]] inline long first_not_finite_with(const double* x, std::size_t n) {
+    constexpr long long kExponent = 0x7ff0000000000000LL;
+    const QuadBits exponent = {kExponent, kExponent, kExponent, kExponent};
+    constexpr std::size_t kBlock = 64;
+    std::size_t from = 0;
+    for (; from + kBlock <= n; from += kBlock) {
+        QuadBits hit = {0, 0, 0, 0}, hit1 = hit;
+        for (std::size_t i = from; i < from + kBlock; i += 8) {
+            hit |= (load_bits4(x + i) & exponent) == exponent;
+            hit1 |= (load_bits4(x + i + 4) & exponent) == exponent;
+        }
+        if (any(hit | hit1)) break;
+    }
+    for (std::size_t i = from; i < n; ++i)
+        if (!std::isfinite(x[i])) return static_cast<long>(i);
+    return -1;
+}
+
 }  // namespace
 
 COMMON_SIMD_KERNEL(double, largest_magnitude, (const double* x, int n), (x, n), largest_with(x, n))
@@ -68,28 +111,10 @@ COMMON_SIMD_KERNEL(void, add_step,
                    (double* x, const double* dx, int n, double& change, double& xmax, double* copy),
                    (x, dx, n, change, xmax, copy), step_with(x, dx, n, change, xmax, copy))
 
-long first_not_finite(const double* x, std::size_t n) {
-    // A value is not finite when its exponent bits are all set, and then,
-    // only then, adding the exponent's lowest bit to them carries into the
-    // sign bit. Only a block holding one is searched value by value.
-    constexpr PairBits kExponent = {0x7ff0000000000000ULL, 0x7ff0000000000000ULL};
-    constexpr PairBits kLowest = {0x0010000000000000ULL, 0x0010000000000000ULL};
-    constexpr std::size_t kBlock = 64;
-    std::size_t from = 0;
-    for (; from + kBlock <= n; from += kBlock) {
-        PairBits carry[2] = {{0, 0}, {0, 0}};
-        for (std::size_t i = from; i < from + kBlock; i += 4) {
-            PairBits v[2];
-            std::memcpy(v, x + i, sizeof v);
-            carry[0] |= (v[0] & kExponent) + kLowest;
-            carry[1] |= (v[1] & kExponent) + kLowest;
-        }
-        const PairBits both = carry[0] | carry[1];
-        if (((both[0] | both[1]) >> 63) != 0) break;
-    }
-    for (std::size_t i = from; i < n; ++i)
-        if (!std::isfinite(x[i])) return static_cast<long>(i);
-    return -1;
-}
+COMMON_SIMD_KERNEL(double, largest_relative_difference,
+                   (const double* a, const double* b, int n, double bound), (a, b, n, bound),
+                   relative_with(a, b, n, bound))
+COMMON_SIMD_KERNEL(long, first_not_finite, (const double* x, std::size_t n), (x, n),
+                   first_not_finite_with(x, n))
 
 }  // namespace common::simd

@@ -18,9 +18,19 @@ void add_step(double* x, const double* dx, int n, double& change, double& xmax, 
 void add_step_wide(double* x, const double* dx, int n, double& change, double& xmax, double* copy);
 void add_step_plain(double* x, const double* dx, int n, double& change, double& xmax, double* copy);
 
+/// The largest |a(i) - b(i)| / |b(i)|, i < n (a quotient that is not a
+/// number is passed over), while it stays below `bound`; once the largest
+/// so far reaches `bound` (the values are taken by blocks), that largest so
+/// far, which is then at least `bound`.
+double largest_relative_difference(const double* a, const double* b, int n, double bound);
+double largest_relative_difference_wide(const double* a, const double* b, int n, double bound);
+double largest_relative_difference_plain(const double* a, const double* b, int n, double bound);
+
 /// The index of the first value of x(0 .. n-1) that is not finite (a NaN or
 /// an Infinity), -1 when all are. Blocks of values are tested without a
-/// branch in integer operations that every processor has.
+/// branch on their exponent bits.
 long first_not_finite(const double* x, std::size_t n);
+long first_not_finite_wide(const double* x, std::size_t n);
+long first_not_finite_plain(const double* x, std::size_t n);
 
 }  // namespace common::simd

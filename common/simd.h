@@ -31,7 +31,6 @@ using Quad = double __attribute__((vector_size(32)));
 using QuadBits = long long __attribute__((vector_size(32)));
 using QuadInts = int __attribute__((vector_size(16)));
 using Pair = double __attribute__((vector_size(16)));
-using PairBits = unsigned long long __attribute__((vector_size(16)));
 
 // The same at any address of their elements, and read or written under any
 // type (as the compilers' own intrinsics headers declare theirs).

@@ -78,9 +78,22 @@ struct Assembly {
     }
     // v times the density and the specific heat of the liquid at TALT(m), in
     // this order, the properties as liquid_old gives them.
+    // Where the cell keeps neither, both come from one look-up of the
+    // table's rows (STOFFE's values, t lying inside the tables' reach).
     double liquid_storage(double v, std::size_t m) const {
         const double t = a.TALT[m];
         if (!keeps_cell(t)) return v * liquid(2, t) * liquid(3, t);
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(t);
+        PropertyMemo::Entry& rho = memo->cells[2 * m];
+        PropertyMemo::Entry& cp = memo->cells[2 * m + 1];
+        const auto kept = [&](const PropertyMemo::Entry& x) {
+            return x.step == memo->step && x.T == bits && x.table == memo->table.stamp;
+        };
+        if (!kept(rho) && !kept(cp)) {
+            const LiquidProperties q = liquid_properties(state, t, fluesstab);
+            rho = PropertyMemo::Entry{bits, 2, memo->step, memo->table.stamp, q.rho};
+            cp = PropertyMemo::Entry{bits, 3, memo->step, memo->table.stamp, q.cp};
+        }
         return v * kept_liquid(2, m, t) * kept_liquid(3, m, t);
     }
     double cw_old(std::size_t m) const { return liquid_old(3, m); }

@@ -4,6 +4,7 @@
 #include "calvex/utube/banded_solver.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -108,12 +109,10 @@ bool usable(const BandFactorSet& s, int n) {
 
 // The largest difference between the diagonal of A and that of the matrix
 // the set was factored from, against the latter: the cheap guess which set
-// lies nearest.
-double diagonal_distance(const BandFactorSet& s, int n, std::span<const double> SA) {
-    double d = 0.0;
-    for (int i = 0; i < n; ++i)
-        d = std::max(d, std::abs(SA[at(i)] - s.SA[at(i)]) / std::abs(s.SA[at(i)]));
-    return d;
+// lies nearest. Only whether it lies below `bound` matters once it does
+// not: then a value of at least `bound`.
+double diagonal_distance(const BandFactorSet& s, int n, std::span<const double> SA, double bound) {
+    return common::simd::largest_relative_difference(SA.data(), s.SA.data(), n, bound);
 }
 
 }  // namespace
@@ -156,6 +155,7 @@ bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span
     if (n <= 0) return true;
     if (n > f.capacity || IA[0] != n + 2 || at(IA[at(n)]) > f.sets[0].SA.size() + 1) {
         f.diagonals.filled_at = -1;  // a system the values do not follow
+        f.first_set_kept = false;
         return false;
     }
     ++f.solves;
@@ -171,7 +171,13 @@ bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span
         if (f.diagonals.filled_at == f.solves - 1) f.diagonals.filled_at = f.solves;
         return true;
     }
+    // The same system again after a solve that kept its first set: that set
+    // and the survey of its first residual stand (the debug build finds
+    // both anew and compares).
+    const bool kept_first = repeated && f.first_set_kept;
+    const Survey kept{f.kept_pattern, f.kept_norm, f.kept_bmax};
     f.settled = false;
+    f.first_set_kept = false;
     std::span<double> r(work_of(f), at(n));
     plan_diagonals(f.diagonals, n, IA, f.pattern);
     BandDiagonals* diagonals = nullptr;
@@ -180,20 +186,54 @@ bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span
         diagonals = &f.diagonals;
     }
     constexpr int kSets = BandedFactors::kSets;
-    // The usable set of the nearest diagonal first, otherwise fresh factors
-    // in the set used longest ago.
+    // The usable set of the nearest diagonal first (of sets as near, the
+    // first), otherwise fresh factors in the set used longest ago. The set
+    // used last, the likeliest nearest, is measured first: a set that does
+    // not come nearer than the nearest so far is not measured to its end.
     int use = -1;
     double nearest = HUGE_VAL;
-    int candidates = 0;
-    for (int j = 0; j < kSets; ++j) candidates += usable(f.sets[at(j)], n) ? 1 : 0;
+    int candidates = 0, latest = -1;
     for (int j = 0; j < kSets; ++j) {
         if (!usable(f.sets[at(j)], n)) continue;
+        ++candidates;
+        if (latest < 0 || f.last_use[at(j)] > f.last_use[at(latest)]) latest = j;
+    }
+    if (kept_first && !verify) {
+        use = f.settled_set;
+    } else if (candidates == 1) {
         // A set without a rival needs no distance.
-        const double d = candidates > 1 ? diagonal_distance(f.sets[at(j)], n, SA) : 0.0;
-        if (use < 0 || d < nearest) {
-            use = j;
-            nearest = d;
+        use = latest;
+    } else if (candidates > 1) {
+        use = latest;
+        nearest = diagonal_distance(f.sets[at(latest)], n, SA, HUGE_VAL);
+        for (int j = 0; j < kSets; ++j) {
+            if (j == latest || !usable(f.sets[at(j)], n)) continue;
+            // A set before the nearest so far takes its place when as near,
+            // one after it when nearer.
+            const bool before = j < use;
+            const double d = diagonal_distance(
+                f.sets[at(j)], n, SA, before ? std::nextafter(nearest, HUGE_VAL) : nearest);
+            if (before ? d <= nearest : d < nearest) {
+                use = j;
+                nearest = d;
+            }
         }
+    }
+    VERIFY(!(verify && kept_first) || use == f.settled_set,
+           "solve_banded: a repeated system did not take the set kept for it");
+    if (verify && candidates > 1) {
+        // The first set of the smallest distance, measured in full.
+        int first = -1;
+        double least = HUGE_VAL;
+        for (int j = 0; j < kSets; ++j) {
+            if (!usable(f.sets[at(j)], n)) continue;
+            const double d = diagonal_distance(f.sets[at(j)], n, SA, HUGE_VAL);
+            if (first < 0 || d < least) {
+                first = j;
+                least = d;
+            }
+        }
+        VERIFY(first == use, "solve_banded: the set taken is not the first of the nearest");
     }
     const auto oldest = [&] {
         int j = 0;
@@ -209,6 +249,10 @@ bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span
     }
     Survey survey;
     bool surveyed = false;
+    if (kept_first && !verify) {
+        survey = kept;
+        surveyed = true;
+    }
     bool second_tried = false;
     const bool first_fresh = fresh;
     for (;;) {
@@ -219,6 +263,17 @@ bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span
             f.last_use[at(use)] = f.solves;
             f.settled = end == Refined::settled && !first_fresh && !fresh && !second_tried;
             f.settled_set = use;
+            f.first_set_kept = !first_fresh && !fresh && !second_tried;
+            f.kept_pattern = survey.pattern;
+            f.kept_norm = survey.norm;
+            f.kept_bmax = survey.bmax;
+            VERIFY(!(verify && kept_first) ||
+                       (survey.pattern == kept.pattern &&
+                        std::bit_cast<std::uint64_t>(survey.norm) ==
+                            std::bit_cast<std::uint64_t>(kept.norm) &&
+                        std::bit_cast<std::uint64_t>(survey.bmax) ==
+                            std::bit_cast<std::uint64_t>(kept.bmax)),
+                   "solve_banded: a repeated system's survey differs from the one kept");
             VERIFY(!(verify && promised) || (f.settled && use == promised_set),
                    "solve_banded: a repeated system did not settle again with its set");
             return true;

@@ -84,6 +84,13 @@ struct BandedFactors {
     /// would return that solution as it stands, with that set.
     bool settled = false;
     int settled_set = 0;
+    /// The last solve took the set it tried first (settled_set), factored
+    /// nothing, and its first residual found the system's row-sum norm,
+    /// largest |b(i)| and sign pattern as these three hold them: the same
+    /// system again would take that set first and find the same.
+    bool first_set_kept = false;
+    double kept_norm = 0.0, kept_bmax = 0.0;
+    bool kept_pattern = false;
     /// Set by the one who forms the systems, nonzero: the stamp of the
     /// pattern that IA holds, a stamp naming one pattern only. A solve whose
     /// stamp is that of the pattern examined last takes it as that pattern
@@ -115,7 +122,9 @@ void size_banded_factors(BandedFactors& f, int cells, int reach);
 /// be solved this way (a zero or non-finite pivot, couplings beyond the
 /// band, no contraction even with fresh factors), with x left as it came out.
 /// `repeated` tells that SA, IA, b and x are those the last call took and
-/// returned: when that call settled, this one returns x as it stands.
+/// returned: when that call settled, this one returns x as it stands; when
+/// it kept the set it tried first, this one takes that set again with the
+/// survey of its first residual.
 bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span<const int> IA,
                   std::span<const double> b, std::span<double> x, double tol,
                   bool repeated = false);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calvex_test_support.h"
+#include "common/simd.h"
 
 namespace calvex {
 namespace {
@@ -82,19 +83,26 @@ TEST(FiniteCheck, NumbersPassAtTheirExtremes) {
 // search tests together (at a block's first or last place, in the rest
 // behind the last whole block, in a field shorter than a block), with a
 // second one behind it, and for NaN and both infinities; the largest
-// numbers and denormals beside it are numbers.
+// numbers and denormals beside it are numbers; by the wide and the plain
+// kernels.
 TEST(FiniteCheck, FirstNotFiniteAcrossBlocks) {
-    for (const double bad : {NaN, std::numeric_limits<double>::infinity(),
-                             -std::numeric_limits<double>::infinity()})
-        for (const std::size_t size : {std::size_t{10}, std::size_t{1000}})
-            for (const std::size_t at : {0, 5, 63, 64, 127, 130, 959, 960, 998, 999}) {
-                if (at >= size) continue;
-                std::vector<double> field(size, std::numeric_limits<double>::max());
-                for (std::size_t i = 0; i < size; i += 3) field[i] = -std::numeric_limits<double>::denorm_min();
-                field[at] = bad;
-                if (at + 70 < size) field[at + 70] = NaN;
-                EXPECT_EQ(first_not_finite(field), static_cast<long>(at)) << bad << " at " << at;
-            }
+    for (const common::simd::Path path : {common::simd::Path::wide, common::simd::Path::plain}) {
+        const common::simd::ForcedPath forced(path);
+        for (const double bad : {NaN, std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity()})
+            for (const std::size_t size : {std::size_t{10}, std::size_t{1000}})
+                for (const std::size_t at : {0, 5, 63, 64, 127, 130, 959, 960, 998, 999}) {
+                    if (at >= size) continue;
+                    std::vector<double> field(size, std::numeric_limits<double>::max());
+                    for (std::size_t i = 0; i < size; i += 3)
+                        field[i] = -std::numeric_limits<double>::denorm_min();
+                    field[at] = bad;
+                    if (at + 70 < size) field[at + 70] = NaN;
+                    EXPECT_EQ(first_not_finite(field), static_cast<long>(at))
+                        << bad << " at " << at
+                        << (common::simd::wide() ? ", wide kernels" : ", plain kernels");
+                }
+    }
 }
 
 TEST(FiniteCheck, ColumnValueNamesFieldLayerAndColumn) {

@@ -174,6 +174,11 @@ TEST_F(BandSolve, RepeatedCallReturnsWhatSolvingAgainWould) {
         EXPECT_EQ(f.last_use, again.last_use) << c.what;
         EXPECT_EQ(f.factorizations, again.factorizations) << c.what;
         EXPECT_EQ(f.settled, again.settled) << c.what;
+        EXPECT_EQ(f.settled_set, again.settled_set) << c.what;
+        EXPECT_EQ(f.first_set_kept, again.first_set_kept) << c.what;
+        EXPECT_EQ(f.kept_norm, again.kept_norm) << c.what;
+        EXPECT_EQ(f.kept_bmax, again.kept_bmax) << c.what;
+        EXPECT_EQ(f.kept_pattern, again.kept_pattern) << c.what;
     }
 }
 
