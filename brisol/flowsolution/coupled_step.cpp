@@ -158,6 +158,19 @@ double largest_change(std::span<const double> a, std::span<const double> b,
     return d;
 }
 
+// Active cells of a liquid of one density (rho g = `weight`) whose head lies
+// below their bottom, the cells of negative code left out.
+int count_below_bottoms(std::size_t n, const int* __restrict ib, const int* __restrict code,
+                        const double* __restrict p, const double* __restrict thick,
+                        double weight) {
+    int count = 0;
+    for (std::size_t c = 0; c < n; ++c) {
+        const bool below = !((p[c] - common::ATMOSPHERIC_PRESSURE) / weight + 0.5 * thick[c] >= 0.0);
+        count += int((ib[c] > 0) & (code[c] >= 0) & below);
+    }
+    return count;
+}
+
 // Outcome of the flow iteration of one P/C pass.
 enum class Flow { ACCEPTED, NEW_PASS };
 
@@ -479,7 +492,11 @@ struct Step {
             const int switched = solved && a.ngg > 0 ? liquid_form_changes(st, pt, a) : 0;
             bool converged = solved && dP <= epsP && nonlin <= sc.COUPLTOL && switched == 0;
             if (np >= 2) converged = converged && dSw <= epsSw;
-            if (converged) break;
+            if (converged) {
+                // The iteration bases hold the accepted iterate already.
+                accepted(false);
+                return Flow::ACCEPTED;
+            }
             if (inner < limit || (switched > 0 && inner < FORM_ITERATIONS)) continue;
             // The ladder.
             if (np == 0) {
@@ -560,11 +577,12 @@ struct Step {
             WARNNOCONV(st, sc.LSTUNIT);
             break;
         }
-        accepted();
+        accepted(true);
         return Flow::ACCEPTED;
     }
 
-    void accepted() {
+    // The accepted iterate; `rebase` when the iteration bases are still to take it.
+    void accepted(bool rebase) {
         if (np >= 2 && NLOWER > 0 && too_short(dtpart)) two_phase_stop(true);
         if (w.lowp_cells > 0)
             to_console_then_listing(
@@ -575,7 +593,7 @@ struct Step {
             IREPORT = -1;
             relax = 10;
         }
-        iteration_base_from_current();
+        if (rebase) iteration_base_from_current();
         phreeqc_gas_state_from_current();
         st.TEMPKON.STEPLENT = dtpart;
         if (np != 1 && sc.EPSW3 >= 0.0) sc.EPSW3 = qmax_liquid / 1000.0;
@@ -730,7 +748,22 @@ struct Step {
         const FixedLiquid fl = fixed_liquid(st, pt, f.HNEW, f.CONC);
         int count = 0;
         std::size_t first = 0;
-        for (std::size_t c = 0; c < n; ++c) {
+        if (fl.fixed) {
+            // One weight for all cells: the cells are counted without a
+            // branch, and the first one is looked for only when there is one.
+            if (fl.rho <= 0.0) return;
+            const double weight = fl.rho * G;
+            count = count_below_bottoms(n, f.IBOUND.data(), code.data(), f.HNEW.data(),
+                                        f.THICK.data(), weight);
+            if (count == 0) return;
+            for (std::size_t c = 0; c < n; ++c)
+                if (f.IBOUND[c] > 0 && code[c] >= 0 &&
+                    !((f.HNEW[c] - common::ATMOSPHERIC_PRESSURE) / weight + 0.5 * f.THICK[c] >= 0.0)) {
+                    first = c;
+                    break;
+                }
+        }
+        for (std::size_t c = 0; !fl.fixed && c < n; ++c) {
             if (f.IBOUND[c] <= 0 || code[c] < 0) continue;
             const double rho = fl.fixed ? fl.rho : rhol(st, pt, f.HNEW, int(c) + 1, f.CONC);
             const double dp = f.HNEW[c] - common::ATMOSPHERIC_PRESSURE;
@@ -919,7 +952,6 @@ void Step::run() {
     part_start:
         // 3. Start of a part time step.
         epsSw = st.STOFFDAT.eps_P * st.STOFFDAT.eps_Sw;
-        if (np != 1 && w.plpass.size() >= n) std::copy_n(f.HNEW.begin(), n, w.plpass.begin());
         v.IFIXSTEP = 0;
         if (ISTEP() <= 0 && relax <= 0 && !restart_rule) {
             dtpart = flow_unknowns() > 0 ? proposal * std::pow(10.0, relax) : proposal;
