@@ -486,14 +486,20 @@ struct Step {
                 epsP = st.STOFFDAT.eps_P;
                 epsSw = st.STOFFDAT.eps_P * st.STOFFDAT.eps_Sw;
             }
-            if (solved) iteration_base_from_current();
             // Drains, rivers and storage take their form on the iterate: a
             // step whose solution changed a form is solved again on it.
             const int switched = solved && a.ngg > 0 ? liquid_form_changes(st, pt, a) : 0;
             bool converged = solved && dP <= epsP && nonlin <= sc.COUPLTOL && switched == 0;
             if (np >= 2) converged = converged && dSw <= epsSw;
+            // The iteration base takes the iterate unless it is accepted in a
+            // liquid run without transport: there the next reader of the base
+            // is the next part step, which sets it from the old level, or the
+            // next P/C pass, which takes it after the pass.
+            if (solved && !(converged && np == 0 && !run_transports(st)))
+                iteration_base_from_current();
             if (converged) {
-                // The iteration bases hold the accepted iterate already.
+                // The iteration bases hold the accepted iterate already, or
+                // nothing reads them before they are set again.
                 accepted(false);
                 return Flow::ACCEPTED;
             }
