@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "brisol/control/closing_start_up.h"
@@ -207,6 +208,7 @@ void fluid_part_step(State& s, TimeStepDriver& d, double dt) {
     // The part step's heads go where the step's own head field goes after the
     // coupled step: nothing reads FELD049 while the part steps run.
     head_fields(s, f.FELD049, {}, {});
+    d.part_heads = s.STEUERCOM.NPhase == 0;
     d.part_nbil = 1;
     package_terms(s, BudgetTable{d.part_names, d.part_terms, d.part_nbil}, dt, f.FELD049,
                   d.part_drn, d.part_riv, d.part_ghb);
@@ -402,7 +404,10 @@ void coupled_step(State& s, TimeStepDriver& d) {
     sv.transport = [&s, &d](CoupledStepState& cs) { return run_transport(s, d.transport, cs); };
     sv.observation = [&s, &d](double time) { observation(s, d, time); };
     sv.minmax = [&s](double time, double dt) { minmax_files(s, time, dt); };
-    sv.reaction = [&s]() { reaction_step(s, s.ZEITCOM.STEPLEN); };
+    sv.reaction = [&s, &d]() {
+        d.part_heads = false;
+        reaction_step(s, s.ZEITCOM.STEPLEN);
+    };
     sv.part_end = [&s, &d](double dt) {
         fluid_part_step(s, d, dt);
         budget_part_step(s, d, dt);
@@ -893,6 +898,47 @@ TimeStepDriver::TimeStepDriver(State& state) {
 
 void head_fields(State& s) { head_fields(s, s.FELDDESK.FELD049, s.FELDDESK.BUFF, s.FELDDESK.SYSVEC8); }
 
+namespace {
+
+// The heads of a single-phase liquid of one density: `plain` is rho g of the
+// cells without transport code, `coded` that of the others (the same value
+// once the liquid is fixed; both are kept so that every head divides by the
+// product the cell's own density gives). The arrays do not overlap, so the
+// loop runs on vectors.
+// Two cells at a time divide in the lanes of one vector (each lane the
+// division of its own cell).
+typedef double Pair __attribute__((vector_size(16)));
+
+void fixed_liquid_heads(std::size_t n, const int* __restrict ib, const int* __restrict codes,
+                        const double* __restrict zc, const double* __restrict p, double plain,
+                        double coded, double hno, double* __restrict h) {
+    std::size_t c = 0;
+    for (; c + 2 <= n; c += 2) {
+        Pair pv, zv;
+        std::memcpy(&pv, p + c, sizeof pv);
+        std::memcpy(&zv, zc + c, sizeof zv);
+        const Pair weight = {codes[c] != 0 ? coded : plain, codes[c + 1] != 0 ? coded : plain};
+        const Pair v = (pv - ATMOSPHERIC_PRESSURE) / weight + zv;
+        h[c] = ib[c] == 0 ? hno : v[0];
+        h[c + 1] = ib[c + 1] == 0 ? hno : v[1];
+    }
+    for (; c < n; ++c) {
+        const double weight = codes[c] != 0 ? coded : plain;
+        const double v = (p[c] - ATMOSPHERIC_PRESSURE) / weight + zc[c];
+        h[c] = ib[c] == 0 ? hno : v;
+    }
+}
+
+void fresh_water_heads(std::size_t n, const int* __restrict ib, const double* __restrict zc,
+                       const double* __restrict p, double hno, double* __restrict h) {
+    for (std::size_t c = 0; c < n; ++c) {
+        const double v = (p[c] - ATMOSPHERIC_PRESSURE) / FRESH_WATER_WEIGHT + zc[c];
+        h[c] = ib[c] == 0 ? hno : v;
+    }
+}
+
+}  // namespace
+
 void head_fields(State& s, std::span<double> head, std::span<double> prev, std::span<double> fresh) {
     FELDDESK& f = s.FELDDESK;
     const auto& sc = s.STEUERCOM;
@@ -908,6 +954,23 @@ void head_fields(State& s, std::span<double> head, std::span<double> prev, std::
         return fl.fixed ? fl.rho : rhol(s, pt, f.HNEW, m, C);
     };
     const std::span<const double> previous = level(f, f.FELD045);
+    if (sc.NPhase == 0 && fl.fixed) {
+        VERIFY(head.size() >= n && (!with_prev || prev.size() >= n) &&
+                   (!with_fresh || fresh.size() >= n) && f.IBOUND.size() >= n &&
+                   f.ZCENTRE.size() >= n && f.HNEW.size() >= n && f.FELD050.size() >= n &&
+                   f.CELLCODES.size() >= n,
+               "head fields: arrays shorter than the grid");
+        const double plain = rw * G, coded = fl.rho * G;
+        fixed_liquid_heads(n, f.IBOUND.data(), f.CELLCODES.data(), f.ZCENTRE.data(),
+                           f.HNEW.data(), plain, coded, hno, head.data());
+        if (with_prev)
+            fixed_liquid_heads(n, f.IBOUND.data(), f.CELLCODES.data(), f.ZCENTRE.data(),
+                               f.FELD050.data(), plain, coded, hno, prev.data());
+        if (with_fresh)
+            fresh_water_heads(n, f.IBOUND.data(), f.ZCENTRE.data(), f.HNEW.data(), hno,
+                              fresh.data());
+        return;
+    }
     if (sc.NPhase == 0) {
         // One pass; the arrays are read through local pointers, which the
         // stores into the fields cannot move.
@@ -1133,6 +1196,7 @@ void NEXT(State& s, TimeStepDriver& d) {
     // 8. The coupled step.
     zc.RESTARTTIME = 0.0;
     nc.ITERLETTERS = "no restrict";
+    d.part_heads = false;
     d.coupled_step(s, d);
     // 9. Output control.
     int ocunit = s.PAKETCOM.IUNIT[11], iout = s.PAKETCOM.IOUT, nlay = sc.NLAY;
@@ -1143,7 +1207,13 @@ void NEXT(State& s, TimeStepDriver& d) {
     // 10 - 16. Head fields and budgets; a solution or budget that holds a
     // NaN or Infinity stops the run before any of it is written.
     check_finite_state(s, "after the coupled step");
-    head_fields(s);
+    // The head field; the fresh-water heads serve the print-stop output alone
+    // and nothing reads the previous step's heads.
+    const bool print_stop = zc.PERIODNO == sc.PRINTSTOP && nc.STEPNO >= zc.NSTEPS;
+    // The heads the last part step formed are those of the current state.
+    if (print_stop || !d.part_heads)
+        head_fields(s, s.FELDDESK.FELD049, {},
+                    print_stop ? std::span<double>(s.FELDDESK.SYSVEC8) : std::span<double>());
     flow_budgets(s, d);
     check_finite_budget(s);
     fluid_budget_and_summary(s);
@@ -1152,7 +1222,7 @@ void NEXT(State& s, TimeStepDriver& d) {
     zone_budget(s, d, zc.SIMTIME);
     // 17, 18. Restart save and print stop.
     restart_save(s);
-    if (zc.PERIODNO == sc.PRINTSTOP && nc.STEPNO >= zc.NSTEPS) print_stop_dialog(s, d);
+    if (print_stop) print_stop_dialog(s, d);
     // 19 - 22. Level copies, the time check and the next print stop.
     level_copies(s);
     time_check(s);

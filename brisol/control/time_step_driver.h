@@ -47,6 +47,9 @@ struct TimeStepDriver {
     int step_parts = 0;              ///< part steps of the current time step
     long run_parts = 0;              ///< part steps of the run
     bool long_run_noted = false;     ///< the note of a run of very many part steps given
+    /// FELD049 holds the liquid heads of the current single-phase state: the
+    /// last part step's budget formed them and nothing has changed the state since.
+    bool part_heads = false;
     /// Drain, river and boundary lists (and the boundary companion list) with
     /// the flows at the end of a part step.
     std::vector<double> part_drn, part_riv, part_ghb, part_ghb2;

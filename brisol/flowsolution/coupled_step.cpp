@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -156,6 +157,31 @@ double largest_change(std::span<const double> a, std::span<const double> b,
     for (std::size_t c = 0; c < n; ++c)
         if (codes[c] > 0) d = std::max(d, std::fabs(a[c] - b[c]));
     return d;
+}
+
+// Active cells of a liquid of one density (rho g = `weight`) whose head lies
+// below their bottom, the cells of negative code left out.
+int count_below_bottoms(std::size_t n, const int* __restrict ib, const int* __restrict code,
+                        const double* __restrict p, const double* __restrict thick,
+                        double weight) {
+    // Two cells at a time divide in the lanes of one vector (each lane the
+    // division of its own cell).
+    typedef double Pair __attribute__((vector_size(16)));
+    int count = 0;
+    std::size_t c = 0;
+    for (; c + 2 <= n; c += 2) {
+        Pair pv, tv;
+        std::memcpy(&pv, p + c, sizeof pv);
+        std::memcpy(&tv, thick + c, sizeof tv);
+        const Pair x = (pv - common::ATMOSPHERIC_PRESSURE) / weight + 0.5 * tv;
+        count += int((ib[c] > 0) & (code[c] >= 0) & !(x[0] >= 0.0));
+        count += int((ib[c + 1] > 0) & (code[c + 1] >= 0) & !(x[1] >= 0.0));
+    }
+    for (; c < n; ++c) {
+        const bool below = !((p[c] - common::ATMOSPHERIC_PRESSURE) / weight + 0.5 * thick[c] >= 0.0);
+        count += int((ib[c] > 0) & (code[c] >= 0) & below);
+    }
+    return count;
 }
 
 // Outcome of the flow iteration of one P/C pass.
@@ -473,13 +499,23 @@ struct Step {
                 epsP = st.STOFFDAT.eps_P;
                 epsSw = st.STOFFDAT.eps_P * st.STOFFDAT.eps_Sw;
             }
-            if (solved) iteration_base_from_current();
             // Drains, rivers and storage take their form on the iterate: a
             // step whose solution changed a form is solved again on it.
             const int switched = solved && a.ngg > 0 ? liquid_form_changes(st, pt, a) : 0;
             bool converged = solved && dP <= epsP && nonlin <= sc.COUPLTOL && switched == 0;
             if (np >= 2) converged = converged && dSw <= epsSw;
-            if (converged) break;
+            // The iteration base takes the iterate unless it is accepted in a
+            // liquid run without transport: there the next reader of the base
+            // is the next part step, which sets it from the old level, or the
+            // next P/C pass, which takes it after the pass.
+            if (solved && !(converged && np == 0 && !run_transports(st)))
+                iteration_base_from_current();
+            if (converged) {
+                // The iteration bases hold the accepted iterate already, or
+                // nothing reads them before they are set again.
+                accepted(false);
+                return Flow::ACCEPTED;
+            }
             if (inner < limit || (switched > 0 && inner < FORM_ITERATIONS)) continue;
             // The ladder.
             if (np == 0) {
@@ -560,11 +596,12 @@ struct Step {
             WARNNOCONV(st, sc.LSTUNIT);
             break;
         }
-        accepted();
+        accepted(true);
         return Flow::ACCEPTED;
     }
 
-    void accepted() {
+    // The accepted iterate; `rebase` when the iteration bases are still to take it.
+    void accepted(bool rebase) {
         if (np >= 2 && NLOWER > 0 && too_short(dtpart)) two_phase_stop(true);
         if (w.lowp_cells > 0)
             to_console_then_listing(
@@ -575,7 +612,7 @@ struct Step {
             IREPORT = -1;
             relax = 10;
         }
-        iteration_base_from_current();
+        if (rebase) iteration_base_from_current();
         phreeqc_gas_state_from_current();
         st.TEMPKON.STEPLENT = dtpart;
         if (np != 1 && sc.EPSW3 >= 0.0) sc.EPSW3 = qmax_liquid / 1000.0;
@@ -730,7 +767,22 @@ struct Step {
         const FixedLiquid fl = fixed_liquid(st, pt, f.HNEW, f.CONC);
         int count = 0;
         std::size_t first = 0;
-        for (std::size_t c = 0; c < n; ++c) {
+        if (fl.fixed) {
+            // One weight for all cells: the cells are counted without a
+            // branch, and the first one is looked for only when there is one.
+            if (fl.rho <= 0.0) return;
+            const double weight = fl.rho * G;
+            count = count_below_bottoms(n, f.IBOUND.data(), code.data(), f.HNEW.data(),
+                                        f.THICK.data(), weight);
+            if (count == 0) return;
+            for (std::size_t c = 0; c < n; ++c)
+                if (f.IBOUND[c] > 0 && code[c] >= 0 &&
+                    !((f.HNEW[c] - common::ATMOSPHERIC_PRESSURE) / weight + 0.5 * f.THICK[c] >= 0.0)) {
+                    first = c;
+                    break;
+                }
+        }
+        for (std::size_t c = 0; !fl.fixed && c < n; ++c) {
             if (f.IBOUND[c] <= 0 || code[c] < 0) continue;
             const double rho = fl.fixed ? fl.rho : rhol(st, pt, f.HNEW, int(c) + 1, f.CONC);
             const double dp = f.HNEW[c] - common::ATMOSPHERIC_PRESSURE;
@@ -919,7 +971,6 @@ void Step::run() {
     part_start:
         // 3. Start of a part time step.
         epsSw = st.STOFFDAT.eps_P * st.STOFFDAT.eps_Sw;
-        if (np != 1 && w.plpass.size() >= n) std::copy_n(f.HNEW.begin(), n, w.plpass.begin());
         v.IFIXSTEP = 0;
         if (ISTEP() <= 0 && relax <= 0 && !restart_rule) {
             dtpart = flow_unknowns() > 0 ? proposal * std::pow(10.0, relax) : proposal;

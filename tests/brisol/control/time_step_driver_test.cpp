@@ -7,9 +7,11 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "brisol/control/closing_start_up.h"
+#include "brisol/control/finite_state.h"
 #include "brisol/flowpackages/package_budgets.h"
 #include "brisol/model/array_allocation.h"
 #include "control_test_support.h"
@@ -177,6 +179,36 @@ TEST_F(TimeStepDriverTest, NotANumberInTheRunStopsNamingWhere) {
         const std::string rates = read_file("flowrate.dat");
         EXPECT_EQ(rates.find("Inf"), std::string::npos);
         EXPECT_EQ(rates.find("NaN"), std::string::npos);
+    }
+}
+
+// The finite-value check of a field longer than its test blocks: a value that
+// is no number is found at the start, at both ends of a block and in the
+// short rest; the largest, the smallest and negative zero are numbers.
+TEST_F(TimeStepDriverTest, NotFiniteValueFoundAnywhereInALongField) {
+    constexpr std::size_t n = 1100;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    auto& s = state();
+    s.STEUERCOM.NCOL = int(n);
+    s.STEUERCOM.NCELL = int(n);
+    auto& p = s.FELDDESK.HNEW;
+    p.assign(n, 2.0E5);
+    p[3] = std::numeric_limits<double>::max();
+    p[600] = std::numeric_limits<double>::denorm_min();
+    p[1030] = -0.0;
+    p[1099] = -std::numeric_limits<double>::max();
+    ASSERT_EQ(run([&] { brisol::check_finite_state(s, "here"); }), -1) << stop_message_;
+    struct Case { std::size_t cell; double value; };
+    for (const Case c : {Case{0, nan}, Case{511, inf}, Case{512, -inf}, Case{1023, nan},
+                         Case{1024, -nan}, Case{1099, inf}}) {
+        const double kept = p[c.cell];
+        p[c.cell] = c.value;
+        EXPECT_EQ(run([&] { brisol::check_finite_state(s, "here"); }), 1) << c.cell;
+        EXPECT_TRUE(output_has("liquid pressure of cell (layer 1, row 1, column " +
+                               std::to_string(c.cell + 1) + ") = "))
+            << c.cell;
+        p[c.cell] = kept;
     }
 }
 
