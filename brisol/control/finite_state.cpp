@@ -2,9 +2,6 @@
 #include "brisol/control/finite_state.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
-#include <cstring>
 #include <cmath>
 #include <span>
 #include <string>
@@ -12,6 +9,7 @@
 
 #include "brisol/model/listing.h"
 #include "brisol/model/value_check.h"
+#include "common/kernels.h"
 #include "common/paths.h"
 #include "common/stop.h"
 
@@ -36,36 +34,8 @@ std::string step_text(const State& state) {
 }
 
 // The first value of `values` that is not finite, as an index; -1 when all are.
-// A value is not finite when its exponent bits are all set: adding the lowest
-// exponent bit to them then carries into the sign bit. Blocks of values are
-// tested so, without a branch a value, and only a block that holds such a
-// value is searched.
-constexpr std::size_t BLOCK = 512;
-
-// A whole block, two values at a time in the lanes of a vector.
-bool finite_block(const double* v) {
-    typedef std::uint64_t Lanes __attribute__((vector_size(16)));
-    constexpr Lanes EXPONENT = {0x7ff0000000000000ULL, 0x7ff0000000000000ULL};
-    constexpr Lanes LOWEST = {0x0010000000000000ULL, 0x0010000000000000ULL};
-    Lanes carry = {0, 0};
-    for (std::size_t i = 0; i < BLOCK; i += 2) {
-        Lanes bits;
-        std::memcpy(&bits, v + i, sizeof bits);
-        carry |= (bits & EXPONENT) + LOWEST;
-    }
-    return ((carry[0] | carry[1]) >> 63) == 0;
-}
-
 long first_not_finite(std::span<const double> values) {
-    const double* const v = values.data();
-    const std::size_t n = values.size();
-    for (std::size_t b = 0; b < n; b += BLOCK) {
-        const std::size_t e = std::min(n, b + BLOCK);
-        if (e - b == BLOCK && finite_block(v + b)) continue;
-        for (std::size_t i = b; i < e; ++i)
-            if (!std::isfinite(v[i])) return long(i);
-    }
-    return -1;
+    return common::simd::first_not_finite(values.data(), values.size());
 }
 
 std::string cell_text(const State& state, std::size_t m) {
