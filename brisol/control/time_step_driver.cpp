@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "brisol/control/closing_start_up.h"
@@ -903,26 +902,12 @@ namespace {
 // The heads of a single-phase liquid of one density: `plain` is rho g of the
 // cells without transport code, `coded` that of the others (the same value
 // once the liquid is fixed; both are kept so that every head divides by the
-// product the cell's own density gives). The arrays do not overlap, so the
-// loop runs on vectors.
-// Two cells at a time divide in the lanes of one vector (each lane the
-// division of its own cell).
-typedef double Pair __attribute__((vector_size(16)));
-
+// product the cell's own density gives). The arrays do not overlap and the
+// loop has no branch, so the compiler may run it on vectors.
 void fixed_liquid_heads(std::size_t n, const int* __restrict ib, const int* __restrict codes,
                         const double* __restrict zc, const double* __restrict p, double plain,
                         double coded, double hno, double* __restrict h) {
-    std::size_t c = 0;
-    for (; c + 2 <= n; c += 2) {
-        Pair pv, zv;
-        std::memcpy(&pv, p + c, sizeof pv);
-        std::memcpy(&zv, zc + c, sizeof zv);
-        const Pair weight = {codes[c] != 0 ? coded : plain, codes[c + 1] != 0 ? coded : plain};
-        const Pair v = (pv - ATMOSPHERIC_PRESSURE) / weight + zv;
-        h[c] = ib[c] == 0 ? hno : v[0];
-        h[c + 1] = ib[c + 1] == 0 ? hno : v[1];
-    }
-    for (; c < n; ++c) {
+    for (std::size_t c = 0; c < n; ++c) {
         const double weight = codes[c] != 0 ? coded : plain;
         const double v = (p[c] - ATMOSPHERIC_PRESSURE) / weight + zc[c];
         h[c] = ib[c] == 0 ? hno : v;

@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 
@@ -164,20 +163,8 @@ double largest_change(std::span<const double> a, std::span<const double> b,
 int count_below_bottoms(std::size_t n, const int* __restrict ib, const int* __restrict code,
                         const double* __restrict p, const double* __restrict thick,
                         double weight) {
-    // Two cells at a time divide in the lanes of one vector (each lane the
-    // division of its own cell).
-    typedef double Pair __attribute__((vector_size(16)));
     int count = 0;
-    std::size_t c = 0;
-    for (; c + 2 <= n; c += 2) {
-        Pair pv, tv;
-        std::memcpy(&pv, p + c, sizeof pv);
-        std::memcpy(&tv, thick + c, sizeof tv);
-        const Pair x = (pv - common::ATMOSPHERIC_PRESSURE) / weight + 0.5 * tv;
-        count += int((ib[c] > 0) & (code[c] >= 0) & !(x[0] >= 0.0));
-        count += int((ib[c + 1] > 0) & (code[c + 1] >= 0) & !(x[1] >= 0.0));
-    }
-    for (; c < n; ++c) {
+    for (std::size_t c = 0; c < n; ++c) {
         const bool below = !((p[c] - common::ATMOSPHERIC_PRESSURE) / weight + 0.5 * thick[c] >= 0.0);
         count += int((ib[c] > 0) & (code[c] >= 0) & below);
     }
