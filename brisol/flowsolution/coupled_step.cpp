@@ -171,6 +171,17 @@ int count_below_bottoms(std::size_t n, const int* __restrict ib, const int* __re
     return count;
 }
 
+// End test of a contracting iteration: with the change dP of this iteration
+// and `before` of the one before, the ratio q = dP / before bounds the
+// distance of this iterate to the limit by dP q / (1 - q). It ends the
+// iteration once that lies within eps, while the iteration contracts at
+// least by half.
+bool contracted_within(double dP, double before, double eps) {
+    if (!(before > 0.0) || !(dP < 0.5 * before)) return false;
+    const double q = dP / before;
+    return dP * q / (1.0 - q) <= eps;
+}
+
 // Outcome of the flow iteration of one P/C pass.
 enum class Flow { ACCEPTED, NEW_PASS };
 
@@ -344,6 +355,7 @@ struct Step {
             LBCGSOLVE(st, a.ngg, newton ? w.jresidual : w.rhsout, w.x, f.SVALUES, f.ICOLIDX, code, work, soltol, xMax,
                       dxMax, conv, a.last, int(f.SVALUES.size()), SOLVER_ITMAX, 0, w.x0, 1);
             w.warm_start = np == 0 && code > 0;
+            w.warm_length = dtpart;
             sc.EXPENSEP += double(std::abs(code)) * double(a.ngg);
             iterations = code;
             last_iterations = code;
@@ -442,11 +454,13 @@ struct Step {
             renumber();
         }
         if (NPCIT() < 2) iteration_base_from_old();
+        if (moved_start && NPCIT() < 2) std::copy_n(f.HNEW.begin(), n, w.plit.begin());
         int limit = std::max(1, sc.STEPCONTROL);
         if (np >= 2 && sc.ITERSCHEME > 1) limit = std::max(1, limit / 2);
         inner = 0;
+        double last_dP = 0.0;  // change of the iteration before, 0 at a (re)start
         for (;;) {
-            ++inner;
+            if (++inner == 1) last_dP = 0.0;
             well_terms_of_state(st, pt, w, 0);
             if (np == 0 && ISTEP() > 0) w.dry_cells = dry_cell_check(st);
             FlowSystemArrays a = system_arrays();
@@ -490,6 +504,9 @@ struct Step {
             // step whose solution changed a form is solved again on it.
             const int switched = solved && a.ngg > 0 ? liquid_form_changes(st, pt, a) : 0;
             bool converged = solved && dP <= epsP && nonlin <= sc.COUPLTOL && switched == 0;
+            if (np == 0 && solved && !converged && nonlin <= sc.COUPLTOL && switched == 0)
+                converged = contracted_within(dP, last_dP, epsP);
+            last_dP = solved ? dP : 0.0;
             if (np >= 2) converged = converged && dSw <= epsSw;
             // The iteration base takes the iterate unless it is accepted in a
             // liquid run without transport: there the next reader of the base
@@ -891,6 +908,23 @@ struct Step {
             {MANY_PARTS, st.NAMENCOM.STEPNO, zc.PERIODNO, dtpart, NLOWER, cause, c[2], c[0], c[1]});
     }
 
+    // A liquid whose rows depend on the iterate (pressure-dependent
+    // thickness, drain, river and storage forms) starts the flow iteration of
+    // a part step from the old level moved on by the change of the last
+    // solution (x), shrunk in proportion to a shorter part step but never
+    // enlarged: a diffusive transient changes less per unit time as it goes
+    // on. The iteration's first change is measured from that start.
+    bool moved_start = false;
+    void extrapolated_start() {
+        moved_start = np == 0 && !linear_mode() && st.SCHALTER.FLOWALL != 's' && w.warm_start &&
+                      ISTEP() > 0 && w.warm_length > 0.0;
+        if (!moved_start) return;
+        const double r = std::min(dtpart / w.warm_length, 1.0);
+        std::size_t j = 0;
+        for (std::size_t c = 0; c < n; ++c)
+            if (f.IBOUND[c] > 0) f.HNEW[c] = f.HOLD[c] + r * w.x[j++];
+    }
+
     void run();
 };
 
@@ -987,6 +1021,7 @@ void Step::run() {
                       block(f.COND2, n, 0), block(f.COND3, n, 0),
                       std::span<const int>(f.CELLCODES).first(n), f.IBOUND, f.HINPUT, f.HOLD,
                       f.CONC, 0, f.SWAT, f.RPDOM, f.PERM, sc.NINCREMENT);
+        extrapolated_start();
         NPCIT() = std::min(NPCIT(), 0);
         double tnew = t + dtpart;
         bool first_pass = true;

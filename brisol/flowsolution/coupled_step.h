@@ -62,6 +62,7 @@ struct CoupledStepWork {
     /// in the current numbering), the start of the next liquid solve; false
     /// after a failed solve, a renumbering or a transport solve in x.
     bool warm_start = false;
+    double warm_length = 0.0;  ///< part-step length (model time units) of the solution in x
     int solver_events = 0;      ///< solver-accuracy events of the run
     int dry_cells = 0;          ///< dry-cell switches of the liquid model in this pass
     int lowp_cells = 0;         ///< cells with gas pressure below 10 Pa, last write-back
