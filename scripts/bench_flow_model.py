@@ -22,7 +22,8 @@ lognormal factor per block of 10 x 10 cells (ln-standard deviation 1, seeded:
 both programs get the same field), and "thickness" starts and fixes the
 heads at -4 m, inside layer 1, which Brisol then computes with its
 pressure-dependent thickness (step-mode letter u) and MODFLOW-2005 as a
-convertible layer (LAYCON 3, wetting off), specific yield 0.1 in layer 1
+convertible layer (LAYCON 3 with the arithmetic-mean interblock
+transmissivity, wetting off), specific yield 0.1 in layer 1
 (Brisol's secondary storage coefficient SF2 is the specific yield; its SF1
 is then S / SF2, so that a full cell still stores S).
 """
@@ -231,7 +232,11 @@ def mf2005_job(d, case):
     write(os.path.join(d, "bench.dis"), dis)
     # Layer 1 of the thickness case is convertible (LAYCON 3): HY, then the
     # specific yield; otherwise both layers are confined: transmissivity.
-    bcf = ["0 -1.0E30 0 1.0 1 0", "3 0" if case.thickness else "0 0", "CONSTANT 1.0"]
+    # Its interblock transmissivity is the arithmetic mean (code 13), as
+    # Brisol's face of two partly saturated cells takes the arithmetic mean
+    # of their saturated cross-sections (MODFLOW's harmonic default leaves
+    # up to 8 mm beside the injection well, whose cell fills to above its top).
+    bcf = ["0 -1.0E30 0 1.0 1 0", "13 0" if case.thickness else "0 0", "CONSTANT 1.0"]
     kf = case.k_fields()
     for k in range(2):
         convertible = case.thickness and k == 0
