@@ -374,6 +374,42 @@ TEST_F(CoupledStepTest, LiquidDampingStagesNeverReduceThePartStep) {
     EXPECT_EQ(times.size(), 1u);
 }
 
+// A row of pressure-dependent thickness (mode 'u', water table inside the
+// cells, specific yield 0.1) with a well injecting in the middle over five
+// growing steps: the flow iteration, started from the last step's change and
+// ended by its contraction, stays within its tolerance (1 Pa) of the
+// iteration run to 1e-4 Pa at every cell and step, while the well cell rises
+// by decimetres.
+TEST_F(CoupledStepTest, ThicknessIterationStaysWithinItsToleranceOfTheConvergedOne) {
+    auto run = [&](double eps) {
+        model(1, 11, 100.0, 1.0);
+        fix(1, 1, 3.0);
+        fix(1, 11, -2.0);
+        well(1, 6, 0.04);
+        auto& sc = st->STEUERCOM;
+        st->SCHALTER.STEPMODE = 'u';
+        sc.COUPLTOL = 1.0E20;
+        sc.STEPCONTROL = 50;
+        st->STOFFDAT.eps_P = eps;
+        std::fill(st->FELDDESK.SC2.begin(), st->FELDDESK.SC2.begin() + sc.NCELL, 0.1 * 1.0E4);
+        relax = 10;
+        st->ZEITCOM.STEPCOUNT = 1;
+        std::vector<double> heads;
+        double end = 0.0, len = 2000.0;
+        for (int s = 0; s < 5; ++s, len *= 1.5) {
+            end += len;
+            step(end, len);
+            for (int j = 1; j <= 11; ++j) heads.push_back(head(1, j));
+        }
+        return heads;
+    };
+    const std::vector<double> loose = run(1.0), tight = run(1.0E-4);
+    ASSERT_EQ(loose.size(), tight.size());
+    for (std::size_t i = 0; i < loose.size(); ++i)
+        EXPECT_NEAR(loose[i], tight[i], 1.0 / (RHOW * G)) << i;
+    EXPECT_GT(loose[loose.size() - 6] - 1.0, 0.2);
+}
+
 // Reduction lines of the console: the reduction, the new length and the substeps.
 std::vector<std::string> reductions(const std::string& out) {
     std::vector<std::string> r;
