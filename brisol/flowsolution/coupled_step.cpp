@@ -386,7 +386,7 @@ struct Step {
         }
     }
 
-    // Write-back after a solve: the levels and their largest changes.
+    // Write-back and face flows after a solve.
     void write_back(const FlowSystemArrays& a) {
         FlowChanges ch;
         LowPressureRecord low;
@@ -394,13 +394,6 @@ struct Step {
                   w.swit, w.x0, f.RPDOM, w.acc, ch, low);
         w.lowp_cells = low.count;
         if (low.count > 0) lowp = low;
-        dP = std::max(ch.dPL, ch.dPG);
-        dSw = ch.dS;
-    }
-
-    // Face flows of the iterate (from the face terms of its rows) and their
-    // largest relative change.
-    void face_flows() {
         // No routine reads the previous face flows: FELD035 keeps none.
         const std::span<double> none;
         double qmax = 0.0, change = 0.0;
@@ -426,6 +419,8 @@ struct Step {
             qmax_gas = qmax;
             nonlin = std::max(nonlin, change);
         }
+        dP = std::max(ch.dPL, ch.dPG);
+        dSw = ch.dS;
     }
 
     LowPressureRecord lowp;
@@ -488,19 +483,9 @@ struct Step {
             bool solved = a.ngg > 0 ? solve(a, iterations) : true;
             refused = !solved && np >= 2 && last_iterations == -88888 ? Refused::NOT_A_NUMBER
                                                                       : Refused::NONE;
-            // A liquid iterate forms its face flows once it is known to end
-            // the iteration or to be tested on them (nothing else reads them
-            // before the next rows replace the face terms); each iterate of
-            // the run's first part step reports their change.
-            bool faces_pending = false;
             if (solved) {
-                if (a.ngg > 0) {
-                    write_back(a);
-                    if (np == 0 && ISTEP() > 0) faces_pending = true;
-                    else face_flows();
-                } else {
-                    dP = dSw = nonlin = 0.0;
-                }
+                if (a.ngg > 0) write_back(a);
+                else dP = dSw = nonlin = 0.0;
                 // A two-phase iterate with saturations outside 0..1 is refused like
                 // a failed solve: the ladder shortens the part step.
                 if (np >= 2 && a.ngg > 0 && !iterate_in_range()) {
@@ -518,12 +503,6 @@ struct Step {
             // Drains, rivers and storage take their form on the iterate: a
             // step whose solution changed a form is solved again on it.
             const int switched = solved && a.ngg > 0 ? liquid_form_changes(st, pt, a) : 0;
-            if (faces_pending) {
-                const bool may_end =
-                    switched == 0 && (dP <= epsP || contracted_within(dP, last_dP, epsP));
-                const bool goes_on = inner < limit || (switched > 0 && inner < FORM_ITERATIONS);
-                if (may_end || !goes_on) face_flows();
-            }
             bool converged = solved && dP <= epsP && nonlin <= sc.COUPLTOL && switched == 0;
             if (np == 0 && solved && !converged && nonlin <= sc.COUPLTOL && switched == 0)
                 converged = contracted_within(dP, last_dP, epsP);
