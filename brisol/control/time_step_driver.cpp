@@ -225,8 +225,13 @@ void ssm1rp_adapter(State& s, int unit, int iout, int kper) {
 void ipins4_adapter(State& s, int kper, int nper) {
     FELDDESK& f = s.FELDDESK;
     const std::size_t n = cells(s);
+    // The fracture codes, the third block of the cell codes, exist with the
+    // per-cell property update alone.
+    const std::span<int> frac = f.CELLCODES.size() >= 3 * n
+                                    ? std::span<int>(f.CELLCODES).subspan(2 * n, n)
+                                    : std::span<int>();
     IPINS4(s, kper, nper, f.WELLLIST, f.GHBLIST, f.DRNLIST, f.RIVLIST, f.CRCH, f.FELD116, {},
-           s.ZEITCOM.rhoname, f.BUFF, std::span<int>(f.CELLCODES).subspan(2 * n, n), f.DXCELL,
+           s.ZEITCOM.rhoname, f.BUFF, frac, f.DXCELL,
            f.DYCELL, f.CONC, f.ICELLWK);
 }
 

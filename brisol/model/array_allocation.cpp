@@ -175,9 +175,10 @@ void allocate_common_arrays(State& state) {
     // base leakance does.
     const bool update = sc.JOBCTL == 99;
     allocate(f.PERM, update ? 4 * N : N);
-    // The fourth block, the flow codes saved while a cell is frozen, serves
-    // the per-cell property update alone.
-    allocate(f.CELLCODES, update ? 4 * N : 3 * N);
+    // The third block, the fracture permeability index, and the fourth, the
+    // flow codes saved while a cell is frozen, serve the per-cell property
+    // update alone.
+    allocate(f.CELLCODES, update ? 4 * N : 2 * N);
     allocate(f.IAREA2, A);
     allocate(f.FELD105, 13);
     allocate(f.FELD095, 7);

@@ -83,7 +83,7 @@ struct FELDDESK {
     std::vector<double> PERM;
     /// Entry 135: cell codes: flow and transport codes, temperature codes, fracture codes, saved
     /// flow codes (four blocks of N); length 4 N with the per-cell property update (JOBCTL 99),
-    /// which alone uses the saved flow codes, else 3 N.
+    /// which alone uses the fracture and saved flow codes, else 2 N.
     std::vector<int> CELLCODES;
     /// Entry 133: integer row-by-column array; length NROW x NCOL.
     std::vector<int> IAREA2;

@@ -193,7 +193,8 @@ void first_period_checks(State& state, std::array<int, 10>& status, std::span<in
         if (e == 6 && s <= 0 && pk.RIVERON && sc.NLAKE > 0) s = 66;
         if (e == 7 && s <= 0) {
             s = 77;
-            if (sc.JOBCTL >= 0)
+            // Runs without the per-cell property update keep no fracture codes.
+            if (sc.JOBCTL >= 0 && FRAC.size() >= std::size_t(sc.NCELL))
                 for (int& v : FRAC.first(std::size_t(sc.NCELL)))
                     if (v == 0) v = 1;
         }

@@ -110,7 +110,8 @@ TEST_P(PhaseSizeTest, SizesFollowThePhaseModelAndSwitches) {
     EXPECT_EQ(f.FELD090.size(), N + 4 * 2);
     EXPECT_EQ(f.PERM.size(), N);  // its base and update blocks only for JOBCTL 99
     EXPECT_EQ(f.SC2.size(), N);
-    EXPECT_EQ(f.CELLCODES.size(), 3 * N);  // the saved flow codes only for JOBCTL 99
+    // The fracture codes and the saved flow codes only for JOBCTL 99.
+    EXPECT_EQ(f.CELLCODES.size(), 2 * N);
     // The two-phase neighbour lists only where two phases flow; entries 37
     // and 36, which no routine uses, with one element.
     EXPECT_EQ(f.ICELL12.size(), sc.NPhase >= 2 ? 12 * N : 1u);
@@ -267,8 +268,8 @@ TEST_F(ControlTest, TransportArraysOfARunWithoutTransport) {
 }
 
 // The per-cell property update (JOBCTL 99) keeps the base permeability, the
-// pressure and thermal terms, the base porosity and the base leakance; no
-// other run does.
+// pressure and thermal terms, the base porosity, the base leakance, the
+// fracture codes and the saved flow codes; no other run does.
 TEST_F(ControlTest, BaseBlocksOnlyForThePropertyUpdate) {
     for (const int jobctl : {0, 99}) {
         state_ = std::make_unique<brisol::State>();
@@ -280,6 +281,7 @@ TEST_F(ControlTest, BaseBlocksOnlyForThePropertyUpdate) {
         EXPECT_EQ(s.FELDDESK.PERM.size(), blocks * 6);
         EXPECT_EQ(s.FELDDESK.SC2.size(), (jobctl == 99 ? 2u : 1u) * 6);
         EXPECT_EQ(s.FELDDESK.VCONT.size(), (jobctl == 99 ? 2u : 1u) * 6);
+        EXPECT_EQ(s.FELDDESK.CELLCODES.size(), (jobctl == 99 ? 4u : 2u) * 6);
     }
 }
 
