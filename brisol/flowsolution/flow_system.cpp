@@ -18,6 +18,7 @@
 #include "brisol/properties/saturation_tables.h"
 #include "common/constants.h"
 #include "common/one_based.h"
+#include "common/simd.h"
 #include "common/stop.h"
 
 namespace brisol {
@@ -35,6 +36,63 @@ constexpr double P0_OVER_G = common::ATMOSPHERIC_PRESSURE / common::GRAVITY;
 constexpr double WS_TABLE = 0.949999988079071;     // single-precision 0.95
 // Bit of a kept cell form: the old level lies in the elastic range (saturated above 0.95).
 constexpr unsigned char ELASTIC_OLD_LEVEL = 0x80;
+
+// Storage terms of a fixed liquid (one density rho at both levels, no
+// pressure dependence) for the cells i < count of the blocks: the diagonal,
+// right-hand side and saturated fraction of the old level that
+// liquid_storage_terms gives in the form of the old level, four cells at a
+// time in vector lanes with each lane's own operations in their order.
+struct FixedStorageIn {
+    const double *S1, *S2, *delc, *delr, *dz, *p_old, *btw;
+    double rho0, rho, dt;
+};
+[[gnu::always_inline]] inline int fixed_storage_body(const FixedStorageIn& in, int count,
+                                                     double* diag, double* rhs, double* ws) {
+    using common::simd::broadcast4;
+    using common::simd::load4;
+    using common::simd::Quad;
+    using common::simd::store4;
+    constexpr double WS_BLEND = 0.050000011920928955;  // 1 - WS_TABLE in single precision
+    constexpr double W_FULL = (1.0 - WS_TABLE) / WS_BLEND;
+    const Quad zero = broadcast4(0.0), one = broadcast4(1.0);
+    const Quad rho_g = broadcast4(in.rho * G);
+    const Quad rho0_g = broadcast4(in.rho0 * G), dt = broadcast4(in.dt);
+    const Quad table_div = broadcast4(G * in.dt), rsum = broadcast4(in.rho + in.rho);
+    const Quad p0 = broadcast4(ATMOSPHERIC_PRESSURE);
+    auto sel = [](auto m, const Quad& a, const Quad& b) { return m ? a : b; };
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const Quad dz = load4(in.dz + i), p_old = load4(in.p_old + i);
+        const Quad S2 = load4(in.S2 + i), btw = load4(in.btw + i);
+        const auto full = (dz > zero) & ((p_old - p0) > dz / 2.0 * rho_g * (1.0 + 1.0E-12));
+        // std::clamp(v, lo, hi) lane by lane: v < lo ? lo : hi < v ? hi : v.
+        const Quad level = dz / 2.0 + (p_old - p0) / rho_g;
+        const Quad b = sel(full, dz, sel(level < zero, zero, sel(dz < level, dz, level)));
+        const Quad f = b / dz;
+        const Quad fr = sel(dz > zero, sel(f < zero, zero, sel(one < f, one, f)), zero);
+        const Quad s = sel(full, one, fr);
+        const Quad table = S2 / table_div;
+        const Quad w = sel(s == one, broadcast4(W_FULL), (s - WS_TABLE) / WS_BLEND);
+        const Quad E = load4(in.S1 + i) / (rho0_g * load4(in.delc + i) * load4(in.delr + i)) *
+                           rsum / 2.0 +
+                       0.0;
+        const auto elastic = s > WS_TABLE;
+        store4(diag + i, sel(elastic, -btw * S2 * w * E / dt - (1.0 - w) * table, -table));
+        store4(rhs + i, sel(elastic, -p_old * S2 * b * w * E / dt - (1.0 - w) * p_old * table,
+                            -table * p_old));
+        store4(ws + i, s);
+    }
+    for (; i < count; ++i) {
+        double w;
+        liquid_storage_terms(in.S1[i], in.S2[i], in.rho0, in.delc[i], in.delr[i], in.rho, in.rho,
+                             0.0, in.dz[i], in.p_old[i], in.btw[i], in.dt, diag[i], rhs[i], ws[i],
+                             w);
+    }
+    return count;
+}
+COMMON_SIMD_KERNEL(int, fixed_storage,
+                   (const FixedStorageIn& in, int count, double* diag, double* rhs, double* ws),
+                   (in, count, diag, rhs, ws), fixed_storage_body(in, count, diag, rhs, ws))
 
 double saturated_fraction(double b, double dz) {
     return dz > 0.0 ? std::clamp(b / dz, 0.0, 1.0) : 0.0;
@@ -354,10 +412,25 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         };
         // 1. Cell terms: storage, recharge and evapotranspiration into the
         // diagonal, the right-hand side and the start values.
+        // A fixed liquid's storage terms in the form of the old level come
+        // from fixed_storage by blocks of cells; a cell whose iterate splits
+        // the form takes liquid_storage_at.
+        constexpr int BLOCK = 64;
+        double block_diag[BLOCK], block_rhs[BLOCK], block_ws[BLOCK];
+        const FixedStorageIn storage_in{s1v, s2v, delc, delr, thick, po, btwv, rho0, rho_f, dt};
         int c = 0, row1 = 0;
         for (int k = 1; k <= g.nlay; ++k)
         for (int i = 1; i <= g.nrow; ++i)
         for (int j = 1; j <= g.ncol; ++j, ++c) {
+            if constexpr (FIXED) {
+                if (c % BLOCK == 0) {
+                    FixedStorageIn in = storage_in;
+                    for (const double** q : {&in.S1, &in.S2, &in.delc, &in.delr, &in.dz, &in.p_old,
+                                             &in.btw})
+                        *q += c;
+                    fixed_storage(in, std::min(BLOCK, n - c), block_diag, block_rhs, block_ws);
+                }
+            }
             double diag = 0.0, r = 0.0, x0 = 0.0;
             if (ib[c] > 0) {
                 const int m = c + 1;
@@ -372,9 +445,20 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                     saturated_fraction(liquid_saturated_thickness(dz, p_old, rho_old), dz) >
                         WS_TABLE)
                     drho = drhodp(st, pt, lv.PLold, m, lv.C, 'l');
-                const LiquidStorage s = liquid_storage_at(pli[c], s1v[c], S2, rho0, delc[c],
-                                                          delr[c], rho, rho_old, drho, dz, p_old,
-                                                          btw, dt);
+                LiquidStorage s;
+                if constexpr (FIXED) {
+                    const int b = c % BLOCK;
+                    s.ws = block_ws[b];
+                    if (dz > 0.0 && (s.ws > WS_TABLE ? pli[c] < fall_split_pressure(dz, p_old, rho_old)
+                                                      : pli[c] > top_pressure(dz, rho_old)))
+                        s = liquid_storage_at(pli[c], s1v[c], S2, rho0, delc[c], delr[c], rho,
+                                              rho_old, drho, dz, p_old, btw, dt);
+                    else
+                        s.diag = block_diag[b], s.rhs = block_rhs[b];
+                } else {
+                    s = liquid_storage_at(pli[c], s1v[c], S2, rho0, delc[c], delr[c], rho, rho_old,
+                                          drho, dz, p_old, btw, dt);
+                }
                 if (cell_forms)
                     cell_forms[c] = static_cast<unsigned char>(
                         static_cast<unsigned char>(s.form) |
