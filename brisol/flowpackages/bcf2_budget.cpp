@@ -163,13 +163,30 @@ void BCF2BUDGET(State& st, PropertyTables& pt, int mode, char phase, BudgetTable
         double M0 = zone_value(a.BUDTAB, T, 1, 1), M1 = zone_value(a.BUDTAB, T, 1, 2),
                M2 = zone_value(a.BUDTAB, T, 1, 3);
         bool any = false;
+        // The storage terms in the form of the old level come from
+        // fixed_storage by blocks of cells; a cell whose new level splits the
+        // form takes liquid_storage_at.
+        constexpr std::size_t BLOCK = 64;
+        double block_diag[BLOCK], block_rhs[BLOCK], block_ws[BLOCK];
         for (std::size_t c = 0; c < N; ++c) {
+            if (storage && c % BLOCK == 0) {
+                const FixedStorageIn in{s1 + c, s2 + c, dc + c, dr + c, dzv + c, po + c,
+                                        hs + c, rho0,   rho,    1.0};
+                fixed_storage(in, int(std::min(BLOCK, N - c)), block_diag, block_rhs, block_ws);
+            }
             if (ib[c] <= 0) continue;
             any = true;
             if (storage) {
-                const double btw = hs[c];
-                const LiquidStorage ls = liquid_storage_at(pv[c], s1[c], s2[c], rho0, dc[c], dr[c],
-                                                           rho, rho, 0.0, dzv[c], po[c], btw, 1.0);
+                const double btw = hs[c], dz = dzv[c], p = pv[c];
+                const std::size_t b = c % BLOCK;
+                LiquidStorage ls;
+                ls.ws = block_ws[b];
+                if (dz > 0.0 && (ls.ws > WS_TABLE ? p < fall_split_pressure(dz, po[c], rho)
+                                                  : p > top_pressure(dz, rho)))
+                    ls = liquid_storage_at(p, s1[c], s2[c], rho0, dc[c], dr[c], rho, rho, 0.0, dz,
+                                           po[c], btw, 1.0);
+                else
+                    ls.diag = block_diag[b], ls.rhs = block_rhs[b];
                 double stored = ls.rhs - ls.diag * pv[c];
                 if (trans) stored += (rho - rho) * s2[c] * btw;
                 const double dM = -stored;

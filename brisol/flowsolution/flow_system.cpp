@@ -354,10 +354,25 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         };
         // 1. Cell terms: storage, recharge and evapotranspiration into the
         // diagonal, the right-hand side and the start values.
+        // A fixed liquid's storage terms in the form of the old level come
+        // from fixed_storage by blocks of cells; a cell whose iterate splits
+        // the form takes liquid_storage_at.
+        constexpr int BLOCK = 64;
+        double block_diag[BLOCK], block_rhs[BLOCK], block_ws[BLOCK];
+        const FixedStorageIn storage_in{s1v, s2v, delc, delr, thick, po, btwv, rho0, rho_f, dt};
         int c = 0, row1 = 0;
         for (int k = 1; k <= g.nlay; ++k)
         for (int i = 1; i <= g.nrow; ++i)
         for (int j = 1; j <= g.ncol; ++j, ++c) {
+            if constexpr (FIXED) {
+                if (c % BLOCK == 0) {
+                    FixedStorageIn in = storage_in;
+                    for (const double** q : {&in.S1, &in.S2, &in.delc, &in.delr, &in.dz, &in.p_old,
+                                             &in.btw})
+                        *q += c;
+                    fixed_storage(in, std::min(BLOCK, n - c), block_diag, block_rhs, block_ws);
+                }
+            }
             double diag = 0.0, r = 0.0, x0 = 0.0;
             if (ib[c] > 0) {
                 const int m = c + 1;
@@ -372,9 +387,20 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                     saturated_fraction(liquid_saturated_thickness(dz, p_old, rho_old), dz) >
                         WS_TABLE)
                     drho = drhodp(st, pt, lv.PLold, m, lv.C, 'l');
-                const LiquidStorage s = liquid_storage_at(pli[c], s1v[c], S2, rho0, delc[c],
-                                                          delr[c], rho, rho_old, drho, dz, p_old,
-                                                          btw, dt);
+                LiquidStorage s;
+                if constexpr (FIXED) {
+                    const int b = c % BLOCK;
+                    s.ws = block_ws[b];
+                    if (dz > 0.0 && (s.ws > WS_TABLE ? pli[c] < fall_split_pressure(dz, p_old, rho_old)
+                                                      : pli[c] > top_pressure(dz, rho_old)))
+                        s = liquid_storage_at(pli[c], s1v[c], S2, rho0, delc[c], delr[c], rho,
+                                              rho_old, drho, dz, p_old, btw, dt);
+                    else
+                        s.diag = block_diag[b], s.rhs = block_rhs[b];
+                } else {
+                    s = liquid_storage_at(pli[c], s1v[c], S2, rho0, delc[c], delr[c], rho, rho_old,
+                                          drho, dz, p_old, btw, dt);
+                }
                 if (cell_forms)
                     cell_forms[c] = static_cast<unsigned char>(
                         static_cast<unsigned char>(s.form) |
