@@ -232,7 +232,9 @@ void allocate_common_arrays(State& state) {
     allocate(f.FELD037, 1);
     allocate(f.FELD036, 1);
     allocate(f.PORIMM, used(N));
-    allocate(f.RPDOM, 3 * N);
+    // The saved domain codes (block 2) and the Picard flags (block 3) serve
+    // the gas and two-phase models: a liquid model holds the domain codes alone.
+    allocate(f.RPDOM, sc.NPhase == 0 ? N : 3 * N);
     allocate(f.PHRVALUES, 1);
     allocate_text(f.namephreeq, 1, 100);
     allocate(f.BUDTAB, (3 * T + 12) * (MAXB + 1));

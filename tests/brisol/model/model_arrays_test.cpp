@@ -117,7 +117,8 @@ TEST_P(PhaseSizeTest, SizesFollowThePhaseModelAndSwitches) {
     EXPECT_EQ(f.ICELL12.size(), sc.NPhase >= 2 ? 12 * N : 1u);
     EXPECT_EQ(f.FELD037.size(), 1u);
     EXPECT_EQ(f.FELD036.size(), 1u);
-    EXPECT_EQ(f.RPDOM.size(), 3 * N);
+    // The saved domain codes and the Picard flags only where a gas phase flows.
+    EXPECT_EQ(f.RPDOM.size(), (sc.NPhase == 0 ? 1 : 3) * N);
     EXPECT_EQ(f.LAYINFO.size(), 13u);
     EXPECT_EQ(f.DELR.size(), 3u);
     EXPECT_EQ(f.DELC.size(), 2u);
