@@ -242,7 +242,7 @@ TEST_F(ControlTest, TransportArraysOfARunWithoutTransport) {
         expect(REACTION, {&f.SORP1, &f.SORP2, &f.RATE1, &f.RATE2}, NC);
         expect(MIXING, {&f.FELD045, &f.FELD062, &f.FELD065}, NC);
         expect(MIXING, {&f.FELD064}, 3 * NC);
-        expect(MIXING, {&f.FELD116}, 6);
+        expect(MIXING, {&f.FELD116, &f.CRCH}, 6);
         expect(ALL, {&f.PORIMM}, N);
         expect(ALL, {&f.PHASECONC1, &f.PHASECONC2, &f.PHASECONC3}, NC);
         EXPECT_EQ(f.lmphreeq.size(), c.full == ALL ? 2 * N : 1u);
