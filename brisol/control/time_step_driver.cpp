@@ -867,9 +867,19 @@ void time_check(State& s) {
 
 }  // namespace
 
+void release_retardation_factors(State& s) {
+    const std::string& sw = s.NAMENCOM.RESTARTSW;
+    const char restart = sw.empty() ? 'n' : lower_letter(sw[0]);
+    if (!shared_solver_vectors(s) || restart == 'w' || restart == 'r' || !s.properties) return;
+    FELDDESK& f = s.FELDDESK;
+    if (!fixed_liquid(s, *s.properties, f.HNEW, f.CONC).fixed) return;
+    std::vector<double>(1, 0.0).swap(f.CONC2);
+}
+
 TimeStepDriver::TimeStepDriver(State& state) {
     const auto& sc = state.STEUERCOM;
     const std::size_t n = std::size_t(std::max(1, sc.NCELL));
+    release_retardation_factors(state);
     size_coupled_step_work(state, work);
     bind_transport(state, work, transport);
     well_row.assign(std::size_t(6 * std::max(0, state.STEUERZUS.MAXWELLNO) + 1), 0.0);

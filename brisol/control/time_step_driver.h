@@ -71,6 +71,13 @@ struct TimeStepDriver {
     std::function<void(State&, int initial, char phase)> face_budget;
 };
 
+/// Releases the retardation factors (CONC2 keeps one element) of a liquid run
+/// that never transports, of a fixed liquid and without a restart file: once
+/// the start-up is done their only reader is the constant-head density, which
+/// a fixed liquid takes whatever the concentrations. Called before the step's
+/// work arrays are formed.
+void release_retardation_factors(State& state);
+
 /// One time step; STEPNO 0 after the last step of a period, -1 after the last.
 void NEXT(State& state, TimeStepDriver& driver);
 

@@ -100,7 +100,10 @@ double cell_density(State& state, std::span<const double> P, int cell, std::span
                     std::span<const int> ICODE) {
     const int code = ICODE[std::size_t(cell - 1)];
     if (code > 0) return rhol(state, *state.properties, P, cell, CONC);
-    if (code < 0) return rhol(state, *state.properties, P, cell, CONC2);
+    // A run that released its retardation factors (one element left) has a
+    // fixed liquid, whose density no concentration moves: the cell's own
+    // concentrations serve as well.
+    if (code < 0) return rhol(state, *state.properties, P, cell, CONC2.size() > 1 ? CONC2 : CONC);
     return DENS[0];
 }
 

@@ -673,7 +673,9 @@ struct Step {
     CourantArrays courant_arrays() {
         CourantArrays a;
         a.PORO = std::span<const double>(f.FELD106).first(n);
-        a.SORB = std::span<const double>(f.CONC2).first(std::size_t(sc.NCELLCOMP));
+        // The retardation factors; one element where a run released them.
+        a.SORB = std::span<const double>(f.CONC2).first(
+            std::min(f.CONC2.size(), std::size_t(sc.NCELLCOMP)));
         a.DELR = f.DYCELL, a.DELC = f.DXCELL, a.BOT = f.THICK;
         a.QLROW = f.VYL, a.QLCOL = f.VXL, a.QLLAY = f.VZL;
         if (np >= 1) a.QGROW = f.VYG, a.QGCOL = f.VXG, a.QGLAY = f.VZG;

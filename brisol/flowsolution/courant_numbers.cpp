@@ -331,10 +331,11 @@ void suppression_codes(const CourantFrame& f, StepControlValues& v, int& NZ) {
             for (int c = 1; c <= T && mark == 0; ++c) {
                 if (!carried(c)) continue;
                 const double tol = tolerance(st, c);
+                // A run without transport keeps no recharge concentrations: 0.
+                const std::size_t rc = std::size_t(c - 1) * g.nrow * g.ncol + f.areal(m);
                 if (pk.RCHON && carried_liquid(st, c) && f.rech_layer(m) == g.layer(m) &&
                     a.RECH[f.areal(m)] > 0.0 &&
-                    std::fabs(a.CRCH[std::size_t(c - 1) * g.nrow * g.ncol + f.areal(m)] -
-                              f.conc(c, m)) > tol) {
+                    std::fabs((rc < a.CRCH.size() ? a.CRCH[rc] : 0.0) - f.conc(c, m)) > tol) {
                     mark = (code == 17 || code == -17) ? -9 : 9;
                     break;
                 }

@@ -339,9 +339,12 @@ void FELDIN4(State& state, std::span<int> field, int dflt, std::string_view titl
 void FELDIN4T(State& state, std::span<int> cellcodes, std::string_view title, int unit,
               std::span<const int> copysource, std::span<int> markers) {
     const std::size_t n = cells_of(state);
-    VERIFY(cellcodes.size() >= n && copysource.size() >= n && markers.size() >= n,
-           "Tcell arrays shorter than NCELL");
+    // The Picard markers serve the two-phase model; a model of fewer phases
+    // may pass none.
     const bool two_phase = state.STEUERCOM.NPhase >= 2;
+    const bool marked = markers.size() >= n;
+    VERIFY(cellcodes.size() >= n && copysource.size() >= n && (marked || !two_phase),
+           "Tcell arrays shorter than NCELL");
     read_block_lines(
         state, unit, FieldEnd::header, INTEGER_FIELD_LINES, Value::integer, title,
         [&](int row) { report_integer_field(state, title, row); },
@@ -351,7 +354,7 @@ void FELDIN4T(State& state, std::span<int> cellcodes, std::string_view title, in
                     cellcodes[c] = TCELL_CODE;
                 } else if (v.integer == 0) {
                     cellcodes[c] = copysource[c];
-                    markers[c] = 0;
+                    if (marked) markers[c] = 0;
                 } else if (two_phase) {
                     markers[c] = 1;
                 }

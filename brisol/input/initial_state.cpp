@@ -757,12 +757,17 @@ void ipvor_stage_c(State& s, IpvorArrays& a) {
     sc.ITERSCHEME0 = sc.ITERSCHEME;
     // Cell codes: Picard-matrix flags, temperature-only cells, initial temperature.
     int picard = 0, temponly = 0;
+    // A model of fewer than two phases holds the domain codes alone: its
+    // Picard flags would all be cleared.
+    const bool flags = a.rpdom.size() >= 3 * n;
     for (std::size_t c = 0; c < n; ++c) {
-        int& flag = a.rpdom[2 * n + c];
-        if (sc.ITERSCHEME < 2)
-            flag = 0;
-        else if (flag > 0)
-            ++picard;
+        if (flags) {
+            int& flag = a.rpdom[2 * n + c];
+            if (sc.ITERSCHEME < 2)
+                flag = 0;
+            else if (flag > 0)
+                ++picard;
+        }
         int& hc = a.icbund[n + c];
         if (hc == TCELL_CODE) {
             hc = a.icbund[c];

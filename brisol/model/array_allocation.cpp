@@ -159,7 +159,10 @@ void allocate_common_arrays(State& state) {
     allocate(f.FELD064, used(3 * NC));
     allocate(f.CONC, NC);
     allocate(f.FELD062, used(NC));
-    allocate(f.CRCH, A * T);
+    // The recharge concentrations are read by the transport and the mixing
+    // of the sources alone: a run without them keeps one element (its
+    // readers take a missing concentration as 0).
+    allocate(f.CRCH, used(A * T));
     allocate(f.DXCELL, N);
     allocate(f.DYCELL, N);
     allocate(f.DIFFUS, used(NC + N));
@@ -232,7 +235,9 @@ void allocate_common_arrays(State& state) {
     allocate(f.FELD037, 1);
     allocate(f.FELD036, 1);
     allocate(f.PORIMM, used(N));
-    allocate(f.RPDOM, 3 * N);
+    // The saved domain codes (block 2) and the Picard flags (block 3) serve
+    // the gas and two-phase models: a liquid model holds the domain codes alone.
+    allocate(f.RPDOM, sc.NPhase == 0 ? N : 3 * N);
     allocate(f.PHRVALUES, 1);
     allocate_text(f.namephreeq, 1, 100);
     allocate(f.BUDTAB, (3 * T + 12) * (MAXB + 1));
@@ -263,6 +268,7 @@ void size_transport_package_arrays(State& state) {
         for (auto* a : {&f.SORP1, &f.SORP2, &f.RATE1, &f.RATE2}) grow(*a, NC);
     if (zc.SSMON && pk.SSMUNIT > 0) {
         grow(f.FELD116, A * T);
+        grow(f.CRCH, A * T);
         for (auto* a : {&f.FELD045, &f.FELD062, &f.FELD065}) grow(*a, NC);
         grow(f.FELD064, 3 * NC);
     }
@@ -278,6 +284,7 @@ void size_late_transport_arrays(State& state) {
     grow(f.ALDISP, 2 * N);
     grow(f.DIFFUS, NC + N);
     grow(f.FELD116, A * T);
+    grow(f.CRCH, A * T);
     for (auto* a : {&f.SORP1, &f.SORP2, &f.RATE1, &f.RATE2, &f.FELD045, &f.FELD062, &f.FELD065})
         grow(*a, NC);
     grow(f.FELD064, 3 * NC);

@@ -151,8 +151,12 @@ double rhol0(const State& st, PropertyTables& pt, std::span<const double> P, int
                          ? clamp_temperature(slice_value(CRCH, st.STEUERCOM.N_comptot, p, NA))
                          : st.TEMPKON.TCONST;
     const double Pm = P[std::size_t(p - 1)];
-    const LiquidSums s =
-        liquid_sums(st, pt, [&](int k) { return slice_value(CRCH, k, p, NA); }, T, Pm, false);
+    // A run without transport keeps no recharge concentrations: they are 0.
+    const auto conc = [&](int k) {
+        const std::size_t at = std::size_t(k - 1) * std::size_t(NA) + std::size_t(p - 1);
+        return at < CRCH.size() ? CRCH[at] : 0.0;
+    };
+    const LiquidSums s = liquid_sums(st, pt, conc, T, Pm, false);
     const double inv = s.m > 0.0 ? mixed_inverse_density(s, 1.0 / rho0) : 1.0 / rho0;
     double rho = 1.0 / inv;
     if (props::heat_on(st)) rho *= temperature_factor_density(st, T, 1.0);

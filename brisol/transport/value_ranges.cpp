@@ -129,10 +129,12 @@ void SRCCMEAN(State& state, std::span<const double> CONC, std::span<const double
         if (state.KOMPLIST.LIQLIST[q] == j) {
             if (pk.RIVERON) records(RIVR, sc.NRIVER, N + 7, 7, RIVFLOW, false);
             for (std::size_t col = 0; col < area; ++col) {
-                if (pk.RCHON && RECH[col] > 0 && open_cell(layer_cell(sc, IRCH, col)))
-                    add(CRCH[q * area + col]);
                 // A run without transport or source/sink mixing keeps no
-                // evapotranspiration concentrations (all 0 in a full array).
+                // recharge or evapotranspiration concentrations (all 0 in a
+                // full array).
+                if (pk.RCHON && RECH[col] > 0 && q * area + col < CRCH.size() &&
+                    open_cell(layer_cell(sc, IRCH, col)))
+                    add(CRCH[q * area + col]);
                 if (pk.EVTON && EVTR[col] > 0 && q * area + col < CEVT.size() &&
                     open_cell(layer_cell(sc, IEVT, col)))
                     add(CEVT[q * area + col]);

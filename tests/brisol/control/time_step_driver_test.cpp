@@ -275,6 +275,34 @@ TEST_F(TimeStepDriverTest, TransportStartAfterTheFirstStepRunsFlowOnly) {
     EXPECT_LT(a, b);
 }
 
+// The retardation factors are released where nothing reads them after the
+// start-up: a fixed liquid that never transports and writes or reads no
+// restart file.
+TEST_F(TimeStepDriverTest, RetardationFactorsReleasedWhereNothingReadsThem) {
+    struct Case {
+        const char* name;
+        char trans, restart;
+        double maxfrac;  // of component 1: a density law where it differs from the base's 0
+        bool released;
+    };
+    for (const Case c : {Case{"fixed liquid", 'n', 'n', 0.0, true},
+                         Case{"transport", 'y', 'n', 0.0, false},
+                         Case{"restart file written", 'n', 'w', 0.0, false},
+                         Case{"restart file read", 'n', 'R', 0.0, false},
+                         Case{"density law of the component", 'n', 'n', 0.2, false}}) {
+        SCOPED_TRACE(c.name);
+        auto& s = state();
+        s.SCHALTER.TRANS = c.trans;
+        s.NAMENCOM.RESTARTSW = std::string(1, c.restart) + "nnn";
+        s.STOFFDAT.MAXFRAC[1] = c.maxfrac;
+        s.STOFFDAT.DENS[1] = 1200.0;
+        s.KOMPLIST.LIQLIST[0] = 1;
+        s.FELDDESK.CONC2.assign(3, 1.0);
+        brisol::release_retardation_factors(s);
+        EXPECT_EQ(s.FELDDESK.CONC2.size(), c.released ? 1u : 3u);
+    }
+}
+
 TEST_F(TimeStepDriverTest, NextPrintStopAnswers) {
     struct Case { const char* answer; int expected; };
     for (const Case c : {Case{"\n", 4}, Case{"0\n", 4}, Case{"2\n", 4}, Case{"7\n", 4},

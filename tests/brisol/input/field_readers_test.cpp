@@ -310,19 +310,22 @@ TEST_F(FieldReaders, MarkerFieldsOfSupAndVel) {
 
 TEST_F(FieldReaders, TcellCodes) {
     std::vector<int> copy(200, 4);
-    for (int phases : {0, 2}) {
-        SCOPED_TRACE(phases);
-        state().STEUERCOM.NPhase = phases;
+    // A model of fewer than two phases may pass no markers: the codes are read alike.
+    struct Case { int phases; std::size_t markers; };
+    for (const Case c : {Case{0, 200}, Case{2, 200}, Case{0, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.phases << " phases, " << c.markers << " markers");
+        state().STEUERCOM.NPhase = c.phases;
         state().units.close(RHO);
         use_rho("1 1 1 1 1 1 -1\n1 1 1 1 2 2 0\n1 1 1 1 3 3 1\n#eof\n");
-        std::vector<int> codes(200, 9), markers(200, 5);
+        std::vector<int> codes(200, 9), markers(c.markers, 5);
         FELDIN4T(state(), codes, "Tcell", RHO, copy, markers);
         EXPECT_EQ(codes[0], 9);
-        EXPECT_EQ(markers[0], phases >= 2 ? 1 : 5);
         EXPECT_EQ(codes[1], 4);
-        EXPECT_EQ(markers[1], 0);
         EXPECT_EQ(codes[2], TCELL_CODE);
         EXPECT_EQ(codes[3], 9);
+        if (c.markers == 0) continue;
+        EXPECT_EQ(markers[0], c.phases >= 2 ? 1 : 5);
+        EXPECT_EQ(markers[1], 0);
     }
 }
 

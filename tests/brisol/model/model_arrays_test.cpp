@@ -117,7 +117,8 @@ TEST_P(PhaseSizeTest, SizesFollowThePhaseModelAndSwitches) {
     EXPECT_EQ(f.ICELL12.size(), sc.NPhase >= 2 ? 12 * N : 1u);
     EXPECT_EQ(f.FELD037.size(), 1u);
     EXPECT_EQ(f.FELD036.size(), 1u);
-    EXPECT_EQ(f.RPDOM.size(), 3 * N);
+    // The saved domain codes and the Picard flags only where a gas phase flows.
+    EXPECT_EQ(f.RPDOM.size(), (sc.NPhase == 0 ? 1 : 3) * N);
     EXPECT_EQ(f.LAYINFO.size(), 13u);
     EXPECT_EQ(f.DELR.size(), 3u);
     EXPECT_EQ(f.DELC.size(), 2u);
@@ -241,7 +242,7 @@ TEST_F(ControlTest, TransportArraysOfARunWithoutTransport) {
         expect(REACTION, {&f.SORP1, &f.SORP2, &f.RATE1, &f.RATE2}, NC);
         expect(MIXING, {&f.FELD045, &f.FELD062, &f.FELD065}, NC);
         expect(MIXING, {&f.FELD064}, 3 * NC);
-        expect(MIXING, {&f.FELD116}, 6);
+        expect(MIXING, {&f.FELD116, &f.CRCH}, 6);
         expect(ALL, {&f.PORIMM}, N);
         expect(ALL, {&f.PHASECONC1, &f.PHASECONC2, &f.PHASECONC3}, NC);
         EXPECT_EQ(f.lmphreeq.size(), c.full == ALL ? 2 * N : 1u);

@@ -189,6 +189,20 @@ TEST_F(PropsLiquidTest, CarbonDioxideComponentReplacesTheBaseDensity) {
     EXPECT_DOUBLE_EQ(rholp(*st, *pt, 1.0E5, vec), 1000.0);
 }
 
+// A run without transport keeps one element of the recharge concentrations:
+// the recharge density takes them as 0 in every column, as a full array of zeros.
+TEST_F(PropsLiquidTest, RechargeWithoutConcentrationsTakesThemAsZero) {
+    heat(false);
+    set_laws();
+    st->STOFFDAT.MAXFRAC[0] = 0.01;
+    const std::vector<double> none(1, 0.0), zeros(6, 0.0);
+    for (int column : {1, 2}) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(rhol0(*st, *pt, P, column, none), rhol0(*st, *pt, P, column, zeros));
+    }
+    EXPECT_NE(rhol0(*st, *pt, P, 1, none), rhol0(*st, *pt, P, 2, none));  // by the pressure law
+}
+
 TEST_F(PropsLiquidTest, ComponentDensitiesAndLinearViscosity) {
     heat(false);
     set_laws();
