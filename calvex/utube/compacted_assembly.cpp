@@ -215,8 +215,7 @@ template <bool compare>
                                                const double* T, const double* T0, const double* TF,
                                                const double* capacity, double dt, std::size_t c,
                                                std::size_t w, std::uint64_t& differs,
-                                               std::uint64_t& coupled, int* moved_rows,
-                                               int& moved_count) {
+                                               std::uint64_t& coupled) {
     const Quad zero = {0.0, 0.0, 0.0, 0.0};
     const Quad step = broadcast4(dt);
     QuadBits changed = {0, 0, 0, 0};
@@ -225,11 +224,10 @@ template <bool compare>
         store4(p, q);
     };
     // The couplings compared with those they replace whether or not the
-    // system is; the rows of a group whose couplings changed are listed.
+    // system is.
     QuadBits moved = {0, 0, 0, 0};
-    QuadBits group_moved = moved;
     const auto put_coupling = [&](double* p, const Quad& q) {
-        group_moved |= load_bits4(p) ^ bits_of(q);
+        moved |= load_bits4(p) ^ bits_of(q);
         store4(p, q);
     };
     for (int g = 0; g < d.group_count; ++g) {
@@ -270,15 +268,10 @@ template <bool compare>
         const Quad a01 = shuffle<0, 4, 1, 5>(g2, g0), b01 = shuffle<0, 4, 1, 5>(g1, g3);
         const Quad a23 = shuffle<2, 6, 3, 7>(g2, g0), b23 = shuffle<2, 6, 3, 7>(g1, g3);
         double* const e = entries + first.entry[2];
-        group_moved = QuadBits{0, 0, 0, 0};
         put_coupling(e, shuffle<0, 1, 4, 5>(a01, b01));
         put_coupling(e + 4, shuffle<2, 3, 6, 7>(a01, b01));
         put_coupling(e + 8, shuffle<0, 1, 4, 5>(a23, b23));
         put_coupling(e + 12, shuffle<2, 3, 6, 7>(a23, b23));
-        if (any(group_moved)) {
-            for (int l = 0; l < 4; ++l) moved_rows[moved_count++] = first.j + l;
-            moved |= group_moved;
-        }
     }
     const std::uint64_t entries_moved =
         static_cast<std::uint64_t>(moved[0] | moved[1] | moved[2] | moved[3]);
@@ -294,22 +287,20 @@ COMMON_SIMD_KERNEL(void, direct_groups,
                    (bool compare, const CompactedRows& d, double* entries, double* SA, double* X,
                     double* B, const double* L, const double* T, const double* T0, const double* TF,
                     const double* capacity, double dt, std::size_t c, std::size_t w,
-                    std::uint64_t& differs, std::uint64_t& coupled, int* moved_rows,
-                    int& moved_count),
-                   (compare, d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs, coupled,
-                    moved_rows, moved_count),
+                    std::uint64_t& differs, std::uint64_t& coupled),
+                   (compare, d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs, coupled),
                    (compare ? groups_with<true>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w,
-                                                differs, coupled, moved_rows, moved_count)
+                                                differs, coupled)
                             : groups_with<false>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c,
-                                                 w, differs, coupled, moved_rows, moved_count)))
+                                                 w, differs, coupled)))
 
 // The direct rows into the compacted storage (`compare`: noting in
 // `differs` whether a value changed), noting in `coupled` whether a
-// coupling changed and listing the rows whose couplings did.
+// coupling changed.
 template <bool compare>
 void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double dt,
                  std::uint64_t& differs, std::uint64_t& coupled) {
-    CompactedRows& d = a.compacted;
+    const CompactedRows& d = a.compacted;
     const CompactionPlan& plan = a.compaction;
     const int n = plan.n;
     const std::size_t c = static_cast<std::size_t>(d.cells);
@@ -326,21 +317,12 @@ void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double
         if constexpr (compare) note(differs, at, v);
         at = v;
     };
-    std::uint64_t row_moved = 0;
     const auto put_coupling = [&](double& at, double v) {
-        note(row_moved, at, v);
+        note(coupled, at, v);
         if constexpr (compare) note(differs, at, v);
         at = v;
     };
-    int* const moved_rows = d.moved.data();
-    d.moved_count = 0;
-    direct_groups(compare, d, SA + n + 1, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs, coupled,
-                  moved_rows, d.moved_count);
-    const auto row_done = [&](int j) {
-        if (row_moved != 0) moved_rows[d.moved_count++] = j;
-        coupled |= row_moved;
-        row_moved = 0;
-    };
+    direct_groups(compare, d, SA + n + 1, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs, coupled);
     for (int s = 0; s < d.single_count; ++s) {
         const int r = d.single[static_cast<std::size_t>(s)];
         const CompactedRows::Direct& row = d.direct[static_cast<std::size_t>(r)];
@@ -374,7 +356,6 @@ void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double
             b -= g1 * X[row.column[1] - 1];
             b -= g3 * X[row.column[3] - 1];
             put(B[j], b);
-            row_done(row.j);
             continue;
         }
         if (row.surface) rhs -= 10.0 * 2.0 * plain.pi * a.R[m] * a.DR[m];
@@ -398,7 +379,6 @@ void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double
             b -= g[f] * X[row.column[f] - 1];
         }
         put(B[j], b);
-        row_done(row.j);
     }
 }
 
@@ -640,18 +620,16 @@ bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const
                "assemble_compacted: the plan and rows taken back form another system");
     }
     // The solver takes the plan for the stamp of the pattern, and the rows
-    // through the full-grid storage and the direct rows whose couplings
-    // changed for those whose couplings may differ from the last system's
-    // while the faces stay.
+    // through the full-grid storage for those whose couplings may differ
+    // from the last system's while the faces stay.
     a.band.pattern = d.ia_plan;
     a.band.changed_count = -1;
-    if (same_places && static_cast<std::size_t>(d.grid_rows) + static_cast<std::size_t>(d.moved_count) <=
-                           a.band.changed_rows.size()) {
-        int* const rows = a.band.changed_rows.data();
+    if (same_places && coupled == 0 &&
+        static_cast<std::size_t>(d.grid_rows) <= a.band.changed_rows.size()) {
         for (int r = 0; r < d.grid_rows; ++r)
-            rows[r] = d.unknown[static_cast<std::size_t>(d.grid_cell[static_cast<std::size_t>(r)])];
-        std::copy_n(d.moved.begin(), d.moved_count, rows + d.grid_rows);
-        a.band.changed_count = d.grid_rows + d.moved_count;
+            a.band.changed_rows[static_cast<std::size_t>(r)] =
+                d.unknown[static_cast<std::size_t>(d.grid_cell[static_cast<std::size_t>(r)])];
+        a.band.changed_count = d.grid_rows;
     }
     const bool same = compare && differs == 0;
     if (common::simd::verify_caches()) {

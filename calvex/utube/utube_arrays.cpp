@@ -71,7 +71,6 @@ void allocate_utube_arrays(const EWSCOM& e, UTubeArrays& a) {
     a.compacted.direct.assign(static_cast<std::size_t>(std::max(nz, 0LL)), CompactedRows::Direct{});
     a.compacted.groups.assign(static_cast<std::size_t>(std::max(nz, 0LL) / 4 + 1), {});
     allocate(a.compacted.single, nz);
-    allocate(a.compacted.moved, nz);
     allocate(a.compacted.grid_cell, nz);
     allocate(a.compacted.grid_plain, nz);
     allocate(a.compacted.grid_i, nz);

@@ -147,10 +147,6 @@ struct CompactedRows {
     int group_count = 0;
     std::vector<int> single;  ///< the direct rows outside the groups
     int single_count = 0;
-    /// The unknowns of the direct rows whose couplings the last assembly
-    /// changed against those it wrote over (work space).
-    std::vector<int> moved;
-    int moved_count = 0;
     std::vector<int> grid_cell;   ///< the cells of the other rows in the order of their unknowns
     std::vector<unsigned char> grid_plain;  ///< whether such a row is a plain one
     std::vector<int> grid_i, grid_k;        ///< its column and layer
