@@ -384,6 +384,7 @@ struct WaterCellMemo {
         bool down = false;
         double T = 0, m = 0;
         double v = 0, dp = 0, S3 = 0, S9 = 0, S10 = 0;  ///< velocity, half-cell pressure step, fields
+        double rho = 0, cp = 0;  ///< the liquid's density and heat capacity at T
     };
     int kma = 0;
     std::vector<Entry> cells;

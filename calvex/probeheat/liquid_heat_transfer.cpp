@@ -69,6 +69,8 @@ void evaluate_cells(State& state, std::span<const double> FLUESSTAB, Cell* const
         Pr[j] = q.eta * q.cp / q.lambda;
         rho[j] = q.rho;
         lambda[j] = q.lambda;
+        c.rho = q.rho;
+        c.cp = q.cp;
     }
     for (int j = 0; j < n; ++j) friction[j] = liquid_friction_factor(Re[j]);
     for (int j = 0; j < n; ++j) Nu[j] = liquid_nusselt(Re[j], Pr[j], x[j]->nusselt);

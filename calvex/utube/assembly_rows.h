@@ -16,6 +16,8 @@
 #include "calvex/model/calvex_records.h"
 #include "calvex/utube/cell_types.h"
 #include "calvex/utube/utube_arrays.h"
+#include "common/simd.h"
+#include "common/stop.h"
 
 namespace calvex::assembly {
 
@@ -90,11 +92,46 @@ struct Assembly {
             return x.step == memo->step && x.T == bits && x.table == memo->table.stamp;
         };
         if (!kept(rho) && !kept(cp)) {
-            const LiquidProperties q = liquid_properties(state, t, fluesstab);
-            rho = PropertyMemo::Entry{bits, 2, memo->step, memo->table.stamp, q.rho};
-            cp = PropertyMemo::Entry{bits, 3, memo->step, memo->table.stamp, q.cp};
+            double r = 0.0, c = 0.0;
+            if (!water_cell_properties(m, t, r, c)) {
+                const LiquidProperties q = liquid_properties(state, t, fluesstab);
+                r = q.rho;
+                c = q.cp;
+            }
+            rho = PropertyMemo::Entry{bits, 2, memo->step, memo->table.stamp, r};
+            cp = PropertyMemo::Entry{bits, 3, memo->step, memo->table.stamp, c};
         }
         return v * kept_liquid(2, m, t) * kept_liquid(3, m, t);
+    }
+    // The density and heat capacity that the probe update's water columns
+    // (WUEFLUID) evaluated for cell m at t with the values of the table in
+    // use; false when they have none of those. A water probe's assembly
+    // follows its probe update at the same old temperatures.
+    bool water_cell_properties(std::size_t m, double t, double& rho, double& cp) const {
+        const WaterCellMemo& w = state.water_cells;
+        if (w.kma != kma || ima <= 0) return false;
+        const std::size_t at = (m % static_cast<std::size_t>(ima)) * static_cast<std::size_t>(kma) +
+                               m / static_cast<std::size_t>(ima);
+        if (at >= w.cells.size()) return false;
+        const WaterCellMemo::Entry& x = w.cells[at];
+        if (!x.valid || x.table != w.table.stamp ||
+            std::bit_cast<std::uint64_t>(x.T) != std::bit_cast<std::uint64_t>(t))
+            return false;
+        if (memo->shared_at != memo->table.stamp || memo->shared_water_at != w.table.stamp) {
+            memo->shared = w.table.values == memo->table.values;
+            memo->shared_at = memo->table.stamp;
+            memo->shared_water_at = w.table.stamp;
+        }
+        if (!memo->shared) return false;
+        rho = x.rho;
+        cp = x.cp;
+        if (common::simd::verify_caches()) {
+            const LiquidProperties q = liquid_properties(state, t, fluesstab);
+            VERIFY(std::bit_cast<std::uint64_t>(q.rho) == std::bit_cast<std::uint64_t>(rho) &&
+                       std::bit_cast<std::uint64_t>(q.cp) == std::bit_cast<std::uint64_t>(cp),
+                   "liquid_storage: the water cell's properties differ from the table's");
+        }
+        return true;
     }
     double cw_old(std::size_t m) const { return liquid_old(3, m); }
     // The specific heat with which the water circuit carries heat in the

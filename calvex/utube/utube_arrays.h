@@ -210,6 +210,10 @@ struct PropertyMemo {
     std::vector<Entry> cells;
     long step = 0;  ///< the time step the kept values belong to
     TableStamp table;  ///< the liquid table the entries were evaluated with
+    /// Whether the water cells' table (State::water_cells) held the values
+    /// of `table` at the two stamps below; -1: not yet compared.
+    long shared_at = -1, shared_water_at = -1;
+    bool shared = false;
 };
 
 struct UTubeArrays {

@@ -350,7 +350,9 @@ TEST_F(TransportTest, OuterRefrigerantColumnKeepsItsGridRow) {
 // the circuit closed over the head (-3), back and forth, takes back the
 // neighbour tables, the plan and the rows of the code before (their stamps);
 // a third code (0, no bottom turn) and a return to the code two switches back
-// make them anew. On a grid of 5 columns, and on one of 12, whose
+// make them anew. After each, the rows listed for the solver as those whose
+// couplings may differ hold every coupling that does. On a grid of 5
+// columns, and on one of 12, whose
 // wider ground holds rows formed four side by side; for water and for a
 // refrigerant code; on the wide and on the plain kernels.
 TEST_F(TransportTest, CompactedSystemFormedInPlaceIsTheFullPathBitForBit) {
@@ -465,7 +467,27 @@ void TransportTest::compacted_system_against_the_full_path(int ima, int medium) 
         // The assembly that does not compare forms the same system.
         UTubeArrays quick = a;
         assemble_compacted(state, quick, dt, std::vector<double>(10, 0.0), liquid, 1, {}, false);
+        const std::vector<double> SA_before = a.SA;
+        const std::vector<int> IA_before = a.IA;
         const bool same = assemble_compacted(state, a, dt, std::vector<double>(10, 0.0), liquid);
+        // The rows the solver is told may differ hold every coupling that
+        // does: the others are bit for bit those before, in their places.
+        if (a.band.changed_count >= 0) {
+            std::vector<bool> listed(static_cast<std::size_t>(e.ngg), false);
+            for (int l = 0; l < a.band.changed_count; ++l)
+                listed[static_cast<std::size_t>(a.band.changed_rows[static_cast<std::size_t>(l)])] = true;
+            for (int j = 0; j < e.ngg; ++j) {
+                if (listed[static_cast<std::size_t>(j)]) continue;
+                for (int p = a.IA[static_cast<std::size_t>(j)] - 1; p < a.IA[static_cast<std::size_t>(j) + 1] - 1;
+                     ++p) {
+                    EXPECT_EQ(a.IA[static_cast<std::size_t>(p)], IA_before[static_cast<std::size_t>(p)])
+                        << c.what << ", unknown " << j;
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(a.SA[static_cast<std::size_t>(p)]),
+                              std::bit_cast<std::uint64_t>(SA_before[static_cast<std::size_t>(p)]))
+                        << c.what << ", unlisted unknown " << j;
+                }
+            }
+        }
         if (a.compaction.made == plans && a.compacted.direct_rows > 0) ++direct_calls;
         for (int r = 0; r < a.compacted.direct_rows; ++r)
             ++(a.compacted.direct[static_cast<std::size_t>(r)].interior ? interior : other);
