@@ -21,7 +21,9 @@
 #include "brisol/flowsolution/sparse_solver.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -237,16 +239,18 @@ struct StartSums {
 };
 
 // A symmetric matrix in the work's banded arrays, one copy of its entries:
-// the entry a_i,i+1 of each row (`next`) and up to two further entries above
-// the diagonal (`further`, its first 2 n values, with their 0-based columns
-// in `further_column`). An entry below the diagonal other than a_i,i-1 is
-// the upper entry of its column's row: `further_column` holds after the
-// upper columns, for two slots of each row, 2 j + s, the slot s of row j
-// holding it. An empty upper slot holds 0 and column n - 1, an empty lower
-// slot names slot 0 of row n - 1 (which has no entry above the diagonal, so
-// that it reads 0 times a value the sweeps keep finite). The rest of
-// `further` holds the pivots P (not inverted) and the vector w = (P + U) p
-// of the iteration. The seven-point rows of single-phase flow fit.
+// up to two entries above the diagonal besides a_i,i+1 (`further`, its first
+// 2 n values, with their 0-based columns in `further_column`), the pivots P
+// (not inverted, the next n values) and the entry a_i,i+1 of each row (the
+// last n values). An entry below the diagonal other than a_i,i-1 is the
+// upper entry of its column's row: `further_column` holds after the upper
+// columns, for two slots of each row, 2 j + s, the slot s of row j holding
+// it. An empty upper slot holds 0 and column n - 1, an empty lower slot
+// names slot 0 of row n - 1 (which has no entry above the diagonal, so that
+// it reads 0 times a value the sweeps keep finite). `next` holds the vector
+// w = (P + U) p of the iteration: the caller may use it between solves,
+// while the factorisation stays for the next solve (kept_rows). The
+// seven-point rows of single-phase flow fit.
 constexpr int BAND_SLOTS = 2;
 
 struct Banded {
@@ -265,13 +269,13 @@ Banded banded_of(std::span<const double> SA, const SolverWork& w, int n) {
     const std::size_t nn = std::size_t(std::max(n, 0));
     const std::size_t half = std::size_t(BAND_SLOTS) * nn;
     return {SA.data(),
-            w.next.data(),
+            w.further.data() + half + nn,
             w.further.data(),
             w.further_column.data(),
             w.further_column.data() + half,
             w.pivots.data(),
             w.further.data() + half,
-            w.further.data() + half + nn,
+            w.next.data(),
             n};
 }
 
@@ -283,9 +287,106 @@ inline int lower_row(const Banded& m, std::size_t i, int k) {
     return m.cl[i * BAND_SLOTS + std::size_t(k)] >> 1;
 }
 
+inline bool same_bits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// The leading rows that the banded arrays hold already as factorise_banded
+// would form them from SA and IA: the matrix of the last factorisation,
+// unchanged up to there (a confined model with a constant time step hands
+// the same matrix to every solve). A row is taken when its entries, in
+// order, are those its slots name (lower slots, a_i,i-1, a_i,i+1, upper
+// slots), the tests of factorise_banded pass on them and its pivot comes
+// out bit for bit as kept; the rows above it are taken already and so hold
+// what factorise_banded forms (an upper slot's column differs from the
+// other's, so that a lower entry's slot is the one that holds its column).
+// Whatever else the arrays hold fails a test: a row is only ever taken as
+// it would be formed. Adds the row's entries below and above the diagonal
+// to `lower` and `upper`.
+int kept_rows(const double* sa, const int* ia, int n, const double* next, const double* fu,
+              const int* cu, const int* cl, const double* P, const double* pv, long long& lower,
+              long long& upper) {
+    const int last = n - 1;
+    const int empty_lower = 2 * last;
+    // A stored entry: non-zero, and not NaN where factorise_banded compares it.
+    const auto stored = [](double a) { return a != 0.0; };
+    const auto compared = [](double a) { return a != 0.0 && a == a; };
+    int k = ia[0] - 1;
+    for (int i = 0; i < n; ++i) {
+        const std::size_t si = std::size_t(i) * BAND_SLOTS;
+        const int end = ia[i + 1] - 1;
+        if (k != ia[i] - 1) return i;
+        const int l0 = cl[si], l1 = cl[si + 1], c0 = cu[si], c1 = cu[si + 1];
+        const double u0 = fu[si], u1 = fu[si + 1];
+        const double west = i > 0 ? next[i - 1] : 0.0, east = next[i];
+        const unsigned lower_end = unsigned(std::max(2 * i - 2, 0));  // slots of rows j < i - 1
+        double d = sa[i];
+        int below = 0, above = 0;
+        if (l0 != empty_lower) {
+            if (unsigned(l0) >= lower_end) return i;
+            const int j = l0 >> 1;
+            const double a = fu[l0];
+            if (k == end || ia[k] != j + 1 || !same_bits(sa[k], a) || !compared(a) || cu[l0] != i)
+                return i;
+            ++k;
+            d -= a * pv[j] * (a + FILL_WEIGHT * (next[j] + fu[l0 ^ 1]));
+            ++below;
+            if (l1 != empty_lower) {
+                if (unsigned(l1) >= lower_end || (l1 >> 1) == j) return i;
+                const int j1 = l1 >> 1;
+                const double a1 = fu[l1];
+                if (k == end || ia[k] != j1 + 1 || !same_bits(sa[k], a1) || !compared(a1) ||
+                    cu[l1] != i)
+                    return i;
+                ++k;
+                d -= a1 * pv[j1] * (a1 + FILL_WEIGHT * (next[j1] + fu[l1 ^ 1]));
+                ++below;
+            }
+        } else if (l1 != empty_lower) {
+            return i;
+        }
+        if (!same_bits(west, 0.0)) {
+            if (k == end || ia[k] != i || !same_bits(sa[k], west) || !compared(west)) return i;
+            ++k;
+            const std::size_t sj = si - BAND_SLOTS;
+            d -= west * pv[i - 1] * (west + FILL_WEIGHT * (fu[sj] + fu[sj + 1]));
+            ++below;
+        }
+        if (!same_bits(east, 0.0)) {
+            if (i == last || k == end || ia[k] != i + 2 || !same_bits(sa[k], east) ||
+                !stored(east))
+                return i;
+            ++k, ++above;
+        }
+        if (!same_bits(u0, 0.0)) {
+            if (c0 <= i + 1 || c0 > last || k == end || ia[k] != c0 + 1 ||
+                !same_bits(sa[k], u0) || !stored(u0))
+                return i;
+            ++k, ++above;
+            if (!same_bits(u1, 0.0)) {
+                if (c1 <= i + 1 || c1 > last || c1 == c0 || k == end || ia[k] != c1 + 1 ||
+                    !same_bits(sa[k], u1) || !stored(u1))
+                    return i;
+                ++k, ++above;
+            } else if (c1 != last) {
+                return i;
+            }
+        } else if (c0 != last || c1 != last || !same_bits(u1, 0.0)) {
+            return i;
+        }
+        if (k != end) return i;
+        const double diag = sa[i];
+        if (!(d * diag > 0.0) || std::abs(d) < 0.01 * std::abs(diag)) d = diag;
+        if (!same_bits(P[i], d) || !same_bits(pv[i], 1.0 / d)) return i;
+        lower += below;
+        upper += above;
+    }
+    return n;
+}
+
 // Gathers the matrix into the banded arrays and forms the pivots of its
-// incomplete factorisation as `factorise` does. Entries of value 0 are left
-// out. False, with the arrays of no use, when the work has no room for them
+// incomplete factorisation as `factorise` does, from the first row that the
+// arrays do not hold already (kept_rows). Entries of value 0 are left out. False, with the arrays of no use, when the work has no room for them
 // or the matrix is not symmetric or holds more entries than the slots.
 [[gnu::noinline]] bool factorise_banded(std::span<const double> SA, std::span<const int> IA, int n,
                       const SolverWork& w) {
@@ -294,9 +395,9 @@ inline int lower_row(const Banded& m, std::size_t i, int k) {
         w.further.size() < 2 * BAND_SLOTS * need ||
         w.further_column.size() < 2 * BAND_SLOTS * need || w.pivots.size() < need)
         return false;
-    double* next = w.next.data();
     double* fu = w.further.data();
     double* P = fu + BAND_SLOTS * need;
+    double* next = P + need;
     int* cu = w.further_column.data();
     int* cl = cu + BAND_SLOTS * need;
     double* pv = w.pivots.data();
@@ -304,43 +405,53 @@ inline int lower_row(const Banded& m, std::size_t i, int k) {
     const int empty_lower = 2 * last;  // slot 0 of the last row: always empty
     // Non-zero entries above and below the diagonal; each one below has
     // met its partner above (same value, distinct for distinct entries).
+    // A row's slots are gathered in registers and stored once; the rows
+    // below read them back. The rows that the arrays hold already are not
+    // formed again.
+    const double* sa = SA.data();
+    const int* ia = IA.data();
+    const auto rows = unsigned(n);
     long long lower = 0, upper = 0;
-    for (int i = 0; i < n; ++i) {
-        double* ui = fu + std::size_t(i) * BAND_SLOTS;
-        int* uc = cu + std::size_t(i) * BAND_SLOTS;
-        int* lc = cl + std::size_t(i) * BAND_SLOTS;
-        ui[0] = ui[1] = 0.0;
-        uc[0] = uc[1] = last;
-        lc[0] = lc[1] = empty_lower;
-        next[i] = 0.0;
-        int nu = 0, nl = 0, west = 0;
-        double d = SA[i];
-        for (int k = IA[i]; k < IA[i + 1]; ++k) {
-            const int j = IA[k - 1] - 1;
-            const double a = SA[k - 1];
-            if (j < 0 || j >= n || j == i) return false;
-            if (a == 0.0) continue;
+    const int from = kept_rows(sa, ia, n, next, fu, cu, cl, P, pv, lower, upper);
+    for (int i = from; i < n; ++i) {
+        const std::size_t si = std::size_t(i);
+        double east = 0.0, u0 = 0.0, u1 = 0.0;
+        int c0 = last, c1 = last, l0 = empty_lower, l1 = empty_lower;
+        int nu = 0, nl = 0;
+        bool west = false;
+        double d = sa[i];
+        for (int k = ia[i] - 1, end = ia[i + 1] - 1; k < end; ++k) {
+            const int j = ia[k] - 1;
+            const double a = sa[k];
+            if (unsigned(j) >= rows) return false;
             if (j > i) {
+                if (a == 0.0) continue;
                 ++upper;
                 if (j == i + 1) {
-                    if (next[i] != 0.0) return false;
-                    next[i] = a;
-                    continue;
+                    if (east != 0.0) return false;
+                    east = a;
+                } else if (nu == 0) {
+                    u0 = a, c0 = j, nu = 1;
+                } else if (nu == 1 && c0 != j) {
+                    u1 = a, c1 = j, nu = 2;
+                } else {
+                    return false;
                 }
-                if (nu == BAND_SLOTS || (nu == 1 && uc[0] == j)) return false;
-                ui[nu] = a, uc[nu] = j, ++nu;
                 continue;
             }
+            if (j == i) return false;
+            if (a == 0.0) continue;
             ++lower;
             // Row j's entry in column i (it must be a) and its other upper entries.
             const double* uj = fu + std::size_t(j) * BAND_SLOTS;
             const int* ujc = cu + std::size_t(j) * BAND_SLOTS;
             double fill = 0.0;
             if (j == i - 1) {
-                if (west++ > 0 || next[j] != a) return false;
+                if (west || next[j] != a) return false;
+                west = true;
                 fill = uj[0] + uj[1];
             } else {
-                if (nl == BAND_SLOTS || (nl == 1 && (lc[0] >> 1) == j)) return false;
+                if (nl == BAND_SLOTS || (nl == 1 && (l0 >> 1) == j)) return false;
                 int slot = 0;
                 if (ujc[0] == i && uj[0] == a)
                     fill = next[j] + uj[1];
@@ -348,11 +459,15 @@ inline int lower_row(const Banded& m, std::size_t i, int k) {
                     fill = next[j] + uj[0], slot = 1;
                 else
                     return false;
-                lc[nl] = 2 * j + slot, ++nl;
+                (nl == 0 ? l0 : l1) = 2 * j + slot, ++nl;
             }
             d -= a * pv[j] * (a + FILL_WEIGHT * fill);
         }
-        const double diag = SA[i];
+        next[i] = east;
+        fu[si * BAND_SLOTS] = u0, fu[si * BAND_SLOTS + 1] = u1;
+        cu[si * BAND_SLOTS] = c0, cu[si * BAND_SLOTS + 1] = c1;
+        cl[si * BAND_SLOTS] = l0, cl[si * BAND_SLOTS + 1] = l1;
+        const double diag = sa[i];
         if (!(d * diag > 0.0) || std::abs(d) < 0.01 * std::abs(diag)) d = diag;
         pv[i] = 1.0 / d;
         P[i] = d;
