@@ -249,7 +249,7 @@ struct StartSums {
 // names slot 0 of row n - 1 (which has no entry above the diagonal, so that
 // it reads 0 times a value the sweeps keep finite). `next` holds the vector
 // w = (P + U) p of the iteration: the caller may use it between solves,
-// while the factorisation stays for the next solve (kept_rows). The
+// while the factorisation stays for the next solve (rows_of_kept_shape). The
 // seven-point rows of single-phase flow fit.
 constexpr int BAND_SLOTS = 2;
 
@@ -291,93 +291,89 @@ inline bool same_bits(double a, double b) {
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
-// The leading rows that the banded arrays hold already as factorise_banded
-// would form them from SA and IA: the matrix of the last factorisation,
-// unchanged up to there (a confined model with a constant time step hands
-// the same matrix to every solve). A row is taken when its entries, in
-// order, are those its slots name (lower slots, a_i,i-1, a_i,i+1, upper
-// slots), the tests of factorise_banded pass on them and its pivot comes
-// out bit for bit as kept; the rows above it are taken already and so hold
-// what factorise_banded forms (an upper slot's column differs from the
-// other's, so that a lower entry's slot is the one that holds its column).
-// Whatever else the arrays hold fails a test: a row is only ever taken as
-// it would be formed. Adds the row's entries below and above the diagonal
-// to `lower` and `upper`.
-int kept_rows(const double* sa, const int* ia, int n, const double* next, const double* fu,
-              const int* cu, const int* cl, const double* P, const double* pv, long long& lower,
-              long long& upper) {
+// The leading rows of SA and IA whose entries stand where the banded arrays
+// place them (lower slots, a_i,i-1, a_i,i+1, upper slots, in this order),
+// formed into the arrays as factorise_banded forms them, writing only the
+// values that change: a confined model with a constant time step hands the
+// same matrix to every solve, the iterations of a nonlinear one the same
+// rows with other values. A row is taken when its columns are those of its
+// slots, its values pass the tests of factorise_banded and its slots hold
+// what factorise_banded leaves (empty slots last, columns in range, an
+// upper slot's column other than the other's, so that a lower entry's slot
+// is the one holding its column). The rows above it are taken already:
+// whatever else the arrays held, a row is only taken as it would be formed.
+// Adds the row's entries below and above the diagonal to `lower` and `upper`.
+int rows_of_kept_shape(const double* sa, const int* ia, int n, double* next, double* fu,
+                       const int* cu, const int* cl, double* P, double* pv, long long& lower,
+                       long long& upper) {
     const int last = n - 1;
     const int empty_lower = 2 * last;
-    // A stored entry: non-zero, and not NaN where factorise_banded compares it.
-    const auto stored = [](double a) { return a != 0.0; };
-    const auto compared = [](double a) { return a != 0.0 && a == a; };
-    int k = ia[0] - 1;
+    const auto keep = [](double& slot, double v) {
+        if (!same_bits(slot, v)) slot = v;
+    };
     for (int i = 0; i < n; ++i) {
         const std::size_t si = std::size_t(i) * BAND_SLOTS;
+        int k = ia[i] - 1;
         const int end = ia[i + 1] - 1;
-        if (k != ia[i] - 1) return i;
+        // The row's next entry in column j, with a value that is stored (non-zero).
+        double a = 0.0;
+        const auto take = [&](int j) {
+            if (k == end || ia[k] != j + 1) return false;
+            a = sa[k++];
+            return a != 0.0;
+        };
         const int l0 = cl[si], l1 = cl[si + 1], c0 = cu[si], c1 = cu[si + 1];
-        const double u0 = fu[si], u1 = fu[si + 1];
-        const double west = i > 0 ? next[i - 1] : 0.0, east = next[i];
+        const bool east_slot = !same_bits(next[i], 0.0);
+        const bool upper0 = !same_bits(fu[si], 0.0), upper1 = !same_bits(fu[si + 1], 0.0);
         const unsigned lower_end = unsigned(std::max(2 * i - 2, 0));  // slots of rows j < i - 1
         double d = sa[i];
         int below = 0, above = 0;
         if (l0 != empty_lower) {
-            if (unsigned(l0) >= lower_end) return i;
             const int j = l0 >> 1;
-            const double a = fu[l0];
-            if (k == end || ia[k] != j + 1 || !same_bits(sa[k], a) || !compared(a) || cu[l0] != i)
-                return i;
-            ++k;
+            if (unsigned(l0) >= lower_end || !take(j) || cu[l0] != i || fu[l0] != a) return i;
             d -= a * pv[j] * (a + FILL_WEIGHT * (next[j] + fu[l0 ^ 1]));
             ++below;
             if (l1 != empty_lower) {
-                if (unsigned(l1) >= lower_end || (l1 >> 1) == j) return i;
                 const int j1 = l1 >> 1;
-                const double a1 = fu[l1];
-                if (k == end || ia[k] != j1 + 1 || !same_bits(sa[k], a1) || !compared(a1) ||
-                    cu[l1] != i)
+                if (unsigned(l1) >= lower_end || j1 == j || !take(j1) || cu[l1] != i ||
+                    fu[l1] != a)
                     return i;
-                ++k;
-                d -= a1 * pv[j1] * (a1 + FILL_WEIGHT * (next[j1] + fu[l1 ^ 1]));
+                d -= a * pv[j1] * (a + FILL_WEIGHT * (next[j1] + fu[l1 ^ 1]));
                 ++below;
             }
         } else if (l1 != empty_lower) {
             return i;
         }
-        if (!same_bits(west, 0.0)) {
-            if (k == end || ia[k] != i || !same_bits(sa[k], west) || !compared(west)) return i;
-            ++k;
-            const std::size_t sj = si - BAND_SLOTS;
-            d -= west * pv[i - 1] * (west + FILL_WEIGHT * (fu[sj] + fu[sj + 1]));
+        if (i > 0 && !same_bits(next[i - 1], 0.0)) {
+            if (!take(i - 1) || next[i - 1] != a) return i;
+            d -= a * pv[i - 1] * (a + FILL_WEIGHT * (fu[si - 2] + fu[si - 1]));
             ++below;
         }
-        if (!same_bits(east, 0.0)) {
-            if (i == last || k == end || ia[k] != i + 2 || !same_bits(sa[k], east) ||
-                !stored(east))
-                return i;
-            ++k, ++above;
+        double east = 0.0, u0 = 0.0, u1 = 0.0;
+        if (east_slot) {
+            if (i == last || !take(i + 1)) return i;
+            east = a, ++above;
         }
-        if (!same_bits(u0, 0.0)) {
-            if (c0 <= i + 1 || c0 > last || k == end || ia[k] != c0 + 1 ||
-                !same_bits(sa[k], u0) || !stored(u0))
-                return i;
-            ++k, ++above;
-            if (!same_bits(u1, 0.0)) {
-                if (c1 <= i + 1 || c1 > last || c1 == c0 || k == end || ia[k] != c1 + 1 ||
-                    !same_bits(sa[k], u1) || !stored(u1))
-                    return i;
-                ++k, ++above;
+        if (upper0) {
+            if (c0 <= i + 1 || c0 > last || !take(c0)) return i;
+            u0 = a, ++above;
+            if (upper1) {
+                if (c1 <= i + 1 || c1 > last || c1 == c0 || !take(c1)) return i;
+                u1 = a, ++above;
             } else if (c1 != last) {
                 return i;
             }
-        } else if (c0 != last || c1 != last || !same_bits(u1, 0.0)) {
+        } else if (c0 != last || c1 != last || upper1) {
             return i;
         }
         if (k != end) return i;
         const double diag = sa[i];
         if (!(d * diag > 0.0) || std::abs(d) < 0.01 * std::abs(diag)) d = diag;
-        if (!same_bits(P[i], d) || !same_bits(pv[i], 1.0 / d)) return i;
+        keep(next[i], east);
+        keep(fu[si], u0);
+        keep(fu[si + 1], u1);
+        keep(P[i], d);
+        keep(pv[i], 1.0 / d);
         lower += below;
         upper += above;
     }
@@ -385,8 +381,8 @@ int kept_rows(const double* sa, const int* ia, int n, const double* next, const 
 }
 
 // Gathers the matrix into the banded arrays and forms the pivots of its
-// incomplete factorisation as `factorise` does, from the first row that the
-// arrays do not hold already (kept_rows). Entries of value 0 are left out. False, with the arrays of no use, when the work has no room for them
+// incomplete factorisation as `factorise` does; the rows that keep the
+// arrays' shape are formed in place (rows_of_kept_shape). Entries of value 0 are left out. False, with the arrays of no use, when the work has no room for them
 // or the matrix is not symmetric or holds more entries than the slots.
 [[gnu::noinline]] bool factorise_banded(std::span<const double> SA, std::span<const int> IA, int n,
                       const SolverWork& w) {
@@ -406,13 +402,12 @@ int kept_rows(const double* sa, const int* ia, int n, const double* next, const 
     // Non-zero entries above and below the diagonal; each one below has
     // met its partner above (same value, distinct for distinct entries).
     // A row's slots are gathered in registers and stored once; the rows
-    // below read them back. The rows that the arrays hold already are not
-    // formed again.
+    // below read them back.
     const double* sa = SA.data();
     const int* ia = IA.data();
     const auto rows = unsigned(n);
     long long lower = 0, upper = 0;
-    const int from = kept_rows(sa, ia, n, next, fu, cu, cl, P, pv, lower, upper);
+    const int from = rows_of_kept_shape(sa, ia, n, next, fu, cu, cl, P, pv, lower, upper);
     for (int i = from; i < n; ++i) {
         const std::size_t si = std::size_t(i);
         double east = 0.0, u0 = 0.0, u1 = 0.0;

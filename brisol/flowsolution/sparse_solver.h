@@ -28,10 +28,11 @@ struct SolverWork {
     /// two entries below the diagonal the upper entries that hold them), the
     /// pivots and the entries a_i,i+1 (the other 2 n values of `further`),
     /// and a vector of the iteration (`next`, n values, free between
-    /// solves). A solve whose matrix equals the last one's, or its leading
-    /// rows, takes their factorisation from these arrays (as found: any
-    /// other content is formed anew). The seven-point rows of single-phase
-    /// flow fit; too short for a system: unused.
+    /// solves). A solve whose rows have the last one's shape forms their
+    /// factorisation in place and keeps what did not change (whatever the
+    /// arrays held, the factorisation is the one formed anew). The
+    /// seven-point rows of single-phase flow fit; too short for a system:
+    /// unused.
     std::span<double> next = {};
     std::span<double> further = {};
     std::span<int> further_column = {};

@@ -501,10 +501,11 @@ TEST_F(SolverTest, SummedResidualClosesAgainstTheThroughput) {
 // On a tridiagonal matrix the incomplete factorisation is the full one:
 // one iteration solves the system.
 // A solve on the banded arrays that the last solve left (of the three layers
-// with a cell left out) takes the leading rows whose factorisation they hold
-// and forms the others: after a change of any one entry (by one unit in the
-// last place), of the entries' order or of the rows, the code, the solution
-// and the arrays are bit for bit those of a solve on fresh arrays.
+// with a cell left out) forms the rows that keep their shape in place and
+// the others anew: after a change of any one entry (by one unit in the last
+// place), of every entry, of the entries' order or of the rows, the code,
+// the solution and the arrays are bit for bit those of a solve on fresh
+// arrays (a system that is no longer symmetric takes the row storage).
 // Regression guard of the kept factorisation against a fresh one.
 TEST_F(SolverTest, KeptFactorisationGivesTheFreshOnesResults) {
     Dense layers = flow_rows(4, 3, 2.0E-4, 1.0E-6, 3);
@@ -515,7 +516,8 @@ TEST_F(SolverTest, KeptFactorisationGivesTheFreshOnesResults) {
     struct Case {
         const char* name;
         std::size_t i, j;  // the entry changed (and its partner), none where i == n
-        bool reverse = false, drop = false, fewer = false;
+        bool reverse = false, drop = false, fewer = false, one_sided = false;
+        double scale = 1.0;  // of every entry
     };
     const Case cases[] = {
         {"unchanged", n, n},
@@ -528,6 +530,9 @@ TEST_F(SolverTest, KeptFactorisationGivesTheFreshOnesResults) {
         {"an entry left out", 12, 16, false, true},
         {"falling columns", n, n, true},
         {"one row fewer", n, n, false, false, true},
+        {"one entry of a pair (not symmetric)", 12, 16, false, false, false, true},
+        {"one entry to the next row (not symmetric)", 12, 13, false, false, false, true},
+        {"every entry", n, n, false, false, false, false, 1.5},
     };
     const auto bits = [](const std::vector<double>& v, std::size_t count) {
         std::vector<std::uint64_t> b(count);
@@ -545,9 +550,11 @@ TEST_F(SolverTest, KeptFactorisationGivesTheFreshOnesResults) {
                 A[c.i][c.j] = A[c.j][c.i] = 0.0;
             } else {
                 nudge(A[c.i][c.j]);
-                A[c.j][c.i] = A[c.i][c.j];
+                if (!c.one_sided) A[c.j][c.i] = A[c.i][c.j];
             }
         }
+        for (auto& row : A)
+            for (double& v : row) v *= c.scale;
         if (c.fewer) {
             A.pop_back();
             for (auto& row : A) row.pop_back();
@@ -573,8 +580,11 @@ TEST_F(SolverTest, KeptFactorisationGivesTheFreshOnesResults) {
         EXPECT_EQ(bits(kept.x, m), bits(fresh.x, m));
         EXPECT_EQ(std::bit_cast<std::uint64_t>(kept.dxMax), std::bit_cast<std::uint64_t>(fresh.dxMax));
         EXPECT_EQ(kept_pivots, bits(work[6], m));
-        // The slots and pivots (the iteration's vector w lies in `next`).
-        EXPECT_EQ(kept_further, bits(further, 4 * m));
+        // The slots and pivots (the iteration's vector w lies in `next`),
+        // of use only on a symmetric system.
+        if (!c.one_sided) {
+            EXPECT_EQ(kept_further, bits(further, 4 * m));
+        }
     }
 }
 
