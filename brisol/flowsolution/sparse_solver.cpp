@@ -303,9 +303,9 @@ inline bool same_bits(double a, double b) {
 // is the one holding its column). The rows above it are taken already:
 // whatever else the arrays held, a row is only taken as it would be formed.
 // Adds the row's entries below and above the diagonal to `lower` and `upper`.
-int rows_of_kept_shape(const double* sa, const int* ia, int n, double* next, double* fu,
-                       const int* cu, const int* cl, double* P, double* pv, long long& lower,
-                       long long& upper) {
+[[gnu::noinline]] int rows_of_kept_shape(const double* sa, const int* ia, int n, double* next,
+                                         double* fu, const int* cu, const int* cl, double* P,
+                                         double* pv, long long& lower, long long& upper) {
     const int last = n - 1;
     const int empty_lower = 2 * last;
     const auto keep = [](double& slot, double v) {
@@ -487,6 +487,8 @@ static_assert(BAND_SLOTS == 2, "the kernels below write out two slots each way")
     double ax_west = 0.0;            // a_i,i-1 x_i-1
     double yprev = 0.0, west = 0.0;  // s_i-1 and a_i,i-1
     s[n - 1] = 0.0;                  // what the empty lower slots read until the last row
+    // The sums in registers: the stores into s might otherwise alias them.
+    StartSums local = sums;
     for (int i = 0; i < n; ++i) {
         const std::size_t si = std::size_t(i);
         const double* ui = m.fu + si * BAND_SLOTS;
@@ -499,7 +501,7 @@ static_assert(BAND_SLOTS == 2, "the kernels below write out two slots each way")
         if (i + 1 < n) ax += m.next[i] * x[i + 1];
         ax_west = m.next[i] * xi;
         const double ri = b[i] - ax;
-        sums.add(std::abs(xi + offset_of(offset, useOffset, i)), m.diag[i], ri);
+        local.add(std::abs(xi + offset_of(offset, useOffset, i)), m.diag[i], ri);
         const double t = ri - (lower_value(m, si, 0) * s[lower_row(m, si, 0)] +
                                lower_value(m, si, 1) * s[lower_row(m, si, 1)]);
         const double pv = m.pv[i];
@@ -508,6 +510,7 @@ static_assert(BAND_SLOTS == 2, "the kernels below write out two slots each way")
         yprev = y;
         west = m.next[i];
     }
+    sums = local;
 }
 
 // The conjugate-gradient iteration on the banded arrays runs in Eisenstat's
