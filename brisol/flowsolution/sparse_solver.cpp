@@ -280,11 +280,13 @@ Banded banded_of(std::span<const double> SA, const SolverWork& w, int n) {
 }
 
 // The lower entry of slot k of row i and the row it couples to.
+// (The entries of `cl` are not negative: as unsigned, their indices need no
+// sign extension.)
 inline double lower_value(const Banded& m, std::size_t i, int k) {
-    return m.fu[m.cl[i * BAND_SLOTS + std::size_t(k)]];
+    return m.fu[unsigned(m.cl[i * BAND_SLOTS + std::size_t(k)])];
 }
-inline int lower_row(const Banded& m, std::size_t i, int k) {
-    return m.cl[i * BAND_SLOTS + std::size_t(k)] >> 1;
+inline std::size_t lower_row(const Banded& m, std::size_t i, int k) {
+    return unsigned(m.cl[i * BAND_SLOTS + std::size_t(k)]) >> 1;
 }
 
 inline bool same_bits(double a, double b) {
@@ -550,7 +552,7 @@ template <bool step>
         h[i] = zi;
         znext = zi;
         rho += (m.P[i] * si) * si;
-        if (i > 0) east = m.next[i - 1];
+        east = m.next[i > 0 ? i - 1 : 0];  // (read at row 0 but not used)
     }
     dxMax = nan ? std::numeric_limits<double>::quiet_NaN() : dx;
     return rho;
