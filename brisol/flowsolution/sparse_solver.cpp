@@ -21,7 +21,9 @@
 #include "brisol/flowsolution/sparse_solver.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -237,16 +239,18 @@ struct StartSums {
 };
 
 // A symmetric matrix in the work's banded arrays, one copy of its entries:
-// the entry a_i,i+1 of each row (`next`) and up to two further entries above
-// the diagonal (`further`, its first 2 n values, with their 0-based columns
-// in `further_column`). An entry below the diagonal other than a_i,i-1 is
-// the upper entry of its column's row: `further_column` holds after the
-// upper columns, for two slots of each row, 2 j + s, the slot s of row j
-// holding it. An empty upper slot holds 0 and column n - 1, an empty lower
-// slot names slot 0 of row n - 1 (which has no entry above the diagonal, so
-// that it reads 0 times a value the sweeps keep finite). The rest of
-// `further` holds the pivots P (not inverted) and the vector w = (P + U) p
-// of the iteration. The seven-point rows of single-phase flow fit.
+// up to two entries above the diagonal besides a_i,i+1 (`further`, its first
+// 2 n values, with their 0-based columns in `further_column`), the pivots P
+// (not inverted, the next n values) and the entry a_i,i+1 of each row (the
+// last n values). An entry below the diagonal other than a_i,i-1 is the
+// upper entry of its column's row: `further_column` holds after the upper
+// columns, for two slots of each row, 2 j + s, the slot s of row j holding
+// it. An empty upper slot holds 0 and column n - 1, an empty lower slot
+// names slot 0 of row n - 1 (which has no entry above the diagonal, so that
+// it reads 0 times a value the sweeps keep finite). `next` holds the vector
+// w = (P + U) p of the iteration: the caller may use it between solves,
+// while the factorisation stays for the next solve (rows_of_kept_shape). The
+// seven-point rows of single-phase flow fit.
 constexpr int BAND_SLOTS = 2;
 
 struct Banded {
@@ -265,27 +269,122 @@ Banded banded_of(std::span<const double> SA, const SolverWork& w, int n) {
     const std::size_t nn = std::size_t(std::max(n, 0));
     const std::size_t half = std::size_t(BAND_SLOTS) * nn;
     return {SA.data(),
-            w.next.data(),
+            w.further.data() + half + nn,
             w.further.data(),
             w.further_column.data(),
             w.further_column.data() + half,
             w.pivots.data(),
             w.further.data() + half,
-            w.further.data() + half + nn,
+            w.next.data(),
             n};
 }
 
 // The lower entry of slot k of row i and the row it couples to.
+// (The entries of `cl` are not negative: as unsigned, their indices need no
+// sign extension.)
 inline double lower_value(const Banded& m, std::size_t i, int k) {
-    return m.fu[m.cl[i * BAND_SLOTS + std::size_t(k)]];
+    return m.fu[unsigned(m.cl[i * BAND_SLOTS + std::size_t(k)])];
 }
-inline int lower_row(const Banded& m, std::size_t i, int k) {
-    return m.cl[i * BAND_SLOTS + std::size_t(k)] >> 1;
+inline std::size_t lower_row(const Banded& m, std::size_t i, int k) {
+    return unsigned(m.cl[i * BAND_SLOTS + std::size_t(k)]) >> 1;
+}
+
+inline bool same_bits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// The leading rows of SA and IA whose entries stand where the banded arrays
+// place them (lower slots, a_i,i-1, a_i,i+1, upper slots, in this order),
+// formed into the arrays as factorise_banded forms them, writing only the
+// values that change: a confined model with a constant time step hands the
+// same matrix to every solve, the iterations of a nonlinear one the same
+// rows with other values. A row is taken when its columns are those of its
+// slots, its values pass the tests of factorise_banded and its slots hold
+// what factorise_banded leaves (empty slots last, columns in range, an
+// upper slot's column other than the other's, so that a lower entry's slot
+// is the one holding its column). The rows above it are taken already:
+// whatever else the arrays held, a row is only taken as it would be formed.
+// Adds the row's entries below and above the diagonal to `lower` and `upper`.
+[[gnu::noinline]] int rows_of_kept_shape(const double* sa, const int* ia, int n, double* next,
+                                         double* fu, const int* cu, const int* cl, double* P,
+                                         double* pv, long long& lower, long long& upper) {
+    const int last = n - 1;
+    const int empty_lower = 2 * last;
+    const auto keep = [](double& slot, double v) {
+        if (!same_bits(slot, v)) slot = v;
+    };
+    for (int i = 0; i < n; ++i) {
+        const std::size_t si = std::size_t(i) * BAND_SLOTS;
+        int k = ia[i] - 1;
+        const int end = ia[i + 1] - 1;
+        // The row's next entry in column j, with a value that is stored (non-zero).
+        double a = 0.0;
+        const auto take = [&](int j) {
+            if (k == end || ia[k] != j + 1) return false;
+            a = sa[k++];
+            return a != 0.0;
+        };
+        const int l0 = cl[si], l1 = cl[si + 1], c0 = cu[si], c1 = cu[si + 1];
+        const bool east_slot = !same_bits(next[i], 0.0);
+        const bool upper0 = !same_bits(fu[si], 0.0), upper1 = !same_bits(fu[si + 1], 0.0);
+        const unsigned lower_end = unsigned(std::max(2 * i - 2, 0));  // slots of rows j < i - 1
+        double d = sa[i];
+        int below = 0, above = 0;
+        if (l0 != empty_lower) {
+            const int j = l0 >> 1;
+            if (unsigned(l0) >= lower_end || !take(j) || cu[l0] != i || fu[l0] != a) return i;
+            d -= a * pv[j] * (a + FILL_WEIGHT * (next[j] + fu[l0 ^ 1]));
+            ++below;
+            if (l1 != empty_lower) {
+                const int j1 = l1 >> 1;
+                if (unsigned(l1) >= lower_end || j1 == j || !take(j1) || cu[l1] != i ||
+                    fu[l1] != a)
+                    return i;
+                d -= a * pv[j1] * (a + FILL_WEIGHT * (next[j1] + fu[l1 ^ 1]));
+                ++below;
+            }
+        } else if (l1 != empty_lower) {
+            return i;
+        }
+        if (i > 0 && !same_bits(next[i - 1], 0.0)) {
+            if (!take(i - 1) || next[i - 1] != a) return i;
+            d -= a * pv[i - 1] * (a + FILL_WEIGHT * (fu[si - 2] + fu[si - 1]));
+            ++below;
+        }
+        double east = 0.0, u0 = 0.0, u1 = 0.0;
+        if (east_slot) {
+            if (i == last || !take(i + 1)) return i;
+            east = a, ++above;
+        }
+        if (upper0) {
+            if (c0 <= i + 1 || c0 > last || !take(c0)) return i;
+            u0 = a, ++above;
+            if (upper1) {
+                if (c1 <= i + 1 || c1 > last || c1 == c0 || !take(c1)) return i;
+                u1 = a, ++above;
+            } else if (c1 != last) {
+                return i;
+            }
+        } else if (c0 != last || c1 != last || upper1) {
+            return i;
+        }
+        if (k != end) return i;
+        const double diag = sa[i];
+        if (!(d * diag > 0.0) || std::abs(d) < 0.01 * std::abs(diag)) d = diag;
+        keep(next[i], east);
+        keep(fu[si], u0);
+        keep(fu[si + 1], u1);
+        keep(P[i], d);
+        keep(pv[i], 1.0 / d);
+        lower += below;
+        upper += above;
+    }
+    return n;
 }
 
 // Gathers the matrix into the banded arrays and forms the pivots of its
-// incomplete factorisation as `factorise` does. Entries of value 0 are left
-// out. False, with the arrays of no use, when the work has no room for them
+// incomplete factorisation as `factorise` does; the rows that keep the
+// arrays' shape are formed in place (rows_of_kept_shape). Entries of value 0 are left out. False, with the arrays of no use, when the work has no room for them
 // or the matrix is not symmetric or holds more entries than the slots.
 [[gnu::noinline]] bool factorise_banded(std::span<const double> SA, std::span<const int> IA, int n,
                       const SolverWork& w) {
@@ -294,9 +393,9 @@ inline int lower_row(const Banded& m, std::size_t i, int k) {
         w.further.size() < 2 * BAND_SLOTS * need ||
         w.further_column.size() < 2 * BAND_SLOTS * need || w.pivots.size() < need)
         return false;
-    double* next = w.next.data();
     double* fu = w.further.data();
     double* P = fu + BAND_SLOTS * need;
+    double* next = P + need;
     int* cu = w.further_column.data();
     int* cl = cu + BAND_SLOTS * need;
     double* pv = w.pivots.data();
@@ -304,43 +403,52 @@ inline int lower_row(const Banded& m, std::size_t i, int k) {
     const int empty_lower = 2 * last;  // slot 0 of the last row: always empty
     // Non-zero entries above and below the diagonal; each one below has
     // met its partner above (same value, distinct for distinct entries).
+    // A row's slots are gathered in registers and stored once; the rows
+    // below read them back.
+    const double* sa = SA.data();
+    const int* ia = IA.data();
+    const auto rows = unsigned(n);
     long long lower = 0, upper = 0;
-    for (int i = 0; i < n; ++i) {
-        double* ui = fu + std::size_t(i) * BAND_SLOTS;
-        int* uc = cu + std::size_t(i) * BAND_SLOTS;
-        int* lc = cl + std::size_t(i) * BAND_SLOTS;
-        ui[0] = ui[1] = 0.0;
-        uc[0] = uc[1] = last;
-        lc[0] = lc[1] = empty_lower;
-        next[i] = 0.0;
-        int nu = 0, nl = 0, west = 0;
-        double d = SA[i];
-        for (int k = IA[i]; k < IA[i + 1]; ++k) {
-            const int j = IA[k - 1] - 1;
-            const double a = SA[k - 1];
-            if (j < 0 || j >= n || j == i) return false;
-            if (a == 0.0) continue;
+    const int from = rows_of_kept_shape(sa, ia, n, next, fu, cu, cl, P, pv, lower, upper);
+    for (int i = from; i < n; ++i) {
+        const std::size_t si = std::size_t(i);
+        double east = 0.0, u0 = 0.0, u1 = 0.0;
+        int c0 = last, c1 = last, l0 = empty_lower, l1 = empty_lower;
+        int nu = 0, nl = 0;
+        bool west = false;
+        double d = sa[i];
+        for (int k = ia[i] - 1, end = ia[i + 1] - 1; k < end; ++k) {
+            const int j = ia[k] - 1;
+            const double a = sa[k];
+            if (unsigned(j) >= rows) return false;
             if (j > i) {
+                if (a == 0.0) continue;
                 ++upper;
                 if (j == i + 1) {
-                    if (next[i] != 0.0) return false;
-                    next[i] = a;
-                    continue;
+                    if (east != 0.0) return false;
+                    east = a;
+                } else if (nu == 0) {
+                    u0 = a, c0 = j, nu = 1;
+                } else if (nu == 1 && c0 != j) {
+                    u1 = a, c1 = j, nu = 2;
+                } else {
+                    return false;
                 }
-                if (nu == BAND_SLOTS || (nu == 1 && uc[0] == j)) return false;
-                ui[nu] = a, uc[nu] = j, ++nu;
                 continue;
             }
+            if (j == i) return false;
+            if (a == 0.0) continue;
             ++lower;
             // Row j's entry in column i (it must be a) and its other upper entries.
             const double* uj = fu + std::size_t(j) * BAND_SLOTS;
             const int* ujc = cu + std::size_t(j) * BAND_SLOTS;
             double fill = 0.0;
             if (j == i - 1) {
-                if (west++ > 0 || next[j] != a) return false;
+                if (west || next[j] != a) return false;
+                west = true;
                 fill = uj[0] + uj[1];
             } else {
-                if (nl == BAND_SLOTS || (nl == 1 && (lc[0] >> 1) == j)) return false;
+                if (nl == BAND_SLOTS || (nl == 1 && (l0 >> 1) == j)) return false;
                 int slot = 0;
                 if (ujc[0] == i && uj[0] == a)
                     fill = next[j] + uj[1];
@@ -348,11 +456,15 @@ inline int lower_row(const Banded& m, std::size_t i, int k) {
                     fill = next[j] + uj[0], slot = 1;
                 else
                     return false;
-                lc[nl] = 2 * j + slot, ++nl;
+                (nl == 0 ? l0 : l1) = 2 * j + slot, ++nl;
             }
             d -= a * pv[j] * (a + FILL_WEIGHT * fill);
         }
-        const double diag = SA[i];
+        next[i] = east;
+        fu[si * BAND_SLOTS] = u0, fu[si * BAND_SLOTS + 1] = u1;
+        cu[si * BAND_SLOTS] = c0, cu[si * BAND_SLOTS + 1] = c1;
+        cl[si * BAND_SLOTS] = l0, cl[si * BAND_SLOTS + 1] = l1;
+        const double diag = sa[i];
         if (!(d * diag > 0.0) || std::abs(d) < 0.01 * std::abs(diag)) d = diag;
         pv[i] = 1.0 / d;
         P[i] = d;
@@ -377,6 +489,8 @@ static_assert(BAND_SLOTS == 2, "the kernels below write out two slots each way")
     double ax_west = 0.0;            // a_i,i-1 x_i-1
     double yprev = 0.0, west = 0.0;  // s_i-1 and a_i,i-1
     s[n - 1] = 0.0;                  // what the empty lower slots read until the last row
+    // The sums in registers: the stores into s might otherwise alias them.
+    StartSums local = sums;
     for (int i = 0; i < n; ++i) {
         const std::size_t si = std::size_t(i);
         const double* ui = m.fu + si * BAND_SLOTS;
@@ -389,7 +503,7 @@ static_assert(BAND_SLOTS == 2, "the kernels below write out two slots each way")
         if (i + 1 < n) ax += m.next[i] * x[i + 1];
         ax_west = m.next[i] * xi;
         const double ri = b[i] - ax;
-        sums.add(std::abs(xi + offset_of(offset, useOffset, i)), m.diag[i], ri);
+        local.add(std::abs(xi + offset_of(offset, useOffset, i)), m.diag[i], ri);
         const double t = ri - (lower_value(m, si, 0) * s[lower_row(m, si, 0)] +
                                lower_value(m, si, 1) * s[lower_row(m, si, 1)]);
         const double pv = m.pv[i];
@@ -398,6 +512,7 @@ static_assert(BAND_SLOTS == 2, "the kernels below write out two slots each way")
         yprev = y;
         west = m.next[i];
     }
+    sums = local;
 }
 
 // The conjugate-gradient iteration on the banded arrays runs in Eisenstat's
@@ -437,7 +552,7 @@ template <bool step>
         h[i] = zi;
         znext = zi;
         rho += (m.P[i] * si) * si;
-        if (i > 0) east = m.next[i - 1];
+        east = m.next[i > 0 ? i - 1 : 0];  // (read at row 0 but not used)
     }
     dxMax = nan ? std::numeric_limits<double>::quiet_NaN() : dx;
     return rho;

@@ -22,13 +22,17 @@ struct SolverWork {
     std::span<double> zt;      ///< preconditioned shadow residual; A^T p~ during a step
     std::span<double> pivots;  ///< inverse pivots of the incomplete factorisation
     /// A symmetric system in banded form, which the conjugate-gradient
-    /// iteration reads in place of the row storage: the entry a_i,i+1 of each
-    /// row (`next`, n values), up to two further entries above the diagonal
-    /// (the first 2 n values of `further`, their 0-based columns in
-    /// `further_column`, which then names for up to two entries below the
-    /// diagonal the upper entries that hold them), the pivots and a vector of
-    /// the iteration (the other 2 n values of `further`). The seven-point
-    /// rows of single-phase flow fit; too short for a system: unused.
+    /// iteration reads in place of the row storage: up to two entries above
+    /// the diagonal besides a_i,i+1 (the first 2 n values of `further`,
+    /// their 0-based columns in `further_column`, which then names for up to
+    /// two entries below the diagonal the upper entries that hold them), the
+    /// pivots and the entries a_i,i+1 (the other 2 n values of `further`),
+    /// and a vector of the iteration (`next`, n values, free between
+    /// solves). A solve whose rows have the last one's shape forms their
+    /// factorisation in place and keeps what did not change (whatever the
+    /// arrays held, the factorisation is the one formed anew). The
+    /// seven-point rows of single-phase flow fit; too short for a system:
+    /// unused.
     std::span<double> next = {};
     std::span<double> further = {};
     std::span<int> further_column = {};

@@ -5,7 +5,9 @@
 #include "brisol/flowsolution/sparse_solver.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <utility>
@@ -191,10 +193,17 @@ class SolverTest : public FlowSolutionTest {
         const auto n = std::size_t(s.n);
         // Contents on entry do not matter, not even NaN.
         const double junk = std::numeric_limits<double>::quiet_NaN();
-        work.assign(7, std::vector<double>(n, junk));
+        const bool keep = keep_factors && work.size() == 7 && work[6].size() >= n;
+        if (keep)
+            for (std::size_t v = 0; v < 6; ++v) work[v].assign(n, junk);
+        else
+            work.assign(7, std::vector<double>(n, junk));
         if (offset.empty()) offset.assign(n, 0.0);
         SolverWork w{work[0], work[1], work[2], work[3], work[4], work[5], work[6]};
-        if (compact) {
+        if (compact && keep) {
+            next.assign(next.size(), junk);  // free between solves
+            w.next = next, w.further = further, w.further_column = further_column;
+        } else if (compact) {
             next.assign(n, junk);
             further.assign(4 * n, junk);
             further_column.assign(4 * n, -7);
@@ -210,6 +219,9 @@ class SolverTest : public FlowSolutionTest {
 
     std::vector<std::vector<double>> work;
     bool compact = false;  // hand the solver the banded arrays of a symmetric system
+    /// The banded arrays and pivots as the last solve left them (a system
+    /// of at most as many rows), not fresh ones.
+    bool keep_factors = false;
     std::vector<unsigned char> saturation;  // the marks of SolverWork::saturation
     std::vector<double> next, further;
     std::vector<int> further_column;
@@ -488,6 +500,94 @@ TEST_F(SolverTest, SummedResidualClosesAgainstTheThroughput) {
 
 // On a tridiagonal matrix the incomplete factorisation is the full one:
 // one iteration solves the system.
+// A solve on the banded arrays that the last solve left (of the three layers
+// with a cell left out) forms the rows that keep their shape in place and
+// the others anew: after a change of any one entry (by one unit in the last
+// place), of every entry, of the entries' order or of the rows, the code,
+// the solution and the arrays are bit for bit those of a solve on fresh
+// arrays (a system that is no longer symmetric takes the row storage).
+// Regression guard of the kept factorisation against a fresh one.
+TEST_F(SolverTest, KeptFactorisationGivesTheFreshOnesResults) {
+    Dense layers = flow_rows(4, 3, 2.0E-4, 1.0E-6, 3);
+    for (auto& row : layers) row.erase(row.begin() + 5);
+    layers.erase(layers.begin() + 5);
+    const std::size_t n = layers.size();
+    const auto nudge = [](double& v) { v = std::nextafter(v, 0.0); };
+    struct Case {
+        const char* name;
+        std::size_t i, j;  // the entry changed (and its partner), none where i == n
+        bool reverse = false, drop = false, fewer = false, one_sided = false;
+        double scale = 1.0;  // of every entry
+    };
+    const Case cases[] = {
+        {"unchanged", n, n},
+        {"first diagonal", 0, 0},
+        {"middle diagonal", 17, 17},
+        {"last diagonal", n - 1, n - 1},
+        {"an entry to the next row", 12, 13},
+        {"an entry to the next grid row", 12, 16},
+        {"an entry to the next layer", 2, 13},
+        {"an entry left out", 12, 16, false, true},
+        {"falling columns", n, n, true},
+        {"one row fewer", n, n, false, false, true},
+        {"one entry of a pair (not symmetric)", 12, 16, false, false, false, true},
+        {"one entry to the next row (not symmetric)", 12, 13, false, false, false, true},
+        {"every entry", n, n, false, false, false, false, 1.5},
+    };
+    const auto bits = [](const std::vector<double>& v, std::size_t count) {
+        std::vector<std::uint64_t> b(count);
+        for (std::size_t k = 0; k < count; ++k) b[k] = std::bit_cast<std::uint64_t>(v[k]);
+        return b;
+    };
+    compact = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dense A = layers;
+        if (c.i < n) {
+            ASSERT_NE(A[c.i][c.j], 0.0);
+            if (c.drop) {
+                A[c.i][c.i] += A[c.i][c.j], A[c.j][c.j] += A[c.i][c.j];
+                A[c.i][c.j] = A[c.j][c.i] = 0.0;
+            } else {
+                nudge(A[c.i][c.j]);
+                if (!c.one_sided) A[c.j][c.i] = A[c.i][c.j];
+            }
+        }
+        for (auto& row : A)
+            for (double& v : row) v *= c.scale;
+        if (c.fewer) {
+            A.pop_back();
+            for (auto& row : A) row.pop_back();
+        }
+        const std::size_t m = A.size();
+        std::vector<double> exact(n);
+        for (std::size_t i = 0; i < n; ++i) exact[i] = 100.0 + double(i * i % 7) - 3.0 * double(i);
+        keep_factors = false;
+        solve(to_sparse(layers), dense_product(layers, exact, false), std::vector<double>(n, 0.0),
+              1.0E-10, 0.0, 2000);
+        exact.resize(m);
+        const std::vector<double> b = dense_product(A, exact, false);
+        const std::vector<double> zero(m, 0.0);
+        const Sparse s = to_sparse(A, c.reverse);
+        keep_factors = true;
+        const Result kept = solve(s, b, zero, 1.0E-10, 0.0, 2000);
+        const std::vector<std::uint64_t> kept_pivots = bits(work[6], m),
+                                         kept_further = bits(further, 4 * m);
+        keep_factors = false;
+        const Result fresh = solve(s, b, zero, 1.0E-10, 0.0, 2000);
+        EXPECT_GE(fresh.code, 1);
+        EXPECT_EQ(kept.code, fresh.code);
+        EXPECT_EQ(bits(kept.x, m), bits(fresh.x, m));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(kept.dxMax), std::bit_cast<std::uint64_t>(fresh.dxMax));
+        EXPECT_EQ(kept_pivots, bits(work[6], m));
+        // The slots and pivots (the iteration's vector w lies in `next`),
+        // of use only on a symmetric system.
+        if (!c.one_sided) {
+            EXPECT_EQ(kept_further, bits(further, 4 * m));
+        }
+    }
+}
+
 TEST_F(SolverTest, TridiagonalSystemInOneIteration) {
     const int n = 8;
     const Dense A = tridiagonal(n);
