@@ -580,20 +580,52 @@ constexpr std::array<double, 23> EXACT_POWERS = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+constexpr std::array<std::uint64_t, 17> DECIMAL_POWERS = [] {
+    std::array<std::uint64_t, 17> p{};
+    std::uint64_t v = 1;
+    for (auto& e : p) {
+        e = v;
+        v *= 10;
+    }
+    return p;
+}();
+
+// The eight decimal digits of n < 10**8 (leading zeros included) into
+// b[0..8), with no division: the halves of four digits, their pairs and
+// the pairs' digits are split in the lanes of one 64-bit word, in which the
+// quotients by 100 and 10 come from products and shifts that are exact in
+// these ranges (n * 10486 >> 20 = n / 100 for n < 10**4, n * 103 >> 10 =
+// n / 10 for n < 100).
+inline void store_eight_digits(char* b, std::uint64_t n) {
+    std::uint64_t v = (n / 10000) | ((n % 10000) << 32);
+    const std::uint64_t hundreds = ((v * 10486) >> 20) & 0x0000007F0000007FULL;
+    v = hundreds | ((v - hundreds * 100) << 16);
+    const std::uint64_t tens = ((v * 103) >> 10) & 0x000F000F000F000FULL;
+    v = tens | ((v - tens * 10) << 8);
+    v |= 0x3030303030303030ULL;
+    static_assert(std::endian::native == std::endian::little, "first digit in the lowest byte");
+    std::memcpy(b, &v, 8);
+}
+
 // The first `sig` significant digits of ax (1e-22 < ax < 1e22, sig <= 15)
-// by scaling: y = ax 10^k in [10^(sig-1), 10^sig) is the exact scaled value
-// within half a unit of its last place, so that its nearest integer is the
-// correctly rounded digit string unless y lies that close to a half-way
-// point. Returns the exponent of the first digit, or INT_MIN where the
-// scaling cannot decide (the caller converts exactly).
-int scaled_digits(double ax, int sig, char* b) {
-    constexpr int UNDECIDED = std::numeric_limits<int>::min();
+// as an integer, by scaling: y = ax 10^k in [10^(sig-1), 10^sig) is the
+// exact scaled value within half a unit of its last place, so that its
+// nearest integer is the correctly rounded digit string unless y lies that
+// close to a half-way point. `e10` is the exponent of the first digit, or
+// INT_MIN where the scaling cannot decide (the caller converts exactly).
+struct ScaledDigits {
+    std::uint64_t digits;
+    int e10;
+};
+constexpr int UNDECIDED = std::numeric_limits<int>::min();
+
+inline ScaledDigits scaled_value(double ax, int sig) {
     // floor(log10(2) e2) for the binary exponent e2 of a normal ax, or one less.
     const int e2 = int((std::bit_cast<std::uint64_t>(ax) >> 52) & 0x7FF) - 1023;
     int e10 = (e2 * 78913) >> 18;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int k = sig - 1 - e10;
-        if (k > 22 || k < -22) return UNDECIDED;
+        if (k > 22 || k < -22) break;
         const double y = k >= 0 ? ax * EXACT_POWERS[std::size_t(k)]
                                 : ax / EXACT_POWERS[std::size_t(-k)];
         if (y < EXACT_POWERS[std::size_t(sig - 1)]) {
@@ -604,28 +636,32 @@ int scaled_digits(double ax, int sig, char* b) {
             ++e10;
             continue;
         }
-        const double whole = double(static_cast<std::uint64_t>(y)), frac = y - whole;
-        if (std::abs(frac - 0.5) <= y * 2.3E-16) return UNDECIDED;
-        auto digits = static_cast<std::uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
-        if (digits == static_cast<std::uint64_t>(EXACT_POWERS[std::size_t(sig)])) {
+        const auto truncated = static_cast<std::int64_t>(y);  // y < 10^15
+        const double frac = y - double(truncated);
+        if (std::abs(frac - 0.5) <= y * 2.3E-16) break;
+        auto digits = std::uint64_t(truncated) + (frac > 0.5 ? 1 : 0);
+        if (digits == DECIMAL_POWERS[std::size_t(sig)]) {
             digits /= 10;  // rounded up to the next power: 100..0, one place higher
             ++e10;
         }
-        // Two digits at a time from the end.
-        static constexpr char PAIRS[] =
-            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-            "8081828384858687888990919293949596979899";
-        int i = sig - 1;
-        for (; i >= 1; i -= 2, digits /= 100) {
-            const auto pair = std::size_t(digits % 100) * 2;
-            b[i - 1] = PAIRS[pair];
-            b[i] = PAIRS[pair + 1];
-        }
-        if (i == 0) b[0] = char('0' + digits);
-        return e10;
+        return {digits, e10};
     }
-    return UNDECIDED;
+    return {0, UNDECIDED};
+}
+
+// The same digits as characters into b (16 bytes, zeros after the digits
+// up to place 8 or 16); returns the exponent of the first digit or INT_MIN.
+int scaled_digits(double ax, int sig, char* b) {
+    const ScaledDigits v = scaled_value(ax, sig);
+    if (v.e10 == UNDECIDED) return UNDECIDED;
+    if (sig <= 8) {
+        store_eight_digits(b, v.digits * DECIMAL_POWERS[std::size_t(8 - sig)]);
+    } else {
+        const std::uint64_t all = v.digits * DECIMAL_POWERS[std::size_t(16 - sig)];
+        store_eight_digits(b, all / 100000000);
+        store_eight_digits(b + 8, all % 100000000);
+    }
+    return v.e10;
 }
 
 // The first `sig` significant digits of ax > 0, correctly rounded, into b
@@ -690,36 +726,72 @@ double power_of_ten(int n) {
     return n >= 0 ? r : 1.0 / r;
 }
 
-// Ew.d[Ee], Dw.d and ESw.d[Ee] with scale factor k (ignored by ES): k <= 0
-// gives 0.[-k zeros][d+k digits], k > 0 gives k digits, the point and d-k+1
-// digits. The exponent letter is dropped when the exponent needs three digits.
-// kPEw.d with 1 <= k <= d + 1 (w <= 32) of a zero, or of a value with a
-// two-digit exponent that the scaling decides: digits before and after the
-// point and the exponent, formed straight into the field. False (nothing
-// written) otherwise.
-bool put_E_scaled(std::string& out, double x, int w, int d, int k, Kind kind, SignMode sm) {
+constexpr int LONGEST_SCALED = 32;  // the widest field formed by e_field_scaled
+
+// 1PEw.d with 1 <= d <= 8 (w <= 32) of a zero or of a value that the
+// scaling decides, as e_field_scaled below forms it: one digit, the point, d
+// digits and a two-digit exponent, the digits from one integer, formed into
+// field[0..w), after which 16 more bytes are scratch. False otherwise.
+[[gnu::always_inline]] inline bool e1_field(char* field, double x, int w, int d, SignMode sm) {
     const double ax = std::fabs(x);
     const int sig = d + 1;
-    constexpr int kLongest = 32;  // the widest field formed here
-    if (kind != Kind::E || k < 1 || k > sig || sig > 15 || w > kLongest) return false;
+    std::uint64_t digits = 0;
+    int expo = 0;
+    if (!is_zero(ax)) {
+        if (!(ax > 1.0E-22 && ax < 1.0E22)) return false;
+        const ScaledDigits v = scaled_value(ax, sig);
+        if (v.e10 == UNDECIDED) return false;
+        digits = v.digits;
+        expo = v.e10;
+    }
+    const char sign = sign_char(std::signbit(x), sm);
+    const int len = (sign ? 1 : 0) + sig + 5;
+    if (len > w) return false;
+    std::memset(field, ' ', 16);
+    if (w > 16) std::memset(field + w - 16, ' ', 16);
+    char* o = field + (w - len);
+    if (sign) *o++ = sign;
+    // Nine places: the first digit, then eight (d of them shown).
+    const std::uint64_t nine = digits * DECIMAL_POWERS[std::size_t(9 - sig)];
+    const std::uint64_t first = nine / 100000000;
+    o[0] = char('0' + first);
+    o[1] = '.';
+    store_eight_digits(o + 2, nine - first * 100000000);
+    o += sig + 1;
+    const unsigned ae = unsigned(expo < 0 ? -expo : expo);
+    const unsigned tens = ae / 10;
+    const std::uint32_t tail = std::uint32_t('E') | std::uint32_t(expo < 0 ? '-' : '+') << 8 |
+                               std::uint32_t('0' + tens) << 16 |
+                               std::uint32_t('0' + ae - 10 * tens) << 24;
+    std::memcpy(o, &tail, 4);
+    return true;
+}
+
+// kPEw.d with 1 <= k <= d + 1 (w <= 32) of a zero, or of a value with a
+// two-digit exponent that the scaling decides: digits before and after the
+// point and the exponent, formed into field[0..w) of a buffer of
+// LONGEST_SCALED + 16 bytes (the rest is scratch). False otherwise.
+bool e_field_scaled(char* field, double x, int w, int d, int k, Kind kind, SignMode sm) {
+    const double ax = std::fabs(x);
+    const int sig = d + 1;
+    if (kind != Kind::E || k < 1 || k > sig || sig > 15 || w > LONGEST_SCALED) return false;
+    if (k == 1 && sig >= 2 && sig <= 9) return e1_field(field, x, w, d, sm);
     char b[16];
     int expo = 0;  // zero: its digits are zeros, its exponent 0
     if (is_zero(ax)) {
-        for (int i = 0; i < sig; ++i) b[i] = '0';
+        std::memset(b, '0', sizeof b);
     } else {
         if (!(ax > 1.0E-22 && ax < 1.0E22)) return false;
         const int x10 = scaled_digits(ax, sig, b);
-        if (x10 == std::numeric_limits<int>::min()) return false;
-        expo = x10 + 1 - k;  // |expo| <= 23: two digits
+        if (x10 == UNDECIDED) return false;
+        expo = x10 + 1 - k;  // -36 <= expo <= 22: two digits
     }
     const char sign = sign_char(std::signbit(x), sm);
     const int len = (sign ? 1 : 0) + sig + 1 + 4;
     if (len > w) return false;
-    // The field formed in a buffer of its own (blanks first, the digits
-    // moved in blocks of fixed size: what they write beyond the field's
-    // digits is overwritten or left behind the field) and appended at once.
-    char field[kLongest + 16];
-    std::memset(field, ' ', kLongest);
+    // Blanks first, the digits moved in blocks of fixed size: what they
+    // write beyond the field's digits is overwritten or left behind the field.
+    std::memset(field, ' ', LONGEST_SCALED);
     char* o = field + (w - len);
     if (sign) *o++ = sign;
     if (k == 1) {
@@ -737,10 +809,21 @@ bool put_E_scaled(std::string& out, double x, int w, int d, int k, Kind kind, Si
     o[1] = expo < 0 ? '-' : '+';
     o[2] = char('0' + ae / 10);
     o[3] = char('0' + ae % 10);
+    return true;
+}
+
+// The common form of put_E, a positive scale factor and no exponent width,
+// appended from e_field_scaled; false (nothing written) where that declines.
+bool put_E_scaled(std::string& out, double x, int w, int d, int k, Kind kind, SignMode sm) {
+    char field[LONGEST_SCALED + 16];
+    if (!e_field_scaled(field, x, w, d, k, kind, sm)) return false;
     out.append(field, std::size_t(w));
     return true;
 }
 
+// Ew.d[Ee], Dw.d and ESw.d[Ee] with scale factor k (ignored by ES): k <= 0
+// gives 0.[-k zeros][d+k digits], k > 0 gives k digits, the point and d-k+1
+// digits. The exponent letter is dropped when the exponent needs three digits.
 void put_E(std::string& out, double x, int w, int d, int e, int k, Kind kind, SignMode sm) {
     // The common form first: a positive scale factor, no exponent width.
     if (e < 0 && k > 0 && std::isfinite(x) && put_E_scaled(out, x, w, d, k, kind, sm)) return;
@@ -1460,6 +1543,22 @@ const EditFormat& edit_format(std::string_view text) {
 
 void append_e_field(std::string& out, double x, int w, int d, int k) {
     put_E(out, x, w, d, -1, k, Kind::E, SignMode::Default);
+}
+
+char* put_e_field(char* field, double x, int w, int d, int k) {
+    if (k == 1 && d >= 1 && d <= 8 && w <= LONGEST_SCALED && std::isfinite(x) &&
+        e1_field(field, x, w, d, SignMode::Default))
+        return field + w;
+    char f[LONGEST_SCALED + 16];
+    if (std::isfinite(x) && e_field_scaled(f, x, w, d, k, Kind::E, SignMode::Default)) {
+        std::memcpy(field, f, std::size_t(w));
+        return field + w;
+    }
+    thread_local std::string other;  // reused: no allocation once grown
+    other.clear();
+    put_E(other, x, w, d, -1, k, Kind::E, SignMode::Default);
+    std::memcpy(field, other.data(), std::size_t(w));
+    return field + w;
 }
 
 std::vector<std::string> format_records(std::string_view format, std::span<const FVal> values) {

@@ -92,6 +92,11 @@ const EditFormat& edit_format(std::string_view text);
 /// Appends the field that kPEw.d writes for x (scale factor k, no exponent
 /// width), as the E edit descriptor of a format writes it.
 void append_e_field(std::string& out, double x, int w, int d, int k);
+/// The same field into field[0..w) of the caller's buffer (w > 0), for a
+/// record formed in place: the 16 bytes after the field are scratch, to be
+/// overwritten by what follows it or left behind the record's end. Returns
+/// field + w.
+char* put_e_field(char* field, double x, int w, int d, int k);
 
 std::vector<std::string> format_records(std::string_view format, std::span<const FVal> values);
 std::vector<std::string> format_records(std::string_view format,

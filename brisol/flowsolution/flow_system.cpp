@@ -602,7 +602,26 @@ int liquid_form_changes(State& st, PropertyTables& pt, const FlowSystemArrays& a
     const FixedLiquid fixed = fixed_liquid(st, pt, pl, lv.C);
     int changes = 0;
     // The kept forms tell the range of the old level (the rows formed it).
-    for (int m = 1; m <= g.ncell; ++m) {
+    if (fixed.fixed) {
+        // One density: every cell is tested without a branch, an inactive
+        // one counting no change.
+        const int* const code = a.IBOUND.data();
+        const double* const dz = a.geometry.THICK.data();
+        const double* const p_old = plold.data();
+        const double* const p = pl.data();
+        const unsigned char* const kept = slots.cells;
+        const auto n = std::size_t(g.ncell);
+        VERIFY(a.IBOUND.size() >= n && a.geometry.THICK.size() >= n && plold.size() >= n &&
+                   pl.size() >= n,
+               "liquid_form_changes: cell arrays shorter than the grid");
+        for (int c = 0; c < g.ncell; ++c) {
+            const StorageForm form = storage_form_in_range((kept[c] & ELASTIC_OLD_LEVEL) != 0, dz[c],
+                                                           p_old[c], fixed.rho, p[c]);
+            changes += int(code[c] > 0) &
+                       int(static_cast<unsigned char>(form) != (kept[c] & ~ELASTIC_OLD_LEVEL & 0xFF));
+        }
+    }
+    for (int m = 1; !fixed.fixed && m <= g.ncell; ++m) {
         if (at(a.IBOUND, m) <= 0) continue;
         const double dz = at(a.geometry.THICK, m), p_old = at(plold, m);
         const double rho_old = fixed.fixed ? fixed.rho : rhol(st, pt, plold, m, lv.Cold);

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "brisol/input/word_splitters.h"
@@ -202,7 +204,13 @@ class RowWriter {
             for (std::size_t r = 0; r < n; ++r) units.write_record(unit, records_[r]);
             return;
         }
-        record_.clear();
+        // Each field at most 16 columns after at most 12 blanks; the blanks
+        // are set 16 at a time and each field's scratch room lies within
+        // what follows it or behind the record's end.
+        const std::size_t room = count * 28 + 16;
+        if (record_.size() < room) record_.resize(room);
+        char* const start = record_.data();
+        char* p = start;
         std::size_t item = 0;
         auto put = [&](double v) {
             const auto i = int(item++);
@@ -210,16 +218,15 @@ class RowWriter {
                 const int blanks = i < layout_.wide ? layout_.wide_gap
                                    : i == layout_.wide ? layout_.wide_gap + layout_.gap
                                                        : 2;
-                record_.append(std::size_t(blanks), ' ');
+                std::memset(p, ' ', 16);
+                p += blanks;
             }
-            if (i < layout_.wide)
-                common::append_e_field(record_, tecplot_value(v), 16, 8, 1);
-            else
-                common::append_e_field(record_, tecplot_value(v), 12, 5, 1);
+            p = i < layout_.wide ? common::put_e_field(p, tecplot_value(v), 16, 8, 1)
+                                 : common::put_e_field(p, tecplot_value(v), 12, 5, 1);
         };
         for (double c : coords) put(c);
         for (double v : values) put(v);
-        units.write_record(unit, record_);
+        units.write_record(unit, std::string_view(start, std::size_t(p - start)));
     }
 
   private:

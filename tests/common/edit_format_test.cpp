@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iomanip>
@@ -402,6 +403,20 @@ TEST(EditFormat, EEditingRoundsTheExactValue) {
             }
         }
     }
+    // The fields formed in place, as the rows of the all-cell files take
+    // them: the same bytes in the field, the bytes before it untouched.
+    for (const auto& [w, d] : {std::pair{12, 5}, std::pair{16, 8}, std::pair{10, 2}}) {
+        for (const double v : values) {
+            for (const double x : {v, -v}) {
+                char expected[64];
+                std::snprintf(expected, sizeof expected, "%*.*E", w, d, x);
+                char row[80];
+                std::memset(row, '#', sizeof row);
+                char* end = common::put_e_field(row + 8, x, w, d, 1);
+                ASSERT_EQ(std::string(row, end), std::string(8, '#') + expected) << w << "." << d << " " << x;
+            }
+        }
+    }
     // Larger scale factors write the same digits with the point moved and
     // the exponent lowered by k - 1.
     for (const int k : {2, 3})
@@ -422,6 +437,59 @@ TEST(EditFormat, EEditingRoundsTheExactValue) {
                 ASSERT_EQ(common::format_line(format, {x}), expected) << format << " " << x;
             }
         }
+}
+
+// The fields of 1PE12.5 and 1PE16.8 that the all-cell files write, formed in
+// place and appended: rounding at the last digit and its carry into the
+// exponent, ties, zeros of both signs, the bounds of two-digit exponents,
+// exponents of three digits, a subnormal, the largest double, NaN and
+// Infinity. Bytes after the field are scratch; the field's own are exact.
+TEST(EditFormat, EFieldsOfTheCellFiles) {
+    struct Case {
+        double x;
+        int w, d;
+        const char* text;
+    };
+    const Case cases[] = {
+        {50.0, 12, 5, " 5.00000E+01"},
+        {-2.77556E-22, 12, 5, "-2.77556E-22"},
+        {5.509271E-09, 12, 5, " 5.50927E-09"},
+        {9.999995, 12, 5, " 1.00000E+01"},
+        {9.9999949999, 12, 5, " 9.99999E+00"},
+        {-9.999996E-10, 12, 5, "-1.00000E-09"},
+        {123456.5, 12, 5, " 1.23456E+05"},
+        {123457.5, 12, 5, " 1.23458E+05"},
+        {0.125, 12, 1, "     1.2E-01"},
+        {0.0, 12, 5, " 0.00000E+00"},
+        {-0.0, 12, 5, "-0.00000E+00"},
+        {9.99999E21, 12, 5, " 9.99999E+21"},
+        {1.0E22, 12, 5, " 1.00000E+22"},
+        {1.0E-22, 12, 5, " 1.00000E-22"},
+        {-1.0E30, 12, 5, "-1.00000E+30"},
+        {-1.0E-99, 12, 5, "-1.00000E-99"},
+        {9.999996E99, 12, 5, " 1.00000+100"},
+        {1.0E-300, 12, 5, " 1.00000-300"},
+        {4.9406564584124654E-324, 12, 5, " 4.94066-324"},
+        {1.7976931348623157E308, 12, 5, " 1.79769+308"},
+        {std::nan(""), 12, 5, "         NaN"},
+        {-HUGE_VAL, 12, 5, "   -Infinity"},
+        {5990.0, 16, 8, "  5.99000000E+03"},
+        {-5.0, 16, 8, " -5.00000000E+00"},
+        {1.0 / 3.0, 16, 8, "  3.33333333E-01"},
+        {0.99999999951, 16, 8, "  1.00000000E+00"},
+        {0.999999999, 16, 8, "  9.99999999E-01"},
+        {-1.23456789E-20, 16, 8, " -1.23456789E-20"},
+        {1.0E10, 16, 8, "  1.00000000E+10"},
+    };
+    for (const Case& c : cases) {
+        char row[64];
+        std::memset(row, '#', sizeof row);
+        char* end = common::put_e_field(row + 4, c.x, c.w, c.d, 1);
+        EXPECT_EQ(std::string(row, end), std::string("####") + c.text) << c.x;
+        std::string appended = "ab";
+        common::append_e_field(appended, c.x, c.w, c.d, 1);
+        EXPECT_EQ(appended, std::string("ab") + c.text) << c.x;
+    }
 }
 
 TEST(EditFormat, OuterParenthesesAndBlanksAreOptional) {

@@ -537,6 +537,9 @@ TEST_F(Row1phTest, StorageAcrossTheTopSplitsAtTheTop) {
         EXPECT_EQ(liquid_form_changes(*st, *pt, a), 0);
         pl = {p_level(c.old_above)};
         EXPECT_EQ(liquid_form_changes(*st, *pt, a), 1);
+        // An inactive cell counts no change.
+        ibound[0] = 0;
+        EXPECT_EQ(liquid_form_changes(*st, *pt, a), 0);
     }
 }
 
