@@ -29,8 +29,13 @@ using band::work_of;
 
 constexpr int kSteps = 8;              // refinement steps with one set of factors at most
 constexpr double kContraction = 0.25;  // a step must shrink the correction at least so
-constexpr int kStepsStillWorthIt = 4;  // further steps that the factors may take before renewal
-constexpr double kBoundMargin = 10.0;  // the residual bound must lie this far below tol
+// Further steps that kept factors may take before they are renewed: fresh
+// factors of the drifted system contract far more, so that renewing them
+// pays for itself within the solves that follow.
+constexpr int kStepsStillWorthIt = 2;
+// The residual bound of the error must lie within tol: a step below that
+// could not move the solution by more than the solve's tolerance.
+constexpr double kBoundMargin = 1.0;
 constexpr double kRoundOff = 1e-14;    // backward error of a solution to working precision
 
 // How far A lies from the matrix M the set was factored from: the largest
