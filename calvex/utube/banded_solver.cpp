@@ -29,10 +29,7 @@ using band::work_of;
 
 constexpr int kSteps = 8;              // refinement steps with one set of factors at most
 constexpr double kContraction = 0.25;  // a step must shrink the correction at least so
-// Further steps that kept factors may take before they are renewed: fresh
-// factors of the drifted system contract far more, so that renewing them
-// pays for itself within the solves that follow.
-constexpr int kStepsStillWorthIt = 2;
+constexpr int kStepsStillWorthIt = 4;  // further steps that the factors may take before renewal
 // The residual bound of the error must lie within tol: a step below that
 // could not move the solution by more than the solve's tolerance.
 constexpr double kBoundMargin = 1.0;
