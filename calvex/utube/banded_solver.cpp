@@ -30,7 +30,14 @@ using band::work_of;
 constexpr int kSteps = 8;              // refinement steps with one set of factors at most
 constexpr double kContraction = 0.25;  // a step must shrink the correction at least so
 constexpr int kStepsStillWorthIt = 4;  // further steps that the factors may take before renewal
-constexpr double kBoundMargin = 10.0;  // the residual bound must lie this far below tol
+// Factors whose steps shrink the correction less than a hundredfold may take
+// two further steps only: fresh factors of a system that has drifted so far
+// from theirs contract far more on it and on the systems that follow.
+constexpr double kPoorContraction = 0.01;
+constexpr int kStepsWhenPoor = 2;
+// The residual bound of the error must lie within tol: a step below that
+// could not move the solution by more than the solve's tolerance.
+constexpr double kBoundMargin = 1.0;
 constexpr double kRoundOff = 1e-14;    // backward error of a solution to working precision
 
 // How far A lies from the matrix M the set was factored from: the largest
@@ -95,7 +102,8 @@ Refined refine(const BandFactorSet& f, bool fresh, BandDiagonals* diagonals, int
             if (!fresh) {
                 if (!(q <= kContraction)) return Refined::not_contracting;
                 const double steps = std::log(tol * (1.0 - q) / (change * q)) / std::log(q);
-                if (steps > kStepsStillWorthIt) return Refined::not_contracting;
+                if (steps > kStepsStillWorthIt || (q > kPoorContraction && steps > kStepsWhenPoor))
+                    return Refined::not_contracting;
             }
         }
         previous = change;

@@ -113,8 +113,8 @@ void size_banded_factors(BandedFactors& f, int cells, int reach);
 /// Solves A x = b for the system of n unknowns in row-indexed storage
 /// (positions 1 .. n the diagonal, IA(1) = n + 2), x holding the start on
 /// entry. Done when a refinement step changes no unknown by more than tol
-/// and the steps contract, when the residual bounds the error below a tenth
-/// of tol, or when it has come down to the round-off of forming b - A x
+/// and the steps contract, when the residual bounds the error within tol,
+/// or when it has come down to the round-off of forming b - A x
 /// (normwise backward error 1e-14). The set whose matrix has the diagonal
 /// nearest to A's is tried first; when it does not contract, the set whose
 /// matrix lies nearest to A as a whole, and otherwise A is factored into the

@@ -340,5 +340,30 @@ TEST_F(BandSolve, SystemsChangingInFewCouplings) {
     }
 }
 
+// Kept factors serve a system drifted a little from theirs, on which their
+// steps shrink the correction more than a hundredfold; on one drifted
+// further they would take more than two further steps of a poorer
+// contraction, and are renewed. Each solution lies within the tolerance of
+// the direct one.
+TEST_F(BandSolve, FactorsThatContractPoorlyAreRenewed) {
+    struct Case {
+        double storage;      // of the second system; the first's is 0.2
+        int factorizations;  // after both solves
+    };
+    for (const Case c : {Case{0.2004, 1}, Case{0.205, 2}}) {
+        f = BandedFactors{};
+        size_banded_factors(f, 60, 6);
+        const std::vector<double> b = rhs(60);
+        std::vector<double> x(60, 0.0);
+        ASSERT_TRUE(solve(grid(6, 10, 0.2), b, x, 1e-8));
+        std::vector<double> b2 = b;
+        for (double& v : b2) v *= 1.5;
+        const Dense drifted = grid(6, 10, c.storage);
+        ASSERT_TRUE(solve(drifted, b2, x, 1e-8)) << c.storage;
+        EXPECT_EQ(f.factorizations, c.factorizations) << c.storage;
+        EXPECT_LT(largest_difference(x, direct_solve(drifted, b2)), 1e-8) << c.storage;
+    }
+}
+
 }  // namespace
 }  // namespace calvex
