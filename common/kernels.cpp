@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/constants.h"
 #include "common/simd.h"
 
 namespace common::simd {
@@ -104,6 +105,44 @@ namespace {
     return -1;
 }
 
+constexpr double G = GRAVITY;
+constexpr double WS_TABLE = 0.949999988079071;  // single-precision 0.95
+
+// The body of storage_terms over the vector types.
+[[gnu::always_inline]] inline int storage_terms_body(const StorageTermsIn& in, int count,
+                                                     double* diag, double* rhs, double* ws) {
+    constexpr double WS_BLEND = 0.050000011920928955;  // 1 - WS_TABLE in single precision
+    constexpr double W_FULL = (1.0 - WS_TABLE) / WS_BLEND;
+    const Quad zero = broadcast4(0.0), one = broadcast4(1.0);
+    const Quad rho_g = broadcast4(in.rho * G);
+    const Quad rho0_g = broadcast4(in.rho0 * G), dt = broadcast4(in.dt);
+    const Quad table_div = broadcast4(G * in.dt), rsum = broadcast4(in.rho + in.rho);
+    const Quad p0 = broadcast4(ATMOSPHERIC_PRESSURE);
+    auto sel = [](auto m, const Quad& a, const Quad& b) { return m ? a : b; };
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const Quad dz = load4(in.dz + i), p_old = load4(in.p_old + i);
+        const Quad S2 = load4(in.S2 + i), btw = load4(in.btw + i);
+        const auto full = (dz > zero) & ((p_old - p0) > dz / 2.0 * rho_g * (1.0 + 1.0E-12));
+        // std::clamp(v, lo, hi) lane by lane: v < lo ? lo : hi < v ? hi : v.
+        const Quad level = dz / 2.0 + (p_old - p0) / rho_g;
+        const Quad b = sel(full, dz, sel(level < zero, zero, sel(dz < level, dz, level)));
+        const Quad f = b / dz;
+        const Quad fr = sel(dz > zero, sel(f < zero, zero, sel(one < f, one, f)), zero);
+        const Quad s = sel(full, one, fr);
+        const Quad table = S2 / table_div;
+        const Quad w = sel(s == one, broadcast4(W_FULL), (s - WS_TABLE) / WS_BLEND);
+        const Quad E = load4(in.S1 + i) / (rho0_g * load4(in.delc + i) * load4(in.delr + i)) *
+                           rsum / 2.0 +
+                       0.0;
+        const auto elastic = s > WS_TABLE;
+        store4(diag + i, sel(elastic, -btw * S2 * w * E / dt - (1.0 - w) * table, -table));
+        store4(rhs + i, sel(elastic, -p_old * S2 * b * w * E / dt - (1.0 - w) * p_old * table,
+                            -table * p_old));
+        store4(ws + i, s);
+    }
+    return i;
+}
 }  // namespace
 
 COMMON_SIMD_KERNEL(double, largest_magnitude, (const double* x, int n), (x, n), largest_with(x, n))
@@ -116,5 +155,9 @@ COMMON_SIMD_KERNEL(double, largest_relative_difference,
                    relative_with(a, b, n, bound))
 COMMON_SIMD_KERNEL(long, first_not_finite, (const double* x, std::size_t n), (x, n),
                    first_not_finite_with(x, n))
+
+COMMON_SIMD_KERNEL(int, storage_terms,
+                   (const StorageTermsIn& in, int count, double* diag, double* rhs, double* ws),
+                   (in, count, diag, rhs, ws), storage_terms_body(in, count, diag, rhs, ws))
 
 }  // namespace common::simd

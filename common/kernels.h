@@ -33,4 +33,20 @@ long first_not_finite(const double* x, std::size_t n);
 long first_not_finite_wide(const double* x, std::size_t n);
 long first_not_finite_plain(const double* x, std::size_t n);
 
+/// Inputs of storage_terms: per-cell arrays and the one density rho (kg/m3)
+/// of a liquid at both levels (no pressure derivative).
+struct StorageTermsIn {
+    const double *S1, *S2, *delc, *delr, *dz, *p_old, *btw;
+    double rho0, rho, dt;
+};
+
+/// Storage terms of a liquid of one density, cells i < count rounded down to
+/// whole blocks of four: diag, rhs and the old level's saturated fraction ws
+/// (water-table storage S2 / g below a fraction of 0.95 in single precision,
+/// blended into elastic storage b S1 S2 / (g A) above). Each lane takes the
+/// cell formula's operations in their order. Returns the cells done.
+int storage_terms(const StorageTermsIn& in, int count, double* diag, double* rhs, double* ws);
+int storage_terms_wide(const StorageTermsIn& in, int count, double* diag, double* rhs, double* ws);
+int storage_terms_plain(const StorageTermsIn& in, int count, double* diag, double* rhs, double* ws);
+
 }  // namespace common::simd

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "common/constants.h"
+#include "common/kernels.h"
 
 namespace brisol {
 
@@ -75,18 +76,14 @@ struct LiquidStorage {
 
 /// Inputs of fixed_storage: cell arrays and the one density rho (kg/m3) of
 /// a fixed liquid at both levels, which has no pressure derivative.
-struct FixedStorageIn {
-    const double *S1, *S2, *delc, *delr, *dz, *p_old, *btw;
-    double rho0, rho, dt;
-};
+using FixedStorageIn = common::simd::StorageTermsIn;
 
 /// liquid_storage_terms of cells i < count of a fixed liquid: the
 /// diagonal, right-hand side and saturated fraction of the old level, four
-/// cells at a time in vector lanes (each lane the same operations in their
-/// order, so the values are the cell routine's). Returns count.
+/// cells at a time in the numerics layer's vector lanes (each lane the same
+/// operations in their order, so the values are the cell routine's), the
+/// cells past the last whole block by the cell routine. Returns count.
 int fixed_storage(const FixedStorageIn& in, int count, double* diag, double* rhs, double* ws);
-int fixed_storage_wide(const FixedStorageIn& in, int count, double* diag, double* rhs, double* ws);
-int fixed_storage_plain(const FixedStorageIn& in, int count, double* diag, double* rhs, double* ws);
 
 /// Storage of one liquid cell: water-table storage S2 / g below a saturated
 /// fraction of 0.95, blended into elastic storage above. S1 is a specific
