@@ -289,6 +289,20 @@ inline std::size_t lower_row(const Banded& m, std::size_t i, int k) {
     return unsigned(m.cl[i * BAND_SLOTS + std::size_t(k)]) >> 1;
 }
 
+// One row of the forward substitution y = (P + L)^-1 v: row i's lower
+// couplings read y of the rows before it (in y), its west coupling the
+// previous row's value `prev`; `west` moves on to row i's coupling.
+[[gnu::always_inline]] inline double lower_step(const Banded& m, std::size_t si, double v,
+                                                const double* y, double& west, double& prev) {
+    const double t = v - (lower_value(m, si, 0) * y[lower_row(m, si, 0)] +
+                          lower_value(m, si, 1) * y[lower_row(m, si, 1)]);
+    const double pv = m.pv[si];
+    const double yi = pv * t - (pv * west) * prev;
+    prev = yi;
+    west = m.next[si];
+    return yi;
+}
+
 inline bool same_bits(double a, double b) {
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
@@ -504,13 +518,7 @@ static_assert(BAND_SLOTS == 2, "the kernels below write out two slots each way")
         ax_west = m.next[i] * xi;
         const double ri = b[i] - ax;
         local.add(std::abs(xi + offset_of(offset, useOffset, i)), m.diag[i], ri);
-        const double t = ri - (lower_value(m, si, 0) * s[lower_row(m, si, 0)] +
-                               lower_value(m, si, 1) * s[lower_row(m, si, 1)]);
-        const double pv = m.pv[i];
-        const double y = pv * t - (pv * west) * yprev;
-        s[i] = y;
-        yprev = y;
-        west = m.next[i];
+        s[i] = lower_step(m, si, ri, s, west, yprev);
     }
     sums = local;
 }
@@ -578,13 +586,8 @@ template <bool first>
         p[i] = pi;
         w[i] = wi;
         const double v = wi + (m.diag[i] - 2.0 * Pi) * pi;
-        const double t = v - (lower_value(m, si, 0) * h[lower_row(m, si, 0)] +
-                              lower_value(m, si, 1) * h[lower_row(m, si, 1)]);
-        const double pv = m.pv[i];
-        const double hi = pv * t - (pv * west) * hprev;
+        const double hi = lower_step(m, si, v, h, west, hprev);
         h[i] = hi;
-        hprev = hi;
-        west = m.next[i];
         sigma += wi * (pi + hi);
     }
     return sigma;
