@@ -86,5 +86,27 @@ function(suite_add_gtest name)
     DISCOVERY_MODE PRE_TEST)
 endfunction()
 
+# suite_static_release_link(TARGET)
+# Links a program statically in a release build when a static link of the
+# C++ runtime works here and no sanitizer is on (SUITE_STATIC_RELEASE=OFF
+# keeps the shared runtimes).
+option(SUITE_STATIC_RELEASE "Link the release programs statically where possible" ON)
+function(suite_static_release_link target)
+  if(NOT SUITE_STATIC_RELEASE OR NOT CMAKE_BUILD_TYPE STREQUAL "Release"
+     OR "${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS}" MATCHES "-fsanitize")
+    return()
+  endif()
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_LINK_OPTIONS -static)
+  check_cxx_source_compiles("#include <cmath>
+#include <string>
+int main(int argc, char**) { return int(std::exp(double(argc))) + int(std::string(3, 'a').size()); }"
+    SUITE_STATIC_LINK_WORKS)
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+  if(SUITE_STATIC_LINK_WORKS)
+    target_link_options(${target} PRIVATE -static)
+  endif()
+endfunction()
+
 find_package(GTest REQUIRED)
 include(GoogleTest)
