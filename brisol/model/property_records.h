@@ -16,6 +16,7 @@
 #include <string>
 
 #include "brisol/model/records.h"
+#include "brisol/model/zero_page_table.h"
 
 namespace brisol {
 
@@ -80,7 +81,7 @@ struct SpeciesData {
     /// Water vapour-pressure curve: [i][0] temperature (°C), [i][1] pressure (Pa).
     std::array<std::array<double, 2>, MAXWATROWS> WATPSAT{};
     int NWAT = 0;                              ///< rows of WATPSAT
-    std::array<double, CPTABSIZE> CPTAB{};     ///< specific-heat tables (matrix layout, J/(kg K))
+    ZeroPageTable<double, CPTABSIZE> CPTAB;    ///< specific-heat tables (matrix layout, J/(kg K))
     int NCPPLACES = 0;                         ///< places of CPTAB in use
     /// Table directory of the components 1..101, fields as TableIndexField.
     std::array<std::array<int, 6>, NGASTABIDX> GASTABIDX{};
@@ -114,7 +115,7 @@ struct THERMO90 {
 
 /// Real-gas factor tables of the gas components (matrix layout, pressures in Pa).
 struct ZGTABFELD {
-    std::array<double, ZGTABSIZE> ZGVALUES{};  ///< the tables, one after another
+    ZeroPageTable<double, ZGTABSIZE> ZGVALUES;  ///< the tables, one after another
     int NZGPLACES = 0;                         ///< places in use
 };
 
