@@ -101,6 +101,7 @@ struct Assembly {
             }
             rho = PropertyMemo::Entry{bits, 2, memo->step, memo->table.stamp, r};
             cp = PropertyMemo::Entry{bits, 3, memo->step, memo->table.stamp, c};
+            return {r, c};
         }
         return {kept_liquid(2, m, t), kept_liquid(3, m, t)};
     }
