@@ -117,13 +117,8 @@ struct Assembly {
     bool water_cell_properties(std::size_t m, double t, double& rho, double& cp) const {
         const WaterCellMemo& w = state.water_cells;
         if (w.kma != kma || ima <= 0) return false;
-        // The memo holds the cells column by column; the current cell's
-        // column and layer are at hand, another cell's are divided out.
-        const std::size_t K = static_cast<std::size_t>(kma), I = static_cast<std::size_t>(ima);
-        const bool current = i >= 1 && k >= 1 && m == c(i, k);
-        const std::size_t at =
-            current ? static_cast<std::size_t>(i - 1) * K + static_cast<std::size_t>(k - 1)
-                    : (m % I) * K + m / I;
+        const std::size_t at = (m % static_cast<std::size_t>(ima)) * static_cast<std::size_t>(kma) +
+                               m / static_cast<std::size_t>(ima);
         if (at >= w.cells.size()) return false;
         const WaterCellMemo::Entry& x = w.cells[at];
         if (!x.valid || x.table != w.table.stamp ||
