@@ -83,22 +83,27 @@ namespace {
     return most;
 }
 
-// A value is not finite when its exponent bits are all set. Blocks of 64
-// values are tested together (two sets of lanes, so that neighbouring loads
-// do not wait for each other); only a block holding one is searched value
-// by value.
+// A sum holding a value that is not finite is not finite (an Infinity and
+// its opposite give a NaN), and a sum of finite values is not finite only
+// when it overflows. Blocks of 64 values are summed (four sets of lanes, so
+// that neighbouring additions do not wait for each other) and their sums
+// tested; from the first block whose sum is not finite the values are
+// searched one by one, which finds the first value that is not finite
+// whether or not that block holds it.
 [[gnu::always_inline]] inline long first_not_finite_with(const double* x, std::size_t n) {
-    constexpr long long kExponent = 0x7ff0000000000000LL;
-    const QuadBits exponent = {kExponent, kExponent, kExponent, kExponent};
     constexpr std::size_t kBlock = 64;
     std::size_t from = 0;
     for (; from + kBlock <= n; from += kBlock) {
-        QuadBits hit = {0, 0, 0, 0}, hit1 = hit;
-        for (std::size_t i = from; i < from + kBlock; i += 8) {
-            hit |= (load_bits4(x + i) & exponent) == exponent;
-            hit1 |= (load_bits4(x + i + 4) & exponent) == exponent;
+        Quad s0 = load4(x + from), s1 = load4(x + from + 4);
+        Quad s2 = load4(x + from + 8), s3 = load4(x + from + 12);
+        for (std::size_t i = from + 16; i < from + kBlock; i += 16) {
+            s0 += load4(x + i);
+            s1 += load4(x + i + 4);
+            s2 += load4(x + i + 8);
+            s3 += load4(x + i + 12);
         }
-        if (any(hit | hit1)) break;
+        const Quad s = (s0 + s1) + (s2 + s3);
+        if (!std::isfinite((s[0] + s[1]) + (s[2] + s[3]))) break;
     }
     for (std::size_t i = from; i < n; ++i)
         if (!std::isfinite(x[i])) return static_cast<long>(i);

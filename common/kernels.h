@@ -27,8 +27,8 @@ double largest_relative_difference_wide(const double* a, const double* b, int n,
 double largest_relative_difference_plain(const double* a, const double* b, int n, double bound);
 
 /// The index of the first value of x(0 .. n-1) that is not finite (a NaN or
-/// an Infinity), -1 when all are. Blocks of values are tested without a
-/// branch on their exponent bits.
+/// an Infinity), -1 when all are. Blocks of values are tested by their sums,
+/// only the values from the first block whose sum is not finite one by one.
 long first_not_finite(const double* x, std::size_t n);
 long first_not_finite_wide(const double* x, std::size_t n);
 long first_not_finite_plain(const double* x, std::size_t n);

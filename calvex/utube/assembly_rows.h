@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 #include "calvex/jobinput/fluid_properties.h"
 #include "calvex/jobinput/refrigerant_properties.h"
@@ -78,13 +79,13 @@ struct Assembly {
         x = PropertyMemo::Entry{bits, js, memo->step, memo->table.stamp, value};
         return value;
     }
-    // v times the density and the specific heat of the liquid at TALT(m), in
-    // this order, the properties as liquid_old gives them.
-    // Where the cell keeps neither, both come from one look-up of the
-    // table's rows (STOFFE's values, t lying inside the tables' reach).
-    double liquid_storage(double v, std::size_t m) const {
+    // The density and the heat capacity of the liquid at TALT(m), as
+    // liquid_old gives them. Where the cell keeps neither, both come from one
+    // look-up of the table's rows (STOFFE's values, t lying inside the
+    // tables' reach).
+    std::pair<double, double> liquid_pair_old(std::size_t m) const {
         const double t = a.TALT[m];
-        if (!keeps_cell(t)) return v * liquid(2, t) * liquid(3, t);
+        if (!keeps_cell(t)) return {liquid(2, t), liquid(3, t)};
         const std::uint64_t bits = std::bit_cast<std::uint64_t>(t);
         PropertyMemo::Entry& rho = memo->cells[2 * m];
         PropertyMemo::Entry& cp = memo->cells[2 * m + 1];
@@ -100,8 +101,14 @@ struct Assembly {
             }
             rho = PropertyMemo::Entry{bits, 2, memo->step, memo->table.stamp, r};
             cp = PropertyMemo::Entry{bits, 3, memo->step, memo->table.stamp, c};
+            return {r, c};
         }
-        return v * kept_liquid(2, m, t) * kept_liquid(3, m, t);
+        return {kept_liquid(2, m, t), kept_liquid(3, m, t)};
+    }
+    // v times the density and the heat capacity of the liquid at TALT(m).
+    double liquid_storage(double v, std::size_t m) const {
+        const auto [rho, cp] = liquid_pair_old(m);
+        return v * rho * cp;
     }
     // The density and heat capacity that the probe update's water columns
     // (WUEFLUID) evaluated for cell m at t with the values of the table in

@@ -136,12 +136,15 @@ struct Table {
         if (has_formatted && std::memcmp(values.data(), formatted.data(), sizeof values) == 0)
             return true;
         if (r.records.empty()) r.records.emplace_back();
-        std::string& out = r.records[0];
-        out.clear();
+        // The record formed in place (at most 201 characters, and the 16
+        // bytes of scratch behind the last field).
+        char line[256];
+        char* o = line;
         for (std::size_t i = 0; i < 19; ++i) {
-            out += kFields[i].before;
-            common::append_e_field(out, values[i], kFields[i].w, kFields[i].d, 1);
+            for (const char c : kFields[i].before) *o++ = c;
+            o = common::put_e_field(o, values[i], kFields[i].w, kFields[i].d, 1);
         }
+        r.records[0].assign(line, static_cast<std::size_t>(o - line));
         formatted = values;
         has_formatted = true;
         return true;

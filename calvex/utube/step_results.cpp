@@ -546,17 +546,18 @@ class Results {
     }
 
     // A row of <job>.dat in kDatFormat's fields, E12.5 and five times 2X
-    // and E11.4, formed with the E fields of the shared writer into a record
-    // kept from step to step.
+    // and E11.4, formed in place with the E fields of the shared writer (77
+    // characters, and the 16 bytes of scratch behind the last field).
     void write_dat_row(const std::array<double, 6>& v) {
-        thread_local std::string row;
-        row.clear();
-        common::append_e_field(row, v[0], 12, 5, 1);
+        char row[96];
+        char* o = common::put_e_field(row, v[0], 12, 5, 1);
         for (std::size_t i = 1; i < v.size(); ++i) {
-            row += "  ";
-            common::append_e_field(row, v[i], 11, 4, 1);
+            o[0] = ' ';
+            o[1] = ' ';
+            o = common::put_e_field(o + 2, v[i], 11, 4, 1);
         }
-        state_.units.write_record(UNIT_RESULTS_DAT, row);
+        state_.units.write_record(UNIT_RESULTS_DAT,
+                                  std::string_view(row, static_cast<std::size_t>(o - row)));
     }
 
     void after_step() {

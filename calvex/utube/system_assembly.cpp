@@ -28,8 +28,7 @@ double Assembly::storage(bool& surface) {
         if (std::abs(e.KREISTYP) == 25 && i == e.NSAEUL + 1) {
             if (code(k, i) > 0) return 0.0;
             const int lo = std::min(e.IAUS, e.IEIN), hi = std::max(e.IAUS, e.IEIN);
-            const double rw = liquid_old(2, m);
-            const double cw = liquid_old(3, m);
+            const auto [rw, cw] = liquid_pair_old(m);
             const double ra_lo = a.RA[c(lo, k)], ra_hi = a.RA[c(hi, k)];
             const double sa = ra_lo * ra_lo + ra_hi * ra_hi;
             const double sb = a.RA[m] * a.RA[m];

@@ -83,11 +83,17 @@ TEST(FiniteCheck, NumbersPassAtTheirExtremes) {
 // search tests together (at a block's first or last place, in the rest
 // behind the last whole block, in a field shorter than a block), with a
 // second one behind it, and for NaN and both infinities; the largest
-// numbers and denormals beside it are numbers; by the wide and the plain
+// numbers and denormals beside it are numbers, also in a field whose block
+// sums overflow and that holds no other value; by the wide and the plain
 // kernels.
 TEST(FiniteCheck, FirstNotFiniteAcrossBlocks) {
     for (const common::simd::Path path : {common::simd::Path::wide, common::simd::Path::plain}) {
         const common::simd::ForcedPath forced(path);
+        for (const std::size_t size : {std::size_t{10}, std::size_t{1000}}) {
+            std::vector<double> field(size, std::numeric_limits<double>::max());
+            for (std::size_t i = 0; i < size; i += 7) field[i] = -std::numeric_limits<double>::max();
+            EXPECT_EQ(first_not_finite(field), -1) << size;
+        }
         for (const double bad : {NaN, std::numeric_limits<double>::infinity(),
                                  -std::numeric_limits<double>::infinity()})
             for (const std::size_t size : {std::size_t{10}, std::size_t{1000}})
