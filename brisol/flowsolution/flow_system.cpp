@@ -226,8 +226,16 @@ bool kept_rows_hold(const State& st, PropertyTables& pt, const FlowSystemArrays&
     if (!fixed.fixed || !same_bits(fixed.rho, k.rho) || !same_bits(fixed.eta, k.eta)) return false;
     const int* const ib = a.IBOUND.data();
     const signed char* const kc = k.codes.data();
-    int differ = 0;
-    for (int c = 0; c < sc.NCELL; ++c) differ |= code_sign(ib[c]) != kc[c];
+    // By blocks of 16 cells, which the compiler compares in vector registers.
+    const int n = sc.NCELL;
+    int differ = 0, c = 0;
+    for (; c + 16 <= n; c += 16) {
+        unsigned char d = 0;
+        for (int q = 0; q < 16; ++q)
+            d |= static_cast<unsigned char>(code_sign(ib[c + q]) ^ kc[c + q]);
+        differ |= d;
+    }
+    for (; c < n; ++c) differ |= code_sign(ib[c]) != kc[c];
     return differ == 0;
 }
 
