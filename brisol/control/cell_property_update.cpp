@@ -67,6 +67,7 @@ void spread_around_wells(State& state) {
 }  // namespace
 
 void cell_property_update(State& state) {
+    flow_inputs_changed(state);  // permeabilities, porosities and leakances change
     auto& sc = state.STEUERCOM;
     auto& f = state.FELDDESK;
     auto& zu = state.STEUERZUS;

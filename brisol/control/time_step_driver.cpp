@@ -503,6 +503,7 @@ void start_time_dialog(State& s, TimeStepDriver& d) {
                   slice(fd.COND1, n, 0), slice(fd.COND2, n, 0), slice(fd.COND3, n, 0),
                   std::span<const int>(fd.CELLCODES).first(n), fd.IBOUND, fd.HINPUT, fd.HOLD,
                   fd.CONC, 0, fd.SWAT, fd.RPDOM, fd.PERM, s.STEUERCOM.NINCREMENT);
+        flow_inputs_changed(s);
     }
     if (np != 1) d.face_budget(s, 1, 'l');
     if (np >= 1) d.face_budget(s, 1, 'g');

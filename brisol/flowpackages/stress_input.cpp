@@ -108,6 +108,8 @@ void STRESSINPUT(State& state, const StressServices& services) {
     VERIFY(services.savfile && services.ssm1rp && services.ipins4 && services.srccmean &&
                services.q3d_lesen,
            "stress-period services not bound");
+    // A period's input may switch cells and replace lists and arrays the face terms read.
+    flow_inputs_changed(state);
     auto& sc = state.STEUERCOM;
     auto& zc = state.ZEITCOM;
     auto& pk = state.PAKETCOM;

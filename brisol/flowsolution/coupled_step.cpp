@@ -280,6 +280,7 @@ struct Step {
         a.CF = f.FACE1;
         a.GF = f.FACE2;
         a.forms = w.forms;
+        a.kept = w.kept_rows.codes.empty() ? nullptr : &w.kept_rows;
         return a;
     }
 
@@ -338,6 +339,9 @@ struct Step {
         const double target = epsP / 10.0;
         SolverWork work = w.solver_work();
         work.throughput = a.throughput;
+        work.matrix = a.kept ? a.kept->matrix : 0;
+        work.offdiagonal = a.kept ? a.kept->offdiagonal : 0;
+        work.factored = &w.factored;
         if (np >= 2 && mark_saturation_unknowns(st, a.ngg, w.saturation_unknown) > 0)
             work.saturation =
                 std::span<const unsigned char>(w.saturation_unknown).first(std::size_t(a.ngg));
@@ -1264,6 +1268,11 @@ void size_coupled_step_work(State& st, CoupledStepWork& w) {
     w.swit.assign(np >= 2 ? n : 1, 0.0);
     w.phase_dp.assign(np >= 2 && st.STOFFDAT.IGASPART > 0 ? n : 1, 0.0);
     w.forms.assign(np == 0 ? std::size_t(std::max(sc.MXDRN, 0) + std::max(sc.MXRIVR, 0)) + n : 0, 0);
+    const bool keeps = np == 0 && !run_transports(st);
+    w.kept_rows = FlowRowsKept{};
+    w.kept_rows.codes.assign(keeps ? n : 0, 0);
+    w.kept_rows.diag.assign(keeps ? n : 0, 0.0);
+    w.factored = FactorNote{};
     // The scratch: the Courant slices where the step control forms Courant
     // numbers (two-phase models, or a run that transports), the banded form
     // of a symmetric system (single-phase flow) and the value counts of the

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "brisol/flowsolution/flow_system.h"
 #include "brisol/flowsolution/sparse_solver.h"
 #include "brisol/flowsolution/step_control.h"
 #include "brisol/flowsolution/transport_pass.h"
@@ -43,6 +44,11 @@ struct CoupledStepWork {
     /// element in runs without one.
     std::vector<double> phase_dp;
     std::vector<unsigned char> forms;  ///< forms of the liquid rows' drains, rivers and cells (FlowSystemArrays)
+    /// Liquid rows kept from one assembly for the next (a liquid run without
+    /// transport; empty otherwise) and the matrix generation whose
+    /// factorisation the banded arrays hold (SolverWork::factored).
+    FlowRowsKept kept_rows;
+    FactorNote factored;
     std::vector<double> jperturb, jresidual;     ///< Newton perturbation and residual
     std::vector<double> jwork1, jwork2, jwork3, jrecord;    ///< Newton row work and row buffer
     std::span<double> courant_work;  ///< 8 x NCELL Courant slices (scratch) when Courant numbers are formed

@@ -5,13 +5,17 @@
 #include "brisol/flowsolution/flow_system.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "brisol/flowsolution/cell_grid.h"
 #include "brisol/flowsolution/face_sections.h"
 #include "brisol/flowsolution/two_phase_rows.h"
 #include "brisol/flowsolution/unknown_numbering.h"
+#include "brisol/model/array_allocation.h"
 #include "brisol/properties/cell_helpers.h"
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/properties/liquid_storage.h"
@@ -190,6 +194,86 @@ double list_package_rows(const State& st, const CellGrid& g, FlowSystemArrays& a
     return sources;
 }
 
+// Whether the run mode lets the liquid rows be kept: a liquid of one phase
+// without transport, rows compacted for the solver "lbcg", faces of the full
+// cell thickness (TRANSPART's sections then follow the geometry alone).
+bool rows_keepable(const State& st, const FlowSystemArrays& a) {
+    const auto n = std::size_t(std::max(st.STEUERCOM.NCELL, 0));
+    return a.kept && st.STEUERCOM.NPhase == 0 && a.compact && !run_transports(st) &&
+           st.SCHALTER.TRANS != 'y' && st.SCHALTER.STEPMODE != 'u' &&
+           a.kept->codes.size() >= n && a.kept->diag.size() >= n && a.IBOUND.size() >= n &&
+           a.SA.size() >= n;
+}
+
+bool same_bits(double x, double y) {
+    return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+}
+
+signed char code_sign(int code) { return static_cast<signed char>((code > 0) - (code < 0)); }
+
+// Whether the rows kept in a.kept are those the assembly would form: the
+// change record, the fixed liquid, the face options and the sign of every
+// cell's liquid code are those they were formed with.
+bool kept_rows_hold(const State& st, PropertyTables& pt, const FlowSystemArrays& a) {
+    if (!rows_keepable(st, a)) return false;
+    const FlowRowsKept& k = *a.kept;
+    const STEUERCOM& sc = st.STEUERCOM;
+    if (k.inputs != st.flow_inputs.generation || k.nincrement != sc.NINCREMENT ||
+        k.keep_zero != (sc.ITERSCHEME >= 2) || k.rows != a.nL + a.nG + a.nS)
+        return false;
+    const std::span<const double> pl(a.levels.PL.data(), a.levels.PL.size());
+    const FixedLiquid fixed = fixed_liquid(st, pt, pl, a.levels.C);
+    if (!fixed.fixed || !same_bits(fixed.rho, k.rho) || !same_bits(fixed.eta, k.eta)) return false;
+    const int* const ib = a.IBOUND.data();
+    const signed char* const kc = k.codes.data();
+    // By blocks of 16 cells, which the compiler compares in vector registers.
+    const int n = sc.NCELL;
+    int differ = 0, c = 0;
+    for (; c + 16 <= n; c += 16) {
+        unsigned char d = 0;
+        for (int q = 0; q < 16; ++q)
+            d |= static_cast<unsigned char>(code_sign(ib[c + q]) ^ kc[c + q]);
+        differ |= d;
+    }
+    for (; c < n; ++c) differ |= code_sign(ib[c]) != kc[c];
+    return differ == 0;
+}
+
+// Notes in a.kept what the assembly just made: the key of rows formed anew
+// (or none where the mode keeps no rows), and the generation of the matrix,
+// moved on unless kept rows came out with the diagonals of the last matrix.
+void note_kept_rows(const State& st, PropertyTables& pt, FlowSystemArrays& a) {
+    FlowRowsKept& k = *a.kept;
+    const std::span<const double> pl(a.levels.PL.data(), a.levels.PL.size());
+    const FixedLiquid fixed = a.compacted && rows_keepable(st, a)
+                                  ? fixed_liquid(st, pt, pl, a.levels.C)
+                                  : FixedLiquid{};
+    if (!fixed.fixed) {
+        k.inputs = k.matrix = k.offdiagonal = 0;
+        return;
+    }
+    const STEUERCOM& sc = st.STEUERCOM;
+    const auto rows = std::size_t(a.nL + a.nG + a.nS);
+    const double* const diag = a.SA.data();
+    if (a.reuse) {
+        if (std::memcmp(diag, k.diag.data(), rows * sizeof(double)) != 0) {
+            std::copy_n(diag, rows, k.diag.begin());
+            k.matrix = ++k.count;
+        }
+        return;
+    }
+    k.inputs = st.flow_inputs.generation;
+    k.rho = fixed.rho;
+    k.eta = fixed.eta;
+    k.nincrement = sc.NINCREMENT;
+    k.keep_zero = sc.ITERSCHEME >= 2;
+    k.rows = int(rows);
+    k.last = a.last;
+    for (int c = 0; c < sc.NCELL; ++c) k.codes[std::size_t(c)] = code_sign(a.IBOUND[std::size_t(c)]);
+    std::copy_n(diag, rows, k.diag.begin());
+    k.matrix = k.offdiagonal = ++k.count;
+}
+
 }  // namespace
 
 void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
@@ -299,6 +383,10 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     const bool keep_zero = sc.ITERSCHEME >= 2;  // a Newton system keeps its zero values
     int w = rows + 1;                           // next position of the compacted storage (0-based)
     double* const resv = compacting ? a.residual.data() : nullptr;
+    // Rows kept from the last assembly (FLOWSYSTEM checked their key): the
+    // faces (pass 2) stand, the rows take their kept values and columns.
+    const bool reuse = a.reuse && compacting && fixed.fixed;
+    VERIFY(reuse == a.reuse, "FLOWROW1PH: kept rows of another system");
 
     auto pass = [&]<bool FIXED>() INLINE_ALWAYS {
         const double rho_f = fixed.rho, eta_f = fixed.eta;
@@ -454,7 +542,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         }
         // 2. The faces to the next row, column and layer, stored at the cell.
         c = 0;
-        for (int k = 1; k <= g.nlay; ++k)
+        for (int k = 1; k <= g.nlay && !reuse; ++k)
         for (int i = 1; i <= g.nrow; ++i)
         for (int j = 1; j <= g.ncol; ++j, ++c) {
             double cy = 0.0, gy = 0.0, cx = 0.0, gx = 0.0, cz = 0.0, gz = 0.0;
@@ -479,6 +567,34 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 }
             }
             Cy[c] = cy, Gy[c] = gy, Cx[c] = cx, Gx[c] = gx, Cz[c] = cz, Gz[c] = gz;
+        }
+        if (reuse) {
+            // 3. The kept rows: the faces into the diagonals and right-hand
+            // sides as below, the residual from the kept values and columns.
+            IA[0] = w + 1;  // the first row's start (the grid's was written above)
+            c = 0;
+            int row = 0;
+            double* const rows_of = a.rhsout.data();
+            for (int k = 1; k <= g.nlay; ++k)
+            for (int i = 1; i <= g.nrow; ++i)
+            for (int j = 1; j <= g.ncol; ++j, ++c) {
+                if (ib[c] <= 0) continue;
+                double diag = resv[c], r = rhs[c];
+                double s[6];
+                faces(c, s, diag, r, Cy, Gy, g.ncol, i > 1, i < g.nrow, 1, 4);
+                faces(c, s, diag, r, Cx, Gx, 1, j > 1, j < g.ncol, 2, 3);
+                faces(c, s, diag, r, Cz, Gz, layer_cells, k > 1, k < g.nlay, 0, 5);
+                double res = r - diag * x0v[row];
+                for (int p = IA[row] - 1, end = IA[row + 1] - 1; p < end; ++p)
+                    res -= SA[p] * x0v[IA[p] - 1];
+                SA[row] = diag;
+                rhs[row] = r;
+                resv[row] = res;
+                rows_of[c] = double(row);
+                ++row;
+            }
+            w = a.kept->last;
+            return;
         }
         if (compacting) {
             // 3. and 4. The rows, compacted: each face into both rows it
@@ -703,16 +819,22 @@ void FLOWSYSTEM(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         std::fill(a.GF.begin(), a.GF.end(), 0.0);
         std::fill(a.x0.begin(), a.x0.end(), 0.0);
     }
+    if (a.kept && sc.NPhase != 0) a.kept->inputs = a.kept->matrix = a.kept->offdiagonal = 0;
     pt.SATTAB.PCSCALE[MAXDOMAINS] = 0.0;  // the value krg reads, set per cell by the gas rows
+    a.reuse = false;
     switch (sc.NPhase) {
         case 0: {
             const FlowGeometry& geo = a.geometry;
-            TRANSPART(st, pt, geo.DELC, geo.DELR, geo.THICK, a.levels.C, a.levels.PL, a.faces.ay,
-                      a.faces.ax, a.faces.az, a.area.densflag, a.IBOUND, a.faces.btw,
-                      a.levels.PLold, a.levels.Cold, 0, a.levels.SW, a.IROCK, geo.PERM,
-                      sc.NINCREMENT);
             a.compact = st.SCHALTER.SOLVER == "lbcg";
+            // Kept rows keep their face sections, which follow the geometry alone.
+            a.reuse = kept_rows_hold(st, pt, a);
+            if (!a.reuse)
+                TRANSPART(st, pt, geo.DELC, geo.DELR, geo.THICK, a.levels.C, a.levels.PL,
+                          a.faces.ay, a.faces.ax, a.faces.az, a.area.densflag, a.IBOUND,
+                          a.faces.btw, a.levels.PLold, a.levels.Cold, 0, a.levels.SW, a.IROCK,
+                          geo.PERM, sc.NINCREMENT);
             FLOWROW1PH(st, pt, dt, a);
+            if (a.kept) note_kept_rows(st, pt, a);
             sc.EXPENSEP += n;
             if (a.compacted) {
                 // The rows are compacted and counted as VERDIL leaves them.

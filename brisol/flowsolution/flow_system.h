@@ -7,6 +7,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "brisol/flowsolution/face_sections.h"
 #include "brisol/model/property_records.h"
@@ -66,6 +67,32 @@ struct BoundaryLists {
     std::span<const double> BNDS;  ///< head-dependent boundaries, 7 + N_comptot values each
 };
 
+/// The compacted liquid rows of the last assembly of a fixed liquid with
+/// full-thickness faces and no transport, kept for the next one: the face
+/// sections (TRANSPART), face conductances and gravity terms (CF, GF) and the
+/// off-diagonal values and columns of the rows depend only on the inputs
+/// that the change record FlowInputChanges covers, the liquid's density and
+/// viscosity and the sign of each cell's liquid code. An assembly that finds
+/// the key unchanged forms only the cell and list terms, the diagonals, the
+/// right-hand sides and the residuals. Sized by the coupled step (empty: no
+/// rows are kept).
+struct FlowRowsKept {
+    std::vector<signed char> codes;  ///< sign of each cell's liquid code (NCELL)
+    std::vector<double> diag;        ///< the rows' diagonals as handed to the solver
+    unsigned long long inputs = 0;   ///< FlowInputChanges::generation of the rows (0: none kept)
+    double rho = 0.0, eta = 0.0;     ///< the fixed liquid's density and viscosity
+    int nincrement = 0;              ///< NINCREMENT of the face sections
+    int rows = 0;                    ///< rows (liquid unknowns)
+    bool keep_zero = false;          ///< zero values kept (Newton system)
+    int last = 0;                    ///< last used position of the compacted storage
+    /// Generations of the matrix in SA and IA and of its entries off the
+    /// diagonal (SolverWork): moved on by every assembly whose matrix (or
+    /// entries off the diagonal) may differ from the one before (0: not known).
+    unsigned long long matrix = 0;
+    unsigned long long offdiagonal = 0;
+    unsigned long long count = 0;    ///< generations handed out
+};
+
 /// Everything FLOWSYSTEM reads and writes, grouped by role.
 struct FlowSystemArrays {
     FlowGeometry geometry;
@@ -106,6 +133,10 @@ struct FlowSystemArrays {
     /// where the count of unknowns holds; `compacted` tells that they were.
     bool compact = false;
     bool compacted = false;
+    /// Rows kept from the last assembly (null: none are kept) and whether
+    /// FLOWROW1PH forms only their cell terms (set by FLOWSYSTEM where the key holds).
+    FlowRowsKept* kept = nullptr;
+    bool reuse = false;
 };
 
 /// Rows of the single-phase liquid model: one per cell, six off-diagonal

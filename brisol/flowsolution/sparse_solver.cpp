@@ -396,12 +396,53 @@ inline bool same_bits(double a, double b) {
     return n;
 }
 
+// The pivots of a matrix whose entries off the diagonal are those the banded
+// arrays hold (a factorisation of the same entries with other diagonals):
+// each row's pivot formed from its diagonal as rows_of_kept_shape forms it.
+[[gnu::noinline]] void pivots_of_kept_entries(const double* sa, int n, const SolverWork& w) {
+    const auto need = std::size_t(n);
+    double* fu = w.further.data();
+    double* P = fu + BAND_SLOTS * need;
+    const double* next = P + need;
+    const int* cl = w.further_column.data() + BAND_SLOTS * need;
+    double* pv = w.pivots.data();
+    const int empty_lower = 2 * (n - 1);
+    for (int i = 0; i < n; ++i) {
+        const std::size_t si = std::size_t(i) * BAND_SLOTS;
+        const int l0 = cl[si], l1 = cl[si + 1];
+        double d = sa[i];
+        if (l0 != empty_lower) {
+            const int j = l0 >> 1;
+            const double a = fu[l0];
+            d -= a * pv[j] * (a + FILL_WEIGHT * (next[j] + fu[l0 ^ 1]));
+            if (l1 != empty_lower) {
+                const int j1 = l1 >> 1;
+                const double a1 = fu[l1];
+                d -= a1 * pv[j1] * (a1 + FILL_WEIGHT * (next[j1] + fu[l1 ^ 1]));
+            }
+        }
+        if (i > 0 && !same_bits(next[i - 1], 0.0)) {
+            const double a = next[i - 1];
+            d -= a * pv[i - 1] * (a + FILL_WEIGHT * (fu[si - 2] + fu[si - 1]));
+        }
+        const double diag = sa[i];
+        if (!(d * diag > 0.0) || std::abs(d) < 0.01 * std::abs(diag)) d = diag;
+        if (!same_bits(P[i], d)) P[i] = d;
+        const double inverse = 1.0 / d;
+        if (!same_bits(pv[i], inverse)) pv[i] = inverse;
+    }
+}
+
 // Gathers the matrix into the banded arrays and forms the pivots of its
 // incomplete factorisation as `factorise` does; the rows that keep the
 // arrays' shape are formed in place (rows_of_kept_shape). Entries of value 0 are left out. False, with the arrays of no use, when the work has no room for them
 // or the matrix is not symmetric or holds more entries than the slots.
+// `slot_order` tells whether every row's entries below the diagonal came in
+// the order of its slots (lower slots, then a_i,i-1), the order in which
+// pivots_of_kept_entries forms the pivots.
 [[gnu::noinline]] bool factorise_banded(std::span<const double> SA, std::span<const int> IA, int n,
-                      const SolverWork& w) {
+                      const SolverWork& w, bool& slot_order) {
+    slot_order = true;
     const auto need = std::size_t(std::max(n, 0));
     if (n < 1 || n > std::numeric_limits<int>::max() / 2 - 1 || w.next.size() < need ||
         w.further.size() < 2 * BAND_SLOTS * need ||
@@ -463,6 +504,7 @@ inline bool same_bits(double a, double b) {
                 fill = uj[0] + uj[1];
             } else {
                 if (nl == BAND_SLOTS || (nl == 1 && (l0 >> 1) == j)) return false;
+                if (west) slot_order = false;
                 int slot = 0;
                 if (ujc[0] == i && uj[0] == a)
                     fill = next[j] + uj[1];
@@ -936,7 +978,21 @@ void preconditioned_iterations(State& st, int n, std::span<const double> b, std:
                                double xLimit, int itmax, int kc, std::span<const double> offset,
                                int useOffset) {
     check_start_pointer(IA, n, "DSPRSAX");
-    if (w.saturation.empty() && factorise_banded(SA, IA, n, w))
+    FactorNote* const note = w.factored;
+    bool banded = false;
+    if (w.saturation.empty() && note && w.matrix != 0 && note->matrix == w.matrix) {
+        banded = true;
+    } else if (w.saturation.empty() && note && w.offdiagonal != 0 &&
+               note->offdiagonal == w.offdiagonal) {
+        pivots_of_kept_entries(SA.data(), n, w);
+        note->matrix = w.matrix;
+        banded = true;
+    } else {
+        bool slot_order = false;
+        banded = w.saturation.empty() && factorise_banded(SA, IA, n, w, slot_order);
+        if (note) *note = banded ? FactorNote{w.matrix, slot_order ? w.offdiagonal : 0} : FactorNote{};
+    }
+    if (banded)
         banded_iterations(st, n, b, x, SA, code, w, tolAbs, xMax, dxMax, xLimit, itmax, kc, offset,
                           useOffset);
     else

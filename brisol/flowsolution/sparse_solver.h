@@ -12,6 +12,14 @@
 
 namespace brisol {
 
+/// What the banded arrays of a solver's work hold: the factorisation of the
+/// matrix of generation `matrix`, whose entries off the diagonal are those
+/// of generation `offdiagonal` (the caller's generations; 0: not known).
+struct FactorNote {
+    unsigned long long matrix = 0;
+    unsigned long long offdiagonal = 0;
+};
+
 /// The caller's work vectors of the solver (n doubles each; the SYSVEC vectors).
 struct SolverWork {
     std::span<double> p;       ///< search direction
@@ -46,6 +54,15 @@ struct SolverWork {
     /// left them far from the pressure rows' own scale and the iteration
     /// without convergence. Empty: no such unknowns.
     std::span<const unsigned char> saturation = {};
+    /// Generations of the matrix handed to the solve and of its entries off
+    /// the diagonal (0: not known; a caller moves them on whenever they may
+    /// change), and where the solver notes what its banded arrays hold (null:
+    /// not noted). A solve of the matrix noted takes the factorisation as it
+    /// stands; one of the entries off the diagonal noted forms the pivots
+    /// alone; any other forms the factorisation and notes its own.
+    unsigned long long matrix = 0;
+    unsigned long long offdiagonal = 0;
+    FactorNote* factored = nullptr;
 };
 
 /// The solver's end test asks besides the change test that every row's

@@ -216,6 +216,7 @@ void NUMUNK(State& st, int& count, std::span<const int> codes, std::span<int> li
             std::span<int> offsets, int mode, std::span<const int> excl, int& nggg, int& nggs,
             std::span<int> lists2, std::span<int> rowtable, std::span<const int> IROCK, int keep) {
     if (mode < 0) return;
+    flow_inputs_changed(st);  // neighbour lists written anew (of the flow rows or others)
     const CellGrid g(st.STEUERCOM);
     nggg = 0;
     nggs = 0;

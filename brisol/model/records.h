@@ -542,6 +542,16 @@ void clear_budget_accumulators(BILANZCOM& bilanz);
 struct PropertyTables;
 struct ComponentPassFields;
 
+/// Change record of what the liquid rows' face terms are formed from: the
+/// grid extents, thickness, centre elevations, permeabilities, face
+/// multipliers and areas, storage arrays and neighbour lists. Every writer of
+/// one of them after the start-up (stress-period input, cell property
+/// update, restart input, renumbering) moves `generation` on, so that rows
+/// kept from an earlier assembly name the inputs they were formed from.
+struct FlowInputChanges {
+    unsigned long long generation = 1;  ///< moved on by every change (0 is never current)
+};
+
 /// Brisol's program state: one instance of every control record, the unit
 /// table, the model arrays and the property tables. Created once in main and
 /// passed by reference.
@@ -573,7 +583,11 @@ struct State {
     PendingRecordFields pending_fields;
     /// Program-wide values of the component pass of name.rho (likewise).
     std::unique_ptr<ComponentPassFields> component_pass;
+    FlowInputChanges flow_inputs;  ///< change record of the face terms' inputs
 };
+
+/// Moves the change record of the face terms' inputs on (FlowInputChanges).
+inline void flow_inputs_changed(State& state) { ++state.flow_inputs.generation; }
 
 /// Sets every record to its start-up presets (the model arrays stay as they are).
 void preset_records(State& state);

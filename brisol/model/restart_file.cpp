@@ -240,6 +240,7 @@ void write_file(State& state, int unit, int period, double time, int step) {
 // header's sizes and the current grid give) or holds a value that is not a
 // finite number stops the run before the state is used.
 void read_file(State& state, int unit, const std::string& file, double& time) {
+    flow_inputs_changed(state);  // the saved state replaces face areas and permeabilities
     auto& units = state.units;
     auto& sc = state.STEUERCOM;
     auto& f = state.FELDDESK;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -738,6 +739,133 @@ TEST_F(FlowSystemTest, CompactedRowsEqualTheRowsVerdilCompacts) {
         EXPECT_EQ(got.rhsout, want.rhsout) << scheme;
         EXPECT_EQ(got.residual, want.residual) << scheme;
         EXPECT_EQ(got.expense, want.expense) << scheme;
+    }
+}
+
+// Regression guard of the kept rows: an assembly after one of these changes
+// gives, with the rows kept from the assembly before, the bits of an
+// assembly without kept rows (rows, residuals, faces, pivots and solution), and
+// reuses what it may: the faces where their inputs stand, the factorisation
+// where the matrix stands too.
+TEST_F(FlowSystemTest, KeptRowsGiveTheBitsOfAFreshAssembly) {
+    enum class Change { NONE, STEP, ITERATE, PERM, DRY_CELL, NEW_WELL };
+    struct Case {
+        Change change;
+        bool faces_kept;   // the second assembly keeps the faces
+        bool same_matrix;  // and hands the solver the matrix of the first
+    };
+    const Case cases[] = {
+        {Change::NONE, true, true},       {Change::STEP, true, false},
+        {Change::ITERATE, true, true},    {Change::PERM, false, false},
+        {Change::DRY_CELL, false, false}, {Change::NEW_WELL, true, true},
+    };
+    struct Outcome {
+        std::vector<double> sa, rhs, x0, rhsout, residual, cf, gf, ay, ax, az, btw, x, pivots;
+        std::vector<int> ia;
+        bool reused = false;
+        unsigned long long first = 0, second = 0;  // matrix generations
+    };
+    auto bits = [](const std::vector<double>& u, const std::vector<double>& v) {
+        return u.size() == v.size() &&
+               std::memcmp(u.data(), v.data(), u.size() * sizeof(double)) == 0;
+    };
+    auto run = [&](Change change, bool keep) {
+        model(2, 3, 2);
+        ibound = {-1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, -1};
+        for (std::size_t c = 0; c < 12; ++c) plold[c] = 1.3E5 + 1.0E3 * double(c % 5);
+        pl = plold;
+        s1.assign(12, 1.0E-4 * 40.0);
+        s2.assign(12, 40.0 * 0.2);
+        z = {1, 1, 1, 1, 1, 1, -1, -1, -1, -1, -1, -1};
+        for (std::size_t c = 0; c < 12; ++c) perm[c] = 1.0E-8 * double(1 + c % 3);
+        st->PAKETCOM.WELLON = st->PAKETCOM.DRAINON = true;
+        st->STEUERCOM.NWELLS = st->STEUERCOM.NDRAIN = 1;
+        const auto len = std::size_t(23 + st->STEUERCOM.N_comptot);
+        well.assign(2 * len, 0.0);
+        well[0] = 1, well[1] = 2, well[2] = 2, well[4] = -2.0E-4;
+        well[len] = 2, well[len + 1] = 1, well[len + 2] = 3, well[len + 4] = -1.0E-4;
+        drain[0] = 2, drain[1] = 1, drain[2] = 3, drain[3] = -1.5, drain[4] = 1.0E-5;
+        st->SCHALTER.SOLVER = "lbcg";
+        FlowRowsKept kept;
+        kept.codes.assign(keep ? 12 : 0, 0);
+        kept.diag.assign(keep ? 12 : 0, 0.0);
+        Outcome out;
+        // The solver's work, which keeps its factorisation from one solve to the next.
+        std::vector<std::vector<double>> w(7, std::vector<double>(12));
+        std::vector<double> next(12), further(4 * 12);
+        std::vector<int> further_column(4 * 12);
+        SolverWork work{w[0], w[1], w[2], w[3], w[4], w[5], w[6], next, further, further_column};
+        FactorNote factored;
+        work.factored = &factored;
+        int code = 0;
+        auto assemble_and_solve = [&](double dt) {
+            const int nl = a.nL;
+            a = arrays();
+            a.nL = nl;
+            if (keep) a.kept = &kept;
+            FLOWSYSTEM(*st, *pt, dt, a);
+            work.matrix = kept.matrix;
+            work.offdiagonal = kept.offdiagonal;
+            std::fill(x.begin(), x.end(), 0.0);
+            double xMax = 0.0, dxMax = 0.0;
+            LBCGSOLVE(*st, a.ngg, rhsout, x, sa, ia, code, work, 1.0E-9, xMax, dxMax, 0.0, a.last,
+                      int(sa.size()), 2000, 0, x0, 1);
+        };
+        auto number = [&]() {
+            int nggg = 0, nggs = 0;
+            std::vector<int> offsets(ibound.size());
+            NUMUNK(*st, a.nL, ibound, lists, offsets, 1, {}, nggg, nggs, {}, {}, {}, 0);
+        };
+        number();
+        assemble_and_solve(600.0);
+        out.first = kept.matrix;
+        double dt = 600.0;
+        switch (change) {
+            case Change::NONE: break;
+            case Change::STEP: dt = 720.0; break;
+            case Change::ITERATE: pl[4] += 50.0, pl[7] -= 20.0; break;
+            case Change::PERM:
+                perm[5] *= 2.0;
+                flow_inputs_changed(*st);
+                break;
+            case Change::DRY_CELL:
+                ibound[3] = 0;
+                number();
+                break;
+            case Change::NEW_WELL: st->STEUERCOM.NWELLS = 2; break;
+        }
+        assemble_and_solve(dt);
+        out.reused = a.reuse;
+        out.second = kept.matrix;
+        EXPECT_GE(code, 1);
+        const auto rows = std::ptrdiff_t(a.ngg);
+        out.sa.assign(sa.begin(), sa.begin() + a.last);
+        out.ia.assign(ia.begin(), ia.begin() + a.last);
+        out.rhs.assign(rhs.begin(), rhs.begin() + rows);
+        out.x0.assign(x0.begin(), x0.begin() + rows);
+        out.rhsout.assign(rhsout.begin(), rhsout.begin() + rows);
+        out.residual.assign(residual.begin(), residual.begin() + rows);
+        out.x.assign(x.begin(), x.begin() + rows);
+        out.pivots.assign(w[6].begin(), w[6].begin() + rows);
+        out.cf = cf, out.gf = gf, out.ay = ay, out.ax = ax, out.az = az, out.btw = btw;
+        return out;
+    };
+    for (const Case& k : cases) {
+        const int i = int(k.change);
+        const Outcome fresh = run(k.change, false);
+        const Outcome kept = run(k.change, true);
+        EXPECT_FALSE(fresh.reused) << i;
+        EXPECT_EQ(kept.reused, k.faces_kept) << i;
+        EXPECT_NE(kept.first, 0u) << i;
+        EXPECT_EQ(kept.second == kept.first, k.same_matrix) << i;
+        EXPECT_EQ(kept.ia, fresh.ia) << i;
+        for (auto [u, v] : {std::pair{&kept.sa, &fresh.sa}, {&kept.rhs, &fresh.rhs},
+                            {&kept.x0, &fresh.x0}, {&kept.rhsout, &fresh.rhsout},
+                            {&kept.residual, &fresh.residual}, {&kept.cf, &fresh.cf},
+                            {&kept.gf, &fresh.gf}, {&kept.ay, &fresh.ay}, {&kept.ax, &fresh.ax},
+                            {&kept.az, &fresh.az}, {&kept.btw, &fresh.btw}, {&kept.x, &fresh.x},
+                            {&kept.pivots, &fresh.pivots}})
+            EXPECT_TRUE(bits(*u, *v)) << i;
     }
 }
 
