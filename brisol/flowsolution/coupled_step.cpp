@@ -200,6 +200,10 @@ double energy_start_factor(std::span<const double> SA, std::span<const int> IA,
     return std::isfinite(alpha) ? alpha : 0.0;
 }
 
+// A kept start factor serves the next part step of the same length while
+// its solve ended within this many iterations.
+constexpr int KEPT_FACTOR_ITERATIONS = 2;
+
 // Outcome of the flow iteration of one P/C pass.
 enum class Flow { ACCEPTED, NEW_PASS };
 
@@ -367,12 +371,20 @@ struct Step {
             // from the old level of the previous iterate or time step: of the
             // same unknowns, and near this one's. The first solve of a part
             // step scales a change kept from an earlier part step to this
-            // one's rows (a transient that levels off changes less in a
-            // longer step, one driven on more).
-            if (!w.warm_start) std::fill(w.x.begin(), w.x.end(), 0.0);
-            if (w.warm_start && earlier_change) {
+            // one's rows (a transient that levels off changes less from step
+            // to step, one driven on more); a part step as long as the last
+            // takes the last factor again while it left the solve little to
+            // do (such a transient keeps its factor), and a moved start keeps
+            // the change its rows were formed at.
+            if (!w.warm_start) {
+                std::fill(w.x.begin(), w.x.end(), 0.0);
+                w.start_factor = -1.0;
+            } else if (earlier_change && !moved_start) {
+                const bool again = w.start_factor >= 0.0 && dtpart == w.warm_length;
                 const double alpha =
-                    energy_start_factor(f.SVALUES, f.ICOLIDX, w.x, w.rhsout, a.ngg);
+                    again ? w.start_factor
+                          : energy_start_factor(f.SVALUES, f.ICOLIDX, w.x, w.rhsout, a.ngg);
+                w.start_factor = alpha > 0.0 ? alpha : -1.0;
                 for (int i = 0; i < a.ngg; ++i) w.x[std::size_t(i)] *= alpha;
             }
             earlier_change = false;
@@ -383,6 +395,7 @@ struct Step {
                       dxMax, conv, a.last, int(f.SVALUES.size()), SOLVER_ITMAX, 0, w.x0, 1);
             w.warm_start = np == 0 && code > 0;
             w.warm_length = dtpart;
+            if (code > KEPT_FACTOR_ITERATIONS) w.start_factor = -1.0;
             sc.EXPENSEP += double(std::abs(code)) * double(a.ngg);
             iterations = code;
             last_iterations = code;
