@@ -436,6 +436,9 @@ void open_period(State& s, TimeStepDriver& d) {
     FELDDESK& f = s.FELDDESK;
     zc.PERIODNO += 1;
     d.stress_input(s);
+    // The period's lists and boundaries drive a change of their own: its
+    // first liquid solve starts from the old level, not the last one's change.
+    d.work.warm_start = false;
     d.period_indicator = zc.PERIODNO == 1 ? -2 : 0;
     if (s.SCHALTER.TRANS == 'y') {
         const std::size_t na = std::size_t(s.STEUERCOM.NROW) * std::size_t(s.STEUERCOM.NCOL);

@@ -182,6 +182,28 @@ bool contracted_within(double dP, double before, double eps) {
     return dP * q / (1.0 - q) <= eps;
 }
 
+// The factor alpha that brings the start alpha x of the rows' solve A y = b
+// (b their residual at the old level) nearest the solution in A's energy
+// norm: x . b / x . A x (0 where x . A x vanishes). For the symmetric definite
+// rows of a liquid the start's error then lies at or below the old level's,
+// whatever x holds.
+double energy_start_factor(std::span<const double> SA, std::span<const int> IA,
+                           std::span<const double> x, std::span<const double> b, int n) {
+    double xb = 0.0, xAx = 0.0;
+    for (int i = 0; i < n; ++i) {
+        double ax = SA[i] * x[i];
+        for (int k = IA[i]; k < IA[i + 1]; ++k) ax += SA[k - 1] * x[IA[k - 1] - 1];
+        xb += x[i] * b[i];
+        xAx += x[i] * ax;
+    }
+    const double alpha = xAx != 0.0 ? xb / xAx : 0.0;
+    return std::isfinite(alpha) ? alpha : 0.0;
+}
+
+// A kept start factor serves the next part step of the same length while
+// its solve ended within this many iterations.
+constexpr int KEPT_FACTOR_ITERATIONS = 2;
+
 // Outcome of the flow iteration of one P/C pass.
 enum class Flow { ACCEPTED, NEW_PASS };
 
@@ -351,8 +373,25 @@ struct Step {
                 retries > 0 ? st.STOFFDAT.eps_P : st.STOFFDAT.eps_P * double(std::pow(10.0f, float(t - 1)));
             // A liquid solve starts from the last one's solution, the change
             // from the old level of the previous iterate or time step: of the
-            // same unknowns, and near this one's.
-            if (!w.warm_start) std::fill(w.x.begin(), w.x.end(), 0.0);
+            // same unknowns, and near this one's. The first solve of a part
+            // step scales a change kept from an earlier part step to this
+            // one's rows (a transient that levels off changes less from step
+            // to step, one driven on more); a part step as long as the last
+            // takes the last factor again while it left the solve little to
+            // do (such a transient keeps its factor), and a moved start keeps
+            // the change its rows were formed at.
+            if (!w.warm_start) {
+                std::fill(w.x.begin(), w.x.end(), 0.0);
+                w.start_factor = -1.0;
+            } else if (earlier_change && !moved_start) {
+                const bool again = w.start_factor >= 0.0 && dtpart == w.warm_length;
+                const double alpha =
+                    again ? w.start_factor
+                          : energy_start_factor(f.SVALUES, f.ICOLIDX, w.x, w.rhsout, a.ngg);
+                w.start_factor = alpha > 0.0 ? alpha : -1.0;
+                for (int i = 0; i < a.ngg; ++i) w.x[std::size_t(i)] *= alpha;
+            }
+            earlier_change = false;
             int code = 0;
             double xMax = 0.0, dxMax = 0.0;
             const bool newton = np >= 2 && sc.ITERSCHEME > 1;
@@ -360,6 +399,7 @@ struct Step {
                       dxMax, conv, a.last, int(f.SVALUES.size()), SOLVER_ITMAX, 0, w.x0, 1);
             w.warm_start = np == 0 && code > 0;
             w.warm_length = dtpart;
+            if (code > KEPT_FACTOR_ITERATIONS) w.start_factor = -1.0;
             sc.EXPENSEP += double(std::abs(code)) * double(a.ngg);
             iterations = code;
             last_iterations = code;
@@ -921,7 +961,9 @@ struct Step {
     // enlarged: a diffusive transient changes less per unit time as it goes
     // on. The iteration's first change is measured from that start.
     bool moved_start = false;
+    bool earlier_change = false;  ///< x holds the change of an earlier part step's solve
     void extrapolated_start() {
+        earlier_change = w.warm_start;
         moved_start = np == 0 && !linear_mode() && st.SCHALTER.FLOWALL != 's' && w.warm_start &&
                       ISTEP() > 0 && w.warm_length > 0.0;
         if (!moved_start) return;

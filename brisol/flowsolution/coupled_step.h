@@ -68,6 +68,10 @@ struct CoupledStepWork {
     /// in the current numbering), the start of the next liquid solve; false
     /// after a failed solve, a renumbering or a transport solve in x.
     bool warm_start = false;
+    /// Factor of the last part step's start (the change kept in x scaled to
+    /// its rows), taken again for a part step of the same length; < 0 when
+    /// none was formed since x last started from zero.
+    double start_factor = -1.0;
     double warm_length = 0.0;  ///< part-step length (model time units) of the solution in x
     int solver_events = 0;      ///< solver-accuracy events of the run
     int dry_cells = 0;          ///< dry-cell switches of the liquid model in this pass

@@ -681,6 +681,41 @@ TEST_F(FlowJob, TransientWellFollowsTheis) {
     EXPECT_LT(std::fabs(in - out), 1.0E-3 * out) << read_file(dir_ / "flowrate.dat");
 }
 
+// The Theis job of small storage (101 x 101 cells of 20 m, 0.01 m3/s from
+// the centre, 1000 s in 40 steps growing by 1.1) with a second period of
+// 1000 s in 10 steps with the well off. Each liquid solve after the first
+// starts from the last solve's change scaled to the new rows, the first of
+// the second period from the old level; the pressures at the end agree with
+// the same run solved to a pressure accuracy 1000 times finer within the
+// job's own accuracy (eps-P 1 Pa). A regression guard of the start values,
+// which the solver's closure keeps out of the results.
+TEST_F(FlowJob, MovedStartKeepsThePressuresOfATightSolve) {
+    std::vector<double> p[2];
+    for (int tight = 0; tight < 2; ++tight) {
+        SCOPED_TRACE(tight == 1 ? "eps-P 1e-3 Pa" : "eps-P 1 Pa");
+        TearDown();
+        SetUp();
+        copy_case("theis_small_storage");
+        replace_in("job.bas", "       101         1         1", "       101         2         1");
+        replace_in("job.bas", "    1000.0        40      1.10",
+                   "    1000.0        40      1.10\n    1000.0        10      1.10");
+        replace_in("job.wel", "   -0.0100\n",
+                   "   -0.0100\n         1\n         1        51        51       0.0\n");
+        if (tight == 1) replace_in("job.rho", "1.E-5 1. 0. 0.", "1.E-8 1. 0. 0.");
+        ASSERT_EQ(run_job(), -1) << stop_message_ << "\n" << output();
+        EXPECT_NEAR(state().ZEITCOM.SIMTIME, 2000.0, 1.0E-6);
+        const auto& h = state().FELDDESK.HNEW;
+        p[tight].assign(h.begin(), h.begin() + 101 * 101);
+    }
+    // The centre still lies below the ring of active cells next to the
+    // fixed edge, recovering from its drawdown of some 0.7 bar.
+    EXPECT_GT(p[1][101 + 1] - p[1][50 * 101 + 50], 1.0E3);
+    double worst = 0.0;
+    for (std::size_t m = 0; m < p[0].size(); ++m)
+        worst = std::max(worst, std::fabs(p[0][m] - p[1][m]));
+    EXPECT_LT(worst, 1.0) << "Pa";
+}
+
 // Ogata-Banks C/C0 at x and t for the pore velocity v, dispersion D and
 // retardation R: (erfc((Rx - vt)/(2 sqrt(DRt))) + exp(vx/D) erfc((Rx + vt)/(2 sqrt(DRt))))/2.
 double ogata_banks(double x, double t, double v, double D, double R) {

@@ -102,6 +102,26 @@ TEST_F(TimeStepDriverTest, StepLengthsOfAPeriodAndTheEndOfTheRun) {
     EXPECT_EQ(state().ZEITCOM.NBIL, 1);
 }
 
+// Three periods of two steps whose coupled step leaves a liquid solution
+// to start from: the first solve of each period starts from the old level
+// (a period's lists drive a change of their own), the second step's from
+// the first step's change.
+TEST_F(TimeStepDriverTest, EachPeriodStartsItsFirstSolveFromTheOldLevel) {
+    periods(2, 1.0, 10.0);
+    state().ZEITCOM.NPERmod = 3;
+    state().STEUERCOM.PRINTSTOP = 4;  // no print stop in this run
+    std::vector<int> warm;
+    driver->coupled_step = [&warm](brisol::State& s, TimeStepDriver& d) {
+        warm.push_back(d.work.warm_start ? 1 : 0);
+        d.work.warm_start = true;
+        s.ZEITCOM.STEPCOUNT += 1;
+    };
+    set_answers("");
+    ASSERT_EQ(run([&] { run_all(); }), -1) << stop_message_;
+    EXPECT_EQ(state().ZEITCOM.PERIODNO, 3);
+    EXPECT_EQ(warm, (std::vector<int>{0, 1, 0, 1, 0, 1}));
+}
+
 // One period of one step with PRINTSTOP 1: the print-stop dialog runs (its
 // Tecplot questions answered "e", the forgotten-output questions "n") and
 // the next print-stop question does not.
