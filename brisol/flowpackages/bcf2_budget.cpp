@@ -5,9 +5,7 @@
 #include "brisol/flowpackages/bcf2_budget.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 
 #include "brisol/model/budget_zones.h"
 #include "brisol/model/fraction.h"
@@ -27,19 +25,6 @@ namespace {
 
 constexpr double WS_TABLE = double(0.95f);
 constexpr int MAXZONES = 9;
-
-// x where `keep` holds, else +0.0 (or_zero) or -0.0 (or_minus_zero): a sum
-// adds -0.0 and takes away +0.0 without changing its value, whatever it is.
-// Formed on the bits, so that the sums need no branch (a compiler turns a
-// choice between x and a zero into a branch around the sum).
-inline double or_zero(double x, bool keep) {
-    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & -std::uint64_t(keep));
-}
-inline double or_minus_zero(double x, bool keep) {
-    const std::uint64_t m = -std::uint64_t(keep);
-    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(x) & m) |
-                                 (~m & 0x8000000000000000ULL));
-}
 
 // Mass (kg) taken into storage by cell m over the step: what its rows solve,
 // the storage form taken at the new level as the rows take it at the iterate.
@@ -181,8 +166,7 @@ void BCF2BUDGET(State& st, PropertyTables& pt, int mode, char phase, BudgetTable
         // The storage terms in the form of the old level come from
         // fixed_storage by blocks of cells; a cell whose new level splits the
         // form takes liquid_storage_at. The sums then take the block's terms
-        // in cell order, a cell that books nothing in a sum a zero that
-        // leaves it as it is.
+        // in cell order.
         constexpr std::size_t BLOCK = 64;
         double block_diag[BLOCK], block_rhs[BLOCK], block_ws[BLOCK];
         double stored[BLOCK];
@@ -210,17 +194,18 @@ void BCF2BUDGET(State& st, PropertyTables& pt, int mode, char phase, BudgetTable
             }
             for (std::size_t b = 0; b < nb; ++b) {
                 const std::size_t c = c0 + b;
-                const bool active = ib[c] > 0;
-                any = any || active;
+                if (ib[c] <= 0) continue;
+                any = true;
                 if (storage) {
                     const double dM = -stored[b];
-                    const bool gain = dM >= 0.0;
-                    STIN += or_minus_zero(dM, active && gain);
-                    STOUT -= or_zero(dM, active && !gain);
+                    if (dM >= 0.0)
+                        STIN += dM;
+                    else
+                        STOUT -= dM;
                 }
                 const double rn = dens[c] == 0 ? rho0 : rho;
                 const double pore = poro ? poro[c] * dr[c] * dc[c] : s2[c];
-                M0 += or_minus_zero(rn * pore * hs[c], active);
+                M0 += rn * pore * hs[c];
             }
         }
         // The immobile liquid and the gas of a single-phase cell are 0; adding
