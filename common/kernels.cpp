@@ -148,6 +148,61 @@ constexpr double WS_TABLE = 0.949999988079071;  // single-precision 0.95
     }
     return i;
 }
+
+// The body of face_flows over the vector types. A closed face's lanes are
+// formed as well and then left out by the masks; the quotient of the change
+// is formed only for a block holding a face whose change may exceed the
+// largest so far (a change below that times the flow, less its rounding,
+// cannot), so the bound is the largest of all lanes so far.
+[[gnu::always_inline]] inline void face_flows_body(const FaceFlowsIn& in, std::size_t count,
+                                                   std::size_t step, double* q, double& qmax,
+                                                   double& change, LaneBits lanes) {
+    constexpr double SHRINK = 1.0 - 1.0E-12;
+    const Quad zero = broadcast4(0.0), scale4 = broadcast4(in.scale), tol4 = broadcast4(in.tol);
+    const QuadInts none = {0, 0, 0, 0};
+    Quad most = broadcast4(qmax), moved = broadcast4(change);
+    double bound = change;
+    // The inputs in locals: the stores of the flows cannot change them.
+    const int* const code = in.code;
+    const double *const open_at = in.open, *const cond = in.cond, *const grav = in.grav;
+    const double* const p = in.p;
+    const double scale = in.scale, tol = in.tol;
+    const bool measure = in.measure;
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const QuadInts shut =
+            (load_ints4(code + i) == none) | (load_ints4(code + i + step) == none);
+        const QuadBits open = ~widen(shut) & ~(load4(open_at + i) <= zero);
+        const Quad v = scale4 * (-load4(cond + i) * (load4(p + i + step) - load4(p + i)) -
+                                 load4(grav + i));
+        const Quad previous = load4(q + i);
+        store4(q + i, open ? v : zero);
+        const Quad L = max4(abs4(v), abs4(previous));
+        most = max4(most, open ? L : zero);
+        if (measure) {
+            const Quad d = abs4(v - previous);
+            const QuadBits may = open & (L > tol4) & (d > broadcast4(bound) * L * SHRINK);
+            if (lanes(may) != 0) {
+                moved = max4(moved, may ? d / L : zero);
+                bound = max_of(moved);
+            }
+        }
+    }
+    double m = max_of(most), c = max_of(moved);
+    for (; i < count; ++i) {
+        const double previous = q[i];
+        q[i] = 0.0;
+        if (code[i] == 0 || open_at[i] <= 0.0 || code[i + step] == 0) continue;
+        const double v = scale * (-cond[i] * (p[i + step] - p[i]) - grav[i]);
+        q[i] = v;
+        const double L = std::max(std::abs(v), std::abs(previous));
+        m = std::max(m, L);
+        const double d = std::abs(v - previous);
+        if (measure && L > tol && d > c * L * SHRINK) c = std::max(c, d / L);
+    }
+    qmax = m;
+    change = c;
+}
 }  // namespace
 
 COMMON_SIMD_KERNEL(double, largest_magnitude, (const double* x, int n), (x, n), largest_with(x, n))
@@ -164,5 +219,11 @@ COMMON_SIMD_KERNEL(long, first_not_finite, (const double* x, std::size_t n), (x,
 COMMON_SIMD_KERNEL(int, storage_terms,
                    (const StorageTermsIn& in, int count, double* diag, double* rhs, double* ws),
                    (in, count, diag, rhs, ws), storage_terms_body(in, count, diag, rhs, ws))
+
+COMMON_SIMD_KERNEL(void, face_flows,
+                   (const FaceFlowsIn& in, std::size_t count, std::size_t step, double* q,
+                    double& qmax, double& change),
+                   (in, count, step, q, qmax, change),
+                   face_flows_body(in, count, step, q, qmax, change, lanes))
 
 }  // namespace common::simd

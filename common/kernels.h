@@ -49,4 +49,28 @@ int storage_terms(const StorageTermsIn& in, int count, double* diag, double* rhs
 int storage_terms_wide(const StorageTermsIn& in, int count, double* diag, double* rhs, double* ws);
 int storage_terms_plain(const StorageTermsIn& in, int count, double* diag, double* rhs, double* ws);
 
+/// Inputs of face_flows: the face of each cell i toward cell i + step.
+/// `code` and `p` reach cell i + step; a face is open where both cells'
+/// codes are not 0 and open(i) > 0.
+struct FaceFlowsIn {
+    const int* code;
+    const double *open, *cond, *grav, *p;
+    double scale;  ///< the flow's factor (seconds per model time unit)
+    double tol;    ///< the change is measured over flows above it
+    bool measure;  ///< whether the change is measured at all
+};
+
+/// The flows of faces i < count: q(i) = scale (-cond(i) (p(i + step) - p(i))
+/// - grav(i)) where the face is open, 0 where it is closed; q holds the
+/// previous flows on entry. Over the open faces, with L the larger of
+/// |q(i)| and its previous magnitude: qmax takes the largest L, and (when
+/// measured) change the largest |q(i) - previous| / L of the faces with
+/// L > tol. Both are maxima, so they may be gathered in any order.
+void face_flows(const FaceFlowsIn& in, std::size_t count, std::size_t step, double* q,
+                double& qmax, double& change);
+void face_flows_wide(const FaceFlowsIn& in, std::size_t count, std::size_t step, double* q,
+                     double& qmax, double& change);
+void face_flows_plain(const FaceFlowsIn& in, std::size_t count, std::size_t step, double* q,
+                      double& qmax, double& change);
+
 }  // namespace common::simd

@@ -165,39 +165,48 @@ void BCF2BUDGET(State& st, PropertyTables& pt, int mode, char phase, BudgetTable
         bool any = false;
         // The storage terms in the form of the old level come from
         // fixed_storage by blocks of cells; a cell whose new level splits the
-        // form takes liquid_storage_at.
+        // form takes liquid_storage_at. The sums then take the block's terms
+        // in cell order.
         constexpr std::size_t BLOCK = 64;
         double block_diag[BLOCK], block_rhs[BLOCK], block_ws[BLOCK];
-        for (std::size_t c = 0; c < N; ++c) {
-            if (storage && c % BLOCK == 0) {
-                const FixedStorageIn in{s1 + c, s2 + c, dc + c, dr + c, dzv + c, po + c,
-                                        hs + c, rho0,   rho,    1.0};
-                fixed_storage(in, int(std::min(BLOCK, N - c)), block_diag, block_rhs, block_ws);
-            }
-            if (ib[c] <= 0) continue;
-            any = true;
+        double stored[BLOCK];
+        const auto split = [&](std::size_t c) __attribute__((noinline)) {
+            const LiquidStorage ls = liquid_storage_at(pv[c], s1[c], s2[c], rho0, dc[c], dr[c],
+                                                       rho, rho, 0.0, dzv[c], po[c], hs[c], 1.0);
+            return ls.rhs - ls.diag * pv[c];
+        };
+        for (std::size_t c0 = 0; c0 < N; c0 += BLOCK) {
+            const std::size_t nb = std::min(BLOCK, N - c0);
             if (storage) {
-                const double btw = hs[c], dz = dzv[c], p = pv[c];
-                const std::size_t b = c % BLOCK;
-                LiquidStorage ls;
-                ls.ws = block_ws[b];
-                if (dz > 0.0 && (ls.ws > WS_TABLE ? p < fall_split_pressure(dz, po[c], rho)
-                                                  : p > top_pressure(dz, rho)))
-                    ls = liquid_storage_at(p, s1[c], s2[c], rho0, dc[c], dr[c], rho, rho, 0.0, dz,
-                                           po[c], btw, 1.0);
-                else
-                    ls.diag = block_diag[b], ls.rhs = block_rhs[b];
-                double stored = ls.rhs - ls.diag * pv[c];
-                if (trans) stored += (rho - rho) * s2[c] * btw;
-                const double dM = -stored;
-                if (dM >= 0.0)
-                    STIN += dM;
-                else
-                    STOUT -= dM;
+                const FixedStorageIn in{s1 + c0, s2 + c0, dc + c0, dr + c0, dzv + c0, po + c0,
+                                        hs + c0, rho0,    rho,     1.0};
+                fixed_storage(in, int(nb), block_diag, block_rhs, block_ws);
+                for (std::size_t b = 0; b < nb; ++b) {
+                    const std::size_t c = c0 + b;
+                    const double dz = dzv[c], p = pv[c];
+                    stored[b] = block_rhs[b] - block_diag[b] * p;
+                    if (ib[c] > 0 && dz > 0.0 &&
+                        (block_ws[b] > WS_TABLE ? p < fall_split_pressure(dz, po[c], rho)
+                                                : p > top_pressure(dz, rho)))
+                        stored[b] = split(c);
+                    if (trans) stored[b] += (rho - rho) * s2[c] * hs[c];
+                }
             }
-            const double rn = dens[c] == 0 ? rho0 : rho;
-            const double pore = poro ? poro[c] * dr[c] * dc[c] : s2[c];
-            M0 += rn * pore * hs[c];
+            for (std::size_t b = 0; b < nb; ++b) {
+                const std::size_t c = c0 + b;
+                if (ib[c] <= 0) continue;
+                any = true;
+                if (storage) {
+                    const double dM = -stored[b];
+                    if (dM >= 0.0)
+                        STIN += dM;
+                    else
+                        STOUT -= dM;
+                }
+                const double rn = dens[c] == 0 ? rho0 : rho;
+                const double pore = poro ? poro[c] * dr[c] * dc[c] : s2[c];
+                M0 += rn * pore * hs[c];
+            }
         }
         // The immobile liquid and the gas of a single-phase cell are 0; adding
         // 0 once stands for adding it per cell.

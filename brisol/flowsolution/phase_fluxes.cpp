@@ -7,6 +7,7 @@
 #include "brisol/flowsolution/cell_grid.h"
 #include "brisol/model/listing.h"
 #include "common/console.h"
+#include "common/kernels.h"
 #include "common/stop.h"
 
 namespace brisol {
@@ -27,68 +28,49 @@ void QFLUXPHASE(const State& st, std::span<const int> IBOUND, std::span<const do
     VERIFY((!keep_old || (QROWOLD.size() >= n && QCOLOLD.size() >= n && QLAYOLD.size() >= n)) &&
                OPENROW.size() >= n && OPENCOL.size() >= n && OPENLAY.size() >= n,
            "QFLUXPHASE: face arrays shorter than the grid");
-    const double spu = st.STEUERCOM.SECPERUNIT;
-    // The maxima gather in locals, which the stores of the flows cannot move.
-    double qfmax = 0.0, qfchange = 0.0;
-    const double tol = std::abs(QFTOL);
-    const int* const code = IBOUND.data();
-    const double* const P = PPHASE.data();
-    const double* const C = CFACE.data();
-    const double* const G = GFACE.data();
-    // The flow of one face of cell m toward nb (slice 0 column, 1 row, 2
-    // layer faces); `q` is the face's slot, whose value of the previous
-    // write-back goes to `qold` first. A closed face flows 0. The largest
-    // flow and change are maxima, so the faces may be taken in any order.
-    auto face = [&](std::size_t m, std::size_t nb, std::size_t slice, const double* open,
-                    double* q, double* qold) __attribute__((always_inline)) {
-        const double previous = q[m];
-        if (keep_old) qold[m] = previous;
-        q[m] = 0.0;
-        if (code[m] == 0 || open[m] <= 0.0 || code[nb] == 0) return;
-        const double v = spu * (-C[slice * n + m] * (P[nb] - P[m]) - G[slice * n + m]);
-        q[m] = v;
-        const double L = std::max(std::abs(v), std::abs(previous));
-        qfmax = std::max(qfmax, L);
-        // The quotient is formed only where it may exceed the largest so far
-        // (a change below that times the flow, less its rounding, cannot).
-        const double d = std::abs(v - previous);
-        if (L > tol && d > qfchange * L * (1.0 - 1.0E-12)) qfchange = std::max(qfchange, d / L);
-    };
-    // A face beyond the grid's edge flows 0 (its previous value still moves to `qold`).
-    auto edge = [&](std::size_t m, double* q, double* qold) {
-        if (keep_old) qold[m] = q[m];
-        q[m] = 0.0;
-    };
-    // Each row of cells in three sweeps: faces to the next row, the next
-    // column (the last cell's lies on the edge) and the layer below.
     const std::size_t ncol = std::size_t(g.ncol), layer = ncol * std::size_t(g.nrow);
     double* const qr = QROW.data();
     double* const qc = QCOL.data();
     double* const ql = QLAY.data();
-    double* const qro = QROWOLD.data();
-    double* const qco = QCOLOLD.data();
-    double* const qlo = QLAYOLD.data();
-    std::size_t m0 = 0;
-    for (int k = 1; k <= g.nlay; ++k)
-        for (int i = 1; i <= g.nrow; ++i, m0 += ncol) {
-            const std::size_t m1 = m0 + ncol;
-            if (i < g.nrow)
-                for (std::size_t m = m0; m < m1; ++m) face(m, m + ncol, 1, OPENROW.data(), qr, qro);
-            else
-                for (std::size_t m = m0; m < m1; ++m) edge(m, qr, qro);
-            if (ncol > 0) {
-                for (std::size_t m = m0; m + 1 < m1; ++m)
-                    face(m, m + 1, 0, OPENCOL.data(), qc, qco);
-                edge(m1 - 1, qc, qco);
-            }
-            if (k < g.nlay)
-                for (std::size_t m = m0; m < m1; ++m)
-                    face(m, m + layer, 2, OPENLAY.data(), ql, qlo);
-            else
-                for (std::size_t m = m0; m < m1; ++m) edge(m, ql, qlo);
+    // The previous write-back's flows go to the caller's copies first.
+    if (keep_old) {
+        std::copy_n(qr, n, QROWOLD.data());
+        std::copy_n(qc, n, QCOLOLD.data());
+        std::copy_n(ql, n, QLAYOLD.data());
+    }
+    // The faces of a slice (0 column, 1 row, 2 layer faces) of cells m ..
+    // m + count - 1 toward the cells `step` on, by the numerics layer's
+    // kernel; a face beyond the grid's edge flows 0. The largest flow and
+    // change are maxima, so the faces may be taken in any order; the change
+    // is not measured below a threshold of 1e-10 (it is reported as 0).
+    const double tol = std::abs(QFTOL);
+    double qfmax = 0.0, qfchange = 0.0;
+    common::simd::FaceFlowsIn in{IBOUND.data(), nullptr, nullptr, nullptr, PPHASE.data(),
+                                 st.STEUERCOM.SECPERUNIT, tol, tol >= 1.0E-10};
+    auto faces = [&](std::size_t m, std::size_t count, std::size_t step, std::size_t slice,
+                     const double* open, double* q) {
+        in.code = IBOUND.data() + m;
+        in.p = PPHASE.data() + m;
+        in.open = open + m;
+        in.cond = CFACE.data() + slice * n + m;
+        in.grav = GFACE.data() + slice * n + m;
+        common::simd::face_flows(in, count, step, q + m, qfmax, qfchange);
+    };
+    for (std::size_t m0 = 0; layer > 0 && m0 < n; m0 += layer) {
+        // Faces to the next row, rows 1 .. NROW - 1 of the layer together.
+        faces(m0, layer - ncol, ncol, 1, OPENROW.data(), qr);
+        std::fill_n(qr + m0 + layer - ncol, ncol, 0.0);
+        // Faces to the next column, row by row (the last cell's lies on the edge).
+        for (std::size_t r = m0; r < m0 + layer; r += ncol) {
+            faces(r, ncol - 1, 1, 0, OPENCOL.data(), qc);
+            qc[r + ncol - 1] = 0.0;
         }
+    }
+    // Faces to the layer below, layers 1 .. NLAY - 1 together.
+    if (n > layer) faces(0, n - layer, layer, 2, OPENLAY.data(), ql);
+    std::fill_n(ql + (n - std::min(n, layer)), std::min(n, layer), 0.0);
     QFMAX = qfmax;
-    QFCHANGE = tol < 1.0E-10 ? 0.0 : qfchange;
+    QFCHANGE = qfchange;
 }
 
 void VECMIX(std::span<const double> X1, std::span<const double> X2, double W, std::span<double> X3,

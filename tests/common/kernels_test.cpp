@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -60,6 +62,85 @@ TEST(Kernels, LargestRelativeDifference) {
                 const double v = common::simd::largest_relative_difference(a.data(), b.data(), c.n, bound);
                 EXPECT_GE(v, bound) << on;
                 EXPECT_LE(v, full) << on;
+            }
+        }
+    }
+}
+
+// The face flows one face after the other, the maxima in that order: the
+// definition.
+struct Flows {
+    std::vector<double> q;
+    double qmax = 0.0, change = 0.0;
+};
+Flows face_flows_one_by_one(const common::simd::FaceFlowsIn& in, std::size_t count,
+                            std::size_t step, std::vector<double> q) {
+    Flows f;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double previous = q[i];
+        q[i] = 0.0;
+        if (in.code[i] == 0 || in.open[i] <= 0.0 || in.code[i + step] == 0) continue;
+        const double v = in.scale * (-in.cond[i] * (in.p[i + step] - in.p[i]) - in.grav[i]);
+        q[i] = v;
+        const double L = std::max(std::abs(v), std::abs(previous));
+        f.qmax = std::max(f.qmax, L);
+        if (in.measure && L > in.tol) f.change = std::max(f.change, std::abs(v - previous) / L);
+    }
+    f.q = q;
+    return f;
+}
+
+// Runs of faces that fill no block, one and several with a rest, toward the
+// next cell and one further on; closed by either cell's code or by the face
+// (an OPEN value that is not a number leaves it open), with a pressure that
+// is not a number, the largest change at the front, inside and in the rest,
+// measured above a threshold or not at all. The flows are compared bit for
+// bit, the maxima exactly.
+TEST(Kernels, FaceFlows) {
+    struct Case {
+        std::size_t count, step, largest_at;
+        double tol;
+        bool measure;
+    };
+    const Case cases[] = {{3, 1, 2, 0.5, true},  {4, 1, 0, 0.5, true},   {13, 5, 7, 0.5, true},
+                          {70, 1, 68, 0.5, true}, {70, 5, 33, 100.0, true}, {70, 1, 33, 0.5, false}};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Path path : {Path::wide, Path::plain}) {
+        const ForcedPath forced(path);
+        const char* on = common::simd::wide() ? "wide" : "plain";
+        for (const Case& c : cases) {
+            const std::size_t n = c.count + c.step;
+            std::vector<int> code(n, 1);
+            std::vector<double> open(n, 1.0), cond(n), grav(n), p(n), q(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                cond[i] = 1.0 + 0.1 * double(i % 7);
+                grav[i] = 0.01 * std::cos(double(i));
+                p[i] = 100.0 - 3.0 * std::sin(0.7 * double(i));
+                q[i] = (i % 3 == 0 ? -1.0 : 1.0) * 2.0 * std::sin(0.3 * double(i));
+            }
+            q[c.largest_at] = 1.0E-3;  // a flow from next to nothing: the change is close to 1
+            if (c.count > 10) {
+                code[1] = 0;       // the face's own cell inactive
+                code[9] = 0;       // a neighbour inactive (closes face 9 - step too)
+                open[4] = 0.0;     // closed faces
+                open[5] = -1.0;
+                open[6] = nan;     // open
+                p[8] = nan;        // its flows not a number, passed over by the maxima
+            }
+            const common::simd::FaceFlowsIn in{code.data(), open.data(), cond.data(), grav.data(),
+                                               p.data(), 86400.0, c.tol, c.measure};
+            const Flows want = face_flows_one_by_one(in, c.count, c.step, q);
+            double qmax = 0.0, change = 0.0;
+            common::simd::face_flows(in, c.count, c.step, q.data(), qmax, change);
+            for (std::size_t i = 0; i < c.count; ++i)
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(q[i]), std::bit_cast<std::uint64_t>(want.q[i]))
+                    << "face " << i << " of " << c.count << ", " << on;
+            EXPECT_EQ(qmax, want.qmax) << c.count << " faces, " << on;
+            EXPECT_EQ(change, want.change) << c.count << " faces, " << on;
+            if (c.measure) {
+                EXPECT_GT(change, 0.99) << on;
+            } else {
+                EXPECT_EQ(change, 0.0) << on;
             }
         }
     }

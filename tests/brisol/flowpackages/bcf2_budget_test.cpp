@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include "brisol/flowsolution/flow_system.h"
 #include "brisol/model/property_records.h"
+#include "brisol/properties/liquid_properties.h"
+#include "brisol/properties/liquid_storage.h"
 #include "brisol/properties/gas_properties.h"
 #include "tests/brisol/flowpackages/flow_test_support.h"
 
@@ -138,6 +141,69 @@ TEST_F(BCF2BudgetTest, LiquidStorageIsTheMassChangeOfTheCell) {
         EXPECT_NEAR(term(1)[2], c.in / 2.0, 1e-7 * (c.in + c.out));
         EXPECT_NEAR(term(1)[3], c.out / 2.0, 1e-7 * (c.in + c.out));
     }
+}
+
+// A fixed liquid over 150 cells (two blocks of 64 and a rest): water tables
+// rising and falling, full cells releasing and storing elastically, levels
+// that cross the top within the step (each part of the step in its own
+// form), inactive and constant-head cells. Storage in, storage out and the
+// inventory are the cells' terms summed in cell order, to the last bit.
+TEST_F(BCF2BudgetTest, FixedLiquidSumsTheCellsInOrder) {
+    const int n = 150;
+    brisol::STEUERCOM& sc = state.STEUERCOM;
+    sc.NCOL = n, sc.NCELL = n, sc.NCELLCOMP = n;
+    state.ZEITCOM.NBIL = 1;
+    state.ZEITCOM.BILVAL = {};
+    for (auto* v : {&IBOUND, &OTHER, &densflag, &IROCK, &ZONECODE}) v->assign(n, 1);
+    densflag.assign(n, 0);
+    ZONECODE.assign(n, 0);
+    for (auto* v : {&P, &Pold, &SW, &SWold, &SWINV, &DELR, &DELC, &THICK, &SC1, &SC2, &HSAT, &C,
+                    &Cold, &CIM, &IMFRAC, &QROW, &QCOL, &QLAY, &CROW, &CCOL, &CLAY})
+        v->assign(n, 0.0);
+    const double top = 1.0E5 + 1000.0 * G * 5.0;  // the top of a 10 m cell at mid-cell pressure 1e5
+    for (int m = 0; m < n; ++m) {
+        const std::size_t c = std::size_t(m);
+        THICK[c] = 10.0, DELR[c] = 100.0, DELC[c] = 100.0, SC2[c] = 2500.0;
+        SC1[c] = 1.0 + 0.01 * (m % 7);
+        const double wave = std::sin(0.4 * m);
+        switch (m % 5) {
+            case 0: Pold[c] = 1.0E5 + 2.0E4 * std::abs(wave), P[c] = Pold[c] + 500.0 * wave; break;
+            case 1: Pold[c] = top + 1.0E5, P[c] = Pold[c] + 2.0E4 * wave; break;  // full
+            case 2: Pold[c] = top + 1.0E3, P[c] = top - 2.0E4; break;            // falls below the top
+            case 3: Pold[c] = top - 1.0E4, P[c] = top + 3.0E4; break;            // rises above it
+            default: Pold[c] = P[c] = 1.0E5; break;                              // no change
+        }
+        HSAT[c] = 5.0 + 4.0 * std::abs(wave);
+    }
+    IBOUND[3] = 0, IBOUND[64] = -1, IBOUND[130] = 0, IBOUND[149] = -1;
+    ASSERT_TRUE(brisol::fixed_liquid(state, *pt, P, C).fixed);
+    run(1, 'l');  // the inventory only
+    double M0 = 0.0;
+    for (int m = 0; m < n; ++m)
+        if (IBOUND[std::size_t(m)] > 0) M0 += 1000.0 * SC2[std::size_t(m)] * HSAT[std::size_t(m)];
+    EXPECT_EQ(rec(1, 1), M0);
+    std::fill(BUDTAB.begin(), BUDTAB.end(), 0.0);
+    run(0, 'l', 2.0);
+    double in = 0.0, out = 0.0;
+    for (int m = 0; m < n; ++m) {
+        const std::size_t c = std::size_t(m);
+        if (IBOUND[c] <= 0) continue;
+        const brisol::LiquidStorage ls =
+            brisol::liquid_storage_at(P[c], SC1[c], SC2[c], 1000.0, DELC[c], DELR[c], 1000.0,
+                                      1000.0, 0.0, THICK[c], Pold[c], HSAT[c], 1.0);
+        const double dM = -(ls.rhs - ls.diag * P[c]);
+        if (dM >= 0.0)
+            in += dM;
+        else
+            out -= dM;
+    }
+    EXPECT_GT(in, 0.0);
+    EXPECT_GT(out, 0.0);
+    EXPECT_EQ(term(1)[0], in);
+    EXPECT_EQ(term(1)[1], out);
+    EXPECT_EQ(term(1)[2], in / 2.0);
+    EXPECT_EQ(term(1)[3], out / 2.0);
+    EXPECT_EQ(rec(1, 1), M0);
 }
 
 // A steady state books no storage change, but its cells hold fluid: the

@@ -2,6 +2,7 @@
 // helpers.
 #include "brisol/flowsolution/phase_fluxes.h"
 
+#include <cmath>
 #include <vector>
 
 #include "flowsolution_fixture.h"
@@ -76,6 +77,67 @@ TEST_F(FluxTest, RelativeChangesAndClosedFaces) {
     EXPECT_EQ(qcol[2], 0.0);
     EXPECT_EQ(qrow[2], 0.0);
     EXPECT_EQ(qfchange, 0.0);  // closed faces are not measured; the open ones kept their flows
+}
+
+// Each face of a 9 x 6 x 3 grid against its cell-by-cell formula: the edges
+// of every row, column and layer carry nothing, a closed face (an inactive
+// cell on either side, an OPEN value of 0) carries nothing and is left out of
+// the maxima, the previous flows move to the caller's copies.
+TEST_F(FluxTest, EveryFaceOfALargerGrid) {
+    const int ncol = 9, nrow = 6, nlay = 3, n = ncol * nrow * nlay;
+    grid(nrow, ncol, nlay);
+    st->STEUERCOM.SECPERUNIT = 3600.0;
+    code.assign(n, 1);
+    open.assign(n, 1.0);
+    p.resize(n);
+    cface.resize(3 * n);
+    gface.resize(3 * n);
+    for (int m = 0; m < n; ++m) {
+        p[std::size_t(m)] = 1.0E5 + 50.0 * std::sin(0.37 * m);
+        for (int s = 0; s < 3; ++s) {
+            cface[std::size_t(s * n + m)] = 1.0 + 0.25 * s + 0.01 * (m % 5);
+            gface[std::size_t(s * n + m)] = 0.1 * s * std::cos(m);
+        }
+    }
+    code[20] = 0;
+    code[70] = 0;
+    open[33] = 0.0;
+    std::vector<double> old_row(n), old_col(n), old_lay(n);
+    for (auto* v : {&qrow, &qcol, &qlay}) v->assign(std::size_t(n), 0.0);
+    for (int m = 0; m < n; ++m)
+        qrow[std::size_t(m)] = 0.5 * m, qcol[std::size_t(m)] = -0.25 * m, qlay[std::size_t(m)] = 1.0;
+    old_row = qrow, old_col = qcol, old_lay = qlay;
+    for (auto* v : {&orow, &ocol, &olay}) v->assign(std::size_t(n), -9.0);
+    run(0.5);
+    EXPECT_EQ(orow, old_row);
+    EXPECT_EQ(ocol, old_col);
+    EXPECT_EQ(olay, old_lay);
+    double most = 0.0, change = 0.0;
+    auto check = [&](const std::vector<double>& q, const std::vector<double>& old, int m,
+                     bool inside, int nb, int slice) {
+        const std::size_t c = std::size_t(m);
+        if (!inside || code[c] == 0 || open[c] <= 0.0 || code[std::size_t(nb)] == 0) {
+            EXPECT_EQ(q[c], 0.0) << "slice " << slice << ", cell " << m;
+            return;
+        }
+        const double v = 3600.0 * (-cface[std::size_t(slice * n) + c] * (p[std::size_t(nb)] - p[c]) -
+                                   gface[std::size_t(slice * n) + c]);
+        EXPECT_EQ(q[c], v) << "slice " << slice << ", cell " << m;
+        const double L = std::max(std::abs(v), std::abs(old[c]));
+        most = std::max(most, L);
+        if (L > 0.5) change = std::max(change, std::abs(v - old[c]) / L);
+    };
+    for (int k = 0; k < nlay; ++k)
+        for (int i = 0; i < nrow; ++i)
+            for (int j = 0; j < ncol; ++j) {
+                const int m = (k * nrow + i) * ncol + j;
+                check(qcol, old_col, m, j + 1 < ncol, m + 1, 0);
+                check(qrow, old_row, m, i + 1 < nrow, m + ncol, 1);
+                check(qlay, old_lay, m, k + 1 < nlay, m + ncol * nrow, 2);
+            }
+    EXPECT_EQ(qfmax, most);
+    EXPECT_EQ(qfchange, change);
+    EXPECT_GT(change, 0.0);
 }
 
 TEST_F(FluxTest, VectorHelpersAndTheWarning) {
