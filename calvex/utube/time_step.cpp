@@ -97,6 +97,7 @@ struct Step {
     FieldUpdate clip{};
     bool solver_warned = false;
     bool solved = false;  // the arrays hold the system solved last in this pass
+    double solved_inlet = 0.0;  // the inlet temperature of that system (water circuit)
     bool repeated_first = false;  // the iteration repeated the first and TEMP stayed
     bool titer_is_temp = false;  // TITER holds TEMP since the iteration's last copy
 
@@ -165,13 +166,38 @@ struct Step {
         // The band solve; the biconjugate-gradient solver takes the systems
         // it cannot factor.
         int iter = 0;
-        if (!solve_banded(a.band, ngg, a.SA, a.IA, a.BVEK, a.DXVEK, e.GENAU / 100.0,
-                          same_system && solved)) {
+        const bool repeated_system = same_system && solved;
+        // A solve after the heat-pump control moved the inlet starts from the
+        // last solution moved as the step before's solution moved with its
+        // inlet.
+        InletResponse& response = a.inlet_response;
+        const double inlet = water() && e.IEIN >= 1 ? a.saeule(19, 1, e.IEIN) : 0.0;
+        const double moved = inlet - solved_inlet;
+        const bool inlet_moved = !repeated_system && water() && e.IEIN >= 1 && solved &&
+                                 moved != 0.0 && std::isfinite(moved) && ngg > 0;
+        const std::size_t unknowns = static_cast<std::size_t>(std::max(ngg, 0));
+        double* const x = a.DXVEK.data();
+        if (inlet_moved) {
+            std::copy_n(x, unknowns, response.before.begin());
+            if (response.n == ngg && response.pattern != 0 && response.pattern == a.band.pattern)
+                for (std::size_t j = 0; j < unknowns; ++j) x[j] += moved * response.dx[j];
+        }
+        if (solve_banded(a.band, ngg, a.SA, a.IA, a.BVEK, a.DXVEK, e.GENAU / 100.0,
+                         repeated_system)) {
+            if (inlet_moved) {
+                for (std::size_t j = 0; j < unknowns; ++j)
+                    response.dx[j] = (x[j] - response.before[j]) / moved;
+                response.n = ngg;
+                response.pattern = a.band.pattern;
+            }
+        } else {
             double xmax = 0.0, dxmax = 0.0;
             LINBCGUS(ngg, a.BVEK, a.DXVEK, 1, a.SA, a.IA, iter, solver_work(a.LINWORK, ngg),
                      e.GENAU / 100.0, xmax, dxmax);
+            response.n = 0;
         }
         solved = true;
+        solved_inlet = inlet;
         if (iter == kNoConvergence && !solver_warned) {
             write_error_file(state.units, kSolverFormat, {s.KPER, s.JSTEP, days()});
             ++e.NWARN;

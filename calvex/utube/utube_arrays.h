@@ -52,6 +52,20 @@ struct CellTableCache {
     bool any_vertical = false;  ///< LEITWERT formed a vertical face
 };
 
+/// How the solution of the ground field's system moved with the inlet
+/// temperature when the heat-pump control last changed it within a step:
+/// the change of the solution over the change of the inlet. A water
+/// circuit's system takes the liquid's properties at the old temperatures,
+/// so that within a step its solution is linear in the inlet temperature;
+/// the response of the step before is the start of the solve that follows
+/// the next change of the inlet.
+struct InletResponse {
+    std::vector<double> dx;      ///< solution change per kelvin of inlet, by unknown
+    std::vector<double> before;  ///< the solution before the change, as the solve took it
+    int n = 0;                   ///< unknowns of the system it is for; 0 while there is none
+    long pattern = 0;            ///< the pattern stamp of that system (BandedFactors::pattern)
+};
+
 /// What the first outer iteration of a water probe's time step read of its
 /// iterate and the cell types it left, so that the second can tell whether
 /// it would repeat the first (calvex/utube/time_step.cpp).
@@ -286,6 +300,7 @@ struct UTubeArrays {
     PatternBefore before;
     PropertyMemo properties;          ///< liquid properties of the time step's assemblies
     FirstIteration first_iteration;   ///< what the step's first outer iteration read
+    InletResponse inlet_response;     ///< the solution's response to the inlet temperature
 
     std::size_t cell(int i, int k) const {
         return static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(ima) +
