@@ -66,9 +66,9 @@ struct InletResponse {
     long pattern = 0;            ///< the pattern stamp of that system (BandedFactors::pattern)
 };
 
-/// What the first outer iteration of a water probe's time step read of its
-/// iterate and the cell types it left, so that the second can tell whether
-/// it would repeat the first (calvex/utube/time_step.cpp).
+/// What the last outer iteration of a water probe's time step that updated
+/// the probe in full read of its iterate and the cell types it left, so that
+/// the next can tell whether it would repeat it (calvex/utube/time_step.cpp).
 struct FirstIteration {
     std::vector<double> T;     ///< the iterate the probe update and the assembly read
     std::vector<int> ZELLTYP;  ///< the cell types after its probe update
@@ -77,7 +77,13 @@ struct FirstIteration {
     /// against the full fluid side (debug build, CALVEX_VERIFY_CACHES=1).
     std::vector<double> SAEULE;
     std::vector<int> ROLLE;
-    bool kept = false;          ///< the values are those of this pass's first iteration
+    bool kept = false;          ///< the values are those of an iteration of this pass
+    int iteration = 0;          ///< that iteration
+    /// The inlet's values as the heat-pump control leaves them, after that
+    /// iteration's probe update: the inflow temperature record of the inlet
+    /// column, TEIN and IFMIN.
+    double inlet = 0.0, TEIN = 0.0;
+    int IFMIN = 0;
 };
 
 /// The radial couplings of the assembly's grid pass, column by column: they
@@ -299,7 +305,7 @@ struct UTubeArrays {
     };
     PatternBefore before;
     PropertyMemo properties;          ///< liquid properties of the time step's assemblies
-    FirstIteration first_iteration;   ///< what the step's first outer iteration read
+    FirstIteration first_iteration;   ///< what the step's last full outer iteration read
     InletResponse inlet_response;     ///< the solution's response to the inlet temperature
 
     std::size_t cell(int i, int k) const {
