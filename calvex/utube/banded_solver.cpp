@@ -159,13 +159,11 @@ void size_banded_factors(BandedFactors& f, int cells, int reach) {
 }
 
 bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span<const int> IA,
-                  std::span<const double> b, std::span<double> x, double tol, bool repeated,
-                  bool take_accepted) {
+                  std::span<const double> b, std::span<double> x, double tol, bool repeated) {
     if (n <= 0) return true;
     if (n > f.capacity || IA[0] != n + 2 || at(IA[at(n)]) > f.sets[0].SA.size() + 1) {
         f.diagonals.filled_at = -1;  // a system the values do not follow
         f.first_set_kept = false;
-        f.accepted = false;
         return false;
     }
     ++f.solves;
@@ -174,10 +172,7 @@ bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span
     const bool verify = common::simd::verify_caches();
     const bool promised = repeated && f.settled;
     const int promised_set = f.settled_set;
-    // A solution the last call accepted by the size of its step stands as
-    // it is when the caller takes it so (solving again would move it).
-    const bool taken = repeated && take_accepted && f.accepted && !f.settled;
-    if ((promised && !verify) || taken) {
+    if (promised && !verify) {
         // The set it would try first again, whose residual tests accept x;
         // the couplings those of the last solve.
         f.last_use[at(f.settled_set)] = f.solves;
@@ -190,7 +185,6 @@ bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span
     const bool kept_first = repeated && f.first_set_kept;
     const Survey kept{f.kept_pattern, f.kept_norm, f.kept_bmax};
     f.settled = false;
-    f.accepted = false;
     f.first_set_kept = false;
     std::span<double> r(work_of(f), at(n));
     plan_diagonals(f.diagonals, n, IA, f.pattern);
@@ -277,7 +271,6 @@ bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span
             f.last_use[at(use)] = f.solves;
             f.settled = end == Refined::settled && !first_fresh && !fresh && !second_tried;
             f.settled_set = use;
-            f.accepted = end == Refined::solved;
             f.first_set_kept = !first_fresh && !fresh && !second_tried;
             f.kept_pattern = survey.pattern;
             f.kept_norm = survey.norm;

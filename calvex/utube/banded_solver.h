@@ -84,9 +84,6 @@ struct BandedFactors {
     /// would return that solution as it stands, with that set.
     bool settled = false;
     int settled_set = 0;
-    /// The last solve ended by the size of its last step (with settled_set):
-    /// its solution lies within the tolerance of the system's.
-    bool accepted = false;
     /// The last solve took the set it tried first (settled_set), factored
     /// nothing, and its first residual found the system's row-sum norm,
     /// largest |b(i)| and sign pattern as these three hold them: the same
@@ -127,12 +124,10 @@ void size_banded_factors(BandedFactors& f, int cells, int reach);
 /// `repeated` tells that SA, IA, b and x are those the last call took and
 /// returned: when that call settled, this one returns x as it stands; when
 /// it kept the set it tried first, this one takes that set again with the
-/// survey of its first residual. `take_accepted`: a repeated call whose last
-/// call ended by the size of its step (accepted) returns x as it stands too,
-/// where solving again would move it by about a step below the tolerance.
+/// survey of its first residual.
 bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span<const int> IA,
                   std::span<const double> b, std::span<double> x, double tol,
-                  bool repeated = false, bool take_accepted = false);
+                  bool repeated = false);
 
 /// x := M^-1 x with the factors of f.sets[set] (x holding its n values), in
 /// the work space of f, by the kernels of the run's path (common/simd.h):

@@ -183,7 +183,7 @@ struct Step {
                 for (std::size_t j = 0; j < unknowns; ++j) x[j] += moved * response.dx[j];
         }
         if (solve_banded(a.band, ngg, a.SA, a.IA, a.BVEK, a.DXVEK, e.GENAU / 100.0,
-                         repeated_system, true)) {
+                         repeated_system)) {
             if (inlet_moved) {
                 for (std::size_t j = 0; j < unknowns; ++j)
                     response.dx[j] = (x[j] - response.before[j]) / moved;
@@ -378,10 +378,10 @@ struct Step {
                                        a.LEITW.size() * sizeof(double)) == 0,
                        "Feldout: the iteration did not repeat the last full one");
                 }
-                // A solve that settled, or ended by its step, returns its
-                // solution as it stands: the field update then writes the
-                // temperatures TEMP (and TITER) hold.
-                const bool stays = a.band.settled || a.band.accepted;
+                // A solve that settled returns its solution as it stands: the
+                // field update then writes the temperatures TEMP (and TITER)
+                // hold.
+                const bool stays = a.band.settled;
                 solve(true, stays);
                 VERIFY(!common::simd::verify_caches() || !stays ||
                            std::memcmp(a.TITER.data(), a.TEMP.data(),

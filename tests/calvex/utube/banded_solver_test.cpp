@@ -182,40 +182,6 @@ TEST_F(BandSolve, RepeatedCallReturnsWhatSolvingAgainWould) {
     }
 }
 
-// A repeated call that takes an accepted solution: after a solve ended by
-// the size of its step, x comes back as it stands, within the tolerance of
-// the system's solution; after one that settled, as solving again would.
-TEST_F(BandSolve, RepeatedCallTakesTheSolutionTheStepAccepted) {
-    struct Case {
-        const char* what;
-        std::vector<Dense> before;  // solved first, in turn
-        bool accepted;              // whether the last of them ended by its step
-    };
-    const Case cases[] = {
-        {"fresh factors", {grid(6, 10, 0.2)}, true},
-        {"kept factors, ended by the step", {grid(6, 10, 0.2), grid(6, 10, 0.202)}, true},
-        {"kept factors, the bound", {grid(6, 10, 0.2), grid(6, 10, 0.2000002)}, false},
-    };
-    const std::vector<double> b = rhs(60);
-    for (const Case& c : cases) {
-        f = BandedFactors{};
-        size_banded_factors(f, 60, 6);
-        std::vector<double> x(60, 0.0);
-        for (const Dense& a : c.before) ASSERT_TRUE(solve(a, b, x, 1e-8)) << c.what;
-        EXPECT_EQ(f.accepted, c.accepted) << c.what;
-        const Sparse s = to_sparse(c.before.back());
-        BandedFactors again = f;
-        std::vector<double> x_again = x;
-        ASSERT_TRUE(solve_banded(again, 60, s.SA, s.IA, b, x_again, 1e-8, true)) << c.what;
-        std::vector<double> x_taken = x;
-        ASSERT_TRUE(solve_banded(f, 60, s.SA, s.IA, b, x_taken, 1e-8, true, true)) << c.what;
-        EXPECT_EQ(x_taken, c.accepted ? x : x_again) << c.what;
-        EXPECT_LT(largest_difference(x_taken, direct_solve(c.before.back(), b)), 1e-8) << c.what;
-        EXPECT_EQ(f.settled_set, again.settled_set) << c.what;
-        EXPECT_EQ(f.factorizations, again.factorizations) << c.what;
-    }
-}
-
 // Left to the other solver: a singular system, a value that is
 // not a number, a coupling beyond the band the storage holds, a system larger
 // than the storage.
