@@ -97,7 +97,8 @@ struct Step {
     FieldUpdate clip{};
     bool solver_warned = false;
     bool solved = false;  // the arrays hold the system solved last in this pass
-    bool repeated_first = false;  // the iteration repeated the first and TEMP stayed
+    double solved_inlet = 0.0;  // the inlet temperature of that system (water circuit)
+    bool repeated_first = false;  // the iteration repeated the last full one and TEMP stayed
     bool titer_is_temp = false;  // TITER holds TEMP since the iteration's last copy
 
     bool water() const { return e.IMEDIUM < 0; }
@@ -165,13 +166,38 @@ struct Step {
         // The band solve; the biconjugate-gradient solver takes the systems
         // it cannot factor.
         int iter = 0;
-        if (!solve_banded(a.band, ngg, a.SA, a.IA, a.BVEK, a.DXVEK, e.GENAU / 100.0,
-                          same_system && solved)) {
+        const bool repeated_system = same_system && solved;
+        // A solve after the heat-pump control moved the inlet starts from the
+        // last solution moved as the step before's solution moved with its
+        // inlet.
+        InletResponse& response = a.inlet_response;
+        const double inlet = water() && e.IEIN >= 1 ? a.saeule(19, 1, e.IEIN) : 0.0;
+        const double moved = inlet - solved_inlet;
+        const bool inlet_moved = !repeated_system && water() && e.IEIN >= 1 && solved &&
+                                 moved != 0.0 && std::isfinite(moved) && ngg > 0;
+        const std::size_t unknowns = static_cast<std::size_t>(std::max(ngg, 0));
+        double* const x = a.DXVEK.data();
+        if (inlet_moved) {
+            std::copy_n(x, unknowns, response.before.begin());
+            if (response.n == ngg && response.pattern != 0 && response.pattern == a.band.pattern)
+                for (std::size_t j = 0; j < unknowns; ++j) x[j] += moved * response.dx[j];
+        }
+        if (solve_banded(a.band, ngg, a.SA, a.IA, a.BVEK, a.DXVEK, e.GENAU / 100.0,
+                         repeated_system)) {
+            if (inlet_moved) {
+                for (std::size_t j = 0; j < unknowns; ++j)
+                    response.dx[j] = (x[j] - response.before[j]) / moved;
+                response.n = ngg;
+                response.pattern = a.band.pattern;
+            }
+        } else {
             double xmax = 0.0, dxmax = 0.0;
             LINBCGUS(ngg, a.BVEK, a.DXVEK, 1, a.SA, a.IA, iter, solver_work(a.LINWORK, ngg),
                      e.GENAU / 100.0, xmax, dxmax);
+            response.n = 0;
         }
         solved = true;
+        solved_inlet = inlet;
         if (iter == kNoConvergence && !solver_warned) {
             write_error_file(state.units, kSolverFormat, {s.KPER, s.JSTEP, days()});
             ++e.NWARN;
@@ -280,46 +306,64 @@ struct Step {
                !(e.IAUS >= 1 && static_cast<int>(a.saeule(1, 1, e.IAUS)) == -4);
     }
 
-    // Whether the second outer iteration would repeat the first, but for the
-    // fluid columns. A water probe's probe update and assembly take the
-    // liquid's properties at the old temperatures; of the iterate they read
-    // which cells lie above the freezing point of their layer and of the
-    // layer above, and the temperatures of the cells that are no unknowns
-    // (the known ones, compared bit for bit, with those of no cell) and, of
-    // the probe cells, the values the fluid columns copy. With those as the
-    // first iteration read them, no bridged cell and the inlet untouched
-    // (the inlet control acts from the second iteration on), the faces, the
-    // neighbour tables and the system come out as the first iteration left
-    // them: the system is the one just solved.
-    bool repeats_first_iteration(std::span<const double> T) const {
+    // The inlet's values the probe update reads of the heat-pump control,
+    // bit for bit those the record holds.
+    bool inlet_as_recorded(const FirstIteration& f) {
+        const double inlet = e.IEIN >= 1 ? a.saeule(19, 1, e.IEIN) : 0.0;
+        return std::bit_cast<std::uint64_t>(inlet) == std::bit_cast<std::uint64_t>(f.inlet) &&
+               std::bit_cast<std::uint64_t>(e.TEIN) == std::bit_cast<std::uint64_t>(f.TEIN) &&
+               e.IFMIN == f.IFMIN;
+    }
+
+    // Whether the outer iteration would repeat the last one that updated the
+    // probe in full, but for the fluid columns. A water probe's probe update
+    // and assembly take the liquid's properties at the old temperatures; of
+    // the iterate they read which cells lie above the freezing point of their
+    // layer and of the layer above, and the temperatures of the cells that
+    // are no unknowns (the known ones, compared bit for bit, with those of no
+    // cell) and, of the probe cells, the values the fluid columns copy. With
+    // those as that iteration read them, no bridged cell and the inlet as the
+    // heat-pump control left it then, the faces, the neighbour tables and the
+    // system come out as that iteration left them: the system is the one just
+    // solved. The first iteration's fluid side has a pass of its own: it is
+    // repeated by the second only.
+    bool repeats_last_full_iteration(std::span<const double> T) {
         const FirstIteration& f = a.first_iteration;
-        if (iteration != 2 || !f.kept || !recorded_kind()) return false;
+        if (iteration < 2 || !f.kept || f.iteration != iteration - 1 || !recorded_kind() ||
+            !inlet_as_recorded(f))
+            return false;
         return !iterate_differs(a.ZELLTYP.data(), T.data(), f.T.data(), a.TGEFR.data(),
                                 static_cast<std::size_t>(e.ima), e.kma);
     }
 
-    // The probe update of an iteration; the first of a recorded kind keeps
-    // what it read and left.
+    // The probe update of an iteration; one of a recorded kind keeps what it
+    // read and left.
     void update_probe(const ProbeUpdateStep& ps, std::span<double> T) {
         FirstIteration& f = a.first_iteration;
-        const bool record = iteration == 1 && recorded_kind();
+        const bool record = recorded_kind();
+        f.kept = false;
         if (record) std::copy(T.begin(), T.end(), f.T.begin());
         probe_update(state, a, ps, T, IAKT);
         if (!record) return;
         std::copy(a.ZELLTYP.begin(), a.ZELLTYP.end(), f.ZELLTYP.begin());
         f.kept = std::find(a.ZELLTYP.begin(), a.ZELLTYP.end(), BRIDGED_CELL) == a.ZELLTYP.end();
+        f.iteration = iteration;
+        f.inlet = e.IEIN >= 1 ? a.saeule(19, 1, e.IEIN) : 0.0;
+        f.TEIN = e.TEIN;
+        f.IFMIN = e.IFMIN;
         if (common::simd::verify_caches()) std::copy(a.LEITW.begin(), a.LEITW.end(), f.LEITW.begin());
     }
 
     // The probe update, the assembly and the solve of an iteration.
     void probe_and_solve(ProbeUpdateStep& ps, std::span<double> T) {
         repeated_first = false;
-        if (repeats_first_iteration(T)) {
+        if (repeats_last_full_iteration(T)) {
             if (!repeat_fluid_side(state, a, ps, T, IAKT)) probe_fluid_side(state, a, ps, T, IAKT);
             if (std::equal(a.ZELLTYP.begin(), a.ZELLTYP.end(), a.first_iteration.ZELLTYP.begin())) {
                 if (common::simd::verify_caches()) {
                 // Verifying (the debug build, CALVEX_VERIFY_CACHES=1), the
-                // iteration is made all the same and checked to repeat the first.
+                // iteration is made all the same and checked to repeat the last
+                // full one.
                 const int ngg = e.ngg;
                 const double qklima = e.QKLIMA, given = e.cooled_inflow;
                 probe_faces(state, a, ps, T);
@@ -332,7 +376,7 @@ struct Step {
                                std::bit_cast<std::uint64_t>(given) &&
                            std::memcmp(a.LEITW.data(), a.first_iteration.LEITW.data(),
                                        a.LEITW.size() * sizeof(double)) == 0,
-                       "Feldout: the second iteration did not repeat the first");
+                       "Feldout: the iteration did not repeat the last full one");
                 }
                 // A solve that settled returns its solution as it stands: the
                 // field update then writes the temperatures TEMP (and TITER)
@@ -344,6 +388,8 @@ struct Step {
                                        a.TEMP.size() * sizeof(double)) == 0,
                        "Feldout: the repeated iteration changed the field");
                 repeated_first = stays;
+                // It leaves what that one left: the next may repeat it too.
+                a.first_iteration.iteration = iteration;
                 return;
             }
             probe_faces(state, a, ps, T);

@@ -96,6 +96,9 @@ void allocate_utube_arrays(const EWSCOM& e, UTubeArrays& a) {
     allocate(a.first_iteration.LEITW, 2 * (nz + kma));
     allocate(a.first_iteration.SAEULE, static_cast<long long>(SAEULE_FIELDS) * SAEULE_COLUMNS * kma);
     allocate(a.first_iteration.ROLLE, static_cast<long long>(e.NROLLE));
+    a.inlet_response = InletResponse{};
+    allocate(a.inlet_response.dx, nz);
+    allocate(a.inlet_response.before, nz);
     a.tables = CellTableCache{};
     allocate(a.tables.neighbour_key, nz + SAEULE_COLUMNS * kma + 16);
     allocate(a.tables.face_key, nz);

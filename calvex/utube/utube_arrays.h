@@ -52,9 +52,23 @@ struct CellTableCache {
     bool any_vertical = false;  ///< LEITWERT formed a vertical face
 };
 
-/// What the first outer iteration of a water probe's time step read of its
-/// iterate and the cell types it left, so that the second can tell whether
-/// it would repeat the first (calvex/utube/time_step.cpp).
+/// How the solution of the ground field's system moved with the inlet
+/// temperature when the heat-pump control last changed it within a step:
+/// the change of the solution over the change of the inlet. A water
+/// circuit's system takes the liquid's properties at the old temperatures,
+/// so that within a step its solution is linear in the inlet temperature;
+/// the response of the step before is the start of the solve that follows
+/// the next change of the inlet.
+struct InletResponse {
+    std::vector<double> dx;      ///< solution change per kelvin of inlet, by unknown
+    std::vector<double> before;  ///< the solution before the change, as the solve took it
+    int n = 0;                   ///< unknowns of the system it is for; 0 while there is none
+    long pattern = 0;            ///< the pattern stamp of that system (BandedFactors::pattern)
+};
+
+/// What the last outer iteration of a water probe's time step that updated
+/// the probe in full read of its iterate and the cell types it left, so that
+/// the next can tell whether it would repeat it (calvex/utube/time_step.cpp).
 struct FirstIteration {
     std::vector<double> T;     ///< the iterate the probe update and the assembly read
     std::vector<int> ZELLTYP;  ///< the cell types after its probe update
@@ -63,7 +77,13 @@ struct FirstIteration {
     /// against the full fluid side (debug build, CALVEX_VERIFY_CACHES=1).
     std::vector<double> SAEULE;
     std::vector<int> ROLLE;
-    bool kept = false;          ///< the values are those of this pass's first iteration
+    bool kept = false;          ///< the values are those of an iteration of this pass
+    int iteration = 0;          ///< that iteration
+    /// The inlet's values as the heat-pump control leaves them, after that
+    /// iteration's probe update: the inflow temperature record of the inlet
+    /// column, TEIN and IFMIN.
+    double inlet = 0.0, TEIN = 0.0;
+    int IFMIN = 0;
 };
 
 /// The radial couplings of the assembly's grid pass, column by column: they
@@ -285,7 +305,8 @@ struct UTubeArrays {
     };
     PatternBefore before;
     PropertyMemo properties;          ///< liquid properties of the time step's assemblies
-    FirstIteration first_iteration;   ///< what the step's first outer iteration read
+    FirstIteration first_iteration;   ///< what the step's last full outer iteration read
+    InletResponse inlet_response;     ///< the solution's response to the inlet temperature
 
     std::size_t cell(int i, int k) const {
         return static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(ima) +
