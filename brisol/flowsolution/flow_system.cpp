@@ -568,6 +568,14 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             }
             Cy[c] = cy, Gy[c] = gy, Cx[c] = cx, Gx[c] = gx, Cz[c] = cz, Gz[c] = gz;
         }
+        // The faces of the row of cell c (row i, column j, layer k) into its
+        // diagonal, right-hand side and slots.
+        auto row_faces = [&](int c, int i, int j, int k, double* s, double& diag,
+                             double& r) INLINE_ALWAYS {
+            faces(c, s, diag, r, Cy, Gy, g.ncol, i > 1, i < g.nrow, 1, 4);
+            faces(c, s, diag, r, Cx, Gx, 1, j > 1, j < g.ncol, 2, 3);
+            faces(c, s, diag, r, Cz, Gz, layer_cells, k > 1, k < g.nlay, 0, 5);
+        };
         if (reuse) {
             // 3. The kept rows: the faces into the diagonals and right-hand
             // sides as below, the residual from the kept values and columns.
@@ -581,9 +589,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 if (ib[c] <= 0) continue;
                 double diag = resv[c], r = rhs[c];
                 double s[6];
-                faces(c, s, diag, r, Cy, Gy, g.ncol, i > 1, i < g.nrow, 1, 4);
-                faces(c, s, diag, r, Cx, Gx, 1, j > 1, j < g.ncol, 2, 3);
-                faces(c, s, diag, r, Cz, Gz, layer_cells, k > 1, k < g.nlay, 0, 5);
+                row_faces(c, i, j, k, s, diag, r);
                 double res = r - diag * x0v[row];
                 for (int p = IA[row] - 1, end = IA[row + 1] - 1; p < end; ++p)
                     res -= SA[p] * x0v[IA[p] - 1];
@@ -611,9 +617,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 if (ib[c] <= 0) continue;
                 double diag = resv[c], r = rhs[c];
                 double s[6];
-                faces(c, s, diag, r, Cy, Gy, g.ncol, i > 1, i < g.nrow, 1, 4);
-                faces(c, s, diag, r, Cx, Gx, 1, j > 1, j < g.ncol, 2, 3);
-                faces(c, s, diag, r, Cz, Gz, layer_cells, k > 1, k < g.nlay, 0, 5);
+                row_faces(c, i, j, k, s, diag, r);
                 IA[row] = pos + 1;
                 double res = r - diag * x0v[row];
                 // Each slot is written at the next position, which moves on
@@ -653,9 +657,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             const int q = n + 2 + 6 * c;
             if (ib[c] > 0) {
                 double diag = SA[c], r = rhs[c];
-                faces(c, SA + q - 1, diag, r, Cy, Gy, g.ncol, i > 1, i < g.nrow, 1, 4);
-                faces(c, SA + q - 1, diag, r, Cx, Gx, 1, j > 1, j < g.ncol, 2, 3);
-                faces(c, SA + q - 1, diag, r, Cz, Gz, layer_cells, k > 1, k < g.nlay, 0, 5);
+                row_faces(c, i, j, k, SA + q - 1, diag, r);
                 SA[c] = diag;
                 rhs[c] = r;
             } else {
