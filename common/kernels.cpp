@@ -203,6 +203,25 @@ constexpr double WS_TABLE = 0.949999988079071;  // single-precision 0.95
     qmax = m;
     change = c;
 }
+
+[[gnu::always_inline]] inline signed char sign_of(int v) {
+    return static_cast<signed char>((v > 0) - (v < 0));
+}
+
+// By blocks of 16, the differences of a block gathered without a branch.
+[[gnu::always_inline]] inline bool signs_differ_with(const int* code, const signed char* sign,
+                                                     std::size_t n) {
+    unsigned char differ = 0;
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        unsigned char d = 0;
+        for (std::size_t q = 0; q < 16; ++q)
+            d |= static_cast<unsigned char>(sign_of(code[i + q]) ^ sign[i + q]);
+        differ |= d;
+    }
+    for (; i < n; ++i) differ |= static_cast<unsigned char>(sign_of(code[i]) != sign[i]);
+    return differ != 0;
+}
 }  // namespace
 
 COMMON_SIMD_KERNEL(double, largest_magnitude, (const double* x, int n), (x, n), largest_with(x, n))
@@ -225,5 +244,8 @@ COMMON_SIMD_KERNEL(void, face_flows,
                     double& qmax, double& change),
                    (in, count, step, q, qmax, change),
                    face_flows_body(in, count, step, q, qmax, change, lanes))
+
+COMMON_SIMD_KERNEL(bool, signs_differ, (const int* code, const signed char* sign, std::size_t n),
+                   (code, sign, n), signs_differ_with(code, sign, n))
 
 }  // namespace common::simd

@@ -73,4 +73,10 @@ void face_flows_wide(const FaceFlowsIn& in, std::size_t count, std::size_t step,
 void face_flows_plain(const FaceFlowsIn& in, std::size_t count, std::size_t step, double* q,
                       double& qmax, double& change);
 
+/// Whether the sign (-1, 0 or 1) of some code(i), i < n, differs from
+/// sign(i). Blocks of 16 values are compared in vector lanes.
+bool signs_differ(const int* code, const signed char* sign, std::size_t n);
+bool signs_differ_wide(const int* code, const signed char* sign, std::size_t n);
+bool signs_differ_plain(const int* code, const signed char* sign, std::size_t n);
+
 }  // namespace common::simd

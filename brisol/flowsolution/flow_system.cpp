@@ -21,6 +21,7 @@
 #include "brisol/properties/liquid_storage.h"
 #include "brisol/properties/saturation_tables.h"
 #include "common/constants.h"
+#include "common/kernels.h"
 #include "common/one_based.h"
 #include "common/stop.h"
 
@@ -224,19 +225,8 @@ bool kept_rows_hold(const State& st, PropertyTables& pt, const FlowSystemArrays&
     const std::span<const double> pl(a.levels.PL.data(), a.levels.PL.size());
     const FixedLiquid fixed = fixed_liquid(st, pt, pl, a.levels.C);
     if (!fixed.fixed || !same_bits(fixed.rho, k.rho) || !same_bits(fixed.eta, k.eta)) return false;
-    const int* const ib = a.IBOUND.data();
-    const signed char* const kc = k.codes.data();
-    // By blocks of 16 cells, which the compiler compares in vector registers.
-    const int n = sc.NCELL;
-    int differ = 0, c = 0;
-    for (; c + 16 <= n; c += 16) {
-        unsigned char d = 0;
-        for (int q = 0; q < 16; ++q)
-            d |= static_cast<unsigned char>(code_sign(ib[c + q]) ^ kc[c + q]);
-        differ |= d;
-    }
-    for (; c < n; ++c) differ |= code_sign(ib[c]) != kc[c];
-    return differ == 0;
+    return !common::simd::signs_differ(a.IBOUND.data(), k.codes.data(),
+                                       std::size_t(std::max(sc.NCELL, 0)));
 }
 
 // Notes in a.kept what the assembly just made: the key of rows formed anew

@@ -146,4 +146,36 @@ TEST(Kernels, FaceFlows) {
     }
 }
 
+// Codes against kept signs: equal, and one cell changed in sign (on, off,
+// to a fixed head) at the front, inside a block, at a block's end and in
+// the rest, over lengths that fill no block, one and several with a rest.
+TEST(Kernels, SignsDiffer) {
+    struct Case {
+        std::size_t n, at;
+        int code;
+    };
+    const Case cases[] = {{5, 4, 0},    {16, 0, -1},  {16, 15, 3},  {50, 17, 0},
+                          {50, 48, -2}, {50, 49, 0},  {64, 31, -1}, {1, 0, 0}};
+    for (const Path path : {Path::wide, Path::plain}) {
+        const ForcedPath forced(path);
+        const char* on = common::simd::wide() ? "wide" : "plain";
+        for (const Case& c : cases) {
+            std::vector<int> code(c.n);
+            std::vector<signed char> sign(c.n);
+            for (std::size_t i = 0; i < c.n; ++i) {
+                code[i] = i % 7 == 3 ? 0 : i % 5 == 1 ? -1 - int(i % 3) : 1 + int(i % 4);
+                sign[i] = static_cast<signed char>((code[i] > 0) - (code[i] < 0));
+            }
+            EXPECT_FALSE(common::simd::signs_differ(code.data(), sign.data(), c.n)) << c.n << on;
+            // A change of the value alone keeps its sign.
+            code[c.at] = code[c.at] > 0 ? code[c.at] + 5 : code[c.at] < 0 ? code[c.at] - 5 : 0;
+            EXPECT_FALSE(common::simd::signs_differ(code.data(), sign.data(), c.n)) << c.n << on;
+            if (sign[c.at] == (c.code > 0) - (c.code < 0)) code[c.at] = c.code == 0 ? 1 : 0;
+            else code[c.at] = c.code;
+            EXPECT_TRUE(common::simd::signs_differ(code.data(), sign.data(), c.n))
+                << c.n << " values, cell " << c.at << ", " << on;
+        }
+    }
+}
+
 }  // namespace
