@@ -32,6 +32,7 @@
 #include "common/console.h"
 #include "common/constants.h"
 #include "common/edit_format.h"
+#include "common/row_indexed_sparse.h"
 #include "common/stop.h"
 
 namespace brisol {
@@ -186,15 +187,15 @@ bool contracted_within(double dP, double before, double eps) {
 // (b their residual at the old level) nearest the solution in A's energy
 // norm: x . b / x . A x (0 where x . A x vanishes). For the symmetric definite
 // rows of a liquid the start's error then lies at or below the old level's,
-// whatever x holds.
+// whatever x holds. A x goes to `ax` (n values of scratch).
 double energy_start_factor(std::span<const double> SA, std::span<const int> IA,
-                           std::span<const double> x, std::span<const double> b, int n) {
+                           std::span<const double> x, std::span<const double> b, int n,
+                           std::span<double> ax) {
+    common::row_indexed_product(SA, IA, x, ax, n);
     double xb = 0.0, xAx = 0.0;
     for (int i = 0; i < n; ++i) {
-        double ax = SA[i] * x[i];
-        for (int k = IA[i]; k < IA[i + 1]; ++k) ax += SA[k - 1] * x[IA[k - 1] - 1];
         xb += x[i] * b[i];
-        xAx += x[i] * ax;
+        xAx += x[i] * ax[i];
     }
     const double alpha = xAx != 0.0 ? xb / xAx : 0.0;
     return std::isfinite(alpha) ? alpha : 0.0;
@@ -387,7 +388,8 @@ struct Step {
                 const bool again = w.start_factor >= 0.0 && dtpart == w.warm_length;
                 const double alpha =
                     again ? w.start_factor
-                          : energy_start_factor(f.SVALUES, f.ICOLIDX, w.x, w.rhsout, a.ngg);
+                          : energy_start_factor(f.SVALUES, f.ICOLIDX, w.x, w.rhsout, a.ngg,
+                                                work.z);
                 w.start_factor = alpha > 0.0 ? alpha : -1.0;
                 for (int i = 0; i < a.ngg; ++i) w.x[std::size_t(i)] *= alpha;
             }
