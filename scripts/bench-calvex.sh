@@ -5,7 +5,8 @@
 # hourly steps on 21 x 50 cells (the U-tube example with 30 yearly stress
 # periods of 8760 steps). Prints, per job, min, median and max of the CPU
 # seconds of BENCH_RUNS runs (default 5), the time steps and the steps per
-# second at the median, and the load average at the start and the end.
+# second at the median, the load average at the start and the end, and the
+# goals met or not.
 #   scripts/bench-calvex.sh [calvex program]   (default: the release build)
 # The jobs run under build/bench-calvex, or under $BENCH_DIR when it is set;
 # the core is BENCH_CPU (default the last one).
@@ -71,4 +72,9 @@ mkdir -p "$work/u_rohr_30_jahre"
 utube_answers > "$work/u_rohr_30_jahre/answers30.txt"
 run u_rohr_30_jahre examples/calvex/u_rohr_wasser answers30.txt
 echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "Goals: koaxialsonde_wasser at most 12 s, u_rohr_30_jahre at most 5 s in every run."
+echo "Goals: koaxialsonde_wasser at most 12 s (median), u_rohr_30_jahre at most 5 s in every run."
+sort -g "$work/koaxialsonde_wasser/cpu.times" | awk '{v[NR] = $1} END { n = NR
+  m = (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+  printf "goal koaxialsonde_wasser median at most 12 s: %s\n", (m <= 12 ? "met" : "not met") }'
+sort -g "$work/u_rohr_30_jahre/cpu.times" | tail -n 1 | awk '{
+  printf "goal u_rohr_30_jahre at most 5 s in every run: %s\n", ($1 <= 5 ? "met" : "not met") }'

@@ -4,7 +4,8 @@
 # MODFLOW-2005, Brisol, ...), both programs pinned to the same core, and prints
 # min, median and max of the per-pair cpu ratio Brisol / MODFLOW-2005, both
 # programs' median cpu and wall times, peak memory a cell, solver iterations
-# and the largest head difference over all cells after the last step.
+# and the largest head difference over all cells after the last step,
+# each case's goals met or not, and how many goals are met in all.
 # The load average is printed at the start and the end. A benchmark, not a test.
 #   bash scripts/bench-flow.sh [--quick] [case ...]
 # Cases: 100 300 500 steps200 hetero thickness (the default), 1000 (its own
@@ -69,6 +70,7 @@ stats() { sort -g | awk '{v[NR] = $1} END {
   m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
   printf "%s %s %s\n", v[1], m, v[NR] }'; }
 
+goals=$(mktemp)
 echo "Brisol: $brisol"
 echo "MODFLOW-2005: $mf"
 echo "core $cpu, $runs interleaved pairs a case; load average at start: $(load) ($(nproc) cores)"
@@ -90,12 +92,21 @@ for c in "${cases[@]}"; do
   bm=$(cut -d' ' -f3 "$dir/brisol.times" | stats | cut -d' ' -f3)
   mm=$(cut -d' ' -f3 "$dir/mf2005.times" | stats | cut -d' ' -f3)
   echo "case $c: $cells cells, $runs pairs (load average $(load))"
-  awk -v bc="$bc" -v bw="$bw" -v bm="$bm" -v mc="$mc" -v mw="$mw" -v mm="$mm" -v c="$cells" \
+  awk -v bc="$bc" -v bw="$bw" -v bm="$bm" -v mc="$mc" -v mw="$mw" -v mm="$mm" -v c="$cells" -v name="$c" \
       -v b0="$bc_min" -v b1="$bc_max" -v m0="$mc_min" -v m1="$mc_max" -v ratio="$ratio" 'BEGIN {
     printf "  Brisol       cpu %7.2f s (%.2f-%.2f)  wall %7.2f s  peak %7.1f MiB (%5.0f B/cell)\n", bc, b0, b1, bw, bm / 1024, bm * 1024 / c
     printf "  MODFLOW-2005 cpu %7.2f s (%.2f-%.2f)  wall %7.2f s  peak %7.1f MiB (%5.0f B/cell)\n", mc, m0, m1, mw, mm / 1024, mm * 1024 / c
     split(ratio, q, " ")
-    printf "  cpu ratio Brisol / MODFLOW-2005: min %.2f, median %.2f, max %.2f\n", q[1], q[2], q[3] }'
-  python3 "$model" compare "$dir" "$c" | sed 's/^/  /'
+    printf "  cpu ratio Brisol / MODFLOW-2005: min %.2f, median %.2f, max %.2f\n", q[1], q[2], q[3]
+    # The goals: the median ratio at most 0.5 (0.8 at 100 x 100, where
+    # start-up dominates) and a peak of at most 250 B a cell, set for the
+    # larger grids (at 100 x 100 the fixed memory of a program is most of it).
+    g = (name == "100") ? 0.8 : 0.5
+    printf "  goal cpu ratio median at most %.1f: %s\n", g, (q[2] + 0 <= g ? "met" : "not met")
+    if (name != "100")
+      printf "  goal peak at most 250 B/cell: %s\n", (bm * 1024 / c <= 250 ? "met" : "not met") }' | tee -a "$goals"
+  python3 "$model" compare "$dir" "$c" | sed 's/^/  /' | tee -a "$goals"
 done
 echo "load average at end: $(load)"
+echo "goals met: $(grep -c ': met$' "$goals") of $(grep -c '^  goal' "$goals")"
+rm -f "$goals"

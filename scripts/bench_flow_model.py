@@ -334,6 +334,7 @@ def compare(d, case):
            iterations_of_mf2005(os.path.join(d, "mf2005", "bench.lst"))))
     print("largest head difference %.3e m at (layer, row, column) = %s" %
           (worst, where[:3] if where else "-"))
+    print("goal heads within 1e-3 m of MODFLOW-2005's: %s" % ("met" if worst <= 1e-3 else "not met"))
 
 
 if __name__ == "__main__":
