@@ -85,24 +85,30 @@ namespace {
 
 // A sum holding a value that is not finite is not finite (an Infinity and
 // its opposite give a NaN), and a sum of finite values is not finite only
-// when it overflows. Blocks of 64 values are summed (four sets of lanes, so
-// that neighbouring additions do not wait for each other) and their sums
-// tested; from the first block whose sum is not finite the values are
-// searched one by one, which finds the first value that is not finite
-// whether or not that block holds it.
+// when it overflows. Blocks of 256 values are summed (eight sets of lanes,
+// so that neighbouring additions do not wait for each other and a block's
+// test comes seldom) and their sums tested; from the first block whose sum
+// is not finite the values are searched one by one, which finds the first
+// value that is not finite whether or not that block holds it.
 [[gnu::always_inline]] inline long first_not_finite_with(const double* x, std::size_t n) {
-    constexpr std::size_t kBlock = 64;
+    constexpr std::size_t kBlock = 256;
     std::size_t from = 0;
     for (; from + kBlock <= n; from += kBlock) {
         Quad s0 = load4(x + from), s1 = load4(x + from + 4);
         Quad s2 = load4(x + from + 8), s3 = load4(x + from + 12);
-        for (std::size_t i = from + 16; i < from + kBlock; i += 16) {
+        Quad s4 = load4(x + from + 16), s5 = load4(x + from + 20);
+        Quad s6 = load4(x + from + 24), s7 = load4(x + from + 28);
+        for (std::size_t i = from + 32; i < from + kBlock; i += 32) {
             s0 += load4(x + i);
             s1 += load4(x + i + 4);
             s2 += load4(x + i + 8);
             s3 += load4(x + i + 12);
+            s4 += load4(x + i + 16);
+            s5 += load4(x + i + 20);
+            s6 += load4(x + i + 24);
+            s7 += load4(x + i + 28);
         }
-        const Quad s = (s0 + s1) + (s2 + s3);
+        const Quad s = ((s0 + s1) + (s2 + s3)) + ((s4 + s5) + (s6 + s7));
         if (!std::isfinite((s[0] + s[1]) + (s[2] + s[3]))) break;
     }
     for (std::size_t i = from; i < n; ++i)

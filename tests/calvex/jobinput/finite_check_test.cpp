@@ -97,7 +97,8 @@ TEST(FiniteCheck, FirstNotFiniteAcrossBlocks) {
         for (const double bad : {NaN, std::numeric_limits<double>::infinity(),
                                  -std::numeric_limits<double>::infinity()})
             for (const std::size_t size : {std::size_t{10}, std::size_t{1000}})
-                for (const std::size_t at : {0, 5, 63, 64, 127, 130, 959, 960, 998, 999}) {
+                for (const std::size_t at :
+                     {0, 5, 63, 64, 127, 130, 255, 256, 511, 512, 767, 768, 959, 960, 998, 999}) {
                     if (at >= size) continue;
                     std::vector<double> field(size, std::numeric_limits<double>::max());
                     for (std::size_t i = 0; i < size; i += 3)
