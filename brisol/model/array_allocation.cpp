@@ -489,7 +489,9 @@ void release_unwritten_pages(State& state) {
     for (auto* a : {&f.CONC, &f.CONC2, &f.VCONT, &f.PERM, &f.SC1, &f.SC2, &f.FELD089, &f.FELD090,
                     &f.FELD106, &f.STRT, &f.RECH, &f.VZL, &f.COND3})
         release_zero_pages(*a);
-    for (auto* a : {&f.FELD128, &f.CELLCODES, &f.IRCH, &f.IAREA2}) release_zero_pages(*a);
+    // The neighbour lists of the flow rows (NUMUNK) store their zeros the same way.
+    for (auto* a : {&f.FELD128, &f.CELLCODES, &f.IRCH, &f.IAREA2, &f.IFACE6})
+        release_zero_pages(*a);
 }
 
 double memory_demand_mb(const FELDDESK& felddesk) {
