@@ -2,29 +2,16 @@
 #include "brisol/flowsolution/phase_fluxes.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 
 #include "brisol/flowsolution/cell_grid.h"
 #include "brisol/model/listing.h"
+#include "brisol/model/zero_page_table.h"
 #include "common/console.h"
 #include "common/kernels.h"
 #include "common/stop.h"
 
 namespace brisol {
-
-namespace {
-
-// Zero into q[0 .. count), stored only where another value than +0 lies: the
-// faces beyond the last layer stay zero, and pages that hold zeros alone are
-// only read (they take no memory).
-void zero_where_set(double* q, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i)
-        if (std::bit_cast<std::uint64_t>(q[i]) != 0) q[i] = 0.0;
-}
-
-}  // namespace
 
 void QFLUXPHASE(const State& st, std::span<const int> IBOUND, std::span<const double> PPHASE,
                 std::span<double> QROW, std::span<double> QCOL, std::span<double> QLAY,
@@ -82,7 +69,8 @@ void QFLUXPHASE(const State& st, std::span<const int> IBOUND, std::span<const do
     }
     // Faces to the layer below, layers 1 .. NLAY - 1 together.
     if (n > layer) faces(0, n - layer, layer, 2, OPENLAY.data(), ql);
-    zero_where_set(ql + (n - std::min(n, layer)), std::min(n, layer));
+    // Their zeros below the last layer leave pages of zeros untouched.
+    for (std::size_t m = n - std::min(n, layer); m < n; ++m) store_keeping_zero_pages(ql[m], 0.0);
     QFMAX = qfmax;
     QFCHANGE = qfchange;
 }

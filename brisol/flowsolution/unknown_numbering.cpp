@@ -8,6 +8,7 @@
 
 #include "brisol/flowsolution/cell_grid.h"
 #include "brisol/model/listing.h"
+#include "brisol/model/zero_page_table.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/stop.h"
@@ -59,9 +60,8 @@ void number_single_block(int& count, std::span<const int> codes, std::span<int> 
     auto kept = [&](int m) {
         return codes[std::size_t(m - 1)] >= 1 && !(filter && excl[std::size_t(m - 1)] < 0);
     };
-    // Every entry is set, 0 where no neighbour takes part; a 0 is stored only
-    // where another value lies, so that the lists' pages that hold zeros
-    // alone (beyond the grid's top and bottom layer) are only read.
+    // Every entry is set, 0 where no neighbour takes part; the zeros leave
+    // pages of zeros (beyond the grid's top and bottom layer) untouched.
     int empty = 0;
     for (int m = 1; m <= n; ++m) {
         const bool own = kept(m);
@@ -69,9 +69,7 @@ void number_single_block(int& count, std::span<const int> codes, std::span<int> 
         else ++count;
         for (int d = 1; d <= 6; ++d) {
             const int nb = own ? g.neighbour(m, d) : 0;
-            int& q = entry(lists, n, d, m);
-            const int value = nb != 0 && kept(nb) ? nb : 0;
-            if (value != 0 || q != 0) q = value;
+            store_keeping_zero_pages(entry(lists, n, d, m), nb != 0 && kept(nb) ? nb : 0);
         }
         offsets[std::size_t(m - 1)] = empty;
     }
