@@ -484,10 +484,11 @@ void allocate_dissolved_gas(State& state, bool full) {
 
 void release_unwritten_pages(State& state) {
     auto& f = state.FELDDESK;
-    // The flows and the face areas below the last layer are stored as zero
-    // only where another value lies (QFLUXPHASE, TRANSPART).
+    // The flows, face areas and face terms below the last layer and the
+    // gravity terms of level faces are stored as zero only where another
+    // value lies (QFLUXPHASE, TRANSPART, FLOWROW1PH).
     for (auto* a : {&f.CONC, &f.CONC2, &f.VCONT, &f.PERM, &f.SC1, &f.SC2, &f.FELD089, &f.FELD090,
-                    &f.FELD106, &f.STRT, &f.RECH, &f.VZL, &f.COND3})
+                    &f.FELD106, &f.STRT, &f.RECH, &f.VZL, &f.COND3, &f.FACE1, &f.FACE2})
         release_zero_pages(*a);
     // The neighbour lists of the flow rows (NUMUNK) store their zeros the same way.
     for (auto* a : {&f.FELD128, &f.CELLCODES, &f.IRCH, &f.IAREA2, &f.IFACE6})
