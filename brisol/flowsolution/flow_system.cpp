@@ -562,8 +562,12 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             Cy[c] = cy, Cx[c] = cx;
             store_keeping_zero_pages(Gy[c], gy);
             store_keeping_zero_pages(Gx[c], gx);
-            store_keeping_zero_pages(Cz[c], cz);
-            store_keeping_zero_pages(Gz[c], gz);
+            if (k < g.nlay) {
+                Cz[c] = cz, Gz[c] = gz;
+            } else {
+                store_keeping_zero_pages(Cz[c], cz);
+                store_keeping_zero_pages(Gz[c], gz);
+            }
         }
         // The faces of the row of cell c (row i, column j, layer k) into its
         // diagonal, right-hand side and slots.
