@@ -65,15 +65,17 @@ TEST(ZeroPageTable, StoresKeepingZeroPagesWriteOnlyWhereBytesDiffer) {
         if (f != nullptr) std::fclose(f);
         return pages * (::sysconf(_SC_PAGE_SIZE) / 1024);
     };
-    Table t;
+    // A table of 8 MiB, so that what else the process takes meanwhile (a
+    // sanitizer's own records) stays far below it.
+    ZeroPageTable<double, (1u << 20)> t;
     resident_kib();  // the first reading's own buffers
     const long before = resident_kib();
     for (std::size_t i = 0; i < t.size(); ++i) brisol::store_keeping_zero_pages(t[i], 0.0);
     const long after_zeros = resident_kib();
     for (std::size_t i = 0; i < t.size(); ++i) brisol::store_keeping_zero_pages(t[i], 1.0);
     const long after_ones = resident_kib();
-    EXPECT_LT(after_zeros - before, 32);  // the table is 160 KiB
-    EXPECT_GE(after_ones - after_zeros, 128);
+    EXPECT_LT(after_zeros - before, 1024);
+    EXPECT_GE(after_ones - after_zeros, 7 * 1024);
     struct Case {
         double slot, value;
     };
