@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "brisol/flowsolution/cell_grid.h"
+#include "brisol/model/zero_page_table.h"
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/properties/liquid_storage.h"
 #include "brisol/properties/saturation_tables.h"
@@ -125,7 +126,9 @@ void TRANSPART(const State& st, PropertyTables& pt, std::span<const double> rowe
             ar[i] = r < g.nrow ? horizontal(i + std::size_t(g.ncol), colext.data(), rowext.data())
                                : 0.0;
             ac[i] = c < g.ncol ? horizontal(i + 1, rowext.data(), colext.data()) : 0.0;
-            al[i] = 0.0;
+            // The last layer has no face below: its zeros leave pages of
+            // zeros untouched.
+            if (k == g.nlay) store_keeping_zero_pages(al[i], 0.0);
             if (k < g.nlay) {
                 const std::size_t nb = i + std::size_t(g.ncol) * std::size_t(g.nrow);
                 const double a = rowext[i] * colext[i];

@@ -16,6 +16,7 @@
 #include "brisol/flowsolution/two_phase_rows.h"
 #include "brisol/flowsolution/unknown_numbering.h"
 #include "brisol/model/array_allocation.h"
+#include "brisol/model/zero_page_table.h"
 #include "brisol/properties/cell_helpers.h"
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/properties/liquid_storage.h"
@@ -556,7 +557,17 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                     gz = (zc[nb] - zc[c]) * G * cz * rbar;
                 }
             }
-            Cy[c] = cy, Gy[c] = gy, Cx[c] = cx, Gx[c] = gx, Cz[c] = cz, Gz[c] = gz;
+            // The gravity terms of level faces and the faces below the last
+            // layer are zeros: they leave pages of zeros untouched.
+            Cy[c] = cy, Cx[c] = cx;
+            store_keeping_zero_pages(Gy[c], gy);
+            store_keeping_zero_pages(Gx[c], gx);
+            if (k < g.nlay) {
+                Cz[c] = cz, Gz[c] = gz;
+            } else {
+                store_keeping_zero_pages(Cz[c], cz);
+                store_keeping_zero_pages(Gz[c], gz);
+            }
         }
         // The faces of the row of cell c (row i, column j, layer k) into its
         // diagonal, right-hand side and slots.

@@ -8,6 +8,7 @@
 
 #include "brisol/flowsolution/cell_grid.h"
 #include "brisol/model/listing.h"
+#include "brisol/model/zero_page_table.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/stop.h"
@@ -54,24 +55,21 @@ void number_single_block(int& count, std::span<const int> codes, std::span<int> 
                          std::span<int> offsets, int mode, std::span<const int> excl, int keep,
                          const CellGrid& g) {
     const int n = g.ncell;
-    if (n > 0) {
-        count = 0;
-        std::fill_n(lists.begin(), 6 * n, 0);
-    }
+    if (n > 0) count = 0;
     const bool filter = mode == 0 && keep == 0;
     auto kept = [&](int m) {
         return codes[std::size_t(m - 1)] >= 1 && !(filter && excl[std::size_t(m - 1)] < 0);
     };
+    // Every entry is set, 0 where no neighbour takes part; the zeros leave
+    // pages of zeros (beyond the grid's top and bottom layer) untouched.
     int empty = 0;
     for (int m = 1; m <= n; ++m) {
-        if (!kept(m)) {
-            ++empty;
-        } else {
-            ++count;
-            for (int d = 1; d <= 6; ++d) {
-                const int nb = g.neighbour(m, d);
-                if (nb != 0 && kept(nb)) entry(lists, n, d, m) = nb;
-            }
+        const bool own = kept(m);
+        if (!own) ++empty;
+        else ++count;
+        for (int d = 1; d <= 6; ++d) {
+            const int nb = own ? g.neighbour(m, d) : 0;
+            store_keeping_zero_pages(entry(lists, n, d, m), nb != 0 && kept(nb) ? nb : 0);
         }
         offsets[std::size_t(m - 1)] = empty;
     }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "brisol/model/listing.h"
@@ -48,6 +49,29 @@ void allocate(std::vector<T>& a, long long length, T value = T{}) {
     }
 #endif
     a.assign(n, value);
+}
+
+// Hands the whole pages of `a` that hold zero bytes alone back to the
+// system: they read as zero again and take memory only once written (the
+// vector's storage is private anonymous memory; its first and last partial
+// pages are kept). The values stay what they were.
+template <class T>
+void release_zero_pages(std::vector<T>& a) {
+    constexpr std::size_t PAGE = 4096;
+    static const unsigned char zeros[PAGE] = {};
+    const auto begin = reinterpret_cast<std::uintptr_t>(a.data());
+    const std::uintptr_t first = (begin + PAGE - 1) & ~(PAGE - 1);
+    const std::uintptr_t last = (begin + a.size() * sizeof(T)) & ~(PAGE - 1);
+    std::uintptr_t run = first;  // start of the current run of zero pages
+    const auto hand_back = [&run](std::uintptr_t end) {
+        if (end > run) ::madvise(reinterpret_cast<void*>(run), end - run, MADV_DONTNEED);
+    };
+    for (std::uintptr_t p = first; p < last; p += PAGE) {
+        if (std::memcmp(reinterpret_cast<const void*>(p), zeros, PAGE) == 0) continue;
+        hand_back(p);
+        run = p + PAGE;
+    }
+    hand_back(std::max(last, first));
 }
 
 void allocate_text(std::vector<std::string>& a, long long length, std::size_t width) {
@@ -456,6 +480,19 @@ void allocate_dissolved_gas(State& state, bool full) {
     auto& f = state.FELDDESK;
     allocate(f.DISSGAS, full ? state.STEUERCOM.NCELL : 1);
     if (full) f.MEMSUM2 += double(state.STEUERCOM.NCELL);
+}
+
+void release_unwritten_pages(State& state) {
+    auto& f = state.FELDDESK;
+    // The flows, face areas and face terms below the last layer and the
+    // gravity terms of level faces are stored as zero only where another
+    // value lies (QFLUXPHASE, TRANSPART, FLOWROW1PH).
+    for (auto* a : {&f.CONC, &f.CONC2, &f.VCONT, &f.PERM, &f.SC1, &f.SC2, &f.FELD089, &f.FELD090,
+                    &f.FELD106, &f.STRT, &f.RECH, &f.VZL, &f.COND3, &f.FACE1, &f.FACE2})
+        release_zero_pages(*a);
+    // The neighbour lists of the flow rows (NUMUNK) store their zeros the same way.
+    for (auto* a : {&f.FELD128, &f.CELLCODES, &f.IRCH, &f.IAREA2, &f.IFACE6})
+        release_zero_pages(*a);
 }
 
 double memory_demand_mb(const FELDDESK& felddesk) {

@@ -92,6 +92,14 @@ void allocate_phreeqc_arrays(State& state);
 /// `full`, else one element.
 void allocate_dissolved_gas(State& state, bool full);
 
+/// Once the start-up has filled the cell arrays, before the work arrays of
+/// the time steps are allocated: the whole pages of the cell inputs, codes
+/// and faces that hold zeros alone (a liquid run's concentrations, zone
+/// numbers and temperature codes; the leakance, flows and face areas below
+/// the last layer, ...) are handed back to the system; they read as zero and
+/// take memory once written.
+void release_unwritten_pages(State& state);
+
 /// The memory demand in megabytes: (MEMSUM1 + MEMSUM2) x 8 / 1.0E6 + 2.
 double memory_demand_mb(const FELDDESK& felddesk);
 

@@ -1,4 +1,5 @@
-// ZeroPageTable: a fixed-size table of numbers in pages of its own.
+// ZeroPageTable: a fixed-size table of numbers in pages of its own; and the
+// store that leaves pages of zeros untouched.
 //
 // The property library's large stores (thousands of places, of which a job
 // fills a few or none) start as zero pages the system maps on demand: only
@@ -9,8 +10,10 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <type_traits>
 
@@ -52,5 +55,17 @@ private:
     static constexpr std::size_t BYTES = N * sizeof(T);
     T* values_ = nullptr;
 };
+
+/// Stores `value` in `slot` unless both are zero bytes alone (+0): a page of
+/// zeros that its writer meets with zeros only is then read, never written,
+/// and takes no memory once handed back (release_unwritten_pages). The slot
+/// holds `value` afterwards in every case.
+inline void store_keeping_zero_pages(double& slot, double value) {
+    if ((std::bit_cast<std::uint64_t>(value) | std::bit_cast<std::uint64_t>(slot)) != 0)
+        slot = value;
+}
+inline void store_keeping_zero_pages(int& slot, int value) {
+    if ((value | slot) != 0) slot = value;
+}
 
 }  // namespace brisol

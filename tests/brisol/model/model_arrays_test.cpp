@@ -2,6 +2,12 @@
 // routines and the memory-demand tally, against the table of array lengths.
 #include "brisol/model/model_arrays.h"
 
+#include <sys/mman.h>
+
+#include <bit>
+#include <cstdint>
+#include <vector>
+
 #include "brisol/model/array_allocation.h"
 #include "control_test_support.h"
 
@@ -405,6 +411,46 @@ TEST_F(ControlTest, ClearingRoutinesZeroTheirArrays) {
     for (const auto* a : {&f.PGAS, &f.SWAT, &f.SVALUES, &f.SYSVEC6, &f.FELD029})
         for (double v : *a) EXPECT_EQ(v, 0.0);
     for (int v : f.IBOUND) EXPECT_EQ(v, 0);
+}
+
+// Whether the page holding `p` is resident.
+bool resident(const void* p) {
+    const auto page = reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(4095);
+    unsigned char in = 0;
+    EXPECT_EQ(::mincore(reinterpret_cast<void*>(page), 4096, &in), 0);
+    return (in & 1) != 0;
+}
+
+TEST_F(ControlTest, PagesOfZerosAreHandedBackAndEveryValueStays) {
+    auto& s = state();
+    set_grid(s, 0, 1, 0, 0);
+    // 8 x 128 x 2 cells: a block of N doubles spans four pages or five, one of
+    // N ints two or three.
+    s.STEUERCOM.NCOL = 8, s.STEUERCOM.NROW = 128, s.STEUERCOM.NLAY = 2;
+    s.STEUERCOM.NCELL = 2048, s.STEUERCOM.NCELLCOMP = 2048;
+    allocate_all(s);
+    auto& f = s.FELDDESK;
+    // CONC: zeros alone; VCONT: the first layer set, one -0.0 in the second;
+    // CELLCODES: codes in the first block, the second block zero.
+    for (std::size_t c = 0; c < 1024; ++c) f.VCONT[c] = 1.0 + double(c);
+    f.VCONT[1800] = -0.0;
+    for (std::size_t c = 0; c < 2048; ++c) f.CELLCODES[c] = int(c % 3);
+    const std::vector<double> vcont = f.VCONT;
+    const std::vector<int> codes = f.CELLCODES;
+    brisol::release_unwritten_pages(s);
+    // Before any read: a page whole inside CONC and one whole inside the
+    // zero block of the codes go; the pages of the -0.0 and of the set values stay.
+    EXPECT_FALSE(resident(f.CONC.data() + 1024));
+    EXPECT_FALSE(resident(f.CELLCODES.data() + 2048 + 1024));
+    EXPECT_TRUE(resident(&f.VCONT[1800]));
+    EXPECT_TRUE(resident(&f.VCONT[100]));
+    EXPECT_TRUE(resident(f.CELLCODES.data() + 1024));
+    // Every value reads as before (a page handed back reads as zeros).
+    for (std::size_t c = 0; c < vcont.size(); ++c)
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(f.VCONT[c]), std::bit_cast<std::uint64_t>(vcont[c]))
+            << c;
+    EXPECT_EQ(f.CELLCODES, codes);
+    for (double v : f.CONC) EXPECT_EQ(std::bit_cast<std::uint64_t>(v), 0u);
 }
 
 }  // namespace

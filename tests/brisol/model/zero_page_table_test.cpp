@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -50,3 +52,43 @@ TEST(ZeroPageTable, FillWithOtherValuesWritesEveryPlace) {
 }
 
 }  // namespace
+
+// The store that keeps pages of zeros: zeros into a table of zeros leave
+// every page unwritten; any other pair of bytes ends with the value stored.
+TEST(ZeroPageTable, StoresKeepingZeroPagesWriteOnlyWhereBytesDiffer) {
+    // (mincore counts the shared zero page that reading maps: the process's
+    // resident memory tells the pages written.)
+    const auto resident_kib = [] {
+        std::FILE* f = std::fopen("/proc/self/statm", "r");
+        long size = 0, pages = 0;
+        if (f == nullptr || std::fscanf(f, "%ld %ld", &size, &pages) != 2) pages = -1;
+        if (f != nullptr) std::fclose(f);
+        return pages * (::sysconf(_SC_PAGE_SIZE) / 1024);
+    };
+    // A table of 8 MiB, so that what else the process takes meanwhile (a
+    // sanitizer's own records) stays far below it.
+    ZeroPageTable<double, (1u << 20)> t;
+    resident_kib();  // the first reading's own buffers
+    const long before = resident_kib();
+    for (std::size_t i = 0; i < t.size(); ++i) brisol::store_keeping_zero_pages(t[i], 0.0);
+    const long after_zeros = resident_kib();
+    for (std::size_t i = 0; i < t.size(); ++i) brisol::store_keeping_zero_pages(t[i], 1.0);
+    const long after_ones = resident_kib();
+    EXPECT_LT(after_zeros - before, 1024);
+    EXPECT_GE(after_ones - after_zeros, 7 * 1024);
+    struct Case {
+        double slot, value;
+    };
+    const Case cases[] = {{0.0, 0.0}, {5.0, 0.0}, {0.0, -0.0}, {-0.0, 0.0}, {0.0, 3.5}, {2.0, 7.0}};
+    for (const Case& c : cases) {
+        double slot = c.slot;
+        brisol::store_keeping_zero_pages(slot, c.value);
+        EXPECT_EQ(std::signbit(slot), std::signbit(c.value)) << c.slot << " <- " << c.value;
+        EXPECT_EQ(slot, c.value) << c.slot << " <- " << c.value;
+    }
+    for (const auto& [slot, value] : {std::pair{0, 0}, {4, 0}, {0, -2}, {3, 3}}) {
+        int s = slot;
+        brisol::store_keeping_zero_pages(s, value);
+        EXPECT_EQ(s, value);
+    }
+}
