@@ -100,6 +100,11 @@ struct Step {
     double solved_inlet = 0.0;  // the inlet temperature of that system (water circuit)
     bool repeated_first = false;  // the iteration repeated the last full one and TEMP stayed
     bool titer_is_temp = false;  // TITER holds TEMP since the iteration's last copy
+    bool titer_from_last_step = false;  // TITER holds TEMP as the last step left them
+    // The iteration records what it read (update_probe) at its last copy:
+    // TITER, which the probe update, the assembly and the solve only read,
+    // holds that iterate until then.
+    bool recorded = false;
 
     bool water() const { return e.IMEDIUM < 0; }
     double days() const { return a.TSTEP[static_cast<std::size_t>(s.ISTEP - 1)] / e.SEKTAG; }
@@ -342,7 +347,12 @@ struct Step {
         FirstIteration& f = a.first_iteration;
         const bool record = recorded_kind();
         f.kept = false;
-        if (record) std::copy(T.begin(), T.end(), f.T.begin());
+        // A probe whose columns carry no code above 0 (no refrigerant
+        // role) reads the iterate only: the record takes it over at the
+        // iteration's end (the debug build copies it now and compares then).
+        recorded = record && iterate_only_read();
+        if (record && (!recorded || common::simd::verify_caches()))
+            std::copy(T.begin(), T.end(), f.T.begin());
         probe_update(state, a, ps, T, IAKT);
         if (!record) return;
         std::copy(a.ZELLTYP.begin(), a.ZELLTYP.end(), f.ZELLTYP.begin());
@@ -354,9 +364,33 @@ struct Step {
         if (common::simd::verify_caches()) std::copy(a.LEITW.begin(), a.LEITW.end(), f.LEITW.begin());
     }
 
+    // Whether the probe update leaves the iterate as it stands: a water
+    // probe's columns give the fluid the roles of the water circuit only.
+    bool iterate_only_read() {
+        const int ns = std::min(e.NSAEUL, SAEULE_COLUMNS);
+        for (int c = 1; c <= ns; ++c)
+            if (static_cast<int>(a.saeule(1, 1, c)) > 0) return false;
+        return true;
+    }
+
+    // The iterate of an iteration that recorded it goes to the record: TITER
+    // takes the record's storage, into which the field is copied next.
+    void keep_recorded_iterate() {
+        if (!recorded) return;
+        recorded = false;
+        FirstIteration& f = a.first_iteration;
+        if (common::simd::verify_caches()) {
+            VERIFY(std::memcmp(a.TITER.data(), f.T.data(), a.TITER.size() * sizeof(double)) == 0,
+                   "Feldout: the iteration changed the iterate it recorded");
+            return;
+        }
+        std::swap(a.TITER, f.T);
+    }
+
     // The probe update, the assembly and the solve of an iteration.
     void probe_and_solve(ProbeUpdateStep& ps, std::span<double> T) {
         repeated_first = false;
+        recorded = false;
         if (repeats_last_full_iteration(T)) {
             if (!repeat_fluid_side(state, a, ps, T, IAKT)) probe_fluid_side(state, a, ps, T, IAKT);
             if (std::equal(a.ZELLTYP.begin(), a.ZELLTYP.end(), a.first_iteration.ZELLTYP.begin())) {
@@ -407,7 +441,13 @@ struct Step {
     // Steps 3.1 to 3.16; returns false when the step returns at once.
     bool iterate(Next& out) {
         iteration = 1;
-        titer_is_temp = false;
+        titer_is_temp = titer_from_last_step;
+        titer_from_last_step = false;
+        VERIFY(!titer_is_temp || !common::simd::verify_caches() ||
+                   std::memcmp(a.TITER.data(), a.TEMP.data(),
+                               static_cast<std::size_t>(std::max(e.NZELLEN, 0)) * sizeof(double)) ==
+                       0,
+               "Feldout: TITER does not hold TEMP at the start of the step");
         probed_delta = 0.0;
         if (e.ITMAX <= 0) return limit(out);
         ProbeUpdateStep ps{s.DT, s.KPER, s.JSTEP, a.TSTEP[static_cast<std::size_t>(s.ISTEP - 1)],
@@ -428,7 +468,10 @@ struct Step {
             // boiling; a water probe's (relaxed by 1) is taken from TEMP
             // anew at the start of each pass.
             if (!water()) VRELAX(a.TEMP, a.TRELAX, w, a.TRELAX, e.NZELLEN);
-            if (!repeated_first) copy(a.TITER, a.TEMP);
+            if (!repeated_first) {
+                keep_recorded_iterate();
+                copy(a.TITER, a.TEMP);
+            }
             titer_is_temp = true;
             const double P = std::abs(e.QSOND);
             if (e.IKM3 > 0) {
@@ -655,11 +698,19 @@ struct Step {
             -(sensible + borehole_latent_heat(e, a) - latent + borehole_update_rise(e, a));
         copy(a.TLETZT, a.TEMP);
         copy(a.TALT, a.TEMP);
+        // TITER held TEMP before the surface cells and the freezing state;
+        // the latter keeps the two alike, the former writes cells of the top
+        // layer only.
+        if (e.ima >= 1 && e.kma >= 1)
+            std::copy_n(a.TEMP.begin(), e.ima, a.TITER.begin());
+        a.titer_holds_temp = true;
         if (e.NSTARTVERT > 0) e.NSTARTVERT = 0;
         if (e.ZSTEUER != kBlocked) e.ZSTEUER = 0;
     }
 
     void run_step(int& NPHSCHRITT) {
+        titer_from_last_step = a.titer_holds_temp;
+        a.titer_holds_temp = false;
         ++a.properties.step;  // the liquid properties kept by the last step's assemblies go
         if (e.NFLUT > 0) e.NFLUT = 0;
         e.IKONV = 0;
