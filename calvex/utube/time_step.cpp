@@ -164,8 +164,11 @@ struct Step {
     // for bit the one the arrays held, which, solved last in this pass, left
     // its solution in DXVEK.
     // `field_stays`: the solve returns the solution the last field update
-    // took, and TITER holds the temperatures that update wrote.
-    void solve(bool same_system, bool field_stays = false) {
+    // took, and TITER holds the temperatures that update wrote. `repeat`:
+    // TITER holds them, and nothing was assembled since that update, so that
+    // the field stays too when the solve of the same system returns its
+    // start as it came. Returns whether the field stayed.
+    bool solve(bool same_system, bool field_stays = false, bool repeat = false) {
         const int ngg = e.ngg;
         a.SA[static_cast<std::size_t>(ngg)] = e.SAEND;
         // The band solve; the biconjugate-gradient solver takes the systems
@@ -187,8 +190,10 @@ struct Step {
             if (response.n == ngg && response.pattern != 0 && response.pattern == a.band.pattern)
                 for (std::size_t j = 0; j < unknowns; ++j) x[j] += moved * response.dx[j];
         }
+        bool as_given = false;  // the solve returned DXVEK as it came
         if (solve_banded(a.band, ngg, a.SA, a.IA, a.BVEK, a.DXVEK, e.GENAU / 100.0,
                          repeated_system)) {
+            as_given = a.band.x_as_given;
             if (inlet_moved) {
                 for (std::size_t j = 0; j < unknowns; ++j)
                     response.dx[j] = (x[j] - response.before[j]) / moved;
@@ -208,6 +213,7 @@ struct Step {
             ++e.NWARN;
             solver_warned = true;
         }
+        field_stays = field_stays || (repeat && repeated_system && as_given);
         if (field_stays && clip.counted == ngg) {
             // The field update would write the temperatures TEMP holds: no
             // change against TITER, the same cells clipped, now in this
@@ -240,6 +246,7 @@ struct Step {
         delta = clip.delta;
         idelta = clip.idelta;
         kdelta = clip.kdelta;
+        return field_stays;
     }
 
     // The specific heat with which the water circuit carries heat in the
@@ -412,11 +419,10 @@ struct Step {
                                        a.LEITW.size() * sizeof(double)) == 0,
                        "Feldout: the iteration did not repeat the last full one");
                 }
-                // A solve that settled returns its solution as it stands: the
-                // field update then writes the temperatures TEMP (and TITER)
-                // hold.
-                const bool stays = a.band.settled;
-                solve(true, stays);
+                // A solve that settled returns its solution as it stands, and
+                // one whose first residual accepts it does too: the field
+                // update then writes the temperatures TEMP (and TITER) hold.
+                const bool stays = solve(true, a.band.settled, true);
                 VERIFY(!common::simd::verify_caches() || !stays ||
                            std::memcmp(a.TITER.data(), a.TEMP.data(),
                                        a.TEMP.size() * sizeof(double)) == 0,
