@@ -339,13 +339,17 @@ struct Step {
     // system come out as that iteration left them: the system is the one just
     // solved. The first iteration's fluid side has a pass of its own: it is
     // repeated by the second only.
-    bool repeats_last_full_iteration(std::span<const double> T) {
+    // `but_inlet`: it would, but for the inlet the heat-pump control moved
+    // since.
+    enum class Repeat { none, all, but_inlet };
+    Repeat repeat_of_last_full_iteration(std::span<const double> T) {
         const FirstIteration& f = a.first_iteration;
-        if (iteration < 2 || !f.kept || f.iteration != iteration - 1 || !recorded_kind() ||
-            !inlet_as_recorded(f))
-            return false;
-        return !iterate_differs(a.ZELLTYP.data(), T.data(), f.T.data(), a.TGEFR.data(),
-                                static_cast<std::size_t>(e.ima), e.kma);
+        if (iteration < 2 || !f.kept || f.iteration != iteration - 1 || !recorded_kind())
+            return Repeat::none;
+        if (iterate_differs(a.ZELLTYP.data(), T.data(), f.T.data(), a.TGEFR.data(),
+                            static_cast<std::size_t>(e.ima), e.kma))
+            return Repeat::none;
+        return inlet_as_recorded(f) ? Repeat::all : Repeat::but_inlet;
     }
 
     // The probe update of an iteration; one of a recorded kind keeps what it
@@ -398,7 +402,30 @@ struct Step {
     void probe_and_solve(ProbeUpdateStep& ps, std::span<double> T) {
         repeated_first = false;
         recorded = false;
-        if (repeats_last_full_iteration(T)) {
+        const Repeat repeat = repeat_of_last_full_iteration(T);
+        if (repeat == Repeat::but_inlet && repeat_fluid_side(state, a, ps, T, IAKT)) {
+            // Only the inlet moved: of the probe update the fluid columns'
+            // copies change, the faces (which read no inlet temperature) and,
+            // with the same cell types, the neighbour tables stay as the last
+            // full iteration left them. The system differs in the inlet's
+            // terms: it is assembled and solved. The next iteration may
+            // repeat this one.
+            FirstIteration& f = a.first_iteration;
+            if (std::equal(a.ZELLTYP.begin(), a.ZELLTYP.end(), f.ZELLTYP.begin())) {
+                if (common::simd::verify_caches()) {
+                    probe_faces(state, a, ps, T);
+                    VERIFY(std::memcmp(a.LEITW.data(), f.LEITW.data(),
+                                       a.LEITW.size() * sizeof(double)) == 0,
+                           "Feldout: the faces changed with the inlet");
+                }
+                f.iteration = iteration;
+                f.inlet = e.IEIN >= 1 ? a.saeule(19, 1, e.IEIN) : 0.0;
+                f.TEIN = e.TEIN;
+                f.IFMIN = e.IFMIN;
+            } else {
+                probe_faces(state, a, ps, T);
+            }
+        } else if (repeat == Repeat::all) {
             if (!repeat_fluid_side(state, a, ps, T, IAKT)) probe_fluid_side(state, a, ps, T, IAKT);
             if (std::equal(a.ZELLTYP.begin(), a.ZELLTYP.end(), a.first_iteration.ZELLTYP.begin())) {
                 if (common::simd::verify_caches()) {
