@@ -66,11 +66,12 @@ double distance(const BandFactorSet& s, int n, std::span<const double> SA,
 enum class Refined { settled, solved, not_contracting };
 
 // The iterative refinement of x with the factors of set f: `fresh` when they
-// are those of A itself. The first residual of a solve fills `survey`.
+// are those of A itself. The first residual of a solve fills `survey`; a step
+// taken sets `stepped`.
 Refined refine(const BandFactorSet& f, bool fresh, BandDiagonals* diagonals, int reach, int n,
                std::span<const double> SA, std::span<const int> IA, std::span<const double> b,
                std::span<double> x, std::span<double> r, double tol, Survey& survey,
-               bool& surveyed) {
+               bool& surveyed, bool& stepped) {
     // The residual bounds the error of a system of the sign pattern (whose
     // inverse has one sign throughout, so that its norm is |M^-1 (1, ..., 1)|)
     // while the factors are those of the system or have contracted on it.
@@ -89,6 +90,7 @@ Refined refine(const BandFactorSet& f, bool fresh, BandDiagonals* diagonals, int
         const bool bounded = survey.pattern && f.sign_pattern;
         if (bounded && kBoundMargin * f.inverse_norm * largest <= tol) return Refined::settled;
         apply_padded(f, r.data(), reach);
+        stepped = true;
         double change = 0.0;
         common::simd::add_step(x.data(), r.data(), n, change, xmax, padded);
         if (!std::isfinite(change)) return Refined::not_contracting;
@@ -160,6 +162,7 @@ void size_banded_factors(BandedFactors& f, int cells, int reach) {
 
 bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span<const int> IA,
                   std::span<const double> b, std::span<double> x, double tol, bool repeated) {
+    f.x_as_given = false;
     if (n <= 0) return true;
     if (n > f.capacity || IA[0] != n + 2 || at(IA[at(n)]) > f.sets[0].SA.size() + 1) {
         f.diagonals.filled_at = -1;  // a system the values do not follow
@@ -177,6 +180,7 @@ bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span
         // the couplings those of the last solve.
         f.last_use[at(f.settled_set)] = f.solves;
         if (f.diagonals.filled_at == f.solves - 1) f.diagonals.filled_at = f.solves;
+        f.x_as_given = true;
         return true;
     }
     // The same system again after a solve that kept its first set: that set
@@ -262,11 +266,13 @@ bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span
         surveyed = true;
     }
     bool second_tried = false;
+    bool stepped = false;  // x changed by a step or reset
     const bool first_fresh = fresh;
     for (;;) {
         BandFactorSet& s = f.sets[at(use)];
         const Refined end =
-            refine(s, fresh, diagonals, f.reach, n, SA, IA, b, x, r, tol, survey, surveyed);
+            refine(s, fresh, diagonals, f.reach, n, SA, IA, b, x, r, tol, survey, surveyed,
+                   stepped);
         if (end != Refined::not_contracting) {
             f.last_use[at(use)] = f.solves;
             f.settled = end == Refined::settled && !first_fresh && !fresh && !second_tried;
@@ -275,6 +281,7 @@ bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span
             f.kept_pattern = survey.pattern;
             f.kept_norm = survey.norm;
             f.kept_bmax = survey.bmax;
+            f.x_as_given = !stepped;
             VERIFY(!(verify && kept_first) ||
                        (survey.pattern == kept.pattern &&
                         std::bit_cast<std::uint64_t>(survey.norm) ==
@@ -290,8 +297,12 @@ bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span
             s.contracting = false;
             return false;
         }
-        for (int i = 0; i < n; ++i)
-            if (!std::isfinite(x[at(i)])) x[at(i)] = 0.0;
+        for (int i = 0; i < n; ++i) {
+            if (!std::isfinite(x[at(i)])) {
+                x[at(i)] = 0.0;
+                stepped = true;
+            }
+        }
         // These factors no longer contract on A: once, the usable set whose
         // matrix lies nearer to A as a whole; otherwise fresh factors.
         int next = -1;

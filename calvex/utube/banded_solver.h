@@ -84,6 +84,9 @@ struct BandedFactors {
     /// would return that solution as it stands, with that set.
     bool settled = false;
     int settled_set = 0;
+    /// The last solve returned x as it came: its first residual accepted
+    /// it (or it was the promised repeat of a settled solve).
+    bool x_as_given = false;
     /// The last solve took the set it tried first (settled_set), factored
     /// nothing, and its first residual found the system's row-sum norm,
     /// largest |b(i)| and sign pattern as these three hold them: the same

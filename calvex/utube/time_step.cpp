@@ -100,6 +100,11 @@ struct Step {
     double solved_inlet = 0.0;  // the inlet temperature of that system (water circuit)
     bool repeated_first = false;  // the iteration repeated the last full one and TEMP stayed
     bool titer_is_temp = false;  // TITER holds TEMP since the iteration's last copy
+    bool titer_from_last_step = false;  // TITER holds TEMP as the last step left them
+    // The iteration records what it read (update_probe) at its last copy:
+    // TITER, which the probe update, the assembly and the solve only read,
+    // holds that iterate until then.
+    bool recorded = false;
 
     bool water() const { return e.IMEDIUM < 0; }
     double days() const { return a.TSTEP[static_cast<std::size_t>(s.ISTEP - 1)] / e.SEKTAG; }
@@ -159,8 +164,11 @@ struct Step {
     // for bit the one the arrays held, which, solved last in this pass, left
     // its solution in DXVEK.
     // `field_stays`: the solve returns the solution the last field update
-    // took, and TITER holds the temperatures that update wrote.
-    void solve(bool same_system, bool field_stays = false) {
+    // took, and TITER holds the temperatures that update wrote. `repeat`:
+    // TITER holds them, and nothing was assembled since that update, so that
+    // the field stays too when the solve of the same system returns its
+    // start as it came. Returns whether the field stayed.
+    bool solve(bool same_system, bool field_stays = false, bool repeat = false) {
         const int ngg = e.ngg;
         a.SA[static_cast<std::size_t>(ngg)] = e.SAEND;
         // The band solve; the biconjugate-gradient solver takes the systems
@@ -182,8 +190,10 @@ struct Step {
             if (response.n == ngg && response.pattern != 0 && response.pattern == a.band.pattern)
                 for (std::size_t j = 0; j < unknowns; ++j) x[j] += moved * response.dx[j];
         }
+        bool as_given = false;  // the solve returned DXVEK as it came
         if (solve_banded(a.band, ngg, a.SA, a.IA, a.BVEK, a.DXVEK, e.GENAU / 100.0,
                          repeated_system)) {
+            as_given = a.band.x_as_given;
             if (inlet_moved) {
                 for (std::size_t j = 0; j < unknowns; ++j)
                     response.dx[j] = (x[j] - response.before[j]) / moved;
@@ -203,6 +213,7 @@ struct Step {
             ++e.NWARN;
             solver_warned = true;
         }
+        field_stays = field_stays || (repeat && repeated_system && as_given);
         if (field_stays && clip.counted == ngg) {
             // The field update would write the temperatures TEMP holds: no
             // change against TITER, the same cells clipped, now in this
@@ -235,6 +246,7 @@ struct Step {
         delta = clip.delta;
         idelta = clip.idelta;
         kdelta = clip.kdelta;
+        return field_stays;
     }
 
     // The specific heat with which the water circuit carries heat in the
@@ -327,13 +339,17 @@ struct Step {
     // system come out as that iteration left them: the system is the one just
     // solved. The first iteration's fluid side has a pass of its own: it is
     // repeated by the second only.
-    bool repeats_last_full_iteration(std::span<const double> T) {
+    // `but_inlet`: it would, but for the inlet the heat-pump control moved
+    // since.
+    enum class Repeat { none, all, but_inlet };
+    Repeat repeat_of_last_full_iteration(std::span<const double> T) {
         const FirstIteration& f = a.first_iteration;
-        if (iteration < 2 || !f.kept || f.iteration != iteration - 1 || !recorded_kind() ||
-            !inlet_as_recorded(f))
-            return false;
-        return !iterate_differs(a.ZELLTYP.data(), T.data(), f.T.data(), a.TGEFR.data(),
-                                static_cast<std::size_t>(e.ima), e.kma);
+        if (iteration < 2 || !f.kept || f.iteration != iteration - 1 || !recorded_kind())
+            return Repeat::none;
+        if (iterate_differs(a.ZELLTYP.data(), T.data(), f.T.data(), a.TGEFR.data(),
+                            static_cast<std::size_t>(e.ima), e.kma))
+            return Repeat::none;
+        return inlet_as_recorded(f) ? Repeat::all : Repeat::but_inlet;
     }
 
     // The probe update of an iteration; one of a recorded kind keeps what it
@@ -342,7 +358,12 @@ struct Step {
         FirstIteration& f = a.first_iteration;
         const bool record = recorded_kind();
         f.kept = false;
-        if (record) std::copy(T.begin(), T.end(), f.T.begin());
+        // A probe whose columns carry no code above 0 (no refrigerant
+        // role) reads the iterate only: the record takes it over at the
+        // iteration's end (the debug build copies it now and compares then).
+        recorded = record && iterate_only_read();
+        if (record && (!recorded || common::simd::verify_caches()))
+            std::copy(T.begin(), T.end(), f.T.begin());
         probe_update(state, a, ps, T, IAKT);
         if (!record) return;
         std::copy(a.ZELLTYP.begin(), a.ZELLTYP.end(), f.ZELLTYP.begin());
@@ -354,10 +375,57 @@ struct Step {
         if (common::simd::verify_caches()) std::copy(a.LEITW.begin(), a.LEITW.end(), f.LEITW.begin());
     }
 
+    // Whether the probe update leaves the iterate as it stands: a water
+    // probe's columns give the fluid the roles of the water circuit only.
+    bool iterate_only_read() {
+        const int ns = std::min(e.NSAEUL, SAEULE_COLUMNS);
+        for (int c = 1; c <= ns; ++c)
+            if (static_cast<int>(a.saeule(1, 1, c)) > 0) return false;
+        return true;
+    }
+
+    // The iterate of an iteration that recorded it goes to the record: TITER
+    // takes the record's storage, into which the field is copied next.
+    void keep_recorded_iterate() {
+        if (!recorded) return;
+        recorded = false;
+        FirstIteration& f = a.first_iteration;
+        if (common::simd::verify_caches()) {
+            VERIFY(std::memcmp(a.TITER.data(), f.T.data(), a.TITER.size() * sizeof(double)) == 0,
+                   "Feldout: the iteration changed the iterate it recorded");
+            return;
+        }
+        std::swap(a.TITER, f.T);
+    }
+
     // The probe update, the assembly and the solve of an iteration.
     void probe_and_solve(ProbeUpdateStep& ps, std::span<double> T) {
         repeated_first = false;
-        if (repeats_last_full_iteration(T)) {
+        recorded = false;
+        const Repeat repeat = repeat_of_last_full_iteration(T);
+        if (repeat == Repeat::but_inlet && repeat_fluid_side(state, a, ps, T, IAKT)) {
+            // Only the inlet moved: of the probe update the fluid columns'
+            // copies change, the faces (which read no inlet temperature) and,
+            // with the same cell types, the neighbour tables stay as the last
+            // full iteration left them. The system differs in the inlet's
+            // terms: it is assembled and solved. The next iteration may
+            // repeat this one.
+            FirstIteration& f = a.first_iteration;
+            if (std::equal(a.ZELLTYP.begin(), a.ZELLTYP.end(), f.ZELLTYP.begin())) {
+                if (common::simd::verify_caches()) {
+                    probe_faces(state, a, ps, T);
+                    VERIFY(std::memcmp(a.LEITW.data(), f.LEITW.data(),
+                                       a.LEITW.size() * sizeof(double)) == 0,
+                           "Feldout: the faces changed with the inlet");
+                }
+                f.iteration = iteration;
+                f.inlet = e.IEIN >= 1 ? a.saeule(19, 1, e.IEIN) : 0.0;
+                f.TEIN = e.TEIN;
+                f.IFMIN = e.IFMIN;
+            } else {
+                probe_faces(state, a, ps, T);
+            }
+        } else if (repeat == Repeat::all) {
             if (!repeat_fluid_side(state, a, ps, T, IAKT)) probe_fluid_side(state, a, ps, T, IAKT);
             if (std::equal(a.ZELLTYP.begin(), a.ZELLTYP.end(), a.first_iteration.ZELLTYP.begin())) {
                 if (common::simd::verify_caches()) {
@@ -378,11 +446,10 @@ struct Step {
                                        a.LEITW.size() * sizeof(double)) == 0,
                        "Feldout: the iteration did not repeat the last full one");
                 }
-                // A solve that settled returns its solution as it stands: the
-                // field update then writes the temperatures TEMP (and TITER)
-                // hold.
-                const bool stays = a.band.settled;
-                solve(true, stays);
+                // A solve that settled returns its solution as it stands, and
+                // one whose first residual accepts it does too: the field
+                // update then writes the temperatures TEMP (and TITER) hold.
+                const bool stays = solve(true, a.band.settled, true);
                 VERIFY(!common::simd::verify_caches() || !stays ||
                            std::memcmp(a.TITER.data(), a.TEMP.data(),
                                        a.TEMP.size() * sizeof(double)) == 0,
@@ -407,7 +474,13 @@ struct Step {
     // Steps 3.1 to 3.16; returns false when the step returns at once.
     bool iterate(Next& out) {
         iteration = 1;
-        titer_is_temp = false;
+        titer_is_temp = titer_from_last_step;
+        titer_from_last_step = false;
+        VERIFY(!titer_is_temp || !common::simd::verify_caches() ||
+                   std::memcmp(a.TITER.data(), a.TEMP.data(),
+                               static_cast<std::size_t>(std::max(e.NZELLEN, 0)) * sizeof(double)) ==
+                       0,
+               "Feldout: TITER does not hold TEMP at the start of the step");
         probed_delta = 0.0;
         if (e.ITMAX <= 0) return limit(out);
         ProbeUpdateStep ps{s.DT, s.KPER, s.JSTEP, a.TSTEP[static_cast<std::size_t>(s.ISTEP - 1)],
@@ -428,7 +501,10 @@ struct Step {
             // boiling; a water probe's (relaxed by 1) is taken from TEMP
             // anew at the start of each pass.
             if (!water()) VRELAX(a.TEMP, a.TRELAX, w, a.TRELAX, e.NZELLEN);
-            if (!repeated_first) copy(a.TITER, a.TEMP);
+            if (!repeated_first) {
+                keep_recorded_iterate();
+                copy(a.TITER, a.TEMP);
+            }
             titer_is_temp = true;
             const double P = std::abs(e.QSOND);
             if (e.IKM3 > 0) {
@@ -655,11 +731,19 @@ struct Step {
             -(sensible + borehole_latent_heat(e, a) - latent + borehole_update_rise(e, a));
         copy(a.TLETZT, a.TEMP);
         copy(a.TALT, a.TEMP);
+        // TITER held TEMP before the surface cells and the freezing state;
+        // the latter keeps the two alike, the former writes cells of the top
+        // layer only.
+        if (e.ima >= 1 && e.kma >= 1)
+            std::copy_n(a.TEMP.begin(), e.ima, a.TITER.begin());
+        a.titer_holds_temp = true;
         if (e.NSTARTVERT > 0) e.NSTARTVERT = 0;
         if (e.ZSTEUER != kBlocked) e.ZSTEUER = 0;
     }
 
     void run_step(int& NPHSCHRITT) {
+        titer_from_last_step = a.titer_holds_temp;
+        a.titer_holds_temp = false;
         ++a.properties.step;  // the liquid properties kept by the last step's assemblies go
         if (e.NFLUT > 0) e.NFLUT = 0;
         e.IKONV = 0;

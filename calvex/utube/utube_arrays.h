@@ -307,6 +307,9 @@ struct UTubeArrays {
     PropertyMemo properties;          ///< liquid properties of the time step's assemblies
     FirstIteration first_iteration;   ///< what the step's last full outer iteration read
     InletResponse inlet_response;     ///< the solution's response to the inlet temperature
+    /// TITER holds TEMP bit for bit, as the end of the last time step left
+    /// both: the next step's first outer iteration need not copy.
+    bool titer_holds_temp = false;
 
     std::size_t cell(int i, int k) const {
         return static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(ima) +

@@ -141,7 +141,9 @@ TEST_F(BandSolve, EndsAtTheRoundOffOfTheResidual) {
 // the solution as solving again would, bit for bit and with the same state
 // of the factor sets, whether the last solve settled (kept factors accepted
 // by the residual bound) or not (fresh factors, ended by the size of the
-// step), and whether the system is one of the sign pattern or not.
+// step), and whether the system is one of the sign pattern or not. Whether a
+// solve returned its start as it came is told as solving again tells it, and
+// a start so returned is the solution bit for bit.
 TEST_F(BandSolve, RepeatedCallReturnsWhatSolvingAgainWould) {
     Dense mixed = grid(6, 10, 0.2);
     mixed[7][8] = -0.3;
@@ -149,13 +151,15 @@ TEST_F(BandSolve, RepeatedCallReturnsWhatSolvingAgainWould) {
         const char* what;
         std::vector<Dense> before;  // solved first, in turn
         bool settled;               // whether the last of them settled
+        bool as_given;              // whether the last of them returned its start as it came
     };
     const Case cases[] = {
-        {"fresh factors", {grid(6, 10, 0.2)}, false},
-        {"kept factors, ended by the step", {grid(6, 10, 0.2), grid(6, 10, 0.202)}, false},
-        {"kept factors, the bound", {grid(6, 10, 0.2), grid(6, 10, 0.2000002)}, true},
-        {"kept factors, mixed signs", {mixed, mixed}, true},
-        {"two kinds in turn", {grid(6, 10, 0.2), grid(6, 10, 0.02, 4.0), grid(6, 10, 0.2000001)}, false},
+        {"fresh factors", {grid(6, 10, 0.2)}, false, false},
+        {"kept factors, ended by the step", {grid(6, 10, 0.2), grid(6, 10, 0.202)}, false, false},
+        {"kept factors, the bound", {grid(6, 10, 0.2), grid(6, 10, 0.2000002)}, true, false},
+        {"kept factors, mixed signs", {mixed, mixed}, true, true},
+        {"two kinds in turn", {grid(6, 10, 0.2), grid(6, 10, 0.02, 4.0), grid(6, 10, 0.2000001)}, false,
+         false},
     };
     const std::vector<double> b = rhs(60);
     for (const Case& c : cases) {
@@ -164,6 +168,7 @@ TEST_F(BandSolve, RepeatedCallReturnsWhatSolvingAgainWould) {
         std::vector<double> x(60, 0.0);
         for (const Dense& a : c.before) ASSERT_TRUE(solve(a, b, x, 1e-8)) << c.what;
         EXPECT_EQ(f.settled, c.settled) << c.what;
+        EXPECT_EQ(f.x_as_given, c.as_given) << c.what;
         const Sparse s = to_sparse(c.before.back());
         BandedFactors again = f;
         std::vector<double> x_again = x;
@@ -179,6 +184,8 @@ TEST_F(BandSolve, RepeatedCallReturnsWhatSolvingAgainWould) {
         EXPECT_EQ(f.kept_norm, again.kept_norm) << c.what;
         EXPECT_EQ(f.kept_bmax, again.kept_bmax) << c.what;
         EXPECT_EQ(f.kept_pattern, again.kept_pattern) << c.what;
+        EXPECT_EQ(f.x_as_given, again.x_as_given) << c.what;
+        if (f.x_as_given) EXPECT_EQ(x_repeated, x) << c.what;
     }
 }
 
