@@ -185,7 +185,9 @@ TEST_F(BandSolve, RepeatedCallReturnsWhatSolvingAgainWould) {
         EXPECT_EQ(f.kept_bmax, again.kept_bmax) << c.what;
         EXPECT_EQ(f.kept_pattern, again.kept_pattern) << c.what;
         EXPECT_EQ(f.x_as_given, again.x_as_given) << c.what;
-        if (f.x_as_given) EXPECT_EQ(x_repeated, x) << c.what;
+        if (f.x_as_given) {
+            EXPECT_EQ(x_repeated, x) << c.what;
+        }
     }
 }
 
