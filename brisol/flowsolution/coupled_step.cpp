@@ -187,11 +187,16 @@ bool contracted_within(double dP, double before, double eps) {
 // (b their residual at the old level) nearest the solution in A's energy
 // norm: x . b / x . A x (0 where x . A x vanishes). For the symmetric definite
 // rows of a liquid the start's error then lies at or below the old level's,
-// whatever x holds. A x goes to `ax` (n values of scratch).
+// whatever x holds. A x goes to `ax` (n values of scratch). The entries off
+// the diagonal are those of `banded` where it holds them (SA the diagonals
+// alone), else those of SA and IA.
 double energy_start_factor(std::span<const double> SA, std::span<const int> IA,
-                           std::span<const double> x, std::span<const double> b, int n,
-                           std::span<double> ax) {
-    common::row_indexed_product(SA, IA, x, ax, n);
+                           const BandedEntries& banded, std::span<const double> x,
+                           std::span<const double> b, int n, std::span<double> ax) {
+    if (banded.n > 0)
+        banded_entries_product(SA, banded, x, ax, n);
+    else
+        common::row_indexed_product(SA, IA, x, ax, n);
     double xb = 0.0, xAx = 0.0;
     for (int i = 0; i < n; ++i) {
         xb += x[i] * b[i];
@@ -304,6 +309,12 @@ struct Step {
         a.GF = f.FACE2;
         a.forms = w.forms;
         a.kept = w.kept_rows.codes.empty() ? nullptr : &w.kept_rows;
+        // A liquid run without transport solves its rows in banded form
+        // alone: the rows are written there.
+        if (banded_liquid_rows(st)) {
+            a.further = w.further;
+            a.further_column = w.further_column;
+        }
         return a;
     }
 
@@ -365,6 +376,9 @@ struct Step {
         work.matrix = a.kept ? a.kept->matrix : 0;
         work.offdiagonal = a.kept ? a.kept->offdiagonal : 0;
         work.factored = &w.factored;
+        work.banded_entries = a.banded;
+        const BandedEntries entries =
+            a.banded ? banded_entries(w.further, w.further_column, a.ngg) : BandedEntries{};
         if (np >= 2 && mark_saturation_unknowns(st, a.ngg, w.saturation_unknown) > 0)
             work.saturation =
                 std::span<const unsigned char>(w.saturation_unknown).first(std::size_t(a.ngg));
@@ -388,8 +402,8 @@ struct Step {
                 const bool again = w.start_factor >= 0.0 && dtpart == w.warm_length;
                 const double alpha =
                     again ? w.start_factor
-                          : energy_start_factor(f.SVALUES, f.ICOLIDX, w.x, w.rhsout, a.ngg,
-                                                work.z);
+                          : energy_start_factor(f.SVALUES, f.ICOLIDX, entries, w.x, w.rhsout,
+                                                a.ngg, work.z);
                 w.start_factor = alpha > 0.0 ? alpha : -1.0;
                 for (int i = 0; i < a.ngg; ++i) w.x[std::size_t(i)] *= alpha;
             }

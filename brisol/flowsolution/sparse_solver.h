@@ -6,6 +6,7 @@
 // row i with their values in SA and their column numbers in IA.
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 #include "brisol/model/records.h"
@@ -63,7 +64,86 @@ struct SolverWork {
     unsigned long long matrix = 0;
     unsigned long long offdiagonal = 0;
     FactorNote* factored = nullptr;
+    /// The caller wrote the matrix's entries off the diagonal into the
+    /// banded arrays itself (BandedEntries): SA holds the n diagonals alone
+    /// and IA is not read. The solve forms the pivots unless the matrix is
+    /// the one noted.
+    bool banded_entries = false;
 };
+
+/// The entries off the diagonal of a symmetric system of at most seven-point
+/// rows in a solver's banded arrays (SolverWork::further, further_column),
+/// for a caller that writes them row by row (put_banded_row): per row two
+/// entries above the diagonal besides a_i,i+1 (`upper`, their 0-based
+/// columns in `upper_column`, n - 1 where empty), for two entries below the
+/// diagonal besides a_i,i-1 the upper entry of its column's row that holds
+/// it (`lower_slot`: 2 j + s for slot s of row j; 2 (n - 1) where empty) and
+/// a_i,i+1 (`east`). Every empty value is 0. Null where the arrays are
+/// shorter than n rows need.
+struct BandedEntries {
+    double* upper = nullptr;
+    int* upper_column = nullptr;
+    int* lower_slot = nullptr;
+    double* east = nullptr;
+    int n = 0;
+};
+BandedEntries banded_entries(std::span<double> further, std::span<int> further_column, int n);
+
+/// Row i of the system into `b`: its `count` entries off the diagonal with
+/// 0-based columns `col` in increasing order and values `v` (none 0), after
+/// rows 0..i-1; `unpaired` gains the row's entries above the diagonal less
+/// those below (0 after the last row: every entry above has its partner).
+/// False where they do not fit: a column out of range or on the diagonal,
+/// more than two further entries either way, or an entry below the diagonal
+/// without its equal partner above it.
+inline bool put_banded_row(const BandedEntries& b, int i, const int* col, const double* v,
+                           int count, long long& unpaired) {
+    const int last = b.n - 1;
+    double east = 0.0, u0 = 0.0, u1 = 0.0;
+    int c0 = last, c1 = last, l0 = 2 * last, l1 = 2 * last;
+    int nu = 0, nl = 0;
+    for (int e = 0; e < count; ++e) {
+        const int j = col[e];
+        const double a = v[e];
+        if (unsigned(j) > unsigned(last) || j == i) return false;
+        if (j > i) {
+            if (j == i + 1)
+                east = a;
+            else if (nu == 0)
+                u0 = a, c0 = j, nu = 1;
+            else if (nu == 1)
+                u1 = a, c1 = j, nu = 2;
+            else
+                return false;
+        } else if (j == i - 1) {
+            if (b.east[j] != a) return false;
+        } else {
+            if (nl == 2) return false;
+            const std::size_t sj = 2 * std::size_t(j);
+            int slot;
+            if (b.upper_column[sj] == i && b.upper[sj] == a)
+                slot = int(sj);
+            else if (b.upper_column[sj + 1] == i && b.upper[sj + 1] == a)
+                slot = int(sj) + 1;
+            else
+                return false;
+            (nl == 0 ? l0 : l1) = slot, ++nl;
+        }
+        unpaired += j > i ? 1 : -1;
+    }
+    const std::size_t si = 2 * std::size_t(i);
+    b.east[i] = east;
+    b.upper[si] = u0, b.upper[si + 1] = u1;
+    b.upper_column[si] = c0, b.upper_column[si + 1] = c1;
+    b.lower_slot[si] = l0, b.lower_slot[si + 1] = l1;
+    return true;
+}
+
+/// b = A x over the n rows of a matrix whose diagonal is `diag` and whose
+/// entries off the diagonal lie in `e`: each row's sum in increasing column
+/// order, the diagonal first (the order of row_indexed_product).
+void banded_entries_product(std::span<const double> diag, const BandedEntries& e,
+                            std::span<const double> x, std::span<double> b, int n);
 
 /// The solver's end test asks besides the change test that every row's
 /// residual |b - A x| lies below SOLVER_RESIDUAL_REDUCTION times the start

@@ -136,6 +136,10 @@ bool shared_solver_vectors(const State& state) {
     return state.STEUERCOM.NPhase == 0 && !transport_arrays_needed(state) && !run_transports(state);
 }
 
+bool banded_liquid_rows(const State& state) {
+    return shared_solver_vectors(state) && state.SCHALTER.SOLVER == "lbcg";
+}
+
 void allocate_component_names(State& state) {
     allocate_text(state.FELDDESK.COMPNAMES, MAXCOMP, 70);
 }
