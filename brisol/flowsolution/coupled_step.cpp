@@ -1313,6 +1313,13 @@ void size_coupled_step_work(State& st, CoupledStepWork& w) {
             if (v->size() < nunk) v->assign(nunk, 0.0);
     const std::size_t directions = shared ? 1 : shadows ? 2 * nunk : nunk;
     if (f.SYSVEC6.size() < directions) f.SYSVEC6.assign(directions, 0.0);
+    // A liquid run that stores its rows (one that transports, known only
+    // after the allocation) has them at full length.
+    if (np == 0 && !banded_liquid_rows(st)) {
+        const std::size_t rows = 7 * n + 1;
+        if (f.SVALUES.size() < rows) f.SVALUES.resize(rows, 0.0);
+        if (f.ICOLIDX.size() < rows) f.ICOLIDX.resize(rows, 0);
+    }
     w.pivots.assign(nunk, 0.0);
     w.saturation_unknown.assign(np >= 2 ? nunk : 0, 0);
     w.acc.assign(np >= 2 ? nunk : 1, 0.0);

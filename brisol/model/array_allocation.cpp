@@ -378,10 +378,12 @@ void allocate_phase_arrays(State& state) {
         // The rows of a liquid model of one porosity hold the diagonal, the
         // start pointer and six neighbour slots a cell (7 N + 1 positions);
         // the further block of NMAT serves the transport rows alone, which a
-        // transport start time adds later (size_late_transport_arrays).
+        // transport start time adds later (size_late_transport_arrays). Rows
+        // written into the solver's banded arrays leave the diagonals alone.
+        const bool banded = banded_liquid_rows(state);
         const long long rows = phase == 0 && !transport ? 7 * N + 1 : NMAT;
-        allocate(f.SVALUES, rows);
-        allocate(f.ICOLIDX, rows);
+        allocate(f.SVALUES, banded ? N : rows);
+        allocate(f.ICOLIDX, banded ? 1 : rows);
         // The right-hand side and the solver's search direction, residual
         // and preconditioned residual of a liquid run that shares its solver
         // vectors live in other arrays.
