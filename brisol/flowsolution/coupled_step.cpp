@@ -1298,18 +1298,20 @@ void size_coupled_step_work(State& st, CoupledStepWork& w) {
     // densities and viscosities while the rows are built), FELD049 (the head
     // field, formed again at each part step's end) the preconditioned
     // residual; the right-hand side, read while the rows are built, lies in
-    // the banded system's place, which only the solve uses. The residual
-    // keeps its own vector: the compacted rows hold their diagonals there
-    // while the right-hand side handed to the solver holds the rows' numbers.
+    // the banded system's place, which only the solve uses. The rows'
+    // residual, in which the compacted rows hold their diagonals while the
+    // right-hand side handed to the solver holds the rows' numbers, is read
+    // while the rows are built alone: it lies in the preconditioned
+    // residual's place.
     const bool shared = shared_solver_vectors(st) && nunk == n && f.BUFF.size() >= n &&
                         f.SYSVEC8.size() >= n && f.FELD049.size() >= n;
     // The table's vectors of the flow system, one value per unknown (SYSVEC6
     // two where the shadow search direction is needed, its second half); the
     // two-phase SYSAUX holds two.
-    for (auto* v : {&f.SYSVEC2, &f.SYSVEC3, &f.SYSVEC4, &f.SYSVEC5})
+    for (auto* v : {&f.SYSVEC2, &f.SYSVEC3, &f.SYSVEC5})
         if (v->size() < nunk) v->assign(nunk, 0.0);
     if (!shared)
-        for (auto* v : {&f.SYSVEC1, &f.SYSVEC7, &f.SYSAUX})
+        for (auto* v : {&f.SYSVEC1, &f.SYSVEC4, &f.SYSVEC7, &f.SYSAUX})
             if (v->size() < nunk) v->assign(nunk, 0.0);
     const std::size_t directions = shared ? 1 : shadows ? 2 * nunk : nunk;
     if (f.SYSVEC6.size() < directions) f.SYSVEC6.assign(directions, 0.0);
@@ -1355,13 +1357,14 @@ void size_coupled_step_work(State& st, CoupledStepWork& w) {
     w.x0 = first(f.SYSVEC2);
     w.rhsout = first(f.SYSVEC3);
     w.x = first(f.SYSVEC5);
-    w.residual = first(f.SYSVEC4);
     if (shared) {
         w.rhs = w.next;
         w.p = first(f.BUFF);
         w.r = first(f.SYSVEC8);
         w.z = first(f.FELD049);
+        w.residual = w.z;
     } else {
+        w.residual = first(f.SYSVEC4);
         w.rhs = first(f.SYSVEC1);
         w.p = first(f.SYSVEC6);
         w.r = first(f.SYSVEC7);

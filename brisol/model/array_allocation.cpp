@@ -388,8 +388,8 @@ void allocate_phase_arrays(State& state) {
         // and preconditioned residual of a liquid run that shares its solver
         // vectors live in other arrays.
         const bool shared = shared_solver_vectors(state);
-        for (auto* a : {&f.SYSVEC8, &f.SYSVEC2, &f.SYSVEC3, &f.SYSVEC4, &f.SYSVEC5}) allocate(*a, NUNK);
-        for (auto* a : {&f.SYSVEC7, &f.SYSVEC1}) allocate(*a, shared ? 1 : NUNK);
+        for (auto* a : {&f.SYSVEC8, &f.SYSVEC2, &f.SYSVEC3, &f.SYSVEC5}) allocate(*a, NUNK);
+        for (auto* a : {&f.SYSVEC7, &f.SYSVEC1, &f.SYSVEC4}) allocate(*a, shared ? 1 : NUNK);
         // The second half of SYSVEC6 is the shadow search direction of the
         // biconjugate-gradient iteration: a liquid run without transport
         // solves symmetric systems only and holds the first half alone.

@@ -283,7 +283,8 @@ struct FELDDESK {
     std::vector<double> SYSVEC2;
     /// Entry 56: vector of the flow system (one value per unknown); length NUNK.
     std::vector<double> SYSVEC3;
-    /// Entry 55: vector of the flow system (one value per unknown); length NUNK.
+    /// Entry 55: vector of the flow system (one value per unknown); length NUNK, one element in a
+    /// liquid run that shares its solver vectors.
     std::vector<double> SYSVEC4;
     /// Entry 54: vector of the flow system (one value per unknown); length NUNK.
     std::vector<double> SYSVEC5;
