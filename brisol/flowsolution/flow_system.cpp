@@ -208,19 +208,19 @@ bool rows_keepable(const State& st, const FlowSystemArrays& a) {
 }
 
 // `res` less row r's entries off the diagonal in the banded arrays times x,
-// in increasing column order (the order of the compacted rows).
-double banded_row_residual(const BandedEntries& b, int r, double res, const double* x) {
+// in increasing column order (the order of the compacted rows). An empty
+// slot holds 0 and a column in range: against a start value x that is not
+// negative (a pressure), its term leaves res as it is.
+INLINE_ALWAYS inline double banded_row_residual(const BandedEntries& b, int r, double res,
+                                                const double* x) {
     const std::size_t sr = 2 * std::size_t(r);
-    const int empty_lower = 2 * (b.n - 1);
-    for (int k = 0; k < 2; ++k) {
-        const int l = b.lower_slot[sr + std::size_t(k)];
-        if (l != empty_lower) res -= b.upper[std::size_t(l)] * x[l >> 1];
-    }
-    if (r > 0 && b.east[r - 1] != 0.0) res -= b.east[r - 1] * x[r - 1];
-    if (b.east[r] != 0.0) res -= b.east[r] * x[r + 1];
-    for (int k = 0; k < 2; ++k)
-        if (b.upper[sr + std::size_t(k)] != 0.0)
-            res -= b.upper[sr + std::size_t(k)] * x[b.upper_column[sr + std::size_t(k)]];
+    const unsigned l0 = unsigned(b.lower_slot[sr]), l1 = unsigned(b.lower_slot[sr + 1]);
+    res -= b.upper[l0] * x[l0 >> 1];
+    res -= b.upper[l1] * x[l1 >> 1];
+    if (r > 0) res -= b.east[r - 1] * x[r - 1];
+    if (r + 1 < b.n) res -= b.east[r] * x[r + 1];
+    res -= b.upper[sr] * x[unsigned(b.upper_column[sr])];
+    res -= b.upper[sr + 1] * x[unsigned(b.upper_column[sr + 1])];
     return res;
 }
 
@@ -616,18 +616,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 row_faces(c, i, j, k, s, diag, r);
                 double res = r - diag * x0v[row];
                 if (banded) {
-                    // The kept rows' entries in slot order, as the rows hold them.
-                    auto sub = [&](double v, int col) INLINE_ALWAYS {
-                        const bool kept = col > 0 && (keep_zero || v != 0.0);
-                        const double u = x0v[kept ? col - 1 : 0];
-                        res = kept ? res - v * u : res;
-                    };
-                    sub(s[0], lists[4 * n + c]);
-                    sub(s[1], lists[c]);
-                    sub(s[2], lists[2 * n + c]);
-                    sub(s[3], lists[3 * n + c]);
-                    sub(s[4], lists[n + c]);
-                    sub(s[5], lists[5 * n + c]);
+                    res = banded_row_residual(band, row, res, x0v);
                 } else {
                     for (int p = IA[row] - 1, end = IA[row + 1] - 1; p < end; ++p)
                         res -= SA[p] * x0v[IA[p] - 1];

@@ -1030,19 +1030,19 @@ void banded_entries_product(std::span<const double> diag, const BandedEntries& e
     VERIFY(e.n == n && diag.size() >= std::size_t(std::max(n, 0)) &&
                x.size() >= std::size_t(std::max(n, 0)) && b.size() >= std::size_t(std::max(n, 0)),
            "banded product: arrays shorter than the system");
-    const int empty_lower = 2 * (n - 1);
+    // An empty slot holds 0 and a column in range: its term adds 0 (at most
+    // turning a row's -0 into +0).
+    const double* xv = x.data();
     for (int i = 0; i < n; ++i) {
         const std::size_t si = std::size_t(i) * BAND_SLOTS;
-        double s = diag[std::size_t(i)] * x[std::size_t(i)];
-        for (int k = 0; k < BAND_SLOTS; ++k) {
-            const int l = e.lower_slot[si + std::size_t(k)];
-            if (l != empty_lower) s += e.upper[std::size_t(l)] * x[std::size_t(l >> 1)];
-        }
-        if (i > 0 && e.east[i - 1] != 0.0) s += e.east[i - 1] * x[std::size_t(i - 1)];
-        if (e.east[i] != 0.0) s += e.east[i] * x[std::size_t(i + 1)];
-        for (int k = 0; k < BAND_SLOTS; ++k)
-            if (e.upper[si + std::size_t(k)] != 0.0)
-                s += e.upper[si + std::size_t(k)] * x[std::size_t(e.upper_column[si + std::size_t(k)])];
+        const unsigned l0 = unsigned(e.lower_slot[si]), l1 = unsigned(e.lower_slot[si + 1]);
+        double s = diag[std::size_t(i)] * xv[i];
+        s += e.upper[l0] * xv[l0 >> 1];
+        s += e.upper[l1] * xv[l1 >> 1];
+        if (i > 0) s += e.east[i - 1] * xv[i - 1];
+        if (i + 1 < n) s += e.east[i] * xv[i + 1];
+        s += e.upper[si] * xv[unsigned(e.upper_column[si])];
+        s += e.upper[si + 1] * xv[unsigned(e.upper_column[si + 1])];
         b[std::size_t(i)] = s;
     }
 }

@@ -96,8 +96,9 @@ BandedEntries banded_entries(std::span<double> further, std::span<int> further_c
 /// False where they do not fit: a column out of range or on the diagonal,
 /// more than two further entries either way, or an entry below the diagonal
 /// without its equal partner above it.
-inline bool put_banded_row(const BandedEntries& b, int i, const int* col, const double* v,
-                           int count, long long& unpaired) {
+[[gnu::always_inline]] inline bool put_banded_row(const BandedEntries& b, int i, const int* col,
+                                                 const double* v, int count,
+                                                 long long& unpaired) {
     const int last = b.n - 1;
     double east = 0.0, u0 = 0.0, u1 = 0.0;
     int c0 = last, c1 = last, l0 = 2 * last, l1 = 2 * last;
@@ -141,7 +142,8 @@ inline bool put_banded_row(const BandedEntries& b, int i, const int* col, const 
 
 /// b = A x over the n rows of a matrix whose diagonal is `diag` and whose
 /// entries off the diagonal lie in `e`: each row's sum in increasing column
-/// order, the diagonal first (the order of row_indexed_product).
+/// order, the diagonal first (the order of row_indexed_product; an empty
+/// slot's 0 term may turn a row's -0 into +0).
 void banded_entries_product(std::span<const double> diag, const BandedEntries& e,
                             std::span<const double> x, std::span<double> b, int n);
 
