@@ -649,28 +649,31 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 row_faces(c, i, j, k, s, diag, r);
                 double res = r - diag * x0v[row];
                 if (banded) {
-                    // The row's entries into the banded arrays (the slots
-                    // come in increasing column order), the residual and the
-                    // count of positions as the compacted rows make them.
-                    int bc[6];
-                    double bv[6];
-                    int nb = 0;
-                    auto put = [&](double v, int col) INLINE_ALWAYS {
+                    // The row's entries into the banded arrays (slots 0..2
+                    // lie below the diagonal, 3..5 above it, in increasing
+                    // column order), the residual and the count of
+                    // positions as the compacted rows make them.
+                    BandedRow br(band, row);
+                    auto put = [&](double v, int col, bool below) INLINE_ALWAYS {
                         const bool kept = col > 0 && (kz || v != 0.0);
                         const double u = x0v[kept ? col - 1 : 0];
                         res = kept ? res - v * u : res;
                         pos += kept;
-                        bc[nb] = col - 1;
-                        bv[nb] = v;
-                        nb += col > 0 && v != 0.0;
+                        if (col > 0 && v != 0.0) {
+                            if (below)
+                                add_lower(band, br, col - 1, v);
+                            else
+                                add_upper(br, col - 1, v);
+                        }
                     };
-                    put(s[0], lists[4 * n + c]);
-                    put(s[1], lists[c]);
-                    put(s[2], lists[2 * n + c]);
-                    put(s[3], lists[3 * n + c]);
-                    put(s[4], lists[n + c]);
-                    put(s[5], lists[5 * n + c]);
-                    VERIFY(put_banded_row(band, row, bc, bv, nb, unpaired),
+                    put(s[0], lists[4 * n + c], true);
+                    put(s[1], lists[c], true);
+                    put(s[2], lists[2 * n + c], true);
+                    put(s[3], lists[3 * n + c], false);
+                    put(s[4], lists[n + c], false);
+                    put(s[5], lists[5 * n + c], false);
+                    unpaired += br.unpaired;
+                    VERIFY(store_banded_row(band, br),
                            "FLOWROW1PH: liquid row outside the banded form");
                     SA[row] = diag;
                     rhs[row] = r;
