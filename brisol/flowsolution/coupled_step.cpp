@@ -187,11 +187,16 @@ bool contracted_within(double dP, double before, double eps) {
 // (b their residual at the old level) nearest the solution in A's energy
 // norm: x . b / x . A x (0 where x . A x vanishes). For the symmetric definite
 // rows of a liquid the start's error then lies at or below the old level's,
-// whatever x holds. A x goes to `ax` (n values of scratch).
+// whatever x holds. A x goes to `ax` (n values of scratch). The entries off
+// the diagonal are those of `banded` where it holds them (SA the diagonals
+// alone), else those of SA and IA.
 double energy_start_factor(std::span<const double> SA, std::span<const int> IA,
-                           std::span<const double> x, std::span<const double> b, int n,
-                           std::span<double> ax) {
-    common::row_indexed_product(SA, IA, x, ax, n);
+                           const BandedEntries& banded, std::span<const double> x,
+                           std::span<const double> b, int n, std::span<double> ax) {
+    if (banded.n > 0)
+        banded_entries_product(SA, banded, x, ax, n);
+    else
+        common::row_indexed_product(SA, IA, x, ax, n);
     double xb = 0.0, xAx = 0.0;
     for (int i = 0; i < n; ++i) {
         xb += x[i] * b[i];
@@ -304,6 +309,12 @@ struct Step {
         a.GF = f.FACE2;
         a.forms = w.forms;
         a.kept = w.kept_rows.codes.empty() ? nullptr : &w.kept_rows;
+        // A liquid run without transport solves its rows in banded form
+        // alone: the rows are written there.
+        if (banded_liquid_rows(st)) {
+            a.further = w.further;
+            a.further_column = w.further_column;
+        }
         return a;
     }
 
@@ -365,6 +376,9 @@ struct Step {
         work.matrix = a.kept ? a.kept->matrix : 0;
         work.offdiagonal = a.kept ? a.kept->offdiagonal : 0;
         work.factored = &w.factored;
+        work.banded_entries = a.banded;
+        const BandedEntries entries =
+            a.banded ? banded_entries(w.further, w.further_column, a.ngg) : BandedEntries{};
         if (np >= 2 && mark_saturation_unknowns(st, a.ngg, w.saturation_unknown) > 0)
             work.saturation =
                 std::span<const unsigned char>(w.saturation_unknown).first(std::size_t(a.ngg));
@@ -388,8 +402,8 @@ struct Step {
                 const bool again = w.start_factor >= 0.0 && dtpart == w.warm_length;
                 const double alpha =
                     again ? w.start_factor
-                          : energy_start_factor(f.SVALUES, f.ICOLIDX, w.x, w.rhsout, a.ngg,
-                                                work.z);
+                          : energy_start_factor(f.SVALUES, f.ICOLIDX, entries, w.x, w.rhsout,
+                                                a.ngg, work.z);
                 w.start_factor = alpha > 0.0 ? alpha : -1.0;
                 for (int i = 0; i < a.ngg; ++i) w.x[std::size_t(i)] *= alpha;
             }
@@ -1284,21 +1298,30 @@ void size_coupled_step_work(State& st, CoupledStepWork& w) {
     // densities and viscosities while the rows are built), FELD049 (the head
     // field, formed again at each part step's end) the preconditioned
     // residual; the right-hand side, read while the rows are built, lies in
-    // the banded system's place, which only the solve uses. The residual
-    // keeps its own vector: the compacted rows hold their diagonals there
-    // while the right-hand side handed to the solver holds the rows' numbers.
+    // the banded system's place, which only the solve uses. The rows'
+    // residual, in which the compacted rows hold their diagonals while the
+    // right-hand side handed to the solver holds the rows' numbers, is read
+    // while the rows are built alone: it lies in the preconditioned
+    // residual's place.
     const bool shared = shared_solver_vectors(st) && nunk == n && f.BUFF.size() >= n &&
                         f.SYSVEC8.size() >= n && f.FELD049.size() >= n;
     // The table's vectors of the flow system, one value per unknown (SYSVEC6
     // two where the shadow search direction is needed, its second half); the
     // two-phase SYSAUX holds two.
-    for (auto* v : {&f.SYSVEC2, &f.SYSVEC3, &f.SYSVEC4, &f.SYSVEC5})
+    for (auto* v : {&f.SYSVEC2, &f.SYSVEC3, &f.SYSVEC5})
         if (v->size() < nunk) v->assign(nunk, 0.0);
     if (!shared)
-        for (auto* v : {&f.SYSVEC1, &f.SYSVEC7, &f.SYSAUX})
+        for (auto* v : {&f.SYSVEC1, &f.SYSVEC4, &f.SYSVEC7, &f.SYSAUX})
             if (v->size() < nunk) v->assign(nunk, 0.0);
     const std::size_t directions = shared ? 1 : shadows ? 2 * nunk : nunk;
     if (f.SYSVEC6.size() < directions) f.SYSVEC6.assign(directions, 0.0);
+    // A liquid run that stores its rows (one that transports, known only
+    // after the allocation) has them at full length.
+    if (np == 0 && !banded_liquid_rows(st)) {
+        const std::size_t rows = 7 * n + 1;
+        if (f.SVALUES.size() < rows) f.SVALUES.resize(rows, 0.0);
+        if (f.ICOLIDX.size() < rows) f.ICOLIDX.resize(rows, 0);
+    }
     w.pivots.assign(nunk, 0.0);
     w.saturation_unknown.assign(np >= 2 ? nunk : 0, 0);
     w.acc.assign(np >= 2 ? nunk : 1, 0.0);
@@ -1334,13 +1357,14 @@ void size_coupled_step_work(State& st, CoupledStepWork& w) {
     w.x0 = first(f.SYSVEC2);
     w.rhsout = first(f.SYSVEC3);
     w.x = first(f.SYSVEC5);
-    w.residual = first(f.SYSVEC4);
     if (shared) {
         w.rhs = w.next;
         w.p = first(f.BUFF);
         w.r = first(f.SYSVEC8);
         w.z = first(f.FELD049);
+        w.residual = w.z;
     } else {
+        w.residual = first(f.SYSVEC4);
         w.rhs = first(f.SYSVEC1);
         w.p = first(f.SYSVEC6);
         w.r = first(f.SYSVEC7);

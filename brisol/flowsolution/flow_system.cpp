@@ -13,6 +13,7 @@
 
 #include "brisol/flowsolution/cell_grid.h"
 #include "brisol/flowsolution/face_sections.h"
+#include "brisol/flowsolution/sparse_solver.h"
 #include "brisol/flowsolution/two_phase_rows.h"
 #include "brisol/flowsolution/unknown_numbering.h"
 #include "brisol/model/array_allocation.h"
@@ -207,6 +208,28 @@ bool rows_keepable(const State& st, const FlowSystemArrays& a) {
            a.SA.size() >= n;
 }
 
+// `res` less row r's entries off the diagonal in the banded arrays times x,
+// in increasing column order (the order of the compacted rows). An empty
+// slot holds 0 and a column in range: against a start value x that is not
+// negative (a pressure), its term leaves res as it is.
+INLINE_ALWAYS inline double banded_row_residual(const BandedEntries& b, int r, double res,
+                                                const double* x) {
+    const std::size_t sr = 2 * std::size_t(r);
+    const unsigned l0 = unsigned(b.lower_slot[sr]), l1 = unsigned(b.lower_slot[sr + 1]);
+    res -= b.upper[l0] * x[l0 >> 1];
+    res -= b.upper[l1] * x[l1 >> 1];
+    if (r > 0) res -= b.east[r - 1] * x[r - 1];
+    if (r + 1 < b.n) res -= b.east[r] * x[r + 1];
+    res -= b.upper[sr] * x[unsigned(b.upper_column[sr])];
+    res -= b.upper[sr + 1] * x[unsigned(b.upper_column[sr + 1])];
+    return res;
+}
+
+// Whether SA and IA hold the rows of the grid's cells (7 NCELL + 1 positions).
+bool rows_stored(const FlowSystemArrays& a, int n) {
+    return a.SA.size() >= std::size_t(7 * n + 1) && a.IA.size() >= std::size_t(7 * n + 1);
+}
+
 bool same_bits(double x, double y) {
     return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
 }
@@ -279,8 +302,8 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     const AreaInput& ar = a.area;
     const std::span<const int> code(a.IBOUND.data(), std::size_t(n));
     VERIFY(a.CF.size() >= std::size_t(3 * n) && a.GF.size() >= std::size_t(3 * n) &&
-               a.SA.size() >= std::size_t(7 * n + 1) && a.IA.size() >= std::size_t(7 * n + 1) &&
-               a.rhs.size() >= std::size_t(n) && a.x0.size() >= std::size_t(n),
+               a.SA.size() >= std::size_t(n) && a.rhs.size() >= std::size_t(n) &&
+               a.x0.size() >= std::size_t(n),
            "FLOWROW1PH: system arrays shorter than the grid");
     double* Cx = a.CF.data();
     double* Cy = Cx + n;
@@ -318,7 +341,6 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     // so (one pass over all of them outruns the memory streams), through
     // local pointers that the stores cannot move; a fixed liquid takes its
     // one density and viscosity, so that the face means are that value.
-    at(a.IA, 1) = n + 2;
     VERIFY(a.neighbours.size() >= std::size_t(6 * n), "FLOWROW1PH: neighbour lists too short");
     VERIFY(geo.THICK.size() >= std::size_t(n) && geo.DELC.size() >= std::size_t(n) &&
                geo.DELR.size() >= std::size_t(n) && geo.ZCENTRE.size() >= std::size_t(n) &&
@@ -371,6 +393,18 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     VERIFY(!compacting ||
                (a.rhsout.size() >= std::size_t(n) && a.residual.size() >= std::size_t(n)),
            "FLOWROW1PH: system vectors shorter than the rows");
+    // Compacted rows of a symmetric system go to the solver's banded arrays
+    // (FlowSystemArrays::banded): SA takes the diagonals alone, IA nothing.
+    const BandedEntries band = compacting && !a.further.empty()
+                                   ? banded_entries(a.further, a.further_column, rows)
+                                   : BandedEntries{};
+    const bool banded = band.n > 0;
+    // A run whose rows go to the banded arrays alone stores no rows: where
+    // the count of unknowns fails, they are numbered anew without them.
+    const bool stored = rows_stored(a, n);
+    VERIFY(banded || stored || (a.compact && !compacting && !a.further.empty()),
+           "FLOWROW1PH: system arrays shorter than the grid");
+    if (!banded && stored) at(a.IA, 1) = n + 2;
     const bool keep_zero = sc.ITERSCHEME >= 2;  // a Newton system keeps its zero values
     int w = rows + 1;                           // next position of the compacted storage (0-based)
     double* const resv = compacting ? a.residual.data() : nullptr;
@@ -580,7 +614,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         if (reuse) {
             // 3. The kept rows: the faces into the diagonals and right-hand
             // sides as below, the residual from the kept values and columns.
-            IA[0] = w + 1;  // the first row's start (the grid's was written above)
+            if (!banded) IA[0] = w + 1;  // the first row's start (the grid's was written above)
             c = 0;
             int row = 0;
             double* const rows_of = a.rhsout.data();
@@ -592,8 +626,12 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 double s[6];
                 row_faces(c, i, j, k, s, diag, r);
                 double res = r - diag * x0v[row];
-                for (int p = IA[row] - 1, end = IA[row + 1] - 1; p < end; ++p)
-                    res -= SA[p] * x0v[IA[p] - 1];
+                if (banded) {
+                    res = banded_row_residual(band, row, res, x0v);
+                } else {
+                    for (int p = IA[row] - 1, end = IA[row + 1] - 1; p < end; ++p)
+                        res -= SA[p] * x0v[IA[p] - 1];
+                }
                 SA[row] = diag;
                 rhs[row] = r;
                 resv[row] = res;
@@ -612,6 +650,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             int row = 0, pos = w;
             const bool kz = keep_zero;
             double* const rows_of = a.rhsout.data();
+            long long unpaired = 0;
             for (int k = 1; k <= g.nlay; ++k)
             for (int i = 1; i <= g.nrow; ++i)
             for (int j = 1; j <= g.ncol; ++j, ++c) {
@@ -619,8 +658,42 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 double diag = resv[c], r = rhs[c];
                 double s[6];
                 row_faces(c, i, j, k, s, diag, r);
-                IA[row] = pos + 1;
                 double res = r - diag * x0v[row];
+                if (banded) {
+                    // The row's entries into the banded arrays (slots 0..2
+                    // lie below the diagonal, 3..5 above it, in increasing
+                    // column order), the residual and the count of
+                    // positions as the compacted rows make them.
+                    BandedRow br(band, row);
+                    auto put = [&](double v, int col, bool below) INLINE_ALWAYS {
+                        const bool kept = col > 0 && (kz || v != 0.0);
+                        const double u = x0v[kept ? col - 1 : 0];
+                        res = kept ? res - v * u : res;
+                        pos += kept;
+                        if (col > 0 && v != 0.0) {
+                            if (below)
+                                add_lower(band, br, col - 1, v);
+                            else
+                                add_upper(br, col - 1, v);
+                        }
+                    };
+                    put(s[0], lists[4 * n + c], true);
+                    put(s[1], lists[c], true);
+                    put(s[2], lists[2 * n + c], true);
+                    put(s[3], lists[3 * n + c], false);
+                    put(s[4], lists[n + c], false);
+                    put(s[5], lists[5 * n + c], false);
+                    unpaired += br.unpaired;
+                    VERIFY(store_banded_row(band, br),
+                           "FLOWROW1PH: liquid row outside the banded form");
+                    SA[row] = diag;
+                    rhs[row] = r;
+                    resv[row] = res;
+                    rows_of[c] = double(row);
+                    ++row;
+                    continue;
+                }
+                IA[row] = pos + 1;
                 // Each slot is written at the next position, which moves on
                 // past the kept ones (the storage holds 7 n + 1 positions and
                 // a row at most 6 slots). The numbering leaves 0 in the lists
@@ -646,10 +719,12 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 rows_of[c] = double(row);
                 ++row;
             }
-            IA[rows] = pos + 1;
+            VERIFY(unpaired == 0, "FLOWROW1PH: liquid rows not symmetric");
+            if (!banded) IA[rows] = pos + 1;
             w = pos;
             return;
         }
+        if (!stored) return;
         // 3. The rows: each face into both rows it joins.
         c = 0;
         for (int k = 1; k <= g.nlay; ++k)
@@ -702,12 +777,16 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     for (int r = 0; r < rows; ++r) {
         if (std::isnan(resv[r])) {
             double res = rhs[r] - SA[r] * x0v[r];
-            for (int k = IA[r]; k < IA[r + 1]; ++k) res -= SA[k - 1] * x0v[IA[k - 1] - 1];
+            if (banded)
+                res = banded_row_residual(band, r, res, x0v);
+            else
+                for (int k = IA[r]; k < IA[r + 1]; ++k) res -= SA[k - 1] * x0v[IA[k - 1] - 1];
             resv[r] = res;
         }
         rhsout[r] = correction ? resv[r] : rhs[r];
     }
     a.last = w;
+    a.banded = banded;
 }
 
 int liquid_form_changes(State& st, PropertyTables& pt, const FlowSystemArrays& a) {
@@ -825,6 +904,7 @@ void FLOWSYSTEM(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     if (a.kept && sc.NPhase != 0) a.kept->inputs = a.kept->matrix = a.kept->offdiagonal = 0;
     pt.SATTAB.PCSCALE[MAXDOMAINS] = 0.0;  // the value krg reads, set per cell by the gas rows
     a.reuse = false;
+    a.banded = false;
     switch (sc.NPhase) {
         case 0: {
             const FlowGeometry& geo = a.geometry;
@@ -844,6 +924,20 @@ void FLOWSYSTEM(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 a.ngg = a.nL + a.nG + a.nS;
                 sc.IRETRYFLOW = 0;
                 sc.EXPENSEP += unknown_block_size(sc);
+                return;
+            }
+            if (!rows_stored(a, n)) {
+                // No rows to compact: the count check alone. The banded
+                // arrays' columns, written anew by the next assembly (the
+                // numbering moves the inputs' generation on), hold the
+                // numbering's offsets.
+                int rows = 0;
+                for (int c = 0; c < n; ++c) rows += a.IBOUND[std::size_t(c)] > 0;
+                a.ngg = a.nL + a.nG + a.nS;
+                const bool renumbered =
+                    liquid_count_mismatch(st, a.ngg, rows, a.IBOUND, a.neighbours,
+                                          a.further_column, a.nL, a.nG, a.nS);
+                VERIFY(renumbered, "FLOWSYSTEM: liquid rows neither compacted nor numbered anew");
                 return;
             }
             break;

@@ -133,6 +133,14 @@ struct FlowSystemArrays {
     /// where the count of unknowns holds; `compacted` tells that they were.
     bool compact = false;
     bool compacted = false;
+    /// The solver's banded arrays (SolverWork::further, further_column) of a
+    /// liquid run without transport: the compacted liquid rows, symmetric,
+    /// go there in place of SA and IA (empty: they go to SA and IA).
+    /// `banded` tells that they went there, SA then holding the diagonals
+    /// alone and IA nothing.
+    std::span<double> further;
+    std::span<int> further_column;
+    bool banded = false;
     /// Rows kept from the last assembly (null: none are kept) and whether
     /// FLOWROW1PH forms only their cell terms (set by FLOWSYSTEM where the key holds).
     FlowRowsKept* kept = nullptr;

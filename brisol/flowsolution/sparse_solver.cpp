@@ -977,8 +977,22 @@ void preconditioned_iterations(State& st, int n, std::span<const double> b, std:
                                const SolverWork& w, double tolAbs, double& xMax, double& dxMax,
                                double xLimit, int itmax, int kc, std::span<const double> offset,
                                int useOffset) {
-    check_start_pointer(IA, n, "DSPRSAX");
     FactorNote* const note = w.factored;
+    if (w.banded_entries) {
+        // The caller's entries stand in the banded arrays: the pivots of
+        // their diagonals, unless the matrix is the one factorised last.
+        VERIFY(w.saturation.empty() && w.next.size() >= std::size_t(n) &&
+                   w.further.size() >= 2 * BAND_SLOTS * std::size_t(n) &&
+                   w.further_column.size() >= 2 * BAND_SLOTS * std::size_t(n),
+               "banded solver arrays shorter than the system");
+        if (!(note && w.matrix != 0 && note->matrix == w.matrix))
+            pivots_of_kept_entries(SA.data(), n, w);
+        if (note) *note = FactorNote{w.matrix, w.offdiagonal};
+        banded_iterations(st, n, b, x, SA, code, w, tolAbs, xMax, dxMax, xLimit, itmax, kc, offset,
+                          useOffset);
+        return;
+    }
+    check_start_pointer(IA, n, "DSPRSAX");
     bool banded = false;
     if (w.saturation.empty() && note && w.matrix != 0 && note->matrix == w.matrix) {
         banded = true;
@@ -1001,6 +1015,37 @@ void preconditioned_iterations(State& st, int n, std::span<const double> b, std:
 }
 
 }  // namespace
+
+BandedEntries banded_entries(std::span<double> further, std::span<int> further_column, int n) {
+    const auto rows = std::size_t(std::max(n, 0));
+    if (n < 1 || n > std::numeric_limits<int>::max() / 2 - 1 ||
+        further.size() < 2 * BAND_SLOTS * rows || further_column.size() < 2 * BAND_SLOTS * rows)
+        return {};
+    return {further.data(), further_column.data(), further_column.data() + BAND_SLOTS * rows,
+            further.data() + (BAND_SLOTS + 1) * rows, n};
+}
+
+void banded_entries_product(std::span<const double> diag, const BandedEntries& e,
+                            std::span<const double> x, std::span<double> b, int n) {
+    VERIFY(e.n == n && diag.size() >= std::size_t(std::max(n, 0)) &&
+               x.size() >= std::size_t(std::max(n, 0)) && b.size() >= std::size_t(std::max(n, 0)),
+           "banded product: arrays shorter than the system");
+    // An empty slot holds 0 and a column in range: its term adds 0 (at most
+    // turning a row's -0 into +0).
+    const double* xv = x.data();
+    for (int i = 0; i < n; ++i) {
+        const std::size_t si = std::size_t(i) * BAND_SLOTS;
+        const unsigned l0 = unsigned(e.lower_slot[si]), l1 = unsigned(e.lower_slot[si + 1]);
+        double s = diag[std::size_t(i)] * xv[i];
+        s += e.upper[l0] * xv[l0 >> 1];
+        s += e.upper[l1] * xv[l1 >> 1];
+        if (i > 0) s += e.east[i - 1] * xv[i - 1];
+        if (i + 1 < n) s += e.east[i] * xv[i + 1];
+        s += e.upper[si] * xv[unsigned(e.upper_column[si])];
+        s += e.upper[si + 1] * xv[unsigned(e.upper_column[si + 1])];
+        b[std::size_t(i)] = s;
+    }
+}
 
 void DSPRSAX(std::span<const double> SA, std::span<const int> IA, std::span<const double> x,
              std::span<double> b, int n, int /*nmax*/) {

@@ -6,6 +6,7 @@
 // row i with their values in SA and their column numbers in IA.
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 #include "brisol/model/records.h"
@@ -63,7 +64,125 @@ struct SolverWork {
     unsigned long long matrix = 0;
     unsigned long long offdiagonal = 0;
     FactorNote* factored = nullptr;
+    /// The caller wrote the matrix's entries off the diagonal into the
+    /// banded arrays itself (BandedEntries): SA holds the n diagonals alone
+    /// and IA is not read. The solve forms the pivots unless the matrix is
+    /// the one noted.
+    bool banded_entries = false;
 };
+
+/// The entries off the diagonal of a symmetric system of at most seven-point
+/// rows in a solver's banded arrays (SolverWork::further, further_column),
+/// for a caller that writes them row by row (put_banded_row): per row two
+/// entries above the diagonal besides a_i,i+1 (`upper`, their 0-based
+/// columns in `upper_column`, n - 1 where empty), for two entries below the
+/// diagonal besides a_i,i-1 the upper entry of its column's row that holds
+/// it (`lower_slot`: 2 j + s for slot s of row j; 2 (n - 1) where empty) and
+/// a_i,i+1 (`east`). Every empty value is 0. Null where the arrays are
+/// shorter than n rows need.
+struct BandedEntries {
+    double* upper = nullptr;
+    int* upper_column = nullptr;
+    int* lower_slot = nullptr;
+    double* east = nullptr;
+    int n = 0;
+};
+BandedEntries banded_entries(std::span<double> further, std::span<int> further_column, int n);
+
+/// One row of the system on its way into BandedEntries: its entries are
+/// added in increasing column order (add_lower, then add_upper) and stored
+/// with store_banded_row. `fits` turns false where they do not fit: a
+/// column out of range or on the wrong side, more than two further entries
+/// either way, or an entry below the diagonal without its equal partner
+/// above it; `unpaired` counts the entries above the diagonal less those
+/// below.
+struct BandedRow {
+    int i = 0, n = 0;
+    double east = 0.0, u0 = 0.0, u1 = 0.0;
+    int c0 = 0, c1 = 0, l0 = 0, l1 = 0;
+    int nu = 0, nl = 0;
+    int unpaired = 0;
+    bool fits = true;
+    BandedRow(const BandedEntries& b, int row)
+        : i(row), n(b.n), c0(b.n - 1), c1(b.n - 1), l0(2 * (b.n - 1)), l1(2 * (b.n - 1)) {}
+};
+
+/// Entry a of column j < i of the row.
+[[gnu::always_inline]] inline void add_lower(const BandedEntries& b, BandedRow& r, int j, double a) {
+    --r.unpaired;
+    if (!(unsigned(j) < unsigned(r.i))) {
+        r.fits = false;
+        return;
+    }
+    if (j == r.i - 1) {
+        r.fits &= b.east[j] == a;
+        return;
+    }
+    const std::size_t sj = 2 * std::size_t(j);
+    int slot;
+    if (b.upper_column[sj] == r.i && b.upper[sj] == a)
+        slot = int(sj);
+    else if (b.upper_column[sj + 1] == r.i && b.upper[sj + 1] == a)
+        slot = int(sj) + 1;
+    else
+        slot = -1;
+    r.fits &= slot >= 0 && r.nl < 2;
+    (r.nl == 0 ? r.l0 : r.l1) = slot;
+    ++r.nl;
+}
+
+/// Entry a of column j > i of the row.
+[[gnu::always_inline]] inline void add_upper(BandedRow& r, int j, double a) {
+    ++r.unpaired;
+    r.fits &= j > r.i && j < r.n;
+    if (j == r.i + 1) {
+        r.fits &= r.east == 0.0;
+        r.east = a;
+    } else if (r.nu == 0) {
+        r.u0 = a, r.c0 = j, r.nu = 1;
+    } else {
+        r.fits &= r.nu == 1;
+        r.u1 = a, r.c1 = j, r.nu = 2;
+    }
+}
+
+/// Stores the row (rows 0..i-1 stored before it); false where it does not
+/// fit (nothing is then stored).
+[[gnu::always_inline]] inline bool store_banded_row(const BandedEntries& b, const BandedRow& r) {
+    if (!r.fits) return false;
+    const std::size_t si = 2 * std::size_t(r.i);
+    b.east[r.i] = r.east;
+    b.upper[si] = r.u0, b.upper[si + 1] = r.u1;
+    b.upper_column[si] = r.c0, b.upper_column[si + 1] = r.c1;
+    b.lower_slot[si] = r.l0, b.lower_slot[si + 1] = r.l1;
+    return true;
+}
+
+/// Row i of the system into `b`: its `count` entries off the diagonal with
+/// 0-based columns `col` in increasing order and values `v` (none 0), after
+/// rows 0..i-1; `unpaired` gains the row's entries above the diagonal less
+/// those below (0 after the last row: every entry above has its partner).
+/// False where they do not fit (as BandedRow tells).
+inline bool put_banded_row(const BandedEntries& b, int i, const int* col, const double* v,
+                           int count, long long& unpaired) {
+    BandedRow r(b, i);
+    for (int e = 0; e < count; ++e) {
+        const int j = col[e];
+        if (j < i)
+            add_lower(b, r, j, v[e]);
+        else
+            add_upper(r, j, v[e]);
+    }
+    unpaired += r.unpaired;
+    return store_banded_row(b, r);
+}
+
+/// b = A x over the n rows of a matrix whose diagonal is `diag` and whose
+/// entries off the diagonal lie in `e`: each row's sum in increasing column
+/// order, the diagonal first (the order of row_indexed_product; an empty
+/// slot's 0 term may turn a row's -0 into +0).
+void banded_entries_product(std::span<const double> diag, const BandedEntries& e,
+                            std::span<const double> x, std::span<double> b, int n);
 
 /// The solver's end test asks besides the change test that every row's
 /// residual |b - A x| lies below SOLVER_RESIDUAL_REDUCTION times the start

@@ -232,6 +232,25 @@ void NUMUNK(State& st, int& count, std::span<const int> codes, std::span<int> li
     number_single_block(count, codes, lists1, offsets, mode, excl, keep, g);
 }
 
+bool liquid_count_mismatch(State& st, int ngg, int rows, std::span<const int> codes,
+                           std::span<int> lists, std::span<int> offsets, int& nggl, int& nggg,
+                           int& nggs) {
+    int& counter = st.STEUERCOM.IRETRYFLOW;
+    if (rows == ngg) {
+        counter = 0;
+        return false;
+    }
+    const int counts[8] = {ngg, rows, nggl, rows, nggg, 0, nggs, 0};
+    report_mismatch(st, true, 0, counter, counts);
+    if (counter >= MAX_RETRIES) {
+        wait_for_line();
+        common::stop_run(common::EXIT_ERROR);
+    }
+    NUMUNK(st, nggl, codes, lists, offsets, 1, {}, nggg, nggs, {}, {}, {}, 0);
+    ++counter;
+    return true;
+}
+
 void VERDIL(State& st, std::span<double> SA, std::span<int> IA, std::span<const int> codes,
             int& ngg, std::span<double> rhs, std::span<const int> excl, int mode,
             std::span<double> unknowns, int compaction, int& last, int keep, int& nggl, int& nggg,

@@ -30,6 +30,17 @@ void NUMUNK(State& st, int& count, std::span<const int> codes, std::span<int> li
             std::span<int> offsets, int mode, std::span<const int> excl, int& nggg, int& nggs,
             std::span<int> lists2, std::span<int> rowtable, std::span<const int> IROCK, int keep);
 
+/// VERDIL's count check of liquid rows that are not copied (a liquid run
+/// whose rows go to the solver's banded arrays alone): `rows` cells of the
+/// liquid codes above 0 against ngg unknowns numbered. Where they differ it
+/// reports, stops on the eleventh consecutive mismatch as VERDIL does,
+/// numbers the unknowns anew through NUMUNK (the codes, the neighbour lists
+/// and `offsets`, NCELL values of scratch, as VERDIL's), raises IRETRYFLOW
+/// and returns true; else it resets IRETRYFLOW and returns false.
+bool liquid_count_mismatch(State& st, int ngg, int rows, std::span<const int> codes,
+                           std::span<int> lists, std::span<int> offsets, int& nggl, int& nggg,
+                           int& nggs);
+
 /// Numbers the flow unknowns of the model arrays: the neighbour lists the
 /// flow rows read (IFACE6; two-phase: the twelve lists of ICELL12, liquid then
 /// gas) and, two-phase, the row table one block size into IBOUND, with the

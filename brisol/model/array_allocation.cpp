@@ -160,6 +160,10 @@ bool shared_solver_vectors(const State& state) {
     return state.STEUERCOM.NPhase == 0 && !transport_arrays_needed(state) && !run_transports(state);
 }
 
+bool banded_liquid_rows(const State& state) {
+    return shared_solver_vectors(state) && state.SCHALTER.SOLVER == "lbcg";
+}
+
 void allocate_component_names(State& state) {
     allocate_text(state.FELDDESK.COMPNAMES, MAXCOMP, 70);
 }
@@ -398,16 +402,18 @@ void allocate_phase_arrays(State& state) {
         // The rows of a liquid model of one porosity hold the diagonal, the
         // start pointer and six neighbour slots a cell (7 N + 1 positions);
         // the further block of NMAT serves the transport rows alone, which a
-        // transport start time adds later (size_late_transport_arrays).
+        // transport start time adds later (size_late_transport_arrays). Rows
+        // written into the solver's banded arrays leave the diagonals alone.
+        const bool banded = banded_liquid_rows(state);
         const long long rows = phase == 0 && !transport ? 7 * N + 1 : NMAT;
-        allocate(f.SVALUES, rows);
-        allocate(f.ICOLIDX, rows);
+        allocate(f.SVALUES, banded ? N : rows);
+        allocate(f.ICOLIDX, banded ? 1 : rows);
         // The right-hand side and the solver's search direction, residual
         // and preconditioned residual of a liquid run that shares its solver
         // vectors live in other arrays.
         const bool shared = shared_solver_vectors(state);
-        for (auto* a : {&f.SYSVEC8, &f.SYSVEC2, &f.SYSVEC3, &f.SYSVEC4, &f.SYSVEC5}) allocate(*a, NUNK);
-        for (auto* a : {&f.SYSVEC7, &f.SYSVEC1}) allocate(*a, shared ? 1 : NUNK);
+        for (auto* a : {&f.SYSVEC8, &f.SYSVEC2, &f.SYSVEC3, &f.SYSVEC5}) allocate(*a, NUNK);
+        for (auto* a : {&f.SYSVEC7, &f.SYSVEC1, &f.SYSVEC4}) allocate(*a, shared ? 1 : NUNK);
         // The second half of SYSVEC6 is the shadow search direction of the
         // biconjugate-gradient iteration: a liquid run without transport
         // solves symmetric systems only and holds the first half alone.

@@ -24,6 +24,11 @@ inline bool run_transports(const State& state) {
 /// element. A transport start time, known after the allocation, ends it.
 bool shared_solver_vectors(const State& state);
 
+/// Whether such a run (shared_solver_vectors) with the solver "lbcg" writes
+/// its liquid rows into the solver's banded arrays alone: SVALUES then holds
+/// the rows' diagonals (NCELL) and ICOLIDX one element.
+bool banded_liquid_rows(const State& state);
+
 /// Whether the run needs the transport arrays from the start: it transports,
 /// or its start-up reads or its steps use heat, an immobile region, PHREEQC,
 /// several components or a second phase. A liquid run of one component

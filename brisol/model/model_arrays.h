@@ -262,10 +262,12 @@ struct FELDDESK {
     std::vector<double> FACE2;
     /// Entry 66: values of the sparse matrix storage; also a work array of the component reader;
     /// length NMAT, 7 N + 1 for a liquid run without the transport arrays (its flow rows alone;
-    /// a transport start time extends it to NMAT).
+    /// a transport start time extends it to NMAT), N where that run writes its rows into the
+    /// solver's banded arrays (the rows' diagonals; banded_liquid_rows).
     std::vector<double> SVALUES;
     /// Entry 136: column indices of the sparse matrix storage; also the work table of the
-    /// observation-name check and of the numbering of the result-file headers; length as SVALUES.
+    /// observation-name check and of the numbering of the result-file headers; length as SVALUES,
+    /// one element where the rows go to the solver's banded arrays.
     std::vector<int> ICOLIDX;
     /// Entry 47: vector of the flow system (one value per unknown); length NUNK, one element in a
     /// liquid run that shares its solver vectors (shared_solver_vectors).
@@ -281,7 +283,8 @@ struct FELDDESK {
     std::vector<double> SYSVEC2;
     /// Entry 56: vector of the flow system (one value per unknown); length NUNK.
     std::vector<double> SYSVEC3;
-    /// Entry 55: vector of the flow system (one value per unknown); length NUNK.
+    /// Entry 55: vector of the flow system (one value per unknown); length NUNK, one element in a
+    /// liquid run that shares its solver vectors.
     std::vector<double> SYSVEC4;
     /// Entry 54: vector of the flow system (one value per unknown); length NUNK.
     std::vector<double> SYSVEC5;

@@ -746,7 +746,8 @@ TEST_F(FlowSystemTest, CompactedRowsEqualTheRowsVerdilCompacts) {
 // gives, with the rows kept from the assembly before, the bits of an
 // assembly without kept rows (rows, residuals, faces, pivots and solution), and
 // reuses what it may: the faces where their inputs stand, the factorisation
-// where the matrix stands too.
+// where the matrix stands too. Rows written into the solver's banded arrays
+// (SA then holding the diagonals alone), kept or not, give the same bits.
 TEST_F(FlowSystemTest, KeptRowsGiveTheBitsOfAFreshAssembly) {
     enum class Change { NONE, STEP, ITERATE, PERM, DRY_CELL, NEW_WELL };
     struct Case {
@@ -762,14 +763,14 @@ TEST_F(FlowSystemTest, KeptRowsGiveTheBitsOfAFreshAssembly) {
     struct Outcome {
         std::vector<double> sa, rhs, x0, rhsout, residual, cf, gf, ay, ax, az, btw, x, pivots;
         std::vector<int> ia;
-        bool reused = false;
+        bool reused = false, banded = false;
         unsigned long long first = 0, second = 0;  // matrix generations
     };
     auto bits = [](const std::vector<double>& u, const std::vector<double>& v) {
         return u.size() == v.size() &&
                std::memcmp(u.data(), v.data(), u.size() * sizeof(double)) == 0;
     };
-    auto run = [&](Change change, bool keep) {
+    auto run = [&](Change change, bool keep, bool banded) {
         model(2, 3, 2);
         ibound = {-1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, -1};
         for (std::size_t c = 0; c < 12; ++c) plold[c] = 1.3E5 + 1.0E3 * double(c % 5);
@@ -803,9 +804,11 @@ TEST_F(FlowSystemTest, KeptRowsGiveTheBitsOfAFreshAssembly) {
             a = arrays();
             a.nL = nl;
             if (keep) a.kept = &kept;
+            if (banded) a.further = further, a.further_column = further_column;
             FLOWSYSTEM(*st, *pt, dt, a);
             work.matrix = kept.matrix;
             work.offdiagonal = kept.offdiagonal;
+            work.banded_entries = a.banded;
             std::fill(x.begin(), x.end(), 0.0);
             double xMax = 0.0, dxMax = 0.0;
             LBCGSOLVE(*st, a.ngg, rhsout, x, sa, ia, code, work, 1.0E-9, xMax, dxMax, 0.0, a.last,
@@ -836,11 +839,13 @@ TEST_F(FlowSystemTest, KeptRowsGiveTheBitsOfAFreshAssembly) {
         }
         assemble_and_solve(dt);
         out.reused = a.reuse;
+        out.banded = a.banded;
         out.second = kept.matrix;
         EXPECT_GE(code, 1);
         const auto rows = std::ptrdiff_t(a.ngg);
-        out.sa.assign(sa.begin(), sa.begin() + a.last);
-        out.ia.assign(ia.begin(), ia.begin() + a.last);
+        // The diagonals (the banded arrays hold the rest of a banded system).
+        out.sa.assign(sa.begin(), sa.begin() + (banded ? rows : a.last));
+        if (!banded) out.ia.assign(ia.begin(), ia.begin() + a.last);
         out.rhs.assign(rhs.begin(), rhs.begin() + rows);
         out.x0.assign(x0.begin(), x0.begin() + rows);
         out.rhsout.assign(rhsout.begin(), rhsout.begin() + rows);
@@ -852,21 +857,95 @@ TEST_F(FlowSystemTest, KeptRowsGiveTheBitsOfAFreshAssembly) {
     };
     for (const Case& k : cases) {
         const int i = int(k.change);
-        const Outcome fresh = run(k.change, false);
-        const Outcome kept = run(k.change, true);
-        EXPECT_FALSE(fresh.reused) << i;
-        EXPECT_EQ(kept.reused, k.faces_kept) << i;
-        EXPECT_NE(kept.first, 0u) << i;
-        EXPECT_EQ(kept.second == kept.first, k.same_matrix) << i;
-        EXPECT_EQ(kept.ia, fresh.ia) << i;
-        for (auto [u, v] : {std::pair{&kept.sa, &fresh.sa}, {&kept.rhs, &fresh.rhs},
-                            {&kept.x0, &fresh.x0}, {&kept.rhsout, &fresh.rhsout},
-                            {&kept.residual, &fresh.residual}, {&kept.cf, &fresh.cf},
-                            {&kept.gf, &fresh.gf}, {&kept.ay, &fresh.ay}, {&kept.ax, &fresh.ax},
-                            {&kept.az, &fresh.az}, {&kept.btw, &fresh.btw}, {&kept.x, &fresh.x},
-                            {&kept.pivots, &fresh.pivots}})
-            EXPECT_TRUE(bits(*u, *v)) << i;
+        const Outcome fresh = run(k.change, false, false);
+        Outcome rows_diagonals = fresh;
+        rows_diagonals.sa.resize(fresh.rhs.size());
+        EXPECT_FALSE(fresh.banded) << i;
+        for (const bool banded : {false, true}) {
+            SCOPED_TRACE(banded ? "banded arrays" : "row storage");
+            const Outcome kept = run(k.change, true, banded);
+            const Outcome& want = banded ? rows_diagonals : fresh;
+            EXPECT_FALSE(fresh.reused) << i;
+            EXPECT_EQ(kept.banded, banded) << i;
+            EXPECT_EQ(kept.reused, k.faces_kept) << i;
+            EXPECT_NE(kept.first, 0u) << i;
+            EXPECT_EQ(kept.second == kept.first, k.same_matrix) << i;
+            if (!banded) {
+                EXPECT_EQ(kept.ia, fresh.ia) << i;
+            }
+            for (auto [u, v] : {std::pair{&kept.sa, &want.sa}, {&kept.rhs, &fresh.rhs},
+                                {&kept.x0, &fresh.x0}, {&kept.rhsout, &fresh.rhsout},
+                                {&kept.residual, &fresh.residual}, {&kept.cf, &fresh.cf},
+                                {&kept.gf, &fresh.gf}, {&kept.ay, &fresh.ay}, {&kept.ax, &fresh.ax},
+                                {&kept.az, &fresh.az}, {&kept.btw, &fresh.btw},
+                                {&kept.x, &fresh.x}, {&kept.pivots, &fresh.pivots}})
+                EXPECT_TRUE(bits(*u, *v)) << i;
+            if (banded) {
+                const Outcome unkept = run(k.change, false, true);
+                EXPECT_FALSE(unkept.reused) << i;
+                EXPECT_TRUE(bits(unkept.x, fresh.x) && bits(unkept.residual, fresh.residual) &&
+                            bits(unkept.pivots, fresh.pivots))
+                    << i;
+            }
+        }
     }
+}
+
+// A cell switched off after the numbering fails the count check: rows
+// stored in SA and IA (compacted by VERDIL) and rows written into the
+// solver's banded arrays alone (SA the diagonals, IA one element) alike
+// number the unknowns anew and ask for the assembly again, which then gives
+// both the same system.
+TEST_F(FlowSystemTest, ACountThatFailsNumbersAnewWithOrWithoutStoredRows) {
+    struct Outcome {
+        int retry = 0, nL = 0, ngg = 0;
+        std::vector<int> lists;
+        std::vector<double> rhsout, residual, diagonals;
+    };
+    auto run = [&](bool banded) {
+        model(2, 3, 2);
+        ibound = {-1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, -1};
+        for (std::size_t c = 0; c < 12; ++c) plold[c] = 1.3E5 + 1.0E3 * double(c % 5);
+        pl = plold;
+        s1.assign(12, 1.0E-4 * 40.0);
+        s2.assign(12, 40.0 * 0.2);
+        st->SCHALTER.SOLVER = "lbcg";
+        std::vector<double> further(4 * 12);
+        std::vector<int> further_column(4 * 12);
+        if (banded) sa.assign(12, 0.0), ia.assign(1, 0);
+        a = arrays();
+        if (banded) a.further = further, a.further_column = further_column;
+        int nggg = 0, nggs = 0;
+        std::vector<int> offsets(ibound.size());
+        NUMUNK(*st, a.nL, ibound, lists, offsets, 1, {}, nggg, nggs, {}, {}, {}, 0);
+        ibound[4] = 0;
+        FLOWSYSTEM(*st, *pt, 600.0, a);
+        Outcome out;
+        out.retry = st->STEUERCOM.IRETRYFLOW;
+        out.nL = a.nL;
+        out.lists = lists;
+        FLOWSYSTEM(*st, *pt, 600.0, a);
+        EXPECT_EQ(st->STEUERCOM.IRETRYFLOW, 0);
+        EXPECT_EQ(a.banded, banded);
+        out.ngg = a.ngg;
+        const auto rows = std::ptrdiff_t(a.ngg);
+        out.rhsout.assign(rhsout.begin(), rhsout.begin() + rows);
+        out.residual.assign(residual.begin(), residual.begin() + rows);
+        out.diagonals.assign(sa.begin(), sa.begin() + rows);
+        return out;
+    };
+    const Outcome stored = run(false);
+    const Outcome banded = run(true);
+    EXPECT_EQ(stored.retry, 1);
+    EXPECT_EQ(stored.nL, 9);
+    EXPECT_EQ(stored.ngg, 9);
+    EXPECT_EQ(banded.retry, stored.retry);
+    EXPECT_EQ(banded.nL, stored.nL);
+    EXPECT_EQ(banded.ngg, stored.ngg);
+    EXPECT_EQ(banded.lists, stored.lists);
+    EXPECT_EQ(banded.rhsout, stored.rhsout);
+    EXPECT_EQ(banded.residual, stored.residual);
+    EXPECT_EQ(banded.diagonals, stored.diagonals);
 }
 
 TEST_F(FlowSystemTest, AnotherSolverNameLeavesTheSystemUncompacted) {

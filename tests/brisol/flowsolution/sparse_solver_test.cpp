@@ -588,6 +588,91 @@ TEST_F(SolverTest, KeptFactorisationGivesTheFreshOnesResults) {
     }
 }
 
+// A symmetric system written row by row into the banded arrays by its
+// caller (put_banded_row; SA then the diagonals alone) gives the solve and
+// the product of its row storage bit for bit; rows that do not fit are
+// refused. Regression guard of the caller's banded form.
+TEST_F(SolverTest, RowsPutIntoTheBandedArraysSolveAsTheirRowStorage) {
+    Dense layers = flow_rows(4, 3, 2.0E-4, 1.0E-6, 3);
+    for (auto& row : layers) row.erase(row.begin() + 5);
+    layers.erase(layers.begin() + 5);
+    const auto put_rows = [&](const Dense& A, std::vector<double>& up, std::vector<int>& cols) {
+        const int n = int(A.size());
+        up.assign(4 * A.size(), 0.0);
+        cols.assign(4 * A.size(), 0);
+        const BandedEntries b = banded_entries(up, cols, n);
+        long long unpaired = 0;
+        for (int i = 0; i < n; ++i) {
+            std::vector<int> c;
+            std::vector<double> v;
+            for (int j = 0; j < n; ++j)
+                if (j != i && A[std::size_t(i)][std::size_t(j)] != 0.0)
+                    c.push_back(j), v.push_back(A[std::size_t(i)][std::size_t(j)]);
+            if (!put_banded_row(b, i, c.data(), v.data(), int(c.size()), unpaired)) return false;
+        }
+        return unpaired == 0;
+    };
+    const auto bits = [](const std::vector<double>& v) {
+        std::vector<std::uint64_t> b(v.size());
+        for (std::size_t k = 0; k < v.size(); ++k) b[k] = std::bit_cast<std::uint64_t>(v[k]);
+        return b;
+    };
+    const std::size_t n = layers.size();
+    std::vector<double> exact(n);
+    for (std::size_t i = 0; i < n; ++i) exact[i] = 100.0 + double(i * i % 7) - 3.0 * double(i);
+    const Sparse s = to_sparse(layers);
+    const std::vector<double> b = dense_product(layers, exact, false);
+    compact = true;
+    const Result rows = solve(s, b, std::vector<double>(n, 0.0), 1.0E-10, 0.0, 2000);
+    std::vector<double> up;
+    std::vector<int> cols;
+    ASSERT_TRUE(put_rows(layers, up, cols));
+    // The product of the banded entries, the diagonal first, then by column.
+    std::vector<double> want(n), got(n);
+    DSPRSAX(s.SA, s.IA, exact, want, int(n), 0);
+    banded_entries_product(s.SA, banded_entries(up, cols, int(n)), exact, got, int(n));
+    EXPECT_EQ(bits(got), bits(want));
+    // The solve, from arrays whose other values are junk.
+    const double junk = std::numeric_limits<double>::quiet_NaN();
+    work.assign(7, std::vector<double>(n, junk));
+    next.assign(n, junk);
+    further = up;
+    for (std::size_t k = 2 * n; k < 3 * n; ++k) further[k] = junk;  // the pivots' place
+    further_column = cols;
+    SolverWork w{work[0], work[1], work[2], work[3], work[4], work[5], work[6], next, further,
+                 further_column};
+    w.banded_entries = true;
+    const std::vector<double> diagonals(s.SA.begin(), s.SA.begin() + std::ptrdiff_t(n));
+    const std::vector<int> no_rows(1, 0);
+    Result banded;
+    banded.x.assign(n, 0.0);
+    LBCGSOLVE(*st, int(n), b, banded.x, diagonals, no_rows, banded.code, w, 1.0E-10, banded.xMax,
+              banded.dxMax, 0.0, s.L, int(n), 2000, 0, std::vector<double>(n, 0.0), -1);
+    EXPECT_GE(rows.code, 1);
+    EXPECT_EQ(banded.code, rows.code);
+    EXPECT_EQ(bits(banded.x), bits(rows.x));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(banded.dxMax), std::bit_cast<std::uint64_t>(rows.dxMax));
+    // Rows that do not fit.
+    struct Misfit {
+        const char* name;
+        std::size_t i, j;
+        bool one_sided;
+    };
+    const Misfit misfits[] = {
+        {"an entry without its partner above", 13, 1, true},
+        {"an entry without its partner below", 1, 13, true},
+        {"a third further entry above", 0, 8, false},
+        {"partners of unequal value", 12, 16, true},
+    };
+    for (const Misfit& m : misfits) {
+        SCOPED_TRACE(m.name);
+        Dense A = layers;
+        A[m.i][m.j] = A[m.i][m.j] != 0.0 ? std::nextafter(A[m.i][m.j], 0.0) : -1.0E-9;
+        if (!m.one_sided) A[m.j][m.i] = A[m.i][m.j];
+        EXPECT_FALSE(put_rows(A, up, cols));
+    }
+}
+
 TEST_F(SolverTest, TridiagonalSystemInOneIteration) {
     const int n = 8;
     const Dense A = tridiagonal(n);

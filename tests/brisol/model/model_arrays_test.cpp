@@ -266,11 +266,18 @@ TEST_F(ControlTest, TransportArraysOfARunWithoutTransport) {
         // those that live elsewhere wherever transport is off.
         EXPECT_EQ(brisol::shared_solver_vectors(s), c.trans == 'n' && c.start <= 0.0);
         const bool elsewhere = c.trans == 'n';
-        for (const auto* a : {&f.SYSVEC1, &f.SYSVEC7}) EXPECT_EQ(a->size(), elsewhere ? 1u : N);
+        for (const auto* a : {&f.SYSVEC1, &f.SYSVEC4, &f.SYSVEC7})
+            EXPECT_EQ(a->size(), elsewhere ? 1u : N);
         EXPECT_EQ(f.SYSVEC6.size(), elsewhere ? 1u : 2 * N);  // with the shadow direction
         EXPECT_EQ(f.SYSAUX.size(), elsewhere ? 1u : N + 1);
-        for (const auto* a : {&f.SYSVEC2, &f.SYSVEC3, &f.SYSVEC4, &f.SYSVEC5, &f.SYSVEC8})
+        for (const auto* a : {&f.SYSVEC2, &f.SYSVEC3, &f.SYSVEC5, &f.SYSVEC8})
             EXPECT_EQ(a->size(), N);
+        // Rows that go to the solver's banded arrays leave the diagonals
+        // alone; rows stored for transport take the full storage.
+        const bool banded = brisol::banded_liquid_rows(s);
+        EXPECT_EQ(banded, c.trans == 'n' && c.start <= 0.0);
+        EXPECT_EQ(f.SVALUES.size(), banded ? N : std::size_t(s.STEUERCOM.NMAT));
+        EXPECT_EQ(f.ICOLIDX.size(), banded ? 1u : std::size_t(s.STEUERCOM.NMAT));
     }
 }
 
