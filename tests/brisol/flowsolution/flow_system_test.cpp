@@ -38,6 +38,16 @@ class FlowSystemTest : public FlowSolutionTest {
   public:
     // A one-layer grid of uniform cells: extents 4 m toward the next row and
     // 10 m toward the next column, 2 m thick, centres at z = 0, k = 1e-12 m2.
+    // Two layers of 2 x 3 cells between two fixed heads at opposite corners,
+    // pressures varying by cell, confined storage.
+    void confined_model_2x3x2() {
+        model(2, 3, 2);
+        ibound = {-1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, -1};
+        for (std::size_t c = 0; c < 12; ++c) plold[c] = 1.3E5 + 1.0E3 * double(c % 5);
+        pl = plold;
+        s1.assign(12, 1.0E-4 * 40.0);
+        s2.assign(12, 40.0 * 0.2);
+    }
     void model(int nrow, int ncol, int nlay = 1) {
         grid(nrow, ncol, nlay);
         const auto n = std::size_t(st->STEUERCOM.NCELL);
@@ -771,12 +781,7 @@ TEST_F(FlowSystemTest, KeptRowsGiveTheBitsOfAFreshAssembly) {
                std::memcmp(u.data(), v.data(), u.size() * sizeof(double)) == 0;
     };
     auto run = [&](Change change, bool keep, bool banded) {
-        model(2, 3, 2);
-        ibound = {-1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, -1};
-        for (std::size_t c = 0; c < 12; ++c) plold[c] = 1.3E5 + 1.0E3 * double(c % 5);
-        pl = plold;
-        s1.assign(12, 1.0E-4 * 40.0);
-        s2.assign(12, 40.0 * 0.2);
+        confined_model_2x3x2();
         z = {1, 1, 1, 1, 1, 1, -1, -1, -1, -1, -1, -1};
         for (std::size_t c = 0; c < 12; ++c) perm[c] = 1.0E-8 * double(1 + c % 3);
         st->PAKETCOM.WELLON = st->PAKETCOM.DRAINON = true;
@@ -903,12 +908,7 @@ TEST_F(FlowSystemTest, ACountThatFailsNumbersAnewWithOrWithoutStoredRows) {
         std::vector<double> rhsout, residual, diagonals;
     };
     auto run = [&](bool banded) {
-        model(2, 3, 2);
-        ibound = {-1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, -1};
-        for (std::size_t c = 0; c < 12; ++c) plold[c] = 1.3E5 + 1.0E3 * double(c % 5);
-        pl = plold;
-        s1.assign(12, 1.0E-4 * 40.0);
-        s2.assign(12, 40.0 * 0.2);
+        confined_model_2x3x2();
         st->SCHALTER.SOLVER = "lbcg";
         std::vector<double> further(4 * 12);
         std::vector<int> further_column(4 * 12);
