@@ -76,6 +76,8 @@ struct DialogFixture {
     ~DialogFixture() {
         state.units.close_all();
         common::console::redirect_for_tests(nullptr, nullptr);
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
     }
     // Replays `answers` as an active batch.con.
     void replay(const std::string& answers) {

@@ -44,8 +44,21 @@ struct Fixture {
     }
 };
 
+// The files of a test run go to a folder of their own, removed when the
+// run ends (the files derived from them, such as layer files and batch
+// backups, land beside them).
 std::string path_for(const std::string& tag) {
-    return (std::filesystem::temp_directory_path() / ("tecplot_" + std::to_string(::getpid()) + "_" + tag + ".dat")).string();
+    struct Folder {
+        std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("tecplot_files_" + std::to_string(::getpid()));
+        Folder() { std::filesystem::create_directories(dir); }
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    };
+    static const Folder folder;
+    return (folder.dir / (tag + ".dat")).string();
 }
 
 std::string slurp(const std::string& path) {
