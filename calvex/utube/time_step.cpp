@@ -770,7 +770,13 @@ struct Step {
                 iterated = true;
                 break;
             }
-            if (!iterated) break;
+            if (!iterated) {
+                // A pass that was not iterated (a very small step) left TITER
+                // as it found it: it takes TEMP, which the end of the step
+                // and the next step's first iteration take it to hold.
+                copy(a.TITER, a.TEMP);
+                break;
+            }
             if (next == Next::refrigerant_end) film_check();
             if (e.NVERT >= 0 && e.IKM3 > 0 && e.IKM3 == e.NSAEUL) {
                 for (int k = 1; k <= e.kmai[static_cast<std::size_t>(e.IKM3 - 1)]; ++k)
