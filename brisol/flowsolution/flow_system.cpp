@@ -915,7 +915,7 @@ void FLOWSYSTEM(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 TRANSPART(st, pt, geo.DELC, geo.DELR, geo.THICK, a.levels.C, a.levels.PL,
                           a.faces.ay, a.faces.ax, a.faces.az, a.area.densflag, a.IBOUND,
                           a.faces.btw, a.levels.PLold, a.levels.Cold, 0, a.levels.SW, a.IROCK,
-                          geo.PERM, sc.NINCREMENT);
+                          geo.PERM, sc.NINCREMENT, a.sections);
             FLOWROW1PH(st, pt, dt, a);
             if (a.kept) note_kept_rows(st, pt, a);
             sc.EXPENSEP += n;
