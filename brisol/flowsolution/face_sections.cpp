@@ -110,7 +110,7 @@ void TRANSPART(const State& st, PropertyTables& pt, std::span<const double> rowe
     } else if (formed) {
         for (std::size_t i = 0; i < n; ++i) he[i] = saturated(i);
     }
-    if (kept) kept->inputs = 0;
+    if (kept) kept->inputs = 0, kept->marked = false;
 
     auto cells = [&]<bool FULL, bool FORMED, bool KEPT>() {
         auto thickness = [&](std::size_t i) __attribute__((always_inline)) {
@@ -196,6 +196,7 @@ void TRANSPART(const State& st, PropertyTables& pt, std::span<const double> rowe
         kept->inputs = st.flow_inputs.generation;
         kept->nincrement = nincrement;
         kept->switch_ = switch_;
+        kept->marked = valid;
     }
 }
 

@@ -14,13 +14,19 @@ namespace brisol {
 /// faces follow the cells' thicknesses and codes and inputs that the change
 /// record FlowInputChanges covers. Per cell: bit 0 the thickness or the code
 /// changed since the last call (always set for an inactive cell), bit 1 the
-/// code changed, bit 2 the cell is active. Sized by the coupled step
-/// (empty: nothing is kept).
+/// code changed, bit 2 the cell is active. The liquid rows keep their face
+/// conductances and gravity terms likewise where the cells' marks allow.
+/// Sized by the coupled step (empty: nothing is kept).
 struct FaceSectionsKept {
     std::vector<unsigned char> cells;
     unsigned long long inputs = 0;  ///< FlowInputChanges::generation of the last call (0: none)
     int nincrement = 0;
     int switch_ = 0;
+    bool marked = false;  ///< the marks tell the changes since the call before
+    /// The generation of the face sections that the liquid rows' face terms
+    /// were last formed from (0: none), with the fixed liquid's density and viscosity.
+    unsigned long long faces = 0;
+    double rho = 0.0, eta = 0.0;
 };
 
 /// Cross-sections (m2) of the faces toward the next row, the next column and

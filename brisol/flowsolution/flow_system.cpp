@@ -413,6 +413,24 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     const bool reuse = a.reuse && compacting && fixed.fixed;
     VERIFY(reuse == a.reuse, "FLOWROW1PH: kept rows of another system");
 
+    // Face terms kept from the last assembly: those of the cells whose
+    // face sections and codes did not change (FaceSectionsKept marks) stand
+    // where the fixed liquid is the same.
+    FaceSectionsKept* const sections = a.sections;
+    const bool faces_kept = sections && fixed.fixed && !reuse && sections->marked &&
+                            sections->inputs == st.flow_inputs.generation &&
+                            sections->faces == sections->inputs &&
+                            same_bits(sections->rho, fixed.rho) &&
+                            same_bits(sections->eta, fixed.eta) &&
+                            sections->cells.size() >= std::size_t(n);
+    const unsigned char* const marks = faces_kept ? sections->cells.data() : nullptr;
+    if (sections && !reuse) {
+        const bool formed = fixed.fixed && sections->inputs != 0 &&
+                            sections->inputs == st.flow_inputs.generation;
+        sections->faces = formed ? sections->inputs : 0;
+        sections->rho = fixed.rho, sections->eta = fixed.eta;
+    }
+
     auto pass = [&]<bool FIXED>() INLINE_ALWAYS {
         const double rho_f = fixed.rho, eta_f = fixed.eta;
         const double ratio_f = rho_f / eta_f;
@@ -570,6 +588,13 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         for (int k = 1; k <= g.nlay && !reuse; ++k)
         for (int i = 1; i <= g.nrow; ++i)
         for (int j = 1; j <= g.ncol; ++j, ++c) {
+            if (FIXED && marks) {
+                const unsigned row = i < g.nrow ? marks[c + g.ncol] : 0u;
+                const unsigned column = j < g.ncol ? marks[c + 1] : 0u;
+                const unsigned layer = k < g.nlay ? marks[c + layer_cells] : 0u;
+                if (((marks[c] | row | column) & 1u) == 0 && ((marks[c] | layer) & 2u) == 0)
+                    continue;
+            }
             double cy = 0.0, gy = 0.0, cx = 0.0, gx = 0.0, cz = 0.0, gz = 0.0;
             if (ib[c] != 0) {
                 const double rho = rho_at(c);
