@@ -584,50 +584,57 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             rhs[c] = r;
         }
         // 2. The faces to the next row, column and layer, stored at the cell.
-        c = 0;
-        for (int k = 1; k <= g.nlay && !reuse; ++k)
-        for (int i = 1; i <= g.nrow; ++i)
-        for (int j = 1; j <= g.ncol; ++j, ++c) {
-            if (FIXED && marks) {
-                const unsigned row = i < g.nrow ? marks[c + g.ncol] : 0u;
-                const unsigned column = j < g.ncol ? marks[c + 1] : 0u;
-                const unsigned layer = k < g.nlay ? marks[c + layer_cells] : 0u;
-                if (((marks[c] | row | column) & 1u) == 0 && ((marks[c] | layer) & 2u) == 0)
-                    continue;
-            }
-            double cy = 0.0, gy = 0.0, cx = 0.0, gx = 0.0, cz = 0.0, gz = 0.0;
-            if (ib[c] != 0) {
-                const double rho = rho_at(c);
-                const double eta = eta_at(c);
-                if (i < g.nrow && ib[c + g.ncol] != 0)
-                    horizontal(c, c + g.ncol, delc, fyv[c], ayv[c], rho, eta, cy, gy);
-                if (j < g.ncol && ib[c + 1] != 0)
-                    horizontal(c, c + 1, delr, fxv[c], axv[c], rho, eta, cx, gx);
-                if (k < g.nlay && ib[c + layer_cells] != 0) {
-                    const int nb = c + layer_cells;
-                    double rbar = rho_f, ratio = ratio_f;
-                    if constexpr (!FIXED) {
-                        const double rn = rho_at(nb), en = eta_at(nb);
-                        const double dm = thick[c], dn = thick[nb];
-                        rbar = (rho * dm + rn * dn) / (dm + dn);
-                        ratio = rbar / ((eta * dm + en * dn) / (dm + dn));
+        // Cells whose marks show no change keep their faces (marks).
+        auto face_terms = [&]<bool KEPT>() INLINE_ALWAYS {
+            c = 0;
+            for (int k = 1; k <= g.nlay && !reuse; ++k)
+            for (int i = 1; i <= g.nrow; ++i)
+            for (int j = 1; j <= g.ncol; ++j, ++c) {
+                if constexpr (KEPT) {
+                    const unsigned row = i < g.nrow ? marks[c + g.ncol] : 0u;
+                    const unsigned column = j < g.ncol ? marks[c + 1] : 0u;
+                    const unsigned layer = k < g.nlay ? marks[c + layer_cells] : 0u;
+                    if (((marks[c] | row | column) & 1u) == 0 && ((marks[c] | layer) & 2u) == 0)
+                        continue;
+                }
+                double cy = 0.0, gy = 0.0, cx = 0.0, gx = 0.0, cz = 0.0, gz = 0.0;
+                if (ib[c] != 0) {
+                    const double rho = rho_at(c);
+                    const double eta = eta_at(c);
+                    if (i < g.nrow && ib[c + g.ncol] != 0)
+                        horizontal(c, c + g.ncol, delc, fyv[c], ayv[c], rho, eta, cy, gy);
+                    if (j < g.ncol && ib[c + 1] != 0)
+                        horizontal(c, c + 1, delr, fxv[c], axv[c], rho, eta, cx, gx);
+                    if (k < g.nlay && ib[c + layer_cells] != 0) {
+                        const int nb = c + layer_cells;
+                        double rbar = rho_f, ratio = ratio_f;
+                        if constexpr (!FIXED) {
+                            const double rn = rho_at(nb), en = eta_at(nb);
+                            const double dm = thick[c], dn = thick[nb];
+                            rbar = (rho * dm + rn * dn) / (dm + dn);
+                            ratio = rbar / ((eta * dm + en * dn) / (dm + dn));
+                        }
+                        cz = fzv[c] * azv[c] * ratio;
+                        gz = (zc[nb] - zc[c]) * G * cz * rbar;
                     }
-                    cz = fzv[c] * azv[c] * ratio;
-                    gz = (zc[nb] - zc[c]) * G * cz * rbar;
+                }
+                // The gravity terms of level faces and the faces below the last
+                // layer are zeros: they leave pages of zeros untouched.
+                Cy[c] = cy, Cx[c] = cx;
+                store_keeping_zero_pages(Gy[c], gy);
+                store_keeping_zero_pages(Gx[c], gx);
+                if (k < g.nlay) {
+                    Cz[c] = cz, Gz[c] = gz;
+                } else {
+                    store_keeping_zero_pages(Cz[c], cz);
+                    store_keeping_zero_pages(Gz[c], gz);
                 }
             }
-            // The gravity terms of level faces and the faces below the last
-            // layer are zeros: they leave pages of zeros untouched.
-            Cy[c] = cy, Cx[c] = cx;
-            store_keeping_zero_pages(Gy[c], gy);
-            store_keeping_zero_pages(Gx[c], gx);
-            if (k < g.nlay) {
-                Cz[c] = cz, Gz[c] = gz;
-            } else {
-                store_keeping_zero_pages(Cz[c], cz);
-                store_keeping_zero_pages(Gz[c], gz);
-            }
-        }
+        };
+        if (FIXED && marks)
+            face_terms.template operator()<true>();
+        else
+            face_terms.template operator()<false>();
         // The faces of the row of cell c (row i, column j, layer k) into its
         // diagonal, right-hand side and slots.
         auto row_faces = [&](int c, int i, int j, int k, double* s, double& diag,
