@@ -309,6 +309,7 @@ struct Step {
         a.GF = f.FACE2;
         a.forms = w.forms;
         a.kept = w.kept_rows.codes.empty() ? nullptr : &w.kept_rows;
+        a.sections = w.face_sections.cells.empty() ? nullptr : &w.face_sections;
         // A liquid run without transport solves its rows in banded form
         // alone: the rows are written there.
         if (banded_liquid_rows(st)) {
@@ -1339,6 +1340,8 @@ void size_coupled_step_work(State& st, CoupledStepWork& w) {
     w.kept_rows = FlowRowsKept{};
     w.kept_rows.codes.assign(keeps ? n : 0, 0);
     w.kept_rows.diag.assign(keeps ? n : 0, 0.0);
+    w.face_sections = FaceSectionsKept{};
+    w.face_sections.cells.assign(np == 0 && st.SCHALTER.STEPMODE == 'u' ? n : 0, 0);
     w.factored = FactorNote{};
     // The scratch: the Courant slices where the step control forms Courant
     // numbers (two-phase models, or a run that transports), the banded form

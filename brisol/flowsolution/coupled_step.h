@@ -48,6 +48,7 @@ struct CoupledStepWork {
     /// transport; empty otherwise) and the matrix generation whose
     /// factorisation the banded arrays hold (SolverWork::factored).
     FlowRowsKept kept_rows;
+    FaceSectionsKept face_sections;  ///< face sections kept between formed-thickness assemblies
     FactorNote factored;
     std::vector<double> jperturb, jresidual;     ///< Newton perturbation and residual
     std::vector<double> jwork1, jwork2, jwork3, jrecord;    ///< Newton row work and row buffer

@@ -6,6 +6,8 @@
 #include "brisol/flowsolution/face_sections.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 
 #include "brisol/flowsolution/cell_grid.h"
@@ -18,6 +20,10 @@
 namespace brisol {
 
 namespace {
+
+bool same_bits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 
 double distance_over_k(double extent, double k) {
     return k > 0.0 ? extent / k : 0.0;
@@ -50,7 +56,8 @@ void TRANSPART(const State& st, PropertyTables& pt, std::span<const double> rowe
                std::span<double> acol, std::span<double> alay, std::span<const int> densflag,
                std::span<const int> IBOUND, std::span<double> heff, std::span<const double> Pold,
                std::span<const double> B, int switch_, std::span<const double> SW,
-               std::span<const int> IROCK, std::span<const double> K, int nincrement) {
+               std::span<const int> IROCK, std::span<const double> K, int nincrement,
+               FaceSectionsKept* kept) {
     const CellGrid g(st.STEUERCOM);
     const auto n = std::size_t(g.ncell);
     VERIFY(rowext.size() >= n && colext.size() >= n && dz.size() >= n && P.size() >= n &&
@@ -84,10 +91,28 @@ void TRANSPART(const State& st, PropertyTables& pt, std::span<const double> rowe
     // heff, which each cell's own value replaces once its faces are formed:
     // a cell is the neighbour of earlier cells only); otherwise each use forms them.
     const bool formed = !full && fixed.fixed;
-    if (formed)
+    // Thicknesses between 0 and dz (a weight within 0..1) are stored in heff
+    // as formed, so that the next call can tell which of them changed.
+    const bool keeping = kept && formed && !twoph && theta >= 0.0 && theta <= 1.0 &&
+                         kept->cells.size() >= n;
+    const bool valid = keeping && kept->inputs == st.flow_inputs.generation &&
+                       kept->nincrement == nincrement && kept->switch_ == switch_;
+    unsigned char* const mark = keeping ? kept->cells.data() : nullptr;
+    if (keeping) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const double h = saturated(i);
+            const unsigned char active = ib[i] != 0 ? 4 : 0;
+            const bool code = !valid || (mark[i] & 4) != active;
+            const bool changed = code || active == 0 || !same_bits(h, he[i]);
+            mark[i] = static_cast<unsigned char>(active | (code ? 2 : 0) | (changed ? 1 : 0));
+            he[i] = h;
+        }
+    } else if (formed) {
         for (std::size_t i = 0; i < n; ++i) he[i] = saturated(i);
+    }
+    if (kept) kept->inputs = 0, kept->marked = false;
 
-    auto cells = [&]<bool FULL, bool FORMED>() {
+    auto cells = [&]<bool FULL, bool FORMED, bool KEPT>() {
         auto thickness = [&](std::size_t i) __attribute__((always_inline)) {
             if constexpr (FULL) return dzv[i];
             else if constexpr (FORMED) return he[i];
@@ -123,14 +148,29 @@ void TRANSPART(const State& st, PropertyTables& pt, std::span<const double> rowe
                 if (switch_ < 1 && ib[nb] == 0) F = 0.0;
                 return std::max(F, 0.0);
             };
-            ar[i] = r < g.nrow ? horizontal(i + std::size_t(g.ncol), colext.data(), rowext.data())
-                               : 0.0;
-            ac[i] = c < g.ncol ? horizontal(i + 1, rowext.data(), colext.data()) : 0.0;
+            // Kept faces: the face to the next row follows the two cells'
+            // thicknesses and codes, the face to the next column besides
+            // them the next row's thickness (through s), the face below the
+            // codes alone.
+            const std::size_t below = i + std::size_t(g.ncol) * std::size_t(g.nrow);
+            bool row_face = true, column_face = true, layer_face = true;
+            if constexpr (KEPT) {
+                const unsigned row_marks = r < g.nrow ? mark[i + std::size_t(g.ncol)] : 0u;
+                const unsigned column_marks = c < g.ncol ? mark[i + 1] : 0u;
+                column_face = ((mark[i] | row_marks | column_marks) & 1u) != 0;
+                row_face = column_face || ((mark[i] | row_marks) & 1u) != 0;
+                layer_face = ((mark[i] | (k < g.nlay ? mark[below] : 0u)) & 2u) != 0;
+            }
+            if (row_face)
+                ar[i] = r < g.nrow
+                            ? horizontal(i + std::size_t(g.ncol), colext.data(), rowext.data())
+                            : 0.0;
+            if (column_face) ac[i] = c < g.ncol ? horizontal(i + 1, rowext.data(), colext.data()) : 0.0;
             // The last layer has no face below: its zeros leave pages of
             // zeros untouched.
-            if (k == g.nlay) store_keeping_zero_pages(al[i], 0.0);
-            if (k < g.nlay) {
-                const std::size_t nb = i + std::size_t(g.ncol) * std::size_t(g.nrow);
+            if (k == g.nlay && layer_face) store_keeping_zero_pages(al[i], 0.0);
+            if (k < g.nlay && layer_face) {
+                const std::size_t nb = below;
                 const double a = rowext[i] * colext[i];
                 const double an = rowext[nb] * colext[nb];
                 const double w = weight(dzv[i], dzv[nb]);
@@ -145,11 +185,19 @@ void TRANSPART(const State& st, PropertyTables& pt, std::span<const double> rowe
         }
     };
     if (full)
-        cells.template operator()<true, false>();
+        cells.template operator()<true, false, false>();
+    else if (valid)
+        cells.template operator()<false, true, true>();
     else if (formed)
-        cells.template operator()<false, true>();
+        cells.template operator()<false, true, false>();
     else
-        cells.template operator()<false, false>();
+        cells.template operator()<false, false, false>();
+    if (keeping) {
+        kept->inputs = st.flow_inputs.generation;
+        kept->nincrement = nincrement;
+        kept->switch_ = switch_;
+        kept->marked = valid;
+    }
 }
 
 }  // namespace brisol

@@ -413,6 +413,24 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     const bool reuse = a.reuse && compacting && fixed.fixed;
     VERIFY(reuse == a.reuse, "FLOWROW1PH: kept rows of another system");
 
+    // Face terms kept from the last assembly: those of the cells whose
+    // face sections and codes did not change (FaceSectionsKept marks) stand
+    // where the fixed liquid is the same.
+    FaceSectionsKept* const sections = a.sections;
+    const bool faces_kept = sections && fixed.fixed && !reuse && sections->marked &&
+                            sections->inputs == st.flow_inputs.generation &&
+                            sections->faces == sections->inputs &&
+                            same_bits(sections->rho, fixed.rho) &&
+                            same_bits(sections->eta, fixed.eta) &&
+                            sections->cells.size() >= std::size_t(n);
+    const unsigned char* const marks = faces_kept ? sections->cells.data() : nullptr;
+    if (sections && !reuse) {
+        const bool formed = fixed.fixed && sections->inputs != 0 &&
+                            sections->inputs == st.flow_inputs.generation;
+        sections->faces = formed ? sections->inputs : 0;
+        sections->rho = fixed.rho, sections->eta = fixed.eta;
+    }
+
     auto pass = [&]<bool FIXED>() INLINE_ALWAYS {
         const double rho_f = fixed.rho, eta_f = fixed.eta;
         const double ratio_f = rho_f / eta_f;
@@ -566,43 +584,57 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             rhs[c] = r;
         }
         // 2. The faces to the next row, column and layer, stored at the cell.
-        c = 0;
-        for (int k = 1; k <= g.nlay && !reuse; ++k)
-        for (int i = 1; i <= g.nrow; ++i)
-        for (int j = 1; j <= g.ncol; ++j, ++c) {
-            double cy = 0.0, gy = 0.0, cx = 0.0, gx = 0.0, cz = 0.0, gz = 0.0;
-            if (ib[c] != 0) {
-                const double rho = rho_at(c);
-                const double eta = eta_at(c);
-                if (i < g.nrow && ib[c + g.ncol] != 0)
-                    horizontal(c, c + g.ncol, delc, fyv[c], ayv[c], rho, eta, cy, gy);
-                if (j < g.ncol && ib[c + 1] != 0)
-                    horizontal(c, c + 1, delr, fxv[c], axv[c], rho, eta, cx, gx);
-                if (k < g.nlay && ib[c + layer_cells] != 0) {
-                    const int nb = c + layer_cells;
-                    double rbar = rho_f, ratio = ratio_f;
-                    if constexpr (!FIXED) {
-                        const double rn = rho_at(nb), en = eta_at(nb);
-                        const double dm = thick[c], dn = thick[nb];
-                        rbar = (rho * dm + rn * dn) / (dm + dn);
-                        ratio = rbar / ((eta * dm + en * dn) / (dm + dn));
+        // Cells whose marks show no change keep their faces (marks).
+        auto face_terms = [&]<bool KEPT>() INLINE_ALWAYS {
+            c = 0;
+            for (int k = 1; k <= g.nlay && !reuse; ++k)
+            for (int i = 1; i <= g.nrow; ++i)
+            for (int j = 1; j <= g.ncol; ++j, ++c) {
+                if constexpr (KEPT) {
+                    const unsigned row = i < g.nrow ? marks[c + g.ncol] : 0u;
+                    const unsigned column = j < g.ncol ? marks[c + 1] : 0u;
+                    const unsigned layer = k < g.nlay ? marks[c + layer_cells] : 0u;
+                    if (((marks[c] | row | column) & 1u) == 0 && ((marks[c] | layer) & 2u) == 0)
+                        continue;
+                }
+                double cy = 0.0, gy = 0.0, cx = 0.0, gx = 0.0, cz = 0.0, gz = 0.0;
+                if (ib[c] != 0) {
+                    const double rho = rho_at(c);
+                    const double eta = eta_at(c);
+                    if (i < g.nrow && ib[c + g.ncol] != 0)
+                        horizontal(c, c + g.ncol, delc, fyv[c], ayv[c], rho, eta, cy, gy);
+                    if (j < g.ncol && ib[c + 1] != 0)
+                        horizontal(c, c + 1, delr, fxv[c], axv[c], rho, eta, cx, gx);
+                    if (k < g.nlay && ib[c + layer_cells] != 0) {
+                        const int nb = c + layer_cells;
+                        double rbar = rho_f, ratio = ratio_f;
+                        if constexpr (!FIXED) {
+                            const double rn = rho_at(nb), en = eta_at(nb);
+                            const double dm = thick[c], dn = thick[nb];
+                            rbar = (rho * dm + rn * dn) / (dm + dn);
+                            ratio = rbar / ((eta * dm + en * dn) / (dm + dn));
+                        }
+                        cz = fzv[c] * azv[c] * ratio;
+                        gz = (zc[nb] - zc[c]) * G * cz * rbar;
                     }
-                    cz = fzv[c] * azv[c] * ratio;
-                    gz = (zc[nb] - zc[c]) * G * cz * rbar;
+                }
+                // The gravity terms of level faces and the faces below the last
+                // layer are zeros: they leave pages of zeros untouched.
+                Cy[c] = cy, Cx[c] = cx;
+                store_keeping_zero_pages(Gy[c], gy);
+                store_keeping_zero_pages(Gx[c], gx);
+                if (k < g.nlay) {
+                    Cz[c] = cz, Gz[c] = gz;
+                } else {
+                    store_keeping_zero_pages(Cz[c], cz);
+                    store_keeping_zero_pages(Gz[c], gz);
                 }
             }
-            // The gravity terms of level faces and the faces below the last
-            // layer are zeros: they leave pages of zeros untouched.
-            Cy[c] = cy, Cx[c] = cx;
-            store_keeping_zero_pages(Gy[c], gy);
-            store_keeping_zero_pages(Gx[c], gx);
-            if (k < g.nlay) {
-                Cz[c] = cz, Gz[c] = gz;
-            } else {
-                store_keeping_zero_pages(Cz[c], cz);
-                store_keeping_zero_pages(Gz[c], gz);
-            }
-        }
+        };
+        if (FIXED && marks)
+            face_terms.template operator()<true>();
+        else
+            face_terms.template operator()<false>();
         // The faces of the row of cell c (row i, column j, layer k) into its
         // diagonal, right-hand side and slots.
         auto row_faces = [&](int c, int i, int j, int k, double* s, double& diag,
@@ -915,7 +947,7 @@ void FLOWSYSTEM(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 TRANSPART(st, pt, geo.DELC, geo.DELR, geo.THICK, a.levels.C, a.levels.PL,
                           a.faces.ay, a.faces.ax, a.faces.az, a.area.densflag, a.IBOUND,
                           a.faces.btw, a.levels.PLold, a.levels.Cold, 0, a.levels.SW, a.IROCK,
-                          geo.PERM, sc.NINCREMENT);
+                          geo.PERM, sc.NINCREMENT, a.sections);
             FLOWROW1PH(st, pt, dt, a);
             if (a.kept) note_kept_rows(st, pt, a);
             sc.EXPENSEP += n;

@@ -144,6 +144,8 @@ struct FlowSystemArrays {
     /// Rows kept from the last assembly (null: none are kept) and whether
     /// FLOWROW1PH forms only their cell terms (set by FLOWSYSTEM where the key holds).
     FlowRowsKept* kept = nullptr;
+    /// The face sections of the last formed-thickness assembly (TRANSPART; null: none kept).
+    FaceSectionsKept* sections = nullptr;
     bool reuse = false;
 };
 

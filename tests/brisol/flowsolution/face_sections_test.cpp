@@ -3,6 +3,8 @@
 // faces and the grid edges.
 #include "brisol/flowsolution/face_sections.h"
 
+#include <bit>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -195,6 +197,59 @@ TEST_F(FaceSectionTest, Cases) {
         run(c.switch_, c.nincrement);
         c.check(*this);
     }
+}
+
+// Sections kept between calls come out as a call without them forms them,
+// over a sequence of changes to the thicknesses, codes and inputs.
+TEST_F(FaceSectionTest, KeptSectionsMatchSectionsFormedAnew) {
+    layout(3, 3, 2);
+    st->SCHALTER.STEPMODE = 'u';
+    st->STEUERCOM.TWFACTOR = 1.0;
+    const auto n = std::size_t(st->STEUERCOM.NCELL);
+    for (std::size_t c = 0; c < 9; ++c) P[c] = 1.0E5 + 1000.0 * G * (0.5 * double(c) - 2.0);
+    // Two full cells of unequal thickness whose column face's weights
+    // follow whether the row neighbour of the first (cell 3) is full.
+    P[0] = P[1] = 1.0E7;
+    dz[1] = 6.0;
+    Pold = P;
+    colext = {2.0, 6.0, 2.0, 6.0, 2.0, 6.0, 2.0, 6.0, 2.0, 6.0, 2.0, 6.0, 2.0, 6.0, 2.0, 6.0, 2.0, 6.0};
+    FaceSectionsKept kept;
+    kept.cells.assign(n, 0);
+    std::vector<double> kr(n, -1.0), kc(n, -1.0), kl(n, -1.0), kh(n, -1.0);
+    struct Step {
+        const char* what;
+        std::function<void(FaceSectionTest&)> change;
+    };
+    const std::vector<Step> steps = {
+        {"first call", [](FaceSectionTest&) {}},
+        {"nothing changed", [](FaceSectionTest&) {}},
+        {"one cell's level rises", [](FaceSectionTest& t) { t.P[4] += 5000.0; }},
+        {"a row neighbour fills up", [](FaceSectionTest& t) { t.P[3] = 1.0E7; }},
+        {"a cell turns inactive", [](FaceSectionTest& t) { t.code[1] = 0; }},
+        {"a lower cell turns inactive", [](FaceSectionTest& t) { t.code[10] = 0; }},
+        {"both turn active again", [](FaceSectionTest& t) { t.code[1] = t.code[10] = 1; }},
+        {"the levels mix by weight", [](FaceSectionTest& t) { t.st->STEUERCOM.TWFACTOR = 0.5; }},
+        {"an input change",
+         [](FaceSectionTest& t) {
+             t.colext[0] = 3.0;
+             flow_inputs_changed(*t.st);
+         }},
+        {"a cell drains", [](FaceSectionTest& t) { t.P[0] = 0.0; }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(*this);
+        TRANSPART(*st, *pt, rowext, colext, dz, A, P, kr, kc, kl, flag, code, kh, Pold, A, 0, SW,
+                  irock, K, 0, &kept);
+        run(0, 0);
+        for (std::size_t c = 0; c < n; ++c) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(kr[c]), std::bit_cast<std::uint64_t>(arow[c])) << c;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(kc[c]), std::bit_cast<std::uint64_t>(acol[c])) << c;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(kl[c]), std::bit_cast<std::uint64_t>(alay[c])) << c;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(kh[c]), std::bit_cast<std::uint64_t>(heff[c])) << c;
+        }
+    }
+    EXPECT_TRUE(kept.marked);  // the last call formed only the changed faces
 }
 
 }  // namespace
