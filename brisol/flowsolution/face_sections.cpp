@@ -15,15 +15,14 @@
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/properties/liquid_storage.h"
 #include "brisol/properties/saturation_tables.h"
+#include "common/same_bits.h"
 #include "common/stop.h"
 
 namespace brisol {
 
 namespace {
 
-bool same_bits(double a, double b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
+using common::same_bits;
 
 double distance_over_k(double extent, double k) {
     return k > 0.0 ? extent / k : 0.0;

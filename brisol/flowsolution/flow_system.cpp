@@ -25,6 +25,7 @@
 #include "common/constants.h"
 #include "common/kernels.h"
 #include "common/one_based.h"
+#include "common/same_bits.h"
 #include "common/stop.h"
 
 namespace brisol {
@@ -230,9 +231,7 @@ bool rows_stored(const FlowSystemArrays& a, int n) {
     return a.SA.size() >= std::size_t(7 * n + 1) && a.IA.size() >= std::size_t(7 * n + 1);
 }
 
-bool same_bits(double x, double y) {
-    return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
-}
+using common::same_bits;
 
 signed char code_sign(int code) { return static_cast<signed char>((code > 0) - (code < 0)); }
 

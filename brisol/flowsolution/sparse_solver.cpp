@@ -31,6 +31,7 @@
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/row_indexed_sparse.h"
+#include "common/same_bits.h"
 #include "common/stop.h"
 #include "common/utility_routines.h"
 
@@ -303,9 +304,7 @@ inline std::size_t lower_row(const Banded& m, std::size_t i, int k) {
     return yi;
 }
 
-inline bool same_bits(double a, double b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
+using common::same_bits;
 
 // The leading rows of SA and IA whose entries stand where the banded arrays
 // place them (lower slots, a_i,i-1, a_i,i+1, upper slots, in this order),

@@ -13,6 +13,7 @@
 
 #include "brisol/properties/cell_helpers.h"
 #include "brisol/transport/face_scheme.h"
+#include "common/same_bits.h"
 
 namespace brisol {
 namespace {
@@ -209,7 +210,7 @@ template <class T>
 bool same_bits(std::span<const T> a, const T* kept, std::size_t count) {
     return a.size() >= count && (count == 0 || std::memcmp(a.data(), kept, count * sizeof(T)) == 0);
 }
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using common::same_bits;
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/same_bits.h"
+
 namespace brisol {
 namespace {
 
@@ -14,9 +16,7 @@ bool same_bits(std::span<const T> a, const std::vector<T>& b, std::size_t count)
            (count == 0 || std::memcmp(a.data(), b.data(), count * sizeof(T)) == 0);
 }
 
-bool same_bits(double a, double b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+using common::same_bits;
 
 }  // namespace
 

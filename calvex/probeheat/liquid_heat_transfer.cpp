@@ -15,6 +15,7 @@
 #include "calvex/probeheat/probe_fluid.h"
 #include "calvex/probeheat/probe_grid.h"
 #include "common/constants.h"
+#include "common/same_bits.h"
 #include "common/stop.h"
 
 namespace calvex {
@@ -25,9 +26,7 @@ namespace {
 constexpr double kLaminarPipeCube = 49.37090069055557;  // 3.66^3 + 0.7^3
 constexpr double kStanding = 1e-5;                      // m/s: below it the liquid stands
 
-bool same_bits(double x, double y) {
-    return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
-}
+using common::same_bits;
 
 using Cell = WaterCellMemo::Entry;
 constexpr int kBatch = 16;  // cells evaluated together
