@@ -642,10 +642,12 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             faces(c, s, diag, r, Cx, Gx, 1, j > 1, j < g.ncol, 2, 3);
             faces(c, s, diag, r, Cz, Gz, layer_cells, k > 1, k < g.nlay, 0, 5);
         };
-        if (reuse) {
-            // 3. The kept rows: the faces into the diagonals and right-hand
-            // sides as below, the residual from the kept values and columns.
-            if (!banded) IA[0] = w + 1;  // the first row's start (the grid's was written above)
+        // The row of each active cell c in turn: its faces into the
+        // diagonal and right-hand side, the residual begun with the
+        // diagonal's term; `entries(row, s, res)` takes the entries off the
+        // diagonal (slots s) into the row and the residual, then the row's
+        // diagonal, right-hand side and residual are stored.
+        auto each_row = [&](auto&& entries) INLINE_ALWAYS {
             c = 0;
             int row = 0;
             double* const rows_of = a.rhsout.data();
@@ -657,18 +659,26 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 double s[6];
                 row_faces(c, i, j, k, s, diag, r);
                 double res = r - diag * x0v[row];
-                if (banded) {
-                    res = banded_row_residual(band, row, res, x0v);
-                } else {
-                    for (int p = IA[row] - 1, end = IA[row + 1] - 1; p < end; ++p)
-                        res -= SA[p] * x0v[IA[p] - 1];
-                }
+                entries(row, s, res);
                 SA[row] = diag;
                 rhs[row] = r;
                 resv[row] = res;
                 rows_of[c] = double(row);
                 ++row;
             }
+        };
+        if (reuse) {
+            // 3. The kept rows: the faces into the diagonals and right-hand
+            // sides as below, the residual from the kept values and columns.
+            if (!banded) IA[0] = w + 1;  // the first row's start (the grid's was written above)
+            each_row([&](int row, const double*, double& res) INLINE_ALWAYS {
+                if (banded) {
+                    res = banded_row_residual(band, row, res, x0v);
+                } else {
+                    for (int p = IA[row] - 1, end = IA[row + 1] - 1; p < end; ++p)
+                        res -= SA[p] * x0v[IA[p] - 1];
+                }
+            });
             w = a.kept->last;
             return;
         }
@@ -677,19 +687,10 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             // joins, the slots with a column (and, but for a Newton system,
             // a value) in slot order.
             // Locals, which the stores into the rows cannot move.
-            c = 0;
-            int row = 0, pos = w;
+            int pos = w;
             const bool kz = keep_zero;
-            double* const rows_of = a.rhsout.data();
             long long unpaired = 0;
-            for (int k = 1; k <= g.nlay; ++k)
-            for (int i = 1; i <= g.nrow; ++i)
-            for (int j = 1; j <= g.ncol; ++j, ++c) {
-                if (ib[c] <= 0) continue;
-                double diag = resv[c], r = rhs[c];
-                double s[6];
-                row_faces(c, i, j, k, s, diag, r);
-                double res = r - diag * x0v[row];
+            each_row([&](int row, const double* s, double& res) INLINE_ALWAYS {
                 if (banded) {
                     // The row's entries into the banded arrays (slots 0..2
                     // lie below the diagonal, 3..5 above it, in increasing
@@ -717,12 +718,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                     unpaired += br.unpaired;
                     VERIFY(store_banded_row(band, br),
                            "FLOWROW1PH: liquid row outside the banded form");
-                    SA[row] = diag;
-                    rhs[row] = r;
-                    resv[row] = res;
-                    rows_of[c] = double(row);
-                    ++row;
-                    continue;
+                    return;
                 }
                 IA[row] = pos + 1;
                 // Each slot is written at the next position, which moves on
@@ -744,12 +740,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 put(s[3], lists[3 * n + c]);
                 put(s[4], lists[n + c]);
                 put(s[5], lists[5 * n + c]);
-                SA[row] = diag;
-                rhs[row] = r;
-                resv[row] = res;
-                rows_of[c] = double(row);
-                ++row;
-            }
+            });
             VERIFY(unpaired == 0, "FLOWROW1PH: liquid rows not symmetric");
             if (!banded) IA[rows] = pos + 1;
             w = pos;
