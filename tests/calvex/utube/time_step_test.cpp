@@ -64,6 +64,7 @@ TEST_F(TimeStepTest, FirstTinyStepOfAPeriodIsNotIterated) {
     EXPECT_EQ(iteration, 0) << "no iteration";
     EXPECT_EQ(a.TLETZT, a.TEMP) << "the end of the step";
     EXPECT_EQ(a.TALT, a.TEMP);
+    EXPECT_EQ(a.TITER, a.TEMP) << "the next step's first iteration starts from the field";
     EXPECT_EQ(a.saeule(18, 1, 1), 0.5) << "the head conditions were set";
     // The next tiny step of the period is computed: the probe update runs.
     ConsoleScript again("");
