@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -56,26 +55,16 @@ TEST(ZeroPageTable, FillWithOtherValuesWritesEveryPlace) {
 // The store that keeps pages of zeros: zeros into a table of zeros leave
 // every page unwritten; any other pair of bytes ends with the value stored.
 TEST(ZeroPageTable, StoresKeepingZeroPagesWriteOnlyWhereBytesDiffer) {
-    // (mincore counts the shared zero page that reading maps: the process's
-    // resident memory tells the pages written.)
-    const auto resident_kib = [] {
-        std::FILE* f = std::fopen("/proc/self/statm", "r");
-        long size = 0, pages = 0;
-        if (f == nullptr || std::fscanf(f, "%ld %ld", &size, &pages) != 2) pages = -1;
-        if (f != nullptr) std::fclose(f);
-        return pages * (::sysconf(_SC_PAGE_SIZE) / 1024);
-    };
-    // A table of 8 MiB, so that what else the process takes meanwhile (a
-    // sanitizer's own records) stays far below it.
+    // The table is made read-only while zeros are stored into its zeros: a
+    // write would end the test with a protection fault. (Whether a page only
+    // read takes memory depends on the system, so residency is not measured.)
     ZeroPageTable<double, (1u << 20)> t;
-    resident_kib();  // the first reading's own buffers
-    const long before = resident_kib();
+    const std::size_t bytes = t.size() * sizeof(double);
+    ASSERT_EQ(::mprotect(t.data(), bytes, PROT_READ), 0);
     for (std::size_t i = 0; i < t.size(); ++i) brisol::store_keeping_zero_pages(t[i], 0.0);
-    const long after_zeros = resident_kib();
+    ASSERT_EQ(::mprotect(t.data(), bytes, PROT_READ | PROT_WRITE), 0);
     for (std::size_t i = 0; i < t.size(); ++i) brisol::store_keeping_zero_pages(t[i], 1.0);
-    const long after_ones = resident_kib();
-    EXPECT_LT(after_zeros - before, 1024);
-    EXPECT_GE(after_ones - after_zeros, 7 * 1024);
+    EXPECT_TRUE(std::all_of(t.begin(), t.end(), [](double v) { return v == 1.0; }));
     struct Case {
         double slot, value;
     };
