@@ -465,27 +465,34 @@ bool form_in_place(State& state, UTubeArrays& a, double dt, std::span<const doub
     }
     s.transport(KPER);
     // Their pattern must be the plan's; then they are compacted as the plan
-    // compacts them.
+    // compacts them, row by row as each is found to be (a row's entries sum
+    // its own slots; a pattern that is not the plan's leaves the system to
+    // the full path, which forms all of it anew).
+    const int* const key = plan.key.data() + c;
+    const int* const row_start = plan.row_start.data();
+    const int* const first = plan.first.data();
+    const int* const count = plan.count.data();
+    const int* const source = plan.source.data();
+    const int* const column = plan.column.data();
     for (int r = 0; r < d.grid_rows; ++r) {
         const std::size_t m = static_cast<std::size_t>(d.grid_cell[static_cast<std::size_t>(r)]);
         const std::size_t slots = c + 1 + 5 * m;
-        for (std::size_t p = slots; p < slots + 5; ++p)
-            if (d.IA[p] != plan.key[c + p]) return false;
-    }
-    for (int r = 0; r < d.grid_rows; ++r) {
-        const std::size_t m = static_cast<std::size_t>(d.grid_cell[static_cast<std::size_t>(r)]);
+        const int* const ia = d.IA.data() + slots;
+        const int* const expected = key + slots;
+        if ((ia[0] ^ expected[0]) | (ia[1] ^ expected[1]) | (ia[2] ^ expected[2]) |
+            (ia[3] ^ expected[3]) | (ia[4] ^ expected[4]))
+            return false;
         const std::size_t j = static_cast<std::size_t>(d.unknown[m]);
         const double diagonal = d.SA[m];
         put(SA[j], diagonal);
         double b = d.B[m];
         b -= diagonal * X[j];
-        for (int x = plan.row_start[j]; x < plan.row_start[j + 1]; ++x) {
-            const int* src = plan.source.data() + plan.first[static_cast<std::size_t>(x)];
+        for (int x = row_start[j]; x < row_start[j + 1]; ++x) {
+            const int* src = source + first[x];
             double v = d.SA[static_cast<std::size_t>(src[0] - 1)];
-            for (int q = 1; q < plan.count[static_cast<std::size_t>(x)]; ++q)
-                v += d.SA[static_cast<std::size_t>(src[q] - 1)];
+            for (int q = 1; q < count[x]; ++q) v += d.SA[static_cast<std::size_t>(src[q] - 1)];
             put(entries[x], v);
-            b -= v * X[plan.column[static_cast<std::size_t>(x)] - 1];
+            b -= v * X[column[x] - 1];
         }
         put(B[j], b);
     }
