@@ -392,15 +392,21 @@ void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double
             continue;
         }
         if (row.surface) rhs -= 10.0 * 2.0 * plain.pi * a.R[m] * a.DR[m];
-        double g[4] = {g0, g1, 0.0, 0.0};
-        if (row.link[2] != kNone) g[2] = std::max(0.0, L[c + m - w]);
-        if (row.link[3] != kNone) g[3] = std::max(0.0, L[c + m]);
+        // Each face's conductance, +0 where the row has no face (subtracting
+        // +0 leaves a value as it is, bit for bit); a neighbour's temperature
+        // read only where it is a known one, its index the row's own else.
+        const unsigned char* const link = row.link;
+        const double g[4] = {link[0] != kNone ? g0 : 0.0, link[1] != kNone ? g1 : 0.0,
+                             link[2] != kNone ? std::max(0.0, L[c + m - w]) : 0.0,
+                             link[3] != kNone ? std::max(0.0, L[c + m]) : 0.0};
+        diagonal -= g[0];
+        diagonal -= g[1];
+        diagonal -= g[2];
+        diagonal -= g[3];
         const std::size_t nb[4] = {m - 1, m + 1, m - w, m + w};
         for (int f = 0; f < 4; ++f) {
-            const unsigned char link = row.link[f];
-            if (link == kNone) continue;
-            diagonal -= g[f];
-            if (link == kKnown) rhs -= g[f] * T[nb[f]];
+            const bool known = link[f] == kKnown;
+            rhs -= known ? g[f] * T[known ? nb[f] : m] : 0.0;
         }
         put(SA[j], diagonal);
         double b = rhs;
