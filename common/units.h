@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -133,6 +134,7 @@ public:
 private:
     struct Unit {
         std::FILE* fp = nullptr;
+        std::unique_ptr<char[]> buffer;  ///< the stream's buffer, which outlives it
         std::filesystem::path path;
         Form form = Form::formatted;
         bool scratch = false;

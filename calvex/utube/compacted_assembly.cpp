@@ -13,6 +13,7 @@
 #include "calvex/utube/compacted_key.h"
 #include "calvex/utube/field_update.h"
 #include "calvex/utube/system_assembly.h"
+#include "common/same_bits.h"
 #include "common/simd.h"
 #include "common/stop.h"
 
@@ -202,22 +203,55 @@ void form_capacities(UTubeArrays& a, double pi) {
     }
     d.capacity_pi = pi;
     d.capacities_formed = true;
+    d.capacity_dt_kept = {false, false};
+}
+
+// The storage terms of the direct rows over the step length dt, in the
+// planes of CompactedRows::capacity: kept for the last two step lengths
+// (compared bit for bit) while the storage terms stay, else divided anew
+// into the slot not used last. The debug build (and CALVEX_VERIFY_CACHES=1)
+// checks a kept slot against the division.
+const double* capacities_over(CompactedRows& d, double dt) {
+    const std::size_t c = static_cast<std::size_t>(d.cells);
+    const std::size_t rows = static_cast<std::size_t>(d.direct_rows);
+    for (int s = 0; s < 2; ++s) {
+        const std::size_t u = static_cast<std::size_t>(s);
+        if (!d.capacity_dt_kept[u] || !common::same_bits(d.capacity_dt[u], dt)) continue;
+        d.capacity_dt_last = s;
+        const double* const P = d.capacity_over_dt.data() + 3 * c * u;
+        if (common::simd::verify_caches()) {
+            for (std::size_t plane = 0; plane < 3; ++plane)
+                for (std::size_t r = 0; r < rows; ++r)
+                    VERIFY(common::same_bits(P[plane * c + r], d.capacity[plane * c + r] / dt),
+                           "capacities_over: a kept storage term over the step length differs");
+        }
+        return P;
+    }
+    const int s = 1 - d.capacity_dt_last;
+    const std::size_t u = static_cast<std::size_t>(s);
+    double* const P = d.capacity_over_dt.data() + 3 * c * u;
+    for (std::size_t plane = 0; plane < 3; ++plane)
+        for (std::size_t r = 0; r < rows; ++r) P[plane * c + r] = d.capacity[plane * c + r] / dt;
+    d.capacity_dt[u] = dt;
+    d.capacity_dt_kept[u] = true;
+    d.capacity_dt_last = s;
+    return P;
 }
 
 using namespace common::simd;  // the vector types and their helpers
 
 // The groups of four direct rows side by side: the arithmetic of each lane
 // is that of the single row below (so the same values), the four rows'
-// entries written row after row.
+// entries written row after row; `capacity` holds the storage terms over
+// the step length.
 template <bool compare>
 [[gnu::always_inline]] inline void groups_with(const CompactedRows& d, double* entries, double* SA,
                                                double* X, double* B, const double* L,
                                                const double* T, const double* T0, const double* TF,
-                                               const double* capacity, double dt, std::size_t c,
+                                               const double* capacity, std::size_t c,
                                                std::size_t w, std::uint64_t& differs,
                                                std::uint64_t& coupled) {
     const Quad zero = {0.0, 0.0, 0.0, 0.0};
-    const Quad step = broadcast4(dt);
     QuadBits changed = {0, 0, 0, 0};
     const auto put = [&](double* p, const Quad& q) {
         if constexpr (compare) changed |= load_bits4(p) ^ bits_of(q);
@@ -241,8 +275,7 @@ template <bool compare>
         const QuadBits thawed = t > freezing, thawed0 = t0 > freezing;
         const double* const C = capacity + static_cast<std::size_t>(group.r);
         const Quad both_frozen = load4(C), one = load4(C + c), neither = load4(C + 2 * c);
-        const Quad storage = (thawed & thawed0) ? neither : (thawed | thawed0) ? one : both_frozen;
-        const Quad cap = storage / step;
+        const Quad cap = (thawed & thawed0) ? neither : (thawed | thawed0) ? one : both_frozen;
         Quad diagonal = -cap;
         const Quad rhs = -cap * t0;
         const Quad g0 = load4(L + m - 1), g1 = load4(L + m);
@@ -286,12 +319,12 @@ template <bool compare>
 COMMON_SIMD_KERNEL(void, direct_groups,
                    (bool compare, const CompactedRows& d, double* entries, double* SA, double* X,
                     double* B, const double* L, const double* T, const double* T0, const double* TF,
-                    const double* capacity, double dt, std::size_t c, std::size_t w,
+                    const double* capacity, std::size_t c, std::size_t w,
                     std::uint64_t& differs, std::uint64_t& coupled),
-                   (compare, d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs, coupled),
-                   (compare ? groups_with<true>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c, w,
+                   (compare, d, entries, SA, X, B, L, T, T0, TF, capacity, c, w, differs, coupled),
+                   (compare ? groups_with<true>(d, entries, SA, X, B, L, T, T0, TF, capacity, c, w,
                                                 differs, coupled)
-                            : groups_with<false>(d, entries, SA, X, B, L, T, T0, TF, capacity, dt, c,
+                            : groups_with<false>(d, entries, SA, X, B, L, T, T0, TF, capacity, c,
                                                  w, differs, coupled)))
 
 // The direct rows into the compacted storage (`compare`: noting in
@@ -311,7 +344,8 @@ void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double
     const double* const L = a.LEITW.data();
     const double* const T0 = a.TALT.data();
     const double* const TF = a.TGEFR.data();
-    const double* const capacity = d.capacity.data();
+    // The storage terms over the step length, C / dt.
+    const double* const capacity = capacities_over(a.compacted, dt);
     const std::size_t w = static_cast<std::size_t>(a.ima);
     const auto put = [&](double& at, double v) {
         if constexpr (compare) note(differs, at, v);
@@ -322,15 +356,14 @@ void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double
         if constexpr (compare) note(differs, at, v);
         at = v;
     };
-    direct_groups(compare, d, SA + n + 1, SA, X, B, L, T, T0, TF, capacity, dt, c, w, differs, coupled);
+    direct_groups(compare, d, SA + n + 1, SA, X, B, L, T, T0, TF, capacity, c, w, differs, coupled);
     for (int s = 0; s < d.single_count; ++s) {
         const int r = d.single[static_cast<std::size_t>(s)];
         const CompactedRows::Direct& row = d.direct[static_cast<std::size_t>(r)];
         const std::size_t m = static_cast<std::size_t>(row.m);
         const double tf = TF[row.k - 1];
         const double cap = capacity[static_cast<std::size_t>(r) +
-                                    c * static_cast<std::size_t>((T[m] > tf ? 1 : 0) + (T0[m] > tf ? 1 : 0))] /
-                           dt;
+                                    c * static_cast<std::size_t>((T[m] > tf ? 1 : 0) + (T0[m] > tf ? 1 : 0))];
         const std::size_t j = static_cast<std::size_t>(row.j);
         double diagonal = -cap;
         double rhs = -cap * T0[m];
@@ -359,15 +392,21 @@ void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double
             continue;
         }
         if (row.surface) rhs -= 10.0 * 2.0 * plain.pi * a.R[m] * a.DR[m];
-        double g[4] = {g0, g1, 0.0, 0.0};
-        if (row.link[2] != kNone) g[2] = std::max(0.0, L[c + m - w]);
-        if (row.link[3] != kNone) g[3] = std::max(0.0, L[c + m]);
+        // Each face's conductance, +0 where the row has no face (subtracting
+        // +0 leaves a value as it is, bit for bit); a neighbour's temperature
+        // read only where it is a known one, its index the row's own else.
+        const unsigned char* const link = row.link;
+        const double g[4] = {link[0] != kNone ? g0 : 0.0, link[1] != kNone ? g1 : 0.0,
+                             link[2] != kNone ? std::max(0.0, L[c + m - w]) : 0.0,
+                             link[3] != kNone ? std::max(0.0, L[c + m]) : 0.0};
+        diagonal -= g[0];
+        diagonal -= g[1];
+        diagonal -= g[2];
+        diagonal -= g[3];
         const std::size_t nb[4] = {m - 1, m + 1, m - w, m + w};
         for (int f = 0; f < 4; ++f) {
-            const unsigned char link = row.link[f];
-            if (link == kNone) continue;
-            diagonal -= g[f];
-            if (link == kKnown) rhs -= g[f] * T[nb[f]];
+            const bool known = link[f] == kKnown;
+            rhs -= known ? g[f] * T[known ? nb[f] : m] : 0.0;
         }
         put(SA[j], diagonal);
         double b = rhs;
@@ -465,27 +504,34 @@ bool form_in_place(State& state, UTubeArrays& a, double dt, std::span<const doub
     }
     s.transport(KPER);
     // Their pattern must be the plan's; then they are compacted as the plan
-    // compacts them.
+    // compacts them, row by row as each is found to be (a row's entries sum
+    // its own slots; a pattern that is not the plan's leaves the system to
+    // the full path, which forms all of it anew).
+    const int* const key = plan.key.data() + c;
+    const int* const row_start = plan.row_start.data();
+    const int* const first = plan.first.data();
+    const int* const count = plan.count.data();
+    const int* const source = plan.source.data();
+    const int* const column = plan.column.data();
     for (int r = 0; r < d.grid_rows; ++r) {
         const std::size_t m = static_cast<std::size_t>(d.grid_cell[static_cast<std::size_t>(r)]);
         const std::size_t slots = c + 1 + 5 * m;
-        for (std::size_t p = slots; p < slots + 5; ++p)
-            if (d.IA[p] != plan.key[c + p]) return false;
-    }
-    for (int r = 0; r < d.grid_rows; ++r) {
-        const std::size_t m = static_cast<std::size_t>(d.grid_cell[static_cast<std::size_t>(r)]);
+        const int* const ia = d.IA.data() + slots;
+        const int* const expected = key + slots;
+        if ((ia[0] ^ expected[0]) | (ia[1] ^ expected[1]) | (ia[2] ^ expected[2]) |
+            (ia[3] ^ expected[3]) | (ia[4] ^ expected[4]))
+            return false;
         const std::size_t j = static_cast<std::size_t>(d.unknown[m]);
         const double diagonal = d.SA[m];
         put(SA[j], diagonal);
         double b = d.B[m];
         b -= diagonal * X[j];
-        for (int x = plan.row_start[j]; x < plan.row_start[j + 1]; ++x) {
-            const int* src = plan.source.data() + plan.first[static_cast<std::size_t>(x)];
+        for (int x = row_start[j]; x < row_start[j + 1]; ++x) {
+            const int* src = source + first[x];
             double v = d.SA[static_cast<std::size_t>(src[0] - 1)];
-            for (int q = 1; q < plan.count[static_cast<std::size_t>(x)]; ++q)
-                v += d.SA[static_cast<std::size_t>(src[q] - 1)];
+            for (int q = 1; q < count[x]; ++q) v += d.SA[static_cast<std::size_t>(src[q] - 1)];
             put(entries[x], v);
-            b -= v * X[plan.column[static_cast<std::size_t>(x)] - 1];
+            b -= v * X[column[x] - 1];
         }
         put(B[j], b);
     }

@@ -82,6 +82,7 @@ void allocate_utube_arrays(const EWSCOM& e, UTubeArrays& a) {
     a.properties.entries.assign(512, PropertyMemo::Entry{});
     a.properties.cells.assign(2 * static_cast<std::size_t>(std::max(nz, 0LL)), PropertyMemo::Entry{});
     allocate(a.compacted.capacity, 3 * nz);
+    allocate(a.compacted.capacity_over_dt, 6 * nz);
     allocate(a.compacted.kept_TALT, nz);
     allocate(a.compacted.kept_LEITW, 2 * (nz + kma));
     allocate(a.compacted.kept_records, 3 * SAEULE_COLUMNS * kma);

@@ -183,6 +183,15 @@ struct CompactedRows {
     bool capacities_formed = false;
     double capacity_pi = 0.0;
     std::vector<double> capacity_inputs;
+    /// The storage terms over the step length, C / dt, in the planes of
+    /// `capacity`, for the last two step lengths (a run's steps alternate
+    /// between two lengths in their last bits): slot s at 3 * cells * s.
+    /// Key: the step length bit for bit and the storage terms, which
+    /// invalidate both slots when they are formed anew.
+    std::vector<double> capacity_over_dt;
+    std::array<double, 2> capacity_dt{};
+    std::array<bool, 2> capacity_dt_kept{};
+    int capacity_dt_last = 0;  ///< the slot used last
     /// What the last assembly of a water probe read besides the cell types,
     /// the neighbour tables, the layout and the geometry and rock values
     /// (which hold while the rows do): the scalars, the old temperatures,

@@ -418,6 +418,11 @@ void TransportTest::compacted_system_against_the_full_path(int ima, int medium) 
         {"a record of the fluid side the assembly does not read",
          [&] { a.saeule(22, 2, 1) = 3.3; }, true, false},
         {"the step length", [&] { dt = 150.0; }, false, true},
+        // The storage terms over the step length are kept for the last two.
+        {"the step length before, whose storage terms over it are kept", [&] { dt = 100.0; },
+         false, true},
+        {"a third step length, in place of the one not used last", [&] { dt = 125.0; }, false, true},
+        {"the second step length, no longer kept", [&] { dt = 150.0; }, false, true},
         {"the liquid's specific heat in its table", [&] { liquid[4] = liquid[5] = 4000.0; }, false, true},
         {"the freezing point of a layer", [&] { a.TGEFR[2] = 6.0; }, false, true},
         {"the month of the period", [&] { a.JAHRMONAT[std::size_t(e.nstress)] = 7; }, true, true},
@@ -435,14 +440,14 @@ void TransportTest::compacted_system_against_the_full_path(int ima, int medium) 
         {"a cell made inactive", [&] { a.ZELLTYP[a.cell(3, 3)] = 0; }, false, false},
         {"a coupling across the bridged cell undone", [&] { a.ZELLTYP[a.cell(4, 2)] = 1; }, false, false},
         {"the circuit closed over the head", outlet(-3.0), false, true},
-        {"the heat pump again", outlet(-2.0), false, true, 22, true},
+        {"the heat pump again", outlet(-2.0), false, true, 25, true},
         {"nothing changed after taking back", [] {}, true, false},
-        {"closed over the head again", outlet(-3.0), false, true, 23, true},
-        {"the heat pump once more", outlet(-2.0), false, true, 22, true},
-        {"closed over the head once more", outlet(-3.0), false, true, 23, true},
+        {"closed over the head again", outlet(-3.0), false, true, 26, true},
+        {"the heat pump once more", outlet(-2.0), false, true, 25, true},
+        {"closed over the head once more", outlet(-3.0), false, true, 26, true},
         {"no bottom turn", outlet(0.0), false, true},
-        {"the heat pump, two switches back", outlet(-2.0), false, true, 22, false},
-        {"no bottom turn again", outlet(0.0), false, true, 29, true},
+        {"the heat pump, two switches back", outlet(-2.0), false, true, 25, false},
+        {"no bottom turn again", outlet(0.0), false, true, 32, true},
     };
     std::vector<long> tables_stamp, plan_stamp;
     long direct_calls = 0, interior = 0, other = 0, groups = 0;
