@@ -27,8 +27,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The bytes of each unit's stream buffer.
-constexpr std::size_t kStreamBuffer = std::size_t(1) << 18;
+// The bytes of each unit's stream buffer. Its pages take memory only as a
+// file's bytes pass through them (the buffer is not cleared).
+constexpr std::size_t kStreamBuffer = std::size_t(1) << 16;
 
 std::string unit_text(int unit) { return "unit " + std::to_string(unit); }
 
@@ -174,9 +175,9 @@ int UnitTable::open(int unit, std::string_view file, OpenStatus status, Form for
         u.path = fs::weakly_canonical(path, ec);
         if (ec) u.path = fs::absolute(path, ec);
     }
-    // A stream buffer of 256 KiB: long result files are written in few
+    // A stream buffer of 64 KiB: long result files are written in few
     // system calls (the bytes are the same for any buffer size).
-    u.buffer = std::make_unique<char[]>(kStreamBuffer);
+    u.buffer = std::make_unique_for_overwrite<char[]>(kStreamBuffer);
     std::setvbuf(u.fp, u.buffer.get(), _IOFBF, kStreamBuffer);
     if (position == Position::append) std::fseek(u.fp, 0, SEEK_END);
     u.last_was_read = true;
