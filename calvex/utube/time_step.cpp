@@ -191,9 +191,18 @@ struct Step {
                 for (std::size_t j = 0; j < unknowns; ++j) x[j] += moved * response.dx[j];
         }
         bool as_given = false;  // the solve returned DXVEK as it came
+        // The first solve of a water probe's step may start where the load
+        // cycle (two phases, a day) repeats.
+        const bool first_of_step = !solved && iteration == 1 && pass == 1 && water() && ngg > 0;
+        const int stride = std::max(e.ima, 0) * std::max(e.kma, 0);
+        if (first_of_step)
+            take_cycle_start(a.cycle_start, a.DXVEK, ngg, a.band.pattern, stride,
+                             {2 * s.steps_per_phase, s.phases * s.steps_per_phase});
         if (solve_banded(a.band, ngg, a.SA, a.IA, a.BVEK, a.DXVEK, e.GENAU / 100.0,
                          repeated_system)) {
             as_given = a.band.x_as_given;
+            if (first_of_step)
+                note_first_solution(a.cycle_start, a.DXVEK, ngg, a.band.pattern, stride, true);
             if (inlet_moved) {
                 for (std::size_t j = 0; j < unknowns; ++j)
                     response.dx[j] = (x[j] - response.before[j]) / moved;
@@ -205,6 +214,8 @@ struct Step {
             LINBCGUS(ngg, a.BVEK, a.DXVEK, 1, a.SA, a.IA, iter, solver_work(a.LINWORK, ngg),
                      e.GENAU / 100.0, xmax, dxmax);
             response.n = 0;
+            if (first_of_step)
+                note_first_solution(a.cycle_start, a.DXVEK, ngg, a.band.pattern, stride, false);
         }
         solved = true;
         solved_inlet = inlet;
@@ -791,7 +802,80 @@ struct Step {
     }
 };
 
+// The ring row of the step `back` first solves before the current one, or
+// -1 when it holds no solution of n unknowns of that pattern.
+int cycle_row(const CycleStart& c, int back, int n, long pattern) {
+    if (back <= 0 || back >= CycleStart::kDepth || back > c.steps) return -1;
+    const int r = static_cast<int>((c.steps - back) % CycleStart::kDepth);
+    const std::size_t i = static_cast<std::size_t>(r);
+    return c.n[i] == n && c.pattern[i] == pattern ? r : -1;
+}
+
+// Start i of the current step into `to` (its n values): the solution found,
+// or the first solution of the row that start's cycle ago moved by what the
+// solution found changed since. False when that row holds none.
+bool cycle_start(const CycleStart& c, int i, int n, long pattern, std::size_t stride,
+                 double* to) {
+    const std::size_t u = static_cast<std::size_t>(n);
+    const double* found =
+        c.found.data() + static_cast<std::size_t>(c.steps % CycleStart::kDepth) * stride;
+    if (c.lag[static_cast<std::size_t>(i)] == 0) {
+        std::copy_n(found, u, to);
+        return true;
+    }
+    const int r = cycle_row(c, c.lag[static_cast<std::size_t>(i)], n, pattern);
+    if (r < 0) return false;
+    const double* first = c.first.data() + static_cast<std::size_t>(r) * stride;
+    const double* then = c.found.data() + static_cast<std::size_t>(r) * stride;
+    for (std::size_t j = 0; j < u; ++j) to[j] = first[j] + (found[j] - then[j]);
+    return true;
+}
+
 }  // namespace
+
+void take_cycle_start(CycleStart& c, std::span<double> x, int n, long pattern, int stride,
+                      const std::array<int, CycleStart::kLags - 1>& cycles) {
+    const std::size_t w = static_cast<std::size_t>(stride);
+    const std::size_t row = static_cast<std::size_t>(c.steps % CycleStart::kDepth);
+    std::copy_n(x.begin(), n, c.found.begin() + static_cast<std::ptrdiff_t>(row * w));
+    c.n[row] = 0;  // no first solution yet
+    c.lag[0] = 0;
+    for (std::size_t i = 1; i < CycleStart::kLags; ++i) c.lag[i] = cycles[i - 1];
+    if (pattern == 0 || c.taken == 0 || !cycle_start(c, c.taken, n, pattern, w, x.data()))
+        c.taken = 0;
+}
+
+void note_first_solution(CycleStart& c, std::span<const double> x, int n, long pattern,
+                         int stride, bool solved) {
+    const std::size_t w = static_cast<std::size_t>(stride);
+    const std::size_t row = static_cast<std::size_t>(c.steps % CycleStart::kDepth);
+    const std::size_t u = static_cast<std::size_t>(n);
+    double* const first = c.first.data() + row * w;
+    c.taken = 0;
+    if (solved && pattern != 0) {
+        std::copy_n(x.begin(), n, first);
+        c.n[row] = n;
+        c.pattern[row] = pattern;
+        // Each start formed anew and measured against the solution; of
+        // starts as near, the first.
+        double least = HUGE_VAL;
+        std::vector<double>& probe = c.probe;
+        for (int i = 0; i < CycleStart::kLags; ++i) {
+            double miss = HUGE_VAL;
+            if (cycle_start(c, i, n, pattern, w, probe.data())) {
+                miss = 0.0;
+                for (std::size_t j = 0; j < u; ++j)
+                    miss = std::max(miss, std::abs(probe[j] - x[j]));
+            }
+            c.miss[static_cast<std::size_t>(i)] = miss;
+            if (miss < least) {
+                least = miss;
+                c.taken = i;
+            }
+        }
+    }
+    ++c.steps;
+}
 
 void Feldout(State& state, UTubeRun& run, UTubeArrays& a, const TimeStep& s, int& iteration,
              int& NPHSCHRITT) {
