@@ -62,6 +62,29 @@ namespace {
     }
 }
 
+// Each value formed apart (additions alike on both paths), x read before
+// `to` is written; the largest difference does not depend on the order.
+[[gnu::always_inline]] inline double moved_with(const double* first, const double* found,
+                                                const double* then, const double* x, double* to,
+                                                int n) {
+    Quad m = {0.0, 0.0, 0.0, 0.0};
+    int i = 0;
+    for (; i + 3 < n; i += 4) {
+        Quad s = load4(first + i);
+        if (then != nullptr) s = s + (load4(found + i) - load4(then + i));
+        if (x != nullptr) m = max4(m, abs4(s - load4(x + i)));
+        if (to != nullptr) store4(to + i, s);
+    }
+    double most = max_of(m);
+    for (; i < n; ++i) {
+        double s = first[i];
+        if (then != nullptr) s = s + (found[i] - then[i]);
+        if (x != nullptr) most = std::max(most, std::abs(s - x[i]));
+        if (to != nullptr) to[i] = s;
+    }
+    return most;
+}
+
 // Two sets of lanes as above; the bound is tested after each block of 64
 // values. The largest quotient does not depend on the order: none is
 // negative, and one that is not a number never replaces the largest.
@@ -234,6 +257,11 @@ COMMON_SIMD_KERNEL(double, largest_magnitude, (const double* x, int n), (x, n), 
 COMMON_SIMD_KERNEL(void, add_step,
                    (double* x, const double* dx, int n, double& change, double& xmax, double* copy),
                    (x, dx, n, change, xmax, copy), step_with(x, dx, n, change, xmax, copy))
+
+COMMON_SIMD_KERNEL(double, moved_start,
+                   (const double* first, const double* found, const double* then,
+                    const double* x, double* to, int n),
+                   (first, found, then, x, to, n), moved_with(first, found, then, x, to, n))
 
 COMMON_SIMD_KERNEL(double, largest_relative_difference,
                    (const double* a, const double* b, int n, double bound), (a, b, n, bound),

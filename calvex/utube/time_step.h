@@ -46,6 +46,9 @@ void take_cycle_start(CycleStart& c, std::span<double> x, int n, long pattern, i
 void note_first_solution(CycleStart& c, std::span<const double> x, int n, long pattern,
                          int stride, bool solved);
 
+/// Notes that the current step has no solution in c.
+void skip_cycle_step(CycleStart& c);
+
 /// Computes one time step; `iteration` shows the outer iteration reached,
 /// NPHSCHRITT counts the steps of the current phase. ENERGSUM of the run
 /// collects the energy of the surface cells.

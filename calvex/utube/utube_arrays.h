@@ -78,7 +78,6 @@ struct CycleStart {
     static constexpr int kLags = 3;    ///< the starts weighed: the solution found, two cycles
     std::vector<double> found;         ///< kDepth rows of the grid's cells
     std::vector<double> first;
-    std::vector<double> probe;          ///< a start formed to weigh it
     std::array<int, kDepth> n{};        ///< unknowns of each row; 0: none
     std::array<long, kDepth> pattern{};  ///< pattern stamp of each row
     long steps = 0;                     ///< first solves noted so far
@@ -329,6 +328,7 @@ struct UTubeArrays {
     FirstIteration first_iteration;   ///< what the step's last full outer iteration read
     InletResponse inlet_response;     ///< the solution's response to the inlet temperature
     CycleStart cycle_start;           ///< the first solves' solutions of the last steps
+    CycleStart cycle_start_moved;     ///< those of the steps' first solves after an inlet move
     /// TITER holds TEMP bit for bit, as the end of the last time step left
     /// both: the next step's first outer iteration need not copy.
     bool titer_holds_temp = false;

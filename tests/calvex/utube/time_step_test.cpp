@@ -221,7 +221,6 @@ struct CycleRun {
     CycleRun() {
         c.found.assign(CycleStart::kDepth * kCells, 0.0);
         c.first.assign(CycleStart::kDepth * kCells, 0.0);
-        c.probe.assign(kCells, 0.0);
     }
     // Step t of a system of `pattern`: the start taken.
     std::array<double, kCells> step(int t, long pattern, bool solved = true) {
@@ -267,6 +266,18 @@ TEST(CycleStart, OtherPatternOrFailedSolveKeepsTheSolutionFound) {
         for (int j = 0; j < CycleRun::kCells; ++j)
             EXPECT_EQ(start[j], CycleRun::found(10, j)) << k.pattern << " " << k.failed;
     }
+}
+
+TEST(CycleStart, SkippedStepKeepsTheRowsOfTheSteps) {
+    CycleRun run;
+    for (int t = 0; t < 9; ++t) run.step(t, 7);
+    skip_cycle_step(run.c);  // step 9 without a solution
+    const auto after_skip = run.step(10, 7);
+    for (int j = 0; j < CycleRun::kCells; ++j)
+        EXPECT_EQ(after_skip[j], CycleRun::found(10, j));
+    const auto next = run.step(11, 7);
+    for (int j = 0; j < CycleRun::kCells; ++j)
+        EXPECT_NEAR(next[j], CycleRun::first(11, j), 1e-12);
 }
 
 }  // namespace
