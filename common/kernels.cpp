@@ -62,6 +62,48 @@ namespace {
     }
 }
 
+// Each value formed apart (additions alike on both paths), x read before
+// `to` is written; the largest difference does not depend on the order.
+// One loop for each use: with or without the shift, the difference, the
+// store.
+template <bool shifted, bool measured, bool stored>
+[[gnu::always_inline]] inline double moved_loop(const double* first, const double* found,
+                                                const double* then, const double* x, double* to,
+                                                int n) {
+    Quad m = {0.0, 0.0, 0.0, 0.0};
+    int i = 0;
+    for (; i + 3 < n; i += 4) {
+        Quad s = load4(first + i);
+        if constexpr (shifted) s = s + (load4(found + i) - load4(then + i));
+        if constexpr (measured) m = max4(m, abs4(s - load4(x + i)));
+        if constexpr (stored) store4(to + i, s);
+    }
+    double most = max_of(m);
+    for (; i < n; ++i) {
+        double s = first[i];
+        if constexpr (shifted) s = s + (found[i] - then[i]);
+        if constexpr (measured) most = std::max(most, std::abs(s - x[i]));
+        if constexpr (stored) to[i] = s;
+    }
+    return most;
+}
+
+[[gnu::always_inline]] inline double moved_with(const double* first, const double* found,
+                                                const double* then, const double* x, double* to,
+                                                int n) {
+    const int use = (then != nullptr ? 4 : 0) + (x != nullptr ? 2 : 0) + (to != nullptr ? 1 : 0);
+    switch (use) {
+        case 1: return moved_loop<false, false, true>(first, found, then, x, to, n);
+        case 2: return moved_loop<false, true, false>(first, found, then, x, to, n);
+        case 3: return moved_loop<false, true, true>(first, found, then, x, to, n);
+        case 4: return 0.0;
+        case 5: return moved_loop<true, false, true>(first, found, then, x, to, n);
+        case 6: return moved_loop<true, true, false>(first, found, then, x, to, n);
+        case 7: return moved_loop<true, true, true>(first, found, then, x, to, n);
+        default: return 0.0;
+    }
+}
+
 // Two sets of lanes as above; the bound is tested after each block of 64
 // values. The largest quotient does not depend on the order: none is
 // negative, and one that is not a number never replaces the largest.
@@ -234,6 +276,11 @@ COMMON_SIMD_KERNEL(double, largest_magnitude, (const double* x, int n), (x, n), 
 COMMON_SIMD_KERNEL(void, add_step,
                    (double* x, const double* dx, int n, double& change, double& xmax, double* copy),
                    (x, dx, n, change, xmax, copy), step_with(x, dx, n, change, xmax, copy))
+
+COMMON_SIMD_KERNEL(double, moved_start,
+                   (const double* first, const double* found, const double* then,
+                    const double* x, double* to, int n),
+                   (first, found, then, x, to, n), moved_with(first, found, then, x, to, n))
 
 COMMON_SIMD_KERNEL(double, largest_relative_difference,
                    (const double* a, const double* b, int n, double bound), (a, b, n, bound),

@@ -18,6 +18,17 @@ void add_step(double* x, const double* dx, int n, double& change, double& xmax, 
 void add_step_wide(double* x, const double* dx, int n, double& change, double& xmax, double* copy);
 void add_step_plain(double* x, const double* dx, int n, double& change, double& xmax, double* copy);
 
+/// The start s(i) = first(i) + (found(i) - then(i)), i < n (`then` null:
+/// s(i) = first(i)), into `to` when not null; returns the largest
+/// |s(i) - x(i)| when x is not null (a difference that is not a number is
+/// passed over), otherwise 0. `to` may be x.
+double moved_start(const double* first, const double* found, const double* then, const double* x,
+                   double* to, int n);
+double moved_start_wide(const double* first, const double* found, const double* then,
+                        const double* x, double* to, int n);
+double moved_start_plain(const double* first, const double* found, const double* then,
+                         const double* x, double* to, int n);
+
 /// The largest |a(i) - b(i)| / |b(i)|, i < n (a quotient that is not a
 /// number is passed over), while it stays below `bound`; once the largest
 /// so far reaches `bound` (the values are taken by blocks), that largest so

@@ -21,6 +21,7 @@
 #include "calvex/utube/system_assembly.h"
 #include "common/console.h"
 #include "common/edit_format.h"
+#include "common/kernels.h"
 #include "common/simd.h"
 #include "common/stop.h"
 
@@ -97,6 +98,10 @@ struct Step {
     FieldUpdate clip{};
     bool solver_warned = false;
     bool solved = false;  // the arrays hold the system solved last in this pass
+    // The step's first solve, and its first after an inlet move, noted in
+    // their cycle starts.
+    bool first_noted = false;
+    bool move_noted = false;
     double solved_inlet = 0.0;  // the inlet temperature of that system (water circuit)
     bool repeated_first = false;  // the iteration repeated the last full one and TEMP stayed
     bool titer_is_temp = false;  // TITER holds TEMP since the iteration's last copy
@@ -191,9 +196,25 @@ struct Step {
                 for (std::size_t j = 0; j < unknowns; ++j) x[j] += moved * response.dx[j];
         }
         bool as_given = false;  // the solve returned DXVEK as it came
+        // The first solve of a water probe's step, and its first after the
+        // heat-pump control moved the inlet, may start where the load cycle
+        // (two phases, a day) repeats.
+        const bool first_of_step = !solved && iteration == 1 && pass == 1 && water() && ngg > 0;
+        const bool first_move = inlet_moved && pass == 1 && first_noted && !move_noted;
+        CycleStart* const cycle = first_of_step ? &a.cycle_start
+                                  : first_move  ? &a.cycle_start_moved
+                                                : nullptr;
+        const int stride = std::max(e.ima, 0) * std::max(e.kma, 0);
+        if (cycle != nullptr)
+            take_cycle_start(*cycle, a.DXVEK, ngg, a.band.pattern, stride,
+                             {2 * s.steps_per_phase, s.phases * s.steps_per_phase});
+        first_noted = first_noted || first_of_step;
+        move_noted = move_noted || first_move;
         if (solve_banded(a.band, ngg, a.SA, a.IA, a.BVEK, a.DXVEK, e.GENAU / 100.0,
                          repeated_system)) {
             as_given = a.band.x_as_given;
+            if (cycle != nullptr)
+                note_first_solution(*cycle, a.DXVEK, ngg, a.band.pattern, stride, true);
             if (inlet_moved) {
                 for (std::size_t j = 0; j < unknowns; ++j)
                     response.dx[j] = (x[j] - response.before[j]) / moved;
@@ -205,6 +226,8 @@ struct Step {
             LINBCGUS(ngg, a.BVEK, a.DXVEK, 1, a.SA, a.IA, iter, solver_work(a.LINWORK, ngg),
                      e.GENAU / 100.0, xmax, dxmax);
             response.n = 0;
+            if (cycle != nullptr)
+                note_first_solution(*cycle, a.DXVEK, ngg, a.band.pattern, stride, false);
         }
         solved = true;
         solved_inlet = inlet;
@@ -791,12 +814,88 @@ struct Step {
     }
 };
 
+// The ring row of the step `back` first solves before the current one, or
+// -1 when it holds no solution of n unknowns of that pattern.
+int cycle_row(const CycleStart& c, int back, int n, long pattern) {
+    if (back <= 0 || back >= CycleStart::kDepth || back > c.steps) return -1;
+    const int r = static_cast<int>((c.steps - back) % CycleStart::kDepth);
+    const std::size_t i = static_cast<std::size_t>(r);
+    return c.n[i] == n && c.pattern[i] == pattern ? r : -1;
+}
+
+// Start i of the current step: the solution found, or the first solution
+// of the row that start's cycle ago moved by what the solution found
+// changed since; into `to` when not null, and its largest difference from
+// x (when not null) into `miss`. False when that row holds none.
+bool cycle_start(const CycleStart& c, int i, int n, long pattern, std::size_t stride,
+                 const double* x, double* to, double& miss) {
+    const double* found =
+        c.found.data() + static_cast<std::size_t>(c.steps % CycleStart::kDepth) * stride;
+    if (c.lag[static_cast<std::size_t>(i)] == 0) {
+        miss = common::simd::moved_start(found, nullptr, nullptr, x, to, n);
+        return true;
+    }
+    const int r = cycle_row(c, c.lag[static_cast<std::size_t>(i)], n, pattern);
+    if (r < 0) return false;
+    const double* first = c.first.data() + static_cast<std::size_t>(r) * stride;
+    const double* then = c.found.data() + static_cast<std::size_t>(r) * stride;
+    miss = common::simd::moved_start(first, found, then, x, to, n);
+    return true;
+}
+
 }  // namespace
+
+void take_cycle_start(CycleStart& c, std::span<double> x, int n, long pattern, int stride,
+                      const std::array<int, CycleStart::kLags - 1>& cycles) {
+    const std::size_t w = static_cast<std::size_t>(stride);
+    const std::size_t row = static_cast<std::size_t>(c.steps % CycleStart::kDepth);
+    std::copy_n(x.begin(), n, c.found.begin() + static_cast<std::ptrdiff_t>(row * w));
+    c.n[row] = 0;  // no first solution yet
+    c.lag[0] = 0;
+    for (std::size_t i = 1; i < CycleStart::kLags; ++i) c.lag[i] = cycles[i - 1];
+    double unused = 0.0;
+    if (pattern == 0 || c.taken == 0 ||
+        !cycle_start(c, c.taken, n, pattern, w, nullptr, x.data(), unused))
+        c.taken = 0;
+}
+
+void note_first_solution(CycleStart& c, std::span<const double> x, int n, long pattern,
+                         int stride, bool solved) {
+    const std::size_t w = static_cast<std::size_t>(stride);
+    const std::size_t row = static_cast<std::size_t>(c.steps % CycleStart::kDepth);
+    c.taken = 0;
+    if (solved && pattern != 0) {
+        std::copy_n(x.begin(), n, c.first.begin() + static_cast<std::ptrdiff_t>(row * w));
+        c.n[row] = n;
+        c.pattern[row] = pattern;
+        // Each start measured against the solution; of starts as near, the
+        // first.
+        double least = HUGE_VAL;
+        for (int i = 0; i < CycleStart::kLags; ++i) {
+            double miss = HUGE_VAL;
+            if (!cycle_start(c, i, n, pattern, w, x.data(), nullptr, miss)) miss = HUGE_VAL;
+            c.miss[static_cast<std::size_t>(i)] = miss;
+            if (miss < least) {
+                least = miss;
+                c.taken = i;
+            }
+        }
+    }
+    ++c.steps;
+}
+
+void skip_cycle_step(CycleStart& c) {
+    c.n[static_cast<std::size_t>(c.steps % CycleStart::kDepth)] = 0;
+    c.taken = 0;
+    ++c.steps;
+}
 
 void Feldout(State& state, UTubeRun& run, UTubeArrays& a, const TimeStep& s, int& iteration,
              int& NPHSCHRITT) {
     Step step(state, run, a, s, iteration);
     step.run_step(NPHSCHRITT);
+    // The rows of the two cycle starts stand for the same steps.
+    if (step.first_noted && !step.move_noted) skip_cycle_step(a.cycle_start_moved);
 }
 
 }  // namespace calvex

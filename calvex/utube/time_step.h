@@ -7,6 +7,8 @@
 // updates the surface cells and the freezing state.
 #pragma once
 
+#include <array>
+#include <span>
 #include <string>
 
 #include "calvex/model/calvex_records.h"
@@ -29,6 +31,23 @@ struct TimeStep {
     std::string plant = "  ";  ///< plant letters
     ResultState* results = nullptr;  ///< interval sums cleared at a phase start
 };
+
+/// The start of a time step's first solve of n unknowns (pattern stamp
+/// `pattern`, rows of `stride` values in c): notes x, the solution as the
+/// solve finds it, and puts in x the start that missed the last first
+/// solution least: x itself, or for a cycle of `cycles[i]` steps the first
+/// solution that cycle ago moved by what x changed since. A pattern stamp
+/// of 0 names no pattern: x stays.
+void take_cycle_start(CycleStart& c, std::span<double> x, int n, long pattern, int stride,
+                      const std::array<int, CycleStart::kLags - 1>& cycles);
+
+/// Notes x, the solution the first solve left (`solved`: it solved the
+/// system), and how far each start weighed missed it.
+void note_first_solution(CycleStart& c, std::span<const double> x, int n, long pattern,
+                         int stride, bool solved);
+
+/// Notes that the current step has no solution in c.
+void skip_cycle_step(CycleStart& c);
 
 /// Computes one time step; `iteration` shows the outer iteration reached,
 /// NPHSCHRITT counts the steps of the current phase. ENERGSUM of the run

@@ -100,6 +100,11 @@ void allocate_utube_arrays(const EWSCOM& e, UTubeArrays& a) {
     a.inlet_response = InletResponse{};
     allocate(a.inlet_response.dx, nz);
     allocate(a.inlet_response.before, nz);
+    for (CycleStart* c : {&a.cycle_start, &a.cycle_start_moved}) {
+        *c = CycleStart{};
+        allocate(c->found, CycleStart::kDepth * nz);
+        allocate(c->first, CycleStart::kDepth * nz);
+    }
     a.tables = CellTableCache{};
     allocate(a.tables.neighbour_key, nz + SAEULE_COLUMNS * kma + 16);
     allocate(a.tables.face_key, nz);

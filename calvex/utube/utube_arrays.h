@@ -66,6 +66,26 @@ struct InletResponse {
     long pattern = 0;            ///< the pattern stamp of that system (BandedFactors::pattern)
 };
 
+/// The solutions of the time steps' first solves, by which the first solve
+/// of a step starts where a load cycle repeats (calvex/utube/time_step.cpp):
+/// from the first solution of the step a cycle ago, moved by what the
+/// solution the step found changed since. Only a start: the solve's own
+/// end test decides. Per step of the ring: the solution as the first solve
+/// found it (`found`) and as it left it (`first`), valid for the unknowns
+/// and the pattern stamp noted.
+struct CycleStart {
+    static constexpr int kDepth = 65;  ///< steps kept: cycles of up to 64 steps
+    static constexpr int kLags = 3;    ///< the starts weighed: the solution found, two cycles
+    std::vector<double> found;         ///< kDepth rows of the grid's cells
+    std::vector<double> first;
+    std::array<int, kDepth> n{};        ///< unknowns of each row; 0: none
+    std::array<long, kDepth> pattern{};  ///< pattern stamp of each row
+    long steps = 0;                     ///< first solves noted so far
+    std::array<int, kLags> lag{};       ///< steps back of each start weighed (0: the one found)
+    std::array<double, kLags> miss{};   ///< how far each missed the last first solution
+    int taken = 0;                      ///< the start taken last
+};
+
 /// What the last outer iteration of a water probe's time step that updated
 /// the probe in full read of its iterate and the cell types it left, so that
 /// the next can tell whether it would repeat it (calvex/utube/time_step.cpp).
@@ -316,6 +336,8 @@ struct UTubeArrays {
     PropertyMemo properties;          ///< liquid properties of the time step's assemblies
     FirstIteration first_iteration;   ///< what the step's last full outer iteration read
     InletResponse inlet_response;     ///< the solution's response to the inlet temperature
+    CycleStart cycle_start;           ///< the first solves' solutions of the last steps
+    CycleStart cycle_start_moved;     ///< those of the steps' first solves after an inlet move
     /// TITER holds TEMP bit for bit, as the end of the last time step left
     /// both: the next step's first outer iteration need not copy.
     bool titer_holds_temp = false;

@@ -67,6 +67,53 @@ TEST(Kernels, LargestRelativeDifference) {
     }
 }
 
+// Lengths that fill no block of four, one and several with a rest; with
+// and without the shift, the difference and the store; the largest
+// difference at the front, inside and in the rest, a value that is not a
+// number in x among them. Starts bit for bit, the largest exactly as
+// value after value.
+TEST(Kernels, MovedStart) {
+    struct Case {
+        int n;
+        int largest_at;
+        bool shifted, measured, stored, not_a_number;
+    };
+    const Case cases[] = {{3, 1, true, true, true, false},    {4, 0, true, true, false, false},
+                          {13, 12, true, true, true, true},   {13, 5, false, true, true, false},
+                          {13, 7, true, false, true, false},  {40, 39, false, true, false, true}};
+    for (const Path path : {Path::wide, Path::plain}) {
+        const ForcedPath forced(path);
+        const char* on = common::simd::wide() ? "wide" : "plain";
+        for (const Case& c : cases) {
+            const std::size_t n = static_cast<std::size_t>(c.n);
+            std::vector<double> first(n), found(n), then(n), x(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                first[i] = std::sin(0.3 * i) * 7.0;
+                found[i] = 1.0 / (i + 1.0);
+                then[i] = std::cos(0.7 * i);
+                x[i] = first[i] + 1e-3 * std::sin(1.1 * i);
+            }
+            x[static_cast<std::size_t>(c.largest_at)] += 2.0;
+            if (c.not_a_number) x[1] = std::nan("");
+            double most = 0.0;
+            std::vector<double> start(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                start[i] = c.shifted ? first[i] + (found[i] - then[i]) : first[i];
+                most = std::max(most, std::abs(start[i] - x[i]));
+            }
+            std::vector<double> to(n, -1.0);
+            const double got = common::simd::moved_start(
+                first.data(), found.data(), c.shifted ? then.data() : nullptr,
+                c.measured ? x.data() : nullptr, c.stored ? to.data() : nullptr, c.n);
+            EXPECT_EQ(got, c.measured ? most : 0.0) << c.n << " " << on;
+            for (std::size_t i = 0; i < n; ++i)
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(to[i]),
+                          std::bit_cast<std::uint64_t>(c.stored ? start[i] : -1.0))
+                    << c.n << " " << i << " " << on;
+        }
+    }
+}
+
 // The face flows one face after the other, the maxima in that order: the
 // definition.
 struct Flows {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "calvex/utube/cell_types.h"
@@ -207,6 +208,76 @@ TEST_F(GroundStepTest, SolverWithoutConvergenceIsReportedOnce) {
             ++count;
     EXPECT_EQ(count, 1) << "one warning per time step";
     EXPECT_EQ(state.ewscom.NWARN, nwarn + 1);
+}
+
+// The first solves of a run whose solutions repeat with a cycle of four
+// steps and drift by 0.25 a step: step t finds found(t) and solves to
+// first(t). The cycle's start predicts first(t) from the step a cycle ago.
+struct CycleRun {
+    static constexpr int kCells = 3;
+    static double found(int t, int j) { return std::sin(t % 4 + j) + 0.25 * t; }
+    static double first(int t, int j) { return std::cos(t % 4 - j) + 0.25 * t; }
+    CycleStart c;
+    CycleRun() {
+        c.found.assign(CycleStart::kDepth * kCells, 0.0);
+        c.first.assign(CycleStart::kDepth * kCells, 0.0);
+    }
+    // Step t of a system of `pattern`: the start taken.
+    std::array<double, kCells> step(int t, long pattern, bool solved = true) {
+        std::array<double, kCells> x{};
+        for (int j = 0; j < kCells; ++j) x[j] = found(t, j);
+        take_cycle_start(c, x, kCells, pattern, kCells, {4, 8});
+        const std::array<double, kCells> start = x;
+        for (int j = 0; j < kCells; ++j) x[j] = first(t, j);
+        note_first_solution(c, x, kCells, pattern, kCells, solved);
+        return start;
+    }
+};
+
+TEST(CycleStart, StartsFromTheFirstSolutionACycleAgoMovedByTheDrift) {
+    CycleRun run;
+    for (int t = 0; t < 5; ++t) {
+        const auto start = run.step(t, 7);
+        // Before a cycle has been noted the solution found is the start.
+        for (int j = 0; j < CycleRun::kCells; ++j) EXPECT_EQ(start[j], CycleRun::found(t, j)) << t;
+    }
+    for (int t = 5; t < 12; ++t) {
+        const auto start = run.step(t, 7);
+        for (int j = 0; j < CycleRun::kCells; ++j)
+            EXPECT_NEAR(start[j], CycleRun::first(t, j), 1e-12) << t << " " << j;
+    }
+    // Both cycles (four and eight steps) predict; the solution found misses.
+    EXPECT_NE(run.c.taken, 0);
+    EXPECT_LT(run.c.miss[1], 1e-12);
+    EXPECT_LT(run.c.miss[2], 1e-12);
+    EXPECT_GT(run.c.miss[0], 0.1);
+}
+
+TEST(CycleStart, OtherPatternOrFailedSolveKeepsTheSolutionFound) {
+    struct Case {
+        long pattern;  // of the step after ten steps of pattern 7
+        bool failed;   // the ten steps' last solve did not solve
+    };
+    for (const Case& k : {Case{8, false}, Case{0, false}, Case{7, true}}) {
+        CycleRun run;
+        for (int t = 0; t < 9; ++t) run.step(t, 7);
+        run.step(9, 7, !k.failed);
+        const auto start = run.step(10, k.pattern);
+        for (int j = 0; j < CycleRun::kCells; ++j)
+            EXPECT_EQ(start[j], CycleRun::found(10, j)) << k.pattern << " " << k.failed;
+    }
+}
+
+TEST(CycleStart, SkippedStepKeepsTheRowsOfTheSteps) {
+    CycleRun run;
+    for (int t = 0; t < 9; ++t) run.step(t, 7);
+    skip_cycle_step(run.c);  // step 9 without a solution
+    const auto after_skip = run.step(10, 7);
+    for (int j = 0; j < CycleRun::kCells; ++j)
+        EXPECT_EQ(after_skip[j], CycleRun::found(10, j));
+    const auto next = run.step(11, 7);
+    for (int j = 0; j < CycleRun::kCells; ++j)
+        EXPECT_NEAR(next[j], CycleRun::first(11, j), 1e-12);
 }
 
 }  // namespace
