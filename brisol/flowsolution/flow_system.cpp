@@ -394,9 +394,13 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     // with their residuals at the start vector as VERDIL forms them: the start
     // values go to their rows at once, the cell terms' diagonals wait in
     // `residual` until the rows take them, each cell's row number waits in
-    // rhsout for the list terms.
+    // rhsout for the list terms. Kept rows (FLOWSYSTEM checked the sign of
+    // every cell's code) count the active cells they were formed with.
     int rows = 0;
-    for (int c = 0; c < n; ++c) rows += ib[c] > 0;
+    if (a.reuse && a.kept)
+        rows = a.kept->rows;
+    else
+        for (int c = 0; c < n; ++c) rows += ib[c] > 0;
     const bool compacting = a.compact && rows == a.nL + a.nG + a.nS;
     VERIFY(!compacting ||
                (a.rhsout.size() >= std::size_t(n) && a.residual.size() >= std::size_t(n)),
