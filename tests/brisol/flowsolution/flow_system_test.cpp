@@ -761,7 +761,9 @@ TEST_F(FlowSystemTest, CompactedRowsEqualTheRowsVerdilCompacts) {
 // written into the solver's banded arrays (SA then holding the diagonals
 // alone), kept or not, give the same bits.
 TEST_F(FlowSystemTest, KeptRowsGiveTheBitsOfAFreshAssembly) {
-    enum class Change { NONE, STEP, ITERATE, PERM, DRY_CELL, NEW_WELL };
+    // PARTLY_FULL: a cell's old level lies in the elastic range but below its
+    // top, so that its storage diagonal follows the old level, which moves.
+    enum class Change { NONE, STEP, ITERATE, PERM, DRY_CELL, NEW_WELL, PARTLY_FULL };
     struct Case {
         Change change;
         bool drain;        // a draining drain (a term on its row's diagonal)
@@ -775,7 +777,7 @@ TEST_F(FlowSystemTest, KeptRowsGiveTheBitsOfAFreshAssembly) {
         {Change::DRY_CELL, true, false, false, false}, {Change::NEW_WELL, true, true, true, false},
         {Change::NONE, false, true, true, true},       {Change::STEP, false, true, false, false},
         {Change::ITERATE, false, true, true, true},    {Change::PERM, false, false, false, false},
-        {Change::NEW_WELL, false, true, true, true},
+        {Change::NEW_WELL, false, true, true, true},    {Change::PARTLY_FULL, false, true, false, false},
     };
     struct Outcome {
         std::vector<double> sa, rhs, x0, rhsout, residual, cf, gf, ay, ax, az, btw, x, pivots;
@@ -800,6 +802,10 @@ TEST_F(FlowSystemTest, KeptRowsGiveTheBitsOfAFreshAssembly) {
         well[len] = 2, well[len + 1] = 1, well[len + 2] = 3, well[len + 4] = -1.0E-4;
         drain[0] = 2, drain[1] = 1, drain[2] = 3, drain[3] = -1.5, drain[4] = 1.0E-5;
         st->SCHALTER.SOLVER = "lbcg";
+        if (change == Change::PARTLY_FULL) {
+            // A level about 0.96 m above the centre of a cell 2 m thick.
+            plold[4] = pl[4] = 1.0E5 + 0.96 * 1000.0 * 9.81;
+        }
         FlowRowsKept kept;
         kept.codes.assign(keep ? 12 : 0, 0);
         kept.diag.assign(keep ? 12 : 0, 0.0);
@@ -852,6 +858,10 @@ TEST_F(FlowSystemTest, KeptRowsGiveTheBitsOfAFreshAssembly) {
                 number();
                 break;
             case Change::NEW_WELL: st->STEUERCOM.NWELLS = 2; break;
+            case Change::PARTLY_FULL:  // a new old level, the cell still partly full
+                plold[4] += 50.0;
+                pl[4] = plold[4];
+                break;
         }
         assemble_and_solve(dt);
         out.reused = a.reuse;
