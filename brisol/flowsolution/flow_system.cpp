@@ -41,8 +41,12 @@ namespace {
 constexpr double G = common::GRAVITY;
 constexpr double P0_OVER_G = common::ATMOSPHERIC_PRESSURE / common::GRAVITY;
 constexpr double WS_TABLE = 0.949999988079071;     // single-precision 0.95
-// Bit of a kept cell form: the old level lies in the elastic range (saturated above 0.95).
+// Bits of a kept cell form: the old level lies in the elastic range
+// (saturated above 0.95); of those, it does not fill the cell, so that the
+// storage diagonal follows the old level.
 constexpr unsigned char ELASTIC_OLD_LEVEL = 0x80;
+constexpr unsigned char PARTLY_FULL = 0x40;
+constexpr unsigned char FORM_BITS = static_cast<unsigned char>(~(ELASTIC_OLD_LEVEL | PARTLY_FULL));
 
 double saturated_fraction(double b, double dz) {
     return dz > 0.0 ? std::clamp(b / dz, 0.0, 1.0) : 0.0;
@@ -95,10 +99,10 @@ struct RowOf {
 
 // Boundary lists, wells: a rate, or where the head flow cannot deliver the
 // rate asked for, a head-controlled term. Returns `sources` with the terms'
-// magnitudes added.
+// magnitudes added; `diagonal_terms` counts the head-controlled terms.
 double well_rows(State& st, PropertyTables& pt, const CellGrid& g, FlowSystemArrays& a,
                  std::span<const int> code, const FixedLiquid& fixed, const RowOf& row,
-                 double sources) {
+                 double sources, int& diagonal_terms) {
     const STEUERCOM& sc = st.STEUERCOM;
     const FlowGeometry& geo = a.geometry;
     const FlowLevels& lv = a.levels;
@@ -127,6 +131,7 @@ double well_rows(State& st, PropertyTables& pt, const CellGrid& g, FlowSystemArr
             const double qask = std::abs(rec[3]) > std::abs(rec[4]) ? rec[3] / spu * rho_inj : qr;
             if ((qh < 0.0 && qask < qh) || (qh > 0.0 && qask > qh)) {
                 at(a.SA, row(m)) -= PI;
+                ++diagonal_terms;
                 at(a.rhs, row(m)) -= PI * pw;
                 sources += std::abs(PI * (pw - at(pl, m)));
                 rec[std::size_t(20 + nc)] += 1.0;
@@ -142,10 +147,11 @@ double well_rows(State& st, PropertyTables& pt, const CellGrid& g, FlowSystemArr
 
 // Boundary lists: drains, rivers, head-dependent boundaries, with the forms
 // the drains and rivers choose on the iterate. Returns `sources` with the
-// terms' magnitudes added.
+// terms' magnitudes added; `diagonal_terms` counts the terms on a diagonal.
 double list_package_rows(const State& st, const CellGrid& g, FlowSystemArrays& a,
                          std::span<const int> code, const FixedLiquid& fixed,
-                         const FormSlots& slots, const RowOf& row, double sources) {
+                         const FormSlots& slots, const RowOf& row, double sources,
+                         int& diagonal_terms) {
     const STEUERCOM& sc = st.STEUERCOM;
     const PAKETCOM& pk = st.PAKETCOM;
     const FlowGeometry& geo = a.geometry;
@@ -157,6 +163,7 @@ double list_package_rows(const State& st, const CellGrid& g, FlowSystemArrays& a
     auto head_term = [&](int m, double C, double H, double rho) {
         const double dr = C * ((at(geo.ZCENTRE, m) - H) * rho - P0_OVER_G);
         at(a.SA, row(m)) -= C / G;
+        ++diagonal_terms;
         at(a.rhs, row(m)) += dr;
         sources += std::abs(-C / G * at(pl, m) - dr);
     };
@@ -269,7 +276,9 @@ void note_kept_rows(const State& st, PropertyTables& pt, FlowSystemArrays& a) {
     const auto rows = std::size_t(a.nL + a.nG + a.nS);
     const double* const diag = a.SA.data();
     if (a.reuse) {
-        if (std::memcmp(diag, k.diag.data(), rows * sizeof(double)) != 0) {
+        // Diagonals taken as kept, with no list term on them, are those kept.
+        if (!k.diagonals_taken &&
+            std::memcmp(diag, k.diag.data(), rows * sizeof(double)) != 0) {
             std::copy_n(diag, rows, k.diag.begin());
             k.matrix = ++k.count;
         }
@@ -385,9 +394,13 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     // with their residuals at the start vector as VERDIL forms them: the start
     // values go to their rows at once, the cell terms' diagonals wait in
     // `residual` until the rows take them, each cell's row number waits in
-    // rhsout for the list terms.
+    // rhsout for the list terms. Kept rows (FLOWSYSTEM checked the sign of
+    // every cell's code) count the active cells they were formed with.
     int rows = 0;
-    for (int c = 0; c < n; ++c) rows += ib[c] > 0;
+    if (a.reuse && a.kept)
+        rows = a.kept->rows;
+    else
+        for (int c = 0; c < n; ++c) rows += ib[c] > 0;
     const bool compacting = a.compact && rows == a.nL + a.nG + a.nS;
     VERIFY(!compacting ||
                (a.rhsout.size() >= std::size_t(n) && a.residual.size() >= std::size_t(n)),
@@ -411,6 +424,13 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     // faces (pass 2) stand, the rows take their kept values and columns.
     const bool reuse = a.reuse && compacting && fixed.fixed;
     VERIFY(reuse == a.reuse, "FLOWROW1PH: kept rows of another system");
+    // Kept rows take their kept diagonals (FlowRowsKept::diag) where those
+    // are the ones the faces and cell terms would form: decided after the
+    // cell terms, from the forms of the cells' storage (their bits moved,
+    // any of them partly full) and the terms on a diagonal of the list rows.
+    unsigned char forms_moved = 0, partly_full = 0;
+    int diagonal_terms = 0;
+    bool diagonals_kept = false;
 
     // Face terms kept from the last assembly: those of the cells whose
     // face sections and codes did not change (FaceSectionsKept marks) stand
@@ -531,10 +551,15 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                     s = liquid_storage_at(pli[c], s1v[c], S2, rho0, delc[c], delr[c], rho, rho_old,
                                           drho, dz, p_old, btw, dt);
                 }
-                if (cell_forms)
-                    cell_forms[c] = static_cast<unsigned char>(
+                if (cell_forms) {
+                    const auto form = static_cast<unsigned char>(
                         static_cast<unsigned char>(s.form) |
-                        (s.ws > WS_TABLE ? ELASTIC_OLD_LEVEL : 0));
+                        (s.ws > WS_TABLE ? ELASTIC_OLD_LEVEL : 0) |
+                        (s.ws > WS_TABLE && s.ws != 1.0 ? PARTLY_FULL : 0));
+                    forms_moved |= static_cast<unsigned char>(form ^ cell_forms[c]);
+                    partly_full |= form;
+                    cell_forms[c] = form;
+                }
                 diag = s.diag;
                 r = s.rhs;
                 x0 = p_old;
@@ -582,6 +607,13 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             }
             rhs[c] = r;
         }
+        // The kept diagonals stand where the last assembly's were its faces
+        // and cell terms alone, of the same step length, and every cell's
+        // storage keeps its form in a range whose diagonal does not follow
+        // the old level (see StorageForm, liquid_storage_terms).
+        diagonals_kept = reuse && cell_forms && !evt && a.kept->plain &&
+                         same_bits(a.kept->dt, dt) && forms_moved == 0 &&
+                         (partly_full & PARTLY_FULL) == 0;
         // 2. The faces to the next row, column and layer, stored at the cell.
         // Cells whose marks show no change keep their faces (marks).
         auto face_terms = [&]<bool KEPT>() INLINE_ALWAYS {
@@ -642,22 +674,47 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             faces(c, s, diag, r, Cx, Gx, 1, j > 1, j < g.ncol, 2, 3);
             faces(c, s, diag, r, Cz, Gz, layer_cells, k > 1, k < g.nlay, 0, 5);
         };
+        // The right-hand side's part of one direction's two faces of row c
+        // (the operations of `faces` on r, in their order).
+        auto face_rhs = [&](int c, double& r, const double* Cv, const double* Gv, int step,
+                            bool has_prev, bool has_next) INLINE_ALWAYS {
+            r -= Gv[c];
+            if (has_prev) {
+                const int nb = c - step;
+                r += Gv[nb];
+                if (ib[nb] < 0) r -= Cv[nb] * po[nb];
+            }
+            if (has_next) {
+                const int nb = c + step;
+                if (ib[nb] < 0) r -= Cv[c] * po[nb];
+            }
+        };
         // The row of each active cell c in turn: its faces into the
-        // diagonal and right-hand side, the residual begun with the
+        // diagonal and right-hand side (KEPT_DIAGONAL: the right-hand side
+        // alone, the diagonal the kept one), the residual begun with the
         // diagonal's term; `entries(row, s, res)` takes the entries off the
         // diagonal (slots s) into the row and the residual, then the row's
         // diagonal, right-hand side and residual are stored.
-        auto each_row = [&](auto&& entries) INLINE_ALWAYS {
+        auto each_row = [&]<bool KEPT_DIAGONAL>(auto&& entries) INLINE_ALWAYS {
             c = 0;
             int row = 0;
             double* const rows_of = a.rhsout.data();
+            const double* const kept_diag = KEPT_DIAGONAL ? a.kept->diag.data() : nullptr;
             for (int k = 1; k <= g.nlay; ++k)
             for (int i = 1; i <= g.nrow; ++i)
             for (int j = 1; j <= g.ncol; ++j, ++c) {
                 if (ib[c] <= 0) continue;
-                double diag = resv[c], r = rhs[c];
+                double diag, r = rhs[c];
                 double s[6];
-                row_faces(c, i, j, k, s, diag, r);
+                if constexpr (KEPT_DIAGONAL) {
+                    diag = kept_diag[row];
+                    face_rhs(c, r, Cy, Gy, g.ncol, i > 1, i < g.nrow);
+                    face_rhs(c, r, Cx, Gx, 1, j > 1, j < g.ncol);
+                    face_rhs(c, r, Cz, Gz, layer_cells, k > 1, k < g.nlay);
+                } else {
+                    diag = resv[c];
+                    row_faces(c, i, j, k, s, diag, r);
+                }
                 double res = r - diag * x0v[row];
                 entries(row, s, res);
                 SA[row] = diag;
@@ -671,14 +728,18 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             // 3. The kept rows: the faces into the diagonals and right-hand
             // sides as below, the residual from the kept values and columns.
             if (!banded) IA[0] = w + 1;  // the first row's start (the grid's was written above)
-            each_row([&](int row, const double*, double& res) INLINE_ALWAYS {
+            auto kept_entries = [&](int row, const double*, double& res) INLINE_ALWAYS {
                 if (banded) {
                     res = banded_row_residual(band, row, res, x0v);
                 } else {
                     for (int p = IA[row] - 1, end = IA[row + 1] - 1; p < end; ++p)
                         res -= SA[p] * x0v[IA[p] - 1];
                 }
-            });
+            };
+            if (diagonals_kept)
+                each_row.template operator()<true>(kept_entries);
+            else
+                each_row.template operator()<false>(kept_entries);
             w = a.kept->last;
             return;
         }
@@ -690,7 +751,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             int pos = w;
             const bool kz = keep_zero;
             long long unpaired = 0;
-            each_row([&](int row, const double* s, double& res) INLINE_ALWAYS {
+            each_row.template operator()<false>([&](int row, const double* s, double& res) INLINE_ALWAYS {
                 if (banded) {
                     // The row's entries into the banded arrays (slots 0..2
                     // lie below the diagonal, 3..5 above it, in increasing
@@ -787,10 +848,18 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     // The boundary lists: wells, drains, rivers, head-dependent boundaries.
     const RowOf row{compacting ? a.rhsout.data() : nullptr, resv};
     if (st.PAKETCOM.WELLON && sc.NWELLS > 0)
-        sources = well_rows(st, pt, g, a, code, fixed, row, sources);
-    sources = list_package_rows(st, g, a, code, fixed, slots, row, sources);
+        sources = well_rows(st, pt, g, a, code, fixed, row, sources, diagonal_terms);
+    sources = list_package_rows(st, g, a, code, fixed, slots, row, sources, diagonal_terms);
     a.throughput = 0.5 * sources;
     a.compacted = compacting;
+    if (a.kept) {
+        // What the next assembly's kept diagonals need (FlowRowsKept::plain).
+        FlowRowsKept& k = *a.kept;
+        k.plain = compacting && fixed.fixed && cell_forms && !evt && diagonal_terms == 0 &&
+                  (partly_full & PARTLY_FULL) == 0;
+        k.dt = dt;
+        k.diagonals_taken = diagonals_kept && diagonal_terms == 0;
+    }
     if (!compacting) return;
     // The residuals of the rows with list terms are formed again (in VERDIL's
     // order); a Picard system hands its residual to the solver.
@@ -838,7 +907,7 @@ int liquid_form_changes(State& st, PropertyTables& pt, const FlowSystemArrays& a
             const StorageForm form = storage_form_in_range((kept[c] & ELASTIC_OLD_LEVEL) != 0, dz[c],
                                                            p_old[c], fixed.rho, p[c]);
             changes += int(code[c] > 0) &
-                       int(static_cast<unsigned char>(form) != (kept[c] & ~ELASTIC_OLD_LEVEL & 0xFF));
+                       int(static_cast<unsigned char>(form) != (kept[c] & FORM_BITS));
         }
     }
     for (int m = 1; !fixed.fixed && m <= g.ncell; ++m) {
@@ -848,7 +917,7 @@ int liquid_form_changes(State& st, PropertyTables& pt, const FlowSystemArrays& a
         const unsigned char kept = slots.cells[m - 1];
         const StorageForm form = storage_form_in_range((kept & ELASTIC_OLD_LEVEL) != 0, dz, p_old,
                                                        rho_old, at(pl, m));
-        changes += static_cast<unsigned char>(form) != (kept & ~ELASTIC_OLD_LEVEL & 0xFF);
+        changes += static_cast<unsigned char>(form) != (kept & FORM_BITS);
     }
     const PAKETCOM& pk = st.PAKETCOM;
     const auto len7 = std::size_t(7 + sc.N_comptot);

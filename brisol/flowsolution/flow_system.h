@@ -91,6 +91,15 @@ struct FlowRowsKept {
     unsigned long long matrix = 0;
     unsigned long long offdiagonal = 0;
     unsigned long long count = 0;    ///< generations handed out
+    /// Whether `diag` holds the diagonals of faces and cell terms alone (no
+    /// list term on them, no evapotranspiration, every cell's storage form
+    /// kept in `forms` and its diagonal independent of the old level), and
+    /// the step length (s) they were formed for: kept rows of the same step
+    /// length whose cells keep their forms take them as they stand.
+    bool plain = false;
+    double dt = 0.0;
+    /// The last assembly took the kept diagonals and added no term to them.
+    bool diagonals_taken = false;
 };
 
 /// Everything FLOWSYSTEM reads and writes, grouped by role.

@@ -756,45 +756,61 @@ TEST_F(FlowSystemTest, CompactedRowsEqualTheRowsVerdilCompacts) {
 // gives, with the rows kept from the assembly before, the bits of an
 // assembly without kept rows (rows, residuals, faces, pivots and solution), and
 // reuses what it may: the faces where their inputs stand, the factorisation
-// where the matrix stands too. Rows written into the solver's banded arrays
-// (SA then holding the diagonals alone), kept or not, give the same bits.
+// where the matrix stands too, and the kept diagonals where no list term lies
+// on a diagonal (a draining drain does) and the step length stands. Rows
+// written into the solver's banded arrays (SA then holding the diagonals
+// alone), kept or not, give the same bits.
 TEST_F(FlowSystemTest, KeptRowsGiveTheBitsOfAFreshAssembly) {
-    enum class Change { NONE, STEP, ITERATE, PERM, DRY_CELL, NEW_WELL };
+    // PARTLY_FULL: a cell's old level lies in the elastic range but below its
+    // top, so that its storage diagonal follows the old level, which moves.
+    enum class Change { NONE, STEP, ITERATE, PERM, DRY_CELL, NEW_WELL, PARTLY_FULL };
     struct Case {
         Change change;
+        bool drain;        // a draining drain (a term on its row's diagonal)
         bool faces_kept;   // the second assembly keeps the faces
         bool same_matrix;  // and hands the solver the matrix of the first
+        bool diagonals;    // and takes the kept diagonals
     };
     const Case cases[] = {
-        {Change::NONE, true, true},       {Change::STEP, true, false},
-        {Change::ITERATE, true, true},    {Change::PERM, false, false},
-        {Change::DRY_CELL, false, false}, {Change::NEW_WELL, true, true},
+        {Change::NONE, true, true, true, false},       {Change::STEP, true, true, false, false},
+        {Change::ITERATE, true, true, true, false},    {Change::PERM, true, false, false, false},
+        {Change::DRY_CELL, true, false, false, false}, {Change::NEW_WELL, true, true, true, false},
+        {Change::NONE, false, true, true, true},       {Change::STEP, false, true, false, false},
+        {Change::ITERATE, false, true, true, true},    {Change::PERM, false, false, false, false},
+        {Change::NEW_WELL, false, true, true, true},    {Change::PARTLY_FULL, false, true, false, false},
     };
     struct Outcome {
         std::vector<double> sa, rhs, x0, rhsout, residual, cf, gf, ay, ax, az, btw, x, pivots;
         std::vector<int> ia;
-        bool reused = false, banded = false;
+        bool reused = false, banded = false, diagonals = false;
         unsigned long long first = 0, second = 0;  // matrix generations
     };
     auto bits = [](const std::vector<double>& u, const std::vector<double>& v) {
         return u.size() == v.size() &&
                std::memcmp(u.data(), v.data(), u.size() * sizeof(double)) == 0;
     };
-    auto run = [&](Change change, bool keep, bool banded) {
+    auto run = [&](Change change, bool drains, bool keep, bool banded) {
         confined_model_2x3x2();
         z = {1, 1, 1, 1, 1, 1, -1, -1, -1, -1, -1, -1};
         for (std::size_t c = 0; c < 12; ++c) perm[c] = 1.0E-8 * double(1 + c % 3);
-        st->PAKETCOM.WELLON = st->PAKETCOM.DRAINON = true;
-        st->STEUERCOM.NWELLS = st->STEUERCOM.NDRAIN = 1;
+        st->PAKETCOM.WELLON = true;
+        st->PAKETCOM.DRAINON = drains;
+        st->STEUERCOM.NWELLS = st->STEUERCOM.NDRAIN = st->STEUERCOM.MXDRN = 1;
         const auto len = std::size_t(23 + st->STEUERCOM.N_comptot);
         well.assign(2 * len, 0.0);
         well[0] = 1, well[1] = 2, well[2] = 2, well[4] = -2.0E-4;
         well[len] = 2, well[len + 1] = 1, well[len + 2] = 3, well[len + 4] = -1.0E-4;
         drain[0] = 2, drain[1] = 1, drain[2] = 3, drain[3] = -1.5, drain[4] = 1.0E-5;
         st->SCHALTER.SOLVER = "lbcg";
+        if (change == Change::PARTLY_FULL) {
+            // A level about 0.96 m above the centre of a cell 2 m thick.
+            plold[4] = pl[4] = 1.0E5 + 0.96 * 1000.0 * 9.81;
+        }
         FlowRowsKept kept;
         kept.codes.assign(keep ? 12 : 0, 0);
         kept.diag.assign(keep ? 12 : 0, 0.0);
+        std::vector<unsigned char> forms(
+            std::size_t(st->STEUERCOM.MXDRN + st->STEUERCOM.MXRIVR + st->STEUERCOM.NCELL), 0);
         Outcome out;
         // The solver's work, which keeps its factorisation from one solve to the next.
         std::vector<std::vector<double>> w(7, std::vector<double>(12));
@@ -809,6 +825,7 @@ TEST_F(FlowSystemTest, KeptRowsGiveTheBitsOfAFreshAssembly) {
             a = arrays();
             a.nL = nl;
             if (keep) a.kept = &kept;
+            a.forms = forms;
             if (banded) a.further = further, a.further_column = further_column;
             FLOWSYSTEM(*st, *pt, dt, a);
             work.matrix = kept.matrix;
@@ -841,10 +858,15 @@ TEST_F(FlowSystemTest, KeptRowsGiveTheBitsOfAFreshAssembly) {
                 number();
                 break;
             case Change::NEW_WELL: st->STEUERCOM.NWELLS = 2; break;
+            case Change::PARTLY_FULL:  // a new old level, the cell still partly full
+                plold[4] += 50.0;
+                pl[4] = plold[4];
+                break;
         }
         assemble_and_solve(dt);
         out.reused = a.reuse;
         out.banded = a.banded;
+        out.diagonals = kept.diagonals_taken;
         out.second = kept.matrix;
         EXPECT_GE(code, 1);
         const auto rows = std::ptrdiff_t(a.ngg);
@@ -861,20 +883,21 @@ TEST_F(FlowSystemTest, KeptRowsGiveTheBitsOfAFreshAssembly) {
         return out;
     };
     for (const Case& k : cases) {
-        const int i = int(k.change);
-        const Outcome fresh = run(k.change, false, false);
+        const int i = int(k.change) + (k.drain ? 0 : 10);
+        const Outcome fresh = run(k.change, k.drain, false, false);
         Outcome rows_diagonals = fresh;
         rows_diagonals.sa.resize(fresh.rhs.size());
         EXPECT_FALSE(fresh.banded) << i;
         for (const bool banded : {false, true}) {
             SCOPED_TRACE(banded ? "banded arrays" : "row storage");
-            const Outcome kept = run(k.change, true, banded);
+            const Outcome kept = run(k.change, k.drain, true, banded);
             const Outcome& want = banded ? rows_diagonals : fresh;
             EXPECT_FALSE(fresh.reused) << i;
             EXPECT_EQ(kept.banded, banded) << i;
             EXPECT_EQ(kept.reused, k.faces_kept) << i;
             EXPECT_NE(kept.first, 0u) << i;
             EXPECT_EQ(kept.second == kept.first, k.same_matrix) << i;
+            EXPECT_EQ(kept.diagonals, k.diagonals) << i;
             if (!banded) {
                 EXPECT_EQ(kept.ia, fresh.ia) << i;
             }
@@ -886,7 +909,7 @@ TEST_F(FlowSystemTest, KeptRowsGiveTheBitsOfAFreshAssembly) {
                                 {&kept.x, &fresh.x}, {&kept.pivots, &fresh.pivots}})
                 EXPECT_TRUE(bits(*u, *v)) << i;
             if (banded) {
-                const Outcome unkept = run(k.change, false, true);
+                const Outcome unkept = run(k.change, k.drain, false, true);
                 EXPECT_FALSE(unkept.reused) << i;
                 EXPECT_TRUE(bits(unkept.x, fresh.x) && bits(unkept.residual, fresh.residual) &&
                             bits(unkept.pivots, fresh.pivots))
