@@ -454,11 +454,16 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         };
         // One direction's two faces of row c: the face to the next cell
         // (stored at c) and the face to the previous cell (stored there).
+        // `own` false: the cell's own face is one below the last layer,
+        // which holds +0 (pass 2) and would leave diag and r as they are: it
+        // is not read.
         auto faces = [&](int c, double* s, double& diag, double& r, const double* Cv,
                          const double* Gv, int step, bool has_prev, bool has_next, int prev_slot,
-                         int next_slot) INLINE_ALWAYS {
-            diag -= Cv[c];
-            r -= Gv[c];
+                         int next_slot, bool own) INLINE_ALWAYS {
+            if (own) {
+                diag -= Cv[c];
+                r -= Gv[c];
+            }
             if (has_prev) {
                 const int nb = c - step;
                 diag -= Cv[nb];
@@ -617,17 +622,14 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                         gz = (zc[nb] - zc[c]) * G * cz * rbar;
                     }
                 }
-                // The gravity terms of level faces and the faces below the last
-                // layer are zeros: they leave pages of zeros untouched.
+                // The gravity terms of level faces are zeros: they leave pages
+                // of zeros untouched. The faces below the last layer are
+                // neither written nor read: they keep the zeros of the
+                // allocation, the pages of which are handed back.
                 Cy[c] = cy, Cx[c] = cx;
                 store_keeping_zero_pages(Gy[c], gy);
                 store_keeping_zero_pages(Gx[c], gx);
-                if (k < g.nlay) {
-                    Cz[c] = cz, Gz[c] = gz;
-                } else {
-                    store_keeping_zero_pages(Cz[c], cz);
-                    store_keeping_zero_pages(Gz[c], gz);
-                }
+                if (k < g.nlay) Cz[c] = cz, Gz[c] = gz;
             }
         };
         if (FIXED && marks)
@@ -638,9 +640,9 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         // diagonal, right-hand side and slots.
         auto row_faces = [&](int c, int i, int j, int k, double* s, double& diag,
                              double& r) INLINE_ALWAYS {
-            faces(c, s, diag, r, Cy, Gy, g.ncol, i > 1, i < g.nrow, 1, 4);
-            faces(c, s, diag, r, Cx, Gx, 1, j > 1, j < g.ncol, 2, 3);
-            faces(c, s, diag, r, Cz, Gz, layer_cells, k > 1, k < g.nlay, 0, 5);
+            faces(c, s, diag, r, Cy, Gy, g.ncol, i > 1, i < g.nrow, 1, 4, true);
+            faces(c, s, diag, r, Cx, Gx, 1, j > 1, j < g.ncol, 2, 3, true);
+            faces(c, s, diag, r, Cz, Gz, layer_cells, k > 1, k < g.nlay, 0, 5, k < g.nlay);
         };
         // The row of each active cell c in turn: its faces into the
         // diagonal and right-hand side, the residual begun with the

@@ -4,6 +4,7 @@
 #include "brisol/flowsolution/flow_system.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -749,6 +750,55 @@ TEST_F(FlowSystemTest, CompactedRowsEqualTheRowsVerdilCompacts) {
         EXPECT_EQ(got.rhsout, want.rhsout) << scheme;
         EXPECT_EQ(got.residual, want.residual) << scheme;
         EXPECT_EQ(got.expense, want.expense) << scheme;
+    }
+}
+
+// The faces below the last layer are neither written nor read (their pages,
+// zeros from the allocation, stay with the system): rows assembled over any
+// values there give the bits of rows over the zeros, for stored and for
+// compacted rows, and the values stay.
+TEST_F(FlowSystemTest, FacesBelowTheLastLayerAreNeitherReadNorWritten) {
+    struct Rows {
+        std::vector<double> sa, rhs, residual, cf, gf;
+    };
+    auto build = [&](bool compacted, double below) {
+        model(2, 3, 2);
+        ibound = {-1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, -1};
+        for (std::size_t c = 0; c < 12; ++c) plold[c] = 1.3E5 + 1.0E3 * double(c % 5);
+        pl = plold;
+        pl[4] += 50.0;
+        s1.assign(12, 1.0E-4 * 40.0);
+        s2.assign(12, 40.0 * 0.2);
+        z = {1, 1, 1, 1, 1, 1, -1, -1, -1, -1, -1, -1};
+        const std::size_t n = 12, layer = 6;
+        for (std::size_t c = n - layer; c < n; ++c) cf[2 * n + c] = gf[2 * n + c] = below;
+        st->SCHALTER.SOLVER = compacted ? "lbcg" : "pcg ";
+        int nggg = 0, nggs = 0;
+        std::vector<int> offsets(ibound.size());
+        a = arrays();
+        NUMUNK(*st, a.nL, ibound, lists, offsets, 1, {}, nggg, nggs, {}, {}, {}, 0);
+        FLOWSYSTEM(*st, *pt, 600.0, a);
+        for (std::size_t c = n - layer; c < n; ++c) {
+            EXPECT_EQ(cf[2 * n + c], below) << c;
+            EXPECT_EQ(gf[2 * n + c], below) << c;
+            cf[2 * n + c] = gf[2 * n + c] = 0.0;
+        }
+        return Rows{{sa.begin(), sa.begin() + std::ptrdiff_t(n)}, rhs, residual, cf, gf};
+    };
+    const auto bits = [](const std::vector<double>& v) {
+        std::vector<std::uint64_t> b(v.size());
+        std::memcpy(b.data(), v.data(), v.size() * sizeof(double));
+        return b;
+    };
+    for (const bool compacted : {false, true}) {
+        SCOPED_TRACE(compacted ? "compacted" : "stored");
+        const Rows want = build(compacted, 0.0);
+        const Rows got = build(compacted, 7.5);
+        EXPECT_EQ(bits(got.sa), bits(want.sa));
+        EXPECT_EQ(bits(got.rhs), bits(want.rhs));
+        EXPECT_EQ(bits(got.residual), bits(want.residual));
+        EXPECT_EQ(bits(got.cf), bits(want.cf));
+        EXPECT_EQ(bits(got.gf), bits(want.gf));
     }
 }
 
