@@ -289,6 +289,25 @@ void note_kept_rows(const State& st, PropertyTables& pt, FlowSystemArrays& a) {
 
 }  // namespace
 
+bool level_faces(const State& st, std::span<const double> ZCENTRE) {
+    const CellGrid g(st.STEUERCOM);
+    if (st.STEUERCOM.NPhase != 0 || ZCENTRE.size() < std::size_t(std::max(g.ncell, 0))) return false;
+    // The difference of a finite number and its own bits is +0, and so is
+    // the gravity term formed from it ((z_nb - z_c) G C rbar, C and rbar
+    // finite and not negative).
+    int c = 0;
+    for (int k = 1; k <= g.nlay; ++k)
+        for (int i = 1; i <= g.nrow; ++i)
+            for (int j = 1; j <= g.ncol; ++j, ++c) {
+                const double z = ZCENTRE[std::size_t(c)];
+                if (!std::isfinite(z)) return false;
+                if (j < g.ncol && !common::same_bits(ZCENTRE[std::size_t(c + 1)], z)) return false;
+                if (i < g.nrow && !common::same_bits(ZCENTRE[std::size_t(c + g.ncol)], z))
+                    return false;
+            }
+    return true;
+}
+
 void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     const STEUERCOM& sc = st.STEUERCOM;
     const CellGrid g(sc);
@@ -374,6 +393,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     double* const x0v = a.x0.data();
     const int layer_cells = g.ncol * g.nrow;
     const bool rch = st.PAKETCOM.RCHON, evt = st.PAKETCOM.EVTON;
+    const bool level = a.level;  // gravity terms of the faces to the next row and column +0
     // The forms the rows choose on the iterate, kept for the form test after the solve.
     const FormSlots slots = form_slots(sc, a.forms);
     unsigned char* const cell_forms = slots.cells;
@@ -457,17 +477,19 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         // `own` false: the cell's own face is one below the last layer,
         // which holds +0 (pass 2) and would leave diag and r as they are: it
         // is not read.
-        auto faces = [&](int c, double* s, double& diag, double& r, const double* Cv,
-                         const double* Gv, int step, bool has_prev, bool has_next, int prev_slot,
-                         int next_slot, bool own) INLINE_ALWAYS {
+        // GRAV false: the direction's gravity terms are +0 (FlowSystemArrays::
+        // level) and not read; subtracting +0 changes nothing, adding it is kept.
+        auto faces = [&]<bool GRAV>(int c, double* s, double& diag, double& r, const double* Cv,
+                                    const double* Gv, int step, bool has_prev, bool has_next,
+                                    int prev_slot, int next_slot, bool own) INLINE_ALWAYS {
             if (own) {
                 diag -= Cv[c];
-                r -= Gv[c];
+                if constexpr (GRAV) r -= Gv[c];
             }
             if (has_prev) {
                 const int nb = c - step;
                 diag -= Cv[nb];
-                r += Gv[nb];
+                r += GRAV ? Gv[nb] : 0.0;
                 s[prev_slot] = Cv[nb];
                 if (ib[nb] < 0) r -= Cv[nb] * po[nb];
             } else {
@@ -627,8 +649,10 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 // neither written nor read: they keep the zeros of the
                 // allocation, the pages of which are handed back.
                 Cy[c] = cy, Cx[c] = cx;
-                store_keeping_zero_pages(Gy[c], gy);
-                store_keeping_zero_pages(Gx[c], gx);
+                if (!level) {
+                    store_keeping_zero_pages(Gy[c], gy);
+                    store_keeping_zero_pages(Gx[c], gx);
+                }
                 if (k < g.nlay) Cz[c] = cz, Gz[c] = gz;
             }
         };
@@ -638,18 +662,21 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             face_terms.template operator()<false>();
         // The faces of the row of cell c (row i, column j, layer k) into its
         // diagonal, right-hand side and slots.
-        auto row_faces = [&](int c, int i, int j, int k, double* s, double& diag,
-                             double& r) INLINE_ALWAYS {
-            faces(c, s, diag, r, Cy, Gy, g.ncol, i > 1, i < g.nrow, 1, 4, true);
-            faces(c, s, diag, r, Cx, Gx, 1, j > 1, j < g.ncol, 2, 3, true);
-            faces(c, s, diag, r, Cz, Gz, layer_cells, k > 1, k < g.nlay, 0, 5, k < g.nlay);
+        auto row_faces = [&]<bool LEVEL>(int c, int i, int j, int k, double* s, double& diag,
+                                         double& r) INLINE_ALWAYS {
+            faces.template operator()<!LEVEL>(c, s, diag, r, Cy, Gy, g.ncol, i > 1, i < g.nrow, 1,
+                                              4, true);
+            faces.template operator()<!LEVEL>(c, s, diag, r, Cx, Gx, 1, j > 1, j < g.ncol, 2, 3,
+                                              true);
+            faces.template operator()<true>(c, s, diag, r, Cz, Gz, layer_cells, k > 1, k < g.nlay,
+                                            0, 5, k < g.nlay);
         };
         // The row of each active cell c in turn: its faces into the
         // diagonal and right-hand side, the residual begun with the
         // diagonal's term; `entries(row, s, res)` takes the entries off the
         // diagonal (slots s) into the row and the residual, then the row's
         // diagonal, right-hand side and residual are stored.
-        auto each_row = [&](auto&& entries) INLINE_ALWAYS {
+        auto each_row_of = [&]<bool LEVEL>(auto&& entries) INLINE_ALWAYS {
             c = 0;
             int row = 0;
             double* const rows_of = a.rhsout.data();
@@ -659,7 +686,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 if (ib[c] <= 0) continue;
                 double diag = resv[c], r = rhs[c];
                 double s[6];
-                row_faces(c, i, j, k, s, diag, r);
+                row_faces.template operator()<LEVEL>(c, i, j, k, s, diag, r);
                 double res = r - diag * x0v[row];
                 entries(row, s, res);
                 SA[row] = diag;
@@ -668,6 +695,12 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 rows_of[c] = double(row);
                 ++row;
             }
+        };
+        auto each_row = [&](auto&& entries) INLINE_ALWAYS {
+            if (level)
+                each_row_of.template operator()<true>(entries);
+            else
+                each_row_of.template operator()<false>(entries);
         };
         if (reuse) {
             // 3. The kept rows: the faces into the diagonals and right-hand
@@ -757,7 +790,10 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             const int q = n + 2 + 6 * c;
             if (ib[c] > 0) {
                 double diag = SA[c], r = rhs[c];
-                row_faces(c, i, j, k, SA + q - 1, diag, r);
+                if (level)
+                    row_faces.template operator()<true>(c, i, j, k, SA + q - 1, diag, r);
+                else
+                    row_faces.template operator()<false>(c, i, j, k, SA + q - 1, diag, r);
                 SA[c] = diag;
                 rhs[c] = r;
             } else {
