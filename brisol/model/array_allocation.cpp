@@ -506,6 +506,12 @@ void release_unwritten_pages(State& state) {
         release_zero_pages(*a);
 }
 
+void release_start_up_scratch(State& state) {
+    auto& w = state.FELDDESK.ICELLWK;
+    std::fill(w.begin(), w.end(), 0);
+    release_zero_pages(w);
+}
+
 double memory_demand_mb(const FELDDESK& felddesk) {
     return (felddesk.MEMSUM1 + felddesk.MEMSUM2) * 8.0 / 1.0E6 + 2.0;
 }

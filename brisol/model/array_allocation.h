@@ -106,6 +106,13 @@ void allocate_dissolved_gas(State& state, bool full);
 /// take memory once written.
 void release_unwritten_pages(State& state);
 
+/// After the start-up: ICELLWK, the cell integers the start-up uses as
+/// scratch (field input, numbering offsets), is cleared and its whole pages
+/// handed back. Its users in the run (the renumbering's offsets, the markers
+/// of the source records) write each entry before they read it, so the pages
+/// take memory only in a run that renumbers.
+void release_start_up_scratch(State& state);
+
 /// The memory demand in megabytes: (MEMSUM1 + MEMSUM2) x 8 / 1.0E6 + 2.
 double memory_demand_mb(const FELDDESK& felddesk);
 

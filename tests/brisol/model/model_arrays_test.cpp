@@ -475,4 +475,18 @@ TEST_F(ControlTest, PagesOfZerosAreHandedBackAndEveryValueStays) {
     for (double v : f.CONC) EXPECT_EQ(std::bit_cast<std::uint64_t>(v), 0u);
 }
 
+TEST_F(ControlTest, StartUpScratchIsClearedAndHandedBack) {
+    auto& s = state();
+    set_grid(s, 0, 1, 0, 0);
+    s.STEUERCOM.NCOL = 8, s.STEUERCOM.NROW = 128, s.STEUERCOM.NLAY = 2;
+    s.STEUERCOM.NCELL = 2048, s.STEUERCOM.NCELLCOMP = 2048;
+    allocate_all(s);
+    auto& f = s.FELDDESK;
+    ASSERT_EQ(f.ICELLWK.size(), 2048u);
+    for (std::size_t c = 0; c < 2048; ++c) f.ICELLWK[c] = int(c % 5) + 1;
+    brisol::release_start_up_scratch(s);
+    EXPECT_FALSE(resident(f.ICELLWK.data() + 1024));
+    EXPECT_EQ(f.ICELLWK, std::vector<int>(2048, 0));
+}
+
 }  // namespace
