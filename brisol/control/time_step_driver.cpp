@@ -236,9 +236,16 @@ void ipins4_adapter(State& s, int kper, int nper) {
 }
 
 // Computed flows of the boundary and river records (field 6 and 7 of the lists).
+// The characteristic concentrations serve the transport alone: a run that
+// never transports, nor restarts, neither forms them nor reads the cells'
+// concentrations for them.
 void srccmean_adapter(State& s) {
     FELDDESK& f = s.FELDDESK;
     const auto& sc = s.STEUERCOM;
+    const std::string& sw = s.NAMENCOM.RESTARTSW;
+    const char restart = sw.empty() ? 'n' : lower_letter(sw[0]);
+    if (!transport_arrays_needed(s) && !run_transports(s) && restart != 'w' && restart != 'r')
+        return;
     const std::size_t w = std::size_t(7 + sc.N_comptot);
     std::vector<double> bnd(std::size_t(std::max(1, sc.NBOUND)), 0.0);
     std::vector<double> riv(std::size_t(std::max(1, sc.NRIVER)), 0.0);
@@ -885,6 +892,7 @@ TimeStepDriver::TimeStepDriver(State& state) {
     const std::size_t n = std::size_t(std::max(1, sc.NCELL));
     release_retardation_factors(state);
     release_unwritten_pages(state);
+    release_start_up_scratch(state);
     size_coupled_step_work(state, work);
     bind_transport(state, work, transport);
     well_row.assign(std::size_t(6 * std::max(0, state.STEUERZUS.MAXWELLNO) + 1), 0.0);
@@ -1108,7 +1116,11 @@ void print_stop_dialog(State& s, TimeStepDriver& d) {
         tf.dz = f.THICK;
         tf.porosity = std::span<const double>(f.FELD106).first(n);
         tf.tu = sc.SECPERUNIT;
-        tf.rho_l = [&s, &pt, &f](int m) { return rhol(s, pt, f.HNEW, m, f.CONC); };
+        // A fixed liquid has one density in every cell: the concentrations are not read.
+        const FixedLiquid fl = fixed_liquid(s, pt, f.HNEW, f.CONC);
+        tf.rho_l = [&s, &pt, &f, fl](int m) {
+            return fl.fixed ? fl.rho : rhol(s, pt, f.HNEW, m, f.CONC);
+        };
         tf.rho_g = [&s, &pt, &f](int m) { return rhog(s, pt, f.PGAS, m, f.CONC); };
         in.columns.ncomp = sc.N_ncomp;
         in.columns.Ncomptot = sc.N_comptot;

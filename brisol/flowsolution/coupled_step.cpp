@@ -307,6 +307,7 @@ struct Step {
         a.rho = w.p, a.eta = w.r;
         a.CF = f.FACE1;
         a.GF = f.FACE2;
+        a.level = np == 0 && w.level_faces;
         a.forms = w.forms;
         a.kept = w.kept_rows.codes.empty() ? nullptr : &w.kept_rows;
         a.sections = w.face_sections.cells.empty() ? nullptr : &w.face_sections;
@@ -462,7 +463,7 @@ struct Step {
         if (np != 1) {
             QFLUXPHASE(st, std::span<const int>(f.IBOUND).first(n), f.HNEW, f.VYL, f.VXL, f.VZL,
                        block(f.COND1, n, 0), block(f.COND2, n, 0), block(f.COND3, n, 0), f.FACE1,
-                       f.FACE2, none, none, none, qmax, sc.EPSW3, change);
+                       f.FACE2, none, none, none, qmax, sc.EPSW3, change, np == 0 && w.level_faces);
             qmax_liquid = qmax;
             nonlin = change;
         }
@@ -1340,6 +1341,7 @@ void size_coupled_step_work(State& st, CoupledStepWork& w) {
     w.kept_rows = FlowRowsKept{};
     w.kept_rows.codes.assign(keeps ? n : 0, 0);
     w.kept_rows.diag.assign(keeps ? n : 0, 0.0);
+    w.level_faces = level_faces(st, f.ZCENTRE);
     w.face_sections = FaceSectionsKept{};
     w.face_sections.cells.assign(np == 0 && st.SCHALTER.STEPMODE == 'u' ? n : 0, 0);
     w.factored = FactorNote{};

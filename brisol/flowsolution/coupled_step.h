@@ -49,6 +49,9 @@ struct CoupledStepWork {
     /// factorisation the banded arrays hold (SolverWork::factored).
     FlowRowsKept kept_rows;
     FaceSectionsKept face_sections;  ///< face sections kept between formed-thickness assemblies
+    /// The liquid's faces to the next row and column are level (level_faces of
+    /// ZCENTRE, which the start-up fixes; set by size_coupled_step_work).
+    bool level_faces = false;
     FactorNote factored;
     std::vector<double> jperturb, jresidual;     ///< Newton perturbation and residual
     std::vector<double> jwork1, jwork2, jwork3, jrecord;    ///< Newton row work and row buffer

@@ -298,6 +298,25 @@ void note_kept_rows(const State& st, PropertyTables& pt, FlowSystemArrays& a) {
 
 }  // namespace
 
+bool level_faces(const State& st, std::span<const double> ZCENTRE) {
+    const CellGrid g(st.STEUERCOM);
+    if (st.STEUERCOM.NPhase != 0 || ZCENTRE.size() < std::size_t(std::max(g.ncell, 0))) return false;
+    // The difference of a finite number and its own bits is +0, and so is
+    // the gravity term formed from it ((z_nb - z_c) G C rbar, C and rbar
+    // finite and not negative).
+    int c = 0;
+    for (int k = 1; k <= g.nlay; ++k)
+        for (int i = 1; i <= g.nrow; ++i)
+            for (int j = 1; j <= g.ncol; ++j, ++c) {
+                const double z = ZCENTRE[std::size_t(c)];
+                if (!std::isfinite(z)) return false;
+                if (j < g.ncol && !common::same_bits(ZCENTRE[std::size_t(c + 1)], z)) return false;
+                if (i < g.nrow && !common::same_bits(ZCENTRE[std::size_t(c + g.ncol)], z))
+                    return false;
+            }
+    return true;
+}
+
 void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     const STEUERCOM& sc = st.STEUERCOM;
     const CellGrid g(sc);
@@ -383,6 +402,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     double* const x0v = a.x0.data();
     const int layer_cells = g.ncol * g.nrow;
     const bool rch = st.PAKETCOM.RCHON, evt = st.PAKETCOM.EVTON;
+    const bool level = a.level;  // gravity terms of the faces to the next row and column +0
     // The forms the rows choose on the iterate, kept for the form test after the solve.
     const FormSlots slots = form_slots(sc, a.forms);
     unsigned char* const cell_forms = slots.cells;
@@ -474,15 +494,22 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         };
         // One direction's two faces of row c: the face to the next cell
         // (stored at c) and the face to the previous cell (stored there).
-        auto faces = [&](int c, double* s, double& diag, double& r, const double* Cv,
-                         const double* Gv, int step, bool has_prev, bool has_next, int prev_slot,
-                         int next_slot) INLINE_ALWAYS {
-            diag -= Cv[c];
-            r -= Gv[c];
+        // `own` false: the cell's own face is one below the last layer,
+        // which holds +0 (pass 2) and would leave diag and r as they are: it
+        // is not read.
+        // GRAV false: the direction's gravity terms are +0 (FlowSystemArrays::
+        // level) and not read; subtracting +0 changes nothing, adding it is kept.
+        auto faces = [&]<bool GRAV>(int c, double* s, double& diag, double& r, const double* Cv,
+                                    const double* Gv, int step, bool has_prev, bool has_next,
+                                    int prev_slot, int next_slot, bool own) INLINE_ALWAYS {
+            if (own) {
+                diag -= Cv[c];
+                if constexpr (GRAV) r -= Gv[c];
+            }
             if (has_prev) {
                 const int nb = c - step;
                 diag -= Cv[nb];
-                r += Gv[nb];
+                r += GRAV ? Gv[nb] : 0.0;
                 s[prev_slot] = Cv[nb];
                 if (ib[nb] < 0) r -= Cv[nb] * po[nb];
             } else {
@@ -649,17 +676,16 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                         gz = (zc[nb] - zc[c]) * G * cz * rbar;
                     }
                 }
-                // The gravity terms of level faces and the faces below the last
-                // layer are zeros: they leave pages of zeros untouched.
+                // The gravity terms of level faces are zeros: they leave pages
+                // of zeros untouched. The faces below the last layer are
+                // neither written nor read: they keep the zeros of the
+                // allocation, the pages of which are handed back.
                 Cy[c] = cy, Cx[c] = cx;
-                store_keeping_zero_pages(Gy[c], gy);
-                store_keeping_zero_pages(Gx[c], gx);
-                if (k < g.nlay) {
-                    Cz[c] = cz, Gz[c] = gz;
-                } else {
-                    store_keeping_zero_pages(Cz[c], cz);
-                    store_keeping_zero_pages(Gz[c], gz);
+                if (!level) {
+                    store_keeping_zero_pages(Gy[c], gy);
+                    store_keeping_zero_pages(Gx[c], gx);
                 }
+                if (k < g.nlay) Cz[c] = cz, Gz[c] = gz;
             }
         };
         if (FIXED && marks)
@@ -668,20 +694,25 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             face_terms.template operator()<false>();
         // The faces of the row of cell c (row i, column j, layer k) into its
         // diagonal, right-hand side and slots.
-        auto row_faces = [&](int c, int i, int j, int k, double* s, double& diag,
-                             double& r) INLINE_ALWAYS {
-            faces(c, s, diag, r, Cy, Gy, g.ncol, i > 1, i < g.nrow, 1, 4);
-            faces(c, s, diag, r, Cx, Gx, 1, j > 1, j < g.ncol, 2, 3);
-            faces(c, s, diag, r, Cz, Gz, layer_cells, k > 1, k < g.nlay, 0, 5);
+        auto row_faces = [&]<bool LEVEL>(int c, int i, int j, int k, double* s, double& diag,
+                                         double& r) INLINE_ALWAYS {
+            faces.template operator()<!LEVEL>(c, s, diag, r, Cy, Gy, g.ncol, i > 1, i < g.nrow, 1,
+                                              4, true);
+            faces.template operator()<!LEVEL>(c, s, diag, r, Cx, Gx, 1, j > 1, j < g.ncol, 2, 3,
+                                              true);
+            faces.template operator()<true>(c, s, diag, r, Cz, Gz, layer_cells, k > 1, k < g.nlay,
+                                            0, 5, k < g.nlay);
         };
         // The right-hand side's part of one direction's two faces of row c
         // (the operations of `faces` on r, in their order).
-        auto face_rhs = [&](int c, double& r, const double* Cv, const double* Gv, int step,
-                            bool has_prev, bool has_next) INLINE_ALWAYS {
-            r -= Gv[c];
+        auto face_rhs = [&]<bool GRAV>(int c, double& r, const double* Cv, const double* Gv, int step,
+                                       bool has_prev, bool has_next, bool own) INLINE_ALWAYS {
+            if constexpr (GRAV) {
+                if (own) r -= Gv[c];
+            }
             if (has_prev) {
                 const int nb = c - step;
-                r += Gv[nb];
+                r += GRAV ? Gv[nb] : 0.0;
                 if (ib[nb] < 0) r -= Cv[nb] * po[nb];
             }
             if (has_next) {
@@ -695,7 +726,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         // diagonal's term; `entries(row, s, res)` takes the entries off the
         // diagonal (slots s) into the row and the residual, then the row's
         // diagonal, right-hand side and residual are stored.
-        auto each_row = [&]<bool KEPT_DIAGONAL>(auto&& entries) INLINE_ALWAYS {
+        auto each_row_of = [&]<bool KEPT_DIAGONAL, bool LEVEL>(auto&& entries) INLINE_ALWAYS {
             c = 0;
             int row = 0;
             double* const rows_of = a.rhsout.data();
@@ -708,12 +739,14 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 double s[6];
                 if constexpr (KEPT_DIAGONAL) {
                     diag = kept_diag[row];
-                    face_rhs(c, r, Cy, Gy, g.ncol, i > 1, i < g.nrow);
-                    face_rhs(c, r, Cx, Gx, 1, j > 1, j < g.ncol);
-                    face_rhs(c, r, Cz, Gz, layer_cells, k > 1, k < g.nlay);
+                    face_rhs.template operator()<!LEVEL>(c, r, Cy, Gy, g.ncol, i > 1, i < g.nrow,
+                                                         true);
+                    face_rhs.template operator()<!LEVEL>(c, r, Cx, Gx, 1, j > 1, j < g.ncol, true);
+                    face_rhs.template operator()<true>(c, r, Cz, Gz, layer_cells, k > 1, k < g.nlay,
+                                                       k < g.nlay);
                 } else {
                     diag = resv[c];
-                    row_faces(c, i, j, k, s, diag, r);
+                    row_faces.template operator()<LEVEL>(c, i, j, k, s, diag, r);
                 }
                 double res = r - diag * x0v[row];
                 entries(row, s, res);
@@ -723,6 +756,12 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 rows_of[c] = double(row);
                 ++row;
             }
+        };
+        auto each_row = [&]<bool KEPT_DIAGONAL>(auto&& entries) INLINE_ALWAYS {
+            if (level)
+                each_row_of.template operator()<KEPT_DIAGONAL, true>(entries);
+            else
+                each_row_of.template operator()<KEPT_DIAGONAL, false>(entries);
         };
         if (reuse) {
             // 3. The kept rows: the faces into the diagonals and right-hand
@@ -816,7 +855,10 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             const int q = n + 2 + 6 * c;
             if (ib[c] > 0) {
                 double diag = SA[c], r = rhs[c];
-                row_faces(c, i, j, k, SA + q - 1, diag, r);
+                if (level)
+                    row_faces.template operator()<true>(c, i, j, k, SA + q - 1, diag, r);
+                else
+                    row_faces.template operator()<false>(c, i, j, k, SA + q - 1, diag, r);
                 SA[c] = diag;
                 rhs[c] = r;
             } else {

@@ -150,6 +150,10 @@ struct FlowSystemArrays {
     std::span<double> further;
     std::span<int> further_column;
     bool banded = false;
+    /// The liquid's faces to the next row and column join cells of one
+    /// centre elevation (level_faces): their gravity terms are +0, which the
+    /// rows neither store in GF nor read (its pages stay with the system).
+    bool level = false;
     /// Rows kept from the last assembly (null: none are kept) and whether
     /// FLOWROW1PH forms only their cell terms (set by FLOWSYSTEM where the key holds).
     FlowRowsKept* kept = nullptr;
@@ -157,6 +161,12 @@ struct FlowSystemArrays {
     FaceSectionsKept* sections = nullptr;
     bool reuse = false;
 };
+
+/// Whether every face of a liquid model to the next row and the next column
+/// joins cells of the same centre elevation (ZCENTRE, fixed from the
+/// start-up on), so that its gravity term is +0. False for the gas and
+/// two-phase models, whose rows write all faces.
+bool level_faces(const State& st, std::span<const double> ZCENTRE);
 
 /// Rows of the single-phase liquid model: one per cell, six off-diagonal
 /// slots. Drains, rivers and each cell's storage take their form at the

@@ -18,7 +18,8 @@ void QFLUXPHASE(const State& st, std::span<const int> IBOUND, std::span<const do
                 std::span<const double> OPENROW, std::span<const double> OPENCOL,
                 std::span<const double> OPENLAY, std::span<const double> CFACE,
                 std::span<const double> GFACE, std::span<double> QROWOLD, std::span<double> QCOLOLD,
-                std::span<double> QLAYOLD, double& QFMAX, double QFTOL, double& QFCHANGE) {
+                std::span<double> QLAYOLD, double& QFMAX, double QFTOL, double& QFCHANGE,
+                bool level) {
     const CellGrid g(st.STEUERCOM);
     const auto n = std::size_t(g.ncell);
     VERIFY(CFACE.size() >= 3 * n && GFACE.size() >= 3 * n && QROW.size() >= n && QCOL.size() >= n &&
@@ -48,14 +49,23 @@ void QFLUXPHASE(const State& st, std::span<const int> IBOUND, std::span<const do
     double qfmax = 0.0, qfchange = 0.0;
     common::simd::FaceFlowsIn in{IBOUND.data(), nullptr, nullptr, nullptr, PPHASE.data(),
                                  st.STEUERCOM.SECPERUNIT, tol, tol >= 1.0E-10};
+    // Level faces take their +0 gravity terms from a block of zeros, a
+    // stretch of faces at a time (the flows do not depend on the order).
+    static constexpr std::size_t ZEROS = 2048;
+    static constexpr double zeros[ZEROS] = {};
     auto faces = [&](std::size_t m, std::size_t count, std::size_t step, std::size_t slice,
                      const double* open, double* q) {
-        in.code = IBOUND.data() + m;
-        in.p = PPHASE.data() + m;
-        in.open = open + m;
-        in.cond = CFACE.data() + slice * n + m;
-        in.grav = GFACE.data() + slice * n + m;
-        common::simd::face_flows(in, count, step, q + m, qfmax, qfchange);
+        for (std::size_t done = 0; done < count;) {
+            const std::size_t at = m + done;
+            const std::size_t part = level && slice < 2 ? std::min(ZEROS, count - done) : count;
+            in.code = IBOUND.data() + at;
+            in.p = PPHASE.data() + at;
+            in.open = open + at;
+            in.cond = CFACE.data() + slice * n + at;
+            in.grav = level && slice < 2 ? zeros : GFACE.data() + slice * n + at;
+            common::simd::face_flows(in, part, step, q + at, qfmax, qfchange);
+            done += part;
+        }
     };
     for (std::size_t m0 = 0; layer > 0 && m0 < n; m0 += layer) {
         // Faces to the next row, rows 1 .. NROW - 1 of the layer together.

@@ -15,13 +15,16 @@ namespace brisol {
 /// positive. QFMAX is the largest flow, QFCHANGE the largest relative change
 /// of flows above |QFTOL| (0 when |QFTOL| < 1e-10). QROWOLD, QCOLOLD and
 /// QLAYOLD receive the flows of the previous call; empty spans keep none.
-/// The liquid flows are VYL, VXL, VZL, the gas flows VYG, VXG, VZG.
+/// The liquid flows are VYL, VXL, VZL, the gas flows VYG, VXG, VZG. `level`
+/// (FlowSystemArrays::level): the gravity terms of the column and row faces
+/// are +0 and their blocks of GFACE are not read.
 void QFLUXPHASE(const State& st, std::span<const int> IBOUND, std::span<const double> PPHASE,
                 std::span<double> QROW, std::span<double> QCOL, std::span<double> QLAY,
                 std::span<const double> OPENROW, std::span<const double> OPENCOL,
                 std::span<const double> OPENLAY, std::span<const double> CFACE,
                 std::span<const double> GFACE, std::span<double> QROWOLD, std::span<double> QCOLOLD,
-                std::span<double> QLAYOLD, double& QFMAX, double QFTOL, double& QFCHANGE);
+                std::span<double> QLAYOLD, double& QFMAX, double QFTOL, double& QFCHANGE,
+                bool level = false);
 
 /// X3(i) = W X1(i) + (1 - W) X2(i), i = 1..N.
 void VECMIX(std::span<const double> X1, std::span<const double> X2, double W, std::span<double> X3,

@@ -210,7 +210,8 @@ void allocate_common_arrays(State& state) {
     // flow codes saved while a cell is frozen, serve the per-cell property
     // update alone.
     allocate(f.CELLCODES, update ? 4 * N : 2 * N);
-    allocate(f.IAREA2, A);
+    // The evapotranspiration layer of each column, with the rate, depth and surface.
+    allocate(f.IAREA2, ET);
     allocate(f.FELD105, 13);
     allocate(f.FELD095, 7);
     allocate(f.FELD092, 1);
@@ -300,8 +301,12 @@ void size_transport_package_arrays(State& state) {
         for (auto* a : {&f.FELD045, &f.FELD062, &f.FELD065}) grow(*a, NC);
         grow(f.FELD064, 3 * NC);
     }
-    if (pk.EVTON)
+    if (pk.EVTON) {
         for (auto* a : {&f.FELD110, &f.FELD109, &f.FELD091}) grow(*a, A);
+        // The layer of each column starts at 1 (IFILL1), as the full array does.
+        if (f.IAREA2.size() < std::size_t(std::max(A, 1LL)))
+            allocate(f.IAREA2, A, 1);
+    }
 }
 
 void size_late_transport_arrays(State& state) {
@@ -435,7 +440,7 @@ void allocate_phase_arrays(State& state) {
     }
     for (auto* a : {&f.PHASECONC1, &f.PHASECONC2, &f.PHASECONC3}) clear(*a);
     common::IFILL1(f.IRCH, sc.NCOL, sc.NROW);
-    common::IFILL1(f.IAREA2, sc.NCOL, sc.NROW);
+    if (f.IAREA2.size() >= std::size_t(std::max(A, 1LL))) common::IFILL1(f.IAREA2, sc.NCOL, sc.NROW);
 }
 
 void allocate_phreeqc_names(State& state) {
@@ -499,6 +504,12 @@ void release_unwritten_pages(State& state) {
     // The neighbour lists of the flow rows (NUMUNK) store their zeros the same way.
     for (auto* a : {&f.FELD128, &f.CELLCODES, &f.IRCH, &f.IAREA2, &f.IFACE6})
         release_zero_pages(*a);
+}
+
+void release_start_up_scratch(State& state) {
+    auto& w = state.FELDDESK.ICELLWK;
+    std::fill(w.begin(), w.end(), 0);
+    release_zero_pages(w);
 }
 
 double memory_demand_mb(const FELDDESK& felddesk) {

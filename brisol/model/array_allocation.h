@@ -50,7 +50,8 @@ void allocate_component_names(State& state);
 /// of STRT) only with heat; the base blocks of PERM, SC2 and VCONT and the
 /// saved flow codes of CELLCODES only for the per-cell property update
 /// (JOBCTL 99); the evapotranspiration arrays
-/// only with the package; FELD048, which no routine reads, one element.
+/// and their layers (IAREA2) only with the package; FELD048, which no routine
+/// reads, one element.
 void allocate_common_arrays(State& state);
 
 /// Once the transport packages are defined, before their files are read: the
@@ -58,8 +59,8 @@ void allocate_common_arrays(State& state);
 /// cleared (dispersion: ALDISP, DIFFUS; reactions: SORP1, SORP2, RATE1,
 /// RATE2; source/sink mixing, which sets concentrations: FELD116 and the
 /// concentration levels); so do the evapotranspiration arrays (FELD110,
-/// FELD109, FELD091) of a run without the package whose source/sink switches
-/// turn evapotranspiration on.
+/// FELD109, FELD091, and IAREA2 filled with ones) of a run without the package
+/// whose source/sink switches turn evapotranspiration on.
 void size_transport_package_arrays(State& state);
 
 /// Once the transport start time is known: a run that transports (from that
@@ -81,7 +82,7 @@ void allocate_boundary_lists(State& state);
 /// The sparse-system sizes of the phase model and its arrays (liquid, gas,
 /// two-phase; none for a negative NPhase), cleared by their allocation as
 /// ZEROLIQ / ZEROGAS / ZEROTWOPH would, then PHASECONC1..3 cleared (one element while the transport arrays are
-/// not needed) and IRCH, IAREA2 filled with ones (IFILL1).
+/// not needed) and IRCH and a full IAREA2 filled with ones (IFILL1).
 void allocate_phase_arrays(State& state);
 
 /// The PHREEQC name list: NPHREEQ entries when PHREEQC is on and NPHREEQ > 1
@@ -104,6 +105,13 @@ void allocate_dissolved_gas(State& state, bool full);
 /// the last layer, ...) are handed back to the system; they read as zero and
 /// take memory once written.
 void release_unwritten_pages(State& state);
+
+/// After the start-up: ICELLWK, the cell integers the start-up uses as
+/// scratch (field input, numbering offsets), is cleared and its whole pages
+/// handed back. Its users in the run (the renumbering's offsets, the markers
+/// of the source records) write each entry before they read it, so the pages
+/// take memory only in a run that renumbers.
+void release_start_up_scratch(State& state);
 
 /// The memory demand in megabytes: (MEMSUM1 + MEMSUM2) x 8 / 1.0E6 + 2.
 double memory_demand_mb(const FELDDESK& felddesk);

@@ -85,7 +85,8 @@ struct FELDDESK {
     /// flow codes (four blocks of N); length 4 N with the per-cell property update (JOBCTL 99),
     /// which alone uses the fracture and saved flow codes, else 2 N.
     std::vector<int> CELLCODES;
-    /// Entry 133: integer row-by-column array; length NROW x NCOL.
+    /// Entry 133: evapotranspiration layer of each column (IEVT, 1 until the package reads
+    /// it); length NROW x NCOL with evapotranspiration, else 1.
     std::vector<int> IAREA2;
     /// Entry 105: role given by the routines that receive it; length 13.
     std::vector<double> FELD105;

@@ -27,12 +27,13 @@ class Areal : public StressTest {
   protected:
     // One layer row of `ncol` columns over `nlay` layers; every cell 100 x 50.
     void setup(int nlay, int ncol, int option) {
+        // The packages are known before the arrays are allocated, as in the start-up.
+        state.PAKETCOM.IUNIT[7] = RCH;
+        state.PAKETCOM.IUNIT[4] = EVT;
         grid(nlay, 1, ncol);
         auto& f = state.FELDDESK;
         std::fill(f.DYCELL.begin(), f.DYCELL.end(), 100.0);  // width along the row
         std::fill(f.DXCELL.begin(), f.DXCELL.end(), 50.0);   // width along the column
-        state.PAKETCOM.IUNIT[7] = RCH;
-        state.PAKETCOM.IUNIT[4] = EVT;
         state.PAKETCOM.NRCHOP = option;
         state.PAKETCOM.NEVTOP = option;
         state.ZEITCOM.PERIODNO = 1;

@@ -3,10 +3,13 @@
 // of FLOWROW1PH against their terms worked out by hand.
 #include "brisol/flowsolution/flow_system.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -749,6 +752,134 @@ TEST_F(FlowSystemTest, CompactedRowsEqualTheRowsVerdilCompacts) {
         EXPECT_EQ(got.rhsout, want.rhsout) << scheme;
         EXPECT_EQ(got.residual, want.residual) << scheme;
         EXPECT_EQ(got.expense, want.expense) << scheme;
+    }
+}
+
+// The faces below the last layer are neither written nor read (their pages,
+// zeros from the allocation, stay with the system): rows assembled over any
+// values there give the bits of rows over the zeros, for stored and for
+// compacted rows, and the values stay.
+TEST_F(FlowSystemTest, FacesBelowTheLastLayerAreNeitherReadNorWritten) {
+    struct Rows {
+        std::vector<double> sa, rhs, residual, cf, gf;
+    };
+    auto build = [&](bool compacted, double below) {
+        model(2, 3, 2);
+        ibound = {-1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, -1};
+        for (std::size_t c = 0; c < 12; ++c) plold[c] = 1.3E5 + 1.0E3 * double(c % 5);
+        pl = plold;
+        pl[4] += 50.0;
+        s1.assign(12, 1.0E-4 * 40.0);
+        s2.assign(12, 40.0 * 0.2);
+        z = {1, 1, 1, 1, 1, 1, -1, -1, -1, -1, -1, -1};
+        const std::size_t n = 12, layer = 6;
+        for (std::size_t c = n - layer; c < n; ++c) cf[2 * n + c] = gf[2 * n + c] = below;
+        st->SCHALTER.SOLVER = compacted ? "lbcg" : "pcg ";
+        int nggg = 0, nggs = 0;
+        std::vector<int> offsets(ibound.size());
+        a = arrays();
+        NUMUNK(*st, a.nL, ibound, lists, offsets, 1, {}, nggg, nggs, {}, {}, {}, 0);
+        FLOWSYSTEM(*st, *pt, 600.0, a);
+        for (std::size_t c = n - layer; c < n; ++c) {
+            EXPECT_EQ(cf[2 * n + c], below) << c;
+            EXPECT_EQ(gf[2 * n + c], below) << c;
+            cf[2 * n + c] = gf[2 * n + c] = 0.0;
+        }
+        return Rows{{sa.begin(), sa.begin() + std::ptrdiff_t(n)}, rhs, residual, cf, gf};
+    };
+    const auto bits = [](const std::vector<double>& v) {
+        std::vector<std::uint64_t> b(v.size());
+        std::memcpy(b.data(), v.data(), v.size() * sizeof(double));
+        return b;
+    };
+    for (const bool compacted : {false, true}) {
+        SCOPED_TRACE(compacted ? "compacted" : "stored");
+        const Rows want = build(compacted, 0.0);
+        const Rows got = build(compacted, 7.5);
+        EXPECT_EQ(bits(got.sa), bits(want.sa));
+        EXPECT_EQ(bits(got.rhs), bits(want.rhs));
+        EXPECT_EQ(bits(got.residual), bits(want.residual));
+        EXPECT_EQ(bits(got.cf), bits(want.cf));
+        EXPECT_EQ(bits(got.gf), bits(want.gf));
+    }
+}
+
+// Level faces: the faces to the next row and column join cells of the same
+// elevation bits (layers may differ), finite, in a liquid model.
+TEST_F(FlowSystemTest, LevelFacesAreThoseOfEqualElevationBits) {
+    struct Case {
+        const char* name;
+        std::size_t cell;
+        double value;
+        int nphase;
+        bool level;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"layers of one elevation each", 0, 1.0, 0, true},
+        {"a cell raised", 4, 1.5, 0, false},
+        {"a cell of the last row and column raised", 5, 1.5, 0, false},
+        {"negative zero beside zero", 7, -0.0, 0, false},
+        {"an infinite layer", 99, inf, 0, false},
+        {"a gas model", 0, 1.0, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model(2, 3, 2);
+        st->STEUERCOM.NPhase = c.nphase;
+        z = {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0};
+        if (c.cell < z.size()) z[c.cell] = c.value;
+        if (c.cell == 99) std::fill(z.begin() + 6, z.end(), inf);
+        EXPECT_EQ(level_faces(*st, z), c.level);
+    }
+}
+
+// Level rows (FlowSystemArrays::level) neither store nor read the gravity
+// terms of the faces to the next row and column: over any values there they
+// give the bits of the rows that form them (+0), stored and compacted.
+TEST_F(FlowSystemTest, LevelRowsGiveTheBitsOfTheRowsThatFormTheirZeros) {
+    struct Rows {
+        std::vector<double> sa, rhs, residual, cf, gf;
+    };
+    auto build = [&](bool compacted, bool level, double horizontal) {
+        model(2, 3, 2);
+        ibound = {-1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, -1};
+        for (std::size_t c = 0; c < 12; ++c) plold[c] = 1.3E5 + 1.0E3 * double(c % 5);
+        pl = plold;
+        pl[4] += 50.0;
+        s1.assign(12, 1.0E-4 * 40.0);
+        s2.assign(12, 40.0 * 0.2);
+        z = {1, 1, 1, 1, 1, 1, -1, -1, -1, -1, -1, -1};
+        EXPECT_TRUE(level_faces(*st, z));
+        const std::size_t n = 12;
+        std::fill_n(gf.begin(), 2 * n, horizontal);
+        st->SCHALTER.SOLVER = compacted ? "lbcg" : "pcg ";
+        int nggg = 0, nggs = 0;
+        std::vector<int> offsets(ibound.size());
+        a = arrays();
+        a.level = level;
+        NUMUNK(*st, a.nL, ibound, lists, offsets, 1, {}, nggg, nggs, {}, {}, {}, 0);
+        FLOWSYSTEM(*st, *pt, 600.0, a);
+        for (std::size_t c = 0; c < 2 * n; ++c) {
+            EXPECT_EQ(gf[c], horizontal) << c;
+            gf[c] = 0.0;
+        }
+        return Rows{{sa.begin(), sa.begin() + std::ptrdiff_t(n)}, rhs, residual, cf, gf};
+    };
+    const auto bits = [](const std::vector<double>& v) {
+        std::vector<std::uint64_t> b(v.size());
+        std::memcpy(b.data(), v.data(), v.size() * sizeof(double));
+        return b;
+    };
+    for (const bool compacted : {false, true}) {
+        SCOPED_TRACE(compacted ? "compacted" : "stored");
+        const Rows want = build(compacted, false, 0.0);
+        const Rows got = build(compacted, true, 7.5);
+        EXPECT_EQ(bits(got.sa), bits(want.sa));
+        EXPECT_EQ(bits(got.rhs), bits(want.rhs));
+        EXPECT_EQ(bits(got.residual), bits(want.residual));
+        EXPECT_EQ(bits(got.cf), bits(want.cf));
+        EXPECT_EQ(bits(got.gf), bits(want.gf));
     }
 }
 

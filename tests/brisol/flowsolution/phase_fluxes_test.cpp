@@ -3,6 +3,8 @@
 #include "brisol/flowsolution/phase_fluxes.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "flowsolution_fixture.h"
@@ -158,6 +160,46 @@ TEST_F(FluxTest, VectorHelpersAndTheWarning) {
     const std::string text = "  WARNING: continue with not convergent solution !\n\n";
     EXPECT_EQ(console(), text);
     EXPECT_EQ(listing_text(), text);
+}
+
+// Level faces (the gravity terms of the column and row faces +0): the flows,
+// largest flow and change of a grid larger than the block of zeros equal
+// those formed over zeros in GFACE, bit for bit, and the column and row
+// blocks of GFACE are not read (values there change nothing).
+TEST_F(FluxTest, LevelFacesGiveTheFlowsOfZeroGravityTerms) {
+    grid(60, 50, 2);  // 2950 row faces a layer: more than one block of zeros
+    const std::size_t n = 6000;
+    code.assign(n, 1);
+    code[17] = 0;
+    open.assign(n, 1.0);
+    p.resize(n);
+    cface.resize(3 * n);
+    for (std::size_t m = 0; m < n; ++m) {
+        p[m] = 1.0E5 + std::fmod(37.0 * double(m), 101.0);
+        cface[m] = 1.0E-6 * double(1 + m % 7);
+        cface[n + m] = 2.0E-6 * double(1 + m % 5);
+        cface[2 * n + m] = 3.0E-6;
+    }
+    auto flows = [&](bool level, double horizontal) {
+        gface.assign(3 * n, horizontal);
+        for (std::size_t m = 0; m < n; ++m) gface[2 * n + m] = 1.0E-3 * double(m % 3);
+        for (auto* v : {&qrow, &qcol, &qlay}) v->assign(n, 0.5);
+        qfmax = qfchange = 0.0;
+        QFLUXPHASE(*st, code, p, qrow, qcol, qlay, open, open, open, cface, gface, {}, {}, {},
+                   qfmax, 1.0E-12, qfchange, level);
+        std::vector<double> all = qrow;
+        all.insert(all.end(), qcol.begin(), qcol.end());
+        all.insert(all.end(), qlay.begin(), qlay.end());
+        all.push_back(qfmax);
+        all.push_back(qfchange);
+        std::vector<std::uint64_t> bits(all.size());
+        std::memcpy(bits.data(), all.data(), all.size() * sizeof(double));
+        return bits;
+    };
+    const auto want = flows(false, 0.0);
+    EXPECT_EQ(flows(true, 0.0), want);
+    EXPECT_EQ(flows(true, 4.0), want);
+    EXPECT_NE(flows(false, 4.0), want);  // the terms count where they are read
 }
 
 }  // namespace

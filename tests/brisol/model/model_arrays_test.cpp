@@ -134,10 +134,11 @@ TEST_P(PhaseSizeTest, SizesFollowThePhaseModelAndSwitches) {
     EXPECT_EQ(f.FELD105.size(), 13u);
     EXPECT_EQ(f.COMPNAMES.size(), 100u);
     EXPECT_EQ(f.COMPNAMES[99], std::string(70, ' '));
-    // IRCH: ones in its first block only; IAREA2 ones throughout.
+    // IRCH: ones in its first block only; IAREA2, the evapotranspiration
+    // layers, one element without the package.
     ASSERT_EQ(f.IRCH.size(), 12u);
     for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(f.IRCH[i], i < 6 ? 1 : 0);
-    for (int v : f.IAREA2) EXPECT_EQ(v, 1);
+    EXPECT_EQ(f.IAREA2.size(), 1u);
     // An unused job feature leaves one element.
     for (const auto* a : {&f.WELLLIST, &f.PROBEDATA, &f.PROBEPER, &f.GHBLIST, &f.GHBLIST2,
                           &f.CHDLIST, &f.DRNLIST, &f.RIVLIST, &f.CALLIST, &f.BARRIERS, &f.WELLWORK,
@@ -150,6 +151,18 @@ TEST_P(PhaseSizeTest, SizesFollowThePhaseModelAndSwitches) {
 INSTANTIATE_TEST_SUITE_P(PhaseModels, PhaseSizeTest, ::testing::ValuesIn(kPhaseCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// With the evapotranspiration package the rate, depth and surface arrays and
+// the layer of each column (1 until the package reads it) have full length.
+TEST_F(ControlTest, EvapotranspirationPackageArraysAtFullLength) {
+    auto& s = state();
+    set_grid(s, 0, 1, 0, 0);
+    s.PAKETCOM.IUNIT[4] = 14;
+    allocate_all(s);
+    const auto& f = s.FELDDESK;
+    for (const auto* a : {&f.FELD110, &f.FELD109, &f.FELD091}) EXPECT_EQ(a->size(), 6u);
+    EXPECT_EQ(f.IAREA2, std::vector<int>(6, 1));
+}
+
 TEST_F(ControlTest, NegativePhaseModelAllocatesNoPhaseSet) {
     auto& s = state();
     set_grid(s, -1, 1, 0, 0);
@@ -157,7 +170,7 @@ TEST_F(ControlTest, NegativePhaseModelAllocatesNoPhaseSet) {
     EXPECT_TRUE(s.FELDDESK.IBOUND.empty());
     EXPECT_TRUE(s.FELDDESK.SWAT.empty());
     EXPECT_EQ(s.STEUERCOM.NMAT, 0);
-    EXPECT_EQ(s.FELDDESK.IAREA2.size(), 6u);
+    EXPECT_EQ(s.FELDDESK.IRCH.size(), 12u);
 }
 
 TEST_F(ControlTest, PhreeqcArraysAtFullLength) {
@@ -253,6 +266,8 @@ TEST_F(ControlTest, TransportArraysOfARunWithoutTransport) {
         expect(ALL, {&f.PHASECONC1, &f.PHASECONC2, &f.PHASECONC3}, NC);
         EXPECT_EQ(f.lmphreeq.size(), c.full == ALL ? 2 * N : 1u);
         expect(ET, {&f.FELD110, &f.FELD109, &f.FELD091}, 6);
+        // The layer of each column, 1 until the package reads it.
+        EXPECT_EQ(f.IAREA2, std::vector<int>((c.full & ET) == ET ? 6 : 1, (c.full & ET) == ET));
         if (c.dsp) {
             EXPECT_EQ(f.ALDISP[7], 3.0);
         }
@@ -458,6 +473,20 @@ TEST_F(ControlTest, PagesOfZerosAreHandedBackAndEveryValueStays) {
             << c;
     EXPECT_EQ(f.CELLCODES, codes);
     for (double v : f.CONC) EXPECT_EQ(std::bit_cast<std::uint64_t>(v), 0u);
+}
+
+TEST_F(ControlTest, StartUpScratchIsClearedAndHandedBack) {
+    auto& s = state();
+    set_grid(s, 0, 1, 0, 0);
+    s.STEUERCOM.NCOL = 8, s.STEUERCOM.NROW = 128, s.STEUERCOM.NLAY = 2;
+    s.STEUERCOM.NCELL = 2048, s.STEUERCOM.NCELLCOMP = 2048;
+    allocate_all(s);
+    auto& f = s.FELDDESK;
+    ASSERT_EQ(f.ICELLWK.size(), 2048u);
+    for (std::size_t c = 0; c < 2048; ++c) f.ICELLWK[c] = int(c % 5) + 1;
+    brisol::release_start_up_scratch(s);
+    EXPECT_FALSE(resident(f.ICELLWK.data() + 1024));
+    EXPECT_EQ(f.ICELLWK, std::vector<int>(2048, 0));
 }
 
 }  // namespace
