@@ -755,55 +755,6 @@ TEST_F(FlowSystemTest, CompactedRowsEqualTheRowsVerdilCompacts) {
     }
 }
 
-// The faces below the last layer are neither written nor read (their pages,
-// zeros from the allocation, stay with the system): rows assembled over any
-// values there give the bits of rows over the zeros, for stored and for
-// compacted rows, and the values stay.
-TEST_F(FlowSystemTest, FacesBelowTheLastLayerAreNeitherReadNorWritten) {
-    struct Rows {
-        std::vector<double> sa, rhs, residual, cf, gf;
-    };
-    auto build = [&](bool compacted, double below) {
-        model(2, 3, 2);
-        ibound = {-1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, -1};
-        for (std::size_t c = 0; c < 12; ++c) plold[c] = 1.3E5 + 1.0E3 * double(c % 5);
-        pl = plold;
-        pl[4] += 50.0;
-        s1.assign(12, 1.0E-4 * 40.0);
-        s2.assign(12, 40.0 * 0.2);
-        z = {1, 1, 1, 1, 1, 1, -1, -1, -1, -1, -1, -1};
-        const std::size_t n = 12, layer = 6;
-        for (std::size_t c = n - layer; c < n; ++c) cf[2 * n + c] = gf[2 * n + c] = below;
-        st->SCHALTER.SOLVER = compacted ? "lbcg" : "pcg ";
-        int nggg = 0, nggs = 0;
-        std::vector<int> offsets(ibound.size());
-        a = arrays();
-        NUMUNK(*st, a.nL, ibound, lists, offsets, 1, {}, nggg, nggs, {}, {}, {}, 0);
-        FLOWSYSTEM(*st, *pt, 600.0, a);
-        for (std::size_t c = n - layer; c < n; ++c) {
-            EXPECT_EQ(cf[2 * n + c], below) << c;
-            EXPECT_EQ(gf[2 * n + c], below) << c;
-            cf[2 * n + c] = gf[2 * n + c] = 0.0;
-        }
-        return Rows{{sa.begin(), sa.begin() + std::ptrdiff_t(n)}, rhs, residual, cf, gf};
-    };
-    const auto bits = [](const std::vector<double>& v) {
-        std::vector<std::uint64_t> b(v.size());
-        std::memcpy(b.data(), v.data(), v.size() * sizeof(double));
-        return b;
-    };
-    for (const bool compacted : {false, true}) {
-        SCOPED_TRACE(compacted ? "compacted" : "stored");
-        const Rows want = build(compacted, 0.0);
-        const Rows got = build(compacted, 7.5);
-        EXPECT_EQ(bits(got.sa), bits(want.sa));
-        EXPECT_EQ(bits(got.rhs), bits(want.rhs));
-        EXPECT_EQ(bits(got.residual), bits(want.residual));
-        EXPECT_EQ(bits(got.cf), bits(want.cf));
-        EXPECT_EQ(bits(got.gf), bits(want.gf));
-    }
-}
-
 // Level faces: the faces to the next row and column join cells of the same
 // elevation bits (layers may differ), finite, in a liquid model.
 TEST_F(FlowSystemTest, LevelFacesAreThoseOfEqualElevationBits) {
@@ -834,25 +785,41 @@ TEST_F(FlowSystemTest, LevelFacesAreThoseOfEqualElevationBits) {
     }
 }
 
-// Level rows (FlowSystemArrays::level) neither store nor read the gravity
-// terms of the faces to the next row and column: over any values there they
-// give the bits of the rows that form them (+0), stored and compacted.
-TEST_F(FlowSystemTest, LevelRowsGiveTheBitsOfTheRowsThatFormTheirZeros) {
+// Face values that the rows neither write nor read, their pages left with
+// the system: the faces below the last layer (conductances and gravity
+// terms), and for level rows (FlowSystemArrays::level) the gravity terms of
+// the faces to the next row and column. Rows assembled over any values there
+// give the bits of rows over the zeros, stored and compacted, and the values
+// stay.
+TEST_F(FlowSystemTest, FacesTheRowsLeaveAloneAreNeitherReadNorWritten) {
     struct Rows {
         std::vector<double> sa, rhs, residual, cf, gf;
     };
-    auto build = [&](bool compacted, bool level, double horizontal) {
+    struct Case {
+        const char* name;
+        bool level;            // level rows
+        std::size_t from, to;  // the face values left alone (of 3 N)
+        bool conductances;     // those of the conductances too, not only the gravity terms
+    };
+    const std::size_t n = 12, layer = 6;
+    const Case cases[] = {
+        {"faces below the last layer", false, 2 * n + n - layer, 3 * n, true},
+        {"level rows' row and column faces", true, 0, 2 * n, false},
+    };
+    auto build = [&](const Case& t, bool compacted, bool level, double value) {
         model(2, 3, 2);
         ibound = {-1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, -1};
-        for (std::size_t c = 0; c < 12; ++c) plold[c] = 1.3E5 + 1.0E3 * double(c % 5);
+        for (std::size_t c = 0; c < n; ++c) plold[c] = 1.3E5 + 1.0E3 * double(c % 5);
         pl = plold;
         pl[4] += 50.0;
-        s1.assign(12, 1.0E-4 * 40.0);
-        s2.assign(12, 40.0 * 0.2);
+        s1.assign(n, 1.0E-4 * 40.0);
+        s2.assign(n, 40.0 * 0.2);
         z = {1, 1, 1, 1, 1, 1, -1, -1, -1, -1, -1, -1};
         EXPECT_TRUE(level_faces(*st, z));
-        const std::size_t n = 12;
-        std::fill_n(gf.begin(), 2 * n, horizontal);
+        for (std::size_t f = t.from; f < t.to; ++f) {
+            gf[f] = value;
+            if (t.conductances) cf[f] = value;
+        }
         st->SCHALTER.SOLVER = compacted ? "lbcg" : "pcg ";
         int nggg = 0, nggs = 0;
         std::vector<int> offsets(ibound.size());
@@ -860,9 +827,13 @@ TEST_F(FlowSystemTest, LevelRowsGiveTheBitsOfTheRowsThatFormTheirZeros) {
         a.level = level;
         NUMUNK(*st, a.nL, ibound, lists, offsets, 1, {}, nggg, nggs, {}, {}, {}, 0);
         FLOWSYSTEM(*st, *pt, 600.0, a);
-        for (std::size_t c = 0; c < 2 * n; ++c) {
-            EXPECT_EQ(gf[c], horizontal) << c;
-            gf[c] = 0.0;
+        for (std::size_t f = t.from; f < t.to; ++f) {
+            EXPECT_EQ(gf[f], value) << f;
+            gf[f] = 0.0;
+            if (t.conductances) {
+                EXPECT_EQ(cf[f], value) << f;
+                cf[f] = 0.0;
+            }
         }
         return Rows{{sa.begin(), sa.begin() + std::ptrdiff_t(n)}, rhs, residual, cf, gf};
     };
@@ -871,10 +842,11 @@ TEST_F(FlowSystemTest, LevelRowsGiveTheBitsOfTheRowsThatFormTheirZeros) {
         std::memcpy(b.data(), v.data(), v.size() * sizeof(double));
         return b;
     };
+    for (const Case& t : cases)
     for (const bool compacted : {false, true}) {
-        SCOPED_TRACE(compacted ? "compacted" : "stored");
-        const Rows want = build(compacted, false, 0.0);
-        const Rows got = build(compacted, true, 7.5);
+        SCOPED_TRACE(std::string(t.name) + (compacted ? ", compacted" : ", stored"));
+        const Rows want = build(t, compacted, false, 0.0);
+        const Rows got = build(t, compacted, t.level, 7.5);
         EXPECT_EQ(bits(got.sa), bits(want.sa));
         EXPECT_EQ(bits(got.rhs), bits(want.rhs));
         EXPECT_EQ(bits(got.residual), bits(want.residual));

@@ -443,14 +443,18 @@ bool resident(const void* p) {
     return (in & 1) != 0;
 }
 
-TEST_F(ControlTest, PagesOfZerosAreHandedBackAndEveryValueStays) {
-    auto& s = state();
+// The arrays of a liquid model of 8 x 128 x 2 cells: a block of N doubles
+// spans four pages or five, one of N ints two or three.
+void allocate_paged_model(brisol::State& s) {
     set_grid(s, 0, 1, 0, 0);
-    // 8 x 128 x 2 cells: a block of N doubles spans four pages or five, one of
-    // N ints two or three.
     s.STEUERCOM.NCOL = 8, s.STEUERCOM.NROW = 128, s.STEUERCOM.NLAY = 2;
     s.STEUERCOM.NCELL = 2048, s.STEUERCOM.NCELLCOMP = 2048;
     allocate_all(s);
+}
+
+TEST_F(ControlTest, PagesOfZerosAreHandedBackAndEveryValueStays) {
+    auto& s = state();
+    allocate_paged_model(s);
     auto& f = s.FELDDESK;
     // CONC: zeros alone; VCONT: the first layer set, one -0.0 in the second;
     // CELLCODES: codes in the first block, the second block zero.
@@ -477,10 +481,7 @@ TEST_F(ControlTest, PagesOfZerosAreHandedBackAndEveryValueStays) {
 
 TEST_F(ControlTest, StartUpScratchIsClearedAndHandedBack) {
     auto& s = state();
-    set_grid(s, 0, 1, 0, 0);
-    s.STEUERCOM.NCOL = 8, s.STEUERCOM.NROW = 128, s.STEUERCOM.NLAY = 2;
-    s.STEUERCOM.NCELL = 2048, s.STEUERCOM.NCELLCOMP = 2048;
-    allocate_all(s);
+    allocate_paged_model(s);
     auto& f = s.FELDDESK;
     ASSERT_EQ(f.ICELLWK.size(), 2048u);
     for (std::size_t c = 0; c < 2048; ++c) f.ICELLWK[c] = int(c % 5) + 1;
