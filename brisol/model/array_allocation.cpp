@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "brisol/model/listing.h"
 #include "common/console.h"
@@ -51,27 +52,64 @@ void allocate(std::vector<T>& a, long long length, T value = T{}) {
     a.assign(n, value);
 }
 
-// Hands the whole pages of `a` that hold zero bytes alone back to the
-// system: they read as zero again and take memory only once written (the
-// vector's storage is private anonymous memory; its first and last partial
-// pages are kept). The values stay what they were.
+// The whole pages of `a`: [first, last) (its first and last partial pages
+// are not among them).
+struct WholePages {
+    std::uintptr_t first, last;
+};
+constexpr std::size_t PAGE = 4096;
+
 template <class T>
-void release_zero_pages(std::vector<T>& a) {
-    constexpr std::size_t PAGE = 4096;
-    static const unsigned char zeros[PAGE] = {};
+WholePages whole_pages(const std::vector<T>& a) {
     const auto begin = reinterpret_cast<std::uintptr_t>(a.data());
     const std::uintptr_t first = (begin + PAGE - 1) & ~(PAGE - 1);
     const std::uintptr_t last = (begin + a.size() * sizeof(T)) & ~(PAGE - 1);
+    return {first, std::max(first, last)};
+}
+
+// Hands the whole pages of `a` that hold zero bytes alone back to the
+// system: they read as zero again and take memory only once written (the
+// vector's storage is private anonymous memory). A page that is not
+// resident is neither read (on a system without a shared zero page a read
+// would make it resident) nor handed back. The values stay what they were.
+template <class T>
+void release_zero_pages(std::vector<T>& a) {
+    static const unsigned char zeros[PAGE] = {};
+    const auto [first, last] = whole_pages(a);
     std::uintptr_t run = first;  // start of the current run of zero pages
     const auto hand_back = [&run](std::uintptr_t end) {
         if (end > run) ::madvise(reinterpret_cast<void*>(run), end - run, MADV_DONTNEED);
     };
+    // Residency, a stretch of pages at a time.
+    constexpr std::size_t STRETCH = 512;
+    unsigned char resident[STRETCH];
+    std::size_t known = 0;  // pages of `resident` that hold the stretch of `p`
+    std::uintptr_t stretch = first;
     for (std::uintptr_t p = first; p < last; p += PAGE) {
-        if (std::memcmp(reinterpret_cast<const void*>(p), zeros, PAGE) == 0) continue;
+        const std::size_t k = (p - stretch) / PAGE;
+        if (k >= known) {
+            stretch = p;
+            known = std::min<std::size_t>(STRETCH, (last - p) / PAGE);
+            if (::mincore(reinterpret_cast<void*>(p), known * PAGE, resident) != 0)
+                std::fill_n(resident, known, 1);
+        }
+        const bool present = (resident[(p - stretch) / PAGE] & 1) != 0;
+        if (present && std::memcmp(reinterpret_cast<const void*>(p), zeros, PAGE) == 0) continue;
         hand_back(p);
         run = p + PAGE;
     }
-    hand_back(std::max(last, first));
+    hand_back(last);
+}
+
+// Allocates `a` cleared and hands its whole pages back at once: an array
+// whose start-up writers fill only some of its pages (the rest stay zero,
+// release_unwritten_pages) takes memory only for those.
+template <class T>
+void allocate_unpopulated(std::vector<T>& a, long long length) {
+    static_assert(std::is_arithmetic_v<T>);
+    allocate(a, length);
+    const auto [first, last] = whole_pages(a);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 void allocate_text(std::vector<std::string>& a, long long length, std::size_t width) {
@@ -182,10 +220,10 @@ void allocate_common_arrays(State& state) {
     allocate(f.FELD116, used(A * T));
     allocate(f.IRCH, 2 * A);
     // The base block of the leakance serves the per-cell property update alone.
-    allocate(f.VCONT, sc.JOBCTL == 99 ? 2 * N : N);
+    allocate_unpopulated(f.VCONT, sc.JOBCTL == 99 ? 2 * N : N);
     allocate(f.FELD065, used(NC));
     allocate(f.FELD064, used(3 * NC));
-    allocate(f.CONC, NC);
+    allocate_unpopulated(f.CONC, NC);
     allocate(f.FELD062, used(NC));
     // The recharge concentrations are read by the transport and the mixing
     // of the sources alone: a run without them keeps one element (its
@@ -205,11 +243,11 @@ void allocate_common_arrays(State& state) {
     // porosity serve the per-cell property update (JOBCTL 99) alone, as the
     // base leakance does.
     const bool update = sc.JOBCTL == 99;
-    allocate(f.PERM, update ? 4 * N : N);
+    allocate_unpopulated(f.PERM, update ? 4 * N : N);
     // The third block, the fracture permeability index, and the fourth, the
     // flow codes saved while a cell is frozen, serve the per-cell property
     // update alone.
-    allocate(f.CELLCODES, update ? 4 * N : 2 * N);
+    allocate_unpopulated(f.CELLCODES, update ? 4 * N : 2 * N);
     // The evapotranspiration layer of each column, with the rate, depth and surface.
     allocate(f.IAREA2, ET);
     allocate(f.FELD105, 13);
@@ -219,24 +257,24 @@ void allocate_common_arrays(State& state) {
     // The twelve neighbour lists of both phases serve the two-phase numbering only.
     allocate(f.ICELL12, sc.NPhase >= 2 ? 12 * N : 1);
     allocate(f.ICELLWK, N);
-    allocate(f.STRT, sc.IHEAT >= 1 ? 2 * N : N);
+    allocate_unpopulated(f.STRT, sc.IHEAT >= 1 ? 2 * N : N);
     allocate(f.FELD050, N);
     allocate(f.FELD049, N);
     // Level 3 of the water pressure is written with the other levels but read nowhere.
     allocate(f.FELD048, 1);
-    allocate(f.FELD106, N);
+    allocate_unpopulated(f.FELD106, N);
     allocate(f.RATE1, used(NC));
     allocate(f.RATE2, used(NC));
-    allocate(f.RECH, 2 * A);
-    allocate(f.CONC2, NC);
+    allocate_unpopulated(f.RECH, 2 * A);
+    allocate_unpopulated(f.CONC2, NC);
     allocate(f.BULKDENS, NLAY);
-    allocate(f.SC1, N);
-    allocate(f.SC2, update ? 2 * N : N);
+    allocate_unpopulated(f.SC1, N);
+    allocate_unpopulated(f.SC2, update ? 2 * N : N);
     allocate(f.SORP1, used(NC));
     allocate(f.SORP2, used(NC));
     allocate(f.FELD091, ET);
-    allocate(f.FELD090, N + 4 * NPER);
-    allocate(f.FELD089, N);
+    allocate_unpopulated(f.FELD090, N + 4 * NPER);
+    allocate_unpopulated(f.FELD089, N);
     allocate(f.ZCENTRE, N);
     allocate(f.TRPT, NLAY);
     allocate(f.TRPV, NLAY);
@@ -244,7 +282,7 @@ void allocate_common_arrays(State& state) {
     allocate(f.DELR, NCOL);
     allocate(f.FELD045, used(NC));
     allocate(f.VYL, N);
-    allocate(f.VZL, N);
+    allocate_unpopulated(f.VZL, N);
     allocate(f.DELC, NROW);
     // The transport minimum files alone use FELD039: a run without
     // transport keeps one element (a later start time sizes it again).
@@ -254,11 +292,11 @@ void allocate_common_arrays(State& state) {
     // is filled and read: they hold that block alone.
     allocate(f.COND1, N);
     allocate(f.COND2, N);
-    allocate(f.COND3, N);
+    allocate_unpopulated(f.COND3, N);
     allocate(f.HINPUT, N);
     allocate(f.LAYINFO, 13 * NLAY);
     allocate(f.TRPY, NLAY);
-    allocate(f.FELD128, 2 * N);
+    allocate_unpopulated(f.FELD128, 2 * N);
     allocate(f.lmphreeq, used(2 * N));
     // No routine reads or writes entries 37 and 36.
     allocate(f.FELD037, 1);
@@ -402,8 +440,8 @@ void allocate_phase_arrays(State& state) {
         const bool gas = phase >= 1;
 
         const bool transport = transport_arrays_needed(state);
-        allocate(f.FACE1, sz.NFACE);
-        allocate(f.FACE2, sz.NFACE2);
+        allocate_unpopulated(f.FACE1, sz.NFACE);
+        allocate_unpopulated(f.FACE2, sz.NFACE2);
         // The rows of a liquid model of one porosity hold the diagonal, the
         // start pointer and six neighbour slots a cell (7 N + 1 positions);
         // the further block of NMAT serves the transport rows alone, which a
@@ -424,7 +462,7 @@ void allocate_phase_arrays(State& state) {
         // solves symmetric systems only and holds the first half alone.
         allocate(f.SYSVEC6, shared ? 1 : phase == 0 && !transport ? NUNK : 2 * NUNK);
         allocate(f.SYSAUX, shared ? 1 : two ? 2 * NUNK : NAUX);
-        allocate(f.IFACE6, 6 * NFC);
+        allocate_unpopulated(f.IFACE6, 6 * NFC);
         allocate(f.IBOUND, two ? 5 * NUNK : (gas ? 2 * N : N));
         for (auto* a : {&f.PHASECONC1, &f.PHASECONC2, &f.PHASECONC3})
             allocate(*a, transport ? (gas ? NC + N : NC) : 1);

@@ -479,6 +479,24 @@ TEST_F(ControlTest, PagesOfZerosAreHandedBackAndEveryValueStays) {
     for (double v : f.CONC) EXPECT_EQ(std::bit_cast<std::uint64_t>(v), 0u);
 }
 
+// Arrays whose start-up writers fill some pages alone (the rest stay zero)
+// take no memory before they are written, and handing back their zero pages
+// reads no page that is not resident (a read would make it resident).
+TEST_F(ControlTest, PartlyFilledArraysTakeMemoryOnlyWhereWritten) {
+    auto& s = state();
+    allocate_paged_model(s);
+    auto& f = s.FELDDESK;
+    for (const double* a : {f.CONC.data(), f.VZL.data(), f.FACE1.data(), f.STRT.data()})
+        EXPECT_FALSE(resident(a + 1024));
+    EXPECT_FALSE(resident(f.IFACE6.data() + 2048));
+    f.VZL[1024] = 2.0;
+    brisol::release_unwritten_pages(s);
+    EXPECT_TRUE(resident(&f.VZL[1024]));
+    EXPECT_FALSE(resident(f.VZL.data() + 1536));
+    EXPECT_FALSE(resident(f.FACE1.data() + 1024));
+    for (std::size_t c = 0; c < f.VZL.size(); ++c) EXPECT_EQ(f.VZL[c], c == 1024 ? 2.0 : 0.0) << c;
+}
+
 TEST_F(ControlTest, StartUpScratchIsClearedAndHandedBack) {
     auto& s = state();
     allocate_paged_model(s);
