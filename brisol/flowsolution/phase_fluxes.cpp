@@ -6,7 +6,6 @@
 
 #include "brisol/flowsolution/cell_grid.h"
 #include "brisol/model/listing.h"
-#include "brisol/model/zero_page_table.h"
 #include "common/console.h"
 #include "common/kernels.h"
 #include "common/stop.h"
@@ -79,8 +78,9 @@ void QFLUXPHASE(const State& st, std::span<const int> IBOUND, std::span<const do
     }
     // Faces to the layer below, layers 1 .. NLAY - 1 together.
     if (n > layer) faces(0, n - layer, layer, 2, OPENLAY.data(), ql);
-    // Their zeros below the last layer leave pages of zeros untouched.
-    for (std::size_t m = n - std::min(n, layer); m < n; ++m) store_keeping_zero_pages(ql[m], 0.0);
+    // The faces below the last layer carry no flow: their places keep the
+    // zeros of the allocation untouched (a read alone would make their pages
+    // take memory).
     QFMAX = qfmax;
     QFCHANGE = qfchange;
 }

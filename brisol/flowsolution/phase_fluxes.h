@@ -17,7 +17,9 @@ namespace brisol {
 /// QLAYOLD receive the flows of the previous call; empty spans keep none.
 /// The liquid flows are VYL, VXL, VZL, the gas flows VYG, VXG, VZG. `level`
 /// (FlowSystemArrays::level): the gravity terms of the column and row faces
-/// are +0 and their blocks of GFACE are not read.
+/// are +0 and their blocks of GFACE are not read. The places of the faces
+/// below the last layer (QLAY of its cells) are neither read nor written:
+/// they hold the zeros of their allocation (or what a restart file brought).
 void QFLUXPHASE(const State& st, std::span<const int> IBOUND, std::span<const double> PPHASE,
                 std::span<double> QROW, std::span<double> QCOL, std::span<double> QLAY,
                 std::span<const double> OPENROW, std::span<const double> OPENCOL,

@@ -82,9 +82,10 @@ TEST_F(FluxTest, RelativeChangesAndClosedFaces) {
 }
 
 // Each face of a 9 x 6 x 3 grid against its cell-by-cell formula: the edges
-// of every row, column and layer carry nothing, a closed face (an inactive
-// cell on either side, an OPEN value of 0) carries nothing and is left out of
-// the maxima, the previous flows move to the caller's copies.
+// of every row and column carry nothing, the faces below the last layer are
+// left as they stand, a closed face (an inactive cell on either side, an OPEN
+// value of 0) carries nothing and is left out of the maxima, the previous
+// flows move to the caller's copies.
 TEST_F(FluxTest, EveryFaceOfALargerGrid) {
     const int ncol = 9, nrow = 6, nlay = 3, n = ncol * nrow * nlay;
     grid(nrow, ncol, nlay);
@@ -118,6 +119,11 @@ TEST_F(FluxTest, EveryFaceOfALargerGrid) {
     auto check = [&](const std::vector<double>& q, const std::vector<double>& old, int m,
                      bool inside, int nb, int slice) {
         const std::size_t c = std::size_t(m);
+        if (!inside && slice == 2) {
+            // Below the last layer: no face, its value is neither written nor read.
+            EXPECT_EQ(q[c], old[c]) << "cell " << m;
+            return;
+        }
         if (!inside || code[c] == 0 || open[c] <= 0.0 || code[std::size_t(nb)] == 0) {
             EXPECT_EQ(q[c], 0.0) << "slice " << slice << ", cell " << m;
             return;
