@@ -113,7 +113,9 @@ struct FlowSystemArrays {
     BoundaryLists lists;
     std::span<int> IBOUND;       ///< liquid codes, gas codes, then the row table (IBOUND)
     std::span<const int> IROCK;  ///< rock-type domain (negative: saturation suppressed)
-    std::span<int> neighbours;   ///< twelve neighbour lists of NCELL, liquid then gas (ICELL12)
+    /// The flow numbering: liquid model the row of each cell (IFACE6), gas model six
+    /// neighbour lists of NCELL (IFACE6), two-phase twelve, liquid then gas (ICELL12).
+    std::span<int> neighbours;
     int nL = 0, nG = 0, nS = 0;  ///< counts of liquid, gas and saturation unknowns
     int sortgas = 0;             ///< sort switch of the gas rows (the numbering sets none)
     // Outputs.

@@ -296,7 +296,9 @@ struct FELDDESK {
     /// Entry 41: auxiliary vector of the flow system; length liquid NAUX, gas NAUX, two-phase 2
     /// NUNK; one element in a liquid run that shares its solver vectors.
     std::vector<double> SYSAUX;
-    /// Entry 130: integer table, 6 values per flow cell; length 6 x NFLOWCELL.
+    /// Entry 130: the flow numbering. Liquid: the row of each cell (1-based, 0 where it has
+    /// none), length N; gas: the six neighbour lists (the neighbour's row, 0 where none), length
+    /// 6 x NFLOWCELL; two-phase (numbered in ICELL12): one element.
     std::vector<int> IFACE6;
     /// Entry 134: boundary codes of the cells (liquid first, then gas); length liquid N, gas 2 N,
     /// two-phase 5 NUNK.
