@@ -369,11 +369,12 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     // local pointers that the stores cannot move; a fixed liquid takes its
     // one density and viscosity, so that the face means are that value.
     VERIFY(a.neighbours.size() >= std::size_t(n), "FLOWROW1PH: row numbers shorter than the grid");
+    const std::size_t factors = std::size_t(f.per_layer ? g.nlay : n);
     VERIFY(geo.THICK.size() >= std::size_t(n) && geo.DELC.size() >= std::size_t(n) &&
                geo.DELR.size() >= std::size_t(n) && geo.ZCENTRE.size() >= std::size_t(n) &&
                geo.PERM.size() >= std::size_t(n) && f.btw.size() >= std::size_t(n) &&
                a.S1.size() >= std::size_t(n) && a.S2.size() >= std::size_t(n) &&
-               f.fx.size() >= std::size_t(n) && f.fy.size() >= std::size_t(n) &&
+               f.fx.size() >= factors && f.fy.size() >= factors &&
                f.fz.size() >= std::size_t(n) && f.ax.size() >= std::size_t(n) &&
                f.ay.size() >= std::size_t(n) && f.az.size() >= std::size_t(n) &&
                plold.size() >= std::size_t(n),
@@ -390,6 +391,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     const double* const btwv = f.btw.data();
     const double* const s1v = a.S1.data();
     const double* const s2v = a.S2.data();
+    const bool factors_per_layer = f.per_layer;
     const double* const fxv = f.fx.data();
     const double* const fyv = f.fy.data();
     const double* const fzv = f.fz.data();
@@ -665,12 +667,13 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 }
                 double cy = 0.0, gy = 0.0, cx = 0.0, gx = 0.0, cz = 0.0, gz = 0.0;
                 if (ib[c] != 0) {
+                    const int fc = factors_per_layer ? k - 1 : c;  // FaceFactors::per_layer
                     const double rho = rho_at(c);
                     const double eta = eta_at(c);
                     if (i < g.nrow && ib[c + g.ncol] != 0)
-                        horizontal(c, c + g.ncol, delc, fyv[c], ayv[c], rho, eta, cy, gy);
+                        horizontal(c, c + g.ncol, delc, fyv[fc], ayv[c], rho, eta, cy, gy);
                     if (j < g.ncol && ib[c + 1] != 0)
-                        horizontal(c, c + 1, delr, fxv[c], axv[c], rho, eta, cx, gx);
+                        horizontal(c, c + 1, delr, fxv[fc], axv[c], rho, eta, cx, gx);
                     if (k < g.nlay && ib[c + layer_cells] != 0) {
                         const int nb = c + layer_cells;
                         double rbar = rho_f, ratio = ratio_f;

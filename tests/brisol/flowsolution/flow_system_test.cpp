@@ -694,6 +694,46 @@ TEST_F(FlowSystemTest, CapillaryRows) {
     EXPECT_EQ(ia[12], 108);
 }
 
+// Connection factors of one value a layer (FaceFactors::per_layer, a grid
+// without barriers) give the rows, right-hand sides and face terms of the
+// same factors held a cell, bit for bit.
+TEST_F(FlowSystemTest, ConnectionFactorsOfALayerGiveTheRowsOfFactorsPerCell) {
+    struct Rows {
+        std::vector<double> sa, rhs, cf, gf;
+        std::vector<int> ia;
+    };
+    auto build = [&](bool per_layer) {
+        confined_model_2x3x2();
+        z = {1, 1, 1, 1, 1, 1, -1, -1, -1, -1, -1, -1};
+        ay.assign(12, 20.0), ax.assign(12, 8.0), az.assign(12, 40.0);
+        for (std::size_t c = 0; c < 12; ++c) perm[c] = 1.0E-12 * double(1 + c % 4);
+        st->SCHALTER.SOLVER = "pcg ";
+        const std::vector<double> layer_fy = {1.0, 0.75}, layer_fx = {0.5, 3.0};
+        std::vector<double> fy, fx;
+        if (per_layer) {
+            fy = layer_fy, fx = layer_fx;
+        } else {
+            for (std::size_t c = 0; c < 12; ++c)
+                fy.push_back(layer_fy[c / 6]), fx.push_back(layer_fx[c / 6]);
+        }
+        int nggg = 0, nggs = 0;
+        std::vector<int> offsets(ibound.size());
+        a = arrays();
+        a.faces.fy = fy, a.faces.fx = fx, a.faces.per_layer = per_layer;
+        NUMUNK(*st, a.nL, ibound, numbering(), offsets, 1, {}, nggg, nggs, {}, {}, {}, 0);
+        FLOWSYSTEM(*st, *pt, 600.0, a);
+        return Rows{sa, rhs, cf, gf, ia};
+    };
+    const Rows cells = build(false);
+    const Rows layers = build(true);
+    EXPECT_NE(cells.cf, std::vector<double>(cells.cf.size(), 0.0));
+    EXPECT_EQ(layers.sa, cells.sa);
+    EXPECT_EQ(layers.rhs, cells.rhs);
+    EXPECT_EQ(layers.cf, cells.cf);
+    EXPECT_EQ(layers.gf, cells.gf);
+    EXPECT_EQ(layers.ia, cells.ia);
+}
+
 // The liquid rows form their columns from the row of each cell at the
 // grid's offsets: the stored slots of every active row (layer above,
 // previous row, previous column, next column, next row, layer below) hold
