@@ -352,7 +352,8 @@ void flow_input(State& state, std::string_view heading) {
         HFB1READ(state, f.BARRIERS, iu[15], sc.NLAY, pk.IOUT, sc.NBARRIER, sc.LAYCON, sc.NBARLAY);
     // Row and column centres into DELC and DELR; the connection factors to the
     // next row into FELD090 (its first NCELL elements) and to the next column
-    // into FELD089.
+    // into FELD089, one value a layer on a grid without barriers
+    // (connection_factors_per_layer).
     DZCHECK(state, f.DELC, f.DELR, f.DXCELL, f.DYCELL, f.PERM, f.FELD090, f.FELD089, f.TRPY,
             f.ZCENTRE, f.THICK, f.BARRIERS, sc.NBARRIER, pk.IOUT, f.IBOUND, sc.NBARLAY);
     // The gas block takes the liquid codes once BCF2READ has eliminated and

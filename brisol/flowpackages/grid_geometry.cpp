@@ -51,9 +51,18 @@ void DZCHECK(State& state, std::span<double> YROW, std::span<double> XCOL,
            "DZCHECK: coordinate arrays shorter than the grid");
     auto at = [&](int k, int i, int j) { return cell_index(NCOL, NROW, k, i, j); };
 
-    for (std::size_t n = 0; n < nodes; ++n) {
-        CCFAC[n] = 1.0;
-        CRFAC[n] = TRPY[n / layer];
+    // Without barriers the factors are those of the layer: one value a
+    // layer, the rest left as it is.
+    if (NHFB <= 0) {
+        for (std::size_t k = 0; k < std::size_t(std::max(NLAY, 0)) && layer > 0; ++k) {
+            CCFAC[k] = 1.0;
+            CRFAC[k] = TRPY[k];
+        }
+    } else {
+        for (std::size_t n = 0; n < nodes; ++n) {
+            CCFAC[n] = 1.0;
+            CRFAC[n] = TRPY[n / layer];
+        }
     }
 
     int thin = 0;

@@ -11,6 +11,8 @@ namespace brisol {
 /// With the grid of STEUERCOM (NLAY, NROW, NCOL):
 /// - CRFAC (connection to the next column) starts at TRPY of the layer and
 ///   CCFAC (connection to the next row) at 1, both reduced by the barriers;
+///   without barriers (NHFB 0) they hold one value a layer (element k for
+///   layer k + 1) and the rest is left as it is (connection_factors_per_layer);
 /// - TOP becomes the cell-centre elevation (top + bottom) / 2 and BOT the
 ///   thickness top - bottom; active cells of thickness <= 0 become inactive;
 /// - YROW holds the row centres from the outer edge of the last row, XCOL the

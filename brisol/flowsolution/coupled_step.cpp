@@ -288,6 +288,7 @@ struct Step {
         a.faces = {std::span<const double>(f.FELD090).first(n), f.FELD089,
                    std::span<const double>(f.VCONT).first(n), block(f.COND1, n, 0),
                    block(f.COND2, n, 0), block(f.COND3, n, 0), f.HINPUT};
+        a.faces.per_layer = connection_factors_per_layer(st);
         const std::size_t na = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
         a.area = {std::span<const double>(f.RECH).first(na), std::span<const int>(f.IRCH).first(na),
                   f.CRCH, f.IAREA2, f.FELD110, f.FELD091, f.FELD109,

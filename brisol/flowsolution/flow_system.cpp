@@ -368,17 +368,18 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     // so (one pass over all of them outruns the memory streams), through
     // local pointers that the stores cannot move; a fixed liquid takes its
     // one density and viscosity, so that the face means are that value.
-    VERIFY(a.neighbours.size() >= std::size_t(6 * n), "FLOWROW1PH: neighbour lists too short");
+    VERIFY(a.neighbours.size() >= std::size_t(n), "FLOWROW1PH: row numbers shorter than the grid");
+    const std::size_t factors = std::size_t(f.per_layer ? g.nlay : n);
     VERIFY(geo.THICK.size() >= std::size_t(n) && geo.DELC.size() >= std::size_t(n) &&
                geo.DELR.size() >= std::size_t(n) && geo.ZCENTRE.size() >= std::size_t(n) &&
                geo.PERM.size() >= std::size_t(n) && f.btw.size() >= std::size_t(n) &&
                a.S1.size() >= std::size_t(n) && a.S2.size() >= std::size_t(n) &&
-               f.fx.size() >= std::size_t(n) && f.fy.size() >= std::size_t(n) &&
+               f.fx.size() >= factors && f.fy.size() >= factors &&
                f.fz.size() >= std::size_t(n) && f.ax.size() >= std::size_t(n) &&
                f.ay.size() >= std::size_t(n) && f.az.size() >= std::size_t(n) &&
                plold.size() >= std::size_t(n),
            "FLOWROW1PH: cell arrays shorter than the grid");
-    const int* const lists = a.neighbours.data();
+    const int* const row_of = a.neighbours.data();  // row of each cell (1-based), 0 where none
     const int* const ib = a.IBOUND.data();
     const double* const po = plold.data();
     const double* const pli = pl.data();
@@ -390,6 +391,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     const double* const btwv = f.btw.data();
     const double* const s1v = a.S1.data();
     const double* const s2v = a.S2.data();
+    const bool factors_per_layer = f.per_layer;
     const double* const fxv = f.fx.data();
     const double* const fyv = f.fy.data();
     const double* const fzv = f.fz.data();
@@ -523,11 +525,19 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 s[next_slot] = 0.0;
             }
         };
-        // The column numbers of one direction's two slots of row c.
+        // The column numbers of one direction's two slots of row c: the
+        // rows of the neighbours `step` cells before and after it, 0 outside
+        // the grid and where a neighbour has no row.
         auto columns = [&](int c, int* col, bool has_prev, bool has_next, int prev_slot,
-                           int next_slot, int prev_list, int next_list) INLINE_ALWAYS {
-            col[prev_slot] = has_prev ? lists[(prev_list - 1) * n + c] : 0;
-            col[next_slot] = has_next ? lists[(next_list - 1) * n + c] : 0;
+                           int next_slot, int step) INLINE_ALWAYS {
+            col[prev_slot] = has_prev ? row_of[c - step] : 0;
+            col[next_slot] = has_next ? row_of[c + step] : 0;
+        };
+        // The column numbers of the six slots of row c (row i, column j, layer k).
+        auto row_columns = [&](int c, int i, int j, int k, int* col) INLINE_ALWAYS {
+            columns(c, col, i > 1, i < g.nrow, 1, 4, g.ncol);
+            columns(c, col, j > 1, j < g.ncol, 2, 3, 1);
+            columns(c, col, k > 1, k < g.nlay, 0, 5, layer_cells);
         };
         // 1. Cell terms: storage, recharge and evapotranspiration into the
         // diagonal, the right-hand side and the start values.
@@ -657,12 +667,13 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 }
                 double cy = 0.0, gy = 0.0, cx = 0.0, gx = 0.0, cz = 0.0, gz = 0.0;
                 if (ib[c] != 0) {
+                    const int fc = factors_per_layer ? k - 1 : c;  // FaceFactors::per_layer
                     const double rho = rho_at(c);
                     const double eta = eta_at(c);
                     if (i < g.nrow && ib[c + g.ncol] != 0)
-                        horizontal(c, c + g.ncol, delc, fyv[c], ayv[c], rho, eta, cy, gy);
+                        horizontal(c, c + g.ncol, delc, fyv[fc], ayv[c], rho, eta, cy, gy);
                     if (j < g.ncol && ib[c + 1] != 0)
-                        horizontal(c, c + 1, delr, fxv[c], axv[c], rho, eta, cx, gx);
+                        horizontal(c, c + 1, delr, fxv[fc], axv[c], rho, eta, cx, gx);
                     if (k < g.nlay && ib[c + layer_cells] != 0) {
                         const int nb = c + layer_cells;
                         double rbar = rho_f, ratio = ratio_f;
@@ -723,9 +734,9 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         // The row of each active cell c in turn: its faces into the
         // diagonal and right-hand side (KEPT_DIAGONAL: the right-hand side
         // alone, the diagonal the kept one), the residual begun with the
-        // diagonal's term; `entries(row, s, res)` takes the entries off the
-        // diagonal (slots s) into the row and the residual, then the row's
-        // diagonal, right-hand side and residual are stored.
+        // diagonal's term; `entries(row, s, res, i, j, k)` takes the entries
+        // off the diagonal (slots s) into the row and the residual, then the
+        // row's diagonal, right-hand side and residual are stored.
         auto each_row_of = [&]<bool KEPT_DIAGONAL, bool LEVEL>(auto&& entries) INLINE_ALWAYS {
             c = 0;
             int row = 0;
@@ -749,7 +760,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                     row_faces.template operator()<LEVEL>(c, i, j, k, s, diag, r);
                 }
                 double res = r - diag * x0v[row];
-                entries(row, s, res);
+                entries(row, s, res, i, j, k);
                 SA[row] = diag;
                 rhs[row] = r;
                 resv[row] = res;
@@ -767,7 +778,8 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             // 3. The kept rows: the faces into the diagonals and right-hand
             // sides as below, the residual from the kept values and columns.
             if (!banded) IA[0] = w + 1;  // the first row's start (the grid's was written above)
-            auto kept_entries = [&](int row, const double*, double& res) INLINE_ALWAYS {
+            auto kept_entries = [&](int row, const double*, double& res, int, int, int)
+                                    INLINE_ALWAYS {
                 if (banded) {
                     res = banded_row_residual(band, row, res, x0v);
                 } else {
@@ -790,7 +802,10 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             int pos = w;
             const bool kz = keep_zero;
             long long unpaired = 0;
-            each_row.template operator()<false>([&](int row, const double* s, double& res) INLINE_ALWAYS {
+            each_row.template operator()<false>([&](int row, const double* s, double& res, int i,
+                                                    int j, int k) INLINE_ALWAYS {
+                int col[6];
+                row_columns(c, i, j, k, col);
                 if (banded) {
                     // The row's entries into the banded arrays (slots 0..2
                     // lie below the diagonal, 3..5 above it, in increasing
@@ -809,12 +824,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                                 add_upper(br, col - 1, v);
                         }
                     };
-                    put(s[0], lists[4 * n + c], true);
-                    put(s[1], lists[c], true);
-                    put(s[2], lists[2 * n + c], true);
-                    put(s[3], lists[3 * n + c], false);
-                    put(s[4], lists[n + c], false);
-                    put(s[5], lists[5 * n + c], false);
+                    for (int slot = 0; slot < 6; ++slot) put(s[slot], col[slot], slot < 3);
                     unpaired += br.unpaired;
                     VERIFY(store_banded_row(band, br),
                            "FLOWROW1PH: liquid row outside the banded form");
@@ -823,9 +833,8 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 IA[row] = pos + 1;
                 // Each slot is written at the next position, which moves on
                 // past the kept ones (the storage holds 7 n + 1 positions and
-                // a row at most 6 slots). The numbering leaves 0 in the lists
-                // where no neighbour takes part (the grid's edges among them),
-                // so they are read as they are.
+                // a row at most 6 slots). A slot without a neighbour's row
+                // (the grid's edges among them) has column 0.
                 auto put = [&](double v, int col) INLINE_ALWAYS {
                     const bool kept = col > 0 && (kz || v != 0.0);
                     SA[pos] = v;
@@ -834,12 +843,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                     res = kept ? res - v * u : res;
                     pos += kept;
                 };
-                put(s[0], lists[4 * n + c]);
-                put(s[1], lists[c]);
-                put(s[2], lists[2 * n + c]);
-                put(s[3], lists[3 * n + c]);
-                put(s[4], lists[n + c]);
-                put(s[5], lists[5 * n + c]);
+                for (int slot = 0; slot < 6; ++slot) put(s[slot], col[slot]);
             });
             VERIFY(unpaired == 0, "FLOWROW1PH: liquid rows not symmetric");
             if (!banded) IA[rows] = pos + 1;
@@ -874,9 +878,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             IA[c + 1] = q + 6;
             int* col = IA + q - 1;
             if (ib[c] > 0) {
-                columns(c, col, i > 1, i < g.nrow, 1, 4, 1, 2);
-                columns(c, col, j > 1, j < g.ncol, 2, 3, 3, 4);
-                columns(c, col, k > 1, k < g.nlay, 0, 5, 5, 6);
+                row_columns(c, i, j, k, col);
             } else {
                 std::fill_n(col, 6, 0);
             }

@@ -44,6 +44,13 @@ struct FaceFactors {
     std::span<const double> fy, fx, fz;
     std::span<double> ay, ax, az;  ///< face flow-area factors (m2; COND1..3)
     std::span<double> btw;         ///< time-weighted saturated thickness (m; HINPUT)
+    /// fy and fx hold one value a layer, element k - 1 for layer k
+    /// (connection_factors_per_layer), else one value a cell.
+    bool per_layer = false;
+    /// Index into fy and fx of cell c (0-based) of layer k (1-based).
+    std::size_t row_column_index(std::size_t c, int k) const {
+        return per_layer ? std::size_t(k - 1) : c;
+    }
 };
 
 /// Areal (NROW x NCOL) recharge and evapotranspiration arrays and the per-cell
@@ -113,7 +120,9 @@ struct FlowSystemArrays {
     BoundaryLists lists;
     std::span<int> IBOUND;       ///< liquid codes, gas codes, then the row table (IBOUND)
     std::span<const int> IROCK;  ///< rock-type domain (negative: saturation suppressed)
-    std::span<int> neighbours;   ///< twelve neighbour lists of NCELL, liquid then gas (ICELL12)
+    /// The flow numbering: liquid model the row of each cell (IFACE6), gas model six
+    /// neighbour lists of NCELL (IFACE6), two-phase twelve, liquid then gas (ICELL12).
+    std::span<int> neighbours;
     int nL = 0, nG = 0, nS = 0;  ///< counts of liquid, gas and saturation unknowns
     int sortgas = 0;             ///< sort switch of the gas rows (the numbering sets none)
     // Outputs.

@@ -225,7 +225,8 @@ PhaseFace phase_face(const Ctx& c, Phase ph, int m, int dir, double rho, double 
         const double km = at(geo.PERM, m), kn = at(geo.PERM, nb);
         const double D = dm * kn + dn * km;
         if (D > 0.0) {
-            f.C = kr2 * km * kn * (rbar / ebar) / D * at(fm, m) * at(am, m);
+            f.C = kr2 * km * kn * (rbar / ebar) / D *
+                  fm[ff.row_column_index(std::size_t(m - 1), g.layer(m))] * at(am, m);
             f.set = true;
         }
     }

@@ -77,6 +77,22 @@ void number_single_block(int& count, std::span<const int> codes, std::span<int> 
         if (kept(m)) to_dense(lists, offsets, n, m);
 }
 
+// The liquid flow numbering in one list of NCELL: the row (1-based) of each
+// cell with a code above 0, else 0. Its rows read their neighbours' rows
+// from it at the grid's offsets (FLOWROW1PH), the six lists' entries.
+void number_liquid_rows(int& count, std::span<const int> codes, std::span<int> rows,
+                        std::span<int> offsets, int n) {
+    if (n > 0) count = 0;
+    int empty = 0;
+    for (int m = 1; m <= n; ++m) {
+        const bool own = codes[std::size_t(m - 1)] >= 1;
+        if (!own) ++empty;
+        else ++count;
+        store_keeping_zero_pages(rows[std::size_t(m - 1)], own ? m - empty : 0);
+        offsets[std::size_t(m - 1)] = empty;
+    }
+}
+
 void number_two_phase(State& st, int& nggl, std::span<const int> codes, std::span<int> lists1,
                       std::span<int> offsets, int& nggg, int& nggs, std::span<int> lists2,
                       std::span<int> table, std::span<const int> IROCK, const CellGrid& g) {
@@ -224,6 +240,12 @@ void NUMUNK(State& st, int& count, std::span<const int> codes, std::span<int> li
                    offsets.size() >= 2 * n && rowtable.size() >= 12 * n && IROCK.size() >= n,
                "NUMUNK: arrays shorter than the two-phase numbering needs");
         number_two_phase(st, count, codes, lists1, offsets, nggg, nggs, lists2, rowtable, IROCK, g);
+        return;
+    }
+    if (mode >= 1 && lists1.size() < 6 * n) {
+        VERIFY(codes.size() >= n && lists1.size() >= n && offsets.size() >= n,
+               "NUMUNK: arrays shorter than the numbering of the rows needs");
+        number_liquid_rows(count, codes, lists1, offsets, g.ncell);
         return;
     }
     VERIFY(codes.size() >= n && lists1.size() >= 6 * n && offsets.size() >= n &&

@@ -23,8 +23,10 @@ int unknown_block_size(const STEUERCOM& sc);
 /// Numbers the unknowns. mode < 0: nothing; 0: transport (exclusion flags
 /// `excl` and the keep flag apply); >= 1: flow (two-phase numbering for NPhase
 /// 2 and 3). `count` is the single-block count or "nggl"; `lists1`/`lists2`
-/// six neighbour lists of NCELL each; `offsets` the empty positions up to and
-/// including each position; `rowtable` the four blocks (position, column, row,
+/// six neighbour lists of NCELL each, or, for a single-block flow numbering,
+/// `lists1` shorter than six lists: one list of NCELL, the row of each cell
+/// (0 where it has none), which the liquid rows read (IFACE6); `offsets` the
+/// empty positions up to and including each position; `rowtable` the four blocks (position, column, row,
 /// layer) of the two-phase rows, in the order of the compacted rows.
 void NUMUNK(State& st, int& count, std::span<const int> codes, std::span<int> lists1,
             std::span<int> offsets, int mode, std::span<const int> excl, int& nggg, int& nggs,
@@ -41,9 +43,9 @@ bool liquid_count_mismatch(State& st, int ngg, int rows, std::span<const int> co
                            std::span<int> lists, std::span<int> offsets, int& nggl, int& nggg,
                            int& nggs);
 
-/// Numbers the flow unknowns of the model arrays: the neighbour lists the
-/// flow rows read (IFACE6; two-phase: the twelve lists of ICELL12, liquid then
-/// gas) and, two-phase, the row table one block size into IBOUND, with the
+/// Numbers the flow unknowns of the model arrays: the numbering the flow
+/// rows read (IFACE6: liquid the row of each cell, gas six neighbour lists;
+/// two-phase: the twelve lists of ICELL12, liquid then gas) and, two-phase, the row table one block size into IBOUND, with the
 /// sparse index vector as the scratch of the offsets.
 void number_flow_unknowns(State& st, int& nggl, int& nggg, int& nggs);
 

@@ -462,7 +462,10 @@ void allocate_phase_arrays(State& state) {
         // solves symmetric systems only and holds the first half alone.
         allocate(f.SYSVEC6, shared ? 1 : phase == 0 && !transport ? NUNK : 2 * NUNK);
         allocate(f.SYSAUX, shared ? 1 : two ? 2 * NUNK : NAUX);
-        allocate_unpopulated(f.IFACE6, 6 * NFC);
+        // The liquid rows read their neighbours' rows from the row of each
+        // cell at the grid's offsets: one list of N; the gas rows read six
+        // neighbour lists; the two-phase rows the twelve of ICELL12.
+        allocate_unpopulated(f.IFACE6, two ? 1 : gas ? 6 * NFC : N);
         allocate(f.IBOUND, two ? 5 * NUNK : (gas ? 2 * N : N));
         for (auto* a : {&f.PHASECONC1, &f.PHASECONC2, &f.PHASECONC3})
             allocate(*a, transport ? (gas ? NC + N : NC) : 1);
@@ -539,7 +542,7 @@ void release_unwritten_pages(State& state) {
     for (auto* a : {&f.CONC, &f.CONC2, &f.VCONT, &f.PERM, &f.SC1, &f.SC2, &f.FELD089, &f.FELD090,
                     &f.FELD106, &f.STRT, &f.RECH, &f.VZL, &f.COND3, &f.FACE1, &f.FACE2})
         release_zero_pages(*a);
-    // The neighbour lists of the flow rows (NUMUNK) store their zeros the same way.
+    // The flow numbering (NUMUNK) stores its zeros the same way.
     for (auto* a : {&f.FELD128, &f.CELLCODES, &f.IRCH, &f.IAREA2, &f.IFACE6})
         release_zero_pages(*a);
 }

@@ -17,6 +17,15 @@ inline bool run_transports(const State& state) {
     return state.SCHALTER.TRANS == 'y' || state.STOFFDAT.TRANSSTART > 0.0;
 }
 
+/// Whether the connection factors of the faces to the next row and column
+/// (first block of FELD090, FELD089) hold one value a layer, element k for
+/// layer k + 1: on a grid without barriers, whose factors are those of the
+/// layer (DZCHECK); the rest of the block keeps its zeros, the pages of which
+/// are handed back. With barriers they hold one value a cell.
+inline bool connection_factors_per_layer(const State& state) {
+    return state.STEUERCOM.NBARRIER <= 0;
+}
+
 /// Whether a liquid run of one porosity without the transport arrays, which
 /// solves symmetric systems only, shares its solver vectors with arrays that
 /// hold nothing it needs while the coupled step runs (size_coupled_step_work

@@ -141,12 +141,14 @@ struct FELDDESK {
     /// Entry 91: evapotranspiration surface elevation of each column; length NROW x NCOL with
     /// evapotranspiration, else 1.
     std::vector<double> FELD091;
-    /// Entry 90: elements 1 to N: role open; elements N + 1 onward: the pat table, the four path-
-    /// dependent dispersivity values of each stress period (value c of period n at element N + (c -
-    /// 1) x NPERmod + n), written by IPINS2 and read by the stress-period input; length N + 4 x
-    /// NPERmod.
+    /// Entry 90: elements 1 to N: the connection factors of the faces to the next row (one
+    /// value a layer on a grid without barriers, connection_factors_per_layer); elements N + 1
+    /// onward: the pat table, the four path-dependent dispersivity values of each stress period
+    /// (value c of period n at element N + (c - 1) x NPERmod + n), written by IPINS2 and read by
+    /// the stress-period input; length N + 4 x NPERmod.
     std::vector<double> FELD090;
-    /// Entry 89: role given by the routines that receive it; length N.
+    /// Entry 89: the connection factors of the faces to the next column (one value a layer on
+    /// a grid without barriers, connection_factors_per_layer); length N.
     std::vector<double> FELD089;
     /// Entry 87: top of each cell, turned into the cell-centre elevation by the thickness check;
     /// length N.
@@ -296,7 +298,9 @@ struct FELDDESK {
     /// Entry 41: auxiliary vector of the flow system; length liquid NAUX, gas NAUX, two-phase 2
     /// NUNK; one element in a liquid run that shares its solver vectors.
     std::vector<double> SYSAUX;
-    /// Entry 130: integer table, 6 values per flow cell; length 6 x NFLOWCELL.
+    /// Entry 130: the flow numbering. Liquid: the row of each cell (1-based, 0 where it has
+    /// none), length N; gas: the six neighbour lists (the neighbour's row, 0 where none), length
+    /// 6 x NFLOWCELL; two-phase (numbered in ICELL12): one element.
     std::vector<int> IFACE6;
     /// Entry 134: boundary codes of the cells (liquid first, then gas); length liquid N, gas 2 N,
     /// two-phase 5 NUNK.

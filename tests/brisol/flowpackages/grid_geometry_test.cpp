@@ -77,6 +77,29 @@ protected:
     }
 };
 
+// Without barriers the connection factors are those of the layer: one
+// value a layer (1 to the next row, TRPY to the next column), the rest of
+// the arrays left as they are; with a barrier, one value a cell.
+TEST_F(FlowGeometry, ConnectionFactorsWithoutBarriersHoldOneValueALayer) {
+    grid(3, 2, 2);
+    TRPY = {0.5, 2.0, 4.0};
+    check();
+    EXPECT_EQ(std::vector<double>(CCFAC.begin(), CCFAC.begin() + 3),
+              (std::vector<double>{1.0, 1.0, 1.0}));
+    EXPECT_EQ(std::vector<double>(CRFAC.begin(), CRFAC.begin() + 3), TRPY);
+    for (std::size_t c = 3; c < CCFAC.size(); ++c) {
+        EXPECT_EQ(CCFAC[c], -1.0) << c;
+        EXPECT_EQ(CRFAC[c], -1.0) << c;
+    }
+    grid(3, 2, 2);
+    TRPY = {0.5, 2.0, 4.0};
+    barriers(count_record(0) + count_record(1) + barrier(1, 1, 2, 1, 0.1) + count_record(0), 1);
+    check();
+    EXPECT_EQ(CRFAC[at(3, 2, 2)], 4.0);
+    EXPECT_EQ(CCFAC[at(3, 2, 2)], 1.0);
+    EXPECT_LT(CCFAC[at(2, 1, 1)], 1.0);
+}
+
 TEST_F(FlowGeometry, BarrierListListing) {
     grid(2, 3, 3);
     LAYCON[1] = 0;  // transmissivity caption in layer 2
@@ -271,8 +294,9 @@ TEST_F(FlowGeometry, RowAndColumnCoordinates) {
     check();
     EXPECT_EQ(YROW, (std::vector<double>{11.0, 8.0, 3.0}));
     EXPECT_EQ(XCOL, (std::vector<double>{5.0, 20.0}));
-    EXPECT_EQ(CRFAC, std::vector<double>(12, 1.0));
-    EXPECT_EQ(CCFAC, std::vector<double>(12, 1.0));
+    // No barriers: the factors of the two layers.
+    EXPECT_EQ(std::vector<double>(CRFAC.begin(), CRFAC.begin() + 2), std::vector<double>(2, 1.0));
+    EXPECT_EQ(std::vector<double>(CCFAC.begin(), CCFAC.begin() + 2), std::vector<double>(2, 1.0));
 
     grid(1, 1, 1);
     DELC[0] = 7.0;

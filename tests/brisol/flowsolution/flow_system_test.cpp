@@ -97,6 +97,13 @@ class FlowSystemTest : public FlowSolutionTest {
         exdp = areal;
     }
 
+    // The flow numbering the rows read: the row of each cell (liquid
+    // model) or six neighbour lists (gas model).
+    std::span<int> numbering() {
+        const auto n = std::size_t(st->STEUERCOM.NCELL);
+        return st->STEUERCOM.NPhase == 0 ? std::span<int>(lists).first(n) : std::span<int>(lists);
+    }
+
     FlowSystemArrays arrays() {
         FlowSystemArrays a;
         a.geometry = {delc, delr, thick, z, perm};
@@ -108,7 +115,7 @@ class FlowSystemTest : public FlowSolutionTest {
         a.lists = {well, drain, river, ghb};
         a.IBOUND = ibound;
         a.IROCK = irock;
-        a.neighbours = lists;
+        a.neighbours = numbering();
         a.SA = sa;
         a.IA = ia;
         a.rhs = rhs;
@@ -127,7 +134,7 @@ class FlowSystemTest : public FlowSolutionTest {
         int nggg = 0, nggs = 0;
         std::vector<int> offsets(ibound.size());
         a = arrays();
-        NUMUNK(*st, a.nL, ibound, lists, offsets, 1, {}, nggg, nggs, {}, {}, {}, 0);
+        NUMUNK(*st, a.nL, ibound, numbering(), offsets, 1, {}, nggg, nggs, {}, {}, {}, 0);
         FLOWSYSTEM(*st, *pt, dt, a);
         ASSERT_EQ(st->STEUERCOM.IRETRYFLOW, 0);
         const auto n = std::size_t(a.ngg);
@@ -687,6 +694,73 @@ TEST_F(FlowSystemTest, CapillaryRows) {
     EXPECT_EQ(ia[12], 108);
 }
 
+// Connection factors of one value a layer (FaceFactors::per_layer, a grid
+// without barriers) give the rows, right-hand sides and face terms of the
+// same factors held a cell, bit for bit.
+TEST_F(FlowSystemTest, ConnectionFactorsOfALayerGiveTheRowsOfFactorsPerCell) {
+    struct Rows {
+        std::vector<double> sa, rhs, cf, gf;
+        std::vector<int> ia;
+    };
+    auto build = [&](bool per_layer) {
+        confined_model_2x3x2();
+        z = {1, 1, 1, 1, 1, 1, -1, -1, -1, -1, -1, -1};
+        ay.assign(12, 20.0), ax.assign(12, 8.0), az.assign(12, 40.0);
+        for (std::size_t c = 0; c < 12; ++c) perm[c] = 1.0E-12 * double(1 + c % 4);
+        st->SCHALTER.SOLVER = "pcg ";
+        const std::vector<double> layer_fy = {1.0, 0.75}, layer_fx = {0.5, 3.0};
+        std::vector<double> fy, fx;
+        if (per_layer) {
+            fy = layer_fy, fx = layer_fx;
+        } else {
+            for (std::size_t c = 0; c < 12; ++c)
+                fy.push_back(layer_fy[c / 6]), fx.push_back(layer_fx[c / 6]);
+        }
+        int nggg = 0, nggs = 0;
+        std::vector<int> offsets(ibound.size());
+        a = arrays();
+        a.faces.fy = fy, a.faces.fx = fx, a.faces.per_layer = per_layer;
+        NUMUNK(*st, a.nL, ibound, numbering(), offsets, 1, {}, nggg, nggs, {}, {}, {}, 0);
+        FLOWSYSTEM(*st, *pt, 600.0, a);
+        return Rows{sa, rhs, cf, gf, ia};
+    };
+    const Rows cells = build(false);
+    const Rows layers = build(true);
+    EXPECT_NE(cells.cf, std::vector<double>(cells.cf.size(), 0.0));
+    EXPECT_EQ(layers.sa, cells.sa);
+    EXPECT_EQ(layers.rhs, cells.rhs);
+    EXPECT_EQ(layers.cf, cells.cf);
+    EXPECT_EQ(layers.gf, cells.gf);
+    EXPECT_EQ(layers.ia, cells.ia);
+}
+
+// The liquid rows form their columns from the row of each cell at the
+// grid's offsets: the stored slots of every active row (layer above,
+// previous row, previous column, next column, next row, layer below) hold
+// the entries of the six neighbour lists NUMUNK numbers for the same codes,
+// inactive and fixed cells and the grid's edges among them.
+TEST_F(FlowSystemTest, RowColumnsAreTheEntriesOfTheSixNeighbourLists) {
+    model(2, 3, 2);
+    ibound = {-1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, -1};
+    st->SCHALTER.SOLVER = "pcg ";
+    const std::size_t n = 12;
+    int nggg = 0, nggs = 0, count = 0;
+    std::vector<int> six(6 * n, -5), offsets(n);
+    NUMUNK(*st, count, ibound, six, offsets, 1, {}, nggg, nggs, {}, {}, {}, 0);
+    a = arrays();
+    NUMUNK(*st, a.nL, ibound, numbering(), offsets, 1, {}, nggg, nggs, {}, {}, {}, 0);
+    EXPECT_EQ(a.nL, count);
+    FLOWSYSTEM(*st, *pt, 600.0, a);
+    const int list_of_slot[6] = {5, 1, 3, 4, 2, 6};
+    for (std::size_t c = 0; c < n; ++c) {
+        if (ibound[c] <= 0) continue;
+        for (int slot = 0; slot < 6; ++slot)
+            EXPECT_EQ(ia[n + 1 + 6 * c + std::size_t(slot)],
+                      six[std::size_t(list_of_slot[slot] - 1) * n + c])
+                << c << " " << slot;
+    }
+}
+
 // Regression guard: the liquid rows FLOWSYSTEM writes compacted for "lbcg"
 // (a well, a drain and a head-dependent boundary, two of them in one row, an
 // inactive and a fixed-pressure cell) equal the rows of FLOWROW1PH compacted
@@ -718,7 +792,7 @@ TEST_F(FlowSystemTest, CompactedRowsEqualTheRowsVerdilCompacts) {
         int nggg = 0, nggs = 0;
         std::vector<int> offsets(ibound.size());
         a = arrays();
-        NUMUNK(*st, a.nL, ibound, lists, offsets, 1, {}, nggg, nggs, {}, {}, {}, 0);
+        NUMUNK(*st, a.nL, ibound, numbering(), offsets, 1, {}, nggg, nggs, {}, {}, {}, 0);
         const double before = st->STEUERCOM.EXPENSEP;
         FLOWSYSTEM(*st, *pt, 600.0, a);
         if (!compacted) {
@@ -825,7 +899,7 @@ TEST_F(FlowSystemTest, FacesTheRowsLeaveAloneAreNeitherReadNorWritten) {
         std::vector<int> offsets(ibound.size());
         a = arrays();
         a.level = level;
-        NUMUNK(*st, a.nL, ibound, lists, offsets, 1, {}, nggg, nggs, {}, {}, {}, 0);
+        NUMUNK(*st, a.nL, ibound, numbering(), offsets, 1, {}, nggg, nggs, {}, {}, {}, 0);
         FLOWSYSTEM(*st, *pt, 600.0, a);
         for (std::size_t f = t.from; f < t.to; ++f) {
             EXPECT_EQ(gf[f], value) << f;
@@ -942,7 +1016,7 @@ TEST_F(FlowSystemTest, KeptRowsGiveTheBitsOfAFreshAssembly) {
         auto number = [&]() {
             int nggg = 0, nggs = 0;
             std::vector<int> offsets(ibound.size());
-            NUMUNK(*st, a.nL, ibound, lists, offsets, 1, {}, nggg, nggs, {}, {}, {}, 0);
+            NUMUNK(*st, a.nL, ibound, numbering(), offsets, 1, {}, nggg, nggs, {}, {}, {}, 0);
         };
         number();
         assemble_and_solve(600.0);
@@ -1043,7 +1117,7 @@ TEST_F(FlowSystemTest, ACountThatFailsNumbersAnewWithOrWithoutStoredRows) {
         if (banded) a.further = further, a.further_column = further_column;
         int nggg = 0, nggs = 0;
         std::vector<int> offsets(ibound.size());
-        NUMUNK(*st, a.nL, ibound, lists, offsets, 1, {}, nggg, nggs, {}, {}, {}, 0);
+        NUMUNK(*st, a.nL, ibound, numbering(), offsets, 1, {}, nggg, nggs, {}, {}, {}, 0);
         ibound[4] = 0;
         FLOWSYSTEM(*st, *pt, 600.0, a);
         Outcome out;

@@ -324,7 +324,8 @@ TEST_F(NumberingTest, CompactionAndResidual) {
 
 // The model arrays take the flow numbering where the rows read it: two-phase
 // lists in ICELL12 (liquid, then gas), the row table one block size into
-// IBOUND; the single-phase lists in IFACE6.
+// IBOUND; the gas model's six lists and the liquid model's row of each cell
+// (0 where it has none) in IFACE6.
 TEST_F(NumberingTest, FlowNumberingOfTheModelArrays) {
     grid(1, 3, 1, 2);
     const std::size_t n = 3;
@@ -352,6 +353,16 @@ TEST_F(NumberingTest, FlowNumberingOfTheModelArrays) {
     EXPECT_EQ(nggl, 2);
     EXPECT_EQ(std::vector<int>(f.IFACE6.begin() + 3 * n, f.IFACE6.begin() + 4 * n),
               (std::vector<int>{0, 0, 0}));  // no next-column neighbour across the gap
+    grid(1, 3, 1, 0);
+    f.IBOUND = {1, 0, -1};
+    f.IFACE6.assign(n, -5);
+    number_flow_unknowns(*st, nggl, gg, gs);
+    EXPECT_EQ(nggl, 1);
+    EXPECT_EQ(f.IFACE6, (std::vector<int>{1, 0, 0}));
+    f.IBOUND = {0, 2, 1};
+    number_flow_unknowns(*st, nggl, gg, gs);
+    EXPECT_EQ(nggl, 2);
+    EXPECT_EQ(f.IFACE6, (std::vector<int>{0, 1, 2}));
 }
 
 }  // namespace

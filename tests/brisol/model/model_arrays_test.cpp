@@ -52,16 +52,18 @@ struct PhaseCase {
 };
 
 const PhaseCase kPhaseCases[] = {
-    // liquid, heat and immobile region: T = 3, NC = 18, NUNK = (IDUAL + 1) N
-    {"LiquidHeatImmobile", 0, 2, 1, 1, 67, 12, 13, 6, 18, 6, 1, 1, 1, 13, 24, 36, 18, 1, 6, 18},
+    // liquid, heat and immobile region: T = 3, NC = 18, NUNK = (IDUAL + 1) N;
+    // IFACE6 the row of each cell (N)
+    {"LiquidHeatImmobile", 0, 2, 1, 1, 67, 12, 13, 6, 18, 6, 1, 1, 1, 13, 24, 6, 18, 1, 6, 18},
     // liquid without heat or immobile region: T = 1, NC = 6
-    {"LiquidPlain", 0, 1, 0, 0, 49, 6, 7, 6, 18, 6, 1, 1, 1, 7, 12, 36, 6, 1, 1, 1},
-    // gas: IBOUND 2 N, SWAT one element, phase concentrations NC + N
+    {"LiquidPlain", 0, 1, 0, 0, 49, 6, 7, 6, 18, 6, 1, 1, 1, 7, 12, 6, 6, 1, 1, 1},
+    // gas: IBOUND 2 N, SWAT one element, phase concentrations NC + N, IFACE6 six lists
     {"Gas", 1, 2, 0, 0, 49, 6, 7, 6, 18, 12, 6, 1, 1, 7, 12, 36, 18, 1, 1, 1},
     {"GasHeat", 1, 2, 1, 1, 49, 6, 7, 6, 18, 12, 6, 1, 1, 7, 12, 36, 24, 1, 6, 18},
-    // liquid-gas: IBOUND 5 NUNK = 15 N, SYSAUX 2 NUNK = 6 N
-    {"TwoPhaseHeatImmobile", 2, 2, 1, 1, 121, 18, 30, 12, 36, 90, 6, 6, 12, 36, 36, 72, 24, 1, 6, 18},
-    {"LiquidOil", 3, 2, 0, 0, 121, 18, 30, 12, 36, 90, 6, 6, 12, 36, 36, 72, 18, 1, 1, 1},
+    // liquid-gas: IBOUND 5 NUNK = 15 N, SYSAUX 2 NUNK = 6 N, IFACE6 one element
+    // (the numbering lives in ICELL12)
+    {"TwoPhaseHeatImmobile", 2, 2, 1, 1, 121, 18, 30, 12, 36, 90, 6, 6, 12, 36, 36, 1, 24, 1, 6, 18},
+    {"LiquidOil", 3, 2, 0, 0, 121, 18, 30, 12, 36, 90, 6, 6, 12, 36, 36, 1, 18, 1, 1, 1},
 };
 
 void PrintTo(const PhaseCase& c, std::ostream* os) {
