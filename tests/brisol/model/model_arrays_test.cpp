@@ -490,7 +490,7 @@ TEST_F(ControlTest, PartlyFilledArraysTakeMemoryOnlyWhereWritten) {
     auto& f = s.FELDDESK;
     for (const double* a : {f.CONC.data(), f.VZL.data(), f.FACE1.data(), f.STRT.data()})
         EXPECT_FALSE(resident(a + 1024));
-    EXPECT_FALSE(resident(f.IFACE6.data() + 2048));
+    EXPECT_FALSE(resident(f.IFACE6.data() + 1024));
     f.VZL[1024] = 2.0;
     brisol::release_unwritten_pages(s);
     EXPECT_TRUE(resident(&f.VZL[1024]));
