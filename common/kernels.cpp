@@ -161,14 +161,19 @@ template <bool shifted, bool measured, bool stored>
 constexpr double G = GRAVITY;
 constexpr double WS_TABLE = 0.949999988079071;  // single-precision 0.95
 
-// The body of storage_terms over the vector types.
+// The body of storage_terms over the vector types. A block of four full
+// cells takes the full lanes' operations alone (the selects would give
+// them); UNIT_STEP: a step of one second, whose quotients by dt are the
+// dividends themselves.
+template <bool UNIT_STEP>
 [[gnu::always_inline]] inline int storage_terms_body(const StorageTermsIn& in, int count,
-                                                     double* diag, double* rhs, double* ws) {
+                                                     double* diag, double* rhs, double* ws,
+                                                     LaneBits lanes) {
     constexpr double WS_BLEND = 0.050000011920928955;  // 1 - WS_TABLE in single precision
     constexpr double W_FULL = (1.0 - WS_TABLE) / WS_BLEND;
     const Quad zero = broadcast4(0.0), one = broadcast4(1.0);
     const Quad rho_g = broadcast4(in.rho * G);
-    const Quad rho0_g = broadcast4(in.rho0 * G), dt = broadcast4(in.dt);
+    const Quad rho0_g = broadcast4(in.rho0 * G), dt = broadcast4(UNIT_STEP ? 1.0 : in.dt);
     const Quad table_div = broadcast4(G * in.dt), rsum = broadcast4(in.rho + in.rho);
     const Quad p0 = broadcast4(ATMOSPHERIC_PRESSURE);
     auto sel = [](auto m, const Quad& a, const Quad& b) { return m ? a : b; };
@@ -177,6 +182,16 @@ constexpr double WS_TABLE = 0.949999988079071;  // single-precision 0.95
         const Quad dz = load4(in.dz + i), p_old = load4(in.p_old + i);
         const Quad S2 = load4(in.S2 + i), btw = load4(in.btw + i);
         const auto full = (dz > zero) & ((p_old - p0) > dz / 2.0 * rho_g * (1.0 + 1.0E-12));
+        if (lanes(reinterpret_cast<QuadBits>(full)) == 15u) {
+            const Quad table = S2 / table_div, w = broadcast4(W_FULL);
+            const Quad E = load4(in.S1 + i) /
+                               (rho0_g * load4(in.delc + i) * load4(in.delr + i)) * rsum / 2.0 +
+                           0.0;
+            store4(diag + i, -btw * S2 * w * E / dt - (1.0 - w) * table);
+            store4(rhs + i, -p_old * S2 * dz * w * E / dt - (1.0 - w) * p_old * table);
+            store4(ws + i, one);
+            continue;
+        }
         // std::clamp(v, lo, hi) lane by lane: v < lo ? lo : hi < v ? hi : v.
         const Quad level = dz / 2.0 + (p_old - p0) / rho_g;
         const Quad b = sel(full, dz, sel(level < zero, zero, sel(dz < level, dz, level)));
@@ -290,7 +305,9 @@ COMMON_SIMD_KERNEL(long, first_not_finite, (const double* x, std::size_t n), (x,
 
 COMMON_SIMD_KERNEL(int, storage_terms,
                    (const StorageTermsIn& in, int count, double* diag, double* rhs, double* ws),
-                   (in, count, diag, rhs, ws), storage_terms_body(in, count, diag, rhs, ws))
+                   (in, count, diag, rhs, ws),
+                   in.dt == 1.0 ? storage_terms_body<true>(in, count, diag, rhs, ws, lanes)
+                                : storage_terms_body<false>(in, count, diag, rhs, ws, lanes))
 
 COMMON_SIMD_KERNEL(void, face_flows,
                    (const FaceFlowsIn& in, std::size_t count, std::size_t step, double* q,
