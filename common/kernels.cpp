@@ -212,6 +212,35 @@ template <bool UNIT_STEP>
     return i;
 }
 
+// The lanes of a block of four as bits 0 .. 3 of the block's place, the
+// cells past the last whole block one by one (each the same comparisons).
+[[gnu::always_inline]] inline std::uint64_t storage_splits_with(const int* code, const double* dz,
+                                                                const double* p_old,
+                                                                const double* ws, const double* p,
+                                                                double rho, int count,
+                                                                LaneBits lanes) {
+    const Quad zero = broadcast4(0.0), table = broadcast4(WS_TABLE);
+    const Quad p0 = broadcast4(ATMOSPHERIC_PRESSURE), rho_g = broadcast4(rho * G);
+    const QuadInts none = {0, 0, 0, 0};
+    std::uint64_t bits = 0;
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const Quad d = load4(dz + i), po = load4(p_old + i), pi = load4(p + i);
+        const Quad top = p0 + rho_g * d / 2.0;
+        const Quad split = top < po ? top : po;
+        const QuadBits fall = (load4(ws + i) > table) ? (pi < split) : (pi > top);
+        const QuadBits on = widen(load_ints4(code + i) > none) & (d > zero) & fall;
+        bits |= std::uint64_t(lanes(on)) << i;
+    }
+    for (; i < count; ++i) {
+        const double top = ATMOSPHERIC_PRESSURE + rho * G * dz[i] / 2.0;
+        const double split = top < p_old[i] ? top : p_old[i];
+        if (code[i] > 0 && dz[i] > 0.0 && (ws[i] > WS_TABLE ? p[i] < split : p[i] > top))
+            bits |= std::uint64_t(1) << i;
+    }
+    return bits;
+}
+
 // The body of face_flows over the vector types. A closed face's lanes are
 // formed as well and then left out by the masks; the quotient of the change
 // is formed only for a block holding a face whose change may exceed the
@@ -285,6 +314,40 @@ template <bool UNIT_STEP>
     for (; i < n; ++i) differ |= static_cast<unsigned char>(sign_of(code[i]) != sign[i]);
     return differ != 0;
 }
+// Blocks of four, then the rest cell by cell; MARKED: the weight of a cell
+// follows its mark.
+template <bool MARKED>
+[[gnu::always_inline]] inline void liquid_heads_loop(const int* code, const int* marks,
+                                                     const double* z, const double* p, double p0,
+                                                     double plain, double coded, double inactive,
+                                                     double* h, std::size_t n) {
+    const QuadInts none = {0, 0, 0, 0};
+    const Quad p04 = broadcast4(p0), plain4 = broadcast4(plain), coded4 = broadcast4(coded);
+    const Quad inactive4 = broadcast4(inactive);
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Quad weight = plain4;
+        if constexpr (MARKED) weight = widen(load_ints4(marks + i) != none) ? coded4 : plain4;
+        const Quad v = (load4(p + i) - p04) / weight + load4(z + i);
+        store4(h + i, widen(load_ints4(code + i) == none) ? inactive4 : v);
+    }
+    for (; i < n; ++i) {
+        const double weight = MARKED && marks[i] != 0 ? coded : plain;
+        const double v = (p[i] - p0) / weight + z[i];
+        h[i] = code[i] == 0 ? inactive : v;
+    }
+}
+
+[[gnu::always_inline]] inline void liquid_heads_with(const int* code, const int* marks,
+                                                     const double* z, const double* p, double p0,
+                                                     double plain, double coded, double inactive,
+                                                     double* h, std::size_t n) {
+    if (marks != nullptr)
+        liquid_heads_loop<true>(code, marks, z, p, p0, plain, coded, inactive, h, n);
+    else
+        liquid_heads_loop<false>(code, marks, z, p, p0, plain, coded, inactive, h, n);
+}
+
 }  // namespace
 
 COMMON_SIMD_KERNEL(double, largest_magnitude, (const double* x, int n), (x, n), largest_with(x, n))
@@ -309,11 +372,24 @@ COMMON_SIMD_KERNEL(int, storage_terms,
                    in.dt == 1.0 ? storage_terms_body<true>(in, count, diag, rhs, ws, lanes)
                                 : storage_terms_body<false>(in, count, diag, rhs, ws, lanes))
 
+COMMON_SIMD_KERNEL(std::uint64_t, storage_splits,
+                   (const int* code, const double* dz, const double* p_old, const double* ws,
+                    const double* p, double rho, int count),
+                   (code, dz, p_old, ws, p, rho, count),
+                   storage_splits_with(code, dz, p_old, ws, p, rho, count, lanes))
+
 COMMON_SIMD_KERNEL(void, face_flows,
                    (const FaceFlowsIn& in, std::size_t count, std::size_t step, double* q,
                     double& qmax, double& change),
                    (in, count, step, q, qmax, change),
                    face_flows_body(in, count, step, q, qmax, change, lanes))
+
+COMMON_SIMD_KERNEL(void, liquid_heads,
+                   (const int* code, const int* marks, const double* z, const double* p,
+                    double p0, double plain, double coded, double inactive, double* h,
+                    std::size_t n),
+                   (code, marks, z, p, p0, plain, coded, inactive, h, n),
+                   liquid_heads_with(code, marks, z, p, p0, plain, coded, inactive, h, n))
 
 COMMON_SIMD_KERNEL(bool, signs_differ, (const int* code, const signed char* sign, std::size_t n),
                    (code, sign, n), signs_differ_with(code, sign, n))

@@ -5,6 +5,7 @@
 #include "brisol/flowpackages/bcf2_budget.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "brisol/model/budget_zones.h"
@@ -14,6 +15,7 @@
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/properties/liquid_storage.h"
 #include "common/constants.h"
+#include "common/kernels.h"
 #include "common/one_based.h"
 #include "common/stop.h"
 
@@ -165,8 +167,8 @@ void BCF2BUDGET(State& st, PropertyTables& pt, int mode, char phase, BudgetTable
         bool any = false;
         // The storage terms in the form of the old level come from
         // fixed_storage by blocks of cells; a cell whose new level splits the
-        // form takes liquid_storage_at. The sums then take the block's terms
-        // in cell order.
+        // form (storage_splits) takes liquid_storage_at. The sums then take
+        // the block's terms in cell order.
         constexpr std::size_t BLOCK = 64;
         double block_diag[BLOCK], block_rhs[BLOCK], block_ws[BLOCK];
         double stored[BLOCK];
@@ -181,16 +183,15 @@ void BCF2BUDGET(State& st, PropertyTables& pt, int mode, char phase, BudgetTable
                 const FixedStorageIn in{s1 + c0, s2 + c0, dc + c0, dr + c0, dzv + c0, po + c0,
                                         hs + c0, rho0,    rho,     1.0};
                 fixed_storage(in, int(nb), block_diag, block_rhs, block_ws);
-                for (std::size_t b = 0; b < nb; ++b) {
-                    const std::size_t c = c0 + b;
-                    const double dz = dzv[c], p = pv[c];
-                    stored[b] = block_rhs[b] - block_diag[b] * p;
-                    if (ib[c] > 0 && dz > 0.0 &&
-                        (block_ws[b] > WS_TABLE ? p < fall_split_pressure(dz, po[c], rho)
-                                                : p > top_pressure(dz, rho)))
-                        stored[b] = split(c);
-                    if (trans) stored[b] += (rho - rho) * s2[c] * hs[c];
-                }
+                for (std::size_t b = 0; b < nb; ++b)
+                    stored[b] = block_rhs[b] - block_diag[b] * pv[c0 + b];
+                for (std::uint64_t bits = common::simd::storage_splits(
+                         ib + c0, dzv + c0, po + c0, block_ws, pv + c0, rho, int(nb));
+                     bits != 0; bits &= bits - 1)
+                    stored[std::countr_zero(bits)] = split(c0 + std::size_t(std::countr_zero(bits)));
+                if (trans)
+                    for (std::size_t b = 0; b < nb; ++b)
+                        stored[b] += (rho - rho) * s2[c0 + b] * hs[c0 + b];
             }
             for (std::size_t b = 0; b < nb; ++b) {
                 const std::size_t c = c0 + b;

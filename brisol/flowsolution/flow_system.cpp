@@ -376,7 +376,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                f.fx.size() >= std::size_t(n) && f.fy.size() >= std::size_t(n) &&
                f.fz.size() >= std::size_t(n) && f.ax.size() >= std::size_t(n) &&
                f.ay.size() >= std::size_t(n) && f.az.size() >= std::size_t(n) &&
-               plold.size() >= std::size_t(n),
+               plold.size() >= std::size_t(n) && pl.size() >= std::size_t(n),
            "FLOWROW1PH: cell arrays shorter than the grid");
     const int* const lists = a.neighbours.data();
     const int* const ib = a.IBOUND.data();
@@ -533,9 +533,10 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         // diagonal, the right-hand side and the start values.
         // A fixed liquid's storage terms in the form of the old level come
         // from fixed_storage by blocks of cells; a cell whose iterate splits
-        // the form takes liquid_storage_at.
+        // the form (storage_splits) takes liquid_storage_at.
         constexpr int BLOCK = 64;
         double block_diag[BLOCK], block_rhs[BLOCK], block_ws[BLOCK];
+        std::uint64_t block_splits = 0;  // the cells of the block that split the form
         const FixedStorageIn storage_in{s1v, s2v, delc, delr, thick, po, btwv, rho0, rho_f, dt};
         int c = 0, row1 = 0;
         for (int k = 1; k <= g.nlay; ++k)
@@ -548,6 +549,8 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                                              &in.btw})
                         *q += c;
                     fixed_storage(in, std::min(BLOCK, n - c), block_diag, block_rhs, block_ws);
+                    block_splits = common::simd::storage_splits(
+                        ib + c, thick + c, po + c, block_ws, pli + c, rho_f, std::min(BLOCK, n - c));
                 }
             }
             double diag = 0.0, r = 0.0, x0 = 0.0;
@@ -568,8 +571,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 if constexpr (FIXED) {
                     const int b = c % BLOCK;
                     s.ws = block_ws[b];
-                    if (dz > 0.0 && (s.ws > WS_TABLE ? pli[c] < fall_split_pressure(dz, p_old, rho_old)
-                                                      : pli[c] > top_pressure(dz, rho_old)))
+                    if ((block_splits >> b) & 1u)
                         s = liquid_storage_at(pli[c], s1v[c], S2, rho0, delc[c], delr[c], rho,
                                               rho_old, drho, dz, p_old, btw, dt);
                     else
