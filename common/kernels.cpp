@@ -214,28 +214,41 @@ template <bool UNIT_STEP>
 
 // The lanes of a block of four as bits 0 .. 3 of the block's place, the
 // cells past the last whole block one by one (each the same comparisons).
-[[gnu::always_inline]] inline std::uint64_t storage_splits_with(const int* code, const double* dz,
-                                                                const double* p_old,
-                                                                const double* ws, const double* p,
-                                                                double rho, int count,
-                                                                LaneBits lanes) {
+// The range of the old level: ws above 0.95 (ws not null), or the bit
+// `elastic` of the cell's flags (FLAGGED).
+template <bool FLAGGED>
+[[gnu::always_inline]] inline std::uint64_t storage_splits_with(
+    const int* code, const double* dz, const double* p_old, const double* ws,
+    const unsigned char* flags, unsigned char elastic, const double* p, double rho, int count,
+    LaneBits lanes) {
     const Quad zero = broadcast4(0.0), table = broadcast4(WS_TABLE);
     const Quad p0 = broadcast4(ATMOSPHERIC_PRESSURE), rho_g = broadcast4(rho * G);
     const QuadInts none = {0, 0, 0, 0};
+    const auto in_range = [&](int i) {
+        return FLAGGED ? (flags[i] & elastic) != 0 : ws[i] > WS_TABLE;
+    };
     std::uint64_t bits = 0;
     int i = 0;
     for (; i + 4 <= count; i += 4) {
         const Quad d = load4(dz + i), po = load4(p_old + i), pi = load4(p + i);
         const Quad top = p0 + rho_g * d / 2.0;
         const Quad split = top < po ? top : po;
-        const QuadBits fall = (load4(ws + i) > table) ? (pi < split) : (pi > top);
+        QuadBits range;
+        if constexpr (!FLAGGED) {
+            range = load4(ws + i) > table;
+        } else {
+            const QuadInts f = {flags[i] & elastic, flags[i + 1] & elastic,
+                                flags[i + 2] & elastic, flags[i + 3] & elastic};
+            range = widen(f != none);
+        }
+        const QuadBits fall = range ? (pi < split) : (pi > top);
         const QuadBits on = widen(load_ints4(code + i) > none) & (d > zero) & fall;
         bits |= std::uint64_t(lanes(on)) << i;
     }
     for (; i < count; ++i) {
         const double top = ATMOSPHERIC_PRESSURE + rho * G * dz[i] / 2.0;
         const double split = top < p_old[i] ? top : p_old[i];
-        if (code[i] > 0 && dz[i] > 0.0 && (ws[i] > WS_TABLE ? p[i] < split : p[i] > top))
+        if (code[i] > 0 && dz[i] > 0.0 && (in_range(i) ? p[i] < split : p[i] > top))
             bits |= std::uint64_t(1) << i;
     }
     return bits;
@@ -376,7 +389,16 @@ COMMON_SIMD_KERNEL(std::uint64_t, storage_splits,
                    (const int* code, const double* dz, const double* p_old, const double* ws,
                     const double* p, double rho, int count),
                    (code, dz, p_old, ws, p, rho, count),
-                   storage_splits_with(code, dz, p_old, ws, p, rho, count, lanes))
+                   storage_splits_with<false>(code, dz, p_old, ws, nullptr, 0, p, rho, count,
+                                              lanes))
+
+COMMON_SIMD_KERNEL(std::uint64_t, storage_splits_flagged,
+                   (const int* code, const double* dz, const double* p_old,
+                    const unsigned char* flags, unsigned char elastic, const double* p,
+                    double rho, int count),
+                   (code, dz, p_old, flags, elastic, p, rho, count),
+                   storage_splits_with<true>(code, dz, p_old, nullptr, flags, elastic, p, rho,
+                                             count, lanes))
 
 COMMON_SIMD_KERNEL(void, face_flows,
                    (const FaceFlowsIn& in, std::size_t count, std::size_t step, double* q,

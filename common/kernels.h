@@ -73,6 +73,19 @@ std::uint64_t storage_splits_wide(const int* code, const double* dz, const doubl
 std::uint64_t storage_splits_plain(const int* code, const double* dz, const double* p_old,
                                    const double* ws, const double* p, double rho, int count);
 
+/// storage_splits with the range of the old level from flags: the elastic
+/// range where bit `elastic` of flags(i) is set.
+std::uint64_t storage_splits_flagged(const int* code, const double* dz, const double* p_old,
+                                     const unsigned char* flags, unsigned char elastic,
+                                     const double* p, double rho, int count);
+std::uint64_t storage_splits_flagged_wide(const int* code, const double* dz, const double* p_old,
+                                          const unsigned char* flags, unsigned char elastic,
+                                          const double* p, double rho, int count);
+std::uint64_t storage_splits_flagged_plain(const int* code, const double* dz,
+                                           const double* p_old, const unsigned char* flags,
+                                           unsigned char elastic, const double* p, double rho,
+                                           int count);
+
 /// Inputs of face_flows: the face of each cell i toward cell i + step.
 /// `code` and `p` reach cell i + step; a face is open where both cells'
 /// codes are not 0 and open(i) > 0.

@@ -947,11 +947,28 @@ int liquid_form_changes(State& st, PropertyTables& pt, const FlowSystemArrays& a
         VERIFY(a.IBOUND.size() >= n && a.geometry.THICK.size() >= n && plold.size() >= n &&
                    pl.size() >= n,
                "liquid_form_changes: cell arrays shorter than the grid");
-        for (int c = 0; c < g.ncell; ++c) {
-            const StorageForm form = storage_form_in_range((kept[c] & ELASTIC_OLD_LEVEL) != 0, dz[c],
-                                                           p_old[c], fixed.rho, p[c]);
-            changes += int(code[c] > 0) &
-                       int(static_cast<unsigned char>(form) != (kept[c] & FORM_BITS));
+        // By blocks of 64 (storage_splits_flagged): a cell whose bit is set
+        // takes the other form of its range, FALL or RISE; a block whose
+        // kept forms are all the old level's counts its bits.
+        constexpr int BLOCK = 64;
+        for (int c0 = 0; c0 < g.ncell; c0 += BLOCK) {
+            const int nb = std::min(BLOCK, g.ncell - c0);
+            const std::uint64_t bits = common::simd::storage_splits_flagged(
+                code + c0, dz + c0, p_old + c0, kept + c0, ELASTIC_OLD_LEVEL, p + c0, fixed.rho, nb);
+            unsigned char kept_forms = 0;
+            for (int b = 0; b < nb; ++b) kept_forms |= kept[c0 + b];
+            if ((kept_forms & FORM_BITS) == 0) {
+                changes += std::popcount(bits);
+                continue;
+            }
+            for (int b = 0; b < nb; ++b) {
+                const int c = c0 + b;
+                const StorageForm form = ((bits >> b) & 1u) == 0 ? StorageForm::OLD_LEVEL
+                                         : (kept[c] & ELASTIC_OLD_LEVEL) != 0 ? StorageForm::FALL
+                                                                               : StorageForm::RISE;
+                changes += int(code[c] > 0) &
+                           int(static_cast<unsigned char>(form) != (kept[c] & FORM_BITS));
+            }
         }
     }
     for (int m = 1; !fixed.fixed && m <= g.ncell; ++m) {

@@ -258,7 +258,8 @@ TEST(Kernels, LiquidHeads) {
 
 // The split cells against their definition: old levels in the elastic and
 // the water-table range, iterates on both sides of the top and of the old
-// level, cells inactive or without thickness, 64 cells and a rest.
+// level, cells inactive or without thickness, 64 cells and a rest; the
+// range from ws and from a flag bit.
 TEST(Kernels, StorageSplits) {
     constexpr double p0 = common::ATMOSPHERIC_PRESSURE, g = common::GRAVITY;
     constexpr double rho = 998.2, table = 0.949999988079071;
@@ -289,6 +290,14 @@ TEST(Kernels, StorageSplits) {
                                                    p.data(), rho, n),
                       want)
                 << n << " cells, " << on;
+            // The same range from a flag bit (other bits set beside it).
+            std::vector<unsigned char> flags(N);
+            for (std::size_t i = 0; i < N; ++i)
+                flags[i] = static_cast<unsigned char>((ws[i] > table ? 0x80 : 0) | (i % 3 == 2 ? 0x41 : 0));
+            EXPECT_EQ(common::simd::storage_splits_flagged(code.data(), dz.data(), po.data(),
+                                                           flags.data(), 0x80, p.data(), rho, n),
+                      want)
+                << n << " cells, flagged, " << on;
         }
     }
 }
