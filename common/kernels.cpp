@@ -254,6 +254,32 @@ template <bool FLAGGED>
     return bits;
 }
 
+// By blocks of 16 cells, the lanes of a block gathered without a branch.
+[[gnu::always_inline]] inline bool dry_cells_may_switch_with(const int* ibound, const int* code,
+                                                             const int* mark, const double* head,
+                                                             const double* thick, double fraction,
+                                                             std::size_t n, LaneBits lanes) {
+    const QuadInts none = {0, 0, 0, 0}, dried = {-2, -2, -2, -2};
+    const Quad f = broadcast4(fraction);
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        QuadBits may = {0, 0, 0, 0};
+        for (std::size_t q = i; q < i + 16; q += 4) {
+            const QuadInts c = load_ints4(code + q);
+            const QuadInts on = (load_ints4(ibound + q) != none) & (c != none);
+            const QuadInts marked = load_ints4(mark + q) == dried;
+            may |= widen(on & (marked | (c > none))) &
+                   (widen(marked) | (load4(head + q) <= f * load4(thick + q)));
+        }
+        if (lanes(may) != 0) return true;
+    }
+    for (; i < n; ++i)
+        if (ibound[i] != 0 && code[i] != 0 &&
+            (mark[i] == -2 || (code[i] > 0 && head[i] <= fraction * thick[i])))
+            return true;
+    return false;
+}
+
 // The body of face_flows over the vector types. A closed face's lanes are
 // formed as well and then left out by the masks; the quotient of the change
 // is formed only for a block holding a face whose change may exceed the
@@ -399,6 +425,12 @@ COMMON_SIMD_KERNEL(std::uint64_t, storage_splits_flagged,
                    (code, dz, p_old, flags, elastic, p, rho, count),
                    storage_splits_with<true>(code, dz, p_old, nullptr, flags, elastic, p, rho,
                                              count, lanes))
+
+COMMON_SIMD_KERNEL(bool, dry_cells_may_switch,
+                   (const int* ibound, const int* code, const int* mark, const double* head,
+                    const double* thick, double fraction, std::size_t n),
+                   (ibound, code, mark, head, thick, fraction, n),
+                   dry_cells_may_switch_with(ibound, code, mark, head, thick, fraction, n, lanes))
 
 COMMON_SIMD_KERNEL(void, face_flows,
                    (const FaceFlowsIn& in, std::size_t count, std::size_t step, double* q,

@@ -86,6 +86,18 @@ std::uint64_t storage_splits_flagged_plain(const int* code, const double* dz,
                                            unsigned char elastic, const double* p, double rho,
                                            int count);
 
+/// Whether some cell i < n with ibound(i) != 0 and code(i) != 0 has
+/// mark(i) == -2, or code(i) > 0 and head(i) <= fraction thick(i): the
+/// cells a dry-cell pass may switch.
+bool dry_cells_may_switch(const int* ibound, const int* code, const int* mark, const double* head,
+                          const double* thick, double fraction, std::size_t n);
+bool dry_cells_may_switch_wide(const int* ibound, const int* code, const int* mark,
+                               const double* head, const double* thick, double fraction,
+                               std::size_t n);
+bool dry_cells_may_switch_plain(const int* ibound, const int* code, const int* mark,
+                                const double* head, const double* thick, double fraction,
+                                std::size_t n);
+
 /// Inputs of face_flows: the face of each cell i toward cell i + step.
 /// `code` and `p` reach cell i + step; a face is open where both cells'
 /// codes are not 0 and open(i) > 0.

@@ -33,6 +33,7 @@
 #include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/row_indexed_sparse.h"
+#include "common/kernels.h"
 #include "common/stop.h"
 
 namespace brisol {
@@ -1440,6 +1441,12 @@ int dry_cell_check(State& st) {
     const bool planes = st.PAKETCOM.RCHON && f.IRCH.size() >= 2 * area;
     const std::span<int> top = planes ? std::span<int>(f.IRCH).first(area) : std::span<int>();
     if (planes) std::copy_n(f.IRCH.begin() + std::ptrdiff_t(area), area, top.begin());
+    // Most passes switch nothing: the numerics layer's scan tells them.
+    VERIFY(f.IBOUND.size() >= n && f.HINPUT.size() >= n && f.THICK.size() >= n,
+           "dry_cell_check: cell arrays shorter than the grid");
+    if (!common::simd::dry_cells_may_switch(f.IBOUND.data(), code.data(), mark.data(),
+                                            f.HINPUT.data(), f.THICK.data(), double(0.01f), n))
+        return 0;
     int switches = 0;
     for (std::size_t c = 0; c < n; ++c) {
         if (f.IBOUND[c] == 0 || code[c] == 0) continue;

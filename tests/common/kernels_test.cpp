@@ -302,4 +302,39 @@ TEST(Kernels, StorageSplits) {
     }
 }
 
+// A field of cells none of which may switch, then one cell changed at a time
+// (in a block of 16 and in the rest): a dried mark, a wet cell at or below
+// the fraction of its thickness; the same changes on a cell that is
+// inactive or has code 0, or (the level) on a dry cell, switch nothing.
+TEST(Kernels, DryCellsMaySwitch) {
+    struct Case {
+        std::size_t at;
+        int ibound, code, mark;
+        double head;
+        bool may;
+    };
+    const Case cases[] = {{3, 1, 1, -2, 5.0, true},   {21, 1, -1, -2, 5.0, true},
+                          {17, 1, 1, 0, 0.1, true},   {40, 1, 4, 0, 0.05, true},
+                          {5, 0, 1, -2, 0.0, false},  {18, 1, 0, -2, 0.0, false},
+                          {9, 1, -1, 0, 0.0, false},  {41, 1, 1, 0, 0.1 + 1e-12, false}};
+    constexpr std::size_t n = 42;
+    for (const Path path : {Path::wide, Path::plain}) {
+        const ForcedPath forced(path);
+        const char* on = common::simd::wide() ? "wide" : "plain";
+        for (const Case& c : cases) {
+            std::vector<int> ibound(n, 1), code(n), mark(n, 0);
+            std::vector<double> head(n, 3.0), thick(n, 10.0);
+            for (std::size_t i = 0; i < n; ++i) code[i] = i % 3 == 0 ? -int(i) - 1 : int(i) + 1;
+            EXPECT_FALSE(common::simd::dry_cells_may_switch(ibound.data(), code.data(), mark.data(),
+                                                            head.data(), thick.data(), 0.01, n));
+            ibound[c.at] = c.ibound, code[c.at] = c.code, mark[c.at] = c.mark;
+            head[c.at] = c.head;
+            EXPECT_EQ(common::simd::dry_cells_may_switch(ibound.data(), code.data(), mark.data(),
+                                                         head.data(), thick.data(), 0.01, n),
+                      c.may)
+                << "cell " << c.at << ", " << on;
+        }
+    }
+}
+
 }  // namespace
