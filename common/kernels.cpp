@@ -2,6 +2,7 @@
 #include "common/kernels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -280,6 +281,27 @@ template <bool FLAGGED>
     return false;
 }
 
+[[gnu::always_inline]] inline int cells_below_bottoms_with(const int* ibound, const int* code,
+                                                           const double* p, const double* thick,
+                                                           double p0, double weight, std::size_t n,
+                                                           LaneBits lanes) {
+    const QuadInts none = {0, 0, 0, 0};
+    const Quad zero = broadcast4(0.0), p04 = broadcast4(p0), w4 = broadcast4(weight);
+    const Quad half = broadcast4(0.5);
+    int count = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const Quad level = (load4(p + i) - p04) / w4 + half * load4(thick + i);
+        const QuadBits on = widen((load_ints4(ibound + i) > none) & (load_ints4(code + i) >= none));
+        count += std::popcount(lanes(on & ~(level >= zero)));
+    }
+    for (; i < n; ++i) {
+        const bool below = !((p[i] - p0) / weight + 0.5 * thick[i] >= 0.0);
+        count += int((ibound[i] > 0) & (code[i] >= 0) & below);
+    }
+    return count;
+}
+
 // The body of face_flows over the vector types. A closed face's lanes are
 // formed as well and then left out by the masks; the quotient of the change
 // is formed only for a block holding a face whose change may exceed the
@@ -431,6 +453,12 @@ COMMON_SIMD_KERNEL(bool, dry_cells_may_switch,
                     const double* thick, double fraction, std::size_t n),
                    (ibound, code, mark, head, thick, fraction, n),
                    dry_cells_may_switch_with(ibound, code, mark, head, thick, fraction, n, lanes))
+
+COMMON_SIMD_KERNEL(int, cells_below_bottoms,
+                   (const int* ibound, const int* code, const double* p, const double* thick,
+                    double p0, double weight, std::size_t n),
+                   (ibound, code, p, thick, p0, weight, n),
+                   cells_below_bottoms_with(ibound, code, p, thick, p0, weight, n, lanes))
 
 COMMON_SIMD_KERNEL(void, face_flows,
                    (const FaceFlowsIn& in, std::size_t count, std::size_t step, double* q,

@@ -98,6 +98,16 @@ bool dry_cells_may_switch_plain(const int* ibound, const int* code, const int* m
                                 const double* head, const double* thick, double fraction,
                                 std::size_t n);
 
+/// The count of cells i < n with ibound(i) > 0 and code(i) >= 0 whose level
+/// lies below the bottom: not (p(i) - p0) / weight + 0.5 thick(i) >= 0 (a
+/// level that is not a number counts).
+int cells_below_bottoms(const int* ibound, const int* code, const double* p, const double* thick,
+                        double p0, double weight, std::size_t n);
+int cells_below_bottoms_wide(const int* ibound, const int* code, const double* p,
+                             const double* thick, double p0, double weight, std::size_t n);
+int cells_below_bottoms_plain(const int* ibound, const int* code, const double* p,
+                              const double* thick, double p0, double weight, std::size_t n);
+
 /// Inputs of face_flows: the face of each cell i toward cell i + step.
 /// `code` and `p` reach cell i + step; a face is open where both cells'
 /// codes are not 0 and open(i) > 0.

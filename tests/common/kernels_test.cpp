@@ -337,4 +337,34 @@ TEST(Kernels, DryCellsMaySwitch) {
     }
 }
 
+// Cells below their bottoms against the definition: levels above, at and
+// below the bottom and not a number, inactive cells and negative codes
+// left out, blocks and a rest.
+TEST(Kernels, CellsBelowBottoms) {
+    constexpr double p0 = common::ATMOSPHERIC_PRESSURE, weight = 998.2 * common::GRAVITY;
+    for (const Path path : {Path::wide, Path::plain}) {
+        const ForcedPath forced(path);
+        const char* on = common::simd::wide() ? "wide" : "plain";
+        for (const std::size_t n : {std::size_t(3), std::size_t(16), std::size_t(29)}) {
+            std::vector<int> ib(n), code(n);
+            std::vector<double> p(n), thick(n);
+            int want = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                ib[i] = i % 7 == 4 ? 0 : i % 9 == 5 ? -1 : 1;
+                code[i] = i % 5 == 3 ? -2 : int(i);
+                thick[i] = 2.0 + double(i % 4);
+                const double levels[] = {1.0, 0.0, -1.0, -10.0, std::nan("")};
+                const double level = levels[i % 5] - 0.5 * thick[i];
+                p[i] = i % 5 == 1 ? p0 - 0.5 * thick[i] * weight : p0 + level * weight;
+                const bool below = !((p[i] - p0) / weight + 0.5 * thick[i] >= 0.0);
+                want += int(ib[i] > 0 && code[i] >= 0 && below);
+            }
+            EXPECT_EQ(common::simd::cells_below_bottoms(ib.data(), code.data(), p.data(),
+                                                        thick.data(), p0, weight, n),
+                      want)
+                << n << " cells, " << on;
+        }
+    }
+}
+
 }  // namespace
