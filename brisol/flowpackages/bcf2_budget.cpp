@@ -168,47 +168,58 @@ void BCF2BUDGET(State& st, PropertyTables& pt, int mode, char phase, BudgetTable
         // The storage terms in the form of the old level come from
         // fixed_storage by blocks of cells; a cell whose new level splits the
         // form (storage_splits) takes liquid_storage_at. The sums then take
-        // the block's terms in cell order.
+        // the block's terms in cell order, one loop for each use of the
+        // storage, the pore volumes and the transport term.
         constexpr std::size_t BLOCK = 64;
         double block_diag[BLOCK], block_rhs[BLOCK], block_ws[BLOCK];
-        double stored[BLOCK];
         const auto split = [&](std::size_t c) __attribute__((noinline)) {
             const LiquidStorage ls = liquid_storage_at(pv[c], s1[c], s2[c], rho0, dc[c], dr[c],
                                                        rho, rho, 0.0, dzv[c], po[c], hs[c], 1.0);
             return ls.rhs - ls.diag * pv[c];
         };
-        for (std::size_t c0 = 0; c0 < N; c0 += BLOCK) {
-            const std::size_t nb = std::min(BLOCK, N - c0);
-            if (storage) {
-                const FixedStorageIn in{s1 + c0, s2 + c0, dc + c0, dr + c0, dzv + c0, po + c0,
-                                        hs + c0, rho0,    rho,     1.0};
-                fixed_storage(in, int(nb), block_diag, block_rhs, block_ws);
-                for (std::size_t b = 0; b < nb; ++b)
-                    stored[b] = block_rhs[b] - block_diag[b] * pv[c0 + b];
-                for (std::uint64_t bits = common::simd::storage_splits(
-                         ib + c0, dzv + c0, po + c0, block_ws, pv + c0, rho, int(nb));
-                     bits != 0; bits &= bits - 1)
-                    stored[std::countr_zero(bits)] = split(c0 + std::size_t(std::countr_zero(bits)));
-                if (trans)
-                    for (std::size_t b = 0; b < nb; ++b)
-                        stored[b] += (rho - rho) * s2[c0 + b] * hs[c0 + b];
-            }
-            for (std::size_t b = 0; b < nb; ++b) {
-                const std::size_t c = c0 + b;
-                if (ib[c] <= 0) continue;
-                any = true;
-                if (storage) {
-                    const double dM = -stored[b];
-                    if (dM >= 0.0)
-                        STIN += dM;
-                    else
-                        STOUT -= dM;
+        const auto blocks = [&]<bool STORAGE, bool PORO, bool TRANS>() {
+            for (std::size_t c0 = 0; c0 < N; c0 += BLOCK) {
+                const std::size_t nb = std::min(BLOCK, N - c0);
+                std::uint64_t splits = 0;
+                if constexpr (STORAGE) {
+                    const FixedStorageIn in{s1 + c0, s2 + c0, dc + c0, dr + c0, dzv + c0, po + c0,
+                                            hs + c0, rho0,    rho,     1.0};
+                    fixed_storage(in, int(nb), block_diag, block_rhs, block_ws);
+                    splits = common::simd::storage_splits(ib + c0, dzv + c0, po + c0, block_ws,
+                                                          pv + c0, rho, int(nb));
                 }
-                const double rn = dens[c] == 0 ? rho0 : rho;
-                const double pore = poro ? poro[c] * dr[c] * dc[c] : s2[c];
-                M0 += rn * pore * hs[c];
+                for (std::size_t b = 0; b < nb; ++b) {
+                    const std::size_t c = c0 + b;
+                    if (ib[c] <= 0) continue;
+                    any = true;
+                    if constexpr (STORAGE) {
+                        double stored = ((splits >> b) & 1u) != 0
+                                            ? split(c)
+                                            : block_rhs[b] - block_diag[b] * pv[c];
+                        if constexpr (TRANS) stored += (rho - rho) * s2[c] * hs[c];
+                        const double dM = -stored;
+                        if (dM >= 0.0)
+                            STIN += dM;
+                        else
+                            STOUT -= dM;
+                    }
+                    const double rn = dens[c] == 0 ? rho0 : rho;
+                    const double pore = PORO ? poro[c] * dr[c] * dc[c] : s2[c];
+                    M0 += rn * pore * hs[c];
+                }
             }
-        }
+        };
+        const auto with_storage = [&]<bool STORAGE>() {
+            if (poro != nullptr) {
+                if (trans) blocks.template operator()<STORAGE, true, true>();
+                else blocks.template operator()<STORAGE, true, false>();
+            } else {
+                if (trans) blocks.template operator()<STORAGE, false, true>();
+                else blocks.template operator()<STORAGE, false, false>();
+            }
+        };
+        if (storage) with_storage.template operator()<true>();
+        else with_storage.template operator()<false>();
         // The immobile liquid and the gas of a single-phase cell are 0; adding
         // 0 once stands for adding it per cell.
         if (any) {
