@@ -955,9 +955,16 @@ int liquid_form_changes(State& st, PropertyTables& pt, const FlowSystemArrays& a
             const int nb = std::min(BLOCK, g.ncell - c0);
             const std::uint64_t bits = common::simd::storage_splits_flagged(
                 code + c0, dz + c0, p_old + c0, kept + c0, ELASTIC_OLD_LEVEL, p + c0, fixed.rho, nb);
-            unsigned char kept_forms = 0;
-            for (int b = 0; b < nb; ++b) kept_forms |= kept[c0 + b];
-            if ((kept_forms & FORM_BITS) == 0) {
+            // The kept forms of the block gathered eight at a time.
+            std::uint64_t kept_forms = 0;
+            int b0 = 0;
+            for (; b0 + 8 <= nb; b0 += 8) {
+                std::uint64_t eight;
+                std::memcpy(&eight, kept + c0 + b0, sizeof eight);
+                kept_forms |= eight;
+            }
+            for (; b0 < nb; ++b0) kept_forms |= kept[c0 + b0];
+            if ((kept_forms & (FORM_BITS * 0x0101010101010101ull)) == 0) {
                 changes += std::popcount(bits);
                 continue;
             }
