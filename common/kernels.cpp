@@ -2,6 +2,7 @@
 #include "common/kernels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -161,14 +162,19 @@ template <bool shifted, bool measured, bool stored>
 constexpr double G = GRAVITY;
 constexpr double WS_TABLE = 0.949999988079071;  // single-precision 0.95
 
-// The body of storage_terms over the vector types.
+// The body of storage_terms over the vector types. A block of four full
+// cells takes the full lanes' operations alone (the selects would give
+// them); UNIT_STEP: a step of one second, whose quotients by dt are the
+// dividends themselves.
+template <bool UNIT_STEP>
 [[gnu::always_inline]] inline int storage_terms_body(const StorageTermsIn& in, int count,
-                                                     double* diag, double* rhs, double* ws) {
+                                                     double* diag, double* rhs, double* ws,
+                                                     LaneBits lanes) {
     constexpr double WS_BLEND = 0.050000011920928955;  // 1 - WS_TABLE in single precision
     constexpr double W_FULL = (1.0 - WS_TABLE) / WS_BLEND;
     const Quad zero = broadcast4(0.0), one = broadcast4(1.0);
     const Quad rho_g = broadcast4(in.rho * G);
-    const Quad rho0_g = broadcast4(in.rho0 * G), dt = broadcast4(in.dt);
+    const Quad rho0_g = broadcast4(in.rho0 * G), dt = broadcast4(UNIT_STEP ? 1.0 : in.dt);
     const Quad table_div = broadcast4(G * in.dt), rsum = broadcast4(in.rho + in.rho);
     const Quad p0 = broadcast4(ATMOSPHERIC_PRESSURE);
     auto sel = [](auto m, const Quad& a, const Quad& b) { return m ? a : b; };
@@ -177,6 +183,16 @@ constexpr double WS_TABLE = 0.949999988079071;  // single-precision 0.95
         const Quad dz = load4(in.dz + i), p_old = load4(in.p_old + i);
         const Quad S2 = load4(in.S2 + i), btw = load4(in.btw + i);
         const auto full = (dz > zero) & ((p_old - p0) > dz / 2.0 * rho_g * (1.0 + 1.0E-12));
+        if (lanes(reinterpret_cast<QuadBits>(full)) == 15u) {
+            const Quad table = S2 / table_div, w = broadcast4(W_FULL);
+            const Quad E = load4(in.S1 + i) /
+                               (rho0_g * load4(in.delc + i) * load4(in.delr + i)) * rsum / 2.0 +
+                           0.0;
+            store4(diag + i, -btw * S2 * w * E / dt - (1.0 - w) * table);
+            store4(rhs + i, -p_old * S2 * dz * w * E / dt - (1.0 - w) * p_old * table);
+            store4(ws + i, one);
+            continue;
+        }
         // std::clamp(v, lo, hi) lane by lane: v < lo ? lo : hi < v ? hi : v.
         const Quad level = dz / 2.0 + (p_old - p0) / rho_g;
         const Quad b = sel(full, dz, sel(level < zero, zero, sel(dz < level, dz, level)));
@@ -195,6 +211,95 @@ constexpr double WS_TABLE = 0.949999988079071;  // single-precision 0.95
         store4(ws + i, s);
     }
     return i;
+}
+
+// The lanes of a block of four as bits 0 .. 3 of the block's place, the
+// cells past the last whole block one by one (each the same comparisons).
+// The range of the old level: ws above 0.95 (ws not null), or the bit
+// `elastic` of the cell's flags (FLAGGED).
+template <bool FLAGGED>
+[[gnu::always_inline]] inline std::uint64_t storage_splits_with(
+    const int* code, const double* dz, const double* p_old, const double* ws,
+    const unsigned char* flags, unsigned char elastic, const double* p, double rho, int count,
+    LaneBits lanes) {
+    const Quad zero = broadcast4(0.0), table = broadcast4(WS_TABLE);
+    const Quad p0 = broadcast4(ATMOSPHERIC_PRESSURE), rho_g = broadcast4(rho * G);
+    const QuadInts none = {0, 0, 0, 0};
+    const auto in_range = [&](int i) {
+        return FLAGGED ? (flags[i] & elastic) != 0 : ws[i] > WS_TABLE;
+    };
+    std::uint64_t bits = 0;
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const Quad d = load4(dz + i), po = load4(p_old + i), pi = load4(p + i);
+        const Quad top = p0 + rho_g * d / 2.0;
+        const Quad split = top < po ? top : po;
+        QuadBits range;
+        if constexpr (!FLAGGED) {
+            range = load4(ws + i) > table;
+        } else {
+            const QuadInts f = {flags[i] & elastic, flags[i + 1] & elastic,
+                                flags[i + 2] & elastic, flags[i + 3] & elastic};
+            range = widen(f != none);
+        }
+        const QuadBits fall = range ? (pi < split) : (pi > top);
+        const QuadBits on = widen(load_ints4(code + i) > none) & (d > zero) & fall;
+        bits |= std::uint64_t(lanes(on)) << i;
+    }
+    for (; i < count; ++i) {
+        const double top = ATMOSPHERIC_PRESSURE + rho * G * dz[i] / 2.0;
+        const double split = top < p_old[i] ? top : p_old[i];
+        if (code[i] > 0 && dz[i] > 0.0 && (in_range(i) ? p[i] < split : p[i] > top))
+            bits |= std::uint64_t(1) << i;
+    }
+    return bits;
+}
+
+// By blocks of 16 cells, the lanes of a block gathered without a branch.
+[[gnu::always_inline]] inline bool dry_cells_may_switch_with(const int* ibound, const int* code,
+                                                             const int* mark, const double* head,
+                                                             const double* thick, double fraction,
+                                                             std::size_t n, LaneBits lanes) {
+    const QuadInts none = {0, 0, 0, 0}, dried = {-2, -2, -2, -2};
+    const Quad f = broadcast4(fraction);
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        QuadBits may = {0, 0, 0, 0};
+        for (std::size_t q = i; q < i + 16; q += 4) {
+            const QuadInts c = load_ints4(code + q);
+            const QuadInts on = (load_ints4(ibound + q) != none) & (c != none);
+            const QuadInts marked = load_ints4(mark + q) == dried;
+            may |= widen(on & (marked | (c > none))) &
+                   (widen(marked) | (load4(head + q) <= f * load4(thick + q)));
+        }
+        if (lanes(may) != 0) return true;
+    }
+    for (; i < n; ++i)
+        if (ibound[i] != 0 && code[i] != 0 &&
+            (mark[i] == -2 || (code[i] > 0 && head[i] <= fraction * thick[i])))
+            return true;
+    return false;
+}
+
+[[gnu::always_inline]] inline int cells_below_bottoms_with(const int* ibound, const int* code,
+                                                           const double* p, const double* thick,
+                                                           double p0, double weight, std::size_t n,
+                                                           LaneBits lanes) {
+    const QuadInts none = {0, 0, 0, 0};
+    const Quad zero = broadcast4(0.0), p04 = broadcast4(p0), w4 = broadcast4(weight);
+    const Quad half = broadcast4(0.5);
+    int count = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const Quad level = (load4(p + i) - p04) / w4 + half * load4(thick + i);
+        const QuadBits on = widen((load_ints4(ibound + i) > none) & (load_ints4(code + i) >= none));
+        count += std::popcount(lanes(on & ~(level >= zero)));
+    }
+    for (; i < n; ++i) {
+        const bool below = !((p[i] - p0) / weight + 0.5 * thick[i] >= 0.0);
+        count += int((ibound[i] > 0) & (code[i] >= 0) & below);
+    }
+    return count;
 }
 
 // The body of face_flows over the vector types. A closed face's lanes are
@@ -270,6 +375,40 @@ constexpr double WS_TABLE = 0.949999988079071;  // single-precision 0.95
     for (; i < n; ++i) differ |= static_cast<unsigned char>(sign_of(code[i]) != sign[i]);
     return differ != 0;
 }
+// Blocks of four, then the rest cell by cell; MARKED: the weight of a cell
+// follows its mark.
+template <bool MARKED>
+[[gnu::always_inline]] inline void liquid_heads_loop(const int* code, const int* marks,
+                                                     const double* z, const double* p, double p0,
+                                                     double plain, double coded, double inactive,
+                                                     double* h, std::size_t n) {
+    const QuadInts none = {0, 0, 0, 0};
+    const Quad p04 = broadcast4(p0), plain4 = broadcast4(plain), coded4 = broadcast4(coded);
+    const Quad inactive4 = broadcast4(inactive);
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Quad weight = plain4;
+        if constexpr (MARKED) weight = widen(load_ints4(marks + i) != none) ? coded4 : plain4;
+        const Quad v = (load4(p + i) - p04) / weight + load4(z + i);
+        store4(h + i, widen(load_ints4(code + i) == none) ? inactive4 : v);
+    }
+    for (; i < n; ++i) {
+        const double weight = MARKED && marks[i] != 0 ? coded : plain;
+        const double v = (p[i] - p0) / weight + z[i];
+        h[i] = code[i] == 0 ? inactive : v;
+    }
+}
+
+[[gnu::always_inline]] inline void liquid_heads_with(const int* code, const int* marks,
+                                                     const double* z, const double* p, double p0,
+                                                     double plain, double coded, double inactive,
+                                                     double* h, std::size_t n) {
+    if (marks != nullptr)
+        liquid_heads_loop<true>(code, marks, z, p, p0, plain, coded, inactive, h, n);
+    else
+        liquid_heads_loop<false>(code, marks, z, p, p0, plain, coded, inactive, h, n);
+}
+
 }  // namespace
 
 COMMON_SIMD_KERNEL(double, largest_magnitude, (const double* x, int n), (x, n), largest_with(x, n))
@@ -290,13 +429,49 @@ COMMON_SIMD_KERNEL(long, first_not_finite, (const double* x, std::size_t n), (x,
 
 COMMON_SIMD_KERNEL(int, storage_terms,
                    (const StorageTermsIn& in, int count, double* diag, double* rhs, double* ws),
-                   (in, count, diag, rhs, ws), storage_terms_body(in, count, diag, rhs, ws))
+                   (in, count, diag, rhs, ws),
+                   in.dt == 1.0 ? storage_terms_body<true>(in, count, diag, rhs, ws, lanes)
+                                : storage_terms_body<false>(in, count, diag, rhs, ws, lanes))
+
+COMMON_SIMD_KERNEL(std::uint64_t, storage_splits,
+                   (const int* code, const double* dz, const double* p_old, const double* ws,
+                    const double* p, double rho, int count),
+                   (code, dz, p_old, ws, p, rho, count),
+                   storage_splits_with<false>(code, dz, p_old, ws, nullptr, 0, p, rho, count,
+                                              lanes))
+
+COMMON_SIMD_KERNEL(std::uint64_t, storage_splits_flagged,
+                   (const int* code, const double* dz, const double* p_old,
+                    const unsigned char* flags, unsigned char elastic, const double* p,
+                    double rho, int count),
+                   (code, dz, p_old, flags, elastic, p, rho, count),
+                   storage_splits_with<true>(code, dz, p_old, nullptr, flags, elastic, p, rho,
+                                             count, lanes))
+
+COMMON_SIMD_KERNEL(bool, dry_cells_may_switch,
+                   (const int* ibound, const int* code, const int* mark, const double* head,
+                    const double* thick, double fraction, std::size_t n),
+                   (ibound, code, mark, head, thick, fraction, n),
+                   dry_cells_may_switch_with(ibound, code, mark, head, thick, fraction, n, lanes))
+
+COMMON_SIMD_KERNEL(int, cells_below_bottoms,
+                   (const int* ibound, const int* code, const double* p, const double* thick,
+                    double p0, double weight, std::size_t n),
+                   (ibound, code, p, thick, p0, weight, n),
+                   cells_below_bottoms_with(ibound, code, p, thick, p0, weight, n, lanes))
 
 COMMON_SIMD_KERNEL(void, face_flows,
                    (const FaceFlowsIn& in, std::size_t count, std::size_t step, double* q,
                     double& qmax, double& change),
                    (in, count, step, q, qmax, change),
                    face_flows_body(in, count, step, q, qmax, change, lanes))
+
+COMMON_SIMD_KERNEL(void, liquid_heads,
+                   (const int* code, const int* marks, const double* z, const double* p,
+                    double p0, double plain, double coded, double inactive, double* h,
+                    std::size_t n),
+                   (code, marks, z, p, p0, plain, coded, inactive, h, n),
+                   liquid_heads_with(code, marks, z, p, p0, plain, coded, inactive, h, n))
 
 COMMON_SIMD_KERNEL(bool, signs_differ, (const int* code, const signed char* sign, std::size_t n),
                    (code, sign, n), signs_differ_with(code, sign, n))

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace common::simd {
 
@@ -60,6 +61,53 @@ int storage_terms(const StorageTermsIn& in, int count, double* diag, double* rhs
 int storage_terms_wide(const StorageTermsIn& in, int count, double* diag, double* rhs, double* ws);
 int storage_terms_plain(const StorageTermsIn& in, int count, double* diag, double* rhs, double* ws);
 
+/// The cells i < count (at most 64) of a liquid of one density rho whose
+/// step to the iterate p splits the storage form of the old level p_old
+/// (saturated fraction ws), as bit i: code(i) > 0, dz(i) > 0 and, with
+/// top = p0 + rho g dz(i) / 2, p(i) < min(p_old(i), top) where ws(i) lies
+/// above 0.95 in single precision, p(i) > top where it does not.
+std::uint64_t storage_splits(const int* code, const double* dz, const double* p_old,
+                             const double* ws, const double* p, double rho, int count);
+std::uint64_t storage_splits_wide(const int* code, const double* dz, const double* p_old,
+                                  const double* ws, const double* p, double rho, int count);
+std::uint64_t storage_splits_plain(const int* code, const double* dz, const double* p_old,
+                                   const double* ws, const double* p, double rho, int count);
+
+/// storage_splits with the range of the old level from flags: the elastic
+/// range where bit `elastic` of flags(i) is set.
+std::uint64_t storage_splits_flagged(const int* code, const double* dz, const double* p_old,
+                                     const unsigned char* flags, unsigned char elastic,
+                                     const double* p, double rho, int count);
+std::uint64_t storage_splits_flagged_wide(const int* code, const double* dz, const double* p_old,
+                                          const unsigned char* flags, unsigned char elastic,
+                                          const double* p, double rho, int count);
+std::uint64_t storage_splits_flagged_plain(const int* code, const double* dz,
+                                           const double* p_old, const unsigned char* flags,
+                                           unsigned char elastic, const double* p, double rho,
+                                           int count);
+
+/// Whether some cell i < n with ibound(i) != 0 and code(i) != 0 has
+/// mark(i) == -2, or code(i) > 0 and head(i) <= fraction thick(i): the
+/// cells a dry-cell pass may switch.
+bool dry_cells_may_switch(const int* ibound, const int* code, const int* mark, const double* head,
+                          const double* thick, double fraction, std::size_t n);
+bool dry_cells_may_switch_wide(const int* ibound, const int* code, const int* mark,
+                               const double* head, const double* thick, double fraction,
+                               std::size_t n);
+bool dry_cells_may_switch_plain(const int* ibound, const int* code, const int* mark,
+                                const double* head, const double* thick, double fraction,
+                                std::size_t n);
+
+/// The count of cells i < n with ibound(i) > 0 and code(i) >= 0 whose level
+/// lies below the bottom: not (p(i) - p0) / weight + 0.5 thick(i) >= 0 (a
+/// level that is not a number counts).
+int cells_below_bottoms(const int* ibound, const int* code, const double* p, const double* thick,
+                        double p0, double weight, std::size_t n);
+int cells_below_bottoms_wide(const int* ibound, const int* code, const double* p,
+                             const double* thick, double p0, double weight, std::size_t n);
+int cells_below_bottoms_plain(const int* ibound, const int* code, const double* p,
+                              const double* thick, double p0, double weight, std::size_t n);
+
 /// Inputs of face_flows: the face of each cell i toward cell i + step.
 /// `code` and `p` reach cell i + step; a face is open where both cells'
 /// codes are not 0 and open(i) > 0.
@@ -83,6 +131,19 @@ void face_flows_wide(const FaceFlowsIn& in, std::size_t count, std::size_t step,
                      double& qmax, double& change);
 void face_flows_plain(const FaceFlowsIn& in, std::size_t count, std::size_t step, double* q,
                       double& qmax, double& change);
+
+/// Heads of a liquid of one density: h(i) = (p(i) - p0) / weight(i) + z(i)
+/// where code(i) != 0, `inactive` where it is 0; weight(i) is `coded` where
+/// marks(i) != 0 and `plain` where it is 0 or marks is null (the same
+/// operations lane by lane as cell by cell).
+void liquid_heads(const int* code, const int* marks, const double* z, const double* p, double p0,
+                  double plain, double coded, double inactive, double* h, std::size_t n);
+void liquid_heads_wide(const int* code, const int* marks, const double* z, const double* p,
+                       double p0, double plain, double coded, double inactive, double* h,
+                       std::size_t n);
+void liquid_heads_plain(const int* code, const int* marks, const double* z, const double* p,
+                        double p0, double plain, double coded, double inactive, double* h,
+                        std::size_t n);
 
 /// Whether the sign (-1, 0 or 1) of some code(i), i < n, differs from
 /// sign(i). Blocks of 16 values are compared in vector lanes.

@@ -41,6 +41,7 @@
 #include "common/console.h"
 #include "common/constants.h"
 #include "common/edit_format.h"
+#include "common/kernels.h"
 #include "common/list_input.h"
 #include "common/lower_case.h"
 #include "common/stop.h"
@@ -930,24 +931,16 @@ namespace {
 // The heads of a single-phase liquid of one density: `plain` is rho g of the
 // cells without transport code, `coded` that of the others (the same value
 // once the liquid is fixed; both are kept so that every head divides by the
-// product the cell's own density gives). The arrays do not overlap and the
-// loop has no branch, so the compiler may run it on vectors.
-void fixed_liquid_heads(std::size_t n, const int* __restrict ib, const int* __restrict codes,
-                        const double* __restrict zc, const double* __restrict p, double plain,
-                        double coded, double hno, double* __restrict h) {
-    for (std::size_t c = 0; c < n; ++c) {
-        const double weight = codes[c] != 0 ? coded : plain;
-        const double v = (p[c] - ATMOSPHERIC_PRESSURE) / weight + zc[c];
-        h[c] = ib[c] == 0 ? hno : v;
-    }
+// product the cell's own density gives), by the numerics layer's kernel.
+void fixed_liquid_heads(std::size_t n, const int* ib, const int* codes, const double* zc,
+                        const double* p, double plain, double coded, double hno, double* h) {
+    common::simd::liquid_heads(ib, codes, zc, p, ATMOSPHERIC_PRESSURE, plain, coded, hno, h, n);
 }
 
-void fresh_water_heads(std::size_t n, const int* __restrict ib, const double* __restrict zc,
-                       const double* __restrict p, double hno, double* __restrict h) {
-    for (std::size_t c = 0; c < n; ++c) {
-        const double v = (p[c] - ATMOSPHERIC_PRESSURE) / FRESH_WATER_WEIGHT + zc[c];
-        h[c] = ib[c] == 0 ? hno : v;
-    }
+void fresh_water_heads(std::size_t n, const int* ib, const double* zc, const double* p, double hno,
+                       double* h) {
+    common::simd::liquid_heads(ib, nullptr, zc, p, ATMOSPHERIC_PRESSURE, FRESH_WATER_WEIGHT,
+                               FRESH_WATER_WEIGHT, hno, h, n);
 }
 
 }  // namespace

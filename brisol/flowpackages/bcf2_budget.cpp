@@ -5,6 +5,7 @@
 #include "brisol/flowpackages/bcf2_budget.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "brisol/model/budget_zones.h"
@@ -14,6 +15,7 @@
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/properties/liquid_storage.h"
 #include "common/constants.h"
+#include "common/kernels.h"
 #include "common/one_based.h"
 #include "common/stop.h"
 
@@ -165,49 +167,59 @@ void BCF2BUDGET(State& st, PropertyTables& pt, int mode, char phase, BudgetTable
         bool any = false;
         // The storage terms in the form of the old level come from
         // fixed_storage by blocks of cells; a cell whose new level splits the
-        // form takes liquid_storage_at. The sums then take the block's terms
-        // in cell order.
+        // form (storage_splits) takes liquid_storage_at. The sums then take
+        // the block's terms in cell order, one loop for each use of the
+        // storage, the pore volumes and the transport term.
         constexpr std::size_t BLOCK = 64;
         double block_diag[BLOCK], block_rhs[BLOCK], block_ws[BLOCK];
-        double stored[BLOCK];
         const auto split = [&](std::size_t c) __attribute__((noinline)) {
             const LiquidStorage ls = liquid_storage_at(pv[c], s1[c], s2[c], rho0, dc[c], dr[c],
                                                        rho, rho, 0.0, dzv[c], po[c], hs[c], 1.0);
             return ls.rhs - ls.diag * pv[c];
         };
-        for (std::size_t c0 = 0; c0 < N; c0 += BLOCK) {
-            const std::size_t nb = std::min(BLOCK, N - c0);
-            if (storage) {
-                const FixedStorageIn in{s1 + c0, s2 + c0, dc + c0, dr + c0, dzv + c0, po + c0,
-                                        hs + c0, rho0,    rho,     1.0};
-                fixed_storage(in, int(nb), block_diag, block_rhs, block_ws);
+        const auto blocks = [&]<bool STORAGE, bool PORO, bool TRANS>() {
+            for (std::size_t c0 = 0; c0 < N; c0 += BLOCK) {
+                const std::size_t nb = std::min(BLOCK, N - c0);
+                std::uint64_t splits = 0;
+                if constexpr (STORAGE) {
+                    const FixedStorageIn in{s1 + c0, s2 + c0, dc + c0, dr + c0, dzv + c0, po + c0,
+                                            hs + c0, rho0,    rho,     1.0};
+                    fixed_storage(in, int(nb), block_diag, block_rhs, block_ws);
+                    splits = common::simd::storage_splits(ib + c0, dzv + c0, po + c0, block_ws,
+                                                          pv + c0, rho, int(nb));
+                }
                 for (std::size_t b = 0; b < nb; ++b) {
                     const std::size_t c = c0 + b;
-                    const double dz = dzv[c], p = pv[c];
-                    stored[b] = block_rhs[b] - block_diag[b] * p;
-                    if (ib[c] > 0 && dz > 0.0 &&
-                        (block_ws[b] > WS_TABLE ? p < fall_split_pressure(dz, po[c], rho)
-                                                : p > top_pressure(dz, rho)))
-                        stored[b] = split(c);
-                    if (trans) stored[b] += (rho - rho) * s2[c] * hs[c];
+                    if (ib[c] <= 0) continue;
+                    any = true;
+                    if constexpr (STORAGE) {
+                        double stored = ((splits >> b) & 1u) != 0
+                                            ? split(c)
+                                            : block_rhs[b] - block_diag[b] * pv[c];
+                        if constexpr (TRANS) stored += (rho - rho) * s2[c] * hs[c];
+                        const double dM = -stored;
+                        if (dM >= 0.0)
+                            STIN += dM;
+                        else
+                            STOUT -= dM;
+                    }
+                    const double rn = dens[c] == 0 ? rho0 : rho;
+                    const double pore = PORO ? poro[c] * dr[c] * dc[c] : s2[c];
+                    M0 += rn * pore * hs[c];
                 }
             }
-            for (std::size_t b = 0; b < nb; ++b) {
-                const std::size_t c = c0 + b;
-                if (ib[c] <= 0) continue;
-                any = true;
-                if (storage) {
-                    const double dM = -stored[b];
-                    if (dM >= 0.0)
-                        STIN += dM;
-                    else
-                        STOUT -= dM;
-                }
-                const double rn = dens[c] == 0 ? rho0 : rho;
-                const double pore = poro ? poro[c] * dr[c] * dc[c] : s2[c];
-                M0 += rn * pore * hs[c];
+        };
+        const auto with_storage = [&]<bool STORAGE>() {
+            if (poro != nullptr) {
+                if (trans) blocks.template operator()<STORAGE, true, true>();
+                else blocks.template operator()<STORAGE, true, false>();
+            } else {
+                if (trans) blocks.template operator()<STORAGE, false, true>();
+                else blocks.template operator()<STORAGE, false, false>();
             }
-        }
+        };
+        if (storage) with_storage.template operator()<true>();
+        else with_storage.template operator()<false>();
         // The immobile liquid and the gas of a single-phase cell are 0; adding
         // 0 once stands for adding it per cell.
         if (any) {

@@ -33,6 +33,7 @@
 #include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/row_indexed_sparse.h"
+#include "common/kernels.h"
 #include "common/stop.h"
 
 namespace brisol {
@@ -160,16 +161,12 @@ double largest_change(std::span<const double> a, std::span<const double> b,
 }
 
 // Active cells of a liquid of one density (rho g = `weight`) whose head lies
-// below their bottom, the cells of negative code left out.
-int count_below_bottoms(std::size_t n, const int* __restrict ib, const int* __restrict code,
-                        const double* __restrict p, const double* __restrict thick,
-                        double weight) {
-    int count = 0;
-    for (std::size_t c = 0; c < n; ++c) {
-        const bool below = !((p[c] - common::ATMOSPHERIC_PRESSURE) / weight + 0.5 * thick[c] >= 0.0);
-        count += int((ib[c] > 0) & (code[c] >= 0) & below);
-    }
-    return count;
+// below their bottom, the cells of negative code left out (by the numerics
+// layer's kernel).
+int count_below_bottoms(std::size_t n, const int* ib, const int* code, const double* p,
+                        const double* thick, double weight) {
+    return common::simd::cells_below_bottoms(ib, code, p, thick, common::ATMOSPHERIC_PRESSURE,
+                                             weight, n);
 }
 
 // End test of a contracting iteration: with the change dP of this iteration
@@ -408,7 +405,8 @@ struct Step {
                           : energy_start_factor(f.SVALUES, f.ICOLIDX, entries, w.x, w.rhsout,
                                                 a.ngg, work.z);
                 w.start_factor = alpha > 0.0 ? alpha : -1.0;
-                for (int i = 0; i < a.ngg; ++i) w.x[std::size_t(i)] *= alpha;
+                double* const x = w.x.data();
+                for (int i = 0, ng = a.ngg; i < ng; ++i) x[i] *= alpha;
             }
             earlier_change = false;
             int code = 0;
@@ -1441,6 +1439,12 @@ int dry_cell_check(State& st) {
     const bool planes = st.PAKETCOM.RCHON && f.IRCH.size() >= 2 * area;
     const std::span<int> top = planes ? std::span<int>(f.IRCH).first(area) : std::span<int>();
     if (planes) std::copy_n(f.IRCH.begin() + std::ptrdiff_t(area), area, top.begin());
+    // Most passes switch nothing: the numerics layer's scan tells them.
+    VERIFY(f.IBOUND.size() >= n && f.HINPUT.size() >= n && f.THICK.size() >= n,
+           "dry_cell_check: cell arrays shorter than the grid");
+    if (!common::simd::dry_cells_may_switch(f.IBOUND.data(), code.data(), mark.data(),
+                                            f.HINPUT.data(), f.THICK.data(), double(0.01f), n))
+        return 0;
     int switches = 0;
     for (std::size_t c = 0; c < n; ++c) {
         if (f.IBOUND[c] == 0 || code[c] == 0) continue;

@@ -377,7 +377,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                f.fx.size() >= factors && f.fy.size() >= factors &&
                f.fz.size() >= std::size_t(n) && f.ax.size() >= std::size_t(n) &&
                f.ay.size() >= std::size_t(n) && f.az.size() >= std::size_t(n) &&
-               plold.size() >= std::size_t(n),
+               plold.size() >= std::size_t(n) && pl.size() >= std::size_t(n),
            "FLOWROW1PH: cell arrays shorter than the grid");
     const int* const row_of = a.neighbours.data();  // row of each cell (1-based), 0 where none
     const int* const ib = a.IBOUND.data();
@@ -543,9 +543,10 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         // diagonal, the right-hand side and the start values.
         // A fixed liquid's storage terms in the form of the old level come
         // from fixed_storage by blocks of cells; a cell whose iterate splits
-        // the form takes liquid_storage_at.
+        // the form (storage_splits) takes liquid_storage_at.
         constexpr int BLOCK = 64;
         double block_diag[BLOCK], block_rhs[BLOCK], block_ws[BLOCK];
+        std::uint64_t block_splits = 0;  // the cells of the block that split the form
         const FixedStorageIn storage_in{s1v, s2v, delc, delr, thick, po, btwv, rho0, rho_f, dt};
         int c = 0, row1 = 0;
         for (int k = 1; k <= g.nlay; ++k)
@@ -558,6 +559,8 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                                              &in.btw})
                         *q += c;
                     fixed_storage(in, std::min(BLOCK, n - c), block_diag, block_rhs, block_ws);
+                    block_splits = common::simd::storage_splits(
+                        ib + c, thick + c, po + c, block_ws, pli + c, rho_f, std::min(BLOCK, n - c));
                 }
             }
             double diag = 0.0, r = 0.0, x0 = 0.0;
@@ -578,8 +581,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 if constexpr (FIXED) {
                     const int b = c % BLOCK;
                     s.ws = block_ws[b];
-                    if (dz > 0.0 && (s.ws > WS_TABLE ? pli[c] < fall_split_pressure(dz, p_old, rho_old)
-                                                      : pli[c] > top_pressure(dz, rho_old)))
+                    if ((block_splits >> b) & 1u)
                         s = liquid_storage_at(pli[c], s1v[c], S2, rho0, delc[c], delr[c], rho,
                                               rho_old, drho, dz, p_old, btw, dt);
                     else
@@ -947,11 +949,35 @@ int liquid_form_changes(State& st, PropertyTables& pt, const FlowSystemArrays& a
         VERIFY(a.IBOUND.size() >= n && a.geometry.THICK.size() >= n && plold.size() >= n &&
                    pl.size() >= n,
                "liquid_form_changes: cell arrays shorter than the grid");
-        for (int c = 0; c < g.ncell; ++c) {
-            const StorageForm form = storage_form_in_range((kept[c] & ELASTIC_OLD_LEVEL) != 0, dz[c],
-                                                           p_old[c], fixed.rho, p[c]);
-            changes += int(code[c] > 0) &
-                       int(static_cast<unsigned char>(form) != (kept[c] & FORM_BITS));
+        // By blocks of 64 (storage_splits_flagged): a cell whose bit is set
+        // takes the other form of its range, FALL or RISE; a block whose
+        // kept forms are all the old level's counts its bits.
+        constexpr int BLOCK = 64;
+        for (int c0 = 0; c0 < g.ncell; c0 += BLOCK) {
+            const int nb = std::min(BLOCK, g.ncell - c0);
+            const std::uint64_t bits = common::simd::storage_splits_flagged(
+                code + c0, dz + c0, p_old + c0, kept + c0, ELASTIC_OLD_LEVEL, p + c0, fixed.rho, nb);
+            // The kept forms of the block gathered eight at a time.
+            std::uint64_t kept_forms = 0;
+            int b0 = 0;
+            for (; b0 + 8 <= nb; b0 += 8) {
+                std::uint64_t eight;
+                std::memcpy(&eight, kept + c0 + b0, sizeof eight);
+                kept_forms |= eight;
+            }
+            for (; b0 < nb; ++b0) kept_forms |= kept[c0 + b0];
+            if ((kept_forms & (FORM_BITS * 0x0101010101010101ull)) == 0) {
+                changes += std::popcount(bits);
+                continue;
+            }
+            for (int b = 0; b < nb; ++b) {
+                const int c = c0 + b;
+                const StorageForm form = ((bits >> b) & 1u) == 0 ? StorageForm::OLD_LEVEL
+                                         : (kept[c] & ELASTIC_OLD_LEVEL) != 0 ? StorageForm::FALL
+                                                                               : StorageForm::RISE;
+                changes += int(code[c] > 0) &
+                           int(static_cast<unsigned char>(form) != (kept[c] & FORM_BITS));
+            }
         }
     }
     for (int m = 1; !fixed.fixed && m <= g.ncell; ++m) {

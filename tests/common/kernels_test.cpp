@@ -11,6 +11,7 @@
 #include <limits>
 #include <vector>
 
+#include "common/constants.h"
 #include "common/simd.h"
 
 namespace {
@@ -221,6 +222,147 @@ TEST(Kernels, SignsDiffer) {
             else code[c.at] = c.code;
             EXPECT_TRUE(common::simd::signs_differ(code.data(), sign.data(), c.n))
                 << c.n << " values, cell " << c.at << ", " << on;
+        }
+    }
+}
+
+// Heads against the cell formula, bit for bit: blocks with inactive and
+// marked cells, a rest past the last block, with and without marks.
+TEST(Kernels, LiquidHeads) {
+    constexpr double p0 = 101325.0, plain = 998.2 * 9.81, coded = 1012.5 * 9.81, hno = -999.0;
+    for (const Path path : {Path::wide, Path::plain}) {
+        const ForcedPath forced(path);
+        const char* on = common::simd::wide() ? "wide" : "plain";
+        for (const std::size_t n : {std::size_t(3), std::size_t(8), std::size_t(13)}) {
+            std::vector<int> code(n), marks(n);
+            std::vector<double> z(n), p(n), h(n, 7.0);
+            for (std::size_t i = 0; i < n; ++i) {
+                code[i] = i % 5 == 2 ? 0 : i % 3 == 1 ? -int(i) - 1 : int(i) + 1;
+                marks[i] = i % 4 == 3 ? 2 : 0;
+                z[i] = -12.5 + 0.37 * double(i);
+                p[i] = p0 + 1.0E5 * (1.0 + 0.1 * double(i)) / 3.0;
+            }
+            for (const bool marked : {true, false}) {
+                common::simd::liquid_heads(code.data(), marked ? marks.data() : nullptr, z.data(),
+                                           p.data(), p0, plain, coded, hno, h.data(), n);
+                for (std::size_t i = 0; i < n; ++i) {
+                    const double weight = marked && marks[i] != 0 ? coded : plain;
+                    const double want = code[i] == 0 ? hno : (p[i] - p0) / weight + z[i];
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(h[i]), std::bit_cast<std::uint64_t>(want))
+                        << "cell " << i << " of " << n << (marked ? ", marked, " : ", ") << on;
+                }
+            }
+        }
+    }
+}
+
+// The split cells against their definition: old levels in the elastic and
+// the water-table range, iterates on both sides of the top and of the old
+// level, cells inactive or without thickness, 64 cells and a rest; the
+// range from ws and from a flag bit.
+TEST(Kernels, StorageSplits) {
+    constexpr double p0 = common::ATMOSPHERIC_PRESSURE, g = common::GRAVITY;
+    constexpr double rho = 998.2, table = 0.949999988079071;
+    for (const Path path : {Path::wide, Path::plain}) {
+        const ForcedPath forced(path);
+        const char* on = common::simd::wide() ? "wide" : "plain";
+        for (const int n : {64, 7, 2}) {
+            const auto N = std::size_t(n);
+            std::vector<int> code(N);
+            std::vector<double> dz(N), po(N), ws(N), p(N);
+            for (std::size_t i = 0; i < N; ++i) {
+                code[i] = i % 11 == 5 ? 0 : i % 13 == 7 ? -1 : 1;
+                dz[i] = i % 17 == 9 ? 0.0 : 2.0 + double(i % 5);
+                const double top = p0 + rho * g * dz[i] / 2.0;
+                ws[i] = i % 3 == 0 ? 1.0 : i % 3 == 1 ? 0.97 : 0.5;
+                po[i] = top + (ws[i] > table ? 3000.0 : -8000.0) * (i % 2 == 0 ? 1.0 : 0.1);
+                const double steps[] = {-9000.0, -500.0, 0.0, 400.0, 6000.0};
+                p[i] = (i % 4 == 0 ? po[i] : top) + steps[i % 5];
+            }
+            std::uint64_t want = 0;
+            for (std::size_t i = 0; i < N; ++i) {
+                const double top = p0 + rho * g * dz[i] / 2.0;
+                const bool split = ws[i] > table ? p[i] < std::min(po[i], top) : p[i] > top;
+                if (code[i] > 0 && dz[i] > 0.0 && split) want |= std::uint64_t(1) << i;
+            }
+            EXPECT_NE(want, 0u);
+            EXPECT_EQ(common::simd::storage_splits(code.data(), dz.data(), po.data(), ws.data(),
+                                                   p.data(), rho, n),
+                      want)
+                << n << " cells, " << on;
+            // The same range from a flag bit (other bits set beside it).
+            std::vector<unsigned char> flags(N);
+            for (std::size_t i = 0; i < N; ++i)
+                flags[i] = static_cast<unsigned char>((ws[i] > table ? 0x80 : 0) | (i % 3 == 2 ? 0x41 : 0));
+            EXPECT_EQ(common::simd::storage_splits_flagged(code.data(), dz.data(), po.data(),
+                                                           flags.data(), 0x80, p.data(), rho, n),
+                      want)
+                << n << " cells, flagged, " << on;
+        }
+    }
+}
+
+// A field of cells none of which may switch, then one cell changed at a time
+// (in a block of 16 and in the rest): a dried mark, a wet cell at or below
+// the fraction of its thickness; the same changes on a cell that is
+// inactive or has code 0, or (the level) on a dry cell, switch nothing.
+TEST(Kernels, DryCellsMaySwitch) {
+    struct Case {
+        std::size_t at;
+        int ibound, code, mark;
+        double head;
+        bool may;
+    };
+    const Case cases[] = {{3, 1, 1, -2, 5.0, true},   {21, 1, -1, -2, 5.0, true},
+                          {17, 1, 1, 0, 0.1, true},   {40, 1, 4, 0, 0.05, true},
+                          {5, 0, 1, -2, 0.0, false},  {18, 1, 0, -2, 0.0, false},
+                          {9, 1, -1, 0, 0.0, false},  {41, 1, 1, 0, 0.1 + 1e-12, false}};
+    constexpr std::size_t n = 42;
+    for (const Path path : {Path::wide, Path::plain}) {
+        const ForcedPath forced(path);
+        const char* on = common::simd::wide() ? "wide" : "plain";
+        for (const Case& c : cases) {
+            std::vector<int> ibound(n, 1), code(n), mark(n, 0);
+            std::vector<double> head(n, 3.0), thick(n, 10.0);
+            for (std::size_t i = 0; i < n; ++i) code[i] = i % 3 == 0 ? -int(i) - 1 : int(i) + 1;
+            EXPECT_FALSE(common::simd::dry_cells_may_switch(ibound.data(), code.data(), mark.data(),
+                                                            head.data(), thick.data(), 0.01, n));
+            ibound[c.at] = c.ibound, code[c.at] = c.code, mark[c.at] = c.mark;
+            head[c.at] = c.head;
+            EXPECT_EQ(common::simd::dry_cells_may_switch(ibound.data(), code.data(), mark.data(),
+                                                         head.data(), thick.data(), 0.01, n),
+                      c.may)
+                << "cell " << c.at << ", " << on;
+        }
+    }
+}
+
+// Cells below their bottoms against the definition: levels above, at and
+// below the bottom and not a number, inactive cells and negative codes
+// left out, blocks and a rest.
+TEST(Kernels, CellsBelowBottoms) {
+    constexpr double p0 = common::ATMOSPHERIC_PRESSURE, weight = 998.2 * common::GRAVITY;
+    for (const Path path : {Path::wide, Path::plain}) {
+        const ForcedPath forced(path);
+        const char* on = common::simd::wide() ? "wide" : "plain";
+        for (const std::size_t n : {std::size_t(3), std::size_t(16), std::size_t(29)}) {
+            std::vector<int> ib(n), code(n);
+            std::vector<double> p(n), thick(n);
+            int want = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                ib[i] = i % 7 == 4 ? 0 : i % 9 == 5 ? -1 : 1;
+                code[i] = i % 5 == 3 ? -2 : int(i);
+                thick[i] = 2.0 + double(i % 4);
+                const double levels[] = {1.0, 0.0, -1.0, -10.0, std::nan("")};
+                const double level = levels[i % 5] - 0.5 * thick[i];
+                p[i] = i % 5 == 1 ? p0 - 0.5 * thick[i] * weight : p0 + level * weight;
+                const bool below = !((p[i] - p0) / weight + 0.5 * thick[i] >= 0.0);
+                want += int(ib[i] > 0 && code[i] >= 0 && below);
+            }
+            EXPECT_EQ(common::simd::cells_below_bottoms(ib.data(), code.data(), p.data(),
+                                                        thick.data(), p0, weight, n),
+                      want)
+                << n << " cells, " << on;
         }
     }
 }

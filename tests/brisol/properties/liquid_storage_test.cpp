@@ -1,5 +1,5 @@
 // fixed_storage against liquid_storage_terms cell by cell, on both paths:
-// the same bits for cells full, partly full in the elastic blend, in the
+// the same bits for cells full (also a whole block of four), partly full in the elastic blend, in the
 // water-table range, dry and without thickness, and for the cells past the
 // last whole block of four.
 #include "brisol/properties/liquid_storage.h"
@@ -26,6 +26,7 @@ TEST(FixedStorage, MatchesTheCellRoutineOnBothPaths) {
         double dz, level;
     };
     const Cell cells[] = {
+        {10.0, 40.0},  {6.0, 20.0},   {2.5, 1.3},    {1.0, 0.5 + 1e-9},  // a whole block full
         {10.0, 40.0},  {10.0, 5.0},   {10.0, 4.9},   {10.0, 4.6},  {10.0, 4.5},
         {10.0, 4.0},   {10.0, 0.0},   {10.0, -5.0},  {10.0, -9.0}, {0.0, 1.0},
         {2.5, 1.25},   {2.5, 1.2},    {7.0, 3.45},   {3.0, -0.3},  {1.0, 0.5 + 1e-13},
