@@ -103,7 +103,8 @@ void release_zero_pages(std::vector<T>& a) {
 
 // Allocates `a` cleared and hands its whole pages back at once: an array
 // whose start-up writers fill only some of its pages (the rest stay zero,
-// release_unwritten_pages) takes memory only for those.
+// release_unwritten_pages) takes memory only for those. Arrays a flow job
+// writes in full are allocated as they are: their pages would be cleared twice.
 template <class T>
 void allocate_unpopulated(std::vector<T>& a, long long length) {
     static_assert(std::is_arithmetic_v<T>);
@@ -243,7 +244,8 @@ void allocate_common_arrays(State& state) {
     // porosity serve the per-cell property update (JOBCTL 99) alone, as the
     // base leakance does.
     const bool update = sc.JOBCTL == 99;
-    allocate_unpopulated(f.PERM, update ? 4 * N : N);
+    // The base permeability is written in full; the update's blocks in part.
+    if (update) allocate_unpopulated(f.PERM, 4 * N); else allocate(f.PERM, N);
     // The third block, the fracture permeability index, and the fourth, the
     // flow codes saved while a cell is frozen, serve the per-cell property
     // update alone.
@@ -257,19 +259,19 @@ void allocate_common_arrays(State& state) {
     // The twelve neighbour lists of both phases serve the two-phase numbering only.
     allocate(f.ICELL12, sc.NPhase >= 2 ? 12 * N : 1);
     allocate(f.ICELLWK, N);
-    allocate_unpopulated(f.STRT, sc.IHEAT >= 1 ? 2 * N : N);
+    allocate(f.STRT, sc.IHEAT >= 1 ? 2 * N : N);
     allocate(f.FELD050, N);
     allocate(f.FELD049, N);
     // Level 3 of the water pressure is written with the other levels but read nowhere.
     allocate(f.FELD048, 1);
-    allocate_unpopulated(f.FELD106, N);
+    allocate(f.FELD106, N);
     allocate(f.RATE1, used(NC));
     allocate(f.RATE2, used(NC));
     allocate_unpopulated(f.RECH, 2 * A);
     allocate_unpopulated(f.CONC2, NC);
     allocate(f.BULKDENS, NLAY);
-    allocate_unpopulated(f.SC1, N);
-    allocate_unpopulated(f.SC2, update ? 2 * N : N);
+    allocate(f.SC1, N);
+    if (update) allocate_unpopulated(f.SC2, 2 * N); else allocate(f.SC2, N);
     allocate(f.SORP1, used(NC));
     allocate(f.SORP2, used(NC));
     allocate(f.FELD091, ET);
@@ -465,7 +467,7 @@ void allocate_phase_arrays(State& state) {
         // The liquid rows read their neighbours' rows from the row of each
         // cell at the grid's offsets: one list of N; the gas rows read six
         // neighbour lists; the two-phase rows the twelve of ICELL12.
-        allocate_unpopulated(f.IFACE6, two ? 1 : gas ? 6 * NFC : N);
+        if (gas) allocate_unpopulated(f.IFACE6, 6 * NFC); else allocate(f.IFACE6, two ? 1 : N);
         allocate(f.IBOUND, two ? 5 * NUNK : (gas ? 2 * N : N));
         for (auto* a : {&f.PHASECONC1, &f.PHASECONC2, &f.PHASECONC3})
             allocate(*a, transport ? (gas ? NC + N : NC) : 1);

@@ -488,9 +488,9 @@ TEST_F(ControlTest, PartlyFilledArraysTakeMemoryOnlyWhereWritten) {
     auto& s = state();
     allocate_paged_model(s);
     auto& f = s.FELDDESK;
-    for (const double* a : {f.CONC.data(), f.VZL.data(), f.FACE1.data(), f.STRT.data()})
+    for (const double* a : {f.CONC.data(), f.VZL.data(), f.FACE1.data(), f.COND3.data()})
         EXPECT_FALSE(resident(a + 1024));
-    EXPECT_FALSE(resident(f.IFACE6.data() + 1024));
+    EXPECT_FALSE(resident(f.FELD128.data() + 2048 + 1024));
     f.VZL[1024] = 2.0;
     brisol::release_unwritten_pages(s);
     EXPECT_TRUE(resident(&f.VZL[1024]));
