@@ -1340,6 +1340,7 @@ void size_coupled_step_work(State& st, CoupledStepWork& w) {
     w.kept_rows = FlowRowsKept{};
     w.kept_rows.codes.assign(keeps ? n : 0, 0);
     w.kept_rows.diag.assign(keeps ? n : 0, 0.0);
+    w.kept_rows.fixed_nearby.assign(keeps ? n : 0, 0);
     w.level_faces = level_faces(st, f.ZCENTRE);
     w.face_sections = FaceSectionsKept{};
     w.face_sections.cells.assign(np == 0 && st.SCHALTER.STEPMODE == 'u' ? n : 0, 0);

@@ -292,6 +292,21 @@ void note_kept_rows(const State& st, PropertyTables& pt, FlowSystemArrays& a) {
     k.rows = int(rows);
     k.last = a.last;
     for (int c = 0; c < sc.NCELL; ++c) k.codes[std::size_t(c)] = code_sign(a.IBOUND[std::size_t(c)]);
+    if (k.fixed_nearby.size() >= std::size_t(sc.NCELL)) {
+        const CellGrid g(sc);
+        const int layer_cells = g.ncol * g.nrow;
+        const signed char* const sign = k.codes.data();
+        int c = 0;
+        for (int l = 1; l <= g.nlay; ++l)
+        for (int i = 1; i <= g.nrow; ++i)
+        for (int j = 1; j <= g.ncol; ++j, ++c) {
+            const bool fixed_neighbour =
+                (i > 1 && sign[c - g.ncol] < 0) || (i < g.nrow && sign[c + g.ncol] < 0) ||
+                (j > 1 && sign[c - 1] < 0) || (j < g.ncol && sign[c + 1] < 0) ||
+                (l > 1 && sign[c - layer_cells] < 0) || (l < g.nlay && sign[c + layer_cells] < 0);
+            k.fixed_nearby[std::size_t(c)] = fixed_neighbour;
+        }
+    }
     std::copy_n(diag, rows, k.diag.begin());
     k.matrix = k.offdiagonal = ++k.count;
 }
@@ -717,21 +732,33 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                                             0, 5, k < g.nlay);
         };
         // The right-hand side's part of one direction's two faces of row c
-        // (the operations of `faces` on r, in their order).
-        auto face_rhs = [&]<bool GRAV>(int c, double& r, const double* Cv, const double* Gv, int step,
-                                       bool has_prev, bool has_next, bool own) INLINE_ALWAYS {
+        // (the operations of `faces` on r, in their order). FIXED_NEAR false:
+        // no neighbour of the cell has a fixed level, whose term is then not sought.
+        auto face_rhs = [&]<bool GRAV, bool FIXED_NEAR>(int c, double& r, const double* Cv,
+                                                        const double* Gv, int step, bool has_prev,
+                                                        bool has_next, bool own) INLINE_ALWAYS {
             if constexpr (GRAV) {
                 if (own) r -= Gv[c];
             }
             if (has_prev) {
                 const int nb = c - step;
                 r += GRAV ? Gv[nb] : 0.0;
-                if (ib[nb] < 0) r -= Cv[nb] * po[nb];
+                if (FIXED_NEAR && ib[nb] < 0) r -= Cv[nb] * po[nb];
             }
-            if (has_next) {
+            if (FIXED_NEAR && has_next) {
                 const int nb = c + step;
                 if (ib[nb] < 0) r -= Cv[c] * po[nb];
             }
+        };
+        // The three directions' parts of the right-hand side of row c.
+        auto row_rhs = [&]<bool LEVEL, bool FIXED_NEAR>(int c, int i, int j, int k, double& r)
+                           INLINE_ALWAYS {
+            face_rhs.template operator()<!LEVEL, FIXED_NEAR>(c, r, Cy, Gy, g.ncol, i > 1,
+                                                             i < g.nrow, true);
+            face_rhs.template operator()<!LEVEL, FIXED_NEAR>(c, r, Cx, Gx, 1, j > 1, j < g.ncol,
+                                                             true);
+            face_rhs.template operator()<true, FIXED_NEAR>(c, r, Cz, Gz, layer_cells, k > 1,
+                                                           k < g.nlay, k < g.nlay);
         };
         // The row of each active cell c in turn: its faces into the
         // diagonal and right-hand side (KEPT_DIAGONAL: the right-hand side
@@ -744,6 +771,11 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             int row = 0;
             double* const rows_of = a.rhsout.data();
             const double* const kept_diag = KEPT_DIAGONAL ? a.kept->diag.data() : nullptr;
+            // Which cells have a neighbour of fixed level (FlowRowsKept::fixed_nearby).
+            const unsigned char* const nearby =
+                KEPT_DIAGONAL && a.kept->fixed_nearby.size() >= std::size_t(n)
+                    ? a.kept->fixed_nearby.data()
+                    : nullptr;
             for (int k = 1; k <= g.nlay; ++k)
             for (int i = 1; i <= g.nrow; ++i)
             for (int j = 1; j <= g.ncol; ++j, ++c) {
@@ -752,11 +784,10 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 double s[6];
                 if constexpr (KEPT_DIAGONAL) {
                     diag = kept_diag[row];
-                    face_rhs.template operator()<!LEVEL>(c, r, Cy, Gy, g.ncol, i > 1, i < g.nrow,
-                                                         true);
-                    face_rhs.template operator()<!LEVEL>(c, r, Cx, Gx, 1, j > 1, j < g.ncol, true);
-                    face_rhs.template operator()<true>(c, r, Cz, Gz, layer_cells, k > 1, k < g.nlay,
-                                                       k < g.nlay);
+                    if (nearby && nearby[c] == 0)
+                        row_rhs.template operator()<LEVEL, false>(c, i, j, k, r);
+                    else
+                        row_rhs.template operator()<LEVEL, true>(c, i, j, k, r);
                 } else {
                     diag = resv[c];
                     row_faces.template operator()<LEVEL>(c, i, j, k, s, diag, r);

@@ -86,6 +86,9 @@ struct BoundaryLists {
 struct FlowRowsKept {
     std::vector<signed char> codes;  ///< sign of each cell's liquid code (NCELL)
     std::vector<double> diag;        ///< the rows' diagonals as handed to the solver
+    /// Per cell, 1 where a neighbour of the grid has a fixed level (code < 0)
+    /// by `codes`, formed with them (NCELL; shorter: every cell is checked).
+    std::vector<unsigned char> fixed_nearby;
     unsigned long long inputs = 0;   ///< FlowInputChanges::generation of the rows (0: none kept)
     double rho = 0.0, eta = 0.0;     ///< the fixed liquid's density and viscosity
     int nincrement = 0;              ///< NINCREMENT of the face sections

@@ -986,6 +986,7 @@ TEST_F(FlowSystemTest, KeptRowsGiveTheBitsOfAFreshAssembly) {
         FlowRowsKept kept;
         kept.codes.assign(keep ? 12 : 0, 0);
         kept.diag.assign(keep ? 12 : 0, 0.0);
+        kept.fixed_nearby.assign(keep ? 12 : 0, 0);
         std::vector<unsigned char> forms(
             std::size_t(st->STEUERCOM.MXDRN + st->STEUERCOM.MXRIVR + st->STEUERCOM.NCELL), 0);
         Outcome out;
