@@ -467,7 +467,10 @@ void allocate_phase_arrays(State& state) {
         // The liquid rows read their neighbours' rows from the row of each
         // cell at the grid's offsets: one list of N; the gas rows read six
         // neighbour lists; the two-phase rows the twelve of ICELL12.
-        if (gas) allocate_unpopulated(f.IFACE6, 6 * NFC); else allocate(f.IFACE6, two ? 1 : N);
+        if (gas && !two)
+            allocate_unpopulated(f.IFACE6, 6 * NFC);
+        else
+            allocate(f.IFACE6, two ? 1 : N);
         allocate(f.IBOUND, two ? 5 * NUNK : (gas ? 2 * N : N));
         for (auto* a : {&f.PHASECONC1, &f.PHASECONC2, &f.PHASECONC3})
             allocate(*a, transport ? (gas ? NC + N : NC) : 1);
