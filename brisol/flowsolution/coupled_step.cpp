@@ -1339,7 +1339,10 @@ void size_coupled_step_work(State& st, CoupledStepWork& w) {
     const bool keeps = np == 0 && !run_transports(st);
     w.kept_rows = FlowRowsKept{};
     w.kept_rows.codes.assign(keeps ? n : 0, 0);
-    w.kept_rows.diag.assign(keeps ? n : 0, 0.0);
+    // Each list entry puts at most one term on a diagonal.
+    const auto list_terms = std::size_t(std::max(sc.MXWELL, 0) + std::max(sc.MXDRN, 0) +
+                                        std::max(sc.MXRIVR, 0) + std::max(sc.MXBND, 0));
+    w.kept_rows.terms.assign(keeps ? list_terms : 0, {});
     w.kept_rows.fixed_nearby.assign(keeps ? n : 0, 0);
     w.level_faces = level_faces(st, f.ZCENTRE);
     w.face_sections = FaceSectionsKept{};

@@ -97,6 +97,24 @@ struct RowOf {
     }
 };
 
+// Takes `term` off the diagonal of row r (1-based) and notes it in the kept
+// rows' record (FlowRowsKept::terms) with the diagonal before it, against
+// the term the last assembly noted in its place.
+void take_off_diagonal(FlowSystemArrays& a, int r, double term) {
+    double& d = at(a.SA, r);
+    if (FlowRowsKept* const k = a.kept) {
+        const int t = k->terms_noted++;
+        if (std::size_t(t) < k->terms.size()) {
+            FlowRowsKept::DiagonalTerm& e = k->terms[std::size_t(t)];
+            k->terms_moved |= t >= k->terms_before || e.row != r || !common::same_bits(e.term, term);
+            e = {r, d, term};
+        } else {
+            k->terms_complete = false;
+        }
+    }
+    d -= term;
+}
+
 // Boundary lists, wells: a rate, or where the head flow cannot deliver the
 // rate asked for, a head-controlled term. Returns `sources` with the terms'
 // magnitudes added; `diagonal_terms` counts the head-controlled terms.
@@ -130,7 +148,7 @@ double well_rows(State& st, PropertyTables& pt, const CellGrid& g, FlowSystemArr
             if (std::abs(qh) < 1.0E-20) qh = 0.0;
             const double qask = std::abs(rec[3]) > std::abs(rec[4]) ? rec[3] / spu * rho_inj : qr;
             if ((qh < 0.0 && qask < qh) || (qh > 0.0 && qask > qh)) {
-                at(a.SA, row(m)) -= PI;
+                take_off_diagonal(a, row(m), PI);
                 ++diagonal_terms;
                 at(a.rhs, row(m)) -= PI * pw;
                 sources += std::abs(PI * (pw - at(pl, m)));
@@ -162,7 +180,7 @@ double list_package_rows(const State& st, const CellGrid& g, FlowSystemArrays& a
     // A package term C (H - h) in pressure form, times the density.
     auto head_term = [&](int m, double C, double H, double rho) {
         const double dr = C * ((at(geo.ZCENTRE, m) - H) * rho - P0_OVER_G);
-        at(a.SA, row(m)) -= C / G;
+        take_off_diagonal(a, row(m), C / G);
         ++diagonal_terms;
         at(a.rhs, row(m)) += dr;
         sources += std::abs(-C / G * at(pl, m) - dr);
@@ -212,7 +230,7 @@ bool rows_keepable(const State& st, const FlowSystemArrays& a) {
     const auto n = std::size_t(std::max(st.STEUERCOM.NCELL, 0));
     return a.kept && st.STEUERCOM.NPhase == 0 && a.compact && !run_transports(st) &&
            st.SCHALTER.TRANS != 'y' && st.SCHALTER.STEPMODE != 'u' &&
-           a.kept->codes.size() >= n && a.kept->diag.size() >= n && a.IBOUND.size() >= n &&
+           a.kept->codes.size() >= n && a.IBOUND.size() >= n &&
            a.SA.size() >= n;
 }
 
@@ -274,14 +292,11 @@ void note_kept_rows(const State& st, PropertyTables& pt, FlowSystemArrays& a) {
     }
     const STEUERCOM& sc = st.STEUERCOM;
     const auto rows = std::size_t(a.nL + a.nG + a.nS);
-    const double* const diag = a.SA.data();
     if (a.reuse) {
-        // Diagonals taken as kept, with no list term on them, are those kept.
-        if (!k.diagonals_taken &&
-            std::memcmp(diag, k.diag.data(), rows * sizeof(double)) != 0) {
-            std::copy_n(diag, rows, k.diag.begin());
-            k.matrix = ++k.count;
-        }
+        // Diagonals taken as kept, with no list term on them, are those
+        // kept; so are those of faces and cell terms that stand with the
+        // same list terms on them.
+        if (!k.diagonals_taken && (k.diagonals_moved || k.terms_moved)) k.matrix = ++k.count;
         return;
     }
     k.inputs = st.flow_inputs.generation;
@@ -307,7 +322,6 @@ void note_kept_rows(const State& st, PropertyTables& pt, FlowSystemArrays& a) {
             k.fixed_nearby[std::size_t(c)] = fixed_neighbour;
         }
     }
-    std::copy_n(diag, rows, k.diag.begin());
     k.matrix = k.offdiagonal = ++k.count;
 }
 
@@ -468,6 +482,9 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     unsigned char forms_moved = 0, partly_full = 0;
     int diagonal_terms = 0;
     bool diagonals_kept = false;
+    // Kept rows: whether a diagonal of faces and cell terms differs from the
+    // last assembly's (SA holds those once the list terms are taken off).
+    bool diagonals_moved = false;
 
     // Face terms kept from the last assembly: those of the cells whose
     // face sections and codes did not change (FaceSectionsKept marks) stand
@@ -765,12 +782,14 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         // alone, the diagonal the kept one), the residual begun with the
         // diagonal's term; `entries(row, s, res, i, j, k)` takes the entries
         // off the diagonal (slots s) into the row and the residual, then the
-        // row's diagonal, right-hand side and residual are stored.
-        auto each_row_of = [&]<bool KEPT_DIAGONAL, bool LEVEL>(auto&& entries) INLINE_ALWAYS {
+        // row's diagonal, right-hand side and residual are stored (COMPARED:
+        // and compared with the diagonal SA held, into diagonals_moved).
+        auto each_row_of = [&]<bool KEPT_DIAGONAL, bool LEVEL, bool COMPARED>(auto&& entries)
+                               INLINE_ALWAYS {
             c = 0;
             int row = 0;
             double* const rows_of = a.rhsout.data();
-            const double* const kept_diag = KEPT_DIAGONAL ? a.kept->diag.data() : nullptr;
+            bool moved = false;  // a diagonal differs from the one SA holds
             // Which cells have a neighbour of fixed level (FlowRowsKept::fixed_nearby).
             const unsigned char* const nearby =
                 KEPT_DIAGONAL && a.kept->fixed_nearby.size() >= std::size_t(n)
@@ -783,7 +802,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 double diag, r = rhs[c];
                 double s[6];
                 if constexpr (KEPT_DIAGONAL) {
-                    diag = kept_diag[row];
+                    diag = SA[row];
                     if (nearby && nearby[c] == 0)
                         row_rhs.template operator()<LEVEL, false>(c, i, j, k, r);
                     else
@@ -794,22 +813,33 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 }
                 double res = r - diag * x0v[row];
                 entries(row, s, res, i, j, k);
+                if constexpr (COMPARED) moved |= !same_bits(SA[row], diag);
                 SA[row] = diag;
                 rhs[row] = r;
                 resv[row] = res;
                 rows_of[c] = double(row);
                 ++row;
             }
+            diagonals_moved |= moved;
         };
-        auto each_row = [&]<bool KEPT_DIAGONAL>(auto&& entries) INLINE_ALWAYS {
+        auto each_row = [&]<bool KEPT_DIAGONAL, bool COMPARED = false>(auto&& entries)
+                            INLINE_ALWAYS {
             if (level)
-                each_row_of.template operator()<KEPT_DIAGONAL, true>(entries);
+                each_row_of.template operator()<KEPT_DIAGONAL, true, COMPARED>(entries);
             else
-                each_row_of.template operator()<KEPT_DIAGONAL, false>(entries);
+                each_row_of.template operator()<KEPT_DIAGONAL, false, COMPARED>(entries);
         };
         if (reuse) {
             // 3. The kept rows: the faces into the diagonals and right-hand
             // sides as below, the residual from the kept values and columns.
+            // The last assembly's list terms come off SA's diagonals first
+            // (in reverse order), which then hold its faces and cell terms.
+            const FlowRowsKept& kr = *a.kept;
+            if (kr.terms_complete)
+                for (int t = kr.terms_noted; t-- > 0;)
+                    SA[kr.terms[std::size_t(t)].row - 1] = kr.terms[std::size_t(t)].before;
+            else
+                diagonals_moved = true;
             if (!banded) IA[0] = w + 1;  // the first row's start (the grid's was written above)
             auto kept_entries = [&](int row, const double*, double& res, int, int, int)
                                     INLINE_ALWAYS {
@@ -820,10 +850,18 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                         res -= SA[p] * x0v[IA[p] - 1];
                 }
             };
-            if (diagonals_kept)
+            // Diagonals formed anew are compared with the last ones for a
+            // step length that stands; another step length moves them (a
+            // factorisation formed anew from diagonals that stood after all
+            // is the one kept).
+            if (diagonals_kept) {
                 each_row.template operator()<true>(kept_entries);
-            else
+            } else if (same_bits(kr.dt, dt)) {
+                each_row.template operator()<false, true>(kept_entries);
+            } else {
+                diagonals_moved = true;
                 each_row.template operator()<false>(kept_entries);
+            }
             w = a.kept->last;
             return;
         }
@@ -922,7 +960,15 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     else
         pass.template operator()<false>();
 
-    // The boundary lists: wells, drains, rivers, head-dependent boundaries.
+    // The boundary lists: wells, drains, rivers, head-dependent boundaries,
+    // whose terms on the diagonals are noted for the next assembly of kept rows.
+    if (FlowRowsKept* const k = a.kept) {
+        k->diagonals_moved = diagonals_moved;
+        k->terms_before = k->terms_noted;
+        k->terms_noted = 0;
+        k->terms_moved = false;
+        k->terms_complete = true;
+    }
     const RowOf row{compacting ? a.rhsout.data() : nullptr, resv};
     if (st.PAKETCOM.WELLON && sc.NWELLS > 0)
         sources = well_rows(st, pt, g, a, code, fixed, row, sources, diagonal_terms);
@@ -932,6 +978,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     if (a.kept) {
         // What the next assembly's kept diagonals need (FlowRowsKept::plain).
         FlowRowsKept& k = *a.kept;
+        k.terms_moved |= k.terms_noted != k.terms_before || !k.terms_complete;
         k.plain = compacting && fixed.fixed && cell_forms && !evt && diagonal_terms == 0 &&
                   (partly_full & PARTLY_FULL) == 0;
         k.dt = dt;

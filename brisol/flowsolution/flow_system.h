@@ -81,11 +81,30 @@ struct BoundaryLists {
 /// that the change record FlowInputChanges covers, the liquid's density and
 /// viscosity and the sign of each cell's liquid code. An assembly that finds
 /// the key unchanged forms only the cell and list terms, the diagonals, the
-/// right-hand sides and the residuals. Sized by the coupled step (empty: no
-/// rows are kept).
+/// right-hand sides and the residuals. The rows' diagonals as handed to the
+/// solver stay in SA from one assembly to the next (no other routine writes
+/// SA in a run that keeps rows). Sized by the coupled step (empty: no rows
+/// are kept).
 struct FlowRowsKept {
     std::vector<signed char> codes;  ///< sign of each cell's liquid code (NCELL)
-    std::vector<double> diag;        ///< the rows' diagonals as handed to the solver
+    /// A list term on a diagonal: its row (1-based), the diagonal before it
+    /// and the term taken off it.
+    struct DiagonalTerm {
+        int row = 0;
+        double before = 0.0, term = 0.0;
+    };
+    /// The list terms of the last assembly on the diagonals, in the order
+    /// taken (sized for the lists; `terms_noted` of them, all where
+    /// `terms_complete`): the next assembly of kept rows takes them off SA
+    /// again, so that SA holds the diagonals of faces and cell terms alone.
+    std::vector<DiagonalTerm> terms;
+    int terms_noted = 0;
+    int terms_before = 0;  ///< terms noted by the assembly before, while one is under way
+    bool terms_complete = true;
+    /// In the assembly under way: the diagonals of faces and cell terms or
+    /// the terms on them (row, value, order) differ from the last assembly's
+    /// (where neither does, neither do the diagonals handed to the solver).
+    bool diagonals_moved = false, terms_moved = false;
     /// Per cell, 1 where a neighbour of the grid has a fixed level (code < 0)
     /// by `codes`, formed with them (NCELL; shorter: every cell is checked).
     std::vector<unsigned char> fixed_nearby;

@@ -940,7 +940,11 @@ TEST_F(FlowSystemTest, FacesTheRowsLeaveAloneAreNeitherReadNorWritten) {
 TEST_F(FlowSystemTest, KeptRowsGiveTheBitsOfAFreshAssembly) {
     // PARTLY_FULL: a cell's old level lies in the elastic range but below its
     // top, so that its storage diagonal follows the old level, which moves.
-    enum class Change { NONE, STEP, ITERATE, PERM, DRY_CELL, NEW_WELL, PARTLY_FULL };
+    // DRAIN_CONDUCTANCE: the drain's term on its diagonal changes, the faces
+    // and cell terms stand.
+    enum class Change {
+        NONE, STEP, ITERATE, PERM, DRY_CELL, NEW_WELL, PARTLY_FULL, DRAIN_CONDUCTANCE
+    };
     struct Case {
         Change change;
         bool drain;        // a draining drain (a term on its row's diagonal)
@@ -955,6 +959,7 @@ TEST_F(FlowSystemTest, KeptRowsGiveTheBitsOfAFreshAssembly) {
         {Change::NONE, false, true, true, true},       {Change::STEP, false, true, false, false},
         {Change::ITERATE, false, true, true, true},    {Change::PERM, false, false, false, false},
         {Change::NEW_WELL, false, true, true, true},    {Change::PARTLY_FULL, false, true, false, false},
+        {Change::DRAIN_CONDUCTANCE, true, true, false, false},
     };
     struct Outcome {
         std::vector<double> sa, rhs, x0, rhsout, residual, cf, gf, ay, ax, az, btw, x, pivots;
@@ -985,7 +990,7 @@ TEST_F(FlowSystemTest, KeptRowsGiveTheBitsOfAFreshAssembly) {
         }
         FlowRowsKept kept;
         kept.codes.assign(keep ? 12 : 0, 0);
-        kept.diag.assign(keep ? 12 : 0, 0.0);
+        kept.terms.assign(keep ? 3 : 0, {});  // two wells and a drain
         kept.fixed_nearby.assign(keep ? 12 : 0, 0);
         std::vector<unsigned char> forms(
             std::size_t(st->STEUERCOM.MXDRN + st->STEUERCOM.MXRIVR + st->STEUERCOM.NCELL), 0);
@@ -1040,6 +1045,7 @@ TEST_F(FlowSystemTest, KeptRowsGiveTheBitsOfAFreshAssembly) {
                 plold[4] += 50.0;
                 pl[4] = plold[4];
                 break;
+            case Change::DRAIN_CONDUCTANCE: drain[4] *= 2.0; break;
         }
         assemble_and_solve(dt);
         out.reused = a.reuse;
