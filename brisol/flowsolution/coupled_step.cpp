@@ -1323,7 +1323,9 @@ void size_coupled_step_work(State& st, CoupledStepWork& w) {
         if (f.SVALUES.size() < rows) f.SVALUES.resize(rows, 0.0);
         if (f.ICOLIDX.size() < rows) f.ICOLIDX.resize(rows, 0);
     }
-    w.pivots.assign(nunk, 0.0);
+    // Rows written into the banded arrays alone are solved there, whose
+    // pivots are their own: the row storage's inverse pivots are not needed.
+    w.pivots.assign(banded_liquid_rows(st) ? 1 : nunk, 0.0);
     w.saturation_unknown.assign(np >= 2 ? nunk : 0, 0);
     w.acc.assign(np >= 2 ? nunk : 1, 0.0);
     // The pass copy of the liquid pressure serves the P/C iteration of a run

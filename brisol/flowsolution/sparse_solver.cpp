@@ -242,8 +242,9 @@ struct StartSums {
 // A symmetric matrix in the work's banded arrays, one copy of its entries:
 // up to two entries above the diagonal besides a_i,i+1 (`further`, its first
 // 2 n values, with their 0-based columns in `further_column`), the pivots P
-// (not inverted, the next n values) and the entry a_i,i+1 of each row (the
-// last n values). An entry below the diagonal other than a_i,i-1 is the
+// (not inverted, the next n values; a kernel forms 1 / P_i where it reads
+// it, the bits a stored inverse would hold, off the chain of dependent rows)
+// and the entry a_i,i+1 of each row (the last n values). An entry below the diagonal other than a_i,i-1 is the
 // upper entry of its column's row: `further_column` holds after the upper
 // columns, for two slots of each row, 2 j + s, the slot s of row j holding
 // it. An empty upper slot holds 0 and column n - 1, an empty lower slot
@@ -260,7 +261,6 @@ struct Banded {
     const double* fu;  // upper pairs
     const int* cu;     // their columns
     const int* cl;     // lower pairs: 2 j + slot of the upper pair of row j
-    const double* pv;  // inverse pivots
     const double* P;   // pivots
     double* w;         // (P + U) p
     int n;
@@ -274,7 +274,6 @@ Banded banded_of(std::span<const double> SA, const SolverWork& w, int n) {
             w.further.data(),
             w.further_column.data(),
             w.further_column.data() + half,
-            w.pivots.data(),
             w.further.data() + half,
             w.next.data(),
             n};
@@ -297,7 +296,7 @@ inline std::size_t lower_row(const Banded& m, std::size_t i, int k) {
                                                 const double* y, double& west, double& prev) {
     const double t = v - (lower_value(m, si, 0) * y[lower_row(m, si, 0)] +
                           lower_value(m, si, 1) * y[lower_row(m, si, 1)]);
-    const double pv = m.pv[si];
+    const double pv = 1.0 / m.P[si];
     const double yi = pv * t - (pv * west) * prev;
     prev = yi;
     west = m.next[si];
@@ -320,7 +319,7 @@ using common::same_bits;
 // Adds the row's entries below and above the diagonal to `lower` and `upper`.
 [[gnu::noinline]] int rows_of_kept_shape(const double* sa, const int* ia, int n, double* next,
                                          double* fu, const int* cu, const int* cl, double* P,
-                                         double* pv, long long& lower, long long& upper) {
+                                         long long& lower, long long& upper) {
     const int last = n - 1;
     const int empty_lower = 2 * last;
     const auto keep = [](double& slot, double v) {
@@ -346,14 +345,14 @@ using common::same_bits;
         if (l0 != empty_lower) {
             const int j = l0 >> 1;
             if (unsigned(l0) >= lower_end || !take(j) || cu[l0] != i || fu[l0] != a) return i;
-            d -= a * pv[j] * (a + FILL_WEIGHT * (next[j] + fu[l0 ^ 1]));
+            d -= a * (1.0 / P[j]) * (a + FILL_WEIGHT * (next[j] + fu[l0 ^ 1]));
             ++below;
             if (l1 != empty_lower) {
                 const int j1 = l1 >> 1;
                 if (unsigned(l1) >= lower_end || j1 == j || !take(j1) || cu[l1] != i ||
                     fu[l1] != a)
                     return i;
-                d -= a * pv[j1] * (a + FILL_WEIGHT * (next[j1] + fu[l1 ^ 1]));
+                d -= a * (1.0 / P[j1]) * (a + FILL_WEIGHT * (next[j1] + fu[l1 ^ 1]));
                 ++below;
             }
         } else if (l1 != empty_lower) {
@@ -361,7 +360,7 @@ using common::same_bits;
         }
         if (i > 0 && !same_bits(next[i - 1], 0.0)) {
             if (!take(i - 1) || next[i - 1] != a) return i;
-            d -= a * pv[i - 1] * (a + FILL_WEIGHT * (fu[si - 2] + fu[si - 1]));
+            d -= a * (1.0 / P[i - 1]) * (a + FILL_WEIGHT * (fu[si - 2] + fu[si - 1]));
             ++below;
         }
         double east = 0.0, u0 = 0.0, u1 = 0.0;
@@ -388,7 +387,6 @@ using common::same_bits;
         keep(fu[si], u0);
         keep(fu[si + 1], u1);
         keep(P[i], d);
-        keep(pv[i], 1.0 / d);
         lower += below;
         upper += above;
     }
@@ -404,8 +402,8 @@ using common::same_bits;
     double* P = fu + BAND_SLOTS * need;
     const double* next = P + need;
     const int* cl = w.further_column.data() + BAND_SLOTS * need;
-    double* pv = w.pivots.data();
     const int empty_lower = 2 * (n - 1);
+    double west_inverse = 0.0;  // the previous row's inverse pivot
     for (int i = 0; i < n; ++i) {
         const std::size_t si = std::size_t(i) * BAND_SLOTS;
         const int l0 = cl[si], l1 = cl[si + 1];
@@ -413,22 +411,21 @@ using common::same_bits;
         if (l0 != empty_lower) {
             const int j = l0 >> 1;
             const double a = fu[l0];
-            d -= a * pv[j] * (a + FILL_WEIGHT * (next[j] + fu[l0 ^ 1]));
+            d -= a * (1.0 / P[j]) * (a + FILL_WEIGHT * (next[j] + fu[l0 ^ 1]));
             if (l1 != empty_lower) {
                 const int j1 = l1 >> 1;
                 const double a1 = fu[l1];
-                d -= a1 * pv[j1] * (a1 + FILL_WEIGHT * (next[j1] + fu[l1 ^ 1]));
+                d -= a1 * (1.0 / P[j1]) * (a1 + FILL_WEIGHT * (next[j1] + fu[l1 ^ 1]));
             }
         }
         if (i > 0 && !same_bits(next[i - 1], 0.0)) {
             const double a = next[i - 1];
-            d -= a * pv[i - 1] * (a + FILL_WEIGHT * (fu[si - 2] + fu[si - 1]));
+            d -= a * west_inverse * (a + FILL_WEIGHT * (fu[si - 2] + fu[si - 1]));
         }
         const double diag = sa[i];
         if (!(d * diag > 0.0) || std::abs(d) < 0.01 * std::abs(diag)) d = diag;
         if (!same_bits(P[i], d)) P[i] = d;
-        const double inverse = 1.0 / d;
-        if (!same_bits(pv[i], inverse)) pv[i] = inverse;
+        west_inverse = 1.0 / d;
     }
 }
 
@@ -445,14 +442,13 @@ using common::same_bits;
     const auto need = std::size_t(std::max(n, 0));
     if (n < 1 || n > std::numeric_limits<int>::max() / 2 - 1 || w.next.size() < need ||
         w.further.size() < 2 * BAND_SLOTS * need ||
-        w.further_column.size() < 2 * BAND_SLOTS * need || w.pivots.size() < need)
+        w.further_column.size() < 2 * BAND_SLOTS * need)
         return false;
     double* fu = w.further.data();
     double* P = fu + BAND_SLOTS * need;
     double* next = P + need;
     int* cu = w.further_column.data();
     int* cl = cu + BAND_SLOTS * need;
-    double* pv = w.pivots.data();
     const int last = n - 1;
     const int empty_lower = 2 * last;  // slot 0 of the last row: always empty
     // Non-zero entries above and below the diagonal; each one below has
@@ -463,7 +459,7 @@ using common::same_bits;
     const int* ia = IA.data();
     const auto rows = unsigned(n);
     long long lower = 0, upper = 0;
-    const int from = rows_of_kept_shape(sa, ia, n, next, fu, cu, cl, P, pv, lower, upper);
+    const int from = rows_of_kept_shape(sa, ia, n, next, fu, cu, cl, P, lower, upper);
     for (int i = from; i < n; ++i) {
         const std::size_t si = std::size_t(i);
         double east = 0.0, u0 = 0.0, u1 = 0.0;
@@ -513,7 +509,7 @@ using common::same_bits;
                     return false;
                 (nl == 0 ? l0 : l1) = 2 * j + slot, ++nl;
             }
-            d -= a * pv[j] * (a + FILL_WEIGHT * fill);
+            d -= a * (1.0 / P[j]) * (a + FILL_WEIGHT * fill);
         }
         next[i] = east;
         fu[si * BAND_SLOTS] = u0, fu[si * BAND_SLOTS + 1] = u1;
@@ -521,7 +517,6 @@ using common::same_bits;
         cl[si * BAND_SLOTS] = l0, cl[si * BAND_SLOTS + 1] = l1;
         const double diag = sa[i];
         if (!(d * diag > 0.0) || std::abs(d) < 0.01 * std::abs(diag)) d = diag;
-        pv[i] = 1.0 / d;
         P[i] = d;
     }
     // Every entry below met its own partner above: with as many above as
@@ -581,7 +576,8 @@ template <bool step>
     const int n = m.n;
     double rho = 0.0, znext = 0.0, east = 0.0, dx = 0.0;
     bool nan = false;
-    for (int i = n - 1; i >= 0; --i) {
+    // Row i; `east` holds a_i,i+1 (0 for the last row).
+    const auto row = [&](int i) __attribute__((always_inline)) {
         double si = s[i];
         if constexpr (step) {
             const double pi = p[i];
@@ -596,13 +592,17 @@ template <bool step>
         const double* ui = m.fu + std::size_t(i) * BAND_SLOTS;
         const int* uc = m.cu + std::size_t(i) * BAND_SLOTS;
         const double t = ui[0] * h[uc[0]] + ui[1] * h[uc[1]];
-        const double pv = m.pv[i];
+        const double pv = 1.0 / m.P[i];
         const double zi = (si - pv * t) - (pv * east) * znext;
         h[i] = zi;
         znext = zi;
         rho += (m.P[i] * si) * si;
-        east = m.next[i > 0 ? i - 1 : 0];  // (read at row 0 but not used)
+    };
+    for (int i = n - 1; i > 0; --i) {
+        row(i);
+        east = m.next[i - 1];
     }
+    if (n > 0) row(0);
     dxMax = nan ? std::numeric_limits<double>::quiet_NaN() : dx;
     return rho;
 }
@@ -904,6 +904,7 @@ void row_iterations(State& st, int n, std::span<const double> b, std::span<doubl
                     const SolverWork& w, double tolAbs, double& xMax, double& dxMax,
                     double xLimit, int itmax, int kc, std::span<const double> offset,
                     int useOffset) {
+    VERIFY(w.pivots.size() >= std::size_t(n), "solver pivots shorter than the system");
     const Shape shape = factorise(SA, IA, n, w);
     product(SA, IA, x, w.r, n);
     StartSums sums;
@@ -1095,8 +1096,7 @@ void LBCGSOLVE(State& st, int n, std::span<const double> b, std::span<double> x,
         code = 1;
         return;
     }
-    VERIFY(work.p.size() >= need && work.r.size() >= need && work.z.size() >= need &&
-               work.pivots.size() >= need,
+    VERIFY(work.p.size() >= need && work.r.size() >= need && work.z.size() >= need,
            "solver vectors shorter than the system");
     preconditioned_iterations(st, n, b, x, SA, IA, code, work, tolAbs, xMax, dxMax, xLimit, itmax,
                               kc, offset, useOffset);

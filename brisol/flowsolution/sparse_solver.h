@@ -29,7 +29,10 @@ struct SolverWork {
     std::span<double> rt;      ///< shadow residual
     std::span<double> z;       ///< preconditioned residual; A p during a step
     std::span<double> zt;      ///< preconditioned shadow residual; A^T p~ during a step
-    std::span<double> pivots;  ///< inverse pivots of the incomplete factorisation
+    /// Inverse pivots of the incomplete factorisation on the row storage
+    /// (the banded arrays hold their own pivots): may be empty where the
+    /// caller writes banded entries (banded_entries).
+    std::span<double> pivots;
     /// A symmetric system in banded form, which the conjugate-gradient
     /// iteration reads in place of the row storage: up to two entries above
     /// the diagonal besides a_i,i+1 (the first 2 n values of `further`,

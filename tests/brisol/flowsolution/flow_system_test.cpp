@@ -1062,7 +1062,9 @@ TEST_F(FlowSystemTest, KeptRowsGiveTheBitsOfAFreshAssembly) {
         out.rhsout.assign(rhsout.begin(), rhsout.begin() + rows);
         out.residual.assign(residual.begin(), residual.begin() + rows);
         out.x.assign(x.begin(), x.begin() + rows);
-        out.pivots.assign(w[6].begin(), w[6].begin() + rows);
+        // The pivots of the banded arrays (a symmetric system of seven-point
+        // rows is solved there, whether its rows were stored or not).
+        out.pivots.assign(further.begin() + 2 * rows, further.begin() + 3 * rows);
         out.cf = cf, out.gf = gf, out.ay = ay, out.ax = ax, out.az = az, out.btw = btw;
         return out;
     };

@@ -639,7 +639,8 @@ TEST_F(SolverTest, RowsPutIntoTheBandedArraysSolveAsTheirRowStorage) {
     further = up;
     for (std::size_t k = 2 * n; k < 3 * n; ++k) further[k] = junk;  // the pivots' place
     further_column = cols;
-    SolverWork w{work[0], work[1], work[2], work[3], work[4], work[5], work[6], next, further,
+    // The banded arrays hold the pivots: the row storage's inverse pivots are not given.
+    SolverWork w{work[0], work[1], work[2], work[3], work[4], work[5], {}, next, further,
                  further_column};
     w.banded_entries = true;
     const std::vector<double> diagonals(s.SA.begin(), s.SA.begin() + std::ptrdiff_t(n));
