@@ -325,14 +325,36 @@ struct Step {
         zc.NUNKL = count, zc.NUNKG = nggg, zc.NUNKS = nggs;
     }
 
+    // The liquid's iteration base: a copy in plit, or where plit holds one
+    // element (a liquid run without transport) the old level or the iterate
+    // itself, which nothing writes before the write-back that reads the base
+    // (the well terms put back what they move).
+    bool liquid_base_current = false;
+    bool liquid_base_copied() const { return w.plit.size() >= n; }
+    std::span<const double> liquid_base() const {
+        if (liquid_base_copied()) return w.plit;
+        return liquid_base_current ? std::span<const double>() : std::span<const double>(f.HOLD);
+    }
+    void liquid_base_from_current() {
+        if (liquid_base_copied())
+            std::copy_n(f.HNEW.begin(), n, w.plit.begin());
+        else
+            liquid_base_current = true;
+    }
+
     void iteration_base_from_old() {
-        if (np != 1) std::copy_n(f.HOLD.begin(), n, w.plit.begin());
+        if (np != 1) {
+            if (liquid_base_copied())
+                std::copy_n(f.HOLD.begin(), n, w.plit.begin());
+            else
+                liquid_base_current = false;
+        }
         if (np >= 1 && NPCIT() <= 0) std::copy_n(f.FELD032.begin(), n, w.pgit.begin());
         if (np >= 2) std::copy_n(f.FELD027.begin(), n, w.swit.begin());
     }
 
     void iteration_base_from_current() {
-        if (np != 1) std::copy_n(f.HNEW.begin(), n, w.plit.begin());
+        if (np != 1) liquid_base_from_current();
         if (np >= 1) std::copy_n(f.PGAS.begin(), n, w.pgit.begin());
         if (np >= 2) std::copy_n(f.SWAT.begin(), n, w.swit.begin());
     }
@@ -353,6 +375,7 @@ struct Step {
         rowdt = dtpart;
         const double s = std::floor(double(substeps) * std::pow(factor, NLOWER));
         substeps = int(std::clamp(s, 1.0, double(max_parts())));
+        VERIFY(liquid_base_copied(), "coupled step: part step reduced without a base copy");
         STATECOPY(st, w.plit, np >= 1 ? std::span<double>(w.pgit) : std::span<double>(),
                   np >= 2 ? std::span<double>(w.swit) : std::span<double>(), f.HOLD,
                   np >= 1 ? std::span<const double>(f.FELD032) : std::span<const double>(),
@@ -451,8 +474,8 @@ struct Step {
     void write_back(const FlowSystemArrays& a) {
         FlowChanges ch;
         LowPressureRecord low;
-        feldoutps(st, 0, a.nL, a.nG, a.nS, w.x, f.HNEW, gas(), sat(), f.IBOUND, w.plit, w.pgit,
-                  w.swit, w.x0, f.RPDOM, w.acc, ch, low);
+        feldoutps(st, 0, a.nL, a.nG, a.nS, w.x, f.HNEW, gas(), sat(), f.IBOUND, liquid_base(),
+                  w.pgit, w.swit, w.x0, f.RPDOM, w.acc, ch, low);
         w.lowp_cells = low.count;
         if (low.count > 0) lowp = low;
         // No routine reads the previous face flows: FELD035 keeps none.
@@ -515,7 +538,7 @@ struct Step {
             renumber();
         }
         if (NPCIT() < 2) iteration_base_from_old();
-        if (moved_start && NPCIT() < 2) std::copy_n(f.HNEW.begin(), n, w.plit.begin());
+        if (moved_start && NPCIT() < 2) liquid_base_from_current();
         int limit = std::max(1, sc.STEPCONTROL);
         if (np >= 2 && sc.ITERSCHEME > 1) limit = std::max(1, limit / 2);
         inner = 0;
@@ -1332,7 +1355,9 @@ void size_coupled_step_work(State& st, CoupledStepWork& w) {
     // that transports and the inactive-phase pressures of two-phase models.
     const bool passes = np >= 2 || sc.NPCIT >= 0 || run_transports(st);
     w.plpass.assign(passes ? n : 1, 0.0);
-    w.plit.assign(n, 0.0);
+    // A liquid run without transport takes the old level or the iterate as
+    // its iteration base (Step::liquid_base).
+    w.plit.assign(np == 0 && !run_transports(st) ? 1 : n, 0.0);
     w.pgpass.assign(np >= 1 ? n : 1, 0.0);
     w.pgit.assign(np >= 1 ? n : 1, 0.0);
     w.swit.assign(np >= 2 ? n : 1, 0.0);

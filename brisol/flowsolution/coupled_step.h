@@ -38,7 +38,9 @@ struct CoupledStepWork {
     std::span<double> next, further;             ///< a symmetric system in banded form (scratch)
     std::vector<int> further_column;             ///< its further columns
     std::vector<double> plpass, pgpass;          ///< pass copies of the pressures
-    std::vector<double> plit, pgit, swit;        ///< iteration bases
+    /// Iteration bases; plit holds one element in a liquid run without
+    /// transport, whose base is the old level or the iterate itself.
+    std::vector<double> plit, pgit, swit;
     /// Pressure rise of each cell (Pa, gas and liquid alike) that the phase
     /// change of the vaporable component leaves for the next part step; one
     /// element in runs without one.

@@ -67,11 +67,13 @@ void feldoutps(State& st, int mode, int nL, int nG, int nS, std::span<const doub
     auto gas = [&](int m) { return IBOUND[std::size_t(n + m - 1)]; };
 
     if (sc.NPhase == 0) {
+        const bool own_base = PLit.empty();
         for (int m = 1; m <= n; ++m) {
             if (liq(m) <= 0) continue;
             const double v = next();
+            const double base = own_base ? PL[at(m)] : PLit[at(m)];
             PL[at(m)] = v;
-            track(v, PLit[at(m)], changes.dPL, changes.signedPL);
+            track(v, base, changes.dPL, changes.signedPL);
         }
     } else if (sc.NPhase == 1) {
         for (int m = 1; m <= n; ++m) {

@@ -25,8 +25,10 @@ struct LowPressureRecord {
 
 /// Mode 0: writes x + x0 (Newton types of the two-phase models: the
 /// accumulated increment acc + x0) into the pressure and saturation fields in
-/// the order the unknowns were numbered, and measures the changes. A count of
-/// unknowns other than nL + nG + nS stops the run.
+/// the order the unknowns were numbered, and measures the changes against the
+/// iteration bases (PLit, PGit, SWit; the liquid model's PLit empty: against
+/// the iterate PL holds before the write). A count of unknowns other than
+/// nL + nG + nS stops the run.
 void feldoutps(State& st, int mode, int nL, int nG, int nS, std::span<const double> x,
                std::span<double> PL, std::span<double> PG, std::span<double> SW,
                std::span<const int> IBOUND, std::span<const double> PLit,

@@ -44,6 +44,23 @@ TEST_F(WriteBackTest, LiquidModel) {
     EXPECT_EQ(pg, std::vector<double>(3, -1.0));
 }
 
+// Without a base copy the liquid's changes are measured against the iterate
+// the pressures held before the write-back.
+TEST_F(WriteBackTest, LiquidModelWithoutBaseCopyMeasuresAgainstTheIterate) {
+    grid(1, 3, 1, 0);
+    fields(3);
+    ibound = {1, 1, -1};
+    irock = {1, 1, 1};
+    pl = {1.0E5 + 5.0, 1.0E5 - 2.0, 7.0};
+    x = {-3.0, 1.0};
+    x0 = {1.0E5, 1.0E5};
+    plit.clear();
+    write(2, 0, 0);
+    EXPECT_EQ(pl, (std::vector<double>{1.0E5 - 3.0, 1.0E5 + 1.0, 7.0}));
+    EXPECT_EQ(changes.dPL, 8.0);
+    EXPECT_EQ(changes.signedPL, -8.0);
+}
+
 TEST_F(WriteBackTest, GasModelRecordsTheFirstLowPressure) {
     grid(2, 2, 1, 1);
     fields(4);
