@@ -1363,7 +1363,10 @@ void size_coupled_step_work(State& st, CoupledStepWork& w) {
     w.swit.assign(np >= 2 ? n : 1, 0.0);
     w.phase_dp.assign(np >= 2 && st.STOFFDAT.IGASPART > 0 ? n : 1, 0.0);
     w.forms.assign(np == 0 ? std::size_t(std::max(sc.MXDRN, 0) + std::max(sc.MXRIVR, 0)) + n : 0, 0);
-    const bool keeps = np == 0 && !run_transports(st);
+    // Rows are kept where they may be (rows_keepable): compacted liquid rows
+    // without transport whose faces take the full cell thickness.
+    const bool keeps = np == 0 && !run_transports(st) && st.SCHALTER.STEPMODE != 'u' &&
+                       st.SCHALTER.SOLVER == "lbcg";
     w.kept_rows = FlowRowsKept{};
     w.kept_rows.codes.assign(keeps ? n : 0, 0);
     // Each list entry puts at most one term on a diagonal.
