@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -372,6 +374,64 @@ TEST_F(CoupledStepTest, LiquidDampingStagesNeverReduceThePartStep) {
     EXPECT_EQ(count_of(out, ">> go on but WARNING !"), 1);
     EXPECT_EQ(count_of(out, "Time step reduction"), 0);
     EXPECT_EQ(times.size(), 1u);
+}
+
+// A liquid run without transport keeps no copy of its iteration base (the
+// old level or the iterate, which nothing writes before the write-back):
+// the iterations of a row of pressure-dependent thickness with a well (moved
+// starts, iterates measured against iterates) and of the damping ladder
+// (the base back at the old level after iterates) give the bits and the
+// console of a run with the copy. Regression guard of the base without a copy.
+TEST_F(CoupledStepTest, IterationBaseWithoutACopyGivesTheBitsOfTheCopy) {
+    struct Case {
+        const char* name;
+        bool ladder;
+    };
+    const Case cases[] = {{"thickness iteration", false}, {"damping ladder", true}};
+    auto run = [&](bool ladder, bool copy) {
+        model(1, 11, 100.0, 1.0);
+        fix(1, 1, 3.0);
+        fix(1, 11, -2.0);
+        well(1, 6, 0.04);
+        auto& sc = st->STEUERCOM;
+        st->SCHALTER.STEPMODE = 'u';
+        sc.COUPLTOL = 1.0E20;
+        sc.STEPCONTROL = ladder ? 1 : 50;
+        st->STOFFDAT.eps_P = ladder ? 1.0E-30 : 1.0E-2;
+        std::fill(st->FELDDESK.SC2.begin(), st->FELDDESK.SC2.begin() + sc.NCELL, 0.1 * 1.0E4);
+        relax = 10;
+        st->ZEITCOM.STEPCOUNT = 1;
+        sc.EPSW3 = 0.0, sc.EXPENSEP = 0.0;  // what the run before left
+        work = CoupledStepWork{};
+        size_coupled_step_work(*st, work);
+        EXPECT_EQ(work.plit.size(), 1u);
+        if (copy) work.plit.assign(std::size_t(sc.NCELL), 0.0);
+        const std::size_t before = console().size();
+        std::vector<double> levels;
+        double end = 0.0, len = 2000.0;
+        for (int s = 0; s < 4; ++s, len *= 1.5) {
+            end += len;
+            step(end, len);
+            levels.insert(levels.end(), st->FELDDESK.HNEW.begin(), st->FELDDESK.HNEW.end());
+        }
+        // The console without its CPU times.
+        std::string out;
+        std::istringstream lines(console().substr(before));
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("CPU-step") == std::string::npos) out += line + '\n';
+        return std::pair{levels, out};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [own, own_console] = run(c.ladder, false);
+        const auto [copied, copied_console] = run(c.ladder, true);
+        ASSERT_EQ(own.size(), copied.size());
+        EXPECT_EQ(std::memcmp(own.data(), copied.data(), own.size() * sizeof(double)), 0);
+        EXPECT_EQ(own_console, copied_console);
+        if (c.ladder) {
+            EXPECT_GT(count_of(own_console, ">> strong damping !"), 0);
+        }
+    }
 }
 
 // A row of pressure-dependent thickness (mode 'u', water table inside the
