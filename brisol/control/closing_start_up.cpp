@@ -17,6 +17,7 @@
 #include "brisol/flowsolution/unknown_numbering.h"
 #include "brisol/input/initial_state.h"
 #include "brisol/model/array_allocation.h"
+#include "brisol/model/cell_widths.h"
 #include "brisol/model/batch_answers.h"
 #include "brisol/model/listing.h"
 #include "brisol/model/model_arrays.h"
@@ -681,8 +682,8 @@ void initial_face_sections(State& state) {
     FELDDESK& f = state.FELDDESK;
     const std::size_t n = std::size_t(state.STEUERCOM.NCELL);
     auto faces = [n](std::vector<double>& v) { return std::span<double>(v).first(n); };
-    TRANSPART(state, *state.properties, f.DXCELL, f.DYCELL, f.THICK, f.CONC, f.HNEW,
-              faces(f.COND1), faces(f.COND2), faces(f.COND3),
+    TRANSPART(state, *state.properties, CellWidths::of(f, state.STEUERCOM), f.THICK, f.CONC,
+              f.HNEW, faces(f.COND1), faces(f.COND2), faces(f.COND3),
               std::span<const int>(f.CELLCODES).subspan(0, n), f.IBOUND, f.HINPUT, f.HOLD,
               f.CONC, -1, f.SWAT, f.RPDOM, f.PERM, state.STEUERCOM.NINCREMENT);
 }

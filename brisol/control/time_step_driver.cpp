@@ -22,6 +22,7 @@
 #include "brisol/flowsolution/well_terms.h"
 #include "brisol/model/batch_answers.h"
 #include "brisol/model/array_allocation.h"
+#include "brisol/model/cell_widths.h"
 #include "brisol/model/listing.h"
 #include "brisol/model/restart_file.h"
 #include "brisol/output/mass_budget.h"
@@ -136,7 +137,7 @@ BCF2BudgetArrays bcf2_arrays(State& s, TimeStepDriver& d, char phase) {
     a.P = gas ? std::span<const double>(f.PGAS) : std::span<const double>(f.HNEW);
     a.Pold = gas ? std::span<double>(f.FELD031) : std::span<double>(f.FELD050);
     if (np >= 2) a.SW = f.SWAT, a.SWold = f.FELD026, a.SWINV = f.SWAT;
-    a.DELR = f.DYCELL, a.DELC = f.DXCELL, a.THICK = f.THICK;
+    a.widths = CellWidths::of(f, s.STEUERCOM), a.THICK = f.THICK;
     a.SC1 = f.SC1;
     a.SC2 = std::span<const double>(f.SC2).first(n);
     a.HSAT = f.HINPUT;
@@ -232,8 +233,7 @@ void ipins4_adapter(State& s, int kper, int nper) {
                                     ? std::span<int>(f.CELLCODES).subspan(2 * n, n)
                                     : std::span<int>();
     IPINS4(s, kper, nper, f.WELLLIST, f.GHBLIST, f.DRNLIST, f.RIVLIST, f.CRCH, f.FELD116, {},
-           s.ZEITCOM.rhoname, f.BUFF, frac, f.DXCELL,
-           f.DYCELL, f.CONC, f.ICELLWK);
+           s.ZEITCOM.rhoname, f.BUFF, frac, CellWidths::of(f, s.STEUERCOM), f.CONC, f.ICELLWK);
 }
 
 // Computed flows of the boundary and river records (field 6 and 7 of the lists).
@@ -510,7 +510,7 @@ void start_time_dialog(State& s, TimeStepDriver& d) {
         // The saturated thickness of the start state (the start-up computes it for transport).
         FELDDESK& fd = s.FELDDESK;
         const std::size_t n = cells(s);
-        TRANSPART(s, *s.properties, fd.DXCELL, fd.DYCELL, fd.THICK, fd.CONC, fd.HNEW,
+        TRANSPART(s, *s.properties, CellWidths::of(fd, s.STEUERCOM), fd.THICK, fd.CONC, fd.HNEW,
                   slice(fd.COND1, n, 0), slice(fd.COND2, n, 0), slice(fd.COND3, n, 0),
                   std::span<const int>(fd.CELLCODES).first(n), fd.IBOUND, fd.HINPUT, fd.HOLD,
                   fd.CONC, 0, fd.SWAT, fd.RPDOM, fd.PERM, s.STEUERCOM.NINCREMENT);
@@ -894,6 +894,7 @@ TimeStepDriver::TimeStepDriver(State& state) {
     release_retardation_factors(state);
     release_unwritten_pages(state);
     release_start_up_scratch(state);
+    compact_cell_widths(state);
     size_coupled_step_work(state, work);
     bind_transport(state, work, transport);
     well_row.assign(std::size_t(6 * std::max(0, state.STEUERZUS.MAXWELLNO) + 1), 0.0);

@@ -37,7 +37,7 @@ double stored_mass(State& st, PropertyTables& pt, char phase, BCF2BudgetArrays& 
     const bool trans = st.SCHALTER.TRANS == 'y';
     const double rho0 = st.STOFFDAT.DENS[0];
     const double dz = at(a.THICK, m), S1 = at(a.SC1, m), S2 = at(a.SC2, m);
-    const double area = at(a.DELC, m) * at(a.DELR, m);
+    const double area = a.widths.dx(std::size_t(m - 1)) * a.widths.dy(std::size_t(m - 1));
     const std::span<const double> Pold(a.Pold.data(), a.Pold.size());
     const double p = at(a.P, m), p_old = at(Pold, m);
     const auto liquid = [&](std::span<const double> P, std::span<const double> C) {
@@ -52,7 +52,8 @@ double stored_mass(State& st, PropertyTables& pt, char phase, BCF2BudgetArrays& 
                                 : 0.0;
         const double btw = at(a.HSAT, m);
         // Row form over a step of one second: rhs - diag p is the mass stored.
-        const LiquidStorage s = liquid_storage_at(p, S1, S2, rho0, at(a.DELC, m), at(a.DELR, m),
+        const LiquidStorage s = liquid_storage_at(p, S1, S2, rho0, a.widths.dx(std::size_t(m - 1)),
+                                                  a.widths.dy(std::size_t(m - 1)),
                                                   rho, rho_old, drho, dz, p_old, btw, 1.0);
         double stored = s.rhs - s.diag * p;
         if (trans) stored += (liquid(Pold, a.C) - rho_old) * S2 * btw;
@@ -101,12 +102,15 @@ void cell_masses(State& st, PropertyTables& pt, char phase, BCF2BudgetArrays& a,
         const double rn = !dens ? st.STOFFDAT.DENS[0] : fl.fixed ? fl.rho : rhol(st, pt, a.P, m, a.C);
         if (sc.NPhase == 0) {
             const double pore =
-                a.PORO.empty() ? S2 : at(a.PORO, m) * at(a.DELR, m) * at(a.DELC, m);
+                a.PORO.empty() ? S2
+                               : at(a.PORO, m) * a.widths.dy(std::size_t(m - 1)) *
+                                     a.widths.dx(std::size_t(m - 1));
             M[0] = rn * pore * at(a.HSAT, m);
         } else if (sc.NPhase >= 2) {
             M[0] = dz * S2 * at(a.SWINV, m) * rn;
             if (sc.IDUAL == 1) {
-                const double V = at(a.DELR, m) * at(a.DELC, m) * dz;
+                const double V =
+                    a.widths.dy(std::size_t(m - 1)) * a.widths.dx(std::size_t(m - 1)) * dz;
                 M[1] = at(a.IMFRAC, m) * V * (fl.fixed ? fl.rho : rhol(st, pt, a.P, m, a.CIM));
                 M[0] -= M[1];
             }
@@ -148,13 +152,13 @@ void BCF2BUDGET(State& st, PropertyTables& pt, int mode, char phase, BudgetTable
         // through local pointers, the whole model's inventory summed in place.
         const auto N = std::size_t(std::max(n, 0));
         VERIFY(a.IBOUND.size() >= N && a.THICK.size() >= N && a.SC1.size() >= N &&
-                   a.SC2.size() >= N && a.DELC.size() >= N && a.DELR.size() >= N &&
+                   a.SC2.size() >= N &&
                    a.P.size() >= N && a.Pold.size() >= N && a.HSAT.size() >= N &&
                    a.densflag.size() >= N && (a.PORO.empty() || a.PORO.size() >= N),
                "BCF2BUDGET: cell arrays shorter than the grid");
         const int* ib = a.IBOUND.data();
         const double *dzv = a.THICK.data(), *s1 = a.SC1.data(), *s2 = a.SC2.data();
-        const double *dc = a.DELC.data(), *dr = a.DELR.data(), *pv = a.P.data();
+        const double* pv = a.P.data();
         const double *po = a.Pold.data(), *hs = a.HSAT.data();
         const double* poro = a.PORO.empty() ? nullptr : a.PORO.data();
         const int* dens = a.densflag.data();
@@ -172,17 +176,20 @@ void BCF2BUDGET(State& st, PropertyTables& pt, int mode, char phase, BudgetTable
         // storage, the pore volumes and the transport term.
         constexpr std::size_t BLOCK = 64;
         double block_diag[BLOCK], block_rhs[BLOCK], block_ws[BLOCK];
-        const auto split = [&](std::size_t c) __attribute__((noinline)) {
-            const LiquidStorage ls = liquid_storage_at(pv[c], s1[c], s2[c], rho0, dc[c], dr[c],
+        CellWidthBlocks<BLOCK> block_widths(a.widths);
+        const auto split = [&](std::size_t c, double dcc, double drc) __attribute__((noinline)) {
+            const LiquidStorage ls = liquid_storage_at(pv[c], s1[c], s2[c], rho0, dcc, drc,
                                                        rho, rho, 0.0, dzv[c], po[c], hs[c], 1.0);
             return ls.rhs - ls.diag * pv[c];
         };
         const auto blocks = [&]<bool STORAGE, bool PORO, bool TRANS>() {
             for (std::size_t c0 = 0; c0 < N; c0 += BLOCK) {
                 const std::size_t nb = std::min(BLOCK, N - c0);
+                const double *dcb = nullptr, *drb = nullptr;
+                block_widths.at(c0, nb, dcb, drb);
                 std::uint64_t splits = 0;
                 if constexpr (STORAGE) {
-                    const FixedStorageIn in{s1 + c0, s2 + c0, dc + c0, dr + c0, dzv + c0, po + c0,
+                    const FixedStorageIn in{s1 + c0, s2 + c0, dcb, drb, dzv + c0, po + c0,
                                             hs + c0, rho0,    rho,     1.0};
                     fixed_storage(in, int(nb), block_diag, block_rhs, block_ws);
                     splits = common::simd::storage_splits(ib + c0, dzv + c0, po + c0, block_ws,
@@ -194,7 +201,7 @@ void BCF2BUDGET(State& st, PropertyTables& pt, int mode, char phase, BudgetTable
                     any = true;
                     if constexpr (STORAGE) {
                         double stored = ((splits >> b) & 1u) != 0
-                                            ? split(c)
+                                            ? split(c, dcb[b], drb[b])
                                             : block_rhs[b] - block_diag[b] * pv[c];
                         if constexpr (TRANS) stored += (rho - rho) * s2[c] * hs[c];
                         const double dM = -stored;
@@ -204,7 +211,7 @@ void BCF2BUDGET(State& st, PropertyTables& pt, int mode, char phase, BudgetTable
                             STOUT -= dM;
                     }
                     const double rn = dens[c] == 0 ? rho0 : rho;
-                    const double pore = PORO ? poro[c] * dr[c] * dc[c] : s2[c];
+                    const double pore = PORO ? poro[c] * drb[b] * dcb[b] : s2[c];
                     M0 += rn * pore * hs[c];
                 }
             }

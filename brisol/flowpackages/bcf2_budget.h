@@ -8,6 +8,7 @@
 #include <span>
 
 #include "brisol/flowpackages/package_budgets.h"
+#include "brisol/model/cell_widths.h"
 #include "brisol/model/property_records.h"
 #include "brisol/model/records.h"
 
@@ -24,8 +25,7 @@ struct BCF2BudgetArrays {
     std::span<const double> SW;        ///< current liquid saturation (two-phase models)
     std::span<const double> SWold;     ///< liquid saturation at the start of the step
     std::span<const double> SWINV;     ///< inventory liquid saturation (the well terms' one)
-    std::span<const double> DELR;      ///< column width
-    std::span<const double> DELC;      ///< row width
+    CellWidths widths;                 ///< row widths (DXCELL) and column widths (DYCELL)
     std::span<const double> THICK;     ///< cell thickness
     std::span<const double> SC1;       ///< primary storage
     std::span<const double> SC2;       ///< secondary storage (porosity times cell area)

@@ -4,6 +4,7 @@
 #include "brisol/flowpackages/array_readers.h"
 #include "brisol/flowpackages/package_input.h"
 #include "brisol/flowpackages/stress_lists.h"
+#include "brisol/model/cell_widths.h"
 #include "common/stop.h"
 
 namespace brisol {
@@ -66,7 +67,8 @@ void evapotranspiration_stress_step(State& state) {
     } else {
         LESREAL2D(state, f.FELD110, LABEL_EVTR, sc.NROW, sc.NCOL, 0, unit, IOUT, NOT_NEGATIVE,
                   per_time_unit(FLUX_PER_SECOND, sc.SECPERUNIT, false, "m"));
-        for (std::size_t p = 0; p < area; ++p) f.FELD110[p] *= f.DYCELL[p] * f.DXCELL[p];
+        const CellWidths widths = CellWidths::of(f, sc);
+        for (std::size_t p = 0; p < area; ++p) f.FELD110[p] *= widths.dy(p) * widths.dx(p);
     }
     if (inexdp < 0)
         write_text(state, IOUT, FMT_REUSE_EXDP);

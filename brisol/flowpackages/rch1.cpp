@@ -6,6 +6,7 @@
 #include "brisol/flowpackages/array_readers.h"
 #include "brisol/flowpackages/package_input.h"
 #include "brisol/flowpackages/stress_lists.h"
+#include "brisol/model/cell_widths.h"
 #include "brisol/model/value_check.h"
 #include "common/stop.h"
 
@@ -96,9 +97,10 @@ void recharge_stress_step(State& state) {
         LESREAL2DR(state, rech1, LABEL_RECH, sc.NROW, sc.NCOL, 0, unit, IOUT, ANY_FINITE,
                    per_time_unit(FLUX_PER_SECOND, sc.SECPERUNIT, true, "m"));
         if (inrech == 99) write_text(state, IOUT, FMT_CYCLIC);
+        const CellWidths widths = CellWidths::of(f, sc);
         for (std::size_t p = 0; p < area; ++p) {
             // Cell area of the column in layer 1: width along the row times width along the column.
-            rech1[p] *= f.DYCELL[p] * f.DXCELL[p];
+            rech1[p] *= widths.dy(p) * widths.dx(p);
             rech2[p] = rech1[p];
         }
         if (inrech == 99) {

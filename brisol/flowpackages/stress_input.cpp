@@ -143,7 +143,7 @@ void STRESSINPUT(State& state, const StressServices& services) {
         WEL1STRESS(state, f.WELLLIST, sc.NWELLS, sc.MXWELL, iu[1], pk.IOUT, sc.N_comptot, kper,
                    state.SCHALTER.TRANS, sc.NPhase, sc.IHEAT, sc.NTOTWELL,
                    state.BILANZCOM.PROBEUNIT, sz.NPROBEPER, sz.NPROBE, sc.NROW, sc.NCOL, sc.NLAY,
-                   f.DXCELL, f.DYCELL);
+                   CellWidths::of(f, sc));
     if (iu[2] > 0) drain_stress_step(state);
     if (iu[7] > 0) recharge_stress_step(state);
     if (iu[4] > 0) evapotranspiration_stress_step(state);

@@ -335,7 +335,7 @@ void WEL1SCAN(State& state, int MXWELL, int NPERmod, int unit, int IOUT, int& MA
 void WEL1STRESS(State& state, std::span<double> WELL, int& NWELLS, int MXWELL, int unit, int IOUT,
                 int NCOMPTOT, int KPER, char TRANS, int NPhase, int IHEAT, int& NTOTWELL,
                 int PROBEUNIT, int& NPROBEPER, int NPROBEMAX, int NROW, int NCOL, int NLAY,
-                std::span<const double> DELC, std::span<const double> DELR) {
+                const CellWidths& widths) {
     (void)NLAY;
     if (KPER == 1 && PROBEUNIT >= 1) {
         write_text(state, PROBEUNIT, FMT_TOTAL_HEADER);
@@ -441,7 +441,7 @@ void WEL1STRESS(State& state, std::span<double> WELL, int& NWELLS, int MXWELL, i
         } else if (h < 0.0) {
             const std::size_t cell =
                 cell_index(NCOL, NROW, std::abs(layer), std::abs(row), std::abs(column));
-            const double length = std::max(DELR[cell], DELC[cell]);
+            const double length = std::max(widths.dy(cell), widths.dx(cell));
             w.at(WELL, n, w.WHORI()) = length;
             to_listing_then_console(state, IOUT, FMT_HORI_CELL, {n, length});
         }

@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "brisol/model/cell_widths.h"
 #include "brisol/model/records.h"
 
 namespace brisol {
@@ -30,11 +31,11 @@ void WEL1SCAN(State& state, int MXWELL, int NPERmod, int unit, int IOUT, int& MA
 /// Reads the well list of a stress period into WELL: kinds in the signs
 /// (gas: layer, heat: row, probe: column), doublet and probe numbers in WLINK,
 /// "totno=" and "hori=" options; in the first period writes the headers of
-/// the probe result files on PROBEUNIT and PROBEUNIT + 1. DELC and DELR are
-/// the cell widths along columns and along rows (one value per cell).
+/// the probe result files on PROBEUNIT and PROBEUNIT + 1. `widths` are
+/// the cell widths along columns and along rows (DXCELL, DYCELL).
 void WEL1STRESS(State& state, std::span<double> WELL, int& NWELLS, int MXWELL, int unit, int IOUT,
                 int NCOMPTOT, int KPER, char TRANS, int NPhase, int IHEAT, int& NTOTWELL,
                 int PROBEUNIT, int& NPROBEPER, int NPROBEMAX, int NROW, int NCOL, int NLAY,
-                std::span<const double> DELC, std::span<const double> DELR);
+                const CellWidths& widths);
 
 }  // namespace brisol

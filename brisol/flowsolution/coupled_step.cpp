@@ -23,6 +23,7 @@
 #include "brisol/flowsolution/well_terms.h"
 #include "brisol/flowsolution/write_back.h"
 #include "brisol/model/array_allocation.h"
+#include "brisol/model/cell_widths.h"
 #include "brisol/model/listing.h"
 #include "brisol/model/well_record.h"
 #include "brisol/properties/cell_helpers.h"
@@ -275,7 +276,8 @@ struct Step {
 
     FlowSystemArrays system_arrays() {
         FlowSystemArrays a;
-        a.geometry = {f.DXCELL, f.DYCELL, f.THICK, f.ZCENTRE, std::span<const double>(f.PERM).first(n)};
+        a.geometry = {CellWidths::of(f, sc), f.THICK, f.ZCENTRE,
+                      std::span<const double>(f.PERM).first(n)};
         const std::span<const double> empty;
         a.levels = {f.HOLD, f.HNEW, np >= 1 ? std::span<double>(f.FELD032) : std::span<double>(),
                     np >= 1 ? std::span<const double>(f.PGAS) : empty,
@@ -760,7 +762,7 @@ struct Step {
         // The retardation factors; one element where a run released them.
         a.SORB = std::span<const double>(f.CONC2).first(
             std::min(f.CONC2.size(), std::size_t(sc.NCELLCOMP)));
-        a.DELR = f.DYCELL, a.DELC = f.DXCELL, a.BOT = f.THICK;
+        a.widths = CellWidths::of(f, sc), a.BOT = f.THICK;
         a.QLROW = f.VYL, a.QLCOL = f.VXL, a.QLLAY = f.VZL;
         if (np >= 1) a.QGROW = f.VYG, a.QGCOL = f.VXG, a.QGLAY = f.VZG;
         a.IBOUND = f.IBOUND;
@@ -1105,7 +1107,7 @@ void Step::run() {
         if (sv.package_updates) sv.package_updates(t + dtpart, dtpart);
         if (np >= 2) inactive_phase_pressures();
         if (np > 0)
-            TRANSPART(st, pt, f.DXCELL, f.DYCELL, f.THICK, f.CONC, f.HNEW, block(f.COND1, n, 0),
+            TRANSPART(st, pt, CellWidths::of(f, sc), f.THICK, f.CONC, f.HNEW, block(f.COND1, n, 0),
                       block(f.COND2, n, 0), block(f.COND3, n, 0),
                       std::span<const int>(f.CELLCODES).first(n), f.IBOUND, f.HINPUT, f.HOLD,
                       f.CONC, 0, f.SWAT, f.RPDOM, f.PERM, sc.NINCREMENT);
@@ -1455,7 +1457,8 @@ void well_terms_of_state(State& st, PropertyTables& pt, CoupledStepWork& w, int 
             ? std::span<const double>(f.DIFFUS).subspan(nc - n, n)
             : std::span<const double>(f.DIFFUS);
     WELLTERMS(st, pt, f.ZCENTRE, f.HNEW, f.IBOUND, f.CONC, f.DRNLIST, f.RIVLIST, f.GHBLIST,
-              f.CELLCODES, f.WELLLIST, f.FELD062, f.FELD065, f.DXCELL, f.DYCELL, f.THICK, f.HINPUT,
+              f.CELLCODES, f.WELLLIST, f.FELD062, f.FELD065, CellWidths::of(f, st.STEUERCOM),
+              f.THICK, f.HINPUT,
               f.RPDOM, f.SWAT, f.PGAS, f.FELD032, f.PERM, f.FELD027, f.GHBLIST2, f.FELD064,
               std::span<const int>(f.FELD128).first(n), heat, refresh, f.WELLWORK, f.VCONT,
               w.doublet, w.errperiod);

@@ -257,8 +257,8 @@ void flow_courant_steps(const CourantFrame& f, StepControlValues& v, CourantLimi
         // takes its pore volume per area from the transport porosity, so
         // that the transport limit built on the flow step stays in force.
         double pv = a.PVF[std::size_t(m - 1)] * a.BOT[std::size_t(m - 1)];
-        if (pv <= 0.0) pv = poro * a.BOT[std::size_t(m - 1)] * a.DELR[std::size_t(m - 1)] *
-                            a.DELC[std::size_t(m - 1)];
+        if (pv <= 0.0) pv = poro * a.BOT[std::size_t(m - 1)] * a.widths.dy(std::size_t(m - 1)) *
+                            a.widths.dx(std::size_t(m - 1));
         double DTL = DT, DTG = DT;
         auto take = [&](double dt, const char* name) {
             if (dt < lim.CSTEP) {
@@ -284,7 +284,7 @@ void flow_courant_steps(const CourantFrame& f, StepControlValues& v, CourantLimi
         }
         W(1, m) = DTL * RL;
         W(8, m) = DTG * RG;
-        const double V = a.DELR[std::size_t(m - 1)] * a.DELC[std::size_t(m - 1)] *
+        const double V = a.widths.dy(std::size_t(m - 1)) * a.widths.dx(std::size_t(m - 1)) *
                          a.BOT[std::size_t(m - 1)];
         const double dl = SLF * poro * RL * V;
         if (gas_run || RL * SLF * V <= 0.0) {
@@ -539,9 +539,9 @@ void probe_heat_limit(const CourantFrame& f, double& L) {
                 L = std::min(L, DT / 100.0);
             } else {
                 const std::size_t atc = std::size_t(T - 1) * std::size_t(N) + std::size_t(m - 1);
-                const double H = (atc < a.SORB.size() ? a.SORB[atc] : 0.0) *
-                                 a.DELR[std::size_t(m - 1)] * a.DELC[std::size_t(m - 1)] *
-                                 a.BOT[std::size_t(m - 1)] * CRALLOW * DTR;
+                const std::size_t x = std::size_t(m - 1);
+                const double H = (atc < a.SORB.size() ? a.SORB[atc] : 0.0) * a.widths.dy(x) *
+                                 a.widths.dx(x) * a.BOT[x] * CRALLOW * DTR;
                 if (H < L * std::fabs(QH)) L = H / std::fabs(QH);
             }
         }

@@ -49,8 +49,8 @@ double weight(double own, double other) {
 
 }  // namespace
 
-void TRANSPART(const State& st, PropertyTables& pt, std::span<const double> rowext,
-               std::span<const double> colext, std::span<const double> dz,
+void TRANSPART(const State& st, PropertyTables& pt, const CellWidths& widths,
+               std::span<const double> dz,
                std::span<const double> A, std::span<const double> P, std::span<double> arow,
                std::span<double> acol, std::span<double> alay, std::span<const int> densflag,
                std::span<const int> IBOUND, std::span<double> heff, std::span<const double> Pold,
@@ -59,7 +59,7 @@ void TRANSPART(const State& st, PropertyTables& pt, std::span<const double> rowe
                FaceSectionsKept* kept) {
     const CellGrid g(st.STEUERCOM);
     const auto n = std::size_t(g.ncell);
-    VERIFY(rowext.size() >= n && colext.size() >= n && dz.size() >= n && P.size() >= n &&
+    VERIFY(dz.size() >= n && P.size() >= n &&
                Pold.size() >= n && arow.size() >= n && acol.size() >= n && alay.size() >= n &&
                heff.size() >= n && densflag.size() >= n && IBOUND.size() >= n && K.size() >= n,
            "TRANSPART: cell arrays shorter than the grid");
@@ -72,6 +72,8 @@ void TRANSPART(const State& st, PropertyTables& pt, std::span<const double> rowe
     const FixedLiquid fixed = full ? FixedLiquid{} : fixed_liquid(st, pt, P, A);
     const double* const dzv = dz.data();
     const double* const Kv = K.data();
+    const double* const DX = widths.DXCELL.data();
+    const double* const DY = widths.DYCELL.data();
     const int* const ib = IBOUND.data();
     double* const ar = arow.data();
     double* const ac = acol.data();
@@ -111,7 +113,10 @@ void TRANSPART(const State& st, PropertyTables& pt, std::span<const double> rowe
     }
     if (kept) kept->inputs = 0, kept->marked = false;
 
-    auto cells = [&]<bool FULL, bool FORMED, bool KEPT>() {
+    // PER_CELL: the widths are held per cell (CellWidths::per_cell), else per
+    // row and column.
+    auto cells = [&]<bool FULL, bool FORMED, bool KEPT, bool PER_CELL>()
+                     __attribute__((always_inline)) {
         auto thickness = [&](std::size_t i) __attribute__((always_inline)) {
             if constexpr (FULL) return dzv[i];
             else if constexpr (FORMED) return he[i];
@@ -120,7 +125,18 @@ void TRANSPART(const State& st, PropertyTables& pt, std::span<const double> rowe
         // Cells in cell order, the position in the grid counted along.
         std::size_t i = 0;
         for (int k = 1; k <= g.nlay; ++k)
-        for (int r = 1; r <= g.nrow; ++r)
+        for (int r = 1; r <= g.nrow; ++r) {
+        // The widths of row r and of the next row where they are held per row.
+        const double dx_row = PER_CELL ? 0.0 : DX[r - 1];
+        const double dx_next = PER_CELL || r == g.nrow ? 0.0 : DX[r];
+        // The extents of cell m (0-based) of row r (or of the next row:
+        // `next`) and of column `column`.
+        const auto dx = [&](std::size_t m, bool next) __attribute__((always_inline)) {
+            return PER_CELL ? DX[m] : next ? dx_next : dx_row;
+        };
+        const auto dy = [&](std::size_t m, int column) __attribute__((always_inline)) {
+            return DY[PER_CELL ? m : std::size_t(column - 1)];
+        };
         for (int c = 1; c <= g.ncol; ++c, ++i) {
             if (ib[i] == 0) {
                 ar[i] = ac[i] = al[i] = he[i] = 0.0;
@@ -129,20 +145,21 @@ void TRANSPART(const State& st, PropertyTables& pt, std::span<const double> rowe
             const double h = thickness(i);
             int s = FULL ? 1 : (h < dzv[i] ? -1 : 0);
 
-            // One horizontal face toward neighbour nb: `across` is the extent that
-            // makes the cross-section, `along` the distance weight.
-            auto horizontal = [&](std::size_t nb, const double* across,
-                                  const double* along) __attribute__((always_inline)) {
+            // One horizontal face toward neighbour nb: `across` and
+            // `across_nb` are the extents that make the cross-sections,
+            // `along` and `along_nb` the distance weights.
+            auto horizontal = [&](std::size_t nb, double across, double across_nb, double along,
+                                  double along_nb) __attribute__((always_inline)) {
                 double hn = dzv[nb];
                 if (!FULL && s < 1) {
                     hn = thickness(nb);
                     if (hn < dzv[nb]) --s;
                 }
-                const double a = h * across[i];
-                const double an = hn * across[nb];
-                double w = weight(along[i], along[nb]);
+                const double a = h * across;
+                const double an = hn * across_nb;
+                double w = weight(along, along_nb);
                 if (s < 0) w = 1.0 - w;
-                double F = face_mean(a, an, w, along[i], Kv[i], along[nb], Kv[nb], harmonic);
+                double F = face_mean(a, an, w, along, Kv[i], along_nb, Kv[nb], harmonic);
                 if (s == -2) s = -1;
                 if (switch_ < 1 && ib[nb] == 0) F = 0.0;
                 return std::max(F, 0.0);
@@ -160,18 +177,22 @@ void TRANSPART(const State& st, PropertyTables& pt, std::span<const double> rowe
                 row_face = column_face || ((mark[i] | row_marks) & 1u) != 0;
                 layer_face = ((mark[i] | (k < g.nlay ? mark[below] : 0u)) & 2u) != 0;
             }
+            const std::size_t next_row = i + std::size_t(g.ncol);
             if (row_face)
-                ar[i] = r < g.nrow
-                            ? horizontal(i + std::size_t(g.ncol), colext.data(), rowext.data())
-                            : 0.0;
-            if (column_face) ac[i] = c < g.ncol ? horizontal(i + 1, rowext.data(), colext.data()) : 0.0;
+                ar[i] = r < g.nrow ? horizontal(next_row, dy(i, c), dy(next_row, c), dx(i, false),
+                                                dx(next_row, true))
+                                   : 0.0;
+            if (column_face)
+                ac[i] = c < g.ncol ? horizontal(i + 1, dx(i, false), dx(i + 1, false), dy(i, c),
+                                                dy(i + 1, c + 1))
+                                   : 0.0;
             // The last layer has no face below: its zeros leave pages of
             // zeros untouched.
             if (k == g.nlay && layer_face) store_keeping_zero_pages(al[i], 0.0);
             if (k < g.nlay && layer_face) {
                 const std::size_t nb = below;
-                const double a = rowext[i] * colext[i];
-                const double an = rowext[nb] * colext[nb];
+                const double a = dx(i, false) * dy(i, c);
+                const double an = dx(nb, false) * dy(nb, c);
                 const double w = weight(dzv[i], dzv[nb]);
                 double F = face_mean(a, an, w, dzv[i], Kv[i], dzv[nb], Kv[nb], harmonic);
                 if (switch_ < 1 && ib[nb] == 0) F = 0.0;
@@ -182,15 +203,23 @@ void TRANSPART(const State& st, PropertyTables& pt, std::span<const double> rowe
             else
                 he[i] = std::max(h, 0.0);
         }
+        }
+    };
+    const auto widths_in = [&]<bool FULL, bool FORMED, bool KEPT>()
+                               __attribute__((always_inline)) {
+        if (widths.per_cell)
+            cells.template operator()<FULL, FORMED, KEPT, true>();
+        else
+            cells.template operator()<FULL, FORMED, KEPT, false>();
     };
     if (full)
-        cells.template operator()<true, false, false>();
+        widths_in.template operator()<true, false, false>();
     else if (valid)
-        cells.template operator()<false, true, true>();
+        widths_in.template operator()<false, true, true>();
     else if (formed)
-        cells.template operator()<false, true, false>();
+        widths_in.template operator()<false, true, false>();
     else
-        cells.template operator()<false, false, false>();
+        widths_in.template operator()<false, false, false>();
     if (keeping) {
         kept->inputs = st.flow_inputs.generation;
         kept->nincrement = nincrement;

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "brisol/model/cell_widths.h"
 #include "brisol/model/property_records.h"
 #include "brisol/model/records.h"
 
@@ -32,13 +33,13 @@ struct FaceSectionsKept {
 /// Cross-sections (m2) of the faces toward the next row, the next column and
 /// the layer below, and the effective thickness of every cell. `switch_` -1:
 /// full thickness (weight 1); 0: with the flow-mode letter 'u' the liquid
-/// fills a cell up to the level its pressure supports. rowext / colext are the
-/// per-cell extents along increasing row and column number (the per-cell DELC
-/// and DELR), dz the thickness, K the conductivity weighting the harmonic
+/// fills a cell up to the level its pressure supports. `widths` gives the
+/// extents along increasing row and column number (DXCELL and DYCELL), dz
+/// the thickness, K the conductivity weighting the harmonic
 /// mean, used only when `nincrement` cell-increment blocks were read. `kept`
 /// (optional) is the record of the last call on the same arrays.
-void TRANSPART(const State& st, PropertyTables& pt, std::span<const double> rowext,
-               std::span<const double> colext, std::span<const double> dz,
+void TRANSPART(const State& st, PropertyTables& pt, const CellWidths& widths,
+               std::span<const double> dz,
                std::span<const double> A, std::span<const double> P, std::span<double> arow,
                std::span<double> acol, std::span<double> alay, std::span<const int> densflag,
                std::span<const int> IBOUND, std::span<double> heff, std::span<const double> Pold,

@@ -399,8 +399,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     // one density and viscosity, so that the face means are that value.
     VERIFY(a.neighbours.size() >= std::size_t(n), "FLOWROW1PH: row numbers shorter than the grid");
     const std::size_t factors = std::size_t(f.per_layer ? g.nlay : n);
-    VERIFY(geo.THICK.size() >= std::size_t(n) && geo.DELC.size() >= std::size_t(n) &&
-               geo.DELR.size() >= std::size_t(n) && geo.ZCENTRE.size() >= std::size_t(n) &&
+    VERIFY(geo.THICK.size() >= std::size_t(n) && geo.ZCENTRE.size() >= std::size_t(n) &&
                geo.PERM.size() >= std::size_t(n) && f.btw.size() >= std::size_t(n) &&
                a.S1.size() >= std::size_t(n) && a.S2.size() >= std::size_t(n) &&
                f.fx.size() >= factors && f.fy.size() >= factors &&
@@ -413,8 +412,13 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     const double* const po = plold.data();
     const double* const pli = pl.data();
     const double* const thick = geo.THICK.data();
-    const double* const delc = geo.DELC.data();
-    const double* const delr = geo.DELR.data();
+    // The extents toward the next row and column, per cell or per row and
+    // column (CellWidths); `dx` and `dy` index them for cell c of row i, column j.
+    const double* const delc = geo.widths.DXCELL.data();
+    const double* const delr = geo.widths.DYCELL.data();
+    const bool widths_per_cell = geo.widths.per_cell;
+    const auto dx = [&](int c, int i) INLINE_ALWAYS { return delc[widths_per_cell ? c : i - 1]; };
+    const auto dy = [&](int c, int j) INLINE_ALWAYS { return delr[widths_per_cell ? c : j - 1]; };
     const double* const perm = geo.PERM.data();
     const double* const zc = geo.ZCENTRE.data();
     const double* const btwv = f.btw.data();
@@ -510,11 +514,10 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         auto rho_at = [&](int c) { return FIXED ? rho_f : rho_cell[c]; };
         auto eta_at = [&](int c) { return FIXED ? eta_f : eta_cell[c]; };
         // Horizontal face from cell c to nb (0-based): permeabilities in
-        // series over the extents `ext`; C and Gv are the face conductance
+        // series over the extents em (of c) and enb (of nb); C and Gv are the face conductance
         // and gravity term.
-        auto horizontal = [&](int c, int nb, const double* ext, double fm, double am, double rho,
-                              double eta, double& C, double& Gv) INLINE_ALWAYS {
-            const double em = ext[c], enb = ext[nb];
+        auto horizontal = [&](int c, int nb, double em, double enb, double fm, double am,
+                              double rho, double eta, double& C, double& Gv) INLINE_ALWAYS {
             double rbar = rho_f, ratio = ratio_f;
             if constexpr (!FIXED) {
                 const double rn = rho_at(nb), en = eta_at(nb);
@@ -578,6 +581,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         // the form (storage_splits) takes liquid_storage_at.
         constexpr int BLOCK = 64;
         double block_diag[BLOCK], block_rhs[BLOCK], block_ws[BLOCK];
+        CellWidthBlocks<BLOCK> block_widths(geo.widths);
         std::uint64_t block_splits = 0;  // the cells of the block that split the form
         const FixedStorageIn storage_in{s1v, s2v, delc, delr, thick, po, btwv, rho0, rho_f, dt};
         int c = 0, row1 = 0;
@@ -587,9 +591,9 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             if constexpr (FIXED) {
                 if (c % BLOCK == 0) {
                     FixedStorageIn in = storage_in;
-                    for (const double** q : {&in.S1, &in.S2, &in.delc, &in.delr, &in.dz, &in.p_old,
-                                             &in.btw})
-                        *q += c;
+                    for (const double** q : {&in.S1, &in.S2, &in.dz, &in.p_old, &in.btw}) *q += c;
+                    block_widths.at(std::size_t(c), std::size_t(std::min(BLOCK, n - c)), in.delc,
+                                    in.delr);
                     fixed_storage(in, std::min(BLOCK, n - c), block_diag, block_rhs, block_ws);
                     block_splits = common::simd::storage_splits(
                         ib + c, thick + c, po + c, block_ws, pli + c, rho_f, std::min(BLOCK, n - c));
@@ -614,13 +618,13 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                     const int b = c % BLOCK;
                     s.ws = block_ws[b];
                     if ((block_splits >> b) & 1u)
-                        s = liquid_storage_at(pli[c], s1v[c], S2, rho0, delc[c], delr[c], rho,
+                        s = liquid_storage_at(pli[c], s1v[c], S2, rho0, dx(c, i), dy(c, j), rho,
                                               rho_old, drho, dz, p_old, btw, dt);
                     else
                         s.diag = block_diag[b], s.rhs = block_rhs[b];
                 } else {
-                    s = liquid_storage_at(pli[c], s1v[c], S2, rho0, delc[c], delr[c], rho, rho_old,
-                                          drho, dz, p_old, btw, dt);
+                    s = liquid_storage_at(pli[c], s1v[c], S2, rho0, dx(c, i), dy(c, j), rho,
+                                          rho_old, drho, dz, p_old, btw, dt);
                 }
                 if (cell_forms) {
                     const auto form = static_cast<unsigned char>(
@@ -687,10 +691,15 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                          (partly_full & PARTLY_FULL) == 0;
         // 2. The faces to the next row, column and layer, stored at the cell.
         // Cells whose marks show no change keep their faces (marks).
-        auto face_terms = [&]<bool KEPT>() INLINE_ALWAYS {
+        // PER_CELL: the widths are held per cell (CellWidths::per_cell), else
+        // per row and column.
+        auto face_terms = [&]<bool KEPT, bool PER_CELL>() INLINE_ALWAYS {
             c = 0;
             for (int k = 1; k <= g.nlay && !reuse; ++k)
-            for (int i = 1; i <= g.nrow; ++i)
+            for (int i = 1; i <= g.nrow; ++i) {
+            // The widths of row i and of the next row where they are held per row.
+            const double dx_row = PER_CELL ? 0.0 : delc[i - 1];
+            const double dx_next = PER_CELL || i == g.nrow ? 0.0 : delc[i];
             for (int j = 1; j <= g.ncol; ++j, ++c) {
                 if constexpr (KEPT) {
                     const unsigned row = i < g.nrow ? marks[c + g.ncol] : 0u;
@@ -705,9 +714,12 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                     const double rho = rho_at(c);
                     const double eta = eta_at(c);
                     if (i < g.nrow && ib[c + g.ncol] != 0)
-                        horizontal(c, c + g.ncol, delc, fyv[fc], ayv[c], rho, eta, cy, gy);
+                        horizontal(c, c + g.ncol, PER_CELL ? delc[c] : dx_row,
+                                   PER_CELL ? delc[c + g.ncol] : dx_next, fyv[fc], ayv[c], rho,
+                                   eta, cy, gy);
                     if (j < g.ncol && ib[c + 1] != 0)
-                        horizontal(c, c + 1, delr, fxv[fc], axv[c], rho, eta, cx, gx);
+                        horizontal(c, c + 1, delr[PER_CELL ? c : j - 1],
+                                   delr[PER_CELL ? c + 1 : j], fxv[fc], axv[c], rho, eta, cx, gx);
                     if (k < g.nlay && ib[c + layer_cells] != 0) {
                         const int nb = c + layer_cells;
                         double rbar = rho_f, ratio = ratio_f;
@@ -732,11 +744,16 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 }
                 if (k < g.nlay) Cz[c] = cz, Gz[c] = gz;
             }
+            }
         };
-        if (FIXED && marks)
-            face_terms.template operator()<true>();
+        if (FIXED && marks && widths_per_cell)
+            face_terms.template operator()<true, true>();
+        else if (FIXED && marks)
+            face_terms.template operator()<true, false>();
+        else if (widths_per_cell)
+            face_terms.template operator()<false, true>();
         else
-            face_terms.template operator()<false>();
+            face_terms.template operator()<false, false>();
         // The faces of the row of cell c (row i, column j, layer k) into its
         // diagonal, right-hand side and slots.
         auto row_faces = [&]<bool LEVEL>(int c, int i, int j, int k, double* s, double& diag,
@@ -1151,7 +1168,7 @@ void FLOWSYSTEM(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             // Kept rows keep their face sections, which follow the geometry alone.
             a.reuse = kept_rows_hold(st, pt, a);
             if (!a.reuse)
-                TRANSPART(st, pt, geo.DELC, geo.DELR, geo.THICK, a.levels.C, a.levels.PL,
+                TRANSPART(st, pt, geo.widths, geo.THICK, a.levels.C, a.levels.PL,
                           a.faces.ay, a.faces.ax, a.faces.az, a.area.densflag, a.IBOUND,
                           a.faces.btw, a.levels.PLold, a.levels.Cold, 0, a.levels.SW, a.IROCK,
                           geo.PERM, sc.NINCREMENT, a.sections);

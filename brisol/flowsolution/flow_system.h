@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "brisol/flowsolution/face_sections.h"
+#include "brisol/model/cell_widths.h"
 #include "brisol/model/property_records.h"
 #include "brisol/model/records.h"
 
@@ -17,8 +18,7 @@ namespace brisol {
 
 /// Per-cell geometry (m) and the horizontal permeability (m2).
 struct FlowGeometry {
-    std::span<const double> DELC;     ///< extent toward the next row (per cell: DXCELL)
-    std::span<const double> DELR;     ///< extent toward the next column (per cell: DYCELL)
+    CellWidths widths;                ///< extents toward the next row and column (DXCELL, DYCELL)
     std::span<const double> THICK;    ///< cell thickness (THICK)
     std::span<const double> ZCENTRE;  ///< cell-centre elevation (ZCENTRE)
     std::span<const double> PERM;     ///< horizontal permeability (block 1 of PERM)

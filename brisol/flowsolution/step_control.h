@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "brisol/model/cell_widths.h"
 #include "brisol/model/property_records.h"
 #include "brisol/model/records.h"
 
@@ -18,7 +19,8 @@ namespace brisol {
 struct CourantArrays {
     std::span<const double> PORO;  ///< transport porosity
     std::span<const double> SORB;  ///< storage coefficient of each quantity (N_comptot slices; empty: 0)
-    std::span<const double> DELR, DELC, BOT;  ///< per-cell extents and thickness (m)
+    CellWidths widths;            ///< row and column widths (DXCELL, DYCELL; m)
+    std::span<const double> BOT;  ///< cell thickness (m)
     std::span<const double> QLROW, QLCOL, QLLAY;  ///< liquid face flows (kg per time unit)
     std::span<const double> QGROW, QGCOL, QGLAY;  ///< gas face flows (empty: none)
     std::span<const int> IBOUND;     ///< flow codes (liquid, then gas in two-phase runs)

@@ -105,7 +105,10 @@ Ctx::Ctx(State& s, PropertyTables& p, double step, FlowSystemArrays& arrays)
       nc(s.STEUERCOM.N_comptot),
       spu(s.STEUERCOM.SECPERUNIT),
       satscale(s.STOFFDAT.PSCALE),
-      twophase(s.STEUERCOM.NPhase >= 2) {}
+      twophase(s.STEUERCOM.NPhase >= 2) {
+    // Gas and two-phase runs keep their cell widths per cell (widths_by_row_and_column).
+    VERIFY(arrays.geometry.widths.per_cell, "two-phase rows: cell widths not held per cell");
+}
 
 int Ctx::list(Phase ph, int d, int m) const {
     const std::size_t base = ph == Phase::gas && twophase ? std::size_t(6 * n) : 0;
@@ -178,7 +181,8 @@ PhaseFace phase_face(const Ctx& c, Phase ph, int m, int dir, double rho, double 
     const FlowGeometry& geo = c.a.geometry;
     const FaceFactors& ff = c.a.faces;
     const int step = dir == 1 ? g.ncol : dir == 2 ? 1 : g.ncol * g.nrow;
-    const std::span<const double> ext = dir == 1 ? geo.DELC : dir == 2 ? geo.DELR : geo.THICK;
+    const std::span<const double> ext =
+        dir == 1 ? geo.widths.DXCELL : dir == 2 ? geo.widths.DYCELL : geo.THICK;
     const int nb = m + step;
     const double rn = density(c, ph, nb), en = viscosity(c, ph, nb);
     const double dm = at(ext, m), dn = at(ext, nb);
@@ -205,7 +209,8 @@ PhaseFace phase_face(const Ctx& c, Phase ph, int m, int dir, double rho, double 
         const int i = g.row(m), j = g.column(m), k = g.layer(m);
         kr2 = 2.0 * limited_face_value(c.st, dir == 1 ? -i : i, dir == 2 ? -j : j,
                                        dir == 3 ? -k : k, codes, c.P(ph), kr_of, kr_fed,
-                                       geo.DELC, geo.DELR, geo.THICK, geo.ZCENTRE, rbar);
+                                       geo.widths.DXCELL, geo.widths.DYCELL, geo.THICK,
+                                       geo.ZCENTRE, rbar);
     } else {
         // The gas model's pores hold gas only (S = 0).
         const int dmm = c.a.IROCK.empty() ? 1 : c.D(m);
@@ -270,7 +275,8 @@ CellTerms water_cell_terms(const Ctx& c, int m) {
     const double p = at(lv.PL, m), p_old = at(lv.PLold, m);
     const double S = at(lv.SW, m), S_old = at(lv.SWold, m);
     const double dz = at(geo.THICK, m), z = at(geo.ZCENTRE, m), S2 = at(c.a.S2, m);
-    const double E = at(c.a.S1, m) / (rho0 * G * at(geo.DELC, m) * at(geo.DELR, m)) * rbar +
+    const double dx = at(geo.widths.DXCELL, m), dy = at(geo.widths.DYCELL, m);
+    const double E = at(c.a.S1, m) / (rho0 * G * dx * dy) * rbar +
                      drhodp(st, c.pt, lv.PLold, m, lv.Cold, 'l');
     const double W = dz * S2 * (S + S_old) / 2.0 * E / c.dt;
     CellTerms t;
@@ -337,8 +343,9 @@ GasCellTerms gas_cell_terms(const Ctx& c, int m, GasKind kind) {
         const double S = kind == GasKind::gas_model ? 0.0 : at(lv.SW, m);
         S_old = kind == GasKind::gas_model ? 0.0 : at(lv.SWold, m);
         const double rho0 = st.STOFFDAT.DENS[0];
+        const double dx = at(geo.widths.DXCELL, m), dy = at(geo.widths.DYCELL, m);
         const double Eg = (1.0 - (S + S_old) / 2.0) *
-                          (at(c.a.S1, m) / (rho0 * G * at(geo.DELC, m) * at(geo.DELR, m)) * rbar +
+                          (at(c.a.S1, m) / (rho0 * G * dx * dy) * rbar +
                            drhodp(st, c.pt, lv.PGold, m, lv.Cold, 'g')) *
                           dz * S2 / c.dt;
         const double Kg = rbar * dz * S2 / c.dt;

@@ -416,7 +416,8 @@ struct WellCall {
     std::span<double> CONC, CONC1, CONC2, CONC3;
     std::span<const int> ICODE;
     std::span<double> WELL;
-    std::span<const double> DELC, DELR, BOT, HSAT;
+    CellWidths widths;
+    std::span<const double> BOT, HSAT;
     std::span<const int> IROCK;
     std::span<const double> SW;
     std::span<double> PG;
@@ -482,7 +483,8 @@ bool well_row(const WellCall& w, int n, WellRow& r) {
     const double beta = w.F(n, wf.WHORI()) > 0.0
                             ? WELLLAYER(st, j, std::abs(i), std::abs(k), w.HY, w.BOT, w.Vcont)
                             : 1.0;
-    const WellIndex wi = well_index(K, w.DELR[c], w.DELC[c], w.BOT[c], w.F(n, wf.WLIMIT()),
+    const WellIndex wi = well_index(K, w.widths.dy(c), w.widths.dx(c), w.BOT[c],
+                                    w.F(n, wf.WLIMIT()),
                                     w.F(n, wf.WSKIN()), w.F(n, wf.WRADIUS()), w.F(n, wf.WHORI()),
                                     beta);
     if (wi.bad && w.ERRPERIOD[std::size_t(n - 1)] != st.ZEITCOM.PERIODNO) {
@@ -848,8 +850,7 @@ void WELLTERMS(State& st, PropertyTables& pt, std::span<const double> TOP,
                std::span<double> HNEW, std::span<const int> IBOUND, std::span<double> CONC,
                std::span<double> DRAI, std::span<double> RIVR, std::span<double> BNDS,
                std::span<const int> ICODE, std::span<double> WELL, std::span<double> CONC1,
-               std::span<double> CONC2, std::span<const double> DELC,
-               std::span<const double> DELR, std::span<const double> BOT,
+               std::span<double> CONC2, const CellWidths& widths, std::span<const double> BOT,
                std::span<const double> HSAT, std::span<const int> IROCK,
                std::span<const double> SW, std::span<double> PG, std::span<double> PGREF,
                std::span<const double> HY, std::span<const double> SWREF,
@@ -863,7 +864,7 @@ void WELLTERMS(State& st, PropertyTables& pt, std::span<const double> TOP,
     WellCall w{st,    pt,   WellFields{sc.N_comptot}, sc.N_comptot, std::size_t(sc.NCELL),
                nph,   nph >= 2, heat, st.STOFFDAT.ICONTROL, st.STOFFDAT.IGASPART,
                st.SCHALTER.TRANS == 'y' && heat, 0, refresh, TOP, HNEW, IBOUND, CONC, CONC1,
-               CONC2, CONC3, ICODE, WELL, DELC, DELR, BOT, HSAT, IROCK, SW, PG, HY, ISUPP,
+               CONC2, CONC3, ICODE, WELL, widths, BOT, HSAT, IROCK, SW, PG, HY, ISUPP,
                HEATCOND, Vcont, DOUBLET, ERRPERIOD};
     // 1. Preparation.
     std::fill(DOUBLET.begin(), DOUBLET.end(), 0.0);

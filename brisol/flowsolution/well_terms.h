@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "brisol/model/cell_widths.h"
 #include "brisol/model/property_records.h"
 #include "brisol/model/records.h"
 #include "brisol/model/well_record.h"
@@ -89,8 +90,7 @@ void WELLTERMS(State& st, PropertyTables& pt, std::span<const double> TOP,
                std::span<double> HNEW, std::span<const int> IBOUND, std::span<double> CONC,
                std::span<double> DRAI, std::span<double> RIVR, std::span<double> BNDS,
                std::span<const int> ICODE, std::span<double> WELL, std::span<double> CONC1,
-               std::span<double> CONC2, std::span<const double> DELC,
-               std::span<const double> DELR, std::span<const double> BOT,
+               std::span<double> CONC2, const CellWidths& widths, std::span<const double> BOT,
                std::span<const double> HSAT, std::span<const int> IROCK,
                std::span<const double> SW, std::span<double> PG, std::span<double> PGREF,
                std::span<const double> HY, std::span<const double> SWREF,

@@ -16,6 +16,7 @@
 #include "brisol/model/listing.h"
 #include "common/console.h"
 #include "common/edit_format.h"
+#include "common/same_bits.h"
 #include "common/stop.h"
 #include "common/utility_routines.h"
 
@@ -232,6 +233,7 @@ void allocate_common_arrays(State& state) {
     allocate(f.CRCH, used(A * T));
     allocate(f.DXCELL, N);
     allocate(f.DYCELL, N);
+    f.widths_per_cell = true;  // until compact_cell_widths
     allocate(f.DIFFUS, used(NC + N));
     // The evapotranspiration rate, extinction depth and surface of each column
     // with the package (or the source/sink switch that turns it on, later).
@@ -556,6 +558,33 @@ void release_start_up_scratch(State& state) {
     auto& w = state.FELDDESK.ICELLWK;
     std::fill(w.begin(), w.end(), 0);
     release_zero_pages(w);
+}
+
+bool widths_by_row_and_column(const State& state) {
+    return shared_solver_vectors(state) && state.STEUERCOM.JOBCTL != 99;
+}
+
+void compact_cell_widths(State& state) {
+    auto& f = state.FELDDESK;
+    const auto& sc = state.STEUERCOM;
+    if (!f.widths_per_cell || !widths_by_row_and_column(state) || sc.NCELL <= 0) return;
+    const std::size_t n = std::size_t(sc.NCELL), ncol = std::size_t(sc.NCOL);
+    const std::size_t nrow = std::size_t(sc.NROW);
+    if (f.DXCELL.size() < n || f.DYCELL.size() < n || ncol * nrow == 0) return;
+    // Cell c lies in column c % ncol and row c / ncol % nrow; the first row
+    // of the first layer holds each column's width, the first column of the
+    // first layer each row's.
+    const auto same = common::same_bits;
+    for (std::size_t c = 0; c < n; ++c)
+        if (!same(f.DYCELL[c], f.DYCELL[c % ncol]) ||
+            !same(f.DXCELL[c], f.DXCELL[c / ncol % nrow * ncol]))
+            return;
+    std::vector<double> rows(nrow);
+    std::vector<double> columns(f.DYCELL.begin(), f.DYCELL.begin() + std::ptrdiff_t(ncol));
+    for (std::size_t i = 0; i < nrow; ++i) rows[i] = f.DXCELL[i * ncol];
+    f.DXCELL.swap(rows);
+    f.DYCELL.swap(columns);
+    f.widths_per_cell = false;
 }
 
 double memory_demand_mb(const FELDDESK& felddesk) {

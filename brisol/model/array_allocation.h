@@ -122,6 +122,19 @@ void release_unwritten_pages(State& state);
 /// take memory only in a run that renumbers.
 void release_start_up_scratch(State& state);
 
+/// Whether the time steps of the run read the cell widths through CellWidths
+/// alone: a liquid run that shares its solver vectors (shared_solver_vectors:
+/// no transport, heat, PHREEQC, second porosity or further component at any
+/// time) and does not update its cell properties (JOBCTL 99).
+bool widths_by_row_and_column(const State& state);
+
+/// Before the time steps of such a run (widths_by_row_and_column): where every
+/// cell's DXCELL is its row's and every DYCELL its column's, bit for bit (a grid
+/// of DELR and DELC, which cell-increment blocks may have replaced), DXCELL
+/// keeps one value a row and DYCELL one a column, and
+/// FELDDESK::widths_per_cell is turned off; else both stay per cell.
+void compact_cell_widths(State& state);
+
 /// The memory demand in megabytes: (MEMSUM1 + MEMSUM2) x 8 / 1.0E6 + 2.
 double memory_demand_mb(const FELDDESK& felddesk);
 

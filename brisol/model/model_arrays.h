@@ -60,10 +60,15 @@ struct FELDDESK {
     /// Entry 103: recharge concentrations, one value per row and column for each
     /// transported quantity; length NROW x NCOL x T.
     std::vector<double> CRCH;
-    /// Entry 114: x increment of every cell; length N.
+    /// Entry 114: x increment of every cell (the extent toward the next row); length N, or
+    /// NROW, one value a row, where widths_per_cell is off.
     std::vector<double> DXCELL;
-    /// Entry 113: y increment of every cell; length N.
+    /// Entry 113: y increment of every cell (the extent toward the next column); length N, or
+    /// NCOL, one value a column, where widths_per_cell is off.
     std::vector<double> DYCELL;
+    /// DXCELL and DYCELL hold one value a cell; off once compact_cell_widths has
+    /// turned them into one value a row and one a column (CellWidths reads both forms).
+    bool widths_per_cell = true;
     /// Entry 112: molecular diffusion coefficients; temperature slice: heat conductivity; length NC
     /// + N.
     std::vector<double> DIFFUS;

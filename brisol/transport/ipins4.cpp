@@ -239,8 +239,7 @@ void IPINS4(State& state, int KPER, int /*NPERmod*/, std::span<double> WELLS,
             std::span<double> BNDS, std::span<double> DRAI, std::span<double> RIVR,
             std::span<double> CRCH, std::span<double> CEVT, std::span<const double> /*unused9*/,
             std::string_view rhoname, std::span<double> work, std::span<int> FRAC,
-            std::span<const double> DELC, std::span<const double> DELR,
-            std::span<const double> CONC, std::span<int> iwork) {
+            const CellWidths& widths, std::span<const double> CONC, std::span<int> iwork) {
     STEUERCOM& sc = state.STEUERCOM;
     const PAKETCOM& pk = state.PAKETCOM;
     const int unit = pk.RHOUNIT;
@@ -341,11 +340,11 @@ void IPINS4(State& state, int KPER, int /*NPERmod*/, std::span<double> WELLS,
                 if (!found) return;
                 if (well)
                     SSMSTRESSWEL(state, list, reclen, count, title, unit, work, first,
-                                 sc.CONCFACT, counter, std::max(1, N), KPER, DELC, DELR, CONC,
+                                 sc.CONCFACT, counter, std::max(1, N), KPER, widths, CONC,
                                  iwork);
                 else
                     SSMSTRESS(state, list, reclen, count, title, unit, work, first, sc.CONCFACT,
-                              counter, N, KPER, DELC, DELR, CONC, iwork);
+                              counter, N, KPER, widths, CONC, iwork);
             };
             if (is_keyword(keyword, "crc") && pk.RCHON) {
                 status[0] = 1;

@@ -122,8 +122,8 @@ void check_line_values(State& state, int unit, bool well, std::span<const double
 
 void record_reader(State& state, bool well, std::span<double> list, int reclen, int count,
                    std::string_view title, int unit, std::span<double> work, int first,
-                   double factor, int& given, int ncomp, int KPER, std::span<const double> DELC,
-                   std::span<const double> DELR, std::span<const double> conc,
+                   double factor, int& given, int ncomp, int KPER, const CellWidths& widths,
+                   std::span<const double> conc,
                    std::span<int> marker) {
     const std::string t20 = fixed_text(title, TITLE_LENGTH);
     if (count < 1) {
@@ -210,7 +210,7 @@ void record_reader(State& state, bool well, std::span<double> list, int reclen, 
         field(N + 8) = work[std::size_t(N)];
         field(N + 9) = work[std::size_t(N + 1)];
         if (field(N + 7) > -1.0E20 && field(N + 19) <= 0) {
-            const double re = std::sqrt(DELC[cell] * DELR[cell] / PI_SINGLE);
+            const double re = std::sqrt(widths.dx(cell) * widths.dy(cell) / PI_SINGLE);
             const double x = std::log(re / field(N + 9));
             if (field(N + 8) - 0.5 + x <= 0) {
                 const double proposed = 1.5 - x;
@@ -276,21 +276,21 @@ void FELDIN8S(State& state, std::span<double> slice, double /*unused*/, std::str
 
 void SSMSTRESS(State& state, std::span<double> list, int reclen, int count,
                std::string_view title, int unit, std::span<double> work, int first,
-               double factor, int& given, int ncomp, int KPER, std::span<const double> DELC,
-               std::span<const double> DELR, std::span<const double> conc,
+               double factor, int& given, int ncomp, int KPER, const CellWidths& widths,
+               std::span<const double> conc,
                std::span<int> marker) {
     record_reader(state, title.starts_with("Well"), list, reclen, count, title, unit, work,
-                  first, factor, given, ncomp, KPER, DELC, DELR, conc, marker);
+                  first, factor, given, ncomp, KPER, widths, conc, marker);
 }
 
 void SSMSTRESSWEL(State& state, std::span<double> list, int reclen, int count,
                   std::string_view title, int unit, std::span<double> work, int first,
-                  double factor, int& given, int ncomp, int KPER, std::span<const double> DELC,
-                  std::span<const double> DELR, std::span<const double> conc,
+                  double factor, int& given, int ncomp, int KPER, const CellWidths& widths,
+                  std::span<const double> conc,
                   std::span<int> marker) {
     // The title selects the well behaviour, as in SSMSTRESS.
     SSMSTRESS(state, list, reclen, count, title, unit, work, first, factor, given, ncomp, KPER,
-              DELC, DELR, conc, marker);
+              widths, conc, marker);
 }
 
 void PTFREAD(State& state, std::string_view title, int unit, int& /*row*/, int /*IOUT*/) {

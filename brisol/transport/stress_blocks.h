@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "brisol/model/cell_widths.h"
 #include "brisol/model/records.h"
 
 namespace brisol {
@@ -24,8 +25,8 @@ void FELDIN8S(State& state, std::span<double> slice, double unused, std::string_
 /// received a line. A title beginning with "Well" reads well lines (see SSMSTRESSWEL).
 void SSMSTRESS(State& state, std::span<double> list, int reclen, int count,
                std::string_view title, int unit, std::span<double> work, int first,
-               double factor, int& given, int ncomp, int KPER, std::span<const double> DELC,
-               std::span<const double> DELR, std::span<const double> conc,
+               double factor, int& given, int ncomp, int KPER, const CellWidths& widths,
+               std::span<const double> conc,
                std::span<int> marker);
 
 /// Well lines "k i j c2 .. cN p skin rw": as SSMSTRESS, and the bottom-hole
@@ -34,8 +35,8 @@ void SSMSTRESS(State& state, std::span<double> list, int reclen, int count,
 /// record and changes none of its fields.
 void SSMSTRESSWEL(State& state, std::span<double> list, int reclen, int count,
                   std::string_view title, int unit, std::span<double> work, int first,
-                  double factor, int& given, int ncomp, int KPER, std::span<const double> DELC,
-                  std::span<const double> DELR, std::span<const double> conc,
+                  double factor, int& given, int ncomp, int KPER, const CellWidths& widths,
+                  std::span<const double> conc,
                   std::span<int> marker);
 
 /// Lines "p P1..P6 P7", "t T1..T4", "k K1 K2" (or "n ...") up to "ende" into
@@ -45,12 +46,11 @@ void PTFREAD(State& state, std::string_view title, int unit, int& row, int IOUT)
 /// The stress block of period KPER from name.rho (unit 600), with the checks
 /// of the first period. Lists are record-major (reclen doubles per record),
 /// CRCH and CEVT hold one NCOL x NROW slice per quantity, FRAC is the fracture
-/// permeability index per cell, DELC and DELR the cell widths per cell.
+/// permeability index per cell, `widths` the cell widths (DXCELL, DYCELL).
 void IPINS4(State& state, int KPER, int NPERmod, std::span<double> WELLS,
             std::span<double> BNDS, std::span<double> DRAI, std::span<double> RIVR,
             std::span<double> CRCH, std::span<double> CEVT, std::span<const double> unused9,
             std::string_view rhoname, std::span<double> work, std::span<int> FRAC,
-            std::span<const double> DELC, std::span<const double> DELR,
-            std::span<const double> CONC, std::span<int> iwork);
+            const CellWidths& widths, std::span<const double> CONC, std::span<int> iwork);
 
 }  // namespace brisol

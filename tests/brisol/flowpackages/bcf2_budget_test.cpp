@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -83,9 +86,10 @@ class BCF2BudgetTest : public FlowTest {
     }
     const std::array<double, 4>& term(int t) { return state.ZEITCOM.BILVAL[std::size_t(t - 1)]; }
     brisol::BCF2BudgetArrays arrays() {
-        return {IBOUND, OTHER, P,    Pold,     SW,   SWold,    SWINV,    DELR,   DELC,  THICK,
-                SC1,    SC2,   HSAT, densflag, C,    Cold,     CIM,      IMFRAC, IROCK, QROW,
-                QCOL,   QLAY,  CROW, CCOL,     CLAY, ZONECODE, ZONEFLAG, BUDTAB, BSUM,  CSUM};
+        return {IBOUND, OTHER,    P,        Pold,   SW,   SWold, SWINV, {DELC, DELR},
+                THICK,  SC1,      SC2,      HSAT,   densflag, C, Cold,  CIM,
+                IMFRAC, IROCK,    QROW,     QCOL,   QLAY, CROW,  CCOL,  CLAY,
+                ZONECODE, ZONEFLAG, BUDTAB, BSUM,   CSUM};
     }
     void run(int mode, char phase, double DELT = 1.0, int KSTP = 2, int KPER = 1) {
         auto a = arrays();
@@ -204,6 +208,56 @@ TEST_F(BCF2BudgetTest, FixedLiquidSumsTheCellsInOrder) {
     EXPECT_EQ(term(1)[2], in / 2.0);
     EXPECT_EQ(term(1)[3], out / 2.0);
     EXPECT_EQ(rec(1, 1), M0);
+}
+
+// Widths held one a row and one a column (CellWidths::per_cell off) give the
+// storage terms and the inventory, bit for bit, of the same widths spread
+// over every cell, with and without the transport porosity, on blocks of
+// cells that run across rows.
+TEST_F(BCF2BudgetTest, WidthsPerRowAndColumnGiveTheTermsOfWidthsPerCell) {
+    const int nrow = 6, ncol = 25, n = nrow * ncol;
+    brisol::STEUERCOM& sc = state.STEUERCOM;
+    sc.NROW = nrow, sc.NCOL = ncol, sc.NCELL = n, sc.NCELLCOMP = n;
+    for (auto* v : {&IBOUND, &OTHER, &IROCK}) v->assign(n, 1);
+    densflag.assign(n, 0);
+    ZONECODE.assign(n, 0);
+    for (auto* v : {&P, &Pold, &SW, &SWold, &SWINV, &DELR, &DELC, &THICK, &SC1, &SC2, &HSAT, &C,
+                    &Cold, &CIM, &IMFRAC, &QROW, &QCOL, &QLAY, &CROW, &CCOL, &CLAY})
+        v->assign(n, 0.0);
+    std::vector<double> rows, columns, poro(std::size_t(n), 0.3);
+    for (int i = 0; i < nrow; ++i) rows.push_back(20.0 + 7.0 * i);
+    for (int j = 0; j < ncol; ++j) columns.push_back(50.0 + 3.0 * (j % 4) + j);
+    const double top = 1.0E5 + 1000.0 * G * 5.0;
+    for (int m = 0; m < n; ++m) {
+        const std::size_t c = std::size_t(m);
+        DELC[c] = rows[c / std::size_t(ncol)], DELR[c] = columns[c % std::size_t(ncol)];
+        THICK[c] = 10.0, SC1[c] = 1.0 + 0.01 * (m % 7), SC2[c] = 0.25 * DELC[c] * DELR[c];
+        const double wave = std::sin(0.4 * m);
+        Pold[c] = m % 3 == 0 ? top + 1.0E3 : 1.0E5 + 2.0E4 * std::abs(wave);
+        P[c] = m % 3 == 0 ? top - 2.0E4 : Pold[c] + 500.0 * wave;
+        HSAT[c] = 5.0 + 4.0 * std::abs(wave);
+    }
+    IBOUND[3] = 0, IBOUND[64] = -1;
+    ASSERT_TRUE(brisol::fixed_liquid(state, *pt, P, C).fixed);
+    const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    for (const bool with_poro : {false, true}) {
+        SCOPED_TRACE(with_poro);
+        std::array<std::uint64_t, 5> result[2];
+        for (const bool per_cell : {true, false}) {
+            std::fill(BUDTAB.begin(), BUDTAB.end(), 0.0);
+            state.ZEITCOM.NBIL = 1;
+            state.ZEITCOM.BILVAL = {};
+            auto a = arrays();
+            if (!per_cell)
+                a.widths = {rows, columns, std::size_t(ncol), std::size_t(nrow), false};
+            if (with_poro) a.PORO = poro;
+            brisol::BCF2BUDGET(state, *pt, 0, 'l', table(), a, 2.0, 2, 1);
+            result[per_cell] = {bits(term(1)[0]), bits(term(1)[1]), bits(term(1)[2]),
+                                bits(term(1)[3]), bits(rec(1, 1))};
+        }
+        EXPECT_NE(result[1][0], 0u);
+        EXPECT_EQ(result[0], result[1]);
+    }
 }
 
 // A steady state books no storage change, but its cells hold fluid: the
@@ -365,7 +419,7 @@ TEST_F(BCF2BudgetTest, StorageOfTheSolvedRowEqualsTheRecharge) {
         std::vector<int> irch{1}, flag{0}, ibound{1}, irock{1}, nb(12, 0), ia(9, 0);
         std::vector<double> sa(9, 0.0), rhs{0.0}, x0{0.0}, cf(3, 0.0), gf(3, 0.0), list(30, 0.0);
         brisol::FlowSystemArrays f;
-        f.geometry = {delc, delr, thick, z, perm};
+        f.geometry = {{delc, delr}, thick, z, perm};
         f.levels = {plold, pl, {}, {}, {}, {}, conc, conc};
         f.faces = {ones, ones, ones, ay, ax, az, btw};
         f.area = {rech, irch, conc, irch, zero, zero, zero, flag};

@@ -275,8 +275,8 @@ class WellList : public StressTest {
         auto& sc = state.STEUERCOM;
         brisol::WEL1STRESS(state, state.FELDDESK.WELLLIST, sc.NWELLS, sc.MXWELL, WELLS,
                            flowtest::LISTING, NC, kper, trans, nphase, iheat, ntotwell, probeunit,
-                           nprobeper, nprobemax, sc.NROW, sc.NCOL, sc.NLAY, state.FELDDESK.DXCELL,
-                           state.FELDDESK.DYCELL);
+                           nprobeper, nprobemax, sc.NROW, sc.NCOL, sc.NLAY,
+                           brisol::CellWidths::of(state.FELDDESK, sc));
     }
     double field(int n, int k) { return W.at(state.FELDDESK.WELLLIST, n, k); }
     int ntotwell = -1, nprobeper = -1;

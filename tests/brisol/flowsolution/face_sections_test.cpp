@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "flowsolution_fixture.h"
@@ -40,8 +41,8 @@ class FaceSectionTest : public FlowSolutionTest {
         acol.assign(n, -1.0);
         alay.assign(n, -1.0);
         heff.assign(n, -1.0);
-        TRANSPART(*st, *pt, rowext, colext, dz, A, P, arow, acol, alay, flag, code, heff, Pold, A,
-                  switch_, SW, irock, K, nincrement);
+        TRANSPART(*st, *pt, CellWidths{rowext, colext}, dz, A, P, arow, acol, alay, flag, code,
+                  heff, Pold, A, switch_, SW, irock, K, nincrement);
     }
 
     std::vector<double> rowext, colext, dz, P, Pold, K, A, SW, arow, acol, alay, heff;
@@ -239,8 +240,8 @@ TEST_F(FaceSectionTest, KeptSectionsMatchSectionsFormedAnew) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.change(*this);
-        TRANSPART(*st, *pt, rowext, colext, dz, A, P, kr, kc, kl, flag, code, kh, Pold, A, 0, SW,
-                  irock, K, 0, &kept);
+        TRANSPART(*st, *pt, CellWidths{rowext, colext}, dz, A, P, kr, kc, kl, flag, code, kh,
+                  Pold, A, 0, SW, irock, K, 0, &kept);
         run(0, 0);
         for (std::size_t c = 0; c < n; ++c) {
             EXPECT_EQ(std::bit_cast<std::uint64_t>(kr[c]), std::bit_cast<std::uint64_t>(arow[c])) << c;
@@ -250,6 +251,45 @@ TEST_F(FaceSectionTest, KeptSectionsMatchSectionsFormedAnew) {
         }
     }
     EXPECT_TRUE(kept.marked);  // the last call formed only the changed faces
+}
+
+// Widths held one a row and one a column (CellWidths::per_cell off) give the
+// sections, bit for bit, of the same widths spread over every cell, in each
+// thickness setting, with and without the harmonic mean.
+TEST_F(FaceSectionTest, WidthsPerRowAndColumnGiveTheSectionsOfWidthsPerCell) {
+    const std::vector<double> rows = {4.0, 7.0, 2.5}, columns = {5.0, 1.5, 9.0, 3.0};
+    struct Case {
+        char stepmode;
+        int switch_, nincrement;
+    };
+    for (const Case& k : {Case{' ', -1, 0}, Case{' ', -1, 1}, Case{'u', 0, 0}, Case{'u', 0, 1}}) {
+        SCOPED_TRACE(std::string(1, k.stepmode) + " " + std::to_string(k.nincrement));
+        layout(3, 4, 2);
+        st->SCHALTER.STEPMODE = k.stepmode;
+        st->STEUERCOM.TWFACTOR = 0.5;
+        const auto n = std::size_t(st->STEUERCOM.NCELL);
+        for (std::size_t c = 0; c < n; ++c) {
+            rowext[c] = rows[c / 4 % 3], colext[c] = columns[c % 4];
+            dz[c] = 6.0 + double(c % 5);
+            K[c] = 1.0E-12 * double(1 + c % 3);
+            P[c] = 1.0E5 + 1000.0 * G * (0.7 * double(c % 7) - 2.0);
+            Pold[c] = P[c] + 500.0 * double(c % 3);
+        }
+        code[5] = 0;
+        run(k.switch_, k.nincrement);
+        const std::vector<double> r = arow, cl = acol, l = alay, h = heff;
+        std::vector<double> kr(n, -1.0), kc(n, -1.0), kl(n, -1.0), kh(n, -1.0);
+        TRANSPART(*st, *pt, CellWidths{rows, columns, 4, 3, false}, dz, A, P, kr, kc, kl, flag,
+                  code, kh, Pold, A, k.switch_, SW, irock, K, k.nincrement);
+        EXPECT_NE(r, std::vector<double>(n, 0.0));
+        const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+        for (std::size_t c = 0; c < n; ++c) {
+            EXPECT_EQ(bits(kr[c]), bits(r[c])) << c;
+            EXPECT_EQ(bits(kc[c]), bits(cl[c])) << c;
+            EXPECT_EQ(bits(kl[c]), bits(l[c])) << c;
+            EXPECT_EQ(bits(kh[c]), bits(h[c])) << c;
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "brisol/flowsolution/flow_system.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -106,7 +107,7 @@ class FlowSystemTest : public FlowSolutionTest {
 
     FlowSystemArrays arrays() {
         FlowSystemArrays a;
-        a.geometry = {delc, delr, thick, z, perm};
+        a.geometry = {{delc, delr}, thick, z, perm};
         a.levels = {plold, pl, {}, {}, {}, {}, conc, conc};
         a.faces = {ones, ones, ones, ay, ax, az, btw};
         a.area = {rech, arealint, conc, arealint, evtr, surf, exdp, flag};
@@ -732,6 +733,58 @@ TEST_F(FlowSystemTest, ConnectionFactorsOfALayerGiveTheRowsOfFactorsPerCell) {
     EXPECT_EQ(layers.cf, cells.cf);
     EXPECT_EQ(layers.gf, cells.gf);
     EXPECT_EQ(layers.ia, cells.ia);
+}
+
+// Widths held one a row and one a column (CellWidths::per_cell off) give the
+// rows, bit for bit, of the same widths spread over every cell: the storage
+// terms by blocks of cells that run across rows and layers, and the faces.
+TEST_F(FlowSystemTest, WidthsPerRowAndColumnGiveTheRowsOfWidthsPerCell) {
+    struct Rows {
+        std::vector<double> sa, rhs, x0, cf, gf;
+        std::vector<int> ia;
+    };
+    const std::vector<double> rows = {4.0, 7.5, 2.0, 11.0, 3.25};
+    std::vector<double> columns;
+    for (int j = 0; j < 14; ++j) columns.push_back(1.0 + 0.75 * double(j % 5) + double(j / 5));
+    auto build = [&](bool per_cell) {
+        model(5, 14, 2);
+        const std::size_t n = 140;
+        for (std::size_t c = 0; c < n; ++c) {
+            delc[c] = rows[c / 14 % 5], delr[c] = columns[c % 14];
+            plold[c] = 1.3E5 + 1.0E3 * double(c % 9);
+            pl[c] = plold[c] + 40.0 * double(c % 4);
+            perm[c] = 1.0E-12 * double(1 + c % 4);
+            z[c] = c < 70 ? 1.0 : -1.0;
+            s1[c] = 1.0E-4 * delc[c] * delr[c];
+            s2[c] = 0.2 * delc[c] * delr[c];
+            btw[c] = thick[c];
+        }
+        ibound[0] = ibound[139] = -1;
+        ibound[17] = 0;
+        ay.assign(n, 20.0), ax.assign(n, 8.0), az.assign(n, 40.0);
+        st->SCHALTER.SOLVER = "pcg ";
+        int nggg = 0, nggs = 0;
+        std::vector<int> offsets(ibound.size());
+        a = arrays();
+        if (!per_cell) a.geometry.widths = CellWidths{rows, columns, 14, 5, false};
+        NUMUNK(*st, a.nL, ibound, numbering(), offsets, 1, {}, nggg, nggs, {}, {}, {}, 0);
+        FLOWSYSTEM(*st, *pt, 600.0, a);
+        return Rows{sa, rhs, x0, cf, gf, ia};
+    };
+    const Rows cells = build(true);
+    const Rows compact = build(false);
+    const auto bits = [](const std::vector<double>& v) {
+        std::vector<std::uint64_t> b;
+        for (double x : v) b.push_back(std::bit_cast<std::uint64_t>(x));
+        return b;
+    };
+    EXPECT_NE(cells.cf, std::vector<double>(cells.cf.size(), 0.0));
+    EXPECT_EQ(bits(compact.sa), bits(cells.sa));
+    EXPECT_EQ(bits(compact.rhs), bits(cells.rhs));
+    EXPECT_EQ(bits(compact.x0), bits(cells.x0));
+    EXPECT_EQ(bits(compact.cf), bits(cells.cf));
+    EXPECT_EQ(bits(compact.gf), bits(cells.gf));
+    EXPECT_EQ(compact.ia, cells.ia);
 }
 
 // The liquid rows form their columns from the row of each cell at the

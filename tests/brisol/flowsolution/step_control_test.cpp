@@ -52,7 +52,7 @@ class StepControlTest : public FlowSolutionTest {
     }
     CourantArrays arrays() {
         CourantArrays a;
-        a.PORO = poro, a.SORB = sorb, a.DELR = ext, a.DELC = ext, a.BOT = bot;
+        a.PORO = poro, a.SORB = sorb, a.widths = {ext, ext}, a.BOT = bot;
         a.QLROW = qrow, a.QLCOL = qcol, a.QLLAY = qlay;
         a.IBOUND = ibound, a.ICODE = icode, a.PVF = pvf, a.IROCK = irock;
         a.PL = pl, a.CONC = conc, a.RECH = rech, a.IRCH = irch, a.CRCH = rech;

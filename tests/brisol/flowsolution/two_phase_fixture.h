@@ -95,7 +95,7 @@ class TwoPhaseTest : public FlowSolutionTest {
 
     FlowSystemArrays arrays() {
         FlowSystemArrays f;
-        f.geometry = {delc, delr, thick, z, perm};
+        f.geometry = {{delc, delr}, thick, z, perm};
         f.levels = {plold, pl, pgold, pg, swold, sw, conc, conc};
         f.faces = {fy, fx, fz, ay, ax, az, btw};
         f.area = {areal, arealint, conc, arealint, areal, areal, areal, flag};

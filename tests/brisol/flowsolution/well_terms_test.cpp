@@ -282,8 +282,8 @@ class LiquidWellTest : public FlowSolutionTest {
     double& f(int field) { return wf.at(WELL, 1, field); }
     void run() {
         WELLTERMS(*st, *pt, TOP, HNEW, IBOUND, CONC, DRAI, RIVR, BNDS, ICODE, WELL, CONC1, CONC2,
-                  DELC, DELR, BOT, HSAT, IROCK, SW, PG, PGREF, HY, SWREF, BNDSB, CONC3, ISUPP,
-                  HEATCOND, 0, WORK, Vcont, DOUBLET, ERR);
+                  CellWidths{DELC, DELR}, BOT, HSAT, IROCK, SW, PG, PGREF, HY, SWREF, BNDSB, CONC3,
+                  ISUPP, HEATCOND, 0, WORK, Vcont, DOUBLET, ERR);
     }
     // One row (conductance 2) in the drain (0), river (1) or boundary (2)
     // list alone, evaluated; returns that list.

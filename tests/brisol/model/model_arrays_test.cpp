@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "brisol/model/array_allocation.h"
+#include "brisol/model/cell_widths.h"
 #include "control_test_support.h"
 
 namespace {
@@ -508,6 +509,65 @@ TEST_F(ControlTest, StartUpScratchIsClearedAndHandedBack) {
     brisol::release_start_up_scratch(s);
     EXPECT_FALSE(resident(f.ICELLWK.data() + 1024));
     EXPECT_EQ(f.ICELLWK, std::vector<int>(2048, 0));
+}
+
+// The cell widths of a liquid run that never transports are held one a row
+// and one a column where every cell has its row's and its column's width, bit
+// for bit; CellWidths reads every cell's widths as before. A cell of another
+// width (cell-increment blocks), a run that transports, heat, a gas model or
+// the per-cell property update keep them per cell.
+TEST_F(ControlTest, CellWidthsOfRowsAndColumnsAreKeptOnceEach) {
+    struct Case {
+        const char* what;
+        int nphase, iheat, jobctl;
+        char trans;
+        double start;
+        std::size_t odd;  // a cell whose width differs from its row's (6: none)
+        double odd_width;
+        bool compact;
+    };
+    const Case cases[] = {
+        {"liquid flow", 0, 0, 0, 'n', 0.0, 6, 0.0, true},
+        {"one cell of another width", 0, 0, 0, 'n', 0.0, 4, 7.5, false},
+        {"a negative zero is another width", 0, 0, 0, 'n', 0.0, 5, -0.0, false},
+        {"transport", 0, 0, 0, 'y', 0.0, 6, 0.0, false},
+        {"transport from a later time", 0, 0, 0, 'n', 10.0, 6, 0.0, false},
+        {"heat", 0, 1, 0, 'n', 0.0, 6, 0.0, false},
+        {"gas", 1, 0, 0, 'n', 0.0, 6, 0.0, false},
+        {"per-cell property update", 0, 0, 99, 'n', 0.0, 6, 0.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        brisol::State s;
+        set_grid(s, c.nphase, 1, c.iheat, 0);
+        s.SCHALTER.TRANS = c.trans;
+        s.STOFFDAT.TRANSSTART = c.start;
+        s.STEUERCOM.JOBCTL = c.jobctl;
+        allocate_all(s);
+        auto& f = s.FELDDESK;
+        // Three columns of 5, 10 and 20 m, two rows of 2 and 0 m (+0).
+        for (std::size_t m = 0; m < 6; ++m) {
+            f.DYCELL[m] = 5.0 * double(1 << (m % 3));
+            f.DXCELL[m] = m < 3 ? 2.0 : 0.0;
+        }
+        if (c.odd < 6) f.DXCELL[c.odd] = c.odd_width;
+        const std::vector<double> dx = f.DXCELL, dy = f.DYCELL;
+        brisol::compact_cell_widths(s);
+        EXPECT_EQ(f.widths_per_cell, !c.compact);
+        EXPECT_EQ(f.DXCELL.size(), c.compact ? 2u : 6u);
+        EXPECT_EQ(f.DYCELL.size(), c.compact ? 3u : 6u);
+        const brisol::CellWidths w = brisol::CellWidths::of(f, s.STEUERCOM);
+        const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+        for (std::size_t m = 0; m < 6; ++m) {
+            EXPECT_EQ(bits(w.dx(m)), bits(dx[m])) << m;
+            EXPECT_EQ(bits(w.dy(m)), bits(dy[m])) << m;
+            const int i = int(m / 3) + 1, j = int(m % 3) + 1;
+            EXPECT_EQ(w.DXCELL[w.row_index(m, i)], dx[m]) << m;
+            EXPECT_EQ(w.DYCELL[w.column_index(m, j)], dy[m]) << m;
+        }
+        brisol::compact_cell_widths(s);  // a second call changes nothing
+        EXPECT_EQ(f.DXCELL.size(), c.compact ? 2u : 6u);
+    }
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ TEST(BudgetChainTest, WholeModelRowIsTheSumOfTheZoneRows) {
     std::vector<double> bulk{2000.0}, budtab(3 * 15, 0.0), bsum(54, 0.0), csum(27, 0.0);
     std::vector<int> codes{1, 1, 1, 1}, zonecode{1, 2}, flags{1, 1, 3}, dens{0, 0};
     const std::vector<std::string> names{"Tracer"};
-    BCF2BudgetArrays fa{codes, {},   p,    p,    one,  one,      one,   dx,     dy,    dz,
+    BCF2BudgetArrays fa{codes, {},   p,    p,    one,  one,      one,   CellWidths{dy, dx}, dz,
                         sc1,   sc2,  hsat, dens, C,    C,        zero,  zero,   codes, zero,
                         zero,  zero, zero, zero, zero, zonecode, flags, budtab, bsum,  csum};
     std::array<std::string, 20> bilnam{};

@@ -41,7 +41,7 @@ class Ipins4 : public InputTest {
     std::vector<double> cells = std::vector<double>(4, 1.0), conc = std::vector<double>(12);
     void call(int kper) {
         IPINS4(state(), kper, 3, wells, bnds, drai, rivr, crch, cevt, {}, "job.rho", work, frac,
-               cells, cells, conc, iwork);
+               brisol::CellWidths{cells, cells}, conc, iwork);
     }
 };
 

@@ -80,7 +80,7 @@ TEST_F(StressBlocks, RiverLineStoresComponentAndTemperatureAndWidensTheRange) {
     std::vector<int> marker(2, -7);
     int given = -1;
     SSMSTRESS(state(), list, 10, 2, "River-concentrations", RHO, work, 9, 1.0E-6, given, 3, 1,
-              cells, cells, conc, marker);
+              brisol::CellWidths{cells, cells}, conc, marker);
     EXPECT_EQ(given, 1);
     EXPECT_EQ(marker[0], 0);
     EXPECT_EQ(marker[1], 2);
@@ -98,8 +98,8 @@ TEST_F(StressBlocks, ACellListedTwiceTakesOneLinePerRecordAndDropsTheThird) {
     std::vector<double> work(5), cells(200, 1.0), conc(600);
     std::vector<int> marker(3);
     int given = 0;
-    SSMSTRESS(state(), list, 10, 3, "GHB-concentrations", RHO, work, 8, 1.0, given, 3, 1, cells,
-              cells, conc, marker);
+    SSMSTRESS(state(), list, 10, 3, "GHB-concentrations", RHO, work, 8, 1.0, given, 3, 1,
+              brisol::CellWidths{cells, cells}, conc, marker);
     EXPECT_EQ(given, 2);
     EXPECT_EQ(list[7], 1.0);
     EXPECT_EQ(list[20 + 7], 2.0);
@@ -115,7 +115,7 @@ TEST_F(StressBlocks, NoRecordsWarnsAndWaits) {
     std::vector<int> marker;
     int given = 0;
     SSMSTRESS(state(), list, 10, 0, "DRAIN-concentrations", RHO, work, 8, 1.0, given, 3, 4,
-              cells, cells, conc, marker);
+              brisol::CellWidths{cells, cells}, conc, marker);
     EXPECT_EQ(output(), "\n WARNING: Input of data \"DRAIN-concentrations\", STRESS =    4\n"
                         " from file \"name.rho\" failed, because no cell data.  Check stress "
                         "period input data !\n");
@@ -132,7 +132,7 @@ class WellLines : public StressBlocks {
     int given = 0;
     void read(std::vector<double>& list, int count) {
         SSMSTRESSWEL(state(), list, REC, count, "Well-conc.+HBSRBHBR", RHO, work, 7, 1.0E-6,
-                     given, 3, 1, cells, cells, conc, marker);
+                     given, 3, 1, brisol::CellWidths{cells, cells}, conc, marker);
     }
     double field(const std::vector<double>& list, int r, int f) {
         return list[std::size_t((r - 1) * REC + f - 1)];
@@ -220,7 +220,7 @@ TEST_F(WellLines, ValuesThatAreNotNumbersStop) {
                 read(list, 1);
             else
                 SSMSTRESS(state(), list, 10, 1, "River-concentrations", RHO, work, 9, 1.0E-6, given,
-                          3, 1, cells, cells, conc, marker);
+                          3, 1, brisol::CellWidths{cells, cells}, conc, marker);
         });
         if (c.message.empty()) {
             EXPECT_EQ(status, -1);
@@ -271,7 +271,7 @@ TEST_F(WellLines, ValuesBeyondTheirBoundsStop) {
                 read(list, 1);
             else
                 SSMSTRESS(state(), list, 10, 1, "River-concentrations", RHO, work, 9, 1.0E-6, given,
-                          3, 1, cells, cells, conc, marker);
+                          3, 1, brisol::CellWidths{cells, cells}, conc, marker);
         });
         if (c.message.empty()) {
             EXPECT_EQ(status, -1) << output();
@@ -317,7 +317,7 @@ TEST_F(WellLines, ManyQuantitiesReadAWholeLongLine) {
     list[0] = list[1] = list[2] = 1.0;
     std::vector<double> w(100), big(98 * 200);
     SSMSTRESSWEL(state(), list, rec, 1, "Well-conc.+HBSRBHBR", RHO, w, 7, 1.0, given, 98, 1,
-                 cells, cells, big, marker);
+                 brisol::CellWidths{cells, cells}, big, marker);
     EXPECT_EQ(list[5 + 98 - 1], 98.0);    // component 98
     EXPECT_EQ(list[98 + 7 - 1], 2.0);  // pressure of a liquid well as given
     EXPECT_EQ(list[98 + 9 - 1], 0.1);
