@@ -122,7 +122,9 @@ struct FELDDESK {
     std::vector<double> RATE2;
     /// Entry 101: recharge of each vertical column (per model time unit), two
     /// blocks: block 1 used by the flow rows, block 2 the base recharge of the
-    /// period (rate times cell area); length 2 x NROW x NCOL.
+    /// period (rate times cell area), written from the first period whose
+    /// recharge is cyclic on (until then block 1 holds the base and the pages
+    /// of block 2 stay with the system); length 2 x NROW x NCOL.
     std::vector<double> RECH;
     /// Entry 100: second concentration array; length NC.
     std::vector<double> CONC2;
