@@ -894,6 +894,7 @@ TimeStepDriver::TimeStepDriver(State& state) {
     release_retardation_factors(state);
     release_unwritten_pages(state);
     release_start_up_scratch(state);
+    release_uniform_start_values(state);
     size_coupled_step_work(state, work);
     bind_transport(state, work, transport);
     well_row.assign(std::size_t(6 * std::max(0, state.STEUERZUS.MAXWELLNO) + 1), 0.0);

@@ -16,6 +16,7 @@
 #include "brisol/model/listing.h"
 #include "common/console.h"
 #include "common/edit_format.h"
+#include "common/same_bits.h"
 #include "common/stop.h"
 #include "common/utility_routines.h"
 
@@ -111,6 +112,16 @@ void allocate_unpopulated(std::vector<T>& a, long long length) {
     allocate(a, length);
     const auto [first, last] = whole_pages(a);
     if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
+// Shrinks `a` to the one element `value`: its whole pages are handed back
+// before its storage is freed, so that they take no memory even where the
+// allocator keeps the storage for later requests.
+template <class T>
+void keep_one_element(std::vector<T>& a, T value) {
+    const auto [first, last] = whole_pages(a);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    std::vector<T>(1, value).swap(a);
 }
 
 void allocate_text(std::vector<std::string>& a, long long length, std::size_t width) {
@@ -556,6 +567,16 @@ void release_start_up_scratch(State& state) {
     auto& w = state.FELDDESK.ICELLWK;
     std::fill(w.begin(), w.end(), 0);
     release_zero_pages(w);
+}
+
+void release_uniform_start_values(State& state) {
+    auto& strt = state.FELDDESK.STRT;
+    const auto& sc = state.STEUERCOM;
+    if (sc.IHEAT >= 1 || sc.JOBCTL == 99 || strt.size() < 2) return;
+    const double value = strt.front();
+    for (const double v : strt)
+        if (!common::same_bits(v, value)) return;
+    keep_one_element(strt, value);
 }
 
 double memory_demand_mb(const FELDDESK& felddesk) {

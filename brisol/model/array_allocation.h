@@ -122,6 +122,12 @@ void release_unwritten_pages(State& state);
 /// take memory only in a run that renumbers.
 void release_start_up_scratch(State& state);
 
+/// After the start-up: STRT keeps one element, the start value of every
+/// cell, where all its values have the same bits and the output's drawdown
+/// is its only reader (no heat, whose start temperatures the heat equation
+/// reads, and no per-cell property update). Its pages are handed back.
+void release_uniform_start_values(State& state);
+
 /// The memory demand in megabytes: (MEMSUM1 + MEMSUM2) x 8 / 1.0E6 + 2.
 double memory_demand_mb(const FELDDESK& felddesk);
 

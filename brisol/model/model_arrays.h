@@ -101,7 +101,8 @@ struct FELDDESK {
     /// Entry 129: integer cell work array (also handed to the well package); length N.
     std::vector<int> ICELLWK;
     /// Entry 73: start values: start heads (first block of N), start temperatures (second block);
-    /// length 2 N with heat, else N.
+    /// length 2 N with heat, else N; after the start-up one element, the value of every cell,
+    /// where all cells start from the same value (release_uniform_start_values).
     std::vector<double> STRT;
     /// Entry 50: water pressure, level 4 (filled by the initial PHREEQC state); length
     /// N.

@@ -18,7 +18,9 @@ struct TecplotFields {
     std::span<const double> pl, pg, Sw, h, hfresh;         ///< pressures (Pa), saturation, heads (m)
     std::span<const double> ql_row, ql_col, ql_lay;        ///< liquid face mass flows, towards higher index
     std::span<const double> qg_row, qg_col, qg_lay;        ///< gas face mass flows
-    std::span<const double> start;                         ///< start flow variable, then start temperature
+    /// Start flow variable, then start temperature; one element: the start
+    /// flow variable of every cell (no temperature).
+    std::span<const double> start;
     std::span<const double> T;                             ///< cell temperature (deg C); empty without heat
     std::span<const double> perm_h, leak_v, dz, porosity;  ///< permeability, leakance, thickness, porosity
     double tu = 1.0;                                       ///< seconds per model time unit
