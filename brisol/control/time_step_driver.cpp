@@ -1097,8 +1097,10 @@ void print_stop_dialog(State& s, TimeStepDriver& d) {
         TecplotFields& tf = in.fields;
         tf.NROW = sc.NROW, tf.NCOL = sc.NCOL, tf.NLAY = sc.NLAY;
         tf.codes = f.IBOUND;
+        // The last layer has no face below: its areas, zeros, are left unread.
+        const std::size_t plane = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
         tf.area_row = slice(f.COND1, n, 0), tf.area_col = slice(f.COND2, n, 0),
-        tf.area_lay = slice(f.COND3, n, 0);
+        tf.area_lay = slice(f.COND3, n, 0).first(n - std::min(plane, n));
         tf.pl = f.HNEW, tf.pg = f.PGAS, tf.Sw = f.SWAT, tf.h = f.FELD049, tf.hfresh = f.SYSVEC8;
         tf.ql_row = f.VYL, tf.ql_col = f.VXL, tf.ql_lay = f.VZL;
         tf.qg_row = f.VYG, tf.qg_col = f.VXG, tf.qg_lay = f.VZG;

@@ -165,10 +165,11 @@ void TRANSPART(const State& st, PropertyTables& pt, std::span<const double> rowe
                             ? horizontal(i + std::size_t(g.ncol), colext.data(), rowext.data())
                             : 0.0;
             if (column_face) ac[i] = c < g.ncol ? horizontal(i + 1, rowext.data(), colext.data()) : 0.0;
-            // The last layer has no face below: its places are neither read
-            // nor written and keep the zeros of their allocation (a read
-            // alone would make their pages take memory).
-            if (k < g.nlay && layer_face) {
+            if (k == g.nlay) {
+                // The last layer has no face below: its places are neither
+                // read nor written and keep the zeros of their allocation (a
+                // read alone would make their pages take memory).
+            } else if (layer_face) {
                 const std::size_t nb = below;
                 const double a = rowext[i] * colext[i];
                 const double an = rowext[nb] * colext[nb];

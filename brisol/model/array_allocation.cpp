@@ -16,7 +16,6 @@
 #include "brisol/model/listing.h"
 #include "common/console.h"
 #include "common/edit_format.h"
-#include "common/same_bits.h"
 #include "common/stop.h"
 #include "common/utility_routines.h"
 
@@ -573,10 +572,9 @@ void release_uniform_start_values(State& state) {
     auto& strt = state.FELDDESK.STRT;
     const auto& sc = state.STEUERCOM;
     if (sc.IHEAT >= 1 || sc.JOBCTL == 99 || strt.size() < 2) return;
-    const double value = strt.front();
-    for (const double v : strt)
-        if (!common::same_bits(v, value)) return;
-    keep_one_element(strt, value);
+    // Every value has the bits of the one before it.
+    if (std::memcmp(strt.data(), strt.data() + 1, (strt.size() - 1) * sizeof(double)) == 0)
+        keep_one_element(strt, strt.front());
 }
 
 double memory_demand_mb(const FELDDESK& felddesk) {

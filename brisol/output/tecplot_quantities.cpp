@@ -18,16 +18,16 @@ using common::PA_PER_BAR;
 namespace {
 
 // Wy, Wx, Wz of cell m (1-based) into positions b, b+1, b+2 of its row
-// (left as they are across a face without area). The last layer has no face
-// below: its face areas and flows, zeros, are not read.
+// (left as they are across a face without area, and beyond the layer faces
+// the fields hold).
 void velocities(const TecplotFields& f, std::span<const double> qr, std::span<const double> qc,
                 std::span<const double> ql, double rho, int m, int b, std::span<double> row) {
     const std::size_t at = static_cast<std::size_t>(m - 1);
     const auto v = static_cast<std::size_t>(b);
     if (f.area_col[at] > 0.0) row[v] = qc[at] / rho / f.area_col[at];
     if (f.area_row[at] > 0.0) row[v + 1] = -qr[at] / rho / f.area_row[at];
-    const bool below = m <= (f.NLAY - 1) * f.NROW * f.NCOL;
-    if (below && f.area_lay[at] > 0.0) row[v + 2] = -ql[at] / rho / f.area_lay[at];
+    if (at < f.area_lay.size() && f.area_lay[at] > 0.0)
+        row[v + 2] = -ql[at] / rho / f.area_lay[at];
 }
 
 // The start flow variable of cell `at` (0-based): one element holds every cell's.

@@ -92,6 +92,24 @@ TEST(TecplotQuantitiesTest, CellRowsTakeNothingFromTheCellBefore) {
     EXPECT_EQ(row[3], 0.0);
 }
 
+// Layer-face areas that end with the layers above the last give the rows of
+// areas that are zero in the last layer: the last layer's are not read.
+TEST(TecplotQuantitiesTest, LayerFacesOfTheLayersAboveTheLastSuffice) {
+    Fields full, upper;
+    for (Fields* d : {&full, &upper}) {
+        d->qll = {4000.0, -1000.0, 0.0, 2500.0, 7.0, 7.0, 7.0, 7.0};
+        d->qlc[1] = 3000.0;
+    }
+    std::fill(full.al.begin() + 4, full.al.end(), 0.0);
+    upper.al.resize(4);
+    std::vector<double> a(6 * CELLS), b(a.size());
+    ASSERT_EQ(tecplot_quantities(1, full.make(), a), 6);
+    ASSERT_EQ(tecplot_quantities(1, upper.make(), b), 6);
+    EXPECT_EQ(a, b);
+    EXPECT_DOUBLE_EQ(at(b, 5, 1), -4.0);
+    EXPECT_EQ(at(b, 5, 5), 0.0);
+}
+
 // Start values of one element (every cell starts from the same value) give
 // the quantities of the same value in every cell, bit for bit.
 TEST(TecplotQuantitiesTest, OneStartValueServesEveryCell) {
