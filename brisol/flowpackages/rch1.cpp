@@ -128,10 +128,13 @@ void recharge_stress_step(State& state) {
         for (std::size_t p = 0; p < area; ++p) irch2[p] = irch1[p];
         return;
     }
-    for (std::size_t p = 0; p < area; ++p)
-        irch2[p] = option == 1 ? 1 : highest_active_layer(state, p);
+    // Option 1 finds layer 1 in every column: block 2 is not written (the
+    // dry-cell check resets block 1 to 1 itself) and its pages stay with
+    // the system.
+    if (option != 1)
+        for (std::size_t p = 0; p < area; ++p) irch2[p] = highest_active_layer(state, p);
     if (zc.PERIODNO == 1)
-        for (std::size_t p = 0; p < area; ++p) irch1[p] = irch2[p];
+        for (std::size_t p = 0; p < area; ++p) irch1[p] = option == 1 ? 1 : irch2[p];
 }
 
 }  // namespace brisol

@@ -28,8 +28,9 @@ void RCH1CYCLIC(std::span<double> RECH, int NROW, int NCOL, std::span<const doub
 /// INIRCH (end of file: both -1), the rates times the cell area into block 1
 /// of RECH and, from the first cyclic period on (ZEITCOM::rech_base_kept),
 /// into block 2 (or block 1 restored from block 2), the layer index of
-/// option 2 into block 1 of IRCH, the layers of options 1 and 3 into block 2
-/// (copied into block 1 in the first period).
+/// option 2 into block 1 of IRCH, the layers of option 3 into block 2
+/// (copied into block 1 in the first period; option 1 sets block 1 to layer 1
+/// in the first period and leaves block 2 alone).
 void recharge_stress_step(State& state);
 
 }  // namespace brisol

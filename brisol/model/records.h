@@ -383,6 +383,9 @@ struct STEUERZUS {
     int EWSBREAK = 0;    ///< -1 interrupt after a temperature fault, 1 do not
     int NSATSUPP = 0;  ///< two-phase cells without a saturation row (negative IROCK), last numbering
     int NOWATWARN = 0;  ///< 1 once the missing vapour-pressure table has been reported
+    /// The liquid dry-cell check has marked a cell (-2 in block 1 of FELD128)
+    /// in this run: until it has, the marks are all 0 and it reads none.
+    bool dry_cells_marked = false;
 };
 
 /// Component-by-phase lists: entry [i - 1] is i when quantity i belongs to the

@@ -142,6 +142,9 @@ TEST_F(Areal, RechargeLayerOfTheThreeOptions) {
         if (option == 2) {
             EXPECT_EQ(layers(1), (std::vector<int>{2, 2})) << "the layers read stay in block 1";
             EXPECT_EQ(layers(2), (std::vector<int>{2, 2})) << "and are the input numbers";
+        } else if (option == 1) {
+            EXPECT_EQ(layers(1), found) << "layer 1 in the first period";
+            EXPECT_EQ(layers(2), (std::vector<int>{0, 0})) << "option 1 leaves block 2 alone";
         } else {
             EXPECT_EQ(layers(2), found) << option;
             EXPECT_EQ(layers(1), found) << "copied in the first period, option " << option;
