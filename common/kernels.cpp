@@ -256,10 +256,12 @@ template <bool FLAGGED>
 }
 
 // By blocks of 16 cells, the lanes of a block gathered without a branch.
-[[gnu::always_inline]] inline bool dry_cells_may_switch_with(const int* ibound, const int* code,
-                                                             const int* mark, const double* head,
-                                                             const double* thick, double fraction,
-                                                             std::size_t n, LaneBits lanes) {
+// MARKED false: no cell is marked, and the marks are not read.
+template <bool MARKED>
+[[gnu::always_inline]] inline bool dry_cells_may_switch_of(const int* ibound, const int* code,
+                                                           const int* mark, const double* head,
+                                                           const double* thick, double fraction,
+                                                           std::size_t n, LaneBits lanes) {
     const QuadInts none = {0, 0, 0, 0}, dried = {-2, -2, -2, -2};
     const Quad f = broadcast4(fraction);
     std::size_t i = 0;
@@ -268,7 +270,8 @@ template <bool FLAGGED>
         for (std::size_t q = i; q < i + 16; q += 4) {
             const QuadInts c = load_ints4(code + q);
             const QuadInts on = (load_ints4(ibound + q) != none) & (c != none);
-            const QuadInts marked = load_ints4(mark + q) == dried;
+            QuadInts marked = none;
+            if constexpr (MARKED) marked = load_ints4(mark + q) == dried;
             may |= widen(on & (marked | (c > none))) &
                    (widen(marked) | (load4(head + q) <= f * load4(thick + q)));
         }
@@ -276,9 +279,18 @@ template <bool FLAGGED>
     }
     for (; i < n; ++i)
         if (ibound[i] != 0 && code[i] != 0 &&
-            (mark[i] == -2 || (code[i] > 0 && head[i] <= fraction * thick[i])))
+            ((MARKED && mark[i] == -2) || (code[i] > 0 && head[i] <= fraction * thick[i])))
             return true;
     return false;
+}
+
+[[gnu::always_inline]] inline bool dry_cells_may_switch_with(const int* ibound, const int* code,
+                                                             const int* mark, const double* head,
+                                                             const double* thick, double fraction,
+                                                             std::size_t n, LaneBits lanes) {
+    if (mark == nullptr)
+        return dry_cells_may_switch_of<false>(ibound, code, mark, head, thick, fraction, n, lanes);
+    return dry_cells_may_switch_of<true>(ibound, code, mark, head, thick, fraction, n, lanes);
 }
 
 [[gnu::always_inline]] inline int cells_below_bottoms_with(const int* ibound, const int* code,

@@ -88,7 +88,8 @@ std::uint64_t storage_splits_flagged_plain(const int* code, const double* dz,
 
 /// Whether some cell i < n with ibound(i) != 0 and code(i) != 0 has
 /// mark(i) == -2, or code(i) > 0 and head(i) <= fraction thick(i): the
-/// cells a dry-cell pass may switch.
+/// cells a dry-cell pass may switch. A null `mark`: no cell is marked (the
+/// marks are not read).
 bool dry_cells_may_switch(const int* ibound, const int* code, const int* mark, const double* head,
                           const double* thick, double fraction, std::size_t n);
 bool dry_cells_may_switch_wide(const int* ibound, const int* code, const int* mark,

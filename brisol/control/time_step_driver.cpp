@@ -895,6 +895,7 @@ TimeStepDriver::TimeStepDriver(State& state) {
     release_unwritten_pages(state);
     release_start_up_scratch(state);
     compact_cell_widths(state);
+    release_uniform_start_values(state);
     size_coupled_step_work(state, work);
     bind_transport(state, work, transport);
     well_row.assign(std::size_t(6 * std::max(0, state.STEUERZUS.MAXWELLNO) + 1), 0.0);
@@ -1097,8 +1098,10 @@ void print_stop_dialog(State& s, TimeStepDriver& d) {
         TecplotFields& tf = in.fields;
         tf.NROW = sc.NROW, tf.NCOL = sc.NCOL, tf.NLAY = sc.NLAY;
         tf.codes = f.IBOUND;
+        // The last layer has no face below: its areas, zeros, are left unread.
+        const std::size_t plane = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
         tf.area_row = slice(f.COND1, n, 0), tf.area_col = slice(f.COND2, n, 0),
-        tf.area_lay = slice(f.COND3, n, 0);
+        tf.area_lay = slice(f.COND3, n, 0).first(n - std::min(plane, n));
         tf.pl = f.HNEW, tf.pg = f.PGAS, tf.Sw = f.SWAT, tf.h = f.FELD049, tf.hfresh = f.SYSVEC8;
         tf.ql_row = f.VYL, tf.ql_col = f.VXL, tf.ql_lay = f.VZL;
         tf.qg_row = f.VYG, tf.qg_col = f.VXG, tf.qg_lay = f.VZG;

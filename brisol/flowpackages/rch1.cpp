@@ -89,20 +89,26 @@ void recharge_stress_step(State& state) {
     if (next_record_exists(state, IOUT, "RCH1STRESS", unit))
         read_package_values(state, IOUT, "RCH1STRESS", unit, FMT_RECORD, {inrech, inirch});
     zc.INRECH = inrech;
+    // Only a cyclic recharge changes block 1 from the base: block 2 keeps the
+    // base from the first cyclic period on (rech_base_kept); before that block
+    // 1 holds it and block 2 is neither written nor read.
+    const bool cyclic = inrech == 99 || inrech == -99;
     if (inrech < 0) {
         write_text(state, IOUT, FMT_REUSE_RECH);
         if (inrech == -99) write_text(state, IOUT, FMT_CYCLIC);
-        for (std::size_t p = 0; p < area; ++p) rech1[p] = rech2[p];
+        if (zc.rech_base_kept)
+            for (std::size_t p = 0; p < area; ++p) rech1[p] = rech2[p];
+        else if (cyclic)
+            for (std::size_t p = 0; p < area; ++p) rech2[p] = rech1[p];
     } else {
         LESREAL2DR(state, rech1, LABEL_RECH, sc.NROW, sc.NCOL, 0, unit, IOUT, ANY_FINITE,
                    per_time_unit(FLUX_PER_SECOND, sc.SECPERUNIT, true, "m"));
         if (inrech == 99) write_text(state, IOUT, FMT_CYCLIC);
         const CellWidths widths = CellWidths::of(f, sc);
-        for (std::size_t p = 0; p < area; ++p) {
-            // Cell area of the column in layer 1: width along the row times width along the column.
-            rech1[p] *= widths.dy(p) * widths.dx(p);
-            rech2[p] = rech1[p];
-        }
+        // Cell area of the column in layer 1: width along the row times width along the column.
+        for (std::size_t p = 0; p < area; ++p) rech1[p] *= widths.dy(p) * widths.dx(p);
+        if (zc.rech_base_kept || cyclic)
+            for (std::size_t p = 0; p < area; ++p) rech2[p] = rech1[p];
         if (inrech == 99) {
             if (zc.YEARPOS >= 0.5 && zc.YEARPOS < YEAR_END) {
                 for (std::size_t p = 0; p < area; ++p) rech1[p] = 0.0;
@@ -111,6 +117,7 @@ void recharge_stress_step(State& state) {
             }
         }
     }
+    zc.rech_base_kept = zc.rech_base_kept || cyclic;
     if (option == 2) {
         if (inirch < 0)
             write_text(state, IOUT, FMT_REUSE_IRCH);
@@ -123,10 +130,13 @@ void recharge_stress_step(State& state) {
         for (std::size_t p = 0; p < area; ++p) irch2[p] = irch1[p];
         return;
     }
-    for (std::size_t p = 0; p < area; ++p)
-        irch2[p] = option == 1 ? 1 : highest_active_layer(state, p);
+    // Option 1 finds layer 1 in every column: block 2 is not written (the
+    // dry-cell check resets block 1 to 1 itself) and its pages stay with
+    // the system.
+    if (option != 1)
+        for (std::size_t p = 0; p < area; ++p) irch2[p] = highest_active_layer(state, p);
     if (zc.PERIODNO == 1)
-        for (std::size_t p = 0; p < area; ++p) irch1[p] = irch2[p];
+        for (std::size_t p = 0; p < area; ++p) irch1[p] = option == 1 ? 1 : irch2[p];
 }
 
 }  // namespace brisol

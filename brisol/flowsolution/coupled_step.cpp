@@ -1472,31 +1472,44 @@ int dry_cell_check(State& st) {
     const std::span<int> code = std::span<int>(f.CELLCODES).first(n);
     const std::span<int> mark = std::span<int>(f.FELD128).first(n);
     // The uppermost active layer of each column: block 1 of IRCH the current
-    // number, block 2 the number the stress-period input found.
+    // number, block 2 the number the stress-period input found (layer 1 of
+    // recharge option 1, which does not store it).
     const bool planes = st.PAKETCOM.RCHON && f.IRCH.size() >= 2 * area;
     const std::span<int> top = planes ? std::span<int>(f.IRCH).first(area) : std::span<int>();
-    if (planes) std::copy_n(f.IRCH.begin() + std::ptrdiff_t(area), area, top.begin());
+    if (planes && st.PAKETCOM.NRCHOP == 1)
+        std::fill(top.begin(), top.end(), 1);
+    else if (planes)
+        std::copy_n(f.IRCH.begin() + std::ptrdiff_t(area), area, top.begin());
     // Most passes switch nothing: the numerics layer's scan tells them.
     VERIFY(f.IBOUND.size() >= n && f.HINPUT.size() >= n && f.THICK.size() >= n,
            "dry_cell_check: cell arrays shorter than the grid");
-    if (!common::simd::dry_cells_may_switch(f.IBOUND.data(), code.data(), mark.data(),
-                                            f.HINPUT.data(), f.THICK.data(), double(0.01f), n))
+    // Until a cell has been marked the marks are all 0: they are not read
+    // (their pages stay with the system).
+    bool& marked = st.STEUERZUS.dry_cells_marked;
+    if (!common::simd::dry_cells_may_switch(f.IBOUND.data(), code.data(),
+                                            marked ? mark.data() : nullptr, f.HINPUT.data(),
+                                            f.THICK.data(), double(0.01f), n))
         return 0;
+    // A cell's mark is read and written for that cell alone: marks set in
+    // this pass lie behind it.
+    const bool read_marks = marked;
     int switches = 0;
     for (std::size_t c = 0; c < n; ++c) {
         if (f.IBOUND[c] == 0 || code[c] == 0) continue;
         const int m = int(c) + 1;
-        if (code[c] < 0 && mark[c] == -2) {
+        const bool dried = read_marks && mark[c] == -2;
+        if (code[c] < 0 && dried) {
             code[c] = m;
             ++switches;
         }
         if (code[c] > 0 && f.HINPUT[c] <= double(0.01f) * f.THICK[c]) {
             code[c] = -m;
             mark[c] = -2;
+            marked = true;
             ++switches;
             const int layer = int(c / area) + 1;
             if (planes && top[c % area] == layer) top[c % area] = std::min(layer + 1, sc.NLAY);
-        } else if (mark[c] == -2 && code[c] > 0) {
+        } else if (dried && code[c] > 0) {
             mark[c] = 0;
         }
     }

@@ -11,7 +11,6 @@
 #include <cmath>
 
 #include "brisol/flowsolution/cell_grid.h"
-#include "brisol/model/zero_page_table.h"
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/properties/liquid_storage.h"
 #include "brisol/properties/saturation_tables.h"
@@ -139,7 +138,8 @@ void TRANSPART(const State& st, PropertyTables& pt, const CellWidths& widths,
         };
         for (int c = 1; c <= g.ncol; ++c, ++i) {
             if (ib[i] == 0) {
-                ar[i] = ac[i] = al[i] = he[i] = 0.0;
+                ar[i] = ac[i] = he[i] = 0.0;
+                if (k < g.nlay) al[i] = 0.0;
                 continue;
             }
             const double h = thickness(i);
@@ -186,10 +186,11 @@ void TRANSPART(const State& st, PropertyTables& pt, const CellWidths& widths,
                 ac[i] = c < g.ncol ? horizontal(i + 1, dx(i, false), dx(i + 1, false), dy(i, c),
                                                 dy(i + 1, c + 1))
                                    : 0.0;
-            // The last layer has no face below: its zeros leave pages of
-            // zeros untouched.
-            if (k == g.nlay && layer_face) store_keeping_zero_pages(al[i], 0.0);
-            if (k < g.nlay && layer_face) {
+            if (k == g.nlay) {
+                // The last layer has no face below: its places are neither
+                // read nor written and keep the zeros of their allocation (a
+                // read alone would make their pages take memory).
+            } else if (layer_face) {
                 const std::size_t nb = below;
                 const double a = dx(i, false) * dy(i, c);
                 const double an = dx(nb, false) * dy(nb, c);

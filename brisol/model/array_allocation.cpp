@@ -114,6 +114,16 @@ void allocate_unpopulated(std::vector<T>& a, long long length) {
     if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
+// Shrinks `a` to the one element `value`: its whole pages are handed back
+// before its storage is freed, so that they take no memory even where the
+// allocator keeps the storage for later requests.
+template <class T>
+void keep_one_element(std::vector<T>& a, T value) {
+    const auto [first, last] = whole_pages(a);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    std::vector<T>(1, value).swap(a);
+}
+
 void allocate_text(std::vector<std::string>& a, long long length, std::size_t width) {
     a.assign(static_cast<std::size_t>(std::max(length, 1LL)), std::string(width, ' '));
 }
@@ -585,6 +595,15 @@ void compact_cell_widths(State& state) {
     f.DXCELL.swap(rows);
     f.DYCELL.swap(columns);
     f.widths_per_cell = false;
+}
+
+void release_uniform_start_values(State& state) {
+    auto& strt = state.FELDDESK.STRT;
+    const auto& sc = state.STEUERCOM;
+    if (sc.IHEAT >= 1 || sc.JOBCTL == 99 || strt.size() < 2) return;
+    // Every value has the bits of the one before it.
+    if (std::memcmp(strt.data(), strt.data() + 1, (strt.size() - 1) * sizeof(double)) == 0)
+        keep_one_element(strt, strt.front());
 }
 
 double memory_demand_mb(const FELDDESK& felddesk) {

@@ -135,6 +135,12 @@ bool widths_by_row_and_column(const State& state);
 /// FELDDESK::widths_per_cell is turned off; else both stay per cell.
 void compact_cell_widths(State& state);
 
+/// After the start-up: STRT keeps one element, the start value of every
+/// cell, where all its values have the same bits and the output's drawdown
+/// is its only reader (no heat, whose start temperatures the heat equation
+/// reads, and no per-cell property update). Its pages are handed back.
+void release_uniform_start_values(State& state);
+
 /// The memory demand in megabytes: (MEMSUM1 + MEMSUM2) x 8 / 1.0E6 + 2.
 double memory_demand_mb(const FELDDESK& felddesk);
 

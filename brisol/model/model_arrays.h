@@ -106,7 +106,8 @@ struct FELDDESK {
     /// Entry 129: integer cell work array (also handed to the well package); length N.
     std::vector<int> ICELLWK;
     /// Entry 73: start values: start heads (first block of N), start temperatures (second block);
-    /// length 2 N with heat, else N.
+    /// length 2 N with heat, else N; after the start-up one element, the value of every cell,
+    /// where all cells start from the same value (release_uniform_start_values).
     std::vector<double> STRT;
     /// Entry 50: water pressure, level 4 (filled by the initial PHREEQC state); length
     /// N.
@@ -127,7 +128,9 @@ struct FELDDESK {
     std::vector<double> RATE2;
     /// Entry 101: recharge of each vertical column (per model time unit), two
     /// blocks: block 1 used by the flow rows, block 2 the base recharge of the
-    /// period (rate times cell area); length 2 x NROW x NCOL.
+    /// period (rate times cell area), written from the first period whose
+    /// recharge is cyclic on (until then block 1 holds the base and the pages
+    /// of block 2 stay with the system); length 2 x NROW x NCOL.
     std::vector<double> RECH;
     /// Entry 100: second concentration array; length NC.
     std::vector<double> CONC2;

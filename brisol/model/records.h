@@ -175,6 +175,9 @@ struct ZEITCOM {
     double PERTIM = 0.0;       ///< time elapsed in the current stress period (model time units)
     int INRECH = 0;            ///< recharge code of the period (99 or -99: cyclic recharge)
     double YEARPOS = 0.0;      ///< position within the year of the cyclic recharge (0 to 1)
+    /// Block 2 of RECH holds the base recharge of the period: written from the
+    /// first period whose recharge is cyclic on; until then block 1 holds it.
+    bool rech_base_kept = false;
     double SIMTIME = 0.0;      ///< simulated time (model time units)
     int STEPCOUNT = 0;         ///< time steps computed so far in this run
     double CPUSTART = 0.0;     ///< process CPU time at the end of the start-up (s)
@@ -380,6 +383,9 @@ struct STEUERZUS {
     int EWSBREAK = 0;    ///< -1 interrupt after a temperature fault, 1 do not
     int NSATSUPP = 0;  ///< two-phase cells without a saturation row (negative IROCK), last numbering
     int NOWATWARN = 0;  ///< 1 once the missing vapour-pressure table has been reported
+    /// The liquid dry-cell check has marked a cell (-2 in block 1 of FELD128)
+    /// in this run: until it has, the marks are all 0 and it reads none.
+    bool dry_cells_marked = false;
 };
 
 /// Component-by-phase lists: entry [i - 1] is i when quantity i belongs to the

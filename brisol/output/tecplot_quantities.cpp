@@ -18,14 +18,21 @@ using common::PA_PER_BAR;
 namespace {
 
 // Wy, Wx, Wz of cell m (1-based) into positions b, b+1, b+2 of its row
-// (left as they are across a face without area).
+// (left as they are across a face without area, and beyond the layer faces
+// the fields hold).
 void velocities(const TecplotFields& f, std::span<const double> qr, std::span<const double> qc,
                 std::span<const double> ql, double rho, int m, int b, std::span<double> row) {
     const std::size_t at = static_cast<std::size_t>(m - 1);
     const auto v = static_cast<std::size_t>(b);
     if (f.area_col[at] > 0.0) row[v] = qc[at] / rho / f.area_col[at];
     if (f.area_row[at] > 0.0) row[v + 1] = -qr[at] / rho / f.area_row[at];
-    if (f.area_lay[at] > 0.0) row[v + 2] = -ql[at] / rho / f.area_lay[at];
+    if (at < f.area_lay.size() && f.area_lay[at] > 0.0)
+        row[v + 2] = -ql[at] / rho / f.area_lay[at];
+}
+
+// The start flow variable of cell `at` (0-based): one element holds every cell's.
+double start_of(const TecplotFields& f, std::size_t at) {
+    return f.start.size() == 1 ? f.start[0] : f.start[at];
 }
 
 // Inflow-weighted saturation of the neighbours of a fixed cell.
@@ -71,18 +78,18 @@ void tecplot_cell_quantities(int kind, const TecplotFields& f, int m, std::span<
     switch (kind) {
         case 1:
             put(0, f.h[at]);
-            put(1, f.start[at] - f.h[at]);
+            put(1, start_of(f, at) - f.h[at]);
             put(2, f.hfresh[at]);
             velocities(f, f.ql_row, f.ql_col, f.ql_lay, f.rho_l(m), m, 3, row);
             break;
         case 11:
             put(0, f.pg[at] / PA_PER_BAR);
-            put(1, (f.start[at] - f.pg[at]) / PA_PER_BAR);
+            put(1, (start_of(f, at) - f.pg[at]) / PA_PER_BAR);
             velocities(f, f.qg_row, f.qg_col, f.qg_lay, f.rho_g(m), m, 2, row);
             break;
         case 2: {
             put(0, f.pl[at] / PA_PER_BAR);
-            put(1, (f.start[at] - f.pl[at]) / PA_PER_BAR);
+            put(1, (start_of(f, at) - f.pl[at]) / PA_PER_BAR);
             put(2, f.pg[at] / PA_PER_BAR);
             put(3, f.codes[at] < 0 ? inflow_saturation(f, m) : clamp01(f.Sw[at]));
             // Gas energy with the absolute cell temperature when heat is

@@ -14,11 +14,15 @@ namespace brisol {
 struct TecplotFields {
     int NROW = 0, NCOL = 0, NLAY = 0;
     std::span<const int> codes;                            ///< 0 passive, < 0 fixed
-    std::span<const double> area_row, area_col, area_lay;  ///< face areas (m2)
+    /// Face areas (m2); area_lay may end with the layers above the last
+    /// (whose cells have a face below): the last layer's are not read then.
+    std::span<const double> area_row, area_col, area_lay;
     std::span<const double> pl, pg, Sw, h, hfresh;         ///< pressures (Pa), saturation, heads (m)
     std::span<const double> ql_row, ql_col, ql_lay;        ///< liquid face mass flows, towards higher index
     std::span<const double> qg_row, qg_col, qg_lay;        ///< gas face mass flows
-    std::span<const double> start;                         ///< start flow variable, then start temperature
+    /// Start flow variable, then start temperature; one element: the start
+    /// flow variable of every cell (no temperature).
+    std::span<const double> start;
     std::span<const double> T;                             ///< cell temperature (deg C); empty without heat
     std::span<const double> perm_h, leak_v, dz, porosity;  ///< permeability, leakance, thickness, porosity
     double tu = 1.0;                                       ///< seconds per model time unit

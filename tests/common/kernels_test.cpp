@@ -333,6 +333,13 @@ TEST(Kernels, DryCellsMaySwitch) {
                                                          head.data(), thick.data(), 0.01, n),
                       c.may)
                 << "cell " << c.at << ", " << on;
+            // Without marks (null): the same answer where the case marks no cell.
+            if (c.mark == 0) {
+                EXPECT_EQ(common::simd::dry_cells_may_switch(ibound.data(), code.data(), nullptr,
+                                                             head.data(), thick.data(), 0.01, n),
+                          c.may)
+                    << "cell " << c.at << ", no marks, " << on;
+            }
         }
     }
 }

@@ -52,19 +52,49 @@ class Areal : public StressTest {
     }
 };
 
-TEST_F(Areal, RechargeRateTimesTheCellAreaInBothBlocks) {
+TEST_F(Areal, RechargeRateTimesTheCellAreaInBlockOne) {
     setup(1, 1, 1);
     input(RCH, "model.rch", i10({0, 0}) + constant("1.E-8"));
     brisol::recharge_stress_step(state);
     EXPECT_DOUBLE_EQ(block(1)[0], 5.0E-5);
-    EXPECT_DOUBLE_EQ(block(2)[0], 5.0E-5);
+    // No cyclic period yet: block 1 holds the base, block 2 is not written.
+    EXPECT_EQ(block(2)[0], 0.0);
+    EXPECT_FALSE(state.ZEITCOM.rech_base_kept);
     EXPECT_EQ(layers(1), std::vector<int>{1});
     EXPECT_EQ(state.ZEITCOM.INRECH, 0);
 }
 
+// Periods read, reused, reused cyclic (block 2 takes the base of block 1),
+// reused after a seasonal step emptied block 1 (restored), read again (both).
+TEST_F(Areal, BaseBlockKeptFromTheFirstCyclicPeriodOn) {
+    setup(1, 1, 1);
+    input(RCH, "model.rch",
+          i10({0, 0}) + constant("1.E-8") + i10({-1, -1}) + i10({-99, -1}) + i10({-1, -1}) +
+              i10({0, 0}) + constant("2.E-8"));
+    struct Period {
+        bool seasonal_before;  // block 1 emptied as the seasonal step may leave it
+        double one, two;
+        bool kept;
+    };
+    const Period periods[] = {{false, 5.0E-5, 0.0, false},
+                              {false, 5.0E-5, 0.0, false},
+                              {false, 5.0E-5, 5.0E-5, true},
+                              {true, 5.0E-5, 5.0E-5, true},
+                              {false, 1.0E-4, 1.0E-4, true}};
+    int period = 0;
+    for (const Period& p : periods) {
+        state.ZEITCOM.PERIODNO = ++period;
+        if (p.seasonal_before) state.FELDDESK.RECH[0] = 0.0;
+        brisol::recharge_stress_step(state);
+        EXPECT_DOUBLE_EQ(block(1)[0], p.one) << "period " << period;
+        EXPECT_DOUBLE_EQ(block(2)[0], p.two) << "period " << period;
+        EXPECT_EQ(state.ZEITCOM.rech_base_kept, p.kept) << "period " << period;
+    }
+}
+
 TEST_F(Areal, CyclicReuseWritesBothRecordsAndRestoresBlockOne) {
     setup(1, 1, 1);
-    input(RCH, "model.rch", i10({0, 0}) + constant("1.E-8") + i10({-99, -1}));
+    input(RCH, "model.rch", i10({99, 0}) + constant("1.E-8") + i10({-99, -1}));
     brisol::recharge_stress_step(state);
     state.FELDDESK.RECH[0] = 0.0;  // as the seasonal step may leave it
     const std::size_t before = listing().size();
@@ -75,6 +105,7 @@ TEST_F(Areal, CyclicReuseWritesBothRecordsAndRestoresBlockOne) {
                   "0REUSING RECH FROM LAST STRESS PERIOD",
                   " Cyclic recharge, half a year: 2*rech, half a year: rech=0.  !"}));
     EXPECT_EQ(block(1), block(2));
+    EXPECT_DOUBLE_EQ(block(1)[0], 5.0E-5);
     EXPECT_EQ(state.ZEITCOM.INRECH, -99);
 }
 
@@ -111,6 +142,9 @@ TEST_F(Areal, RechargeLayerOfTheThreeOptions) {
         if (option == 2) {
             EXPECT_EQ(layers(1), (std::vector<int>{2, 2})) << "the layers read stay in block 1";
             EXPECT_EQ(layers(2), (std::vector<int>{2, 2})) << "and are the input numbers";
+        } else if (option == 1) {
+            EXPECT_EQ(layers(1), found) << "layer 1 in the first period";
+            EXPECT_EQ(layers(2), (std::vector<int>{0, 0})) << "option 1 leaves block 2 alone";
         } else {
             EXPECT_EQ(layers(2), found) << option;
             EXPECT_EQ(layers(1), found) << "copied in the first period, option " << option;

@@ -675,11 +675,18 @@ TEST_F(CoupledStepTest, GasContentWarningAtTheEndOfAPartStep) {
 // saturated thickness of 0.0999 m, 0.01 in single precision x 10 m): column 1 loses its two upper cells,
 // so its uppermost active layer moves from 1 to 3; column 2 loses only its
 // middle cell and keeps layer 1. Once wet again the cells are switched on and
-// the layers come back from the input numbers. Without recharge the layer
-// numbers stay untouched.
+// the layers come back from the input numbers (recharge option 1: layer 1,
+// which block 2 does not hold). Without recharge the layer numbers stay
+// untouched. The marks are read from the first marked cell on.
 TEST_F(CoupledStepTest, DryCellsMoveTheUppermostActiveLayerDown) {
-    for (const bool recharge : {true, false}) {
+    struct Case {
+        bool recharge;
+        int option;
+    };
+    for (const auto [recharge, option] : {Case{true, 3}, Case{true, 1}, Case{false, 3}}) {
         grid(1, 2, 3);
+        st->STEUERZUS.dry_cells_marked = false;
+        st->PAKETCOM.NRCHOP = option;
         auto& sc = st->STEUERCOM;
         sc.IHEAT = 0;
         sc.MAXBUDGET = 0;
@@ -693,16 +700,20 @@ TEST_F(CoupledStepTest, DryCellsMoveTheUppermostActiveLayerDown) {
         f.THICK.assign(6, 10.0);
         f.HINPUT = {0.0, 10.0, 0.0999, 0.0, 10.0, 10.0};
         for (int m = 1; m <= 6; ++m) f.CELLCODES[std::size_t(m - 1)] = m;
-        f.IRCH = {1, 1, 1, 1};  // current and input numbers of both columns
+        // Current and input numbers of both columns; option 1 stores no input numbers.
+        const int input = option == 1 ? 9 : 1;
+        f.IRCH = {1, 1, input, input};
         EXPECT_EQ(dry_cell_check(*st), 3) << recharge;
+        EXPECT_TRUE(st->STEUERZUS.dry_cells_marked);
         EXPECT_EQ(std::vector<int>(f.CELLCODES.begin(), f.CELLCODES.begin() + 6),
                   (std::vector<int>{-1, 2, -3, -4, 5, 6}));
-        EXPECT_EQ(f.IRCH, recharge ? (std::vector<int>{3, 1, 1, 1}) : (std::vector<int>{1, 1, 1, 1}));
+        EXPECT_EQ(f.IRCH, recharge ? (std::vector<int>{3, 1, input, input})
+                                   : (std::vector<int>{1, 1, input, input}));
         f.HINPUT.assign(6, 10.0);
         EXPECT_EQ(dry_cell_check(*st), 3) << recharge;
         EXPECT_EQ(std::vector<int>(f.CELLCODES.begin(), f.CELLCODES.begin() + 6),
                   (std::vector<int>{1, 2, 3, 4, 5, 6}));
-        EXPECT_EQ(f.IRCH, (std::vector<int>{1, 1, 1, 1}));
+        EXPECT_EQ(f.IRCH, (std::vector<int>{1, 1, input, input}));
         EXPECT_EQ(dry_cell_check(*st), 0) << "the records are cleared";
     }
 }

@@ -166,7 +166,8 @@ TEST_F(FaceSectionTest, Cases) {
          [](FaceSectionTest& t) {
              for (int c : {2, 3, 6, 7}) EXPECT_EQ(t.arow[std::size_t(c)], 0.0) << c;
              for (int c : {1, 3, 5, 7}) EXPECT_EQ(t.acol[std::size_t(c)], 0.0) << c;
-             for (int c : {4, 5, 6, 7}) EXPECT_EQ(t.alay[std::size_t(c)], 0.0) << c;
+             // Below the last layer: neither read nor written (they keep what they held).
+             for (int c : {4, 5, 6, 7}) EXPECT_EQ(t.alay[std::size_t(c)], -1.0) << c;
              EXPECT_DOUBLE_EQ(t.alay[0], 0.25 * 20.0 + 0.75 * 40.0);
              EXPECT_DOUBLE_EQ(t.alay[1], 20.0);
          }},

@@ -570,4 +570,40 @@ TEST_F(ControlTest, CellWidthsOfRowsAndColumnsAreKeptOnceEach) {
     }
 }
 
+// Start values of the six cells after the start-up: uniform ones keep one
+// element unless the heat equation or the per-cell property update reads
+// them per cell; values of other bits (-0.0 beside 0.0) stay as they are.
+TEST_F(ControlTest, UniformStartValuesKeepOneElement) {
+    struct Case {
+        const char* name;
+        int iheat, jobctl;
+        double first, others;
+        std::size_t length;  ///< STRT after the release
+    };
+    const Case cases[] = {
+        {"uniform", 0, 0, 50.0, 50.0, 1},     {"one differs", 0, 0, 49.0, 50.0, 6},
+        {"signed zeros", 0, 0, -0.0, 0.0, 6}, {"heat", 1, 0, 50.0, 50.0, 12},
+        {"property update", 0, 99, 50.0, 50.0, 6},
+    };
+    for (const Case& c : cases) {
+        brisol::State s;
+        set_grid(s, 0, 1, c.iheat, 0);
+        s.STEUERCOM.JOBCTL = c.jobctl;
+        allocate_all(s);
+        auto& strt = s.FELDDESK.STRT;
+        std::fill(strt.begin(), strt.end(), c.others);
+        strt[0] = c.first;
+        const std::vector<double> before = strt;
+        brisol::release_uniform_start_values(s);
+        ASSERT_EQ(strt.size(), c.length) << c.name;
+        if (c.length == 1) {
+            EXPECT_EQ(strt[0], c.first) << c.name;
+        } else {
+            for (std::size_t i = 0; i < strt.size(); ++i)
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(strt[i]), std::bit_cast<std::uint64_t>(before[i]))
+                    << c.name << " " << i;
+        }
+    }
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <vector>
 
 namespace brisol {
@@ -88,6 +90,45 @@ TEST(TecplotQuantitiesTest, CellRowsTakeNothingFromTheCellBefore) {
     tecplot_cell_quantities(1, f, 1, row);
     tecplot_cell_quantities(1, f, 2, row);
     EXPECT_EQ(row[3], 0.0);
+}
+
+// Layer-face areas that end with the layers above the last give the rows of
+// areas that are zero in the last layer: the last layer's are not read.
+TEST(TecplotQuantitiesTest, LayerFacesOfTheLayersAboveTheLastSuffice) {
+    Fields full, upper;
+    for (Fields* d : {&full, &upper}) {
+        d->qll = {4000.0, -1000.0, 0.0, 2500.0, 7.0, 7.0, 7.0, 7.0};
+        d->qlc[1] = 3000.0;
+    }
+    std::fill(full.al.begin() + 4, full.al.end(), 0.0);
+    upper.al.resize(4);
+    std::vector<double> a(6 * CELLS), b(a.size());
+    ASSERT_EQ(tecplot_quantities(1, full.make(), a), 6);
+    ASSERT_EQ(tecplot_quantities(1, upper.make(), b), 6);
+    EXPECT_EQ(a, b);
+    EXPECT_DOUBLE_EQ(at(b, 5, 1), -4.0);
+    EXPECT_EQ(at(b, 5, 5), 0.0);
+}
+
+// Start values of one element (every cell starts from the same value) give
+// the quantities of the same value in every cell, bit for bit.
+TEST(TecplotQuantitiesTest, OneStartValueServesEveryCell) {
+    for (int kind : {1, 11, 2}) {
+        Fields full, one;
+        for (Fields* d : {&full, &one}) {
+            d->h = {10.0, 11.0, 9.5, 10.0, 12.5, 10.0, 8.0, 10.25};
+            d->pl[3] = 3e5, d->pg[6] = 2e6;
+        }
+        full.start = std::vector<double>(CELLS, 12.0);
+        one.start = {12.0};
+        const int nvar = tecplot_quantity_count(kind);
+        std::vector<double> a(std::size_t(nvar) * CELLS), b(a.size());
+        ASSERT_EQ(tecplot_quantities(kind, full.make(), a), nvar);
+        ASSERT_EQ(tecplot_quantities(kind, one.make(), b), nvar);
+        for (std::size_t i = 0; i < a.size(); ++i)
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(a[i]), std::bit_cast<std::uint64_t>(b[i]))
+                << kind << " " << i;
+    }
 }
 
 TEST(TecplotQuantitiesTest, VerticalPermeabilityUsesTheMeanThicknessBelowTheTopLayer) {
