@@ -67,13 +67,14 @@ void feldoutps(State& st, int mode, int nL, int nG, int nS, std::span<const doub
     auto gas = [&](int m) { return IBOUND[std::size_t(n + m - 1)]; };
 
     if (sc.NPhase == 0) {
-        const bool own_base = PLit.empty();
+        // An empty PLit: the base is the iterate PL holds before the write.
+        const std::span<const double> base = PLit.empty() ? std::span<const double>(PL) : PLit;
         for (int m = 1; m <= n; ++m) {
             if (liq(m) <= 0) continue;
             const double v = next();
-            const double base = own_base ? PL[at(m)] : PLit[at(m)];
+            const double b = base[at(m)];
             PL[at(m)] = v;
-            track(v, base, changes.dPL, changes.signedPL);
+            track(v, b, changes.dPL, changes.signedPL);
         }
     } else if (sc.NPhase == 1) {
         for (int m = 1; m <= n; ++m) {
