@@ -146,7 +146,12 @@ void fill_diagonals(BandDiagonals& d, int n, std::span<const double> SA, std::sp
     const double* a = SA.data() + first;
     const int count = end - first;
     bool listed = d.filled && d.filled_at == solve - 1 && changed >= 0 && at(changed) <= rows.size();
-    for (int l = 0; listed && l < changed; ++l) listed = rows[at(l)] >= 0 && rows[at(l)] < n;
+    if (listed) {
+        // Every row listed one of the system's (tested for all at once).
+        bool outside = false;
+        for (int l = 0; l < changed; ++l) outside = outside | (rows[at(l)] < 0) | (rows[at(l)] >= n);
+        listed = !outside;
+    }
     if (!d.filled) {
         fill_all(d, a, count);
     } else if (listed) {
