@@ -242,6 +242,7 @@ void plan_diagonals(BandDiagonals& d, int n, std::span<const int> IA, long stamp
         d.value_start[at(g)] = stored_values;
         for (int k = 0; k < count; ++k)
             if (has[at(k)]) {
+                d.list_offset[at(listed)] = offset[at(k)];
                 d.lists[at(listed++)] = k;
                 stored_values += G;
             }
@@ -288,7 +289,7 @@ template <bool surveyed, bool negative>
         const double* c = d.values.data() + d.value_start[at(g)] + i % G;
         double sum = 0.0, row = std::abs(a[i]);
         for (int l = d.list_start[at(g)]; l < d.list_start[at(g + 1)]; ++l, c += G) {
-            sum += *c * xp[i + d.offset[at(d.lists[at(l)])]];
+            sum += *c * xp[i + d.list_offset[at(l)]];
             if constexpr (surveyed) {
                 row += std::abs(*c);
                 t.extreme = negative ? std::min(t.extreme, *c) : std::max(t.extreme, *c);
@@ -327,7 +328,7 @@ template <bool surveyed, bool negative>
         }
         const double* c = d.values.data() + d.value_start[at(g)];
         for (int l = d.list_start[at(g)]; l < d.list_start[at(g + 1)]; ++l, c += G) {
-            const double* x = xp + i + d.offset[at(d.lists[at(l)])];
+            const double* x = xp + i + d.list_offset[at(l)];
 #pragma GCC unroll 4
             for (int q = 0; q < 4; ++q) {
                 const Quad cq = load4(c + 4 * q);
