@@ -161,6 +161,23 @@ using FloatsAt = float __attribute__((vector_size(16), aligned(4), may_alias));
 #endif
 using Widen4 = Quad (*)(const float*);
 
+/// The value at p in all four lanes; splat4_wide by the wide registers' one
+/// broadcast from memory (the generic form takes a duplication and a lane
+/// permutation there). Passed to a kernel as widen4 is.
+[[gnu::always_inline]] inline Quad splat4(const double* p) {
+    return broadcast4(*p);
+}
+#if defined(__x86_64__)
+[[gnu::always_inline]] COMMON_SIMD_WIDE inline Quad splat4_wide(const double* p) {
+    return reinterpret_cast<Quad>(_mm256_broadcast_sd(p));
+}
+#else
+[[gnu::always_inline]] inline Quad splat4_wide(const double* p) {
+    return splat4(p);
+}
+#endif
+using Splat4 = Quad (*)(const double*);
+
 /// Lanes i0 .. i3 of the eight lanes of a and b (a's first).
 template <int i0, int i1, int i2, int i3>
 [[gnu::always_inline]] inline Quad shuffle(const Quad& a, const Quad& b) {

@@ -146,7 +146,12 @@ void fill_diagonals(BandDiagonals& d, int n, std::span<const double> SA, std::sp
     const double* a = SA.data() + first;
     const int count = end - first;
     bool listed = d.filled && d.filled_at == solve - 1 && changed >= 0 && at(changed) <= rows.size();
-    for (int l = 0; listed && l < changed; ++l) listed = rows[at(l)] >= 0 && rows[at(l)] < n;
+    if (listed) {
+        // Every row listed one of the system's (tested for all at once).
+        bool outside = false;
+        for (int l = 0; l < changed; ++l) outside = outside | (rows[at(l)] < 0) | (rows[at(l)] >= n);
+        listed = !outside;
+    }
     if (!d.filled) {
         fill_all(d, a, count);
     } else if (listed) {
@@ -237,6 +242,7 @@ void plan_diagonals(BandDiagonals& d, int n, std::span<const int> IA, long stamp
         d.value_start[at(g)] = stored_values;
         for (int k = 0; k < count; ++k)
             if (has[at(k)]) {
+                d.list_offset[at(listed)] = offset[at(k)];
                 d.lists[at(listed++)] = k;
                 stored_values += G;
             }
@@ -283,7 +289,7 @@ template <bool surveyed, bool negative>
         const double* c = d.values.data() + d.value_start[at(g)] + i % G;
         double sum = 0.0, row = std::abs(a[i]);
         for (int l = d.list_start[at(g)]; l < d.list_start[at(g + 1)]; ++l, c += G) {
-            sum += *c * xp[i + d.offset[at(d.lists[at(l)])]];
+            sum += *c * xp[i + d.list_offset[at(l)]];
             if constexpr (surveyed) {
                 row += std::abs(*c);
                 t.extreme = negative ? std::min(t.extreme, *c) : std::max(t.extreme, *c);
@@ -322,7 +328,7 @@ template <bool surveyed, bool negative>
         }
         const double* c = d.values.data() + d.value_start[at(g)];
         for (int l = d.list_start[at(g)]; l < d.list_start[at(g + 1)]; ++l, c += G) {
-            const double* x = xp + i + d.offset[at(d.lists[at(l)])];
+            const double* x = xp + i + d.list_offset[at(l)];
 #pragma GCC unroll 4
             for (int q = 0; q < 4; ++q) {
                 const Quad cq = load4(c + 4 * q);

@@ -151,6 +151,7 @@ void size_banded_factors(BandedFactors& f, int cells, int reach) {
     d.IA.assign(6 * at(f.capacity) + 2, 0);
     d.place.assign(6 * at(f.capacity) + 2, 0);
     d.lists.assign(groups * BandDiagonals::kMost, 0);
+    d.list_offset.assign(groups * BandDiagonals::kMost, 0);
     d.list_start.assign(groups + 1, 0);
     d.value_start.assign(groups + 1, 0);
     d.values.assign(groups * BandDiagonals::kMost * BandDiagonals::kGroup, 0.0);

@@ -54,6 +54,7 @@ struct BandDiagonals {
     std::vector<int> IA;               ///< the pattern examined, IA(1 .. IA(n + 1) - 1)
     std::vector<int> place;            ///< element of `values` of each coupling, in storage order
     std::vector<int> lists;            ///< the diagonals of each group, in the order of `offset`
+    std::vector<int> list_offset;      ///< the offset of each diagonal of `lists`
     std::vector<int> list_start;       ///< each group's first in `lists` (and the end of the last)
     std::vector<int> value_start;      ///< each group's first element of `values`
     std::vector<double> values;        ///< the couplings, 0 where a row of a group has none

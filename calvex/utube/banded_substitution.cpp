@@ -12,7 +12,7 @@
 namespace calvex::band {
 namespace {
 
-using common::simd::broadcast4;
+using common::simd::Splat4;
 using common::simd::store4;
 using common::simd::Widen4;
 
@@ -32,23 +32,28 @@ using common::simd::Widen4;
 //
 // s + a x with a column a of eight values (or of four, the lanes of one
 // register): rounded apart on the baseline, fused where the target has FMA.
+// The target's own conversion and broadcast instructions come in as `widen`
+// and `splat`.
 struct Eight {
     Quad lo, hi;
 };
-[[gnu::always_inline]] inline void add_four(Widen4 widen, Quad& s, const float* a,
-                                            const double* x) {
-    s = widen(a) * broadcast4(*x) + s;
+struct Loads {
+    Widen4 widen;
+    Splat4 splat;
+};
+[[gnu::always_inline]] inline void add_four(Loads l, Quad& s, const float* a, const double* x) {
+    s = l.widen(a) * l.splat(x) + s;
 }
-[[gnu::always_inline]] inline void add_column(Widen4 widen, Eight& s, const float* a,
+[[gnu::always_inline]] inline void add_column(Loads l, Eight& s, const float* a,
                                               const double* x) {
-    const Quad v = broadcast4(*x);
-    s.lo = widen(a) * v + s.lo;
-    s.hi = widen(a + 4) * v + s.hi;
+    const Quad v = l.splat(x);
+    s.lo = l.widen(a) * v + s.lo;
+    s.hi = l.widen(a + 4) * v + s.hi;
 }
 
 // One pass over v, which has `width` zeros before its first and after its
 // last block.
-[[gnu::always_inline]] inline void substitute_with(Widen4 widen, const float* columns,
+[[gnu::always_inline]] inline void substitute_with(Loads loads, const float* columns,
                                                    const int* skipped, const PassShape& p,
                                                    bool backward, double* v) {
     const Quad zero = {0.0, 0.0, 0.0, 0.0};
@@ -59,40 +64,40 @@ struct Eight {
         double* in = v + 8 * std::ptrdiff_t{k};
         Eight s0 = {zero, zero}, s1 = s0, s2 = s0, s3 = s0;
         if (backward) {
-            add_four(widen, s0.lo, col, in);
-            add_four(widen, s1.lo, col + 4, in + 1);
-            add_four(widen, s2.lo, col + 8, in + 2);
-            add_four(widen, s3.lo, col + 12, in + 3);
-            add_column(widen, s0, col + 16, in + 4);
-            add_column(widen, s1, col + 24, in + 5);
-            add_column(widen, s2, col + 32, in + 6);
-            add_column(widen, s3, col + 40, in + 7);
+            add_four(loads, s0.lo, col, in);
+            add_four(loads, s1.lo, col + 4, in + 1);
+            add_four(loads, s2.lo, col + 8, in + 2);
+            add_four(loads, s3.lo, col + 12, in + 3);
+            add_column(loads, s0, col + 16, in + 4);
+            add_column(loads, s1, col + 24, in + 5);
+            add_column(loads, s2, col + 32, in + 6);
+            add_column(loads, s3, col + 40, in + 7);
         } else {
-            add_column(widen, s0, col, in);
-            add_column(widen, s1, col + 8, in + 1);
-            add_column(widen, s2, col + 16, in + 2);
-            add_column(widen, s3, col + 24, in + 3);
-            add_four(widen, s0.hi, col + 32, in + 4);
-            add_four(widen, s1.hi, col + 36, in + 5);
-            add_four(widen, s2.hi, col + 40, in + 6);
-            add_four(widen, s3.hi, col + 44, in + 7);
+            add_column(loads, s0, col, in);
+            add_column(loads, s1, col + 8, in + 1);
+            add_column(loads, s2, col + 16, in + 2);
+            add_column(loads, s3, col + 24, in + 3);
+            add_four(loads, s0.hi, col + 32, in + 4);
+            add_four(loads, s1.hi, col + 36, in + 5);
+            add_four(loads, s2.hi, col + 40, in + 6);
+            add_four(loads, s3.hi, col + 44, in + 7);
         }
         // Column t enters sum t mod 4.
         int t = skipped[k];
         col += 48 + 8 * t;
         const double* x = v + coupled_first(k, p.width, backward) + t * step;
-        if (t % 4 == 1 && t < p.width) add_column(widen, s1, col, x), ++t, col += 8, x += step;
-        if (t % 4 == 2 && t < p.width) add_column(widen, s2, col, x), ++t, col += 8, x += step;
-        if (t % 4 == 3 && t < p.width) add_column(widen, s3, col, x), ++t, col += 8, x += step;
+        if (t % 4 == 1 && t < p.width) add_column(loads, s1, col, x), ++t, col += 8, x += step;
+        if (t % 4 == 2 && t < p.width) add_column(loads, s2, col, x), ++t, col += 8, x += step;
+        if (t % 4 == 3 && t < p.width) add_column(loads, s3, col, x), ++t, col += 8, x += step;
         for (; t + 3 < p.width; t += 4, col += 32, x += 4 * step) {
-            add_column(widen, s0, col, x);
-            add_column(widen, s1, col + 8, x + step);
-            add_column(widen, s2, col + 16, x + 2 * step);
-            add_column(widen, s3, col + 24, x + 3 * step);
+            add_column(loads, s0, col, x);
+            add_column(loads, s1, col + 8, x + step);
+            add_column(loads, s2, col + 16, x + 2 * step);
+            add_column(loads, s3, col + 24, x + 3 * step);
         }
-        if (t < p.width) add_column(widen, s0, col, x);
-        if (t + 1 < p.width) add_column(widen, s1, col + 8, x + step);
-        if (t + 2 < p.width) add_column(widen, s2, col + 16, x + 2 * step);
+        if (t < p.width) add_column(loads, s0, col, x);
+        if (t + 1 < p.width) add_column(loads, s1, col + 8, x + step);
+        if (t + 2 < p.width) add_column(loads, s2, col + 16, x + 2 * step);
         store4(in, (s0.lo + s1.lo) + (s2.lo + s3.lo));
         store4(in + 4, (s0.hi + s1.hi) + (s2.hi + s3.hi));
     }
@@ -104,7 +109,8 @@ struct Eight {
 // compiler fuses each product with its sum.
 COMMON_SIMD_FUSED void substitute_wide(const float* columns, const int* skipped,
                                        const PassShape& p, bool backward, double* v) {
-    substitute_with(common::simd::widen4_wide, columns, skipped, p, backward, v);
+    substitute_with({common::simd::widen4_wide, common::simd::splat4_wide}, columns, skipped, p,
+                    backward, v);
 }
 #endif
 
@@ -117,7 +123,8 @@ void substitute(const float* columns, const int* skipped, const PassShape& p, bo
         return;
     }
 #endif
-    substitute_with(common::simd::widen4, columns, skipped, p, backward, v);
+    substitute_with({common::simd::widen4, common::simd::splat4}, columns, skipped, p, backward,
+                    v);
 }
 
 }  // namespace

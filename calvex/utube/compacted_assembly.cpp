@@ -327,6 +327,57 @@ COMMON_SIMD_KERNEL(void, direct_groups,
                             : groups_with<false>(d, entries, SA, X, B, L, T, T0, TF, capacity, c,
                                                  w, differs, coupled)))
 
+// A direct row outside the groups whose faces enter as l0 .. l3 (inner,
+// outer, upper, lower) and which takes no surface inflow: the arithmetic of
+// the general single row below with its face tests made at compile time. A
+// face the row does not have takes no term (the general row subtracts +0,
+// which leaves a value as it is, bit for bit).
+template <unsigned char l0, unsigned char l1, unsigned char l2, unsigned char l3, class Put,
+          class PutCoupling>
+[[gnu::always_inline]] inline void linked_row(const CompactedRows::Direct& row, double cap,
+                                              const double* L, const double* T, const double* T0,
+                                              double* SA, double* X, double* B, double* entries,
+                                              std::size_t c, std::size_t w, Put put,
+                                              PutCoupling put_coupling) {
+    constexpr unsigned char link[4] = {l0, l1, l2, l3};
+    const std::size_t m = static_cast<std::size_t>(row.m);
+    const std::size_t j = static_cast<std::size_t>(row.j);
+    double diagonal = -cap;
+    double rhs = -cap * T0[m];
+    double g[4] = {0.0, 0.0, 0.0, 0.0};
+    if constexpr (l0 != kNone) g[0] = L[m - 1];
+    if constexpr (l1 != kNone) g[1] = L[m];
+    if constexpr (l2 != kNone) g[2] = std::max(0.0, L[c + m - w]);
+    if constexpr (l3 != kNone) g[3] = std::max(0.0, L[c + m]);
+    const std::size_t nb[4] = {m - 1, m + 1, m - w, m + w};
+#pragma GCC unroll 4
+    for (int f = 0; f < 4; ++f)
+        if (link[f] != kNone) diagonal -= g[f];
+#pragma GCC unroll 4
+    for (int f = 0; f < 4; ++f)
+        if (link[f] == kKnown) rhs -= g[f] * T[nb[f]];
+    put(SA[j], diagonal);
+    double b = rhs;
+    b -= diagonal * X[j];
+    // The entries in the order of their columns: upper, inner, outer, lower.
+    constexpr int order[4] = {2, 0, 1, 3};
+#pragma GCC unroll 4
+    for (int o = 0; o < 4; ++o) {
+        const int f = order[o];
+        if (link[f] != kEntry) continue;
+        put_coupling(entries[row.entry[f]], g[f]);
+        b -= g[f] * X[row.column[f] - 1];
+    }
+    put(B[j], b);
+}
+
+// The faces of a direct row as one key, l0 in the lowest byte.
+constexpr std::uint32_t links_key(unsigned char l0, unsigned char l1, unsigned char l2,
+                                  unsigned char l3) {
+    return std::uint32_t{l0} | std::uint32_t{l1} << 8 | std::uint32_t{l2} << 16 |
+           std::uint32_t{l3} << 24;
+}
+
 // The direct rows into the compacted storage (`compare`: noting in
 // `differs` whether a value changed), noting in `coupled` whether a
 // coupling changed.
@@ -390,6 +441,33 @@ void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double
             b -= g3 * X[row.column[3] - 1];
             put(B[j], b);
             continue;
+        }
+        if (!row.surface) {
+            // The faces of the rows at the grid's edges and below the known
+            // top layer, one function each.
+            const std::uint32_t key =
+                links_key(row.link[0], row.link[1], row.link[2], row.link[3]);
+            const auto linked = [&]<unsigned char f0, unsigned char f1, unsigned char f2,
+                                    unsigned char f3>() {
+                linked_row<f0, f1, f2, f3>(row, cap, L, T, T0, SA, X, B, entries, c, w, put,
+                                           put_coupling);
+            };
+            if (key == links_key(kEntry, kNone, kEntry, kEntry)) {
+                linked.template operator()<kEntry, kNone, kEntry, kEntry>();
+                continue;
+            }
+            if (key == links_key(kNone, kEntry, kEntry, kEntry)) {
+                linked.template operator()<kNone, kEntry, kEntry, kEntry>();
+                continue;
+            }
+            if (key == links_key(kEntry, kEntry, kKnown, kEntry)) {
+                linked.template operator()<kEntry, kEntry, kKnown, kEntry>();
+                continue;
+            }
+            if (key == links_key(kEntry, kEntry, kEntry, kNone)) {
+                linked.template operator()<kEntry, kEntry, kEntry, kNone>();
+                continue;
+            }
         }
         if (row.surface) rhs -= 10.0 * 2.0 * plain.pi * a.R[m] * a.DR[m];
         // Each face's conductance, +0 where the row has no face (subtracting

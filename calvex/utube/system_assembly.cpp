@@ -53,10 +53,22 @@ double Assembly::storage(bool& surface) {
     return v * rho * STOFFA(state, 5, t, p, stofftab, phase);
 }
 
-void Assembly::grid_row(std::size_t slots) {
-    const std::size_t m = c(i, k);
+namespace {
+
+// Assembly::grid_row for the weight THETA of the step: `implicit` when it is
+// 1, so that the couplings enter as they are and no explicit part is formed
+// (the same values: a product with 1 is the factor, bit for bit).
+template <bool implicit>
+void grid_row_with(Assembly& s, std::size_t slots) {
+    EWSCOM& e = s.e;
+    UTubeArrays& a = s.a;
+    const int i = s.i, k = s.k, ima = s.ima, kma = s.kma, cells = s.cells;
+    double* const SA = s.SA;
+    int* const IA = s.IA;
+    const std::size_t m = s.c(i, k);
     bool surface = false;
-    const double C = storage(surface);
+    const double C = s.storage(surface);
+    const double dt = s.dt;
     const double cap = C / dt;
     // Kept for the heat books of the borehole (the step's storage terms).
     if (m < a.storage_capacity.size()) a.storage_capacity[m] = C;
@@ -68,23 +80,25 @@ void Assembly::grid_row(std::size_t slots) {
     const int* const Z = a.ZELLTYP.data();
     const int* const NB = a.NACHBAR.data();
     const double* const L = a.LEITW.data();
-    const double* const T = titer.data();
+    const double* const T = s.titer.data();
     const double* const T0 = a.TALT.data();
-    const double theta = e.THETA;
+    const double theta = implicit ? 1.0 : e.THETA;
     const std::size_t cells_z = static_cast<std::size_t>(cells);
-    const auto link = [&](int s, int entry, std::size_t nb, double g, bool vertical_face) {
+    const auto link = [&](int slot, int entry, std::size_t nb, double g, bool vertical_face) {
         const int z = Z[nb];
         if (z > 0 || (z == BRIDGED_CELL && !vertical_face)) {
             diagonal -= theta * g;
-            SA[slots + static_cast<std::size_t>(s)] = theta * g;
-            IA[slots + static_cast<std::size_t>(s)] =
+            SA[slots + static_cast<std::size_t>(slot)] = theta * g;
+            IA[slots + static_cast<std::size_t>(slot)] =
                 NB[static_cast<std::size_t>(entry - 1) * cells_z + m];
         } else if (z < 0 && z != BRIDGED_CELL) {
             diagonal -= theta * g;
             rhs -= theta * g * T[nb];
         }
         // The explicit part (nothing while THETA is 1, the only weight in use).
-        if (theta != 1.0) rhs -= (1.0 - theta) * g * T0[nb];
+        if constexpr (!implicit) {
+            if (theta != 1.0) rhs -= (1.0 - theta) * g * T0[nb];
+        }
     };
     const CouplingRecipe& r = a.couplings;
     const std::size_t layer = static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(ima);
@@ -100,7 +114,17 @@ void Assembly::grid_row(std::size_t slots) {
     if (k > 1) link(0, 1, up, std::max(0.0, L[cells_z + up]), true);
     if (k < kma) link(4, 4, m + static_cast<std::size_t>(ima), std::max(0.0, L[cells_z + m]), true);
     SA[m] = diagonal;
-    B[m] = rhs;
+    s.B[m] = rhs;
+}
+
+}  // namespace
+
+void Assembly::grid_row(std::size_t slots) {
+    if (e.THETA == 1.0) {
+        grid_row_with<true>(*this, slots);
+    } else {
+        grid_row_with<false>(*this, slots);
+    }
 }
 
 double Assembly::air_conditioning_limit(double& Q, int period) const {

@@ -9,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calvex/jobinput/property_data_file.h"
@@ -213,7 +216,7 @@ class TransportTest : public AssemblyTest {
         for (int s = 0; s <= 4; ++s) r.slots.push_back(off_diagonal(n, s));
         return r;
     }
-    void compacted_system_against_the_full_path(int ima, int medium);
+    void compacted_system_against_the_full_path(int ima, int medium, bool edges);
     Row difference(int head_code, int n, const std::function<void()>& setup = [] {}) {
         coaxial(head_code, 0.0);
         setup();
@@ -358,15 +361,20 @@ TEST_F(TransportTest, OuterRefrigerantColumnKeepsItsGridRow) {
 TEST_F(TransportTest, CompactedSystemFormedInPlaceIsTheFullPathBitForBit) {
     for (const common::simd::Path path : {common::simd::Path::wide, common::simd::Path::plain})
         for (const int medium : {-1, 0})
-            for (const int ima : {5, 12}) {
+            for (const auto& [ima, edges] : {std::pair{5, false}, std::pair{12, false},
+                                             std::pair{12, true}}) {
                 const common::simd::ForcedPath forced(path);
                 SCOPED_TRACE(std::to_string(ima) + " columns, medium " + std::to_string(medium) +
+                             (edges ? ", an inactive and a known cell more" : "") +
                              (common::simd::wide() ? ", wide kernels" : ", plain kernels"));
-                compacted_system_against_the_full_path(ima, medium);
+                compacted_system_against_the_full_path(ima, medium, edges);
             }
 }
 
-void TransportTest::compacted_system_against_the_full_path(int ima, int medium) {
+// `edges`: an inactive cell in the middle layer and a known one in the top
+// layer besides, so that rows without an inner face and rows below a known
+// cell are formed too.
+void TransportTest::compacted_system_against_the_full_path(int ima, int medium, bool edges) {
     coaxial(-2, 1.0, ima);
     EWSCOM& e = state.ewscom;
     e.IMEDIUM = medium;
@@ -380,6 +388,11 @@ void TransportTest::compacted_system_against_the_full_path(int ima, int medium) 
     for (std::size_t n = 0; n < a.TALT.size(); ++n)
         a.TALT[n] = a.TITER[n] = 5.0 + 3.1 * std::sin(0.7 * static_cast<double>(n));
     a.TITER[a.cell(4, 3)] = 7.0;
+    if (edges) {
+        a.ZELLTYP[a.cell(8, 2)] = 0;     // inactive: no face toward it
+        a.ZELLTYP[a.cell(10, 1)] = -999;  // known above an unknown at 6 C
+        a.TITER[a.cell(10, 1)] = 6.0;
+    }
     std::fill(a.TGEFR.begin(), a.TGEFR.end(), 0.0);
     a.JAHRMONAT.assign(4, 1);
     double dt = 100.0;
@@ -451,6 +464,11 @@ void TransportTest::compacted_system_against_the_full_path(int ima, int medium) 
     };
     std::vector<long> tables_stamp, plan_stamp;
     long direct_calls = 0, interior = 0, other = 0, groups = 0;
+    // The rows outside the groups by their faces (inner, outer, upper,
+    // lower; 0 none, 1 a compacted entry, 3 a known neighbour), without
+    // surface inflow: those of the edges and below a known layer have rows
+    // of their own.
+    std::map<std::array<int, 4>, long> single_faces;
     for (const Change& c : changes) {
         c.apply();
         // A water probe's assembly passes the forming only while every input
@@ -497,6 +515,12 @@ void TransportTest::compacted_system_against_the_full_path(int ima, int medium) 
         for (int r = 0; r < a.compacted.direct_rows; ++r)
             ++(a.compacted.direct[static_cast<std::size_t>(r)].interior ? interior : other);
         groups += a.compacted.group_count;
+        for (int q = 0; q < a.compacted.single_count; ++q) {
+            const CompactedRows::Direct& row =
+                a.compacted.direct[static_cast<std::size_t>(a.compacted.single[static_cast<std::size_t>(q)])];
+            if (!row.surface && !row.interior)
+                ++single_faces[{row.link[0], row.link[1], row.link[2], row.link[3]}];
+        }
         const int n = e.ngg;
         const std::size_t stored = static_cast<std::size_t>(full.IA[static_cast<std::size_t>(n)] - 1);
         EXPECT_EQ(same, c.same) << c.what;
@@ -529,8 +553,14 @@ void TransportTest::compacted_system_against_the_full_path(int ima, int medium) 
     EXPECT_GE(direct_calls, 5) << "the rows formed in place, not by the full path";
     EXPECT_GT(interior, 0) << "rows coupled on all four faces";
     EXPECT_GT(other, 0) << "rows with a known neighbour, the surface or a grid border";
-    if (ima >= 12) {
+    if (ima >= 12 && !edges) {
         EXPECT_GT(groups, 0) << "rows formed four side by side";
+    }
+    if (edges) {
+        for (const std::array<int, 4>& faces : std::vector<std::array<int, 4>>{
+                 {1, 0, 1, 1}, {0, 1, 1, 1}, {1, 1, 3, 1}, {1, 1, 1, 0}})
+            EXPECT_GT(single_faces[faces], 0)
+                << "rows with faces " << faces[0] << faces[1] << faces[2] << faces[3];
     }
 }
 
