@@ -140,7 +140,7 @@ BCF2BudgetArrays bcf2_arrays(State& s, TimeStepDriver& d, char phase) {
     a.widths = CellWidths::of(f, s.STEUERCOM), a.THICK = f.THICK;
     a.SC1 = f.SC1;
     a.SC2 = std::span<const double>(f.SC2).first(n);
-    a.HSAT = f.HINPUT;
+    a.HSAT = saturated_thickness(f);
     a.PORO = std::span<const double>(f.FELD106).first(n);
     a.densflag = std::span<const int>(f.CELLCODES).first(n);
     a.C = f.CONC, a.Cold = level(f, f.FELD065), a.CIM = f.CIMM, a.IMFRAC = f.PORIMM;
@@ -512,8 +512,9 @@ void start_time_dialog(State& s, TimeStepDriver& d) {
         const std::size_t n = cells(s);
         TRANSPART(s, *s.properties, CellWidths::of(fd, s.STEUERCOM), fd.THICK, fd.CONC, fd.HNEW,
                   slice(fd.COND1, n, 0), slice(fd.COND2, n, 0), slice(fd.COND3, n, 0),
-                  std::span<const int>(fd.CELLCODES).first(n), fd.IBOUND, fd.HINPUT, fd.HOLD,
-                  fd.CONC, 0, fd.SWAT, fd.RPDOM, fd.PERM, s.STEUERCOM.NINCREMENT);
+                  std::span<const int>(fd.CELLCODES).first(n), fd.IBOUND,
+                  saturated_thickness(fd), fd.HOLD, fd.CONC, 0, fd.SWAT, fd.RPDOM, fd.PERM,
+                  s.STEUERCOM.NINCREMENT);
         flow_inputs_changed(s);
     }
     if (np != 1) d.face_budget(s, 1, 'l');
@@ -896,6 +897,7 @@ TimeStepDriver::TimeStepDriver(State& state) {
     release_start_up_scratch(state);
     compact_cell_widths(state);
     release_uniform_start_values(state);
+    release_full_thickness(state);
     size_coupled_step_work(state, work);
     bind_transport(state, work, transport);
     well_row.assign(std::size_t(6 * std::max(0, state.STEUERZUS.MAXWELLNO) + 1), 0.0);

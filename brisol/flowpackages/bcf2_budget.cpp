@@ -50,7 +50,7 @@ double stored_mass(State& st, PropertyTables& pt, char phase, BCF2BudgetArrays& 
         const double drho = !fl.fixed && dz > 0.0 && std::clamp(b / dz, 0.0, 1.0) > WS_TABLE
                                 ? drhodp(st, pt, a.Pold, m, a.C, 'l')
                                 : 0.0;
-        const double btw = at(a.HSAT, m);
+        const double btw = a.hsat(m);
         // Row form over a step of one second: rhs - diag p is the mass stored.
         const LiquidStorage s = liquid_storage_at(p, S1, S2, rho0, a.widths.dx(std::size_t(m - 1)),
                                                   a.widths.dy(std::size_t(m - 1)),
@@ -105,7 +105,7 @@ void cell_masses(State& st, PropertyTables& pt, char phase, BCF2BudgetArrays& a,
                 a.PORO.empty() ? S2
                                : at(a.PORO, m) * a.widths.dy(std::size_t(m - 1)) *
                                      a.widths.dx(std::size_t(m - 1));
-            M[0] = rn * pore * at(a.HSAT, m);
+            M[0] = rn * pore * a.hsat(m);
         } else if (sc.NPhase >= 2) {
             M[0] = dz * S2 * at(a.SWINV, m) * rn;
             if (sc.IDUAL == 1) {
@@ -153,13 +153,15 @@ void BCF2BUDGET(State& st, PropertyTables& pt, int mode, char phase, BudgetTable
         const auto N = std::size_t(std::max(n, 0));
         VERIFY(a.IBOUND.size() >= N && a.THICK.size() >= N && a.SC1.size() >= N &&
                    a.SC2.size() >= N &&
-                   a.P.size() >= N && a.Pold.size() >= N && a.HSAT.size() >= N &&
+                   a.P.size() >= N && a.Pold.size() >= N &&
+                   (a.HSAT.empty() || a.HSAT.size() >= N) &&
                    a.densflag.size() >= N && (a.PORO.empty() || a.PORO.size() >= N),
                "BCF2BUDGET: cell arrays shorter than the grid");
         const int* ib = a.IBOUND.data();
         const double *dzv = a.THICK.data(), *s1 = a.SC1.data(), *s2 = a.SC2.data();
         const double* pv = a.P.data();
-        const double *po = a.Pold.data(), *hs = a.HSAT.data();
+        // Active cells alone are summed: an empty HSAT is their THICK.
+        const double *po = a.Pold.data(), *hs = a.HSAT.empty() ? dzv : a.HSAT.data();
         const double* poro = a.PORO.empty() ? nullptr : a.PORO.data();
         const int* dens = a.densflag.data();
         const bool trans = st.SCHALTER.TRANS == 'y';

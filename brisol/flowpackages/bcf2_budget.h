@@ -29,7 +29,8 @@ struct BCF2BudgetArrays {
     std::span<const double> THICK;     ///< cell thickness
     std::span<const double> SC1;       ///< primary storage
     std::span<const double> SC2;       ///< secondary storage (porosity times cell area)
-    std::span<const double> HSAT;      ///< saturated thickness (time-weighted, m)
+    /// Saturated thickness (time-weighted, m); empty: THICK where IBOUND != 0, else 0.
+    std::span<const double> HSAT;
     std::span<const int> densflag;     ///< not 0: densities follow the state
     std::span<const double> C;         ///< current concentrations (N_comptot slices)
     std::span<const double> Cold;      ///< concentrations at the start of the step
@@ -57,6 +58,12 @@ struct BCF2BudgetArrays {
     /// Constant-head masses in and out (kg) summed part step by part step
     /// over a transient step; empty: the face flows of the step's end times DELT.
     std::span<const double> CHMASS{};
+    /// The saturated thickness of cell m (1-based).
+    double hsat(int m) const {
+        const auto c = std::size_t(m - 1);
+        if (!HSAT.empty()) return HSAT[c];
+        return IBOUND[c] != 0 ? THICK[c] : 0.0;
+    }
 };
 
 /// Flow (kg per model time unit) from the constant-head cells of the phase

@@ -286,7 +286,7 @@ struct Step {
                     old_concentrations()};
         a.faces = {std::span<const double>(f.FELD090).first(n), f.FELD089,
                    std::span<const double>(f.VCONT).first(n), block(f.COND1, n, 0),
-                   block(f.COND2, n, 0), block(f.COND3, n, 0), f.HINPUT};
+                   block(f.COND2, n, 0), block(f.COND3, n, 0), saturated_thickness(f)};
         a.faces.per_layer = connection_factors_per_layer(st);
         const std::size_t na = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
         a.area = {std::span<const double>(f.RECH).first(na), std::span<const int>(f.IRCH).first(na),
@@ -1458,7 +1458,7 @@ void well_terms_of_state(State& st, PropertyTables& pt, CoupledStepWork& w, int 
             : std::span<const double>(f.DIFFUS);
     WELLTERMS(st, pt, f.ZCENTRE, f.HNEW, f.IBOUND, f.CONC, f.DRNLIST, f.RIVLIST, f.GHBLIST,
               f.CELLCODES, f.WELLLIST, f.FELD062, f.FELD065, CellWidths::of(f, st.STEUERCOM),
-              f.THICK, f.HINPUT,
+              f.THICK, saturated_thickness(f),
               f.RPDOM, f.SWAT, f.PGAS, f.FELD032, f.PERM, f.FELD027, f.GHBLIST2, f.FELD064,
               std::span<const int>(f.FELD128).first(n), heat, refresh, f.WELLWORK, f.VCONT,
               w.doublet, w.errperiod);
@@ -1481,13 +1481,17 @@ int dry_cell_check(State& st) {
     else if (planes)
         std::copy_n(f.IRCH.begin() + std::ptrdiff_t(area), area, top.begin());
     // Most passes switch nothing: the numerics layer's scan tells them.
-    VERIFY(f.IBOUND.size() >= n && f.HINPUT.size() >= n && f.THICK.size() >= n,
+    // Cells with IBOUND != 0 alone are tested: where HINPUT is not held their
+    // saturated thickness is THICK.
+    const double* const hsat = f.thickness_from_codes ? f.THICK.data() : f.HINPUT.data();
+    VERIFY(f.IBOUND.size() >= n && f.THICK.size() >= n &&
+               (f.thickness_from_codes || f.HINPUT.size() >= n),
            "dry_cell_check: cell arrays shorter than the grid");
     // Until a cell has been marked the marks are all 0: they are not read
     // (their pages stay with the system).
     bool& marked = st.STEUERZUS.dry_cells_marked;
     if (!common::simd::dry_cells_may_switch(f.IBOUND.data(), code.data(),
-                                            marked ? mark.data() : nullptr, f.HINPUT.data(),
+                                            marked ? mark.data() : nullptr, hsat,
                                             f.THICK.data(), double(0.01f), n))
         return 0;
     // A cell's mark is read and written for that cell alone: marks set in
@@ -1502,7 +1506,7 @@ int dry_cell_check(State& st) {
             code[c] = m;
             ++switches;
         }
-        if (code[c] > 0 && f.HINPUT[c] <= double(0.01f) * f.THICK[c]) {
+        if (code[c] > 0 && hsat[c] <= double(0.01f) * f.THICK[c]) {
             code[c] = -m;
             mark[c] = -2;
             marked = true;

@@ -60,13 +60,18 @@ void TRANSPART(const State& st, PropertyTables& pt, const CellWidths& widths,
     const auto n = std::size_t(g.ncell);
     VERIFY(dz.size() >= n && P.size() >= n &&
                Pold.size() >= n && arow.size() >= n && acol.size() >= n && alay.size() >= n &&
-               heff.size() >= n && densflag.size() >= n && IBOUND.size() >= n && K.size() >= n,
+               densflag.size() >= n && IBOUND.size() >= n && K.size() >= n,
            "TRANSPART: cell arrays shorter than the grid");
     const double theta = switch_ < 0 ? 1.0 : st.STEUERCOM.TWFACTOR;
     const bool full = !(st.SCHALTER.STEPMODE == 'u' && switch_ == 0);
     const bool harmonic = nincrement >= 1;
     const double rho0 = st.STOFFDAT.DENS[0];
     const bool twoph = st.STEUERCOM.NPhase >= 2;
+    // An empty heff: a liquid at full thickness whose readers take the
+    // thickness from the codes (FELDDESK::thickness_from_codes); it is not written.
+    const bool writes_heff = !heff.empty();
+    VERIFY(writes_heff ? heff.size() >= n : full && !twoph,
+           "TRANSPART: saturated thicknesses shorter than the grid");
 
     const FixedLiquid fixed = full ? FixedLiquid{} : fixed_liquid(st, pt, P, A);
     const double* const dzv = dz.data();
@@ -138,7 +143,8 @@ void TRANSPART(const State& st, PropertyTables& pt, const CellWidths& widths,
         };
         for (int c = 1; c <= g.ncol; ++c, ++i) {
             if (ib[i] == 0) {
-                ar[i] = ac[i] = he[i] = 0.0;
+                ar[i] = ac[i] = 0.0;
+                if (writes_heff) he[i] = 0.0;
                 if (k < g.nlay) al[i] = 0.0;
                 continue;
             }
@@ -201,7 +207,7 @@ void TRANSPART(const State& st, PropertyTables& pt, const CellWidths& widths,
             }
             if (twoph)
                 he[i] = krl(st, pt, std::abs(IROCK[i]), SW[i]) * dzv[i];
-            else
+            else if (writes_heff)
                 he[i] = std::max(h, 0.0);
         }
         }

@@ -39,7 +39,8 @@ struct FaceSectionsKept {
 /// mean, used only when `nincrement` cell-increment blocks were read. `kept`
 /// (optional) is the record of the last call on the same arrays. The places
 /// of `alay` below the last layer are neither read nor written: they hold the
-/// zeros of their allocation (or what a restart file brought).
+/// zeros of their allocation (or what a restart file brought). An empty `heff`
+/// (full thickness, one phase) is left unwritten.
 void TRANSPART(const State& st, PropertyTables& pt, const CellWidths& widths,
                std::span<const double> dz,
                std::span<const double> A, std::span<const double> P, std::span<double> arow,

@@ -43,7 +43,8 @@ struct FaceFactors {
     /// (FELD090 first NCELL, FELD089, VCONT).
     std::span<const double> fy, fx, fz;
     std::span<double> ay, ax, az;  ///< face flow-area factors (m2; COND1..3)
-    std::span<double> btw;         ///< time-weighted saturated thickness (m; HINPUT)
+    /// Time-weighted saturated thickness (m; HINPUT); empty: each active cell's THICK.
+    std::span<double> btw;
     /// fy and fx hold one value a layer, element k - 1 for layer k
     /// (connection_factors_per_layer), else one value a cell.
     bool per_layer = false;

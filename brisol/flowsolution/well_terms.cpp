@@ -428,6 +428,12 @@ struct WellCall {
     std::span<int> ERRPERIOD;
 
     double& F(int n, int f) const { return wf.at(WELL, n, f); }
+    // The saturated thickness of cell c; an empty HSAT: BOT where the code is
+    // not 0, else 0 (the full thickness the face sections would have stored).
+    double hsat(std::size_t c) const {
+        if (!HSAT.empty()) return HSAT[c];
+        return IBOUND[c] != 0 ? BOT[c] : 0.0;
+    }
     double& slice(std::span<double> A, int q, std::size_t c) const {
         return A[std::size_t(q - 1) * ncell + c];
     }
@@ -495,7 +501,7 @@ bool well_row(const WellCall& w, int n, WellRow& r) {
     }
     double WI = wi.WI;
     if (liquid && nph == 0 && w.F(n, wf.WHORI()) <= 0.0 && w.BOT[c] != 0.0)
-        WI *= w.HSAT[c] / w.BOT[c];
+        WI *= w.hsat(c) / w.BOT[c];
     // Conductances from a permeability are per model time unit.
     if (!heatwell) WI *= sc.SECPERUNIT;
     // Activity.
@@ -571,12 +577,12 @@ void liquid_production(const WellCall& w, const WellRow& r) {
     const double WI = r.WI, Q = r.Q, p = r.p, T = r.T;
     const bool keep = r.keep;
     const std::span<const double> comp = r.comp;
-    const std::span<const double> TOP = w.TOP, BOT = w.BOT, HSAT = w.HSAT, SW = w.SW;
+    const std::span<const double> TOP = w.TOP, BOT = w.BOT, SW = w.SW;
     const std::span<double> HNEW = w.HNEW, PG = w.PG, CONC = w.CONC;
     auto F = [&](int row, int f) -> double& { return w.F(row, f); };
     if (WI <= 0.0) {
         if (nph == 0) {
-            const double ratio = BOT[c] != 0.0 ? HSAT[c] / BOT[c] : 1.0;
+            const double ratio = BOT[c] != 0.0 ? w.hsat(c) / BOT[c] : 1.0;
             F(n, WellFields::WQLIQ) = Q * (ratio < 1.0 ? ratio : 1.0);
         } else {
             if (SW[c] > r.slres) F(n, WellFields::WQLIQ) = Q * std::min(1.0, krl(st, pt, d, SW[c]));
@@ -585,7 +591,7 @@ void liquid_production(const WellCall& w, const WellRow& r) {
                                    std::min(1.0, krg(st, pt, d, SW[c]));
         }
         F(n, wf.WBOTTOM()) = F(n, wf.WLIMIT());
-    } else if (nph == 0 && HSAT[c] <= 0.0) {
+    } else if (nph == 0 && w.hsat(c) <= 0.0) {
         F(n, wf.WCONDL()) = WI;
     } else {
         const double eta = etal(st, pt, HNEW, cell, CONC);

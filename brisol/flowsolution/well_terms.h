@@ -86,6 +86,7 @@ void warn_short_production_wells(State& st, PropertyTables& pt, std::span<int> M
 /// the boundary terms. Rates and conductances are per model time unit.
 /// ERRPERIOD holds, per row, the stress period whose bad well factor has
 /// been reported (one record per row and period). DOUBLET: the doublet marks.
+/// HSAT, the saturated thickness, may be empty: BOT where IBOUND != 0, else 0.
 void WELLTERMS(State& st, PropertyTables& pt, std::span<const double> TOP,
                std::span<double> HNEW, std::span<const int> IBOUND, std::span<double> CONC,
                std::span<double> DRAI, std::span<double> RIVR, std::span<double> BNDS,

@@ -16,6 +16,7 @@
 #include "brisol/model/listing.h"
 #include "common/console.h"
 #include "common/edit_format.h"
+#include "common/lower_case.h"
 #include "common/same_bits.h"
 #include "common/stop.h"
 #include "common/utility_routines.h"
@@ -308,6 +309,7 @@ void allocate_common_arrays(State& state) {
     allocate(f.COND2, N);
     allocate_unpopulated(f.COND3, N);
     allocate(f.HINPUT, N);
+    f.thickness_from_codes = false;  // until release_full_thickness
     allocate(f.LAYINFO, 13 * NLAY);
     allocate(f.TRPY, NLAY);
     allocate_unpopulated(f.FELD128, 2 * N);
@@ -604,6 +606,27 @@ void release_uniform_start_values(State& state) {
     // Every value has the bits of the one before it.
     if (std::memcmp(strt.data(), strt.data() + 1, (strt.size() - 1) * sizeof(double)) == 0)
         keep_one_element(strt, strt.front());
+}
+
+void release_full_thickness(State& state) {
+    auto& f = state.FELDDESK;
+    const auto& sc = state.STEUERCOM;
+    const std::string& sw = state.NAMENCOM.RESTARTSW;
+    const char restart = sw.empty() ? 'n' : common::lower_letter(sw[0]);
+    if (!shared_solver_vectors(state) || state.SCHALTER.STEPMODE == 'u' || sc.JOBCTL == 99 ||
+        restart == 'w' || restart == 'r' || f.thickness_from_codes || sc.NCELL <= 0)
+        return;
+    const std::size_t n = std::size_t(sc.NCELL);
+    if (f.HINPUT.size() < n || f.THICK.size() < n || f.IBOUND.size() < n) return;
+    for (std::size_t c = 0; c < n; ++c)
+        if (!common::same_bits(f.HINPUT[c], f.IBOUND[c] != 0 ? f.THICK[c] : 0.0)) return;
+    keep_one_element(f.HINPUT, 0.0);
+    f.thickness_from_codes = true;
+}
+
+std::span<double> saturated_thickness(FELDDESK& felddesk) {
+    if (felddesk.thickness_from_codes) return {};
+    return felddesk.HINPUT;
 }
 
 double memory_demand_mb(const FELDDESK& felddesk) {

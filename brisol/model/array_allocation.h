@@ -141,6 +141,18 @@ void compact_cell_widths(State& state);
 /// reads, and no per-cell property update). Its pages are handed back.
 void release_uniform_start_values(State& state);
 
+/// Before the time steps of a liquid run at full thickness (shared_solver_vectors,
+/// flow-mode letter not 'u', no per-cell property update, no restart file): where
+/// HINPUT holds THICK for every cell with IBOUND != 0 and 0 elsewhere, bit for bit,
+/// HINPUT keeps one element and FELDDESK::thickness_from_codes is turned on. Neither
+/// THICK nor IBOUND changes in such a run, so the face sections leave it unwritten.
+void release_full_thickness(State& state);
+
+/// The saturated thickness array for the routines that write or read it: HINPUT,
+/// or an empty span where FELDDESK::thickness_from_codes is on (the readers then
+/// take THICK where IBOUND != 0 and 0 elsewhere).
+std::span<double> saturated_thickness(FELDDESK& felddesk);
+
 /// The memory demand in megabytes: (MEMSUM1 + MEMSUM2) x 8 / 1.0E6 + 2.
 double memory_demand_mb(const FELDDESK& felddesk);
 

@@ -193,8 +193,12 @@ struct FELDDESK {
     /// Entry 78: third liquid interface-conductance array (next layer), its second block; length N.
     std::vector<double> COND3;
     /// Entry 77: input heads as read; used by the initial state, which clears it at the start of
-    /// its stage C; written to and read from the restart file; length N.
+    /// its stage C; then the saturated thickness (TRANSPART); written to and read from the
+    /// restart file; length N, or one element where thickness_from_codes is on.
     std::vector<double> HINPUT;
+    /// HINPUT is not held (one element): every cell's saturated thickness is THICK where
+    /// IBOUND != 0 and 0 elsewhere (release_full_thickness; saturated_thickness reads it).
+    bool thickness_from_codes = false;
     /// Entry 126: integer layer table, 13 values per layer; length 13 NLAY.
     std::vector<int> LAYINFO;
     /// Entry 75: horizontal anisotropy per layer; length NLAY.

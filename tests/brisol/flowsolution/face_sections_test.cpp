@@ -293,5 +293,33 @@ TEST_F(FaceSectionTest, WidthsPerRowAndColumnGiveTheSectionsOfWidthsPerCell) {
     }
 }
 
+// At full thickness the stored saturated thickness is THICK where the code
+// is not 0 and 0 elsewhere, and an empty heff (left unwritten) gives the
+// same sections bit for bit, with and without the harmonic mean.
+TEST_F(FaceSectionTest, FullThicknessWithoutHeffGivesTheSameSections) {
+    for (const int nincrement : {0, 1}) {
+        SCOPED_TRACE(nincrement);
+        layout(3, 4, 2);
+        const auto n = std::size_t(st->STEUERCOM.NCELL);
+        for (std::size_t c = 0; c < n; ++c) {
+            dz[c] = 6.0 + double(c % 5);
+            K[c] = 1.0E-12 * double(1 + c % 3);
+        }
+        code[5] = 0, code[9] = -1, code[17] = 0;
+        run(-1, nincrement);
+        const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+        for (std::size_t c = 0; c < n; ++c)
+            EXPECT_EQ(bits(heff[c]), bits(code[c] != 0 ? dz[c] : 0.0)) << c;
+        std::vector<double> kr(n, -1.0), kc(n, -1.0), kl(n, -1.0);
+        TRANSPART(*st, *pt, CellWidths{rowext, colext}, dz, A, P, kr, kc, kl, flag, code, {}, Pold,
+                  A, -1, SW, irock, K, nincrement);
+        for (std::size_t c = 0; c < n; ++c) {
+            EXPECT_EQ(bits(kr[c]), bits(arow[c])) << c;
+            EXPECT_EQ(bits(kc[c]), bits(acol[c])) << c;
+            EXPECT_EQ(bits(kl[c]), bits(alay[c])) << c;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace brisol::testing

@@ -606,4 +606,60 @@ TEST_F(ControlTest, UniformStartValuesKeepOneElement) {
     }
 }
 
+// The saturated thickness of a liquid run at full thickness: where HINPUT
+// holds THICK for every cell of code != 0 and 0 elsewhere, bit for bit, it
+// keeps one element and the codes give it; other runs and other values keep
+// it per cell. A new allocation holds it per cell again.
+TEST_F(ControlTest, FullThicknessComesFromTheCodes) {
+    struct Case {
+        const char* what;
+        int nphase, jobctl;
+        char stepmode;
+        const char* restart;
+        std::size_t odd;  // a cell whose HINPUT differs from the code form (6: none)
+        double odd_value;
+        bool released;
+    };
+    const Case cases[] = {
+        {"liquid at full thickness", 0, 0, 'c', "n", 6, 0.0, true},
+        {"flow-mode letter u", 0, 0, 'u', "n", 6, 0.0, false},
+        {"restart file written", 0, 0, 'c', "w", 6, 0.0, false},
+        {"restart file read", 0, 0, 'c', "R", 6, 0.0, false},
+        {"gas", 1, 0, 'c', "n", 6, 0.0, false},
+        {"per-cell property update", 0, 99, 'c', "n", 6, 0.0, false},
+        {"an active cell partly full", 0, 0, 'c', "n", 1, 4.0, false},
+        {"an inactive cell holding a negative zero", 0, 0, 'c', "n", 4, -0.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        brisol::State s;
+        set_grid(s, c.nphase, 1, 0, 0);
+        s.STEUERCOM.JOBCTL = c.jobctl;
+        s.SCHALTER.STEPMODE = c.stepmode;
+        s.NAMENCOM.RESTARTSW = c.restart;
+        s.SCHALTER.TRANS = 'n';
+        allocate_all(s);
+        auto& f = s.FELDDESK;
+        for (std::size_t m = 0; m < 6; ++m) {
+            f.THICK[m] = 2.0 + double(m);
+            f.IBOUND[m] = m == 4 ? 0 : m == 2 ? -1 : 1;
+            f.HINPUT[m] = f.IBOUND[m] != 0 ? f.THICK[m] : 0.0;
+        }
+        if (c.odd < 6) f.HINPUT[c.odd] = c.odd_value;
+        const std::vector<double> before = f.HINPUT;
+        brisol::release_full_thickness(s);
+        EXPECT_EQ(f.thickness_from_codes, c.released);
+        EXPECT_EQ(f.HINPUT.size(), c.released ? 1u : 6u);
+        EXPECT_EQ(brisol::saturated_thickness(f).size(), c.released ? 0u : 6u);
+        if (!c.released) {
+            for (std::size_t m = 0; m < 6; ++m)
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(f.HINPUT[m]),
+                          std::bit_cast<std::uint64_t>(before[m])) << m;
+        }
+        allocate_all(s);
+        EXPECT_FALSE(f.thickness_from_codes);
+        EXPECT_EQ(f.HINPUT.size(), 6u);
+    }
+}
+
 }  // namespace
