@@ -286,7 +286,11 @@ struct Step {
                     old_concentrations()};
         a.faces = {std::span<const double>(f.FELD090).first(n), f.FELD089,
                    std::span<const double>(f.VCONT).first(n), block(f.COND1, n, 0),
-                   block(f.COND2, n, 0), block(f.COND3, n, 0), saturated_thickness(f)};
+                   block(f.COND2, n, 0), block(f.COND3, n, 0),
+                   f.thickness_from_codes ? std::span<double>(f.THICK)
+                                          : std::span<double>(f.HINPUT)};
+        // Without HINPUT the rows read THICK: they take active cells alone.
+        a.faces.btw_is_thick = f.thickness_from_codes;
         a.faces.per_layer = connection_factors_per_layer(st);
         const std::size_t na = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
         a.area = {std::span<const double>(f.RECH).first(na), std::span<const int>(f.IRCH).first(na),

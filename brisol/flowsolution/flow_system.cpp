@@ -400,8 +400,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     VERIFY(a.neighbours.size() >= std::size_t(n), "FLOWROW1PH: row numbers shorter than the grid");
     const std::size_t factors = std::size_t(f.per_layer ? g.nlay : n);
     VERIFY(geo.THICK.size() >= std::size_t(n) && geo.ZCENTRE.size() >= std::size_t(n) &&
-               geo.PERM.size() >= std::size_t(n) &&
-               (f.btw.empty() || f.btw.size() >= std::size_t(n)) &&
+               geo.PERM.size() >= std::size_t(n) && f.btw.size() >= std::size_t(n) &&
                a.S1.size() >= std::size_t(n) && a.S2.size() >= std::size_t(n) &&
                f.fx.size() >= factors && f.fy.size() >= factors &&
                f.fz.size() >= std::size_t(n) && f.ax.size() >= std::size_t(n) &&
@@ -422,8 +421,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     const auto dy = [&](int c, int j) INLINE_ALWAYS { return delr[widths_per_cell ? c : j - 1]; };
     const double* const perm = geo.PERM.data();
     const double* const zc = geo.ZCENTRE.data();
-    // An empty btw: every active cell's saturated thickness is its thickness.
-    const double* const btwv = f.btw.empty() ? thick : f.btw.data();
+    const double* const btwv = f.btw.data();
     const double* const s1v = a.S1.data();
     const double* const s2v = a.S2.data();
     const bool factors_per_layer = f.per_layer;
@@ -1172,8 +1170,9 @@ void FLOWSYSTEM(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             if (!a.reuse)
                 TRANSPART(st, pt, geo.widths, geo.THICK, a.levels.C, a.levels.PL,
                           a.faces.ay, a.faces.ax, a.faces.az, a.area.densflag, a.IBOUND,
-                          a.faces.btw, a.levels.PLold, a.levels.Cold, 0, a.levels.SW, a.IROCK,
-                          geo.PERM, sc.NINCREMENT, a.sections);
+                          a.faces.btw_is_thick ? std::span<double>() : a.faces.btw,
+                          a.levels.PLold, a.levels.Cold, 0, a.levels.SW, a.IROCK, geo.PERM,
+                          sc.NINCREMENT, a.sections);
             FLOWROW1PH(st, pt, dt, a);
             if (a.kept) note_kept_rows(st, pt, a);
             sc.EXPENSEP += n;

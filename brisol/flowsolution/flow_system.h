@@ -43,8 +43,10 @@ struct FaceFactors {
     /// (FELD090 first NCELL, FELD089, VCONT).
     std::span<const double> fy, fx, fz;
     std::span<double> ay, ax, az;  ///< face flow-area factors (m2; COND1..3)
-    /// Time-weighted saturated thickness (m; HINPUT); empty: each active cell's THICK.
+    /// Time-weighted saturated thickness (m; HINPUT), read where IBOUND > 0; THICK
+    /// itself where btw_is_thick, which TRANSPART then leaves unwritten.
     std::span<double> btw;
+    bool btw_is_thick = false;
     /// fy and fx hold one value a layer, element k - 1 for layer k
     /// (connection_factors_per_layer), else one value a cell.
     bool per_layer = false;
