@@ -121,6 +121,23 @@ class CoupledStepTest : public FlowSolutionTest {
         w[0] = 1, w[1] = i, w[2] = j, w[3] = q * sc.SECPERUNIT;  // the rate as read
         w[std::size_t(wf.WLIMIT() - 1)] = -1.0E30;              // no limit of the well bottom
     }
+    // A row of pressure-dependent thickness (mode 'u', specific yield 0.1)
+    // between two fixed levels with a well injecting in the middle, iterated
+    // up to `stepcontrol` times a part step to the tolerance `eps` (Pa).
+    void thickness_row(int stepcontrol, double eps) {
+        model(1, 11, 100.0, 1.0);
+        fix(1, 1, 3.0);
+        fix(1, 11, -2.0);
+        well(1, 6, 0.04);
+        auto& sc = st->STEUERCOM;
+        st->SCHALTER.STEPMODE = 'u';
+        sc.COUPLTOL = 1.0E20;
+        sc.STEPCONTROL = stepcontrol;
+        st->STOFFDAT.eps_P = eps;
+        std::fill(st->FELDDESK.SC2.begin(), st->FELDDESK.SC2.begin() + sc.NCELL, 0.1 * 1.0E4);
+        relax = 10;
+        st->ZEITCOM.STEPCOUNT = 1;
+    }
     // Numbers the unknowns and runs the time step ending at `end` of length `len`.
     void step(double end, double len) {
         int count = 0, nggg = 0, nggs = 0;
@@ -389,18 +406,8 @@ TEST_F(CoupledStepTest, IterationBaseWithoutACopyGivesTheBitsOfTheCopy) {
     };
     const Case cases[] = {{"thickness iteration", false}, {"damping ladder", true}};
     auto run = [&](bool ladder, bool copy) {
-        model(1, 11, 100.0, 1.0);
-        fix(1, 1, 3.0);
-        fix(1, 11, -2.0);
-        well(1, 6, 0.04);
+        thickness_row(ladder ? 1 : 50, ladder ? 1.0E-30 : 1.0E-2);
         auto& sc = st->STEUERCOM;
-        st->SCHALTER.STEPMODE = 'u';
-        sc.COUPLTOL = 1.0E20;
-        sc.STEPCONTROL = ladder ? 1 : 50;
-        st->STOFFDAT.eps_P = ladder ? 1.0E-30 : 1.0E-2;
-        std::fill(st->FELDDESK.SC2.begin(), st->FELDDESK.SC2.begin() + sc.NCELL, 0.1 * 1.0E4);
-        relax = 10;
-        st->ZEITCOM.STEPCOUNT = 1;
         sc.EPSW3 = 0.0, sc.EXPENSEP = 0.0;  // what the run before left
         work = CoupledStepWork{};
         size_coupled_step_work(*st, work);
@@ -442,18 +449,7 @@ TEST_F(CoupledStepTest, IterationBaseWithoutACopyGivesTheBitsOfTheCopy) {
 // by decimetres.
 TEST_F(CoupledStepTest, ThicknessIterationStaysWithinItsToleranceOfTheConvergedOne) {
     auto run = [&](double eps) {
-        model(1, 11, 100.0, 1.0);
-        fix(1, 1, 3.0);
-        fix(1, 11, -2.0);
-        well(1, 6, 0.04);
-        auto& sc = st->STEUERCOM;
-        st->SCHALTER.STEPMODE = 'u';
-        sc.COUPLTOL = 1.0E20;
-        sc.STEPCONTROL = 50;
-        st->STOFFDAT.eps_P = eps;
-        std::fill(st->FELDDESK.SC2.begin(), st->FELDDESK.SC2.begin() + sc.NCELL, 0.1 * 1.0E4);
-        relax = 10;
-        st->ZEITCOM.STEPCOUNT = 1;
+        thickness_row(50, eps);
         std::vector<double> heads;
         double end = 0.0, len = 2000.0;
         for (int s = 0; s < 5; ++s, len *= 1.5) {
