@@ -294,6 +294,7 @@ void mass_inventory(State& s, TimeStepDriver& d, int initial) {
     const std::size_t n = cells(s);
     const bool first = initial == 1;
     MassInventArrays a;
+    VERIFY(f.widths_per_cell, "mass inventory: cell widths not held per cell");
     a.DX = f.DXCELL, a.DY = f.DYCELL, a.DZ = f.THICK;
     a.PORO = std::span<const double>(f.FELD106).first(n);
     a.PORIM = f.PORIMM;

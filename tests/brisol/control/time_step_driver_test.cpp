@@ -263,11 +263,12 @@ TEST_F(TimeStepDriverTest, ContinuedJobStartTimeNotANumberIsAskedAgain) {
 
 // Transport on, continued at 100 before a start of 300: the warning and a wait.
 TEST_F(TimeStepDriverTest, ContinuedBeforeTheTransportStartWarns) {
+    // The start-up has read the transport switch and start before the driver is built.
+    state().SCHALTER.TRANS = 'y';
+    state().STOFFDAT.TRANSSTART = 300.0;
     periods(1, 1.0, 10.0);
     state().STEUERCOM.PRINTSTOP = 5;
-    state().SCHALTER.TRANS = 'y';
     state().ZEITCOM.RESTARTTIME = 100.0;
-    state().STOFFDAT.TRANSSTART = 300.0;
     driver->coupled_step = [](brisol::State& s, TimeStepDriver&) {
         s.ZEITCOM.STEPCOUNT += 1;
         s.SCHALTER.TRANS = 'n';  // the coupled step switches transport off by time
