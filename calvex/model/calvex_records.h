@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -351,14 +352,16 @@ struct NusseltShape {
 };
 
 /// The values of a property table that kept results were evaluated with,
-/// and their stamp: raised whenever a table of other values comes, so that a
-/// kept value keyed by the stamp belongs to the values, not to the address
-/// the table lies at.
+/// and their stamp: raised whenever a table of other values comes (compared
+/// bit for bit), so that a kept value keyed by the stamp belongs to the
+/// values, not to the address the table lies at.
 struct TableStamp {
     std::vector<double> values;
     long stamp = 1;
     void use(std::span<const double> t) {
-        if (t.size() == values.size() && std::equal(t.begin(), t.end(), values.begin())) return;
+        if (t.size() == values.size() &&
+            (t.empty() || std::memcmp(t.data(), values.data(), t.size() * sizeof(double)) == 0))
+            return;
         values.assign(t.begin(), t.end());
         ++stamp;
     }

@@ -545,9 +545,9 @@ bool form_in_place(State& state, UTubeArrays& a, double dt, std::span<const doub
         const CompactedRows::Run& run = d.runs[static_cast<std::size_t>(r)];
         double* const x = X + run.j;
         const double* const t0 = T0 + run.m;
-        if constexpr (compare)
-            for (int q = 0; q < run.count; ++q) note(differs, x[q], t0[q]);
-        std::copy(t0, t0 + run.count, x);
+        const std::size_t bytes = static_cast<std::size_t>(run.count) * sizeof(double);
+        if constexpr (compare) differs |= std::memcmp(x, t0, bytes) != 0 ? 1u : 0u;
+        std::memcpy(x, t0, bytes);
     }
     if (common::simd::verify_caches()) {
         for (int j = 0; j < n; ++j)
@@ -635,8 +635,8 @@ bool rows_serve(const EWSCOM& e, const UTubeArrays& a, const CompactedRows& d,
     const int cells = a.ima * a.kma;
     return d.n > 0 && d.n == e.ngg && d.plan == plan.made && plan.n == d.n && d.cells == cells &&
            d.tables == a.tables.built && d.layout == layout_of(e) &&
-           std::equal(a.ZELLTYP.begin(), a.ZELLTYP.begin() + static_cast<std::ptrdiff_t>(cells),
-                      d.ZELLTYP.begin());
+           std::memcmp(a.ZELLTYP.data(), d.ZELLTYP.data(),
+                       static_cast<std::size_t>(cells) * sizeof(int)) == 0;
 }
 
 }  // namespace
