@@ -93,8 +93,11 @@ void evaluate_cells(State& state, std::span<const double> FLUESSTAB, Cell* const
 
 }  // namespace
 
+// The fourth root of Blasius' form as two square roots, each correctly
+// rounded: within one unit in the last place of pow(Re, 0.25), at a
+// fraction of its cost.
 double liquid_friction_factor(double Re) {
-    if (Re >= 2300.0) return 0.3164 / std::pow(Re, 0.25);
+    if (Re >= 2300.0) return 0.3164 / std::sqrt(std::sqrt(Re));
     if (Re > 0.0) return 64.0 / Re;
     return 0.0;
 }
