@@ -1,11 +1,13 @@
 // The liquid side of a water probe: the friction factor and Nusselt number
-// against the correlations evaluated here, and the column march of WUEFLUID
-// (leg share of a double U-tube, standing liquid, hydrostatics, friction).
+// against the correlations evaluated here, the column march of WUEFLUID
+// (leg share of a double U-tube, standing liquid, hydrostatics, friction) and
+// the stamp of the liquid table its kept water cells belong to.
 #include "calvex/probeheat/liquid_heat_transfer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "calvex/probeheat/probe_fluid.h"
 #include "probeheat_test_support.h"
@@ -56,6 +58,41 @@ TEST(LiquidCorrelations, NusseltAndFrictionByFlowRegime) {
     EXPECT_DOUBLE_EQ(liquid_friction_factor(2300.0), 0.3164 / std::pow(2300.0, 0.25));
     EXPECT_DOUBLE_EQ(liquid_friction_factor(2299.0), 64.0 / 2299.0);
     EXPECT_EQ(liquid_friction_factor(0.0), 0.0);
+}
+
+// The Blasius factor with its fourth root as two square roots stays within
+// two units in the last place of the form with pow, over the turbulent range
+// (Re 2300 to 1e8, log-spaced, and the ends).
+TEST(LiquidCorrelations, BlasiusRootWithinTwoUnitsOfPow) {
+    for (int n = 0; n <= 4000; ++n) {
+        const double Re = 2300.0 * std::pow(1e8 / 2300.0, n / 4000.0);
+        const double expected = 0.3164 / std::pow(Re, 0.25);
+        const double unit = std::nextafter(expected, 1.0) - expected;
+        EXPECT_LE(std::abs(liquid_friction_factor(Re) - expected), 2.0 * unit) << "Re " << Re;
+    }
+}
+
+// The stamp of a property table's values: kept while the same values come
+// back bit for bit (a table holding a NaN too), raised by a change in the
+// last bit, by the sign of a zero and by another length.
+TEST(TableStampTest, RaisedByAnyChangeOfBits) {
+    TableStamp t;
+    std::vector<double> v = {0.0, 1.0, std::nan(""), 3.0};
+    t.use(v);
+    const long first = t.stamp;
+    t.use(v);
+    EXPECT_EQ(t.stamp, first);
+    v[1] = std::nextafter(1.0, 2.0);
+    t.use(v);
+    EXPECT_EQ(t.stamp, first + 1);
+    v[0] = -0.0;
+    t.use(v);
+    EXPECT_EQ(t.stamp, first + 2);
+    v.pop_back();
+    t.use(v);
+    EXPECT_EQ(t.stamp, first + 3);
+    t.use(v);
+    EXPECT_EQ(t.stamp, first + 3);
 }
 
 TEST(LiquidCorrelations, AnnulusFollowsTheVdiMeans) {
