@@ -380,7 +380,7 @@ inline void update_cell(const Update& u, std::size_t n, int& j, double& delta, l
         const Quad c1 = abs4(t1 - load4(previous + n + 4));
         const Quad largest = broadcast4(delta);
         const QuadBits larger0 = c0 > largest, larger1 = c1 > largest;
-        if (any(larger0 | larger1)) {
+        if (lanes(larger0 | larger1) != 0) {
             const QuadBits same0 = widen(z0 == load_ints4(u.mark + n));
             const QuadBits same1 = widen(z1 == load_ints4(u.mark + n + 4));
             const unsigned larger = lanes(larger0 & same0) | lanes(larger1 & same1) << 4;

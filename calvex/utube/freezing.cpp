@@ -204,9 +204,10 @@ bool cell_stays(int code, double T, double before, double H, double tf) {
 // The layers whose cells i = from .. ima all stay are passed over: the first
 // layer from k on with a cell that does not, kma + 1 when there is none.
 // Four cells at a time (the last four of a layer taken again where its
-// cells are not a multiple of four), each lane the test of cell_stays.
+// cells are not a multiple of four), each lane the test of cell_stays; a
+// layer's lanes tested together by the target's `lanes`.
 [[gnu::always_inline]] inline int next_layer_with(const UTubeArrays& a, int k, int kma, int ima,
-                                                  int from) {
+                                                  int from, LaneBits lanes) {
     const std::size_t w = static_cast<std::size_t>(ima);
     const int count = ima - from + 1;
     if (count < 4) {
@@ -244,13 +245,13 @@ bool cell_stays(int code, double T, double before, double H, double tf) {
                                   (load4(T + c) > tf) & (load4(before + c) > tf);
             needs |= phase | (ground & ~warm);
         }
-        if (common::simd::any(needs)) return k;
+        if (lanes(needs) != 0) return k;
     }
     return kma + 1;
 }
 
 COMMON_SIMD_KERNEL(int, next_layer, (const UTubeArrays& a, int k, int kma, int ima, int from),
-                   (a, k, kma, ima, from), next_layer_with(a, k, kma, ima, from))
+                   (a, k, kma, ima, from), next_layer_with(a, k, kma, ima, from, lanes))
 
 }  // namespace
 
