@@ -147,7 +147,8 @@ const char* next_high(const char* p, const char* end) {
 }
 
 // Writes `text`, and a line end when `line_end`, to standard output in one
-// call: the ASCII runs as they are, the bytes between them converted.
+// call: the ASCII runs as they are, the bytes between them converted. The
+// console is written from one thread: the call takes no stream lock.
 void put(std::string_view text, bool line_end) {
     if (state().out) {
         *state().out << text;
@@ -158,7 +159,7 @@ void put(std::string_view text, bool line_end) {
     const char* const end = begin + text.size();
     const char* high = next_high(begin, end);
     if (high == end && !line_end) {
-        std::fwrite(begin, 1, text.size(), stdout);
+        ::fwrite_unlocked(begin, 1, text.size(), stdout);
         return;
     }
     thread_local std::string utf8;  // kept, so that a long run converts without allocating
@@ -170,7 +171,7 @@ void put(std::string_view text, bool line_end) {
         utf8.append(run, high);
     }
     if (line_end) utf8 += '\n';
-    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    ::fwrite_unlocked(utf8.data(), 1, utf8.size(), stdout);
 }
 
 void flush_output() {

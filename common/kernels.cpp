@@ -387,6 +387,27 @@ template <bool MARKED>
     for (; i < n; ++i) differ |= static_cast<unsigned char>(sign_of(code[i]) != sign[i]);
     return differ != 0;
 }
+[[gnu::always_inline]] inline bool copy_finding_with(const int* from, int* to, std::size_t n,
+                                                     int value) {
+    const QuadInts v = {value, value, value, value};
+    QuadInts found = {0, 0, 0, 0};
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const QuadInts a = load_ints4(from + i), b = load_ints4(from + i + 4);
+        const QuadInts c = load_ints4(from + i + 8), d = load_ints4(from + i + 12);
+        store_ints4(to + i, a);
+        store_ints4(to + i + 4, b);
+        store_ints4(to + i + 8, c);
+        store_ints4(to + i + 12, d);
+        found |= ((a == v) | (b == v)) | ((c == v) | (d == v));
+    }
+    bool any = (found[0] | found[1] | found[2] | found[3]) != 0;
+    for (; i < n; ++i) {
+        to[i] = from[i];
+        any = any || from[i] == value;
+    }
+    return any;
+}
 // Blocks of four, then the rest cell by cell; MARKED: the weight of a cell
 // follows its mark.
 template <bool MARKED>
@@ -487,5 +508,8 @@ COMMON_SIMD_KERNEL(void, liquid_heads,
 
 COMMON_SIMD_KERNEL(bool, signs_differ, (const int* code, const signed char* sign, std::size_t n),
                    (code, sign, n), signs_differ_with(code, sign, n))
+
+COMMON_SIMD_KERNEL(bool, copy_finding, (const int* from, int* to, std::size_t n, int value),
+                   (from, to, n, value), copy_finding_with(from, to, n, value))
 
 }  // namespace common::simd

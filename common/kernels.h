@@ -152,4 +152,11 @@ bool signs_differ(const int* code, const signed char* sign, std::size_t n);
 bool signs_differ_wide(const int* code, const signed char* sign, std::size_t n);
 bool signs_differ_plain(const int* code, const signed char* sign, std::size_t n);
 
+/// to(i) = from(i), i < n (the two do not overlap); whether some from(i)
+/// equals `value`. Blocks of 16 values are copied and compared in vector
+/// lanes.
+bool copy_finding(const int* from, int* to, std::size_t n, int value);
+bool copy_finding_wide(const int* from, int* to, std::size_t n, int value);
+bool copy_finding_plain(const int* from, int* to, std::size_t n, int value);
+
 }  // namespace common::simd

@@ -84,6 +84,9 @@ class ForcedPath {
 [[gnu::always_inline]] inline QuadInts load_ints4(const int* p) {
     return *reinterpret_cast<const QuadIntsAt*>(p);
 }
+[[gnu::always_inline]] inline void store_ints4(int* p, const QuadInts& v) {
+    *reinterpret_cast<QuadIntsAt*>(p) = v;
+}
 [[gnu::always_inline]] inline Pair load2(const double* p) {
     return *reinterpret_cast<const PairAt*>(p);
 }

@@ -8,6 +8,7 @@
 #include "common/units.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -351,8 +352,10 @@ void UnitTable::write_record(int unit, std::string_view record) {
     Unit& u = get(unit);
     VERIFY(u.form == Form::formatted, unit_text(unit) + " is binary: no text records");
     prepare_write(unit, u);
-    const bool ok = std::fwrite(record.data(), 1, record.size(), u.fp) == record.size() &&
-                    std::fputc('\n', u.fp) != EOF;
+    // The program writes its units from one thread: the unlocked calls
+    // spare each record the stream's lock.
+    const bool ok = ::fwrite_unlocked(record.data(), 1, record.size(), u.fp) == record.size() &&
+                    ::putc_unlocked('\n', u.fp) != EOF;
     if (!ok) {
         fail_write(unit, u, errno);
     }

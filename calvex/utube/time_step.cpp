@@ -389,8 +389,9 @@ struct Step {
             std::copy(T.begin(), T.end(), f.T.begin());
         probe_update(state, a, ps, T, IAKT);
         if (!record) return;
-        std::copy(a.ZELLTYP.begin(), a.ZELLTYP.end(), f.ZELLTYP.begin());
-        f.kept = std::find(a.ZELLTYP.begin(), a.ZELLTYP.end(), BRIDGED_CELL) == a.ZELLTYP.end();
+        // The cell types it left into the record, and none bridged, in one pass.
+        f.kept = !common::simd::copy_finding(a.ZELLTYP.data(), f.ZELLTYP.data(), a.ZELLTYP.size(),
+                                             BRIDGED_CELL);
         f.iteration = iteration;
         f.inlet = e.IEIN >= 1 ? a.saeule(19, 1, e.IEIN) : 0.0;
         f.TEIN = e.TEIN;

@@ -226,6 +226,36 @@ TEST(Kernels, SignsDiffer) {
     }
 }
 
+// The copy holds the codes, and the value is found where it stands once: at
+// the front, inside a block, at a block's end and in the rest, over lengths
+// that fill no block, one and several with a rest; absent, it is not found.
+TEST(Kernels, CopyFinding) {
+    struct Case {
+        std::size_t n, at;
+    };
+    const Case cases[] = {{5, 4}, {16, 0}, {16, 15}, {50, 17}, {50, 47}, {50, 49}, {64, 31}, {1, 0}};
+    constexpr int value = -11;
+    for (const Path path : {Path::wide, Path::plain}) {
+        const ForcedPath forced(path);
+        const char* on = common::simd::wide() ? "wide" : "plain";
+        for (const Case& c : cases) {
+            std::vector<int> from(c.n);
+            for (std::size_t i = 0; i < c.n; ++i)
+                from[i] = i % 7 == 3 ? 0 : i % 5 == 1 ? -1 - int(i % 3) : 1 + int(i % 4);
+            std::vector<int> to(c.n + 1, 99);
+            EXPECT_FALSE(common::simd::copy_finding(from.data(), to.data(), c.n, value)) << c.n << on;
+            EXPECT_TRUE(std::equal(from.begin(), from.end(), to.begin())) << c.n << on;
+            EXPECT_EQ(to[c.n], 99) << c.n << on;  // nothing written past the end
+            from[c.at] = value;
+            EXPECT_TRUE(common::simd::copy_finding(from.data(), to.data(), c.n, value))
+                << c.n << " values, cell " << c.at << ", " << on;
+            EXPECT_TRUE(std::equal(from.begin(), from.end(), to.begin())) << c.n << on;
+        }
+        int none = 7;
+        EXPECT_FALSE(common::simd::copy_finding(&none, &none + 1, 0, 7)) << on;
+    }
+}
+
 // Heads against the cell formula, bit for bit: blocks with inactive and
 // marked cells, a rest past the last block, with and without marks.
 TEST(Kernels, LiquidHeads) {

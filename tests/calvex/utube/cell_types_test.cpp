@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "calvex/utube/sparse_solver.h"
+#include "common/simd.h"
 
 namespace calvex {
 namespace {
@@ -404,6 +406,49 @@ TEST(GroundFaces, KeptUntilTheFreezingStateOrTheCellsChange) {
                 EXPECT_EQ(a.LEITW[at(i, k)], want.LEITW[at(i, k)])
                     << c.what << ", resistance " << i << ", " << k;
             }
+    }
+}
+
+// Each cell of grids whose layers fill no block of four, one, one with a
+// rest and several with a rest, on both kernel paths: a known cell (type 0
+// or below) differs by its last bit; an unknown cell by its side of its own
+// layer's freezing point or of the layer above's (reaching the point itself
+// counts as below), not by a change on the same sides.
+TEST(IterateDiffers, EachCellOnBothPaths) {
+    const std::vector<double> TGEFR = {0.0, -0.5, -2.0};
+    const int kma = 3;
+    for (const auto path : {common::simd::Path::wide, common::simd::Path::plain}) {
+        const common::simd::ForcedPath forced(path);
+        for (const std::size_t w : {3u, 4u, 7u, 21u}) {
+            const std::size_t n = w * kma;
+            std::vector<int> Z(n);
+            std::vector<double> T0(n);
+            for (std::size_t c = 0; c < n; ++c) {
+                Z[c] = c % 3 == 0 ? 0 : c % 3 == 1 ? -1 : 1;
+                T0[c] = 5.0 + 0.1 * static_cast<double>(c);
+            }
+            EXPECT_FALSE(iterate_differs(Z.data(), T0.data(), T0.data(), TGEFR.data(), w, kma));
+            for (std::size_t c = 0; c < n; ++c) {
+                const std::size_t k = c / w;  // 0-based layer
+                const double above = k > 0 ? TGEFR[k - 1] : TGEFR[k];
+                std::vector<double> T = T0;
+                const auto differs = [&](double t) {
+                    T[c] = t;
+                    return iterate_differs(Z.data(), T.data(), T0.data(), TGEFR.data(), w, kma);
+                };
+                const std::string at = "w=" + std::to_string(w) + " cell " + std::to_string(c);
+                if (Z[c] <= 0) {
+                    EXPECT_TRUE(differs(std::nextafter(T0[c], 100.0))) << at;
+                } else {
+                    EXPECT_FALSE(differs(T0[c] + 3.0)) << at;
+                    EXPECT_TRUE(differs(TGEFR[k])) << at;
+                    EXPECT_TRUE(differs(std::min(TGEFR[k], above) - 1.0)) << at;
+                    if (above != TGEFR[k]) {
+                        EXPECT_TRUE(differs(0.5 * (above + TGEFR[k]))) << at;
+                    }
+                }
+            }
+        }
     }
 }
 
