@@ -436,7 +436,7 @@ void INITJOB(State& state) {
 
     // Steps 27 and 28: basic transport file, observation names, dispersion, reactions.
     clear_budget_accumulators(state.BILANZCOM);
-    std::fill(f.CELLCODES.begin(), f.CELLCODES.end(), 0);
+    clear_cell_codes(state);
     // Work arrays of their own: the layer types, the ignored geometry records
     // and the per-layer values of the dispersion and reaction packages.
     const std::size_t layer = std::size_t(sc.NCOL) * std::size_t(sc.NROW);

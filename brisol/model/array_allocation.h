@@ -115,6 +115,10 @@ void allocate_dissolved_gas(State& state, bool full);
 /// take memory once written.
 void release_unwritten_pages(State& state);
 
+/// Sets the transport and heat codes (CELLCODES) to zero, every block; the
+/// whole pages of blocks no reader writes later take no memory.
+void clear_cell_codes(State& state);
+
 /// After the start-up: ICELLWK, the cell integers the start-up uses as
 /// scratch (field input, numbering offsets), is cleared and its whole pages
 /// handed back. Its users in the run (the renumbering's offsets, the markers
