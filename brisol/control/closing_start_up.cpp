@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "brisol/control/time_step_driver.h"
 #include "brisol/flowsolution/face_sections.h"
 #include "brisol/flowsolution/saturation_suppression.h"
 #include "brisol/flowsolution/unknown_numbering.h"
@@ -702,8 +703,17 @@ void initjob_closing_steps(State& state) {
 
     std::vector<double> scratch(1, 0.0);
     initial_state(state, scratch);
+    // The initial state is the start-up's last reader of the retardation
+    // factors, of the start values and of the cell widths per cell: they take
+    // their kept forms before the face sections, the numbering and the time
+    // steps' arrays add their pages. The saturated thickness follows once the
+    // face sections have written it.
+    release_retardation_factors(state);
+    compact_cell_widths(state);
+    release_uniform_start_values(state);
 
     initial_face_sections(state);
+    release_full_thickness(state);
     memory_demand_message(state);
     number_unknowns(state);
     print_stop(state);

@@ -417,6 +417,11 @@ void INITJOB(State& state) {
            zc.rhoname, std::span<double>(f.FELD090).subspan(std::min(ncell, f.FELD090.size())),
            zc.NPERmod, std::span<int>(f.FELD128).subspan(std::min(ncell, f.FELD128.size())),
            f.BUDZONEIDX);
+    // The option blocks are the start-up's last users of the scratch before
+    // the numbering; the zone codes they wrote hold zeros in a job without
+    // zones: those pages go back before the transport input adds its own.
+    release_start_up_scratch(state);
+    release_unwritten_pages(state);
 
     // Steps 25 and 26: basic transport definition and the transport packages.
     if (sc.SHELLMODE == 1) require_shell_btn(state);
@@ -436,7 +441,7 @@ void INITJOB(State& state) {
 
     // Steps 27 and 28: basic transport file, observation names, dispersion, reactions.
     clear_budget_accumulators(state.BILANZCOM);
-    std::fill(f.CELLCODES.begin(), f.CELLCODES.end(), 0);
+    clear_cell_codes(state);
     // Work arrays of their own: the layer types, the ignored geometry records
     // and the per-layer values of the dispersion and reaction packages.
     const std::size_t layer = std::size_t(sc.NCOL) * std::size_t(sc.NROW);

@@ -74,7 +74,8 @@ struct TimeStepDriver {
 /// Releases the retardation factors (CONC2 keeps one element) of a liquid run
 /// that never transports, of a fixed liquid and without a restart file: once
 /// the start-up is done their only reader is the constant-head density, which
-/// a fixed liquid takes whatever the concentrations. Called before the step's
+/// a fixed liquid takes whatever the concentrations. Called once the initial
+/// state is formed (its last start-up reader) and again before the step's
 /// work arrays are formed.
 void release_retardation_factors(State& state);
 

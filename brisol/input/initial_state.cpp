@@ -16,6 +16,7 @@
 #include "brisol/model/batch_answers.h"
 #include "brisol/model/listing.h"
 #include "brisol/model/property_records.h"
+#include "brisol/model/page_clearing.h"
 #include "brisol/properties/gas_properties.h"
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/properties/property_access.h"
@@ -519,6 +520,8 @@ void ipvor_stage_a(State& s, IpvorArrays& a) {
         a.vcont[c] = v;
     }
     // Step 20: conductivity to permeability, leakance to permeability per length.
+    // The last layer has no face below: its leakance stays 0, unread and
+    // unwritten (its pages take no memory).
     const double etaw = sd.VISC[0];
     for (std::size_t c = 0; c < n; ++c) {
         double ra = rhow, ea = etaw, rb = rhow, eb = etaw;
@@ -532,9 +535,11 @@ void ipvor_stage_a(State& s, IpvorArrays& a) {
                 eb = eta_l(s, a, c + nl);
             }
         }
-        double v = a.vcont[c];
-        if (v == SEPARATED) v = 0.0;
-        a.vcont[c] = ((eb + ea) / (rb + ra)) / GRAVITY * v;
+        if (c + nl < n) {
+            double v = a.vcont[c];
+            if (v == SEPARATED) v = 0.0;
+            a.vcont[c] = ((eb + ea) / (rb + ra)) / GRAVITY * v;
+        }
         a.perm[c] = (ea / ra) / GRAVITY * a.perm[c];
     }
 }
@@ -784,11 +789,13 @@ void ipvor_stage_c(State& s, IpvorArrays& a) {
     if (picard > 0) to_console_then_listing(s, FMT_PICARD_MATRIX, {picard});
     // Two-phase consistency and capillary adjustment.
     int ca = 0, cb = 0, cc = 0, cd = 0, ce = 0, lowl = 0, lowg = 0;
+    // Every saturation mark starts at 0 (no other cell's mark is read here);
+    // the pages of a model without suppression stay unwritten.
+    clear_without_pages(a.suppmark);
     for (int k = 1; k <= sc.NLAY; ++k)
         for (int i = 1; i <= sc.NROW; ++i)
             for (int j = 1; j <= sc.NCOL; ++j) {
                 const std::size_t c = cell_index(sc, k, i, j);
-                a.suppmark[c] = 0;
                 if (np < 2) continue;
                 int& L = a.ibound[c];
                 int& Gc = a.iboundgas[c];

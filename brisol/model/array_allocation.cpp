@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "brisol/model/listing.h"
+#include "brisol/model/page_clearing.h"
 #include "common/console.h"
 #include "common/edit_format.h"
 #include "common/lower_case.h"
@@ -105,7 +106,8 @@ void release_zero_pages(std::vector<T>& a) {
 
 // Allocates `a` cleared and hands its whole pages back at once: an array
 // whose start-up writers fill only some of its pages (the rest stay zero,
-// release_unwritten_pages) takes memory only for those. Arrays a flow job
+// release_unwritten_pages) takes memory only for those, and an array only the
+// time steps write takes none during the start-up. Arrays the start-up
 // writes in full are allocated as they are: their pages would be cleared twice.
 template <class T>
 void allocate_unpopulated(std::vector<T>& a, long long length) {
@@ -231,7 +233,8 @@ void allocate_common_arrays(State& state) {
     allocate(f.ALDISP, used(2 * N));
     allocate(f.THICK, N);
     allocate(f.FELD116, used(A * T));
-    allocate(f.IRCH, 2 * A);
+    // The second block of the recharge layers serves the recharge package alone.
+    allocate_unpopulated(f.IRCH, 2 * A);
     // The base block of the leakance serves the per-cell property update alone.
     allocate_unpopulated(f.VCONT, sc.JOBCTL == 99 ? 2 * N : N);
     allocate(f.FELD065, used(NC));
@@ -271,7 +274,7 @@ void allocate_common_arrays(State& state) {
     allocate(f.FELD107, 1);
     // The twelve neighbour lists of both phases serve the two-phase numbering only.
     allocate(f.ICELL12, sc.NPhase >= 2 ? 12 * N : 1);
-    allocate(f.ICELLWK, N);
+    allocate_unpopulated(f.ICELLWK, N);
     allocate(f.STRT, sc.IHEAT >= 1 ? 2 * N : N);
     allocate(f.FELD050, N);
     allocate(f.FELD049, N);
@@ -293,10 +296,13 @@ void allocate_common_arrays(State& state) {
     allocate(f.ZCENTRE, N);
     allocate(f.TRPT, NLAY);
     allocate(f.TRPV, NLAY);
-    allocate(f.VXL, N);
+    // The velocities and the rows, right-hand sides and solutions of the
+    // solver below are written by the time steps alone: their pages take
+    // memory from the first step on, not during the start-up.
+    allocate_unpopulated(f.VXL, N);
     allocate(f.DELR, NCOL);
     allocate(f.FELD045, used(NC));
-    allocate(f.VYL, N);
+    allocate_unpopulated(f.VYL, N);
     allocate_unpopulated(f.VZL, N);
     allocate(f.DELC, NROW);
     // The transport minimum files alone use FELD039: a run without
@@ -411,7 +417,7 @@ void allocate_well_arrays(State& state, int probeperiods) {
         f.MEMSUM1 +=
             double((T + 23) * sc.MXWELL + (6 * PLAY + 6) * sz.NPROBE + 40 * PPER * (sz.NPROBE + 1));
     }
-    clear(f.ICELLWK);
+    clear_without_pages(std::span<int>(f.ICELLWK));
 }
 
 void allocate_boundary_lists(State& state) {
@@ -465,13 +471,14 @@ void allocate_phase_arrays(State& state) {
         // written into the solver's banded arrays leave the diagonals alone.
         const bool banded = banded_liquid_rows(state);
         const long long rows = phase == 0 && !transport ? 7 * N + 1 : NMAT;
-        allocate(f.SVALUES, banded ? N : rows);
+        allocate_unpopulated(f.SVALUES, banded ? N : rows);
         allocate(f.ICOLIDX, banded ? 1 : rows);
         // The right-hand side and the solver's search direction, residual
         // and preconditioned residual of a liquid run that shares its solver
         // vectors live in other arrays.
         const bool shared = shared_solver_vectors(state);
-        for (auto* a : {&f.SYSVEC8, &f.SYSVEC2, &f.SYSVEC3, &f.SYSVEC5}) allocate(*a, NUNK);
+        for (auto* a : {&f.SYSVEC8, &f.SYSVEC2, &f.SYSVEC3, &f.SYSVEC5})
+            allocate_unpopulated(*a, NUNK);
         for (auto* a : {&f.SYSVEC7, &f.SYSVEC1, &f.SYSVEC4}) allocate(*a, shared ? 1 : NUNK);
         // The second half of SYSVEC6 is the shadow search direction of the
         // biconjugate-gradient iteration: a liquid run without transport
@@ -564,6 +571,10 @@ void release_unwritten_pages(State& state) {
     // The flow numbering (NUMUNK) stores its zeros the same way.
     for (auto* a : {&f.FELD128, &f.CELLCODES, &f.IRCH, &f.IAREA2, &f.IFACE6})
         release_zero_pages(*a);
+}
+
+void clear_cell_codes(State& state) {
+    clear_without_pages(std::span<int>(state.FELDDESK.CELLCODES));
 }
 
 void release_start_up_scratch(State& state) {

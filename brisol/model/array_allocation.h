@@ -112,10 +112,16 @@ void allocate_dissolved_gas(State& state, bool full);
 /// and faces that hold zeros alone (a liquid run's concentrations, zone
 /// numbers and temperature codes; the leakance, flows and face areas below
 /// the last layer, ...) are handed back to the system; they read as zero and
-/// take memory once written.
+/// take memory once written. Every value stays: the start-up calls it after
+/// the option blocks too.
 void release_unwritten_pages(State& state);
 
-/// After the start-up: ICELLWK, the cell integers the start-up uses as
+/// Sets the transport and heat codes (CELLCODES) to zero, every block; the
+/// whole pages of blocks no reader writes later take no memory.
+void clear_cell_codes(State& state);
+
+/// After the option blocks (IPINS2) and again after the start-up: ICELLWK,
+/// the cell integers the start-up uses as
 /// scratch (field input, numbering offsets), is cleared and its whole pages
 /// handed back. Its users in the run (the renumbering's offsets, the markers
 /// of the source records) write each entry before they read it, so the pages
@@ -128,14 +134,15 @@ void release_start_up_scratch(State& state);
 /// time) and does not update its cell properties (JOBCTL 99).
 bool widths_by_row_and_column(const State& state);
 
-/// Before the time steps of such a run (widths_by_row_and_column): where every
+/// Once the initial state is formed (the start-up's last reader of the widths
+/// per cell), in such a run (widths_by_row_and_column): where every
 /// cell's DXCELL is its row's and every DYCELL its column's, bit for bit (a grid
 /// of DELR and DELC, which cell-increment blocks may have replaced), DXCELL
 /// keeps one value a row and DYCELL one a column, and
 /// FELDDESK::widths_per_cell is turned off; else both stay per cell.
 void compact_cell_widths(State& state);
 
-/// After the start-up: STRT keeps one element, the start value of every
+/// Once the initial state is formed: STRT keeps one element, the start value of every
 /// cell, where all its values have the same bits and the output's drawdown
 /// is its only reader (no heat, whose start temperatures the heat equation
 /// reads, and no per-cell property update). Its pages are handed back.

@@ -489,9 +489,14 @@ TEST_F(ControlTest, PartlyFilledArraysTakeMemoryOnlyWhereWritten) {
     auto& s = state();
     allocate_paged_model(s);
     auto& f = s.FELDDESK;
-    for (const double* a : {f.CONC.data(), f.VZL.data(), f.FACE1.data(), f.COND3.data()})
+    // The velocities and the solver's rows and vectors are written by the
+    // time steps alone; the start-up scratch is cleared by the well arrays.
+    for (const double* a : {f.CONC.data(), f.VZL.data(), f.FACE1.data(), f.COND3.data(),
+                            f.VXL.data(), f.VYL.data(), f.SVALUES.data(), f.SYSVEC2.data(),
+                            f.SYSVEC3.data(), f.SYSVEC5.data(), f.SYSVEC8.data()})
         EXPECT_FALSE(resident(a + 1024));
     EXPECT_FALSE(resident(f.FELD128.data() + 2048 + 1024));
+    EXPECT_FALSE(resident(f.ICELLWK.data() + 1024));
     f.VZL[1024] = 2.0;
     brisol::release_unwritten_pages(s);
     EXPECT_TRUE(resident(&f.VZL[1024]));
@@ -509,6 +514,23 @@ TEST_F(ControlTest, StartUpScratchIsClearedAndHandedBack) {
     brisol::release_start_up_scratch(s);
     EXPECT_FALSE(resident(f.ICELLWK.data() + 1024));
     EXPECT_EQ(f.ICELLWK, std::vector<int>(2048, 0));
+}
+
+// Clearing the codes and the start-up scratch sets every element to zero, the
+// first and last partial pages too, and leaves their whole pages unwritten.
+TEST_F(ControlTest, CodesAndScratchAreClearedWithoutTheirPages) {
+    auto& s = state();
+    allocate_paged_model(s);
+    auto& f = s.FELDDESK;
+    for (std::size_t c = 0; c < f.CELLCODES.size(); ++c) f.CELLCODES[c] = int(c % 7) - 3;
+    brisol::clear_cell_codes(s);
+    // Residency before any read (a read would make a page resident).
+    EXPECT_FALSE(resident(f.CELLCODES.data() + 1024));
+    EXPECT_EQ(f.CELLCODES, std::vector<int>(f.CELLCODES.size(), 0));
+    for (std::size_t c = 0; c < f.ICELLWK.size(); ++c) f.ICELLWK[c] = int(c) + 1;
+    brisol::allocate_well_arrays(s, 0);
+    EXPECT_FALSE(resident(f.ICELLWK.data() + 1024));
+    EXPECT_EQ(f.ICELLWK, std::vector<int>(f.ICELLWK.size(), 0));
 }
 
 // The cell widths of a liquid run that never transports are held one a row
