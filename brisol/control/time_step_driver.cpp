@@ -388,8 +388,9 @@ void observation(State& s, TimeStepDriver& d, double time) {
     const PhreeqcResults phr = phreeqc_results(s);
     // The x faces of the observation rows lie towards the next row (VYL and the
     // row-face areas), the y faces towards the next column (VXL).
-    OBSOUT(s, *s.properties, time, f.HNEW, f.CONC, f.VYL, f.VXL, f.VZL, f.ZCENTRE,
-           slice(f.COND1, n, 0), slice(f.COND2, n, 0), slice(f.COND3, n, 0), d.obs_work, f.SWAT,
+    const FaceAreas areas = FaceAreas::of(f, s.STEUERCOM);
+    OBSOUT(s, *s.properties, time, f.HNEW, f.CONC, f.VYL, f.VXL, f.VZL, f.ZCENTRE, areas,
+           d.obs_work, f.SWAT,
            f.VYG, f.VXG, f.VZG, f.PGAS, f.IBOUND, f.RPDOM, f.CIMM, phr.values, phr.cells, f.DRNLIST,
            f.RIVLIST, f.GHBLIST, f.WELLLIST, f.COMPNAMES, phr.names, f.CONC,
            std::span<const int>(f.CELLCODES).first(n), s.ZEITCOM.CINACT, f.THICK, d.obs_row);
@@ -509,13 +510,16 @@ void start_time_dialog(State& s, TimeStepDriver& d) {
     const int np = s.STEUERCOM.NPhase;
     if (np == 0 && s.SCHALTER.TRANS != 'y') {
         // The saturated thickness of the start state (the start-up computes it for transport).
+        // Sections formed from the geometry are not stored (release_face_areas),
+        // nor is a saturated thickness taken from the codes: nothing is formed then.
         FELDDESK& fd = s.FELDDESK;
         const std::size_t n = cells(s);
-        TRANSPART(s, *s.properties, CellWidths::of(fd, s.STEUERCOM), fd.THICK, fd.CONC, fd.HNEW,
-                  slice(fd.COND1, n, 0), slice(fd.COND2, n, 0), slice(fd.COND3, n, 0),
-                  std::span<const int>(fd.CELLCODES).first(n), fd.IBOUND,
-                  saturated_thickness(fd), fd.HOLD, fd.CONC, 0, fd.SWAT, fd.RPDOM, fd.PERM,
-                  s.STEUERCOM.NINCREMENT);
+        if (!fd.faces_from_geometry)
+            TRANSPART(s, *s.properties, CellWidths::of(fd, s.STEUERCOM), fd.THICK, fd.CONC,
+                      fd.HNEW, slice(fd.COND1, n, 0), slice(fd.COND2, n, 0),
+                      slice(fd.COND3, n, 0), std::span<const int>(fd.CELLCODES).first(n),
+                      fd.IBOUND, saturated_thickness(fd), fd.HOLD, fd.CONC, 0, fd.SWAT, fd.RPDOM,
+                      fd.PERM, s.STEUERCOM.NINCREMENT);
         flow_inputs_changed(s);
     }
     if (np != 1) d.face_budget(s, 1, 'l');
@@ -899,6 +903,7 @@ TimeStepDriver::TimeStepDriver(State& state) {
     compact_cell_widths(state);
     release_uniform_start_values(state);
     release_full_thickness(state);
+    release_face_areas(state);
     size_coupled_step_work(state, work);
     bind_transport(state, work, transport);
     well_row.assign(std::size_t(6 * std::max(0, state.STEUERZUS.MAXWELLNO) + 1), 0.0);
@@ -1103,8 +1108,14 @@ void print_stop_dialog(State& s, TimeStepDriver& d) {
         tf.codes = f.IBOUND;
         // The last layer has no face below: its areas, zeros, are left unread.
         const std::size_t plane = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
-        tf.area_row = slice(f.COND1, n, 0), tf.area_col = slice(f.COND2, n, 0),
-        tf.area_lay = slice(f.COND3, n, 0).first(n - std::min(plane, n));
+        const FullThicknessFaces formed =
+            f.faces_from_geometry ? FullThicknessFaces::of(f, sc) : FullThicknessFaces{};
+        if (f.faces_from_geometry) {
+            tf.formed = &formed;
+        } else {
+            tf.area_row = slice(f.COND1, n, 0), tf.area_col = slice(f.COND2, n, 0),
+            tf.area_lay = slice(f.COND3, n, 0).first(n - std::min(plane, n));
+        }
         tf.pl = f.HNEW, tf.pg = f.PGAS, tf.Sw = f.SWAT, tf.h = f.FELD049, tf.hfresh = f.SYSVEC8;
         tf.ql_row = f.VYL, tf.ql_col = f.VXL, tf.ql_lay = f.VZL;
         tf.qg_row = f.VYG, tf.qg_col = f.VXG, tf.qg_lay = f.VZG;

@@ -132,6 +132,7 @@ struct Binding {
         h.cpliq = a.SORP1, h.cprock = a.SORP2;
         h.surf = a.FELD091, h.exdp = a.FELD109;
         h.zcentre = a.ZCENTRE;
+        VERIFY(!a.faces_from_geometry, "transport: the face sections are not held");
         h.far = part(a.COND1, N, 0), h.fac = part(a.COND2, N, 0), h.fal = part(a.COND3, N, 0);
         h.fcell = a.HINPUT;
         h.cond = t.conductances(q, N);
@@ -299,6 +300,7 @@ struct Binding {
         m.rhob = a.BULKDENS, m.sp1 = a.SORP1, m.sp2 = a.SORP2, m.rate = a.RATE1;
         m.decay = st.ZEITCOM.IREACT > 0 ? 1 : 0;
         m.zcentre = a.ZCENTRE;
+        VERIFY(!a.faces_from_geometry, "transport: the face sections are not held");
         m.far = part(a.COND1, N, 0), m.fac = part(a.COND2, N, 0), m.fal = part(a.COND3, N, 0);
         m.fcell = a.HINPUT;
         m.cond = t.conductances(q, N);

@@ -284,11 +284,16 @@ struct Step {
                     np >= 2 ? std::span<const double>(f.FELD027) : empty,
                     np >= 2 ? std::span<const double>(f.SWAT) : empty, f.CONC,
                     old_concentrations()};
+        const bool formed = f.faces_from_geometry;
         a.faces = {std::span<const double>(f.FELD090).first(n), f.FELD089,
-                   std::span<const double>(f.VCONT).first(n), block(f.COND1, n, 0),
-                   block(f.COND2, n, 0), block(f.COND3, n, 0),
+                   std::span<const double>(f.VCONT).first(n),
+                   formed ? std::span<double>() : block(f.COND1, n, 0),
+                   formed ? std::span<double>() : block(f.COND2, n, 0),
+                   formed ? std::span<double>() : block(f.COND3, n, 0),
                    f.thickness_from_codes ? std::span<double>(f.THICK)
                                           : std::span<double>(f.HINPUT)};
+        a.faces.formed = formed;
+        if (formed) a.faces.sections = FullThicknessFaces::of(f, sc);
         // Without HINPUT the rows read THICK: they take active cells alone.
         a.faces.btw_is_thick = f.thickness_from_codes;
         a.faces.per_layer = connection_factors_per_layer(st);
@@ -489,9 +494,13 @@ struct Step {
         double qmax = 0.0, change = 0.0;
         nonlin = 0.0;
         if (np != 1) {
+            // Faces formed from the geometry are open between cells of non-zero code
+            // (release_face_areas): the flows take no sections.
+            const bool formed = f.faces_from_geometry;
             QFLUXPHASE(st, std::span<const int>(f.IBOUND).first(n), f.HNEW, f.VYL, f.VXL, f.VZL,
-                       block(f.COND1, n, 0), block(f.COND2, n, 0), block(f.COND3, n, 0), f.FACE1,
-                       f.FACE2, none, none, none, qmax, sc.EPSW3, change, np == 0 && w.level_faces);
+                       formed ? none : block(f.COND1, n, 0), formed ? none : block(f.COND2, n, 0),
+                       formed ? none : block(f.COND3, n, 0), f.FACE1, f.FACE2, none, none, none,
+                       qmax, sc.EPSW3, change, np == 0 && w.level_faces);
             qmax_liquid = qmax;
             nonlin = change;
         }

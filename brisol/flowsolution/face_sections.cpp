@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "brisol/flowsolution/cell_grid.h"
+#include "brisol/model/face_areas.h"
 #include "brisol/properties/liquid_properties.h"
 #include "brisol/properties/liquid_storage.h"
 #include "brisol/properties/saturation_tables.h"
@@ -22,29 +23,6 @@ namespace brisol {
 namespace {
 
 using common::same_bits;
-
-double distance_over_k(double extent, double k) {
-    return k > 0.0 ? extent / k : 0.0;
-}
-
-// Mean of the cross-sections a, a' of a face; e, e' the extents and k, k'
-// the conductivities of the two cells (their distances over conductivity,
-// formed only where the harmonic mean needs them), w the weight of the
-// cell's own section.
-inline double face_mean(double a, double an, double w, double e, double k, double en, double kn,
-                        bool harmonic) {
-    if (harmonic && std::abs(a - an) > 0.1 * std::max(a, an)) {
-        const double d = distance_over_k(e, k), dn = distance_over_k(en, kn);
-        const double denominator = (a > 0.0 ? d / a : 0.0) + (an > 0.0 ? dn / an : 0.0);
-        return denominator > 0.0 ? (d + dn) / denominator : 0.0;
-    }
-    return w * a + (1.0 - w) * an;
-}
-
-double weight(double own, double other) {
-    const double sum = own + other;
-    return sum > 0.0 ? own / sum : 1.0;
-}
 
 }  // namespace
 
@@ -163,7 +141,7 @@ void TRANSPART(const State& st, PropertyTables& pt, const CellWidths& widths,
                 }
                 const double a = h * across;
                 const double an = hn * across_nb;
-                double w = weight(along, along_nb);
+                double w = face_weight(along, along_nb);
                 if (s < 0) w = 1.0 - w;
                 double F = face_mean(a, an, w, along, Kv[i], along_nb, Kv[nb], harmonic);
                 if (s == -2) s = -1;
@@ -200,7 +178,7 @@ void TRANSPART(const State& st, PropertyTables& pt, const CellWidths& widths,
                 const std::size_t nb = below;
                 const double a = dx(i, false) * dy(i, c);
                 const double an = dx(nb, false) * dy(nb, c);
-                const double w = weight(dzv[i], dzv[nb]);
+                const double w = face_weight(dzv[i], dzv[nb]);
                 double F = face_mean(a, an, w, dzv[i], Kv[i], dzv[nb], Kv[nb], harmonic);
                 if (switch_ < 1 && ib[nb] == 0) F = 0.0;
                 al[i] = std::max(F, 0.0);

@@ -403,8 +403,9 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                geo.PERM.size() >= std::size_t(n) && f.btw.size() >= std::size_t(n) &&
                a.S1.size() >= std::size_t(n) && a.S2.size() >= std::size_t(n) &&
                f.fx.size() >= factors && f.fy.size() >= factors &&
-               f.fz.size() >= std::size_t(n) && f.ax.size() >= std::size_t(n) &&
-               f.ay.size() >= std::size_t(n) && f.az.size() >= std::size_t(n) &&
+               f.fz.size() >= std::size_t(n) &&
+               (f.formed || (f.ax.size() >= std::size_t(n) && f.ay.size() >= std::size_t(n) &&
+                             f.az.size() >= std::size_t(n))) &&
                plold.size() >= std::size_t(n) && pl.size() >= std::size_t(n),
            "FLOWROW1PH: cell arrays shorter than the grid");
     const int* const row_of = a.neighbours.data();  // row of each cell (1-based), 0 where none
@@ -431,6 +432,9 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     const double* const axv = f.ax.data();
     const double* const ayv = f.ay.data();
     const double* const azv = f.az.data();
+    // The sections of faces formed where they are not held (FaceFactors::formed).
+    const bool formed = f.formed;
+    const FullThicknessFaces& sections_formed = f.sections;
     double* const SA = a.SA.data();
     int* const IA = a.IA.data();
     double* const rhs = a.rhs.data();
@@ -713,15 +717,35 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                     const int fc = factors_per_layer ? k - 1 : c;  // FaceFactors::per_layer
                     const double rho = rho_at(c);
                     const double eta = eta_at(c);
-                    if (i < g.nrow && ib[c + g.ncol] != 0)
-                        horizontal(c, c + g.ncol, PER_CELL ? delc[c] : dx_row,
-                                   PER_CELL ? delc[c + g.ncol] : dx_next, fyv[fc], ayv[c], rho,
-                                   eta, cy, gy);
-                    if (j < g.ncol && ib[c + 1] != 0)
-                        horizontal(c, c + 1, delr[PER_CELL ? c : j - 1],
-                                   delr[PER_CELL ? c + 1 : j], fxv[fc], axv[c], rho, eta, cx, gx);
+                    const double dx_c = PER_CELL ? delc[c] : dx_row;
+                    const double dy_c = delr[PER_CELL ? c : j - 1];
+                    if (i < g.nrow && ib[c + g.ncol] != 0) {
+                        const int nb = c + g.ncol;
+                        const double dx_nb = PER_CELL ? delc[nb] : dx_next;
+                        const double area =
+                            formed ? sections_formed.horizontal(
+                                         std::size_t(c), std::size_t(nb), dy_c,
+                                         delr[PER_CELL ? nb : j - 1], dx_c, dx_nb)
+                                   : ayv[c];
+                        horizontal(c, nb, dx_c, dx_nb, fyv[fc], area, rho, eta, cy, gy);
+                    }
+                    if (j < g.ncol && ib[c + 1] != 0) {
+                        const double dy_nb = delr[PER_CELL ? c + 1 : j];
+                        const double area =
+                            formed ? sections_formed.horizontal(
+                                         std::size_t(c), std::size_t(c + 1), dx_c,
+                                         PER_CELL ? delc[c + 1] : dx_row, dy_c, dy_nb)
+                                   : axv[c];
+                        horizontal(c, c + 1, dy_c, dy_nb, fxv[fc], area, rho, eta, cx, gx);
+                    }
                     if (k < g.nlay && ib[c + layer_cells] != 0) {
                         const int nb = c + layer_cells;
+                        const double area =
+                            formed ? sections_formed.vertical(
+                                         std::size_t(c), std::size_t(nb), dx_c * dy_c,
+                                         (PER_CELL ? delc[nb] : dx_row) *
+                                             delr[PER_CELL ? nb : j - 1])
+                                   : azv[c];
                         double rbar = rho_f, ratio = ratio_f;
                         if constexpr (!FIXED) {
                             const double rn = rho_at(nb), en = eta_at(nb);
@@ -729,7 +753,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                             rbar = (rho * dm + rn * dn) / (dm + dn);
                             ratio = rbar / ((eta * dm + en * dn) / (dm + dn));
                         }
-                        cz = fzv[c] * azv[c] * ratio;
+                        cz = fzv[c] * area * ratio;
                         gz = (zc[nb] - zc[c]) * G * cz * rbar;
                     }
                 }
@@ -1167,7 +1191,10 @@ void FLOWSYSTEM(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             a.compact = st.SCHALTER.SOLVER == "lbcg";
             // Kept rows keep their face sections, which follow the geometry alone.
             a.reuse = kept_rows_hold(st, pt, a);
-            if (!a.reuse)
+            // Sections formed from the geometry are not stored (FaceFactors::formed).
+            if (!a.reuse && a.faces.formed) {
+                if (a.sections) a.sections->inputs = 0, a.sections->marked = false;
+            } else if (!a.reuse)
                 TRANSPART(st, pt, geo.widths, geo.THICK, a.levels.C, a.levels.PL,
                           a.faces.ay, a.faces.ax, a.faces.az, a.area.densflag, a.IBOUND,
                           a.faces.btw_is_thick ? std::span<double>() : a.faces.btw,

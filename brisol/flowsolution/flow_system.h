@@ -11,6 +11,7 @@
 
 #include "brisol/flowsolution/face_sections.h"
 #include "brisol/model/cell_widths.h"
+#include "brisol/model/face_areas.h"
 #include "brisol/model/property_records.h"
 #include "brisol/model/records.h"
 
@@ -54,6 +55,11 @@ struct FaceFactors {
     std::size_t row_column_index(std::size_t c, int k) const {
         return per_layer ? std::size_t(k - 1) : c;
     }
+    /// Where COND1..3 are not held (FELDDESK::faces_from_geometry): ay, ax and
+    /// az are empty and the rows form the sections from the geometry; TRANSPART
+    /// is not called (a liquid at full thickness).
+    bool formed = false;
+    FullThicknessFaces sections{};
 };
 
 /// Areal (NROW x NCOL) recharge and evapotranspiration arrays and the per-cell

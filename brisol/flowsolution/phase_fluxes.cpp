@@ -2,6 +2,7 @@
 #include "brisol/flowsolution/phase_fluxes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "brisol/flowsolution/cell_grid.h"
@@ -26,8 +27,10 @@ void QFLUXPHASE(const State& st, std::span<const int> IBOUND, std::span<const do
            "QFLUXPHASE: arrays shorter than the grid");
     // The previous flows are stored where the caller keeps them (empty spans: not kept).
     const bool keep_old = !QROWOLD.empty() || !QCOLOLD.empty() || !QLAYOLD.empty();
+    // No sections (empty OPEN spans): every face between cells of non-zero code is open.
+    const bool all_open = OPENROW.empty() && OPENCOL.empty() && OPENLAY.empty();
     VERIFY((!keep_old || (QROWOLD.size() >= n && QCOLOLD.size() >= n && QLAYOLD.size() >= n)) &&
-               OPENROW.size() >= n && OPENCOL.size() >= n && OPENLAY.size() >= n,
+               (all_open || (OPENROW.size() >= n && OPENCOL.size() >= n && OPENLAY.size() >= n)),
            "QFLUXPHASE: face arrays shorter than the grid");
     const std::size_t ncol = std::size_t(g.ncol), layer = ncol * std::size_t(g.nrow);
     double* const qr = QROW.data();
@@ -48,18 +51,25 @@ void QFLUXPHASE(const State& st, std::span<const int> IBOUND, std::span<const do
     double qfmax = 0.0, qfchange = 0.0;
     common::simd::FaceFlowsIn in{IBOUND.data(), nullptr, nullptr, nullptr, PPHASE.data(),
                                  st.STEUERCOM.SECPERUNIT, tol, tol >= 1.0E-10};
-    // Level faces take their +0 gravity terms from a block of zeros, a
+    // Level faces take their +0 gravity terms from a block of zeros, open
+    // faces without sections their OPEN values from a block of ones, a
     // stretch of faces at a time (the flows do not depend on the order).
     static constexpr std::size_t ZEROS = 2048;
     static constexpr double zeros[ZEROS] = {};
+    static const std::array<double, ZEROS> ones = [] {
+        std::array<double, ZEROS> a;
+        a.fill(1.0);
+        return a;
+    }();
     auto faces = [&](std::size_t m, std::size_t count, std::size_t step, std::size_t slice,
                      const double* open, double* q) {
+        const bool stretches = (level && slice < 2) || all_open;
         for (std::size_t done = 0; done < count;) {
             const std::size_t at = m + done;
-            const std::size_t part = level && slice < 2 ? std::min(ZEROS, count - done) : count;
+            const std::size_t part = stretches ? std::min(ZEROS, count - done) : count;
             in.code = IBOUND.data() + at;
             in.p = PPHASE.data() + at;
-            in.open = open + at;
+            in.open = all_open ? ones.data() : open + at;
             in.cond = CFACE.data() + slice * n + at;
             in.grav = level && slice < 2 ? zeros : GFACE.data() + slice * n + at;
             common::simd::face_flows(in, part, step, q + at, qfmax, qfchange);

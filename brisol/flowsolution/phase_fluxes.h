@@ -12,7 +12,8 @@ namespace brisol {
 /// the lower-index side, positive leaving it, in kg per model time unit (the
 /// kg/s of the faces times SECPERUNIT). CFACE/GFACE: column, row, layer
 /// blocks. A face counts when both codes are non-zero and its OPEN value is
-/// positive. QFMAX is the largest flow, QFCHANGE the largest relative change
+/// positive (empty OPEN spans: every face between cells of non-zero code is
+/// open). QFMAX is the largest flow, QFCHANGE the largest relative change
 /// of flows above |QFTOL| (0 when |QFTOL| < 1e-10). QROWOLD, QCOLOLD and
 /// QLAYOLD receive the flows of the previous call; empty spans keep none.
 /// The liquid flows are VYL, VXL, VZL, the gas flows VYG, VXG, VZG. `level`

@@ -13,6 +13,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "brisol/model/face_areas.h"
 #include "brisol/model/listing.h"
 #include "brisol/model/page_clearing.h"
 #include "common/console.h"
@@ -314,6 +315,7 @@ void allocate_common_arrays(State& state) {
     allocate(f.COND1, N);
     allocate(f.COND2, N);
     allocate_unpopulated(f.COND3, N);
+    f.faces_from_geometry = false;  // until release_face_areas
     allocate(f.HINPUT, N);
     f.thickness_from_codes = false;  // until release_full_thickness
     allocate(f.LAYINFO, 13 * NLAY);
@@ -633,6 +635,52 @@ void release_full_thickness(State& state) {
         if (!common::same_bits(f.HINPUT[c], f.IBOUND[c] != 0 ? f.THICK[c] : 0.0)) return;
     keep_one_element(f.HINPUT, 0.0);
     f.thickness_from_codes = true;
+}
+
+void release_face_areas(State& state) {
+    auto& f = state.FELDDESK;
+    const auto& sc = state.STEUERCOM;
+    const std::string& sw = state.NAMENCOM.RESTARTSW;
+    const char restart = sw.empty() ? 'n' : common::lower_letter(sw[0]);
+    if (!shared_solver_vectors(state) || state.SCHALTER.STEPMODE == 'u' || sc.JOBCTL == 99 ||
+        restart == 'w' || restart == 'r' || f.faces_from_geometry || !f.thickness_from_codes ||
+        sc.NCELL <= 0)
+        return;
+    const std::size_t n = std::size_t(sc.NCELL);
+    if (f.COND1.size() < n || f.COND2.size() < n || f.COND3.size() < n) return;
+    const FullThicknessFaces formed = FullThicknessFaces::of(f, sc);
+    const std::size_t ncol = formed.ncol, nrow = formed.nrow, plane = ncol * nrow;
+    const auto same = common::same_bits;
+    std::size_t c = 0;
+    for (std::size_t k = 0; k < formed.nlay; ++k)
+    for (std::size_t i = 0; i < nrow; ++i)
+    for (std::size_t j = 0; j < ncol; ++j, ++c) {
+        const double dx = formed.dx(c, i), dy = formed.dy(c, j);
+        const bool row_inside = i + 1 < nrow, column_inside = j + 1 < ncol;
+        const bool layer_inside = k + 1 < formed.nlay;
+        const double row = row_inside ? formed.horizontal(c, c + ncol, dy, formed.dy(c + ncol, j),
+                                                          dx, formed.dx(c + ncol, i + 1))
+                                      : 0.0;
+        const double column = column_inside
+                                  ? formed.horizontal(c, c + 1, dx, formed.dx(c + 1, i), dy,
+                                                      formed.dy(c + 1, j + 1))
+                                  : 0.0;
+        if (!same(f.COND1[c], row) || !same(f.COND2[c], column)) return;
+        if (layer_inside &&
+            !same(f.COND3[c], formed.vertical(c, c + plane, dx * dy,
+                                              formed.dx(c + plane, i) * formed.dy(c + plane, j))))
+            return;
+        // Every face between two cells of non-zero code has a section.
+        if (f.IBOUND[c] != 0 &&
+            ((row_inside && f.IBOUND[c + ncol] != 0 && !(row > 0.0)) ||
+             (column_inside && f.IBOUND[c + 1] != 0 && !(column > 0.0)) ||
+             (layer_inside && f.IBOUND[c + plane] != 0 && !(f.COND3[c] > 0.0))))
+            return;
+    }
+    keep_one_element(f.COND1, 0.0);
+    keep_one_element(f.COND2, 0.0);
+    keep_one_element(f.COND3, 0.0);
+    f.faces_from_geometry = true;
 }
 
 std::span<double> saturated_thickness(FELDDESK& felddesk) {

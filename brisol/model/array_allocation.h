@@ -155,6 +155,16 @@ void release_uniform_start_values(State& state);
 /// THICK nor IBOUND changes in such a run, so the face sections leave it unwritten.
 void release_full_thickness(State& state);
 
+/// Before the time steps of a liquid run at full thickness (the conditions of
+/// release_full_thickness, whose saturated thickness is taken from the codes,
+/// FELDDESK::thickness_from_codes): where COND1..3 hold the sections that
+/// FullThicknessFaces forms, bit for bit, and every face between two cells of
+/// non-zero code has a positive section (so that the face flows need only the
+/// codes to tell an open face), COND1..3 keep one element each and
+/// FELDDESK::faces_from_geometry is turned on: their readers form the sections
+/// (FaceAreas). Neither THICK, PERM nor IBOUND changes in such a run.
+void release_face_areas(State& state);
+
 /// The saturated thickness array for the routines that write or read it: HINPUT,
 /// or an empty span where FELDDESK::thickness_from_codes is on (the readers then
 /// take THICK where IBOUND != 0 and 0 elsewhere).

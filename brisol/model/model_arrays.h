@@ -192,6 +192,10 @@ struct FELDDESK {
     std::vector<double> COND2;
     /// Entry 78: third liquid interface-conductance array (next layer), its second block; length N.
     std::vector<double> COND3;
+    /// COND1..3 are not held (one element each): their readers form the face
+    /// cross-sections from THICK, the cell widths, PERM and IBOUND at full
+    /// thickness (release_face_areas; FaceAreas reads them).
+    bool faces_from_geometry = false;
     /// Entry 77: input heads as read; used by the initial state, which clears it at the start of
     /// its stage C; then the saturated thickness (TRANSPART); written to and read from the
     /// restart file; length N, or one element where thickness_from_codes is on.

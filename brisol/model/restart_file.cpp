@@ -208,6 +208,7 @@ void write_file(State& state, int unit, int period, double time, int step) {
     units.write_value(unit, std::int32_t(sc.N_ncomp));
     units.write_value(unit, std::int32_t(sc.N_comptot));
     std::array<double, 15> group{};
+    VERIFY(!f.faces_from_geometry, "restart file: the face sections are not held");
     // The first blocks of the interface conductances, which no array keeps,
     // are 0; a run without the per-cell property update keeps no base
     // permeability or leakance: its permeability and leakance are the base ones.

@@ -91,8 +91,8 @@ std::string padded(const std::string& s, std::size_t n) { return common::fixed_l
 void OBSOUT(State& state, PropertyTables& pt, double time, std::span<const double> PL,
             std::span<const double> CREP, std::span<const double> QLX,
             std::span<const double> QLY, std::span<const double> QLZ,
-            std::span<const double> Z, std::span<const double> AX, std::span<const double> AY,
-            std::span<const double> AZ, std::span<double> work, std::span<const double> SW,
+            std::span<const double> Z, const FaceAreas& areas, std::span<double> work,
+            std::span<const double> SW,
             std::span<const double> QGX, std::span<const double> QGY,
             std::span<const double> QGZ, std::span<const double> PG,
             std::span<const int> IBOUND, std::span<const int> IROCK,
@@ -108,6 +108,11 @@ void OBSOUT(State& state, PropertyTables& pt, double time, std::span<const doubl
     const auto& kl = state.KOMPLIST;
     const auto& obs = state.OBSTABLE;
     const Grid g{sc.NROW, sc.NCOL, sc.NLAY};
+    // The sections of cell m's (1-based) faces toward the next row (AX), the
+    // next column (AY) and the layer below (AZ).
+    const auto AX = [&](int m) { return areas.row(common::at(m)); };
+    const auto AY = [&](int m) { return areas.column(common::at(m)); };
+    const auto AZ = [&](int m) { return areas.layer(common::at(m)); };
     const int cells = sc.NCELL;
     const int ncomp = sc.N_ncomp, ntot = sc.N_comptot;
     const int nphase = sc.NPhase;
@@ -199,19 +204,19 @@ void OBSOUT(State& state, PropertyTables& pt, double time, std::span<const doubl
             const auto fz = nphase == 0 ? QLZ : QGZ;
             if (i >= 2) {
                 const int n = g.cell(k, i - 1, j);
-                if (at(AX, n) > 0.0) { qxm = -at(fx, n) / at(AX, n); q += at(fx, n); }
+                if (AX(n) > 0.0) { qxm = -at(fx, n) / AX(n); q += at(fx, n); }
             }
-            if (at(AX, m) > 0.0) { qxp = -at(fx, m) / at(AX, m); q -= at(fx, m); }
+            if (AX(m) > 0.0) { qxp = -at(fx, m) / AX(m); q -= at(fx, m); }
             if (j >= 2) {
                 const int n = g.cell(k, i, j - 1);
-                if (at(AY, n) > 0.0) { qym = at(fy, n) / at(AY, n); q += at(fy, n); }
+                if (AY(n) > 0.0) { qym = at(fy, n) / AY(n); q += at(fy, n); }
             }
-            if (at(AY, m) > 0.0) { qyp = at(fy, m) / at(AY, m); q -= at(fy, m); }
+            if (AY(m) > 0.0) { qyp = at(fy, m) / AY(m); q -= at(fy, m); }
             if (k >= 2) {
                 const int n = g.cell(k - 1, i, j);
-                if (at(AZ, n) > 0.0) { qzm = -at(fz, n) / at(AZ, n); q += at(fz, n); }
+                if (AZ(n) > 0.0) { qzm = -at(fz, n) / AZ(n); q += at(fz, n); }
             }
-            if (at(AZ, m) > 0.0) { qzp = -at(fz, m) / at(AZ, m); q -= at(fz, m); }
+            if (AZ(m) > 0.0) { qzp = -at(fz, m) / AZ(m); q -= at(fz, m); }
         }
 
         // Concentration values and their labels (one label per gathered value).
@@ -324,12 +329,12 @@ void OBSOUT(State& state, PropertyTables& pt, double time, std::span<const doubl
                    at(PL, m) / PA_PER_BAR,
                    at(PG, m) / PA_PER_BAR,
                    sw,
-                   face(at(QLX, m), at(AX, m), -1.0),
-                   face(at(QLY, m), at(AY, m), 1.0),
-                   face(at(QLZ, m), at(AZ, m), -1.0),
-                   face(at(QGX, m), at(AX, m), -1.0),
-                   face(at(QGY, m), at(AY, m), 1.0),
-                   face(at(QGZ, m), at(AZ, m), -1.0),
+                   face(at(QLX, m), AX(m), -1.0),
+                   face(at(QLY, m), AY(m), 1.0),
+                   face(at(QLZ, m), AZ(m), -1.0),
+                   face(at(QGX, m), AX(m), -1.0),
+                   face(at(QGY, m), AY(m), 1.0),
+                   face(at(QGZ, m), AZ(m), -1.0),
                    Ql,
                    Qg,
                    pB};

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "brisol/model/face_areas.h"
 #include "brisol/model/property_records.h"
 #include "brisol/model/records.h"
 
@@ -18,12 +19,12 @@ namespace brisol {
 /// are indexed by cell m - 1; `phrnames` holds the M PHREEQC result column
 /// names, `PHRCELLS` at least n_phreeq cell numbers. `work` receives the
 /// gathered concentration values of a point, `obsrow` (cells + 1 elements)
-/// the time and the head of every point.
+/// the time and the head of every point; `areas` gives the face sections.
 void OBSOUT(State& state, PropertyTables& pt, double time, std::span<const double> PL,
             std::span<const double> CREP, std::span<const double> QLX,
             std::span<const double> QLY, std::span<const double> QLZ,
-            std::span<const double> Z, std::span<const double> AX, std::span<const double> AY,
-            std::span<const double> AZ, std::span<double> work, std::span<const double> SW,
+            std::span<const double> Z, const FaceAreas& areas, std::span<double> work,
+            std::span<const double> SW,
             std::span<const double> QGX, std::span<const double> QGY,
             std::span<const double> QGZ, std::span<const double> PG,
             std::span<const int> IBOUND, std::span<const int> IROCK,

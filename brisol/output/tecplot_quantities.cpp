@@ -24,10 +24,14 @@ void velocities(const TecplotFields& f, std::span<const double> qr, std::span<co
                 std::span<const double> ql, double rho, int m, int b, std::span<double> row) {
     const std::size_t at = static_cast<std::size_t>(m - 1);
     const auto v = static_cast<std::size_t>(b);
-    if (f.area_col[at] > 0.0) row[v] = qc[at] / rho / f.area_col[at];
-    if (f.area_row[at] > 0.0) row[v + 1] = -qr[at] / rho / f.area_row[at];
-    if (at < f.area_lay.size() && f.area_lay[at] > 0.0)
-        row[v + 2] = -ql[at] / rho / f.area_lay[at];
+    const FullThicknessFaces* const formed = f.formed;
+    const double col = formed ? formed->column(at) : f.area_col[at];
+    const double rw = formed ? formed->row(at) : f.area_row[at];
+    // The formed faces below the last layer are 0, as held ones would be.
+    const double lay = formed ? formed->layer(at) : at < f.area_lay.size() ? f.area_lay[at] : 0.0;
+    if (col > 0.0) row[v] = qc[at] / rho / col;
+    if (rw > 0.0) row[v + 1] = -qr[at] / rho / rw;
+    if (lay > 0.0) row[v + 2] = -ql[at] / rho / lay;
 }
 
 // The start flow variable of cell `at` (0-based): one element holds every cell's.

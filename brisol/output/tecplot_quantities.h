@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include "brisol/model/face_areas.h"
+
 namespace brisol {
 
 /// The per-cell fields the quantities are computed from (cell m at [m-1]).
@@ -16,6 +18,7 @@ struct TecplotFields {
     std::span<const int> codes;                            ///< 0 passive, < 0 fixed
     /// Face areas (m2); area_lay may end with the layers above the last
     /// (whose cells have a face below): the last layer's are not read then.
+    /// Where `formed` is set the spans are empty and the areas are formed from it.
     std::span<const double> area_row, area_col, area_lay;
     std::span<const double> pl, pg, Sw, h, hfresh;         ///< pressures (Pa), saturation, heads (m)
     std::span<const double> ql_row, ql_col, ql_lay;        ///< liquid face mass flows, towards higher index
@@ -27,6 +30,7 @@ struct TecplotFields {
     std::span<const double> perm_h, leak_v, dz, porosity;  ///< permeability, leakance, thickness, porosity
     double tu = 1.0;                                       ///< seconds per model time unit
     std::function<double(int)> rho_l, rho_g;               ///< densities of cell m (kg/m3)
+    const FullThicknessFaces* formed = nullptr;            ///< the face areas where not held
 };
 
 /// The number of quantities of `kind` (0 for the concentration kind and unknown kinds).

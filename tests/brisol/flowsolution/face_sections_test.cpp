@@ -2,6 +2,7 @@
 // harmonic means, the saturated thickness of a partly filled cell, closed
 // faces and the grid edges.
 #include "brisol/flowsolution/face_sections.h"
+#include "brisol/model/face_areas.h"
 
 #include <bit>
 #include <cstdint>
@@ -317,6 +318,44 @@ TEST_F(FaceSectionTest, FullThicknessWithoutHeffGivesTheSameSections) {
             EXPECT_EQ(bits(kr[c]), bits(arow[c])) << c;
             EXPECT_EQ(bits(kc[c]), bits(acol[c])) << c;
             EXPECT_EQ(bits(kl[c]), bits(alay[c])) << c;
+        }
+    }
+}
+
+// The sections formed from the geometry (FullThicknessFaces, read where
+// COND1..3 are not held) are TRANSPART's at full thickness bit for bit: widths
+// per cell and per row and column, arithmetic and harmonic means (widths and
+// thicknesses that differ by more than 10 %), cells of code 0 and a cell of
+// no thickness. The last layer has no face below (0 formed, not written).
+TEST_F(FaceSectionTest, SectionsFormedFromTheGeometryAreTransparts) {
+    const std::vector<double> rows = {4.0, 9.0, 4.5}, columns = {5.0, 5.2, 12.0, 1.0};
+    for (const bool per_cell : {true, false})
+    for (const int nincrement : {0, 1}) {
+        SCOPED_TRACE(std::to_string(per_cell) + " " + std::to_string(nincrement));
+        layout(3, 4, 3);
+        const auto n = std::size_t(st->STEUERCOM.NCELL);
+        for (std::size_t c = 0; c < n; ++c) {
+            rowext[c] = rows[c / 4 % 3], colext[c] = columns[c % 4];
+            dz[c] = 6.0 + double(c % 5) * 1.7;
+            K[c] = 1.0E-12 * double(1 + c % 3);
+        }
+        dz[14] = 0.0;
+        K[20] = 0.0;
+        code[5] = 0, code[9] = -1, code[30] = 0;
+        const CellWidths widths = per_cell ? CellWidths{rowext, colext}
+                                           : CellWidths{rows, columns, 4, 3, false};
+        std::vector<double> kr(n, -1.0), kc(n, -1.0), kl(n, -1.0);
+        TRANSPART(*st, *pt, widths, dz, A, P, kr, kc, kl, flag, code, {}, Pold, A, -1, SW, irock,
+                  K, nincrement);
+        const FullThicknessFaces formed{widths, dz, K, code, 3, 4, 3, nincrement >= 1};
+        const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+        for (std::size_t c = 0; c < n; ++c) {
+            EXPECT_EQ(bits(formed.row(c)), bits(kr[c])) << c;
+            EXPECT_EQ(bits(formed.column(c)), bits(kc[c])) << c;
+            if (c < 24)
+                EXPECT_EQ(bits(formed.layer(c)), bits(kl[c])) << c;
+            else
+                EXPECT_EQ(bits(formed.layer(c)), bits(0.0)) << c;
         }
     }
 }

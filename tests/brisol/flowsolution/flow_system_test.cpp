@@ -226,9 +226,9 @@ TEST_F(FlowSystemTest, ColumnBetweenFixedHeadsInTheObservationFiles) {
     std::vector<int> noints;
     std::vector<std::string> names{"comp1"}, phrnames;
     for (double t : {1.0, 2.0})
-        OBSOUT(*st, *pt, t, pl, conc, qcol, zero, zero, z, ax, ay, az, work, zero, zero, zero,
-               zero, zero, ibound, irock, conc, none, noints, none, none, none, none, names,
-               phrnames, conc, flag, -1.0, thick, row);
+        OBSOUT(*st, *pt, t, pl, conc, qcol, zero, zero, z, FaceAreas{ax, ay, az, {}, true}, work,
+               zero, zero, zero, zero, zero, ibound, irock, conc, none, noints, none, none, none,
+               none, names, phrnames, conc, flag, -1.0, thick, row);
     st->units.close_all();
     const auto dat = read_lines(dir / "observation.dat");
     ASSERT_EQ(dat.size(), 2u);

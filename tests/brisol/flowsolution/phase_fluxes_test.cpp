@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "flowsolution_fixture.h"
@@ -206,6 +207,49 @@ TEST_F(FluxTest, LevelFacesGiveTheFlowsOfZeroGravityTerms) {
     EXPECT_EQ(flows(true, 0.0), want);
     EXPECT_EQ(flows(true, 4.0), want);
     EXPECT_NE(flows(false, 4.0), want);  // the terms count where they are read
+}
+
+// Without sections (empty OPEN spans) every face between cells of non-zero
+// code is open: the flows, their largest value and change are those of
+// sections that are all positive, bit for bit, over more than one block of
+// faces, with and without level faces.
+TEST_F(FluxTest, FacesWithoutSectionsAreOpenBetweenCodedCells) {
+    grid(60, 50, 2);
+    const std::size_t n = 6000;
+    code.assign(n, 1);
+    code[17] = 0, code[3100] = -1, code[4000] = 0;
+    open.assign(n, 0.5);
+    p.resize(n);
+    cface.resize(3 * n);
+    gface.resize(3 * n);
+    for (std::size_t m = 0; m < n; ++m) {
+        p[m] = 1.0E5 + std::fmod(37.0 * double(m), 101.0);
+        for (std::size_t s = 0; s < 3; ++s) {
+            cface[s * n + m] = 1.0E-6 * double(1 + (m + s) % 7);
+            gface[s * n + m] = 1.0E-3 * double((m + s) % 3);
+        }
+    }
+    auto flows = [&](bool sections, bool level) {
+        for (auto* v : {&qrow, &qcol, &qlay}) v->assign(n, 0.5);
+        qfmax = qfchange = 0.0;
+        const std::span<const double> o = sections ? std::span<const double>(open)
+                                                   : std::span<const double>();
+        QFLUXPHASE(*st, code, p, qrow, qcol, qlay, o, o, o, cface, gface, {}, {}, {}, qfmax,
+                   1.0E-12, qfchange, level);
+        std::vector<double> all = qrow;
+        all.insert(all.end(), qcol.begin(), qcol.end());
+        all.insert(all.end(), qlay.begin(), qlay.end());
+        all.push_back(qfmax);
+        all.push_back(qfchange);
+        std::vector<std::uint64_t> bits(all.size());
+        std::memcpy(bits.data(), all.data(), all.size() * sizeof(double));
+        return bits;
+    };
+    for (const bool level : {false, true}) {
+        SCOPED_TRACE(level);
+        const auto want = flows(true, level);
+        EXPECT_EQ(flows(false, level), want);
+    }
 }
 
 }  // namespace

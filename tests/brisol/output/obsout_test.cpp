@@ -70,9 +70,9 @@ protected:
                        common::OpenStatus::replace);
     }
     void call(double time = 1.0) {
-        OBSOUT(*st, *pt, time, PL, C, QLX, QLY, QLZ, Z, AX, AY, AZ, work, SW, QGX, QGY, QGZ, PG,
-               IB, IROCK, CI, PHRVAL, PHRCELLS, DRN, RIV, GHB, WELL, names, phrnames, C, flag,
-               -1.0, DZ, row);
+        OBSOUT(*st, *pt, time, PL, C, QLX, QLY, QLZ, Z, FaceAreas{AX, AY, AZ, {}, true}, work, SW,
+               QGX, QGY, QGZ, PG, IB, IROCK, CI, PHRVAL, PHRCELLS, DRN, RIV, GHB, WELL, names,
+               phrnames, C, flag, -1.0, DZ, row);
     }
     std::vector<std::string> lines(const std::string& name) {
         st->units.close_all();
