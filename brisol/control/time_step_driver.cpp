@@ -122,7 +122,7 @@ BudgetTable budget_table(State& st) {
 
 // Storage, constant-head and zone budget of one phase from the model arrays:
 // current levels against the start-of-step copies the level copies leave
-// (FELD050 liquid, FELD031 gas, FELD026 saturation, FELD065 concentrations);
+// (liquid_step_start liquid, FELD031 gas, FELD026 saturation, FELD065 concentrations);
 // faces VYL/VXL/VZL and VYG/VXG/VZG, gas codes in block 2 of IBOUND (two-phase).
 BCF2BudgetArrays bcf2_arrays(State& s, TimeStepDriver& d, char phase) {
     FELDDESK& f = s.FELDDESK;
@@ -135,7 +135,7 @@ BCF2BudgetArrays bcf2_arrays(State& s, TimeStepDriver& d, char phase) {
     a.IBOUND = gas && np >= 2 ? ib.subspan(n, n) : ib.first(n);
     if (np >= 2) a.IBOUNDOTHER = gas ? ib.first(n) : ib.subspan(n, n);
     a.P = gas ? std::span<const double>(f.PGAS) : std::span<const double>(f.HNEW);
-    a.Pold = gas ? std::span<double>(f.FELD031) : std::span<double>(f.FELD050);
+    a.Pold = gas ? std::span<double>(f.FELD031) : liquid_step_start(f);
     if (np >= 2) a.SW = f.SWAT, a.SWold = f.FELD026, a.SWINV = f.SWAT;
     a.widths = CellWidths::of(f, s.STEUERCOM), a.THICK = f.THICK;
     a.SC1 = f.SC1;
@@ -267,7 +267,9 @@ void package_updates(State& s, double tend, double dtpart) {
     const auto& pk = s.PAKETCOM;
     if (pk.IUNIT[19] > 0 && sc.NCHDS > 0 && sc.MXCHD > 0) {
         // Level 3 (FELD048), which nothing reads, holds one element: HOLD again.
-        FieldLevels liquid{f.HNEW, f.FELD049, f.HOLD, f.FELD050, f.HOLD};
+        const std::span<double> start = liquid_step_start(f);
+        VERIFY(!start.empty(), "constant heads: the start-of-step level lies nowhere");
+        FieldLevels liquid{f.HNEW, f.FELD049, f.HOLD, start, f.HOLD};
         FieldLevels gas{f.PGAS, f.FELD032, f.FELD031, f.FELD030, f.FELD029};
         FieldLevels sat{f.SWAT, f.FELD027, f.FELD026, f.FELD025, f.FELD024};
         CHD1HEAD(s, sc.NCHDS, std::span<const double>(f.CHDLIST).first(7 * std::size_t(sc.MXCHD)),
@@ -285,7 +287,7 @@ void package_updates(State& s, double tend, double dtpart) {
 
 // The cell inventory of the transported masses: initial 1 takes the current
 // state as both levels, otherwise the start-of-step copies the level copies
-// leave (FELD050 liquid, FELD031 gas, FELD026 saturation, FELD065 and FELD018
+// leave (liquid_step_start liquid, FELD031 gas, FELD026 saturation, FELD065 and FELD018
 // concentrations) are the old level of the step; FELD017, the immobile values
 // at the start of the last part step, is not.
 void mass_inventory(State& s, TimeStepDriver& d, int initial) {
@@ -299,7 +301,7 @@ void mass_inventory(State& s, TimeStepDriver& d, int initial) {
     a.PORO = std::span<const double>(f.FELD106).first(n);
     a.PORIM = f.PORIMM;
     if (sc.NPhase >= 2) a.S = f.SWAT, a.So = first ? f.SWAT : f.FELD026, a.St = f.SWAT;
-    a.PL = f.HNEW, a.PLold = first ? f.HNEW : f.FELD050;
+    a.PL = f.HNEW, a.PLold = first ? std::span<double>(f.HNEW) : liquid_step_start(f);
     if (sc.NPhase >= 1) a.PG = f.PGAS, a.PGold = first ? f.PGAS : f.FELD031;
     a.Cn = f.CONC, a.Co = first ? f.CONC : f.FELD065;
     a.CIMn = f.CIMM, a.CIMo = first ? f.CIMM : f.FELD018;
@@ -849,7 +851,13 @@ void level_copies(State& s) {
     FELDDESK& f = s.FELDDESK;
     const auto& sc = s.STEUERCOM;
     std::copy(f.HNEW.begin(), f.HNEW.end(), f.FELD049.begin());
-    std::copy(f.HNEW.begin(), f.HNEW.end(), f.FELD050.begin());
+    // A run whose HOLD keeps the step's start level moves it on here, after
+    // the step's readers; FELD050 is not written.
+    if (f.hold_keeps_step_start) {
+        hold_next_step_start(f);
+    } else {
+        std::copy(f.HNEW.begin(), f.HNEW.end(), f.FELD050.begin());
+    }
     if (sc.NPhase > 0) {
         std::copy(f.PGAS.begin(), f.PGAS.end(), f.FELD029.begin());
         std::copy(f.PGAS.begin(), f.PGAS.end(), f.FELD031.begin());
@@ -904,6 +912,7 @@ TimeStepDriver::TimeStepDriver(State& state) {
     release_uniform_start_values(state);
     release_full_thickness(state);
     release_face_areas(state);
+    release_step_start_level(state);
     size_coupled_step_work(state, work);
     bind_transport(state, work, transport);
     well_row.assign(std::size_t(6 * std::max(0, state.STEUERZUS.MAXWELLNO) + 1), 0.0);
@@ -970,10 +979,12 @@ void head_fields(State& s, std::span<double> head, std::span<double> prev, std::
         return fl.fixed ? fl.rho : rhol(s, pt, f.HNEW, m, C);
     };
     const std::span<const double> previous = level(f, f.FELD045);
+    const std::span<const double> start = liquid_step_start(f);
     if (sc.NPhase == 0 && fl.fixed) {
         VERIFY(head.size() >= n && (!with_prev || prev.size() >= n) &&
                    (!with_fresh || fresh.size() >= n) && f.IBOUND.size() >= n &&
-                   f.ZCENTRE.size() >= n && f.HNEW.size() >= n && f.FELD050.size() >= n &&
+                   f.ZCENTRE.size() >= n && f.HNEW.size() >= n &&
+                   (!with_prev || start.size() >= n) &&
                    f.CELLCODES.size() >= n,
                "head fields: arrays shorter than the grid");
         const double plain = rw * G, coded = fl.rho * G;
@@ -981,7 +992,7 @@ void head_fields(State& s, std::span<double> head, std::span<double> prev, std::
                            f.HNEW.data(), plain, coded, hno, head.data());
         if (with_prev)
             fixed_liquid_heads(n, f.IBOUND.data(), f.CELLCODES.data(), f.ZCENTRE.data(),
-                               f.FELD050.data(), plain, coded, hno, prev.data());
+                               start.data(), plain, coded, hno, prev.data());
         if (with_fresh)
             fresh_water_heads(n, f.IBOUND.data(), f.ZCENTRE.data(), f.HNEW.data(), hno,
                               fresh.data());
@@ -992,14 +1003,15 @@ void head_fields(State& s, std::span<double> head, std::span<double> prev, std::
         // stores into the fields cannot move.
         VERIFY(head.size() >= n && (!with_prev || prev.size() >= n) &&
                    (!with_fresh || fresh.size() >= n) && f.IBOUND.size() >= n &&
-                   f.ZCENTRE.size() >= n && f.HNEW.size() >= n && f.FELD050.size() >= n &&
+                   f.ZCENTRE.size() >= n && f.HNEW.size() >= n &&
+                   (!with_prev || start.size() >= n) &&
                    f.CELLCODES.size() >= n,
                "head fields: arrays shorter than the grid");
         const int* const ib = f.IBOUND.data();
         const int* const codes = f.CELLCODES.data();
         const double* const zc = f.ZCENTRE.data();
         const double* const p = f.HNEW.data();
-        const double* const p_prev = f.FELD050.data();
+        const double* const p_prev = start.data();
         double* const h = head.data();
         double* const hp = with_prev ? prev.data() : nullptr;
         double* const hf = with_fresh ? fresh.data() : nullptr;
@@ -1235,6 +1247,7 @@ void NEXT(State& s, TimeStepDriver& d) {
     // 10 - 16. Head fields and budgets; a solution or budget that holds a
     // NaN or Infinity stops the run before any of it is written.
     check_finite_state(s, "after the coupled step");
+    form_step_start_level(s);
     // The head field; the fresh-water heads serve the print-stop output alone
     // and nothing reads the previous step's heads.
     const bool print_stop = zc.PERIODNO == sc.PRINTSTOP && nc.STEPNO >= zc.NSTEPS;

@@ -1289,7 +1289,13 @@ void Step::run() {
             if (sv.observation) sv.observation(tnew);
             outcount = 0;
         }
-        if (np != 1) std::copy_n(f.HNEW.begin(), n, f.HOLD.begin());
+        // A run whose HOLD keeps the step's start level leaves it there after
+        // the last part step (the level copies move it on once the step's
+        // budgets have read it); a part step before it hands the start level
+        // on first (keep_step_start_level).
+        if (np != 1 && f.hold_keeps_step_start && !last_part) keep_step_start_level(f, n);
+        if (np != 1 && !(f.hold_keeps_step_start && last_part))
+            std::copy_n(f.HNEW.begin(), n, f.HOLD.begin());
         if (phreeqc_gas_cells() && st.PHRQZAHL.GASMODE == 2 && np >= 1)
             std::copy_n(f.PHRCELLWK.begin(), n, f.PGAS.begin());
         if (np >= 1) std::copy_n(f.PGAS.begin(), n, f.FELD032.begin());

@@ -17,6 +17,7 @@
 #include "brisol/model/listing.h"
 #include "brisol/model/page_clearing.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/lower_case.h"
 #include "common/same_bits.h"
@@ -278,6 +279,8 @@ void allocate_common_arrays(State& state) {
     allocate_unpopulated(f.ICELLWK, N);
     allocate(f.STRT, sc.IHEAT >= 1 ? 2 * N : N);
     allocate(f.FELD050, N);
+    f.hold_keeps_step_start = f.start_from_heads = false;  // until release_step_start_level
+    f.step_start = FELDDESK::StepStart::FELD050;
     allocate(f.FELD049, N);
     // Level 3 of the water pressure is written with the other levels but read nowhere.
     allocate(f.FELD048, 1);
@@ -681,6 +684,75 @@ void release_face_areas(State& state) {
     keep_one_element(f.COND2, 0.0);
     keep_one_element(f.COND3, 0.0);
     f.faces_from_geometry = true;
+}
+
+void release_step_start_level(State& state) {
+    auto& f = state.FELDDESK;
+    const auto& sc = state.STEUERCOM;
+    f.hold_keeps_step_start = f.start_from_heads = false;
+    f.step_start = FELDDESK::StepStart::FELD050;
+    if (!shared_solver_vectors(state) || sc.JOBCTL == 99 || state.PAKETCOM.IUNIT[19] > 0 ||
+        sc.NCELL <= 0)
+        return;
+    const std::size_t n = std::size_t(sc.NCELL);
+    if (f.HOLD.size() < n || f.FELD050.size() < n ||
+        std::memcmp(f.HOLD.data(), f.FELD050.data(), n * sizeof(double)) != 0)
+        return;
+    const auto [first, last] = whole_pages(f.FELD050);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    f.hold_keeps_step_start = true;
+    f.step_start = FELDDESK::StepStart::HOLD;
+    if (f.IBOUND.size() < n || f.ZCENTRE.size() < n || f.BUFF.size() < n ||
+        (f.STRT.size() != 1 && f.STRT.size() < n))
+        return;
+    for (std::size_t c = 0; c < n; ++c)
+        if (!common::same_bits(f.HOLD[c], start_level_from_heads(state, c))) return;
+    f.start_from_heads = true;
+}
+
+double start_level_from_heads(const State& state, std::size_t c) {
+    const auto& f = state.FELDDESK;
+    if (f.IBOUND[c] == 0) return state.STEUERCOM.HNOFLO;
+    const double h = f.STRT.size() == 1 ? f.STRT[0] : f.STRT[c];
+    return state.STOFFDAT.DENS[0] * common::GRAVITY * (h - f.ZCENTRE[c]) +
+           common::ATMOSPHERIC_PRESSURE;
+}
+
+std::span<double> liquid_step_start(FELDDESK& felddesk) {
+    switch (felddesk.step_start) {
+    case FELDDESK::StepStart::HOLD: return felddesk.HOLD;
+    case FELDDESK::StepStart::BUFF: return felddesk.BUFF;
+    case FELDDESK::StepStart::HEADS: return {};
+    case FELDDESK::StepStart::FELD050: break;
+    }
+    return felddesk.FELD050;
+}
+
+void keep_step_start_level(FELDDESK& felddesk, std::size_t n) {
+    if (felddesk.step_start != FELDDESK::StepStart::HOLD) return;
+    if (felddesk.start_from_heads) {
+        felddesk.step_start = FELDDESK::StepStart::HEADS;
+        return;
+    }
+    VERIFY(felddesk.HOLD.size() >= n && felddesk.FELD050.size() >= n,
+           "start-of-step level: arrays shorter than the grid");
+    std::copy_n(felddesk.HOLD.begin(), n, felddesk.FELD050.begin());
+    felddesk.step_start = FELDDESK::StepStart::FELD050;
+}
+
+void form_step_start_level(State& state) {
+    auto& f = state.FELDDESK;
+    if (f.step_start != FELDDESK::StepStart::HEADS) return;
+    const std::size_t n = std::size_t(std::max(state.STEUERCOM.NCELL, 0));
+    VERIFY(f.start_from_heads && f.BUFF.size() >= n, "start-of-step level: not formed from the heads");
+    for (std::size_t c = 0; c < n; ++c) f.BUFF[c] = start_level_from_heads(state, c);
+    f.step_start = FELDDESK::StepStart::BUFF;
+}
+
+void hold_next_step_start(FELDDESK& felddesk) {
+    std::copy(felddesk.HNEW.begin(), felddesk.HNEW.end(), felddesk.HOLD.begin());
+    felddesk.step_start = FELDDESK::StepStart::HOLD;
+    felddesk.start_from_heads = false;
 }
 
 std::span<double> saturated_thickness(FELDDESK& felddesk) {

@@ -165,6 +165,40 @@ void release_full_thickness(State& state);
 /// (FaceAreas). Neither THICK, PERM nor IBOUND changes in such a run.
 void release_face_areas(State& state);
 
+/// Before the time steps of a liquid run that shares its solver vectors (no
+/// constant-head package and no per-cell property update, whose stress input and
+/// update set HOLD apart from FELD050; a restart file is read at the start-up alone
+/// and written from HNEW): where HOLD and FELD050 hold the same
+/// bits, HOLD keeps the start-of-step level (FELDDESK::hold_keeps_step_start) and the
+/// whole pages of FELD050 are handed back; it keeps its length for a step of several
+/// part steps (keep_step_start_level). Where also every cell's HOLD has the bits
+/// start_level_from_heads gives, FELDDESK::start_from_heads is turned on.
+void release_step_start_level(State& state);
+
+/// The run's start level of cell c from the start heads (STRT, one value for all
+/// cells where it holds one element), as the start-up forms it with the water
+/// density: rho_w g (h - z) + p_atm; HNOFLO where IBOUND is 0.
+double start_level_from_heads(const State& state, std::size_t c);
+
+/// The liquid pressure at the start of the time step (FELDDESK::step_start): HOLD,
+/// FELD050 or BUFF; an empty span while it lies nowhere (before
+/// form_step_start_level), so that a reader stops on its length check.
+std::span<double> liquid_step_start(FELDDESK& felddesk);
+
+/// Before a part step that ends before the time step's end moves HOLD on: where
+/// HOLD holds the step's start level, that level goes nowhere in the run's first
+/// step whose start level the start heads give (start_from_heads), else to FELD050,
+/// which holds it from then on to the step's end.
+void keep_step_start_level(FELDDESK& felddesk, std::size_t n);
+
+/// After the coupled step: a start level that lies nowhere is formed into BUFF
+/// (the solver's search direction during the coupled step, free until the next).
+void form_step_start_level(State& state);
+
+/// The level copies at the step's end of a run whose HOLD keeps the start level:
+/// HOLD takes HNEW and holds the next step's start level; start_from_heads ends.
+void hold_next_step_start(FELDDESK& felddesk);
+
 /// The saturated thickness array for the routines that write or read it: HINPUT,
 /// or an empty span where FELDDESK::thickness_from_codes is on (the readers then
 /// take THICK where IBOUND != 0 and 0 elsewhere).

@@ -109,9 +109,26 @@ struct FELDDESK {
     /// length 2 N with heat, else N; after the start-up one element, the value of every cell,
     /// where all cells start from the same value (release_uniform_start_values).
     std::vector<double> STRT;
-    /// Entry 50: water pressure, level 4 (filled by the initial PHREEQC state); length
-    /// N.
+    /// Entry 50: water pressure, level 4 (filled by the initial PHREEQC state), the
+    /// liquid pressure at the start of the time step; length N. Where hold_keeps_step_start
+    /// is on, it is written only in a step of several part steps (liquid_step_start).
     std::vector<double> FELD050;
+    /// On in a run whose HOLD keeps the start-of-step liquid pressure until the step's
+    /// end (release_step_start_level): the last part step leaves HOLD at its start, the
+    /// level copies refill it.
+    bool hold_keeps_step_start = false;
+    /// Where hold_keeps_step_start is on: the run's start level, which its first step
+    /// starts from, has the bits the start heads give (start_level_from_heads); until
+    /// the first step's end.
+    bool start_from_heads = false;
+    /// Where the liquid pressure at the start of the time step lies (liquid_step_start).
+    enum class StepStart : unsigned char {
+        FELD050,  ///< FELD050, written at each step's end
+        HOLD,     ///< HOLD, until a part step ends before the step's end
+        HEADS,    ///< nowhere: the run's start level, formed from the start heads after the coupled step
+        BUFF,     ///< BUFF, where those were formed after the coupled step
+    };
+    StepStart step_start = StepStart::FELD050;
     /// Entry 49: water pressure, level 2 (four further water-pressure arrays beside HNEW; HOLD is
     /// level 1); between the coupled step and the end of a step the time-step driver keeps the
     /// liquid head field in it; while the solve of a liquid run that shares its solver vectors

@@ -4,12 +4,15 @@
 // values of the .obs files are compared with closed forms and balances
 // worked out by hand.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "job_run_fixture.h"
@@ -114,6 +117,82 @@ class FlowJob : public JobRunTest {
         for (int j = 1; j <= 11; ++j) EXPECT_NEAR(row[std::size_t(j)], h(j), tol) << j;
     }
 };
+
+// A liquid run without transport keeps its start-of-step level in HOLD
+// (release_step_start_level), or, in a step of several part steps, in FELD050,
+// or in its first step nowhere until it is formed from the start heads. The
+// full path, FELD050 filled at the start and the shared level turned off,
+// writes FELD050 at every step's end. All three give the same result files,
+// byte for byte but for the cpu-time lines. A regression guard of the shared
+// level against the full path.
+TEST_F(FlowJob, StartOfStepLevelInHoldGivesTheFullPathsResults) {
+    const auto numbers_of = [](const std::string& text) {
+        std::string kept;
+        for (const auto& line : lines_of(text)) {
+            std::string lower = line;
+            for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+            if (lower.find("cpu") == std::string::npos && lower.find("seconds") == std::string::npos &&
+                lower.find("expense") == std::string::npos && lower.find("time used") == std::string::npos)
+                kept += line + "\n";
+        }
+        return kept;
+    };
+    using Start = brisol::FELDDESK::StepStart;
+    int several[3] = {0, 0, 0};
+    for (const char* job : {"theis", "recharge", "drains_falling_head", "slow_transient",
+                            "river_below_bottom", "pumped_below_top"}) {
+        SCOPED_TRACE(job);
+        std::vector<std::pair<std::string, std::string>> files[3];
+        // 0: as the run goes, 1: without the start heads, 2: the full path.
+        for (int path = 0; path < 3; ++path) {
+            for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+            copy_case(job);
+            state_ = std::make_unique<brisol::State>();
+            brisol::preset_records(*state_);
+            set_answers(read_file(dir_ / "answers.txt"));
+            int& parted = several[path];
+            const int status = run([&] {
+                brisol::INITJOB(state());
+                brisol::TimeStepDriver driver(state());
+                brisol::FELDDESK& f = state().FELDDESK;
+                EXPECT_TRUE(f.hold_keeps_step_start);
+                if (path >= 1) f.start_from_heads = false;
+                if (path == 2) {
+                    std::copy(f.HOLD.begin(), f.HOLD.end(), f.FELD050.begin());
+                    f.hold_keeps_step_start = false;
+                    f.step_start = Start::FELD050;
+                }
+                const auto step = driver.coupled_step;
+                driver.coupled_step = [step, &parted](brisol::State& s, brisol::TimeStepDriver& d) {
+                    step(s, d);
+                    const Start at = s.FELDDESK.step_start;
+                    if (s.FELDDESK.hold_keeps_step_start && at != Start::HOLD) ++parted;
+                };
+                while (state().NAMENCOM.STEPNO >= 0) brisol::NEXT(state(), driver);
+                state().units.close_all();
+            });
+            ASSERT_EQ(status, -1) << stop_message_;
+            for (const auto& entry : fs::directory_iterator(dir_))
+                if (entry.is_regular_file())
+                    files[path].emplace_back(entry.path().filename().string(),
+                                             numbers_of(read_file(entry.path())));
+            std::sort(files[path].begin(), files[path].end());
+        }
+        for (int path = 1; path < 3; ++path) {
+            ASSERT_EQ(files[path].size(), files[0].size());
+            for (std::size_t k = 0; k < files[0].size(); ++k) {
+                EXPECT_EQ(files[path][k].first, files[0][k].first);
+                EXPECT_TRUE(files[path][k].second == files[0][k].second)
+                    << path << " " << files[0][k].first;
+            }
+        }
+    }
+    // The first step of a run starts with a short part step: each shared
+    // path met steps of several part steps, the full path none.
+    EXPECT_GT(several[0], 0);
+    EXPECT_GT(several[1], 0);
+    EXPECT_EQ(several[2], 0);
+}
 
 // 0.002 m3/s from column 6 of a row between heads of 20 m: 1 m per cell
 // towards the well, already in the first row at 1/100 of the step.

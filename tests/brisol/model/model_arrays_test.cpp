@@ -684,4 +684,105 @@ TEST_F(ControlTest, FullThicknessComesFromTheCodes) {
     }
 }
 
+// The start-of-step liquid pressure of a liquid run that shares its solver
+// vectors: where HOLD and FELD050 hold the same bits, HOLD holds it and FELD050
+// keeps its length unwritten; a part step that ends before the step's end
+// hands it to FELD050, or, in the first step of a run whose start level the
+// start heads give, nowhere until it is formed into BUFF after the coupled
+// step. Runs whose stress input or property update set HOLD and FELD050
+// apart, and other bits, keep FELD050; a restart file does not.
+TEST_F(ControlTest, StartOfStepLevelLiesInHold) {
+    struct Case {
+        const char* what;
+        int nphase, jobctl, chd;
+        char trans;
+        const char* restart;
+        std::size_t odd;  // a cell whose FELD050 differs from HOLD (6: none)
+        double odd_value;
+        bool per_cell;     // STRT per cell, else one value
+        bool off_heads;    // HOLD off the start heads at cell 1
+        bool in_hold, from_heads;
+    };
+    const Case cases[] = {
+        {"liquid flow", 0, 0, 0, 'n', "n", 6, 0.0, false, false, true, true},
+        {"start heads per cell", 0, 0, 0, 'n', "n", 6, 0.0, true, false, true, true},
+        {"a start level off the start heads", 0, 0, 0, 'n', "n", 6, 0.0, false, true, true, false},
+        {"transport", 0, 0, 0, 'y', "n", 6, 0.0, false, false, false, false},
+        {"gas", 1, 0, 0, 'n', "n", 6, 0.0, false, false, false, false},
+        {"per-cell property update", 0, 99, 0, 'n', "n", 6, 0.0, false, false, false, false},
+        {"constant-head package", 0, 0, 20, 'n', "n", 6, 0.0, false, false, false, false},
+        {"restart file written", 0, 0, 0, 'n', "w", 6, 0.0, false, false, true, true},
+        {"restart file read", 0, 0, 0, 'n', "R", 6, 0.0, false, false, true, true},
+        {"one cell differs", 0, 0, 0, 'n', "n", 3, 1.5E5, false, false, false, false},
+        {"a negative zero differs", 0, 0, 0, 'n', "n", 5, -0.0, false, false, false, false},
+    };
+    using Start = brisol::FELDDESK::StepStart;
+    const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        brisol::State s;
+        set_grid(s, c.nphase, 1, 0, 0);
+        s.STEUERCOM.JOBCTL = c.jobctl;
+        s.STEUERCOM.HNOFLO = -999.0;
+        s.PAKETCOM.IUNIT[19] = c.chd;
+        s.SCHALTER.TRANS = c.trans;
+        s.NAMENCOM.RESTARTSW = c.restart;
+        s.STOFFDAT.DENS[0] = 998.2;
+        allocate_all(s);
+        auto& f = s.FELDDESK;
+        // Heads of 12 m (per cell 12 + m), cell 5 no-flow, centres 0.5 m apart.
+        if (!c.per_cell) f.STRT.assign(1, 12.0);
+        for (std::size_t m = 0; m < 6; ++m) {
+            f.IBOUND[m] = m == 5 ? 0 : 1;
+            f.ZCENTRE[m] = 0.5 * double(m);
+            if (c.per_cell) f.STRT[m] = 12.0 + double(m);
+            // rho_w g (h - z) + p_atm, by hand.
+            const double h = c.per_cell ? 12.0 + double(m) : 12.0;
+            f.HOLD[m] = m == 5 ? -999.0 : 998.2 * double(9.81f) * (h - 0.5 * double(m)) + 1.0E5;
+        }
+        if (c.off_heads) f.HOLD[1] += 1.0;
+        f.FELD050 = f.HOLD;
+        if (c.odd < 6) f.FELD050[c.odd] = c.odd_value;
+        const std::vector<double> before = f.FELD050;
+        brisol::release_step_start_level(s);
+        EXPECT_EQ(f.hold_keeps_step_start, c.in_hold);
+        EXPECT_EQ(f.start_from_heads, c.from_heads);
+        EXPECT_EQ(f.FELD050.size(), 6u);
+        EXPECT_EQ(brisol::liquid_step_start(f).data(), c.in_hold ? f.HOLD.data() : f.FELD050.data());
+        if (!c.in_hold) {
+            EXPECT_EQ(f.step_start, Start::FELD050);
+            for (std::size_t m = 0; m < 6; ++m) EXPECT_EQ(bits(f.FELD050[m]), bits(before[m])) << m;
+            continue;
+        }
+        // A part step before the step's end hands the start level on once; a
+        // second part step leaves it where it went.
+        const std::vector<double> start = f.HOLD;
+        brisol::keep_step_start_level(f, 6);
+        std::fill(f.HOLD.begin(), f.HOLD.end(), 7.0);
+        brisol::keep_step_start_level(f, 6);
+        EXPECT_EQ(f.step_start, c.from_heads ? Start::HEADS : Start::FELD050);
+        if (c.from_heads) {
+            EXPECT_TRUE(brisol::liquid_step_start(f).empty());
+            std::fill(f.BUFF.begin(), f.BUFF.end(), 3.0);
+            brisol::form_step_start_level(s);
+            EXPECT_EQ(f.step_start, Start::BUFF);
+        }
+        const std::span<double> level = brisol::liquid_step_start(f);
+        ASSERT_EQ(level.data(), c.from_heads ? f.BUFF.data() : f.FELD050.data());
+        for (std::size_t m = 0; m < 6; ++m) EXPECT_EQ(bits(level[m]), bits(start[m])) << m;
+        // The step's end: HOLD takes the new level and holds the next step's start.
+        std::fill(f.HNEW.begin(), f.HNEW.end(), 2.0E5);
+        brisol::hold_next_step_start(f);
+        EXPECT_EQ(f.step_start, Start::HOLD);
+        EXPECT_FALSE(f.start_from_heads);
+        EXPECT_EQ(f.HOLD[0], 2.0E5);
+        brisol::keep_step_start_level(f, 6);  // a later step goes to FELD050
+        EXPECT_EQ(f.step_start, Start::FELD050);
+        EXPECT_EQ(f.FELD050[0], 2.0E5);
+        allocate_all(s);
+        EXPECT_FALSE(f.hold_keeps_step_start);
+        EXPECT_EQ(f.step_start, Start::FELD050);
+    }
+}
+
 }  // namespace
