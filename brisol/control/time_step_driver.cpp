@@ -899,6 +899,7 @@ TimeStepDriver::TimeStepDriver(State& state) {
     compact_cell_widths(state);
     release_uniform_start_values(state);
     release_full_thickness(state);
+    release_rock_domains(state);
     size_coupled_step_work(state, work);
     bind_transport(state, work, transport);
     well_row.assign(std::size_t(6 * std::max(0, state.STEUERZUS.MAXWELLNO) + 1), 0.0);

@@ -148,6 +148,13 @@ void release_uniform_start_values(State& state);
 /// THICK nor IBOUND changes in such a run, so the face sections leave it unwritten.
 void release_full_thickness(State& state);
 
+/// Before the time steps of a liquid run without transport (shared_solver_vectors,
+/// no per-cell property update): where every cell lies in rock-type domain 1, as
+/// the initial state of a model without a second phase sets it, RPDOM keeps one
+/// element. Only the two-phase and gas rows, the transport and the property
+/// update read the domains per cell; its pages are handed back.
+void release_rock_domains(State& state);
+
 /// The saturated thickness array for the routines that write or read it: HINPUT,
 /// or an empty span where FELDDESK::thickness_from_codes is on (the readers then
 /// take THICK where IBOUND != 0 and 0 elsewhere).
