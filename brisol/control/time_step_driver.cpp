@@ -911,6 +911,7 @@ TimeStepDriver::TimeStepDriver(State& state) {
     compact_cell_widths(state);
     release_uniform_start_values(state);
     release_full_thickness(state);
+    release_rock_domains(state);
     release_face_areas(state);
     release_step_start_level(state);
     size_coupled_step_work(state, work);

@@ -733,6 +733,7 @@ void bind_transport(State& st, CoupledStepWork& w, TransportWork& t) {
 }
 
 bool run_transport(State& st, TransportWork& t, CoupledStepState& cs) {
+    VERIFY(st.FELDDESK.RPDOM.size() >= cells(st), "transport: rock-type domains not held per cell");
     for (int q = 1; q <= st.STEUERCOM.N_comptot; ++q)
         if (t.soltol[std::size_t(q - 1)] <= 0.0)
             t.soltol[std::size_t(q - 1)] = st.STOFFDAT.EPSTHR[std::size_t(q)];

@@ -755,6 +755,14 @@ void hold_next_step_start(FELDDESK& felddesk) {
     felddesk.start_from_heads = false;
 }
 
+void release_rock_domains(State& state) {
+    auto& rpdom = state.FELDDESK.RPDOM;
+    if (!shared_solver_vectors(state) || state.STEUERCOM.JOBCTL == 99 || rpdom.size() < 2) return;
+    for (const int d : rpdom)
+        if (d != 1) return;
+    keep_one_element(rpdom, 1);
+}
+
 std::span<double> saturated_thickness(FELDDESK& felddesk) {
     if (felddesk.thickness_from_codes) return {};
     return felddesk.HINPUT;

@@ -199,6 +199,13 @@ void form_step_start_level(State& state);
 /// HOLD takes HNEW and holds the next step's start level; start_from_heads ends.
 void hold_next_step_start(FELDDESK& felddesk);
 
+/// Before the time steps of a liquid run without transport (shared_solver_vectors,
+/// no per-cell property update): where every cell lies in rock-type domain 1, as
+/// the initial state of a model without a second phase sets it, RPDOM keeps one
+/// element. Only the two-phase and gas rows, the transport and the property
+/// update read the domains per cell; its pages are handed back.
+void release_rock_domains(State& state);
+
 /// The saturated thickness array for the routines that write or read it: HINPUT,
 /// or an empty span where FELDDESK::thickness_from_codes is on (the readers then
 /// take THICK where IBOUND != 0 and 0 elsewhere).

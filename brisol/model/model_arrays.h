@@ -235,7 +235,9 @@ struct FELDDESK {
     std::vector<double> FELD036;
     /// Entry 72: porosity of the immobile region; length N.
     std::vector<double> PORIMM;
-    /// Entry 124: rock-type domain number of each cell (first N), further blocks of N; length 3 N.
+    /// Entry 124: rock-type domain number of each cell (first N), further blocks of N; length 3 N
+    /// (N in a liquid model), or one element, domain 1, in a liquid run without transport
+    /// (release_rock_domains).
     std::vector<int> RPDOM;
     /// Entry 10: PHREEQC start values: one slice of n_phreeq values per PHREEQC name, then a second
     /// set of the same size; length 2 x NPHREEQ x n_phreeq.

@@ -785,4 +785,43 @@ TEST_F(ControlTest, StartOfStepLevelLiesInHold) {
     }
 }
 
+// The rock-type domains of a liquid run without transport: where every cell
+// lies in domain 1 they keep that one element; a cell of another domain, a
+// gas model, transport or the per-cell property update keep them per cell.
+TEST_F(ControlTest, RockDomainsOfALiquidRunKeepOneElement) {
+    struct Case {
+        const char* what;
+        int nphase, jobctl;
+        char trans;
+        int odd;  // the domain of cell 3 (1: as every other cell)
+        bool released;
+    };
+    const Case cases[] = {
+        {"liquid without transport", 0, 0, 'n', 1, true},
+        {"a cell of domain 2", 0, 0, 'n', 2, false},
+        {"a cell of a negative domain", 0, 0, 'n', -1, false},
+        {"transport", 0, 0, 'y', 1, false},
+        {"gas", 1, 0, 'n', 1, false},
+        {"per-cell property update", 0, 99, 'n', 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        brisol::State s;
+        set_grid(s, c.nphase, 1, 0, 0);
+        s.STEUERCOM.JOBCTL = c.jobctl;
+        s.SCHALTER.TRANS = c.trans;
+        allocate_all(s);
+        auto& rpdom = s.FELDDESK.RPDOM;
+        std::fill(rpdom.begin(), rpdom.end(), 1);
+        rpdom[3] = c.odd;
+        const std::vector<int> before = rpdom;
+        brisol::release_rock_domains(s);
+        if (c.released) {
+            EXPECT_EQ(rpdom, std::vector<int>{1});
+        } else {
+            EXPECT_EQ(rpdom, before);
+        }
+    }
+}
+
 }  // namespace
