@@ -14,7 +14,7 @@ namespace {
 
 using common::simd::Splat4;
 using common::simd::store4;
-using common::simd::Widen4;
+using common::simd::load4;
 
 // The substitutions by blocks of eight rows. A pass of band width `width`
 // forms, block by block (forward: from the first, backward: from the
@@ -25,45 +25,47 @@ using common::simd::Widen4;
 // fused multiply-adds in double precision: a block waits for the one before it through two products and
 // two sums. D is triangular: of the forward pass's columns 4 to 7 only
 // rows 4 to 7 are stored, of the backward pass's columns 0 to 3 only rows
-// 0 to 3. The columns are stored in single precision, which halves the
-// bytes the passes stream; the refinement, whose residuals are formed in
-// double precision with A itself, takes the difference as it takes that
-// between A and the factored matrix.
+// 0 to 3. The columns hold single-precision values widened to double, so
+// that a product takes its column straight from memory; the refinement,
+// whose residuals are formed in double precision with A itself, takes the
+// difference to the factors of A as it takes that between A and the
+// factored matrix.
 //
 // s + a x with a column a of eight values (or of four, the lanes of one
 // register): rounded apart on the baseline, fused where the target has FMA.
-// The target's own conversion and broadcast instructions come in as `widen`
-// and `splat`.
+// The target's own broadcast instruction comes in as `splat`.
 struct Eight {
     Quad lo, hi;
 };
 struct Loads {
-    Widen4 widen;
     Splat4 splat;
 };
-[[gnu::always_inline]] inline void add_four(Loads l, Quad& s, const float* a, const double* x) {
-    s = l.widen(a) * l.splat(x) + s;
+[[gnu::always_inline]] inline void add_four(Loads l, Quad& s, const double* a, const double* x) {
+    s = load4(a) * l.splat(x) + s;
 }
-[[gnu::always_inline]] inline void add_column(Loads l, Eight& s, const float* a,
+[[gnu::always_inline]] inline void add_column(Loads l, Eight& s, const double* a,
                                               const double* x) {
     const Quad v = l.splat(x);
-    s.lo = l.widen(a) * v + s.lo;
-    s.hi = l.widen(a + 4) * v + s.hi;
+    s.lo = load4(a) * v + s.lo;
+    s.hi = load4(a + 4) * v + s.hi;
 }
 
 // One pass over v, which has `width` zeros before its first and after its
 // last block.
-[[gnu::always_inline]] inline void substitute_with(Loads loads, const float* columns,
+template <bool backward>
+[[gnu::always_inline]] inline void substitute_with(Loads loads, const double* columns,
                                                    const int* skipped, const PassShape& p,
-                                                   bool backward, double* v) {
+                                                   double* v) {
     const Quad zero = {0.0, 0.0, 0.0, 0.0};
-    const std::ptrdiff_t step = backward ? -1 : 1;
-    for (int b = 0; b < p.blocks; ++b) {
-        const int k = backward ? p.blocks - 1 - b : b;
-        const float* col = columns + at(k) * at(p.stored);
+    constexpr std::ptrdiff_t step = backward ? -1 : 1;
+    const int blocks = p.blocks, width = p.width;
+    const std::size_t stored = at(p.stored);
+    for (int b = 0; b < blocks; ++b) {
+        const int k = backward ? blocks - 1 - b : b;
+        const double* col = columns + at(k) * stored;
         double* in = v + 8 * std::ptrdiff_t{k};
         Eight s0 = {zero, zero}, s1 = s0, s2 = s0, s3 = s0;
-        if (backward) {
+        if constexpr (backward) {
             add_four(loads, s0.lo, col, in);
             add_four(loads, s1.lo, col + 4, in + 1);
             add_four(loads, s2.lo, col + 8, in + 2);
@@ -82,40 +84,41 @@ struct Loads {
             add_four(loads, s2.hi, col + 40, in + 6);
             add_four(loads, s3.hi, col + 44, in + 7);
         }
-        // Column t enters sum t mod 4.
+        // Column t enters sum t mod 4 (t is never negative).
         int t = skipped[k];
         col += 48 + 8 * t;
-        const double* x = v + coupled_first(k, p.width, backward) + t * step;
-        if (t % 4 == 1 && t < p.width) add_column(loads, s1, col, x), ++t, col += 8, x += step;
-        if (t % 4 == 2 && t < p.width) add_column(loads, s2, col, x), ++t, col += 8, x += step;
-        if (t % 4 == 3 && t < p.width) add_column(loads, s3, col, x), ++t, col += 8, x += step;
-        for (; t + 3 < p.width; t += 4, col += 32, x += 4 * step) {
+        const double* x = v + coupled_first(k, width, backward) + t * step;
+        if ((t & 3) == 1 && t < width) add_column(loads, s1, col, x), ++t, col += 8, x += step;
+        if ((t & 3) == 2 && t < width) add_column(loads, s2, col, x), ++t, col += 8, x += step;
+        if ((t & 3) == 3 && t < width) add_column(loads, s3, col, x), ++t, col += 8, x += step;
+        for (; t + 3 < width; t += 4, col += 32, x += 4 * step) {
             add_column(loads, s0, col, x);
             add_column(loads, s1, col + 8, x + step);
             add_column(loads, s2, col + 16, x + 2 * step);
             add_column(loads, s3, col + 24, x + 3 * step);
         }
-        if (t < p.width) add_column(loads, s0, col, x);
-        if (t + 1 < p.width) add_column(loads, s1, col + 8, x + step);
-        if (t + 2 < p.width) add_column(loads, s2, col + 16, x + 2 * step);
+        if (t < width) add_column(loads, s0, col, x);
+        if (t + 1 < width) add_column(loads, s1, col + 8, x + step);
+        if (t + 2 < width) add_column(loads, s2, col + 16, x + 2 * step);
         store4(in, (s0.lo + s1.lo) + (s2.lo + s3.lo));
         store4(in + 4, (s0.hi + s1.hi) + (s2.hi + s3.hi));
     }
 }
 
-
 #if defined(__x86_64__)
 // The wide kernel: the same body compiled for AVX2 with FMA, where the
 // compiler fuses each product with its sum.
-COMMON_SIMD_FUSED void substitute_wide(const float* columns, const int* skipped,
+COMMON_SIMD_FUSED void substitute_wide(const double* columns, const int* skipped,
                                        const PassShape& p, bool backward, double* v) {
-    substitute_with({common::simd::widen4_wide, common::simd::splat4_wide}, columns, skipped, p,
-                    backward, v);
+    if (backward)
+        substitute_with<true>({common::simd::splat4_wide}, columns, skipped, p, v);
+    else
+        substitute_with<false>({common::simd::splat4_wide}, columns, skipped, p, v);
 }
 #endif
 
 // One pass by the run's path.
-void substitute(const float* columns, const int* skipped, const PassShape& p, bool backward,
+void substitute(const double* columns, const int* skipped, const PassShape& p, bool backward,
                 double* v) {
 #if defined(__x86_64__)
     if (common::simd::wide()) {
@@ -123,8 +126,10 @@ void substitute(const float* columns, const int* skipped, const PassShape& p, bo
         return;
     }
 #endif
-    substitute_with({common::simd::widen4, common::simd::splat4}, columns, skipped, p, backward,
-                    v);
+    if (backward)
+        substitute_with<true>({common::simd::splat4}, columns, skipped, p, v);
+    else
+        substitute_with<false>({common::simd::splat4}, columns, skipped, p, v);
 }
 
 }  // namespace
