@@ -64,17 +64,17 @@ void build_blocks(BandFactorSet& s, const double* a, int n, int bl, int bu) {
     // The triangular block D by columns, those of a half in its rows 4 to 7
     // (forward) or 0 to 3 (backward); then G column by column, its leading
     // columns that are zero counted.
-    const auto store = [](double* col, const double(&d)[8][8], bool backward) {
+    const auto store = [](float* col, const double(&d)[8][8], bool backward) {
         for (int c = 0; c < 8; ++c) {
             const bool half = backward ? c < 4 : c >= 4;
             const int from = half && !backward ? 4 : 0, to = half && backward ? 4 : 8;
             for (int r = from; r < to; ++r) *col++ = static_cast<float>(d[r][c]);
         }
     };
-    const auto skip = [](const double* g, int width) {
+    const auto skip = [](const float* g, int width) {
         int t = 0;
         while (t < width &&
-               std::all_of(g + 8 * t, g + 8 * t + 8, [](double v) { return v == 0.0; }))
+               std::all_of(g + 8 * t, g + 8 * t + 8, [](float v) { return v == 0.0f; }))
             ++t;
         return t;
     };
@@ -89,9 +89,9 @@ void build_blocks(BandFactorSet& s, const double* a, int n, int bl, int bu) {
                 for (int m = c; m < r; ++m) v -= L(r0 + r, r0 + m) * inv[m][c];
                 inv[r][c] = v;
             }
-        double* col = s.forward.data() + at(k) * at(fw.stored);
+        float* col = s.forward.data() + at(k) * at(fw.stored);
         store(col, inv, false);
-        double* g = col + 48;
+        float* g = col + 48;
         for (int t = 0; t < bl; ++t) {
             const int j = static_cast<int>(coupled_first(k, bl, false)) + t;
             for (int r = 0; r < 8; ++r) {
@@ -116,9 +116,9 @@ void build_blocks(BandFactorSet& s, const double* a, int n, int bl, int bu) {
         double scaled[8][8];
         for (int r = 0; r < 8; ++r)
             for (int c = 0; c < 8; ++c) scaled[r][c] = inv[r][c] * reciprocal(r0 + c);
-        double* col = s.backward.data() + at(k) * at(bw.stored);
+        float* col = s.backward.data() + at(k) * at(bw.stored);
         store(col, scaled, true);
-        double* g = col + 48;
+        float* g = col + 48;
         for (int t = 0; t < bu; ++t) {
             const int j = static_cast<int>(coupled_first(k, bu, true)) - t;
             for (int r = 0; r < 8; ++r) {

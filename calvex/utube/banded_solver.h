@@ -14,9 +14,8 @@
 namespace calvex {
 
 /// One factorization M = L D U' (L unit lower, D the pivots, U' unit upper),
-/// rounded to single precision and held widened to double, for
-/// substitutions a block of eight rows at a time (sums in double
-/// precision). Per block of the forward pass: the
+/// kept in single precision for substitutions a block of eight rows at a
+/// time (sums in double precision). Per block of the forward pass: the
 /// inverse of L's diagonal block, then that inverse times L's blocks to the
 /// left, column by column, the farthest first; per block of the backward
 /// pass: the inverse of U''s diagonal block times D^-1, then that inverse
@@ -26,8 +25,8 @@ struct BandFactorSet {
     int n = 0;                          ///< order of the factored system; 0 while there is none
     int lower = 0;                      ///< band width of the factors below the diagonal
     int upper = 0;                      ///< band width above the diagonal
-    std::vector<double> forward;        ///< 48 + 8 lower values a block
-    std::vector<double> backward;       ///< 48 + 8 upper values a block
+    std::vector<float> forward;         ///< 48 + 8 lower values a block
+    std::vector<float> backward;        ///< 48 + 8 upper values a block
     std::vector<int> forward_skipped;   ///< leading zero columns of each block's couplings
     std::vector<int> backward_skipped;  ///< the same, backward
     double inverse_norm = 0.0;          ///< largest |M^-1 (1, ..., 1)|

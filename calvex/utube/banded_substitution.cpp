@@ -14,7 +14,7 @@ namespace {
 
 using common::simd::Splat4;
 using common::simd::store4;
-using common::simd::load4;
+using common::simd::Widen4;
 
 // The substitutions by blocks of eight rows. A pass of band width `width`
 // forms, block by block (forward: from the first, backward: from the
@@ -25,35 +25,36 @@ using common::simd::load4;
 // fused multiply-adds in double precision: a block waits for the one before it through two products and
 // two sums. D is triangular: of the forward pass's columns 4 to 7 only
 // rows 4 to 7 are stored, of the backward pass's columns 0 to 3 only rows
-// 0 to 3. The columns hold single-precision values widened to double, so
-// that a product takes its column straight from memory; the refinement,
-// whose residuals are formed in double precision with A itself, takes the
-// difference to the factors of A as it takes that between A and the
-// factored matrix.
+// 0 to 3. The columns are stored in single precision, which halves the
+// bytes the passes stream; the refinement, whose residuals are formed in
+// double precision with A itself, takes the difference as it takes that
+// between A and the factored matrix.
 //
 // s + a x with a column a of eight values (or of four, the lanes of one
 // register): rounded apart on the baseline, fused where the target has FMA.
-// The target's own broadcast instruction comes in as `splat`.
+// The target's own conversion and broadcast instructions come in as `widen`
+// and `splat`.
 struct Eight {
     Quad lo, hi;
 };
 struct Loads {
+    Widen4 widen;
     Splat4 splat;
 };
-[[gnu::always_inline]] inline void add_four(Loads l, Quad& s, const double* a, const double* x) {
-    s = load4(a) * l.splat(x) + s;
+[[gnu::always_inline]] inline void add_four(Loads l, Quad& s, const float* a, const double* x) {
+    s = l.widen(a) * l.splat(x) + s;
 }
-[[gnu::always_inline]] inline void add_column(Loads l, Eight& s, const double* a,
+[[gnu::always_inline]] inline void add_column(Loads l, Eight& s, const float* a,
                                               const double* x) {
     const Quad v = l.splat(x);
-    s.lo = load4(a) * v + s.lo;
-    s.hi = load4(a + 4) * v + s.hi;
+    s.lo = l.widen(a) * v + s.lo;
+    s.hi = l.widen(a + 4) * v + s.hi;
 }
 
 // One pass over v, which has `width` zeros before its first and after its
 // last block.
 template <bool backward>
-[[gnu::always_inline]] inline void substitute_with(Loads loads, const double* columns,
+[[gnu::always_inline]] inline void substitute_with(Loads loads, const float* columns,
                                                    const int* skipped, const PassShape& p,
                                                    double* v) {
     const Quad zero = {0.0, 0.0, 0.0, 0.0};
@@ -62,7 +63,7 @@ template <bool backward>
     const std::size_t stored = at(p.stored);
     for (int b = 0; b < blocks; ++b) {
         const int k = backward ? blocks - 1 - b : b;
-        const double* col = columns + at(k) * stored;
+        const float* col = columns + at(k) * stored;
         double* in = v + 8 * std::ptrdiff_t{k};
         Eight s0 = {zero, zero}, s1 = s0, s2 = s0, s3 = s0;
         if constexpr (backward) {
@@ -108,17 +109,18 @@ template <bool backward>
 #if defined(__x86_64__)
 // The wide kernel: the same body compiled for AVX2 with FMA, where the
 // compiler fuses each product with its sum.
-COMMON_SIMD_FUSED void substitute_wide(const double* columns, const int* skipped,
+COMMON_SIMD_FUSED void substitute_wide(const float* columns, const int* skipped,
                                        const PassShape& p, bool backward, double* v) {
+    const Loads loads{common::simd::widen4_wide, common::simd::splat4_wide};
     if (backward)
-        substitute_with<true>({common::simd::splat4_wide}, columns, skipped, p, v);
+        substitute_with<true>(loads, columns, skipped, p, v);
     else
-        substitute_with<false>({common::simd::splat4_wide}, columns, skipped, p, v);
+        substitute_with<false>(loads, columns, skipped, p, v);
 }
 #endif
 
 // One pass by the run's path.
-void substitute(const double* columns, const int* skipped, const PassShape& p, bool backward,
+void substitute(const float* columns, const int* skipped, const PassShape& p, bool backward,
                 double* v) {
 #if defined(__x86_64__)
     if (common::simd::wide()) {
@@ -126,10 +128,11 @@ void substitute(const double* columns, const int* skipped, const PassShape& p, b
         return;
     }
 #endif
+    const Loads loads{common::simd::widen4, common::simd::splat4};
     if (backward)
-        substitute_with<true>({common::simd::splat4}, columns, skipped, p, v);
+        substitute_with<true>(loads, columns, skipped, p, v);
     else
-        substitute_with<false>({common::simd::splat4}, columns, skipped, p, v);
+        substitute_with<false>(loads, columns, skipped, p, v);
 }
 
 }  // namespace
