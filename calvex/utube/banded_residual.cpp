@@ -317,7 +317,8 @@ template <bool surveyed, bool negative>
     constexpr int G = BandDiagonals::kGroup;
     const Quad zero = {0.0, 0.0, 0.0, 0.0};
     Quad largest = zero, norm = zero, bmax = zero, extreme = zero;
-    QuadBits finite = {-1, -1, -1, -1}, off_pattern = {0, 0, 0, 0};
+    Quad spread = zero;
+    QuadBits off_pattern = {0, 0, 0, 0};
     int i = 0;
     for (; i + G - 1 < n; i += G) {
         const int g = i / G;
@@ -345,7 +346,8 @@ template <bool surveyed, bool negative>
             const Quad diag = load4(a + j), bi = load4(bv + j);
             const Quad v = (bi - diag * load4(xv + j)) - sum[q];
             store4(r + j, v);
-            finite &= (v - v) == zero;
+            // v - v is 0 for a number, not a number otherwise; so is the sum.
+            spread += v - v;
             largest = max4(largest, abs4(v));
             if constexpr (surveyed) {
                 off_pattern |= negative ? ~(diag < zero) : ~(diag > zero);
@@ -355,6 +357,7 @@ template <bool surveyed, bool negative>
         }
     }
     t.largest = max_of(largest);
+    const QuadBits finite = spread == zero;
     t.finite = (finite[0] & finite[1] & finite[2] & finite[3]) != 0;
     if constexpr (surveyed) {
         t.norm = max_of(norm);

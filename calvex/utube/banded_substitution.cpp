@@ -53,17 +53,20 @@ struct Loads {
 
 // One pass over v, which has `width` zeros before its first and after its
 // last block.
+template <bool backward>
 [[gnu::always_inline]] inline void substitute_with(Loads loads, const float* columns,
                                                    const int* skipped, const PassShape& p,
-                                                   bool backward, double* v) {
+                                                   double* v) {
     const Quad zero = {0.0, 0.0, 0.0, 0.0};
-    const std::ptrdiff_t step = backward ? -1 : 1;
-    for (int b = 0; b < p.blocks; ++b) {
-        const int k = backward ? p.blocks - 1 - b : b;
-        const float* col = columns + at(k) * at(p.stored);
+    constexpr std::ptrdiff_t step = backward ? -1 : 1;
+    const int blocks = p.blocks, width = p.width;
+    const std::size_t stored = at(p.stored);
+    for (int b = 0; b < blocks; ++b) {
+        const int k = backward ? blocks - 1 - b : b;
+        const float* col = columns + at(k) * stored;
         double* in = v + 8 * std::ptrdiff_t{k};
         Eight s0 = {zero, zero}, s1 = s0, s2 = s0, s3 = s0;
-        if (backward) {
+        if constexpr (backward) {
             add_four(loads, s0.lo, col, in);
             add_four(loads, s1.lo, col + 4, in + 1);
             add_four(loads, s2.lo, col + 8, in + 2);
@@ -82,35 +85,37 @@ struct Loads {
             add_four(loads, s2.hi, col + 40, in + 6);
             add_four(loads, s3.hi, col + 44, in + 7);
         }
-        // Column t enters sum t mod 4.
+        // Column t enters sum t mod 4 (t is never negative).
         int t = skipped[k];
         col += 48 + 8 * t;
-        const double* x = v + coupled_first(k, p.width, backward) + t * step;
-        if (t % 4 == 1 && t < p.width) add_column(loads, s1, col, x), ++t, col += 8, x += step;
-        if (t % 4 == 2 && t < p.width) add_column(loads, s2, col, x), ++t, col += 8, x += step;
-        if (t % 4 == 3 && t < p.width) add_column(loads, s3, col, x), ++t, col += 8, x += step;
-        for (; t + 3 < p.width; t += 4, col += 32, x += 4 * step) {
+        const double* x = v + coupled_first(k, width, backward) + t * step;
+        if ((t & 3) == 1 && t < width) add_column(loads, s1, col, x), ++t, col += 8, x += step;
+        if ((t & 3) == 2 && t < width) add_column(loads, s2, col, x), ++t, col += 8, x += step;
+        if ((t & 3) == 3 && t < width) add_column(loads, s3, col, x), ++t, col += 8, x += step;
+        for (; t + 3 < width; t += 4, col += 32, x += 4 * step) {
             add_column(loads, s0, col, x);
             add_column(loads, s1, col + 8, x + step);
             add_column(loads, s2, col + 16, x + 2 * step);
             add_column(loads, s3, col + 24, x + 3 * step);
         }
-        if (t < p.width) add_column(loads, s0, col, x);
-        if (t + 1 < p.width) add_column(loads, s1, col + 8, x + step);
-        if (t + 2 < p.width) add_column(loads, s2, col + 16, x + 2 * step);
+        if (t < width) add_column(loads, s0, col, x);
+        if (t + 1 < width) add_column(loads, s1, col + 8, x + step);
+        if (t + 2 < width) add_column(loads, s2, col + 16, x + 2 * step);
         store4(in, (s0.lo + s1.lo) + (s2.lo + s3.lo));
         store4(in + 4, (s0.hi + s1.hi) + (s2.hi + s3.hi));
     }
 }
-
 
 #if defined(__x86_64__)
 // The wide kernel: the same body compiled for AVX2 with FMA, where the
 // compiler fuses each product with its sum.
 COMMON_SIMD_FUSED void substitute_wide(const float* columns, const int* skipped,
                                        const PassShape& p, bool backward, double* v) {
-    substitute_with({common::simd::widen4_wide, common::simd::splat4_wide}, columns, skipped, p,
-                    backward, v);
+    const Loads loads{common::simd::widen4_wide, common::simd::splat4_wide};
+    if (backward)
+        substitute_with<true>(loads, columns, skipped, p, v);
+    else
+        substitute_with<false>(loads, columns, skipped, p, v);
 }
 #endif
 
@@ -123,8 +128,11 @@ void substitute(const float* columns, const int* skipped, const PassShape& p, bo
         return;
     }
 #endif
-    substitute_with({common::simd::widen4, common::simd::splat4}, columns, skipped, p, backward,
-                    v);
+    const Loads loads{common::simd::widen4, common::simd::splat4};
+    if (backward)
+        substitute_with<true>(loads, columns, skipped, p, v);
+    else
+        substitute_with<false>(loads, columns, skipped, p, v);
 }
 
 }  // namespace

@@ -212,6 +212,37 @@ TEST_F(BandSolve, SystemsItCannotSolve) {
     EXPECT_FALSE(solve_banded(small, 60, s.SA, s.IA, b, x, 1e-8));
 }
 
+// A right-hand side that is no number in one row, in a group of rows the
+// residual takes at once and in the rows after the last group: the residual
+// tells, on both kernel paths, and the solve leaves the system to the other
+// solver, while the same factors solve the system again once b is whole.
+TEST(BandResidual, ARowThatIsNoNumberEndsTheSolve) {
+    const Dense a = grid(6, 10, 0.2);
+    const Sparse s = to_sparse(a);
+    const std::vector<double> b = rhs(60);
+    const std::vector<double> direct = direct_solve(a, b);
+    const double values[] = {HUGE_VAL, -HUGE_VAL, std::nan("")};
+    for (const common::simd::Path path : {common::simd::Path::wide, common::simd::Path::plain}) {
+        const common::simd::ForcedPath forced(path);
+        for (const int row : {5, 47, 50})
+            for (const double v : values) {
+                SCOPED_TRACE("row " + std::to_string(row) + ", " + std::to_string(v) +
+                             (common::simd::wide() ? ", wide" : ", plain"));
+                BandedFactors f;
+                size_banded_factors(f, 60, 6);
+                std::vector<double> x(60, 0.0);
+                ASSERT_TRUE(solve_banded(f, 60, s.SA, s.IA, b, x, 1e-10));
+                std::vector<double> poisoned = b;
+                poisoned[static_cast<std::size_t>(row)] = v;
+                std::fill(x.begin(), x.end(), 0.0);
+                EXPECT_FALSE(solve_banded(f, 60, s.SA, s.IA, poisoned, x, 1e-10));
+                std::fill(x.begin(), x.end(), 0.0);
+                ASSERT_TRUE(solve_banded(f, 60, s.SA, s.IA, b, x, 1e-10));
+                EXPECT_LT(largest_difference(x, direct), 1e-9);
+            }
+    }
+}
+
 // The substitutions by blocks of eight rows on both kernel paths (fused
 // multiply-adds on the wide one), for bands narrower and wider than a block
 // and orders that are no multiple of eight: each solves the factored system
