@@ -566,6 +566,8 @@ void release_unwritten_pages(State& state) {
         release_zero_pages(*a);
 }
 
+void release_zero_pages_of(std::vector<int>& a) { release_zero_pages(a); }
+
 void release_start_up_scratch(State& state) {
     auto& w = state.FELDDESK.ICELLWK;
     std::fill(w.begin(), w.end(), 0);

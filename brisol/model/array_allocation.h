@@ -115,6 +115,11 @@ void allocate_dissolved_gas(State& state, bool full);
 /// take memory once written.
 void release_unwritten_pages(State& state);
 
+/// The whole pages of `a` that hold zeros alone are handed back to the
+/// system (as release_unwritten_pages does for the cell arrays): pages that
+/// are never written take no memory.
+void release_zero_pages_of(std::vector<int>& a);
+
 /// After the start-up: ICELLWK, the cell integers the start-up uses as
 /// scratch (field input, numbering offsets), is cleared and its whole pages
 /// handed back. Its users in the run (the renumbering's offsets, the markers
