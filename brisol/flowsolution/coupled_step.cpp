@@ -1431,7 +1431,10 @@ void size_coupled_step_work(State& st, CoupledStepWork& w) {
     }
     w.pt = shadows ? std::span<double>(f.SYSVEC6).subspan(nunk, nunk) : std::span<double>();
     for (auto* v : {&w.rt, &w.zt}) v->assign(shadows ? nunk : 1, 0.0);
-    w.further_column.assign(4 * band, 0);
+    // The further columns' pages that the banded rows never write (their
+    // second slots in the first and last layers) take no memory.
+    w.further_column.assign(4 * band + 2, 0);
+    release_zero_pages_of(w.further_column);
     for (auto* v : {&w.jperturb, &w.jresidual}) v->assign(np >= 2 ? nunk : 1, 0.0);
     for (auto* v : {&w.jwork1, &w.jwork2, &w.jwork3}) v->assign(24, 0.0);
     w.jrecord.assign(14, 0.0);

@@ -241,13 +241,14 @@ bool rows_keepable(const State& st, const FlowSystemArrays& a) {
 INLINE_ALWAYS inline double banded_row_residual(const BandedEntries& b, int r, double res,
                                                 const double* x) {
     const std::size_t sr = 2 * std::size_t(r);
-    const unsigned l0 = unsigned(b.lower_slot[sr]), l1 = unsigned(b.lower_slot[sr + 1]);
+    const unsigned l0 = unsigned(b.columns.lower0(std::size_t(r))),
+                   l1 = unsigned(b.columns.lower1(std::size_t(r)));
     res -= b.upper[l0] * x[l0 >> 1];
     res -= b.upper[l1] * x[l1 >> 1];
     if (r > 0) res -= b.east[r - 1] * x[r - 1];
     if (r + 1 < b.n) res -= b.east[r] * x[r + 1];
-    res -= b.upper[sr] * x[unsigned(b.upper_column[sr])];
-    res -= b.upper[sr + 1] * x[unsigned(b.upper_column[sr + 1])];
+    res -= b.upper[sr] * x[unsigned(b.columns.upper0(std::size_t(r)))];
+    res -= b.upper[sr + 1] * x[unsigned(b.columns.upper1(std::size_t(r)))];
     return res;
 }
 

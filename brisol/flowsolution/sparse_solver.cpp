@@ -244,10 +244,11 @@ struct StartSums {
 // 2 n values, with their 0-based columns in `further_column`), the pivots P
 // (not inverted, the next n values; a kernel forms 1 / P_i where it reads
 // it, the bits a stored inverse would hold, off the chain of dependent rows)
-// and the entry a_i,i+1 of each row (the last n values). An entry below the diagonal other than a_i,i-1 is the
-// upper entry of its column's row: `further_column` holds after the upper
-// columns, for two slots of each row, 2 j + s, the slot s of row j holding
-// it. An empty upper slot holds 0 and column n - 1, an empty lower slot
+// and the entry a_i,i+1 of each row (the last n values). An entry below the
+// diagonal other than a_i,i-1 is the upper entry of its column's row:
+// `further_column` holds besides the upper columns, for two slots of each
+// row, 2 j + s, the slot s of row j holding it (FurtherColumns). An empty
+// upper slot holds 0 and column n - 1, an empty lower slot
 // names slot 0 of row n - 1 (which has no entry above the diagonal, so that
 // it reads 0 times a value the sweeps keep finite). `next` holds the vector
 // w = (P + U) p of the iteration: the caller may use it between solves,
@@ -259,8 +260,7 @@ struct Banded {
     const double* diag;
     const double* next;
     const double* fu;  // upper pairs
-    const int* cu;     // their columns
-    const int* cl;     // lower pairs: 2 j + slot of the upper pair of row j
+    FurtherColumns col;  // their columns; lower pairs: 2 j + slot of the upper pair of row j
     const double* P;   // pivots
     double* w;         // (P + U) p
     int n;
@@ -272,30 +272,76 @@ Banded banded_of(std::span<const double> SA, const SolverWork& w, int n) {
     return {SA.data(),
             w.further.data() + half + nn,
             w.further.data(),
-            w.further_column.data(),
-            w.further_column.data() + half,
+            FurtherColumns{w.further_column.data(), nn},
             w.further.data() + half,
             w.next.data(),
             n};
 }
 
+// The second upper column and lower slot of row i where its range is known
+// (FurtherColumns): UP2, LOW2 that the row lies where they are stored.
+template <bool UP2>
+[[gnu::always_inline]] inline int upper1_of(const Banded& m, std::size_t i) {
+    return UP2 ? m.col.v[m.col.n + i] : int(m.col.n) - 1;
+}
+template <bool LOW2>
+[[gnu::always_inline]] inline unsigned lower1_of(const Banded& m, std::size_t i) {
+    return LOW2 ? unsigned(m.col.v[3 * m.col.n + i]) : unsigned(2 * (m.col.n - 1));
+}
+
+// Calls row.template operator()<UP2, LOW2>(i) for the rows in increasing
+// order (or, with `down`, in decreasing order), UP2 and LOW2 telling whether
+// the row's second upper column and lower slot are stored: the kernels read
+// them without a test a row.
+template <bool down = false, class Row>
+[[gnu::always_inline]] inline void each_banded_row(const Banded& m, Row&& row) {
+    const int n = m.n;
+    const int ue = std::clamp(m.col.upper_end(), 0, n), lb = std::clamp(m.col.lower_begin(), 0, n);
+    const auto range = [&]<bool UP2, bool LOW2>(int begin, int end) __attribute__((always_inline)) {
+        if constexpr (down)
+            for (int i = end - 1; i >= begin; --i) row.template operator()<UP2, LOW2>(i);
+        else
+            for (int i = begin; i < end; ++i) row.template operator()<UP2, LOW2>(i);
+    };
+    const int a = std::min(ue, lb), b = std::max(ue, lb);
+    if constexpr (down) {
+        range.template operator()<false, true>(b, n);
+        if (ue > lb)
+            range.template operator()<true, true>(a, b);
+        else
+            range.template operator()<false, false>(a, b);
+        range.template operator()<true, false>(0, a);
+    } else {
+        range.template operator()<true, false>(0, a);
+        if (ue > lb)
+            range.template operator()<true, true>(a, b);
+        else
+            range.template operator()<false, false>(a, b);
+        range.template operator()<false, true>(b, n);
+    }
+}
+
 // The lower entry of slot k of row i and the row it couples to.
-// (The entries of `cl` are not negative: as unsigned, their indices need no
+// (The lower slots are not negative: as unsigned, their indices need no
 // sign extension.)
+inline unsigned lower_slot(const Banded& m, std::size_t i, int k) {
+    return unsigned(k == 0 ? m.col.lower0(i) : m.col.lower1(i));
+}
 inline double lower_value(const Banded& m, std::size_t i, int k) {
-    return m.fu[unsigned(m.cl[i * BAND_SLOTS + std::size_t(k)])];
+    return m.fu[lower_slot(m, i, k)];
 }
 inline std::size_t lower_row(const Banded& m, std::size_t i, int k) {
-    return unsigned(m.cl[i * BAND_SLOTS + std::size_t(k)]) >> 1;
+    return lower_slot(m, i, k) >> 1;
 }
 
 // One row of the forward substitution y = (P + L)^-1 v: row i's lower
 // couplings read y of the rows before it (in y), its west coupling the
 // previous row's value `prev`; `west` moves on to row i's coupling.
+template <bool LOW2>
 [[gnu::always_inline]] inline double lower_step(const Banded& m, std::size_t si, double v,
                                                 const double* y, double& west, double& prev) {
-    const double t = v - (lower_value(m, si, 0) * y[lower_row(m, si, 0)] +
-                          lower_value(m, si, 1) * y[lower_row(m, si, 1)]);
+    const unsigned l0 = lower_slot(m, si, 0), l1 = lower1_of<LOW2>(m, si);
+    const double t = v - (m.fu[l0] * y[l0 >> 1] + m.fu[l1] * y[l1 >> 1]);
     const double pv = 1.0 / m.P[si];
     const double yi = pv * t - (pv * west) * prev;
     prev = yi;
@@ -318,7 +364,7 @@ using common::same_bits;
 // whatever else the arrays held, a row is only taken as it would be formed.
 // Adds the row's entries below and above the diagonal to `lower` and `upper`.
 [[gnu::noinline]] int rows_of_kept_shape(const double* sa, const int* ia, int n, double* next,
-                                         double* fu, const int* cu, const int* cl, double* P,
+                                         double* fu, const FurtherColumns& cols, double* P,
                                          long long& lower, long long& upper) {
     const int last = n - 1;
     const int empty_lower = 2 * last;
@@ -336,7 +382,13 @@ using common::same_bits;
             a = sa[k++];
             return a != 0.0;
         };
-        const int l0 = cl[si], l1 = cl[si + 1], c0 = cu[si], c1 = cu[si + 1];
+        const std::size_t ri = std::size_t(i);
+        const int l0 = cols.lower0(ri), l1 = cols.lower1(ri), c0 = cols.upper0(ri),
+                  c1 = cols.upper1(ri);
+        // The column of upper slot l (2 j + s).
+        const auto cu = [&](int l) {
+            return (l & 1) ? cols.upper1(std::size_t(l >> 1)) : cols.upper0(std::size_t(l >> 1));
+        };
         const bool east_slot = !same_bits(next[i], 0.0);
         const bool upper0 = !same_bits(fu[si], 0.0), upper1 = !same_bits(fu[si + 1], 0.0);
         const unsigned lower_end = unsigned(std::max(2 * i - 2, 0));  // slots of rows j < i - 1
@@ -344,12 +396,12 @@ using common::same_bits;
         int below = 0, above = 0;
         if (l0 != empty_lower) {
             const int j = l0 >> 1;
-            if (unsigned(l0) >= lower_end || !take(j) || cu[l0] != i || fu[l0] != a) return i;
+            if (unsigned(l0) >= lower_end || !take(j) || cu(l0) != i || fu[l0] != a) return i;
             d -= a * (1.0 / P[j]) * (a + FILL_WEIGHT * (next[j] + fu[l0 ^ 1]));
             ++below;
             if (l1 != empty_lower) {
                 const int j1 = l1 >> 1;
-                if (unsigned(l1) >= lower_end || j1 == j || !take(j1) || cu[l1] != i ||
+                if (unsigned(l1) >= lower_end || j1 == j || !take(j1) || cu(l1) != i ||
                     fu[l1] != a)
                     return i;
                 d -= a * (1.0 / P[j1]) * (a + FILL_WEIGHT * (next[j1] + fu[l1 ^ 1]));
@@ -401,12 +453,12 @@ using common::same_bits;
     double* fu = w.further.data();
     double* P = fu + BAND_SLOTS * need;
     const double* next = P + need;
-    const int* cl = w.further_column.data() + BAND_SLOTS * need;
+    const FurtherColumns cols{w.further_column.data(), need};
     const int empty_lower = 2 * (n - 1);
     double west_inverse = 0.0;  // the previous row's inverse pivot
     for (int i = 0; i < n; ++i) {
         const std::size_t si = std::size_t(i) * BAND_SLOTS;
-        const int l0 = cl[si], l1 = cl[si + 1];
+        const int l0 = cols.lower0(std::size_t(i)), l1 = cols.lower1(std::size_t(i));
         double d = sa[i];
         if (l0 != empty_lower) {
             const int j = l0 >> 1;
@@ -442,13 +494,12 @@ using common::same_bits;
     const auto need = std::size_t(std::max(n, 0));
     if (n < 1 || n > std::numeric_limits<int>::max() / 2 - 1 || w.next.size() < need ||
         w.further.size() < 2 * BAND_SLOTS * need ||
-        w.further_column.size() < 2 * BAND_SLOTS * need)
+        w.further_column.size() < 2 * BAND_SLOTS * need + 2)
         return false;
     double* fu = w.further.data();
     double* P = fu + BAND_SLOTS * need;
     double* next = P + need;
-    int* cu = w.further_column.data();
-    int* cl = cu + BAND_SLOTS * need;
+    const FurtherColumns cols{w.further_column.data(), need};
     const int last = n - 1;
     const int empty_lower = 2 * last;  // slot 0 of the last row: always empty
     // Non-zero entries above and below the diagonal; each one below has
@@ -459,7 +510,8 @@ using common::same_bits;
     const int* ia = IA.data();
     const auto rows = unsigned(n);
     long long lower = 0, upper = 0;
-    const int from = rows_of_kept_shape(sa, ia, n, next, fu, cu, cl, P, lower, upper);
+    const int from = rows_of_kept_shape(sa, ia, n, next, fu, cols, P, lower, upper);
+    cols.restart_at(from);
     for (int i = from; i < n; ++i) {
         const std::size_t si = std::size_t(i);
         double east = 0.0, u0 = 0.0, u1 = 0.0;
@@ -491,7 +543,7 @@ using common::same_bits;
             ++lower;
             // Row j's entry in column i (it must be a) and its other upper entries.
             const double* uj = fu + std::size_t(j) * BAND_SLOTS;
-            const int* ujc = cu + std::size_t(j) * BAND_SLOTS;
+            const int ujc[2] = {cols.upper0(std::size_t(j)), cols.upper1(std::size_t(j))};
             double fill = 0.0;
             if (j == i - 1) {
                 if (west || next[j] != a) return false;
@@ -513,8 +565,7 @@ using common::same_bits;
         }
         next[i] = east;
         fu[si * BAND_SLOTS] = u0, fu[si * BAND_SLOTS + 1] = u1;
-        cu[si * BAND_SLOTS] = c0, cu[si * BAND_SLOTS + 1] = c1;
-        cl[si * BAND_SLOTS] = l0, cl[si * BAND_SLOTS + 1] = l1;
+        cols.store(si, c0, c1, l0, l1);
         const double diag = sa[i];
         if (!(d * diag > 0.0) || std::abs(d) < 0.01 * std::abs(diag)) d = diag;
         P[i] = d;
@@ -541,21 +592,20 @@ static_assert(BAND_SLOTS == 2, "the kernels below write out two slots each way")
     s[n - 1] = 0.0;                  // what the empty lower slots read until the last row
     // The sums in registers: the stores into s might otherwise alias them.
     StartSums local = sums;
-    for (int i = 0; i < n; ++i) {
+    each_banded_row(m, [&]<bool UP2, bool LOW2>(int i) __attribute__((always_inline)) {
         const std::size_t si = std::size_t(i);
         const double* ui = m.fu + si * BAND_SLOTS;
-        const int* uc = m.cu + si * BAND_SLOTS;
+        const int uc[2] = {m.col.upper0(si), upper1_of<UP2>(m, si)};
+        const unsigned l0 = lower_slot(m, si, 0), l1 = lower1_of<LOW2>(m, si);
         const double xi = x[i];
         double ax = m.diag[i] * xi + ax_west;
-        ax += ui[0] * x[uc[0]] + ui[1] * x[uc[1]] +
-              lower_value(m, si, 0) * x[lower_row(m, si, 0)] +
-              lower_value(m, si, 1) * x[lower_row(m, si, 1)];
+        ax += ui[0] * x[uc[0]] + ui[1] * x[uc[1]] + m.fu[l0] * x[l0 >> 1] + m.fu[l1] * x[l1 >> 1];
         if (i + 1 < n) ax += m.next[i] * x[i + 1];
         ax_west = m.next[i] * xi;
         const double ri = b[i] - ax;
         local.add(std::abs(xi + offset_of(offset, useOffset, i)), m.diag[i], ri);
-        s[i] = lower_step(m, si, ri, s, west, yprev);
-    }
+        s[i] = lower_step<LOW2>(m, si, ri, s, west, yprev);
+    });
     sums = local;
 }
 
@@ -573,11 +623,10 @@ static_assert(BAND_SLOTS == 2, "the kernels below write out two slots each way")
 template <bool step>
 [[gnu::noinline]] double banded_backward(const Banded& m, double alpha, const double* p,
                                          double* x, double* s, double* h, double& dxMax) {
-    const int n = m.n;
-    double rho = 0.0, znext = 0.0, east = 0.0, dx = 0.0;
+    double rho = 0.0, znext = 0.0, dx = 0.0;
     bool nan = false;
-    // Row i; `east` holds a_i,i+1 (0 for the last row).
-    const auto row = [&](int i) __attribute__((always_inline)) {
+    // Row i; its a_i,i+1 is `next` (0 for the last row).
+    each_banded_row<true>(m, [&]<bool UP2, bool LOW2>(int i) __attribute__((always_inline)) {
         double si = s[i];
         if constexpr (step) {
             const double pi = p[i];
@@ -590,19 +639,14 @@ template <bool step>
             s[i] = si;
         }
         const double* ui = m.fu + std::size_t(i) * BAND_SLOTS;
-        const int* uc = m.cu + std::size_t(i) * BAND_SLOTS;
+        const int uc[2] = {m.col.upper0(std::size_t(i)), upper1_of<UP2>(m, std::size_t(i))};
         const double t = ui[0] * h[uc[0]] + ui[1] * h[uc[1]];
         const double pv = 1.0 / m.P[i];
-        const double zi = (si - pv * t) - (pv * east) * znext;
+        const double zi = (si - pv * t) - (pv * m.next[i]) * znext;
         h[i] = zi;
         znext = zi;
         rho += (m.P[i] * si) * si;
-    };
-    for (int i = n - 1; i > 0; --i) {
-        row(i);
-        east = m.next[i - 1];
-    }
-    if (n > 0) row(0);
+    });
     dxMax = nan ? std::numeric_limits<double>::quiet_NaN() : dx;
     return rho;
 }
@@ -613,10 +657,9 @@ template <bool step>
 template <bool first>
 [[gnu::noinline]] double banded_forward_step(const Banded& m, double beta, const double* s,
                                              double* p, double* h) {
-    const int n = m.n;
     double* w = m.w;
     double sigma = 0.0, hprev = 0.0, west = 0.0;
-    for (int i = 0; i < n; ++i) {
+    each_banded_row(m, [&]<bool UP2, bool LOW2>(int i) __attribute__((always_inline)) {
         const std::size_t si = std::size_t(i);
         const double Pi = m.P[i];
         double pi = h[i], wi = Pi * s[i];
@@ -627,10 +670,10 @@ template <bool first>
         p[i] = pi;
         w[i] = wi;
         const double v = wi + (m.diag[i] - 2.0 * Pi) * pi;
-        const double hi = lower_step(m, si, v, h, west, hprev);
+        const double hi = lower_step<LOW2>(m, si, v, h, west, hprev);
         h[i] = hi;
         sigma += wi * (pi + hi);
-    }
+    });
     return sigma;
 }
 
@@ -983,7 +1026,7 @@ void preconditioned_iterations(State& st, int n, std::span<const double> b, std:
         // their diagonals, unless the matrix is the one factorised last.
         VERIFY(w.saturation.empty() && w.next.size() >= std::size_t(n) &&
                    w.further.size() >= 2 * BAND_SLOTS * std::size_t(n) &&
-                   w.further_column.size() >= 2 * BAND_SLOTS * std::size_t(n),
+                   w.further_column.size() >= 2 * BAND_SLOTS * std::size_t(n) + 2,
                "banded solver arrays shorter than the system");
         if (!(note && w.matrix != 0 && note->matrix == w.matrix))
             pivots_of_kept_entries(SA.data(), n, w);
@@ -1019,9 +1062,10 @@ void preconditioned_iterations(State& st, int n, std::span<const double> b, std:
 BandedEntries banded_entries(std::span<double> further, std::span<int> further_column, int n) {
     const auto rows = std::size_t(std::max(n, 0));
     if (n < 1 || n > std::numeric_limits<int>::max() / 2 - 1 ||
-        further.size() < 2 * BAND_SLOTS * rows || further_column.size() < 2 * BAND_SLOTS * rows)
+        further.size() < 2 * BAND_SLOTS * rows ||
+        further_column.size() < 2 * BAND_SLOTS * rows + 2)
         return {};
-    return {further.data(), further_column.data(), further_column.data() + BAND_SLOTS * rows,
+    return {further.data(), FurtherColumns{further_column.data(), rows},
             further.data() + (BAND_SLOTS + 1) * rows, n};
 }
 
@@ -1035,14 +1079,15 @@ void banded_entries_product(std::span<const double> diag, const BandedEntries& e
     const double* xv = x.data();
     for (int i = 0; i < n; ++i) {
         const std::size_t si = std::size_t(i) * BAND_SLOTS;
-        const unsigned l0 = unsigned(e.lower_slot[si]), l1 = unsigned(e.lower_slot[si + 1]);
+        const unsigned l0 = unsigned(e.columns.lower0(std::size_t(i))),
+                       l1 = unsigned(e.columns.lower1(std::size_t(i)));
         double s = diag[std::size_t(i)] * xv[i];
         s += e.upper[l0] * xv[l0 >> 1];
         s += e.upper[l1] * xv[l1 >> 1];
         if (i > 0) s += e.east[i - 1] * xv[i - 1];
         if (i + 1 < n) s += e.east[i] * xv[i + 1];
-        s += e.upper[si] * xv[unsigned(e.upper_column[si])];
-        s += e.upper[si + 1] * xv[unsigned(e.upper_column[si + 1])];
+        s += e.upper[si] * xv[unsigned(e.columns.upper0(std::size_t(i)))];
+        s += e.upper[si + 1] * xv[unsigned(e.columns.upper1(std::size_t(i)))];
         b[std::size_t(i)] = s;
     }
 }

@@ -6,6 +6,7 @@
 // row i with their values in SA and their column numbers in IA.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 
@@ -37,8 +38,9 @@ struct SolverWork {
     /// iteration reads in place of the row storage: up to two entries above
     /// the diagonal besides a_i,i+1 (the first 2 n values of `further`,
     /// their 0-based columns in `further_column`, which then names for up to
-    /// two entries below the diagonal the upper entries that hold them), the
-    /// pivots and the entries a_i,i+1 (the other 2 n values of `further`),
+    /// two entries below the diagonal the upper entries that hold them, as
+    /// FurtherColumns lays them out), the pivots and the entries a_i,i+1
+    /// (the other 2 n values of `further`),
     /// and a vector of the iteration (`next`, n values, free between
     /// solves). A solve whose rows have the last one's shape forms their
     /// factorisation in place and keeps what did not change (whatever the
@@ -74,19 +76,62 @@ struct SolverWork {
     bool banded_entries = false;
 };
 
+/// The further columns of a banded system of n rows in a solver's
+/// `further_column` (4 n + 2 values): the first upper entry's column of each
+/// row, the second's, the first lower slot's and the second's (n each), and
+/// two row bounds. Rows from the first bound on hold no second upper entry
+/// and rows before the second bound no second lower one: those slots are
+/// empty and their values neither stored nor read, so that the pages of a
+/// model's last layer (no entry below it) and first layer (none above it)
+/// are never written. An empty upper column is n - 1 (a second upper column
+/// n - 1 is read as such and not stored either), an empty lower slot 2 (n - 1).
+struct FurtherColumns {
+    int* v = nullptr;
+    std::size_t n = 0;
+    int& upper_end() const { return v[4 * n]; }
+    int& lower_begin() const { return v[4 * n + 1]; }
+    int upper0(std::size_t i) const { return v[i]; }
+    int upper1(std::size_t i) const {
+        return int(i) < upper_end() ? v[n + i] : int(n) - 1;
+    }
+    int lower0(std::size_t i) const { return v[2 * n + i]; }
+    int lower1(std::size_t i) const {
+        return int(i) >= lower_begin() ? v[3 * n + i] : 2 * (int(n) - 1);
+    }
+    /// Row i's columns, rows 0..i-1 stored before it (row 0 starts anew).
+    void store(std::size_t i, int c0, int c1, int l0, int l1) const {
+        const int last = int(n) - 1;
+        if (i == 0) upper_end() = 0, lower_begin() = int(n);
+        v[i] = c0;
+        v[2 * n + i] = l0;
+        if (c1 != last) {
+            for (std::size_t k = std::size_t(std::max(upper_end(), 0)); k < i; ++k) v[n + k] = last;
+            v[n + i] = c1;
+            upper_end() = int(i) + 1;
+        }
+        if (lower_begin() == int(n) && l1 != 2 * last) lower_begin() = int(i);
+        if (int(i) >= lower_begin()) v[3 * n + i] = l1;
+    }
+    /// Rows from `from` on are stored anew, the rows before them stand as
+    /// they were read.
+    void restart_at(int from) const {
+        upper_end() = std::clamp(upper_end(), 0, from);
+        lower_begin() = lower_begin() < from ? std::max(lower_begin(), 0) : int(n);
+    }
+};
+
 /// The entries off the diagonal of a symmetric system of at most seven-point
 /// rows in a solver's banded arrays (SolverWork::further, further_column),
 /// for a caller that writes them row by row (put_banded_row): per row two
 /// entries above the diagonal besides a_i,i+1 (`upper`, their 0-based
-/// columns in `upper_column`, n - 1 where empty), for two entries below the
+/// columns in `columns`, n - 1 where empty), for two entries below the
 /// diagonal besides a_i,i-1 the upper entry of its column's row that holds
-/// it (`lower_slot`: 2 j + s for slot s of row j; 2 (n - 1) where empty) and
-/// a_i,i+1 (`east`). Every empty value is 0. Null where the arrays are
-/// shorter than n rows need.
+/// it (the lower slots of `columns`: 2 j + s for slot s of row j; 2 (n - 1)
+/// where empty) and a_i,i+1 (`east`). Every empty value is 0. Null where the
+/// arrays are shorter than n rows need.
 struct BandedEntries {
     double* upper = nullptr;
-    int* upper_column = nullptr;
-    int* lower_slot = nullptr;
+    FurtherColumns columns;
     double* east = nullptr;
     int n = 0;
 };
@@ -123,9 +168,9 @@ struct BandedRow {
     }
     const std::size_t sj = 2 * std::size_t(j);
     int slot;
-    if (b.upper_column[sj] == r.i && b.upper[sj] == a)
+    if (b.columns.upper0(std::size_t(j)) == r.i && b.upper[sj] == a)
         slot = int(sj);
-    else if (b.upper_column[sj + 1] == r.i && b.upper[sj + 1] == a)
+    else if (b.columns.upper1(std::size_t(j)) == r.i && b.upper[sj + 1] == a)
         slot = int(sj) + 1;
     else
         slot = -1;
@@ -156,8 +201,7 @@ struct BandedRow {
     const std::size_t si = 2 * std::size_t(r.i);
     b.east[r.i] = r.east;
     b.upper[si] = r.u0, b.upper[si + 1] = r.u1;
-    b.upper_column[si] = r.c0, b.upper_column[si + 1] = r.c1;
-    b.lower_slot[si] = r.l0, b.lower_slot[si + 1] = r.l1;
+    b.columns.store(std::size_t(r.i), r.c0, r.c1, r.l0, r.l1);
     return true;
 }
 

@@ -582,6 +582,8 @@ void clear_cell_codes(State& state) {
     clear_without_pages(std::span<int>(state.FELDDESK.CELLCODES));
 }
 
+void release_zero_pages_of(std::vector<int>& a) { release_zero_pages(a); }
+
 void release_start_up_scratch(State& state) {
     auto& w = state.FELDDESK.ICELLWK;
     std::fill(w.begin(), w.end(), 0);

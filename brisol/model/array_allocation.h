@@ -120,6 +120,11 @@ void release_unwritten_pages(State& state);
 /// whole pages of blocks no reader writes later take no memory.
 void clear_cell_codes(State& state);
 
+/// The whole pages of `a` that hold zeros alone are handed back to the
+/// system (as release_unwritten_pages does for the cell arrays): pages that
+/// are never written take no memory.
+void release_zero_pages_of(std::vector<int>& a);
+
 /// After the option blocks (IPINS2) and again after the start-up: ICELLWK,
 /// the cell integers the start-up uses as
 /// scratch (field input, numbering offsets), is cleared and its whole pages

@@ -1051,7 +1051,7 @@ TEST_F(FlowSystemTest, KeptRowsGiveTheBitsOfAFreshAssembly) {
         // The solver's work, which keeps its factorisation from one solve to the next.
         std::vector<std::vector<double>> w(7, std::vector<double>(12));
         std::vector<double> next(12), further(4 * 12);
-        std::vector<int> further_column(4 * 12);
+        std::vector<int> further_column(4 * 12 + 2);
         SolverWork work{w[0], w[1], w[2], w[3], w[4], w[5], w[6], next, further, further_column};
         FactorNote factored;
         work.factored = &factored;
@@ -1173,7 +1173,7 @@ TEST_F(FlowSystemTest, ACountThatFailsNumbersAnewWithOrWithoutStoredRows) {
         confined_model_2x3x2();
         st->SCHALTER.SOLVER = "lbcg";
         std::vector<double> further(4 * 12);
-        std::vector<int> further_column(4 * 12);
+        std::vector<int> further_column(4 * 12 + 2);
         if (banded) sa.assign(12, 0.0), ia.assign(1, 0);
         a = arrays();
         if (banded) a.further = further, a.further_column = further_column;

@@ -206,7 +206,7 @@ class SolverTest : public FlowSolutionTest {
         } else if (compact) {
             next.assign(n, junk);
             further.assign(4 * n, junk);
-            further_column.assign(4 * n, -7);
+            further_column.assign(4 * n + 2, -7);
             w.next = next, w.further = further, w.further_column = further_column;
         }
         w.saturation = saturation;
@@ -592,6 +592,44 @@ TEST_F(SolverTest, KeptFactorisationGivesTheFreshOnesResults) {
 // caller (put_banded_row; SA then the diagonals alone) gives the solve and
 // the product of its row storage bit for bit; rows that do not fit are
 // refused. Regression guard of the caller's banded form.
+// The further columns store a row's second upper column only up to the last
+// row that has one and its second lower slot only from the first row that
+// has one: the columns read back are those stored, and the values outside
+// those ranges (the pages of a first and last layer) are never written,
+// even after rows stored anew from the middle on.
+TEST(FurtherColumnsTest, SecondSlotsStoredOnlyWhereTheRowsHaveThem) {
+    const std::size_t n = 10;
+    const int last = int(n) - 1, empty = 2 * last;
+    struct Row {
+        int c0, c1, l0, l1;
+    };
+    // Rows 2..5 with two upper entries (row 4 without), rows 4..7 with two lower ones.
+    std::vector<Row> rows(n, Row{last, last, empty, empty});
+    for (int i : {2, 3, 5}) rows[std::size_t(i)].c0 = i + 2, rows[std::size_t(i)].c1 = i + 3;
+    for (int i : {4, 5, 7}) rows[std::size_t(i)].l0 = 2 * (i - 4), rows[std::size_t(i)].l1 = 2 * (i - 2) + 1;
+    const int untouched = -7;
+    std::vector<int> v(4 * n + 2, untouched);
+    const FurtherColumns cols{v.data(), n};
+    for (std::size_t i = 0; i < n; ++i) cols.store(i, rows[i].c0, rows[i].c1, rows[i].l0, rows[i].l1);
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (std::size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(cols.upper0(i), rows[i].c0) << i;
+            EXPECT_EQ(cols.upper1(i), rows[i].c1) << i;
+            EXPECT_EQ(cols.lower0(i), rows[i].l0) << i;
+            EXPECT_EQ(cols.lower1(i), rows[i].l1) << i;
+        }
+        EXPECT_EQ(cols.upper_end(), 6);
+        EXPECT_EQ(cols.lower_begin(), 4);
+        for (std::size_t i = 6; i < n; ++i) EXPECT_EQ(v[n + i], untouched) << i;
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(v[3 * n + i], untouched) << i;
+    };
+    check("stored from the first row");
+    cols.restart_at(3);
+    for (std::size_t i = 3; i < n; ++i) cols.store(i, rows[i].c0, rows[i].c1, rows[i].l0, rows[i].l1);
+    check("stored anew from row 3");
+}
+
 TEST_F(SolverTest, RowsPutIntoTheBandedArraysSolveAsTheirRowStorage) {
     Dense layers = flow_rows(4, 3, 2.0E-4, 1.0E-6, 3);
     for (auto& row : layers) row.erase(row.begin() + 5);
@@ -599,7 +637,7 @@ TEST_F(SolverTest, RowsPutIntoTheBandedArraysSolveAsTheirRowStorage) {
     const auto put_rows = [&](const Dense& A, std::vector<double>& up, std::vector<int>& cols) {
         const int n = int(A.size());
         up.assign(4 * A.size(), 0.0);
-        cols.assign(4 * A.size(), 0);
+        cols.assign(4 * A.size() + 2, 0);
         const BandedEntries b = banded_entries(up, cols, n);
         long long unpaired = 0;
         for (int i = 0; i < n; ++i) {
