@@ -28,6 +28,14 @@ namespace brisol {
 
 namespace {
 
+// A run that writes or reads a restart file ('w', 'r'), which saves and restores
+// the arrays in full.
+bool restart_file_used(const State& state) {
+    const std::string& sw = state.NAMENCOM.RESTARTSW;
+    const char restart = sw.empty() ? 'n' : common::lower_letter(sw[0]);
+    return restart == 'w' || restart == 'r';
+}
+
 constexpr std::string_view FMT_MEMORY =
     "(/,'***** A C T U A L   M E M O R Y  demand: ',F6.1,' MBytes')";
 constexpr std::string_view FMT_MEMORY_EXCEEDED =
@@ -629,10 +637,8 @@ void release_uniform_start_values(State& state) {
 void release_full_thickness(State& state) {
     auto& f = state.FELDDESK;
     const auto& sc = state.STEUERCOM;
-    const std::string& sw = state.NAMENCOM.RESTARTSW;
-    const char restart = sw.empty() ? 'n' : common::lower_letter(sw[0]);
     if (!shared_solver_vectors(state) || state.SCHALTER.STEPMODE == 'u' || sc.JOBCTL == 99 ||
-        restart == 'w' || restart == 'r' || f.thickness_from_codes || sc.NCELL <= 0)
+        restart_file_used(state) || f.thickness_from_codes || sc.NCELL <= 0)
         return;
     const std::size_t n = std::size_t(sc.NCELL);
     if (f.HINPUT.size() < n || f.THICK.size() < n || f.IBOUND.size() < n) return;
@@ -645,10 +651,8 @@ void release_full_thickness(State& state) {
 void release_face_areas(State& state) {
     auto& f = state.FELDDESK;
     const auto& sc = state.STEUERCOM;
-    const std::string& sw = state.NAMENCOM.RESTARTSW;
-    const char restart = sw.empty() ? 'n' : common::lower_letter(sw[0]);
     if (!shared_solver_vectors(state) || state.SCHALTER.STEPMODE == 'u' || sc.JOBCTL == 99 ||
-        restart == 'w' || restart == 'r' || f.faces_from_geometry || !f.thickness_from_codes ||
+        restart_file_used(state) || f.faces_from_geometry || !f.thickness_from_codes ||
         sc.NCELL <= 0)
         return;
     const std::size_t n = std::size_t(sc.NCELL);

@@ -36,6 +36,17 @@ class FluxTest : public FlowSolutionTest {
         QFLUXPHASE(*st, code, p, qrow, qcol, qlay, open, open, open, cface, gface, orow, ocol, olay,
                    qfmax, tol, qfchange);
     }
+    // The face flows, their largest value and change as bits, for comparisons bit for bit.
+    std::vector<std::uint64_t> flow_bits() const {
+        std::vector<double> all = qrow;
+        all.insert(all.end(), qcol.begin(), qcol.end());
+        all.insert(all.end(), qlay.begin(), qlay.end());
+        all.push_back(qfmax);
+        all.push_back(qfchange);
+        std::vector<std::uint64_t> bits(all.size());
+        std::memcpy(bits.data(), all.data(), all.size() * sizeof(double));
+        return bits;
+    }
     std::vector<int> code;
     std::vector<double> p, open, cface, gface, qrow, qcol, qlay, orow, ocol, olay;
     double qfmax = -1.0, qfchange = -1.0;
@@ -194,14 +205,7 @@ TEST_F(FluxTest, LevelFacesGiveTheFlowsOfZeroGravityTerms) {
         qfmax = qfchange = 0.0;
         QFLUXPHASE(*st, code, p, qrow, qcol, qlay, open, open, open, cface, gface, {}, {}, {},
                    qfmax, 1.0E-12, qfchange, level);
-        std::vector<double> all = qrow;
-        all.insert(all.end(), qcol.begin(), qcol.end());
-        all.insert(all.end(), qlay.begin(), qlay.end());
-        all.push_back(qfmax);
-        all.push_back(qfchange);
-        std::vector<std::uint64_t> bits(all.size());
-        std::memcpy(bits.data(), all.data(), all.size() * sizeof(double));
-        return bits;
+        return flow_bits();
     };
     const auto want = flows(false, 0.0);
     EXPECT_EQ(flows(true, 0.0), want);
@@ -236,14 +240,7 @@ TEST_F(FluxTest, FacesWithoutSectionsAreOpenBetweenCodedCells) {
                                                    : std::span<const double>();
         QFLUXPHASE(*st, code, p, qrow, qcol, qlay, o, o, o, cface, gface, {}, {}, {}, qfmax,
                    1.0E-12, qfchange, level);
-        std::vector<double> all = qrow;
-        all.insert(all.end(), qcol.begin(), qcol.end());
-        all.insert(all.end(), qlay.begin(), qlay.end());
-        all.push_back(qfmax);
-        all.push_back(qfchange);
-        std::vector<std::uint64_t> bits(all.size());
-        std::memcpy(bits.data(), all.data(), all.size() * sizeof(double));
-        return bits;
+        return flow_bits();
     };
     for (const bool level : {false, true}) {
         SCOPED_TRACE(level);
