@@ -116,8 +116,7 @@ void release_zero_pages(std::vector<T>& a) {
 
 // Allocates `a` cleared and hands its whole pages back at once: an array
 // whose start-up writers fill only some of its pages (the rest stay zero,
-// release_unwritten_pages) takes memory only for those, and an array only the
-// time steps write takes none during the start-up. Arrays the start-up
+// release_unwritten_pages) takes memory only for those. Arrays the start-up
 // writes in full are allocated as they are: their pages would be cleared twice.
 template <class T>
 void allocate_unpopulated(std::vector<T>& a, long long length) {
@@ -308,13 +307,14 @@ void allocate_common_arrays(State& state) {
     allocate(f.ZCENTRE, N);
     allocate(f.TRPT, NLAY);
     allocate(f.TRPV, NLAY);
-    // The velocities and the rows, right-hand sides and solutions of the
-    // solver below are written by the time steps alone: their pages take
-    // memory from the first step on, not during the start-up.
-    allocate_unpopulated(f.VXL, N);
+    // The velocities and the solver's rows and vectors below are written by
+    // the time steps alone, but every step writes them in full: their pages
+    // are made present at once here, which costs the steps less than taking
+    // them one by one in the first step.
+    allocate(f.VXL, N);
     allocate(f.DELR, NCOL);
     allocate(f.FELD045, used(NC));
-    allocate_unpopulated(f.VYL, N);
+    allocate(f.VYL, N);
     allocate_unpopulated(f.VZL, N);
     allocate(f.DELC, NROW);
     // The transport minimum files alone use FELD039: a run without
@@ -484,14 +484,14 @@ void allocate_phase_arrays(State& state) {
         // written into the solver's banded arrays leave the diagonals alone.
         const bool banded = banded_liquid_rows(state);
         const long long rows = phase == 0 && !transport ? 7 * N + 1 : NMAT;
-        allocate_unpopulated(f.SVALUES, banded ? N : rows);
+        allocate(f.SVALUES, banded ? N : rows);
         allocate(f.ICOLIDX, banded ? 1 : rows);
         // The right-hand side and the solver's search direction, residual
         // and preconditioned residual of a liquid run that shares its solver
         // vectors live in other arrays.
         const bool shared = shared_solver_vectors(state);
         for (auto* a : {&f.SYSVEC8, &f.SYSVEC2, &f.SYSVEC3, &f.SYSVEC5})
-            allocate_unpopulated(*a, NUNK);
+            allocate(*a, NUNK);
         for (auto* a : {&f.SYSVEC7, &f.SYSVEC1, &f.SYSVEC4}) allocate(*a, shared ? 1 : NUNK);
         // The second half of SYSVEC6 is the shadow search direction of the
         // biconjugate-gradient iteration: a liquid run without transport

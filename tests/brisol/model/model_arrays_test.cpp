@@ -489,11 +489,8 @@ TEST_F(ControlTest, PartlyFilledArraysTakeMemoryOnlyWhereWritten) {
     auto& s = state();
     allocate_paged_model(s);
     auto& f = s.FELDDESK;
-    // The velocities and the solver's rows and vectors are written by the
-    // time steps alone; the start-up scratch is cleared by the well arrays.
-    for (const double* a : {f.CONC.data(), f.VZL.data(), f.FACE1.data(), f.COND3.data(),
-                            f.VXL.data(), f.VYL.data(), f.SVALUES.data(), f.SYSVEC2.data(),
-                            f.SYSVEC3.data(), f.SYSVEC5.data(), f.SYSVEC8.data()})
+    // The start-up scratch is cleared by the well arrays.
+    for (const double* a : {f.CONC.data(), f.VZL.data(), f.FACE1.data(), f.COND3.data()})
         EXPECT_FALSE(resident(a + 1024));
     EXPECT_FALSE(resident(f.FELD128.data() + 2048 + 1024));
     EXPECT_FALSE(resident(f.ICELLWK.data() + 1024));
