@@ -44,6 +44,7 @@ std::size_t cells(const State& st) { return std::size_t(st.STEUERCOM.NCELL); }
 
 template <class T>
 std::span<T> part(std::vector<T>& v, std::size_t n, std::size_t b) {
+    VERIFY(v.size() >= (b + 1) * n, "transport: an array holds fewer blocks than the run reads");
     return std::span<T>(v).subspan(b * n, n);
 }
 

@@ -150,6 +150,7 @@ constexpr int MANY_PARTS = 10000;
 constexpr double TWO_PHASE_GROWTH = 10.0;
 
 std::span<double> block(std::vector<double>& v, std::size_t n, std::size_t b) {
+    VERIFY(v.size() >= (b + 1) * n, "coupled step: an array holds fewer blocks than the step reads");
     return std::span<double>(v).subspan(b * n, n);
 }
 
