@@ -593,7 +593,6 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         double block_diag[BLOCK], block_rhs[BLOCK], block_ws[BLOCK];
         CellWidthBlocks<BLOCK> block_widths(geo.widths);
         LayerValueBlock<BLOCK> block_s1(a.S1), block_s2(a.S2);
-        const double *s1b = nullptr, *s2b = nullptr;  // the block's storage (FIXED)
         std::uint64_t block_splits = 0;  // the cells of the block that split the form
         const FixedStorageIn storage_in{nullptr, nullptr, delc,  delr, thick,
                                         po,      btwv,    rho0,  rho_f, dt};
@@ -605,8 +604,8 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 if (c % BLOCK == 0) {
                     FixedStorageIn in = storage_in;
                     for (const double** q : {&in.dz, &in.p_old, &in.btw}) *q += c;
-                    in.S1 = s1b = block_s1.at(std::size_t(c), std::size_t(std::min(BLOCK, n - c)));
-                    in.S2 = s2b = block_s2.at(std::size_t(c), std::size_t(std::min(BLOCK, n - c)));
+                    in.S1 = block_s1.at(std::size_t(c), std::size_t(std::min(BLOCK, n - c)));
+                    in.S2 = block_s2.at(std::size_t(c), std::size_t(std::min(BLOCK, n - c)));
                     block_widths.at(std::size_t(c), std::size_t(std::min(BLOCK, n - c)), in.delc,
                                     in.delr);
                     fixed_storage(in, std::min(BLOCK, n - c), block_diag, block_rhs, block_ws);
@@ -622,8 +621,6 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 const double p_old = po[c];
                 const double dz = thick[c];
                 const double btw = btwv[c];
-                const int b = c % BLOCK;  // the cell's place in its block (FIXED)
-                const double S2 = FIXED ? s2b[b] : s2(c, k);
                 double drho = 0.0;
                 if (!FIXED &&
                     saturated_fraction(liquid_saturated_thickness(dz, p_old, rho_old), dz) >
@@ -631,15 +628,16 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                     drho = drhodp(st, pt, lv.PLold, m, lv.C, 'l');
                 LiquidStorage s;
                 if constexpr (FIXED) {
+                    const int b = c % BLOCK;
                     s.ws = block_ws[b];
                     if ((block_splits >> b) & 1u)
-                        s = liquid_storage_at(pli[c], s1b[b], S2, rho0, dx(c, i), dy(c, j), rho,
-                                              rho_old, drho, dz, p_old, btw, dt);
+                        s = liquid_storage_at(pli[c], s1(c, k), s2(c, k), rho0, dx(c, i),
+                                              dy(c, j), rho, rho_old, drho, dz, p_old, btw, dt);
                     else
                         s.diag = block_diag[b], s.rhs = block_rhs[b];
                 } else {
-                    s = liquid_storage_at(pli[c], s1(c, k), S2, rho0, dx(c, i), dy(c, j), rho,
-                                          rho_old, drho, dz, p_old, btw, dt);
+                    s = liquid_storage_at(pli[c], s1(c, k), s2(c, k), rho0, dx(c, i), dy(c, j),
+                                          rho, rho_old, drho, dz, p_old, btw, dt);
                 }
                 if (cell_forms) {
                     const auto form = static_cast<unsigned char>(
@@ -655,7 +653,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 x0 = p_old;
                 if (trans) {
                     const double rho_c = FIXED ? rho_f : rhol(st, pt, plold, m, lv.C);
-                    r += (rho_c - rho_old) * S2 * btw / dt;
+                    r += (rho_c - rho_old) * s2(c, k) * btw / dt;
                 }
                 const int areal = (i - 1) * g.ncol + j;
                 if (rch) {
