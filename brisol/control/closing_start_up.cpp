@@ -704,12 +704,14 @@ void initjob_closing_steps(State& state) {
     std::vector<double> scratch(1, 0.0);
     initial_state(state, scratch);
     // The initial state is the start-up's last reader of the retardation
-    // factors, of the start values and of the cell widths per cell: they take
+    // factors, of the start values and of the cell widths per cell, and the
+    // last writer of the storage arrays and the porosity: they take
     // their kept forms before the face sections, the numbering and the time
     // steps' arrays add their pages. The saturated thickness follows once the
     // face sections have written it.
     release_retardation_factors(state);
     compact_cell_widths(state);
+    compact_layer_values(state);
     release_uniform_start_values(state);
 
     initial_face_sections(state);

@@ -23,6 +23,7 @@
 #include "brisol/model/batch_answers.h"
 #include "brisol/model/array_allocation.h"
 #include "brisol/model/cell_widths.h"
+#include "brisol/model/layer_values.h"
 #include "brisol/model/listing.h"
 #include "brisol/model/restart_file.h"
 #include "brisol/output/mass_budget.h"
@@ -138,10 +139,10 @@ BCF2BudgetArrays bcf2_arrays(State& s, TimeStepDriver& d, char phase) {
     a.Pold = gas ? std::span<double>(f.FELD031) : liquid_step_start(f);
     if (np >= 2) a.SW = f.SWAT, a.SWold = f.FELD026, a.SWINV = f.SWAT;
     a.widths = CellWidths::of(f, s.STEUERCOM), a.THICK = f.THICK;
-    a.SC1 = f.SC1;
-    a.SC2 = std::span<const double>(f.SC2).first(n);
+    a.SC1 = primary_storage(f, s.STEUERCOM);
+    a.SC2 = pore_storage(f, s.STEUERCOM);
     a.HSAT = saturated_thickness(f);
-    a.PORO = std::span<const double>(f.FELD106).first(n);
+    a.PORO = transport_porosity(f, s.STEUERCOM);
     a.densflag = std::span<const int>(f.CELLCODES).first(n);
     a.C = f.CONC, a.Cold = level(f, f.FELD065), a.CIM = f.CIMM, a.IMFRAC = f.PORIMM;
     a.IROCK = f.RPDOM;
@@ -298,7 +299,7 @@ void mass_inventory(State& s, TimeStepDriver& d, int initial) {
     MassInventArrays a;
     VERIFY(f.widths_per_cell, "mass inventory: cell widths not held per cell");
     a.DX = f.DXCELL, a.DY = f.DYCELL, a.DZ = f.THICK;
-    a.PORO = std::span<const double>(f.FELD106).first(n);
+    a.PORO = cell_values(f.FELD106, f.porosity_per_cell, n);
     a.PORIM = f.PORIMM;
     if (sc.NPhase >= 2) a.S = f.SWAT, a.So = first ? f.SWAT : f.FELD026, a.St = f.SWAT;
     a.PL = f.HNEW, a.PLold = first ? std::span<double>(f.HNEW) : liquid_step_start(f);
@@ -909,6 +910,7 @@ TimeStepDriver::TimeStepDriver(State& state) {
     release_unwritten_pages(state);
     release_start_up_scratch(state);
     compact_cell_widths(state);
+    compact_layer_values(state);
     release_uniform_start_values(state);
     release_full_thickness(state);
     release_rock_domains(state);
@@ -1138,7 +1140,7 @@ void print_stop_dialog(State& s, TimeStepDriver& d) {
         tf.perm_h = std::span<const double>(f.PERM).first(n);
         tf.leak_v = std::span<const double>(f.VCONT).first(n);
         tf.dz = f.THICK;
-        tf.porosity = std::span<const double>(f.FELD106).first(n);
+        tf.porosity = transport_porosity(f, sc);
         tf.tu = sc.SECPERUNIT;
         // A fixed liquid has one density in every cell: the concentrations are not read.
         const FixedLiquid fl = fixed_liquid(s, pt, f.HNEW, f.CONC);

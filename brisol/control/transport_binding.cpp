@@ -19,6 +19,7 @@
 #include "brisol/flowsolution/unknown_numbering.h"
 #include "brisol/flowsolution/write_back.h"
 #include "brisol/model/array_allocation.h"
+#include "brisol/model/layer_values.h"
 #include "brisol/model/well_record.h"
 #include "brisol/properties/dissolved_gas.h"
 #include "brisol/properties/gas_properties.h"
@@ -69,7 +70,7 @@ struct Binding {
 
     void storage(int q) {
         FELDDESK& a = f();
-        COMPMASS(st, *st.properties, q, std::span<const double>(a.FELD106).first(n()), a.CONC,
+        COMPMASS(st, *st.properties, q, cell_values(a.FELD106, a.porosity_per_cell, n()), a.CONC,
                  codes(q), st.ZEITCOM.ISOTHM, a.SORP1, a.SORP2, a.SWAT, a.PORIMM, a.HNEW, a.PGAS,
                  a.BULKDENS, a.DIMTRANS, a.RPDOM, a.CONC2);
     }
@@ -108,7 +109,7 @@ struct Binding {
         h.lambda = part(a.DIFFUS, N, slot(q));
         h.altrans = h.allong = std::span<const double>(a.ALDISP).first(N);
         h.trpt = a.TRPT, h.trpv = a.TRPV;
-        h.theta = std::span<const double>(a.FELD106).first(N);
+        h.theta = cell_values(a.FELD106, a.porosity_per_cell, N);
         h.delr = a.DXCELL, h.delc = a.DYCELL, h.thick = a.THICK;
         h.retard = a.CONC2;
         h.told = old_all().subspan(b, N);
@@ -173,9 +174,9 @@ struct Binding {
         z.code = std::span<const int>(a.CELLCODES).subspan(N, N);
         z.cpliq = a.SORP1;
         z.sw = a.SWAT;
-        z.theta = std::span<const double>(a.FELD106).first(N);
+        z.theta = cell_values(a.FELD106, a.porosity_per_cell, N);
         z.thetaim = a.PORIMM;
-        z.S2 = std::span<const double>(a.SC2).first(N);
+        z.S2 = cell_values(a.SC2, a.sc2_per_cell, N);
         z.tfreeze = a.TFREEZE;
         z.pliq = a.HNEW;
         z.delr = a.DYCELL, z.delc = a.DXCELL, z.thick = a.THICK;
@@ -265,7 +266,7 @@ struct Binding {
         m.altrans = std::span<const double>(a.ALDISP).first(N);
         m.allong = std::span<const double>(a.ALDISP).first(N);
         m.trpt = a.TRPT, m.trpv = a.TRPV;
-        m.theta = std::span<const double>(a.FELD106).first(N);
+        m.theta = cell_values(a.FELD106, a.porosity_per_cell, N);
         // Row width: the extent of a row, the distance to the next row (DELC,
         // DXCELL); column width: the extent of a column (DELR, DYCELL).
         m.delr = a.DXCELL, m.delc = a.DYCELL, m.thick = a.THICK;
@@ -521,7 +522,7 @@ struct Binding {
         std::copy_n(a.CONC.begin(), nc(), second.begin());
         const std::span<double> sw = std::span<double>(a.FELD025).first(N);
         const std::span<const int> code = std::span<const int>(a.CELLCODES).first(N);
-        const std::span<const double> poro = std::span<const double>(a.FELD106).first(N);
+        const std::span<const double> poro = cell_values(a.FELD106, a.porosity_per_cell, N);
         if (sd.ICONTROL > 0)
             WELLCONC(st, *st.properties, second, sw, a.DYCELL, a.DXCELL, a.THICK, poro, a.PORIMM,
                      a.CIMM, a.HNEW, t.qheat, a.IBOUND, t.current->DTPART, a.WELLLIST, a.PGAS,

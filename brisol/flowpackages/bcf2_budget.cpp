@@ -151,18 +151,18 @@ void BCF2BUDGET(State& st, PropertyTables& pt, int mode, char phase, BudgetTable
         // A fixed liquid without budget zones: the same terms in one pass
         // through local pointers, the whole model's inventory summed in place.
         const auto N = std::size_t(std::max(n, 0));
-        VERIFY(a.IBOUND.size() >= N && a.THICK.size() >= N && a.SC1.size() >= N &&
-                   a.SC2.size() >= N &&
+        VERIFY(a.IBOUND.size() >= N && a.THICK.size() >= N && a.SC1.covers(N) &&
+                   a.SC2.covers(N) &&
                    a.P.size() >= N && a.Pold.size() >= N &&
                    (a.HSAT.empty() || a.HSAT.size() >= N) &&
-                   a.densflag.size() >= N && (a.PORO.empty() || a.PORO.size() >= N),
+                   a.densflag.size() >= N && (a.PORO.empty() || a.PORO.covers(N)),
                "BCF2BUDGET: cell arrays shorter than the grid");
         const int* ib = a.IBOUND.data();
-        const double *dzv = a.THICK.data(), *s1 = a.SC1.data(), *s2 = a.SC2.data();
+        const double* dzv = a.THICK.data();
         const double* pv = a.P.data();
         // Active cells alone are summed: an empty HSAT is their THICK.
         const double *po = a.Pold.data(), *hs = a.HSAT.empty() ? dzv : a.HSAT.data();
-        const double* poro = a.PORO.empty() ? nullptr : a.PORO.data();
+        const bool poro = !a.PORO.empty();
         const int* dens = a.densflag.data();
         const bool trans = st.SCHALTER.TRANS == 'y';
         const bool storage = mode == 0 && sc.ISS == 0;
@@ -179,8 +179,10 @@ void BCF2BUDGET(State& st, PropertyTables& pt, int mode, char phase, BudgetTable
         constexpr std::size_t BLOCK = 64;
         double block_diag[BLOCK], block_rhs[BLOCK], block_ws[BLOCK];
         CellWidthBlocks<BLOCK> block_widths(a.widths);
-        const auto split = [&](std::size_t c, double dcc, double drc) __attribute__((noinline)) {
-            const LiquidStorage ls = liquid_storage_at(pv[c], s1[c], s2[c], rho0, dcc, drc,
+        LayerValueBlock<BLOCK> block_s1(a.SC1), block_s2(a.SC2), block_poro(a.PORO);
+        const auto split = [&](std::size_t c, double s1c, double s2c, double dcc,
+                               double drc) __attribute__((noinline)) {
+            const LiquidStorage ls = liquid_storage_at(pv[c], s1c, s2c, rho0, dcc, drc,
                                                        rho, rho, 0.0, dzv[c], po[c], hs[c], 1.0);
             return ls.rhs - ls.diag * pv[c];
         };
@@ -189,9 +191,12 @@ void BCF2BUDGET(State& st, PropertyTables& pt, int mode, char phase, BudgetTable
                 const std::size_t nb = std::min(BLOCK, N - c0);
                 const double *dcb = nullptr, *drb = nullptr;
                 block_widths.at(c0, nb, dcb, drb);
+                const double* s2 = block_s2.at(c0, nb);
+                const double* s1 = STORAGE ? block_s1.at(c0, nb) : nullptr;
+                const double* porob = PORO ? block_poro.at(c0, nb) : nullptr;
                 std::uint64_t splits = 0;
                 if constexpr (STORAGE) {
-                    const FixedStorageIn in{s1 + c0, s2 + c0, dcb, drb, dzv + c0, po + c0,
+                    const FixedStorageIn in{s1, s2, dcb, drb, dzv + c0, po + c0,
                                             hs + c0, rho0,    rho,     1.0};
                     fixed_storage(in, int(nb), block_diag, block_rhs, block_ws);
                     splits = common::simd::storage_splits(ib + c0, dzv + c0, po + c0, block_ws,
@@ -203,9 +208,9 @@ void BCF2BUDGET(State& st, PropertyTables& pt, int mode, char phase, BudgetTable
                     any = true;
                     if constexpr (STORAGE) {
                         double stored = ((splits >> b) & 1u) != 0
-                                            ? split(c, dcb[b], drb[b])
+                                            ? split(c, s1[b], s2[b], dcb[b], drb[b])
                                             : block_rhs[b] - block_diag[b] * pv[c];
-                        if constexpr (TRANS) stored += (rho - rho) * s2[c] * hs[c];
+                        if constexpr (TRANS) stored += (rho - rho) * s2[b] * hs[c];
                         const double dM = -stored;
                         if (dM >= 0.0)
                             STIN += dM;
@@ -213,13 +218,13 @@ void BCF2BUDGET(State& st, PropertyTables& pt, int mode, char phase, BudgetTable
                             STOUT -= dM;
                     }
                     const double rn = dens[c] == 0 ? rho0 : rho;
-                    const double pore = PORO ? poro[c] * drb[b] * dcb[b] : s2[c];
+                    const double pore = PORO ? porob[b] * drb[b] * dcb[b] : s2[b];
                     M0 += rn * pore * hs[c];
                 }
             }
         };
         const auto with_storage = [&]<bool STORAGE>() {
-            if (poro != nullptr) {
+            if (poro) {
                 if (trans) blocks.template operator()<STORAGE, true, true>();
                 else blocks.template operator()<STORAGE, true, false>();
             } else {

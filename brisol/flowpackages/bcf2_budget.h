@@ -9,6 +9,7 @@
 
 #include "brisol/flowpackages/package_budgets.h"
 #include "brisol/model/cell_widths.h"
+#include "brisol/model/layer_values.h"
 #include "brisol/model/property_records.h"
 #include "brisol/model/records.h"
 
@@ -27,8 +28,8 @@ struct BCF2BudgetArrays {
     std::span<const double> SWINV;     ///< inventory liquid saturation (the well terms' one)
     CellWidths widths;                 ///< row widths (DXCELL) and column widths (DYCELL)
     std::span<const double> THICK;     ///< cell thickness
-    std::span<const double> SC1;       ///< primary storage
-    std::span<const double> SC2;       ///< secondary storage (porosity times cell area)
+    LayerValues SC1;                   ///< primary storage (per cell or per layer)
+    LayerValues SC2;                   ///< secondary storage (porosity times cell area)
     /// Saturated thickness (time-weighted, m); empty: THICK where IBOUND != 0, else 0.
     std::span<const double> HSAT;
     std::span<const int> densflag;     ///< not 0: densities follow the state
@@ -54,7 +55,7 @@ struct BCF2BudgetArrays {
     /// Porosity of the transport model (read in flow-only runs too); when
     /// given, the liquid model's fluid mass is rn x porosity x cell area x
     /// saturated thickness, also where SC2 holds a storage other than the pore area.
-    std::span<const double> PORO{};
+    LayerValues PORO{};
     /// Constant-head masses in and out (kg) summed part step by part step
     /// over a transient step; empty: the face flows of the step's end times DELT.
     std::span<const double> CHMASS{};

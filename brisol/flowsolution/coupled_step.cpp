@@ -24,6 +24,7 @@
 #include "brisol/flowsolution/write_back.h"
 #include "brisol/model/array_allocation.h"
 #include "brisol/model/cell_widths.h"
+#include "brisol/model/layer_values.h"
 #include "brisol/model/listing.h"
 #include "brisol/model/well_record.h"
 #include "brisol/properties/cell_helpers.h"
@@ -302,8 +303,8 @@ struct Step {
         a.area = {std::span<const double>(f.RECH).first(na), std::span<const int>(f.IRCH).first(na),
                   f.CRCH, f.IAREA2, f.FELD110, f.FELD091, f.FELD109,
                   std::span<const int>(f.CELLCODES).first(n)};
-        a.S1 = f.SC1;
-        a.S2 = std::span<const double>(f.SC2).first(n);
+        a.S1 = primary_storage(f, sc);
+        a.S2 = pore_storage(f, sc);
         a.lists = {f.WELLLIST, f.DRNLIST, f.RIVLIST, f.GHBLIST};
         a.IBOUND = f.IBOUND;
         a.IROCK = f.RPDOM;
@@ -743,9 +744,10 @@ struct Step {
     // Mean water saturation of the active cells, weighted by thickness x SC2.
     double mean_saturation() const {
         double sw = 0.0, sum = 0.0;
+        const LayerValues S2 = pore_storage(f, sc);
         for (std::size_t c = 0; c < n; ++c) {
             if (f.IBOUND[c] <= 0) continue;
-            const double g = f.THICK[c] * f.SC2[c];
+            const double g = f.THICK[c] * S2[c];
             sw += g * f.SWAT[c];
             sum += g;
         }
@@ -772,7 +774,7 @@ struct Step {
 
     CourantArrays courant_arrays() {
         CourantArrays a;
-        a.PORO = std::span<const double>(f.FELD106).first(n);
+        a.PORO = transport_porosity(f, sc);
         // The retardation factors; one element where a run released them.
         a.SORB = std::span<const double>(f.CONC2).first(
             std::min(f.CONC2.size(), std::size_t(sc.NCELLCOMP)));
@@ -782,7 +784,7 @@ struct Step {
         a.IBOUND = f.IBOUND;
         a.ICODE = f.CELLCODES;
         a.SW = f.SWAT;
-        a.PVF = std::span<const double>(f.SC2).first(n);
+        a.PVF = pore_storage(f, sc);
         a.IROCK = f.RPDOM;
         a.PL = f.HNEW, a.PG = f.PGAS;
         a.CONC = f.CONC;
@@ -833,7 +835,7 @@ struct Step {
     // the mean saturation falls by the water held at saturation humidity.
     void evaporation() {
         const std::size_t layer = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
-        const std::span<const double> poro = std::span<const double>(f.FELD106).first(n);
+        const LayerValues poro = transport_porosity(f, sc);
         const std::span<const int> tcode = std::span<const int>(f.CELLCODES).first(n);
         double V = 0.0, VS = 0.0, G = 0.0;
         double T = st.TEMPKON.TCONST;
@@ -967,11 +969,12 @@ struct Step {
             }
             flat_domain[k] = hi - lo <= FLAT_PC_SPAN;
         }
+        const LayerValues S1 = primary_storage(f, sc);
         for (std::size_t c = 0; c < n; ++c) {
             if (!two_phase_cell(c)) continue;
             const int d = std::abs(f.RPDOM[c]);
             if (d < 1 || d > std::min(tab.NDATASET, MAXDOMAINS)) continue;
-            if (f.FELD027[c] <= tab.SWRES[std::size_t(d - 1)] && f.SC1[c] <= 0.0 &&
+            if (f.FELD027[c] <= tab.SWRES[std::size_t(d - 1)] && S1[c] <= 0.0 &&
                 drhodp(st, pt, f.HOLD, int(c) + 1, f.CONC, 'l') == 0.0)
                 immobile.add(c);
             if (f.FELD027[c] >= tab.SWGAS[std::size_t(d - 1)]) trapped.add(c);

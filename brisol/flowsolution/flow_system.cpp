@@ -402,7 +402,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     const std::size_t factors = std::size_t(f.per_layer ? g.nlay : n);
     VERIFY(geo.THICK.size() >= std::size_t(n) && geo.ZCENTRE.size() >= std::size_t(n) &&
                geo.PERM.size() >= std::size_t(n) && f.btw.size() >= std::size_t(n) &&
-               a.S1.size() >= std::size_t(n) && a.S2.size() >= std::size_t(n) &&
+               a.S1.covers(std::size_t(n)) && a.S2.covers(std::size_t(n)) &&
                f.fx.size() >= factors && f.fy.size() >= factors &&
                f.fz.size() >= std::size_t(n) &&
                (f.formed || (f.ax.size() >= std::size_t(n) && f.ay.size() >= std::size_t(n) &&
@@ -424,8 +424,13 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     const double* const perm = geo.PERM.data();
     const double* const zc = geo.ZCENTRE.data();
     const double* const btwv = f.btw.data();
-    const double* const s1v = a.S1.data();
-    const double* const s2v = a.S2.data();
+    // The storage arrays per cell or per layer (LayerValues); `s1` and `s2`
+    // index them for cell c of layer k.
+    const double* const s1v = a.S1.values.data();
+    const double* const s2v = a.S2.values.data();
+    const bool s1_per_cell = a.S1.per_cell, s2_per_cell = a.S2.per_cell;
+    const auto s1 = [&](int c, int k) INLINE_ALWAYS { return s1v[s1_per_cell ? c : k - 1]; };
+    const auto s2 = [&](int c, int k) INLINE_ALWAYS { return s2v[s2_per_cell ? c : k - 1]; };
     const bool factors_per_layer = f.per_layer;
     const double* const fxv = f.fx.data();
     const double* const fyv = f.fy.data();
@@ -587,8 +592,10 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         constexpr int BLOCK = 64;
         double block_diag[BLOCK], block_rhs[BLOCK], block_ws[BLOCK];
         CellWidthBlocks<BLOCK> block_widths(geo.widths);
+        LayerValueBlock<BLOCK> block_s1(a.S1), block_s2(a.S2);
         std::uint64_t block_splits = 0;  // the cells of the block that split the form
-        const FixedStorageIn storage_in{s1v, s2v, delc, delr, thick, po, btwv, rho0, rho_f, dt};
+        const FixedStorageIn storage_in{nullptr, nullptr, delc,  delr, thick,
+                                        po,      btwv,    rho0,  rho_f, dt};
         int c = 0, row1 = 0;
         for (int k = 1; k <= g.nlay; ++k)
         for (int i = 1; i <= g.nrow; ++i)
@@ -596,7 +603,9 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             if constexpr (FIXED) {
                 if (c % BLOCK == 0) {
                     FixedStorageIn in = storage_in;
-                    for (const double** q : {&in.S1, &in.S2, &in.dz, &in.p_old, &in.btw}) *q += c;
+                    for (const double** q : {&in.dz, &in.p_old, &in.btw}) *q += c;
+                    in.S1 = block_s1.at(std::size_t(c), std::size_t(std::min(BLOCK, n - c)));
+                    in.S2 = block_s2.at(std::size_t(c), std::size_t(std::min(BLOCK, n - c)));
                     block_widths.at(std::size_t(c), std::size_t(std::min(BLOCK, n - c)), in.delc,
                                     in.delr);
                     fixed_storage(in, std::min(BLOCK, n - c), block_diag, block_rhs, block_ws);
@@ -612,7 +621,6 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 const double p_old = po[c];
                 const double dz = thick[c];
                 const double btw = btwv[c];
-                const double S2 = s2v[c];
                 double drho = 0.0;
                 if (!FIXED &&
                     saturated_fraction(liquid_saturated_thickness(dz, p_old, rho_old), dz) >
@@ -623,13 +631,13 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                     const int b = c % BLOCK;
                     s.ws = block_ws[b];
                     if ((block_splits >> b) & 1u)
-                        s = liquid_storage_at(pli[c], s1v[c], S2, rho0, dx(c, i), dy(c, j), rho,
-                                              rho_old, drho, dz, p_old, btw, dt);
+                        s = liquid_storage_at(pli[c], s1(c, k), s2(c, k), rho0, dx(c, i),
+                                              dy(c, j), rho, rho_old, drho, dz, p_old, btw, dt);
                     else
                         s.diag = block_diag[b], s.rhs = block_rhs[b];
                 } else {
-                    s = liquid_storage_at(pli[c], s1v[c], S2, rho0, dx(c, i), dy(c, j), rho,
-                                          rho_old, drho, dz, p_old, btw, dt);
+                    s = liquid_storage_at(pli[c], s1(c, k), s2(c, k), rho0, dx(c, i), dy(c, j),
+                                          rho, rho_old, drho, dz, p_old, btw, dt);
                 }
                 if (cell_forms) {
                     const auto form = static_cast<unsigned char>(
@@ -645,7 +653,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 x0 = p_old;
                 if (trans) {
                     const double rho_c = FIXED ? rho_f : rhol(st, pt, plold, m, lv.C);
-                    r += (rho_c - rho_old) * S2 * btw / dt;
+                    r += (rho_c - rho_old) * s2(c, k) * btw / dt;
                 }
                 const int areal = (i - 1) * g.ncol + j;
                 if (rch) {

@@ -12,6 +12,7 @@
 #include "brisol/flowsolution/face_sections.h"
 #include "brisol/model/cell_widths.h"
 #include "brisol/model/face_areas.h"
+#include "brisol/model/layer_values.h"
 #include "brisol/model/property_records.h"
 #include "brisol/model/records.h"
 
@@ -146,8 +147,8 @@ struct FlowSystemArrays {
     FlowLevels levels;
     FaceFactors faces;
     AreaInput area;
-    std::span<const double> S1;  ///< primary storage (specific storage times cell area)
-    std::span<const double> S2;  ///< porosity-area array
+    LayerValues S1;  ///< primary storage (specific storage times cell area)
+    LayerValues S2;  ///< porosity-area array
     BoundaryLists lists;
     std::span<int> IBOUND;       ///< liquid codes, gas codes, then the row table (IBOUND)
     std::span<const int> IROCK;  ///< rock-type domain (negative: saturation suppressed)

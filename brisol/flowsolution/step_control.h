@@ -10,6 +10,7 @@
 #include <string>
 
 #include "brisol/model/cell_widths.h"
+#include "brisol/model/layer_values.h"
 #include "brisol/model/property_records.h"
 #include "brisol/model/records.h"
 
@@ -17,7 +18,7 @@ namespace brisol {
 
 /// Cell arrays that STEPCONTROL hands on to COURANTNUM (one value per cell unless said).
 struct CourantArrays {
-    std::span<const double> PORO;  ///< transport porosity
+    LayerValues PORO;              ///< transport porosity (per cell or per layer)
     std::span<const double> SORB;  ///< storage coefficient of each quantity (N_comptot slices; empty: 0)
     CellWidths widths;            ///< row and column widths (DXCELL, DYCELL; m)
     std::span<const double> BOT;  ///< cell thickness (m)
@@ -26,7 +27,7 @@ struct CourantArrays {
     std::span<const int> IBOUND;     ///< flow codes (liquid, then gas in two-phase runs)
     std::span<const int> ICODE;      ///< transport codes: slice 1 mass, slice 2 heat
     std::span<const double> SW;      ///< liquid saturation (two-phase runs)
-    std::span<const double> PVF;     ///< storage factor of the flow Courant step
+    LayerValues PVF;                 ///< storage factor of the flow Courant step (SC2)
     std::span<const int> IROCK;      ///< rock-type code
     std::span<const double> PL, PG;  ///< phase pressures of the density functions (Pa)
     std::span<const double> CONC;    ///< concentrations and temperature

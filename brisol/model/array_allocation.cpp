@@ -292,6 +292,7 @@ void allocate_common_arrays(State& state) {
     // Level 3 of the water pressure is written with the other levels but read nowhere.
     allocate(f.FELD048, 1);
     allocate(f.FELD106, N);
+    f.porosity_per_cell = f.sc1_per_cell = f.sc2_per_cell = true;  // until compact_layer_values
     allocate(f.RATE1, used(NC));
     allocate(f.RATE2, used(NC));
     allocate_unpopulated(f.RECH, 2 * A);
@@ -623,6 +624,46 @@ void compact_cell_widths(State& state) {
     f.DXCELL.swap(rows);
     f.DYCELL.swap(columns);
     f.widths_per_cell = false;
+}
+
+bool storage_by_layer(const State& state) {
+    return shared_solver_vectors(state) && state.STEUERCOM.JOBCTL != 99 &&
+           !restart_file_used(state);
+}
+
+namespace {
+
+// Where every cell of each layer holds the bits of the layer's first cell,
+// `a` keeps one value a layer (its pages handed back before its storage is
+// freed) and `per_cell` is turned off.
+void keep_one_value_a_layer(std::vector<double>& a, bool& per_cell, std::size_t plane,
+                            std::size_t nlay) {
+    if (!per_cell || a.size() < plane * nlay) return;
+    // Every value of a layer has the bits of the one before it.
+    for (std::size_t k = 0; k < nlay; ++k) {
+        const double* layer = a.data() + k * plane;
+        if (std::memcmp(layer, layer + 1, (plane - 1) * sizeof(double)) != 0) return;
+    }
+    std::vector<double> layers(nlay);
+    for (std::size_t k = 0; k < nlay; ++k) layers[k] = a[k * plane];
+    const auto [first, last] = whole_pages(a);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    a.swap(layers);
+    per_cell = false;
+}
+
+}  // namespace
+
+void compact_layer_values(State& state) {
+    auto& f = state.FELDDESK;
+    const auto& sc = state.STEUERCOM;
+    if (!storage_by_layer(state) || sc.NCELL <= 0 || sc.NLAY <= 0) return;
+    const std::size_t nlay = std::size_t(sc.NLAY);
+    const std::size_t plane = std::size_t(std::max(sc.NROW, 1)) * std::size_t(std::max(sc.NCOL, 1));
+    if (plane * nlay != std::size_t(sc.NCELL)) return;
+    keep_one_value_a_layer(f.SC1, f.sc1_per_cell, plane, nlay);
+    keep_one_value_a_layer(f.SC2, f.sc2_per_cell, plane, nlay);
+    keep_one_value_a_layer(f.FELD106, f.porosity_per_cell, plane, nlay);
 }
 
 void release_uniform_start_values(State& state) {

@@ -147,6 +147,21 @@ bool widths_by_row_and_column(const State& state);
 /// FELDDESK::widths_per_cell is turned off; else both stay per cell.
 void compact_cell_widths(State& state);
 
+/// Whether the run writes the storage arrays SC1, SC2 and the porosity FELD106
+/// at the start-up alone and reads them through LayerValues: a liquid run that
+/// shares its solver vectors (no transport, heat, PHREEQC, second porosity,
+/// phase or further component at any time), does not update its cell
+/// properties (JOBCTL 99, whose porosity change writes SC2) and saves or
+/// restores no arrays (a restart file).
+bool storage_by_layer(const State& state);
+
+/// Once the initial state is formed (their last writer at the start-up), in
+/// such a run (storage_by_layer): each of SC1, SC2 and FELD106 whose every
+/// cell holds its layer's value, bit for bit, keeps one value a layer and its
+/// FELDDESK switch (sc1_per_cell, sc2_per_cell, porosity_per_cell) is turned
+/// off; else it stays per cell.
+void compact_layer_values(State& state);
+
 /// Once the initial state is formed: STRT keeps one element, the start value of every
 /// cell, where all its values have the same bits and the output's drawdown
 /// is its only reader (no heat, whose start temperatures the heat equation

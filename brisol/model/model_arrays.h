@@ -137,8 +137,12 @@ struct FELDDESK {
     /// Entry 48: water pressure, level 3: written with the other levels, read by no routine;
     /// one element.
     std::vector<double> FELD048;
-    /// Entry 106: effective porosity of the transport model; length N.
+    /// Entry 106: effective porosity of the transport model; length N, or NLAY, one value
+    /// a layer, where porosity_per_cell is off.
     std::vector<double> FELD106;
+    /// FELD106 holds one value a cell; off once compact_layer_values has turned it into
+    /// one value a layer (LayerValues reads both forms). So for SC1 and SC2.
+    bool porosity_per_cell = true;
     /// Entry 104: first-order reaction rates; length NC.
     std::vector<double> RATE1;
     /// Entry 102: second-order reaction rates; length NC.
@@ -153,11 +157,13 @@ struct FELDDESK {
     std::vector<double> CONC2;
     /// Entry 99: bulk density per layer; length NLAY.
     std::vector<double> BULKDENS;
-    /// Entry 97: primary storage; length N.
+    /// Entry 97: primary storage; length N, or NLAY where sc1_per_cell is off.
     std::vector<double> SC1;
+    bool sc1_per_cell = true;
     /// Entry 96: secondary storage (the porosity term) and its base block; length 2 N with the
-    /// per-cell property update (JOBCTL 99), else N.
+    /// per-cell property update (JOBCTL 99), else N, or NLAY where sc2_per_cell is off.
     std::vector<double> SC2;
+    bool sc2_per_cell = true;
     /// Entry 94: first sorption parameters; temperature slice: specific heat of water; length NC.
     std::vector<double> SORP1;
     /// Entry 93: second sorption parameters; temperature slice: specific heat of the matrix; length

@@ -35,6 +35,7 @@ void PHRSTATE(State& state, int mode, const PhreeqcStateFields& a, int gasswitch
     const int N = sc.n_phreeq;
     const std::size_t NS = std::size_t(N), NC = std::size_t(sc.NCELL);
     const bool immobile = sc.IDUAL == 1;
+    VERIFY(f.porosity_per_cell, "PHREEQC state: porosity not held per cell");
     const double smin = double(0.01f);
     auto cell = [&](int n) { return f.PHRCELLS[std::size_t(n - 1)]; };
     auto g = [&](int n) -> int& { return f.PHRCELLS[NS + std::size_t(n - 1)]; };

@@ -260,6 +260,58 @@ TEST_F(BCF2BudgetTest, WidthsPerRowAndColumnGiveTheTermsOfWidthsPerCell) {
     }
 }
 
+// Storage and porosity held one value a layer (LayerValues per layer) give
+// the storage terms and the inventory, bit for bit, of the same values spread
+// over every cell, with and without the transport porosity, on blocks of
+// cells that run across the layers.
+TEST_F(BCF2BudgetTest, StoragePerLayerGivesTheTermsOfStoragePerCell) {
+    const int nrow = 6, ncol = 25, nlay = 2, plane = nrow * ncol, n = plane * nlay;
+    brisol::STEUERCOM& sc = state.STEUERCOM;
+    sc.NROW = nrow, sc.NCOL = ncol, sc.NLAY = nlay, sc.NCELL = n, sc.NCELLCOMP = n;
+    for (auto* v : {&IBOUND, &OTHER, &IROCK}) v->assign(n, 1);
+    densflag.assign(n, 0);
+    ZONECODE.assign(n, 0);
+    for (auto* v : {&P, &Pold, &SW, &SWold, &SWINV, &DELR, &DELC, &THICK, &SC1, &SC2, &HSAT, &C,
+                    &Cold, &CIM, &IMFRAC, &QROW, &QCOL, &QLAY, &CROW, &CCOL, &CLAY})
+        v->assign(n, 0.0);
+    const std::vector<double> s1 = {1.5, 0.02}, s2 = {1250.0, 600.0}, poro_layers = {0.3, 0.15};
+    std::vector<double> poro(static_cast<std::size_t>(n));
+    const double top = 1.0E5 + 1000.0 * G * 5.0;
+    for (int m = 0; m < n; ++m) {
+        const std::size_t c = std::size_t(m), k = c / std::size_t(plane);
+        DELC[c] = 50.0, DELR[c] = 25.0 + double(m % 3);
+        THICK[c] = 10.0, SC1[c] = s1[k], SC2[c] = s2[k], poro[c] = poro_layers[k];
+        const double wave = std::sin(0.4 * m);
+        Pold[c] = m % 3 == 0 ? top + 1.0E3 : 1.0E5 + 2.0E4 * std::abs(wave);
+        P[c] = m % 3 == 0 ? top - 2.0E4 : Pold[c] + 500.0 * wave;
+        HSAT[c] = 5.0 + 4.0 * std::abs(wave);
+    }
+    IBOUND[3] = 0, IBOUND[164] = -1;
+    ASSERT_TRUE(brisol::fixed_liquid(state, *pt, P, C).fixed);
+    const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    for (const bool with_poro : {false, true}) {
+        SCOPED_TRACE(with_poro);
+        std::array<std::uint64_t, 5> result[2];
+        for (const bool per_cell : {true, false}) {
+            std::fill(BUDTAB.begin(), BUDTAB.end(), 0.0);
+            state.ZEITCOM.NBIL = 1;
+            state.ZEITCOM.BILVAL = {};
+            auto a = arrays();
+            if (with_poro) a.PORO = poro;
+            if (!per_cell) {
+                a.SC1 = brisol::LayerValues(s1, plane, false);
+                a.SC2 = brisol::LayerValues(s2, plane, false);
+                if (with_poro) a.PORO = brisol::LayerValues(poro_layers, plane, false);
+            }
+            brisol::BCF2BUDGET(state, *pt, 0, 'l', table(), a, 2.0, 2, 1);
+            result[per_cell] = {bits(term(1)[0]), bits(term(1)[1]), bits(term(1)[2]),
+                                bits(term(1)[3]), bits(rec(1, 1))};
+        }
+        EXPECT_NE(result[1][0], 0u);
+        EXPECT_EQ(result[0], result[1]);
+    }
+}
+
 // A steady state books no storage change, but its cells hold fluid: the
 // inventory of zone 1 and of the whole model is rho x SC2 x h per cell.
 TEST_F(BCF2BudgetTest, SteadyStateBooksZeroStorageAndItsInventory) {

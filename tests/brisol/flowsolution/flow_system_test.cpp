@@ -787,6 +787,56 @@ TEST_F(FlowSystemTest, WidthsPerRowAndColumnGiveTheRowsOfWidthsPerCell) {
     EXPECT_EQ(compact.ia, cells.ia);
 }
 
+// Storage held one value a layer (LayerValues per layer) gives the rows, bit
+// for bit, of the same storage spread over every cell: the storage terms by
+// blocks of cells that run across the layers, and the cells whose iterate
+// splits the storage form, on a grid of cell widths per cell.
+TEST_F(FlowSystemTest, StoragePerLayerGivesTheRowsOfStoragePerCell) {
+    struct Rows {
+        std::vector<double> sa, rhs, x0;
+    };
+    const std::vector<double> s1_layers = {2.0E-3, 5.0E-2}, s2_layers = {40.0, 0.0};
+    auto build = [&](bool per_cell) {
+        model(5, 14, 2);
+        const std::size_t n = 140;
+        for (std::size_t c = 0; c < n; ++c) {
+            plold[c] = 1.3E5 + 1.0E3 * double(c % 9);
+            // Some iterates fall below the top of their cell (the form splits).
+            pl[c] = plold[c] + (c % 11 == 0 ? -1.0E5 : 40.0 * double(c % 4));
+            perm[c] = 1.0E-12 * double(1 + c % 4);
+            z[c] = c < 70 ? 1.0 : -1.0;
+            s1[c] = s1_layers[c / 70];
+            s2[c] = s2_layers[c / 70];
+            btw[c] = thick[c];
+        }
+        ibound[0] = ibound[139] = -1;
+        ibound[17] = 0;
+        ay.assign(n, 20.0), ax.assign(n, 8.0), az.assign(n, 40.0);
+        st->SCHALTER.SOLVER = "pcg ";
+        int nggg = 0, nggs = 0;
+        std::vector<int> offsets(ibound.size());
+        a = arrays();
+        if (!per_cell) {
+            a.S1 = LayerValues(s1_layers, 70, false);
+            a.S2 = LayerValues(s2_layers, 70, false);
+        }
+        NUMUNK(*st, a.nL, ibound, numbering(), offsets, 1, {}, nggg, nggs, {}, {}, {}, 0);
+        FLOWSYSTEM(*st, *pt, 600.0, a);
+        return Rows{sa, rhs, x0};
+    };
+    const Rows cells = build(true);
+    const Rows compact = build(false);
+    const auto bits = [](const std::vector<double>& v) {
+        std::vector<std::uint64_t> b;
+        for (double x : v) b.push_back(std::bit_cast<std::uint64_t>(x));
+        return b;
+    };
+    EXPECT_NE(cells.rhs, std::vector<double>(cells.rhs.size(), 0.0));
+    EXPECT_EQ(bits(compact.sa), bits(cells.sa));
+    EXPECT_EQ(bits(compact.rhs), bits(cells.rhs));
+    EXPECT_EQ(bits(compact.x0), bits(cells.x0));
+}
+
 // The liquid rows form their columns from the row of each cell at the
 // grid's offsets: the stored slots of every active row (layer above,
 // previous row, previous column, next column, next row, layer below) hold

@@ -10,6 +10,7 @@
 
 #include "brisol/model/array_allocation.h"
 #include "brisol/model/cell_widths.h"
+#include "brisol/model/layer_values.h"
 #include "control_test_support.h"
 
 namespace {
@@ -586,6 +587,81 @@ TEST_F(ControlTest, CellWidthsOfRowsAndColumnsAreKeptOnceEach) {
         }
         brisol::compact_cell_widths(s);  // a second call changes nothing
         EXPECT_EQ(f.DXCELL.size(), c.compact ? 2u : 6u);
+    }
+}
+
+// The storage arrays and the porosity of a liquid run that never transports,
+// on two layers of three cells: each array whose every cell holds its layer's
+// value, bit for bit, keeps one value a layer, and LayerValues reads every
+// cell's value as before; an array with a cell of other bits (a negative zero
+// beside +0) stays per cell. Transport, heat, a gas model, the per-cell
+// property update and a restart file keep all three per cell.
+TEST_F(ControlTest, StorageAndPorosityOfUniformLayersAreKeptOnceALayer) {
+    struct Case {
+        const char* what;
+        int nphase, iheat, jobctl;
+        char trans;
+        const char* restart;
+        int odd_array;  // 0 SC1, 1 SC2, 2 FELD106 holds one odd cell; -1 none
+        std::size_t odd;
+        double odd_value;
+        bool compact;  // the arrays without the odd cell take one value a layer
+    };
+    const Case cases[] = {
+        {"liquid flow", 0, 0, 0, 'n', "n", -1, 0, 0.0, true},
+        {"a cell of other primary storage", 0, 0, 0, 'n', "n", 0, 4, 2.5E-4, true},
+        {"a negative zero in the pore storage", 0, 0, 0, 'n', "n", 1, 2, -0.0, true},
+        {"a cell of other porosity", 0, 0, 0, 'n', "n", 2, 3, 0.3, true},
+        {"transport", 0, 0, 0, 'y', "n", -1, 0, 0.0, false},
+        {"heat", 0, 1, 0, 'n', "n", -1, 0, 0.0, false},
+        {"gas", 1, 0, 0, 'n', "n", -1, 0, 0.0, false},
+        {"per-cell property update", 0, 0, 99, 'n', "n", -1, 0, 0.0, false},
+        {"restart file written", 0, 0, 0, 'n', "w", -1, 0, 0.0, false},
+        {"restart file read", 0, 0, 0, 'n', "R", -1, 0, 0.0, false},
+    };
+    const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        brisol::State s;
+        set_grid(s, c.nphase, 1, c.iheat, 0);
+        s.STEUERCOM.NROW = 1, s.STEUERCOM.NLAY = 2;  // two layers of three cells
+        s.SCHALTER.TRANS = c.trans;
+        s.STEUERCOM.JOBCTL = c.jobctl;
+        s.NAMENCOM.RESTARTSW = c.restart;
+        allocate_all(s);
+        auto& f = s.FELDDESK;
+        std::vector<double>* arrays[] = {&f.SC1, &f.SC2, &f.FELD106};
+        bool* switches[] = {&f.sc1_per_cell, &f.sc2_per_cell, &f.porosity_per_cell};
+        // Layer 1 and layer 2 of each array; the pore storage of layer 1 is +0.
+        const double layers[3][2] = {{1.0E-4, 2.0E-4}, {0.0, 40.0}, {0.1, 0.2}};
+        for (std::size_t a = 0; a < 3; ++a)
+            for (std::size_t m = 0; m < 6; ++m) (*arrays[a])[m] = layers[a][m / 3];
+        if (c.odd_array >= 0) (*arrays[c.odd_array])[c.odd] = c.odd_value;
+        std::vector<double> before[3];
+        std::size_t lengths[3];  // SC2 holds its base block with the property update
+        for (std::size_t a = 0; a < 3; ++a) {
+            before[a] = std::vector<double>(arrays[a]->begin(), arrays[a]->begin() + 6);
+            lengths[a] = arrays[a]->size();
+        }
+        brisol::compact_layer_values(s);
+        brisol::compact_layer_values(s);  // a second call changes nothing
+        const brisol::LayerValues read[3] = {brisol::primary_storage(f, s.STEUERCOM),
+                                             brisol::pore_storage(f, s.STEUERCOM),
+                                             brisol::transport_porosity(f, s.STEUERCOM)};
+        for (std::size_t a = 0; a < 3; ++a) {
+            const bool compact = c.compact && int(a) != c.odd_array;
+            EXPECT_EQ(*switches[a], !compact) << a;
+            EXPECT_EQ(arrays[a]->size(), compact ? 2u : lengths[a]) << a;
+            EXPECT_EQ(read[a].per_cell, !compact) << a;
+            for (std::size_t m = 0; m < 6; ++m) {
+                EXPECT_EQ(bits(read[a][m]), bits(before[a][m])) << a << " " << m;
+                EXPECT_EQ(bits(read[a].at_layer(m, int(m / 3) + 1)), bits(before[a][m]))
+                    << a << " " << m;
+            }
+        }
+        allocate_all(s);  // a new allocation holds them per cell again
+        EXPECT_TRUE(f.sc1_per_cell && f.sc2_per_cell && f.porosity_per_cell);
+        EXPECT_EQ(f.FELD106.size(), 6u);
     }
 }
 
