@@ -517,12 +517,17 @@ void start_time_dialog(State& s, TimeStepDriver& d) {
         // nor is a saturated thickness taken from the codes: nothing is formed then.
         FELDDESK& fd = s.FELDDESK;
         const std::size_t n = cells(s);
-        if (!fd.faces_from_geometry)
+        // Formed at saturated thicknesses, the sections take HINPUT and the thin
+        // cells' bits alone (FELDDESK::thin_cells).
+        const bool thin = !fd.thin_cells.empty();
+        const std::span<double> none;
+        if (!fd.faces_from_geometry || thin)
             TRANSPART(s, *s.properties, CellWidths::of(fd, s.STEUERCOM), fd.THICK, fd.CONC,
-                      fd.HNEW, slice(fd.COND1, n, 0), slice(fd.COND2, n, 0),
-                      slice(fd.COND3, n, 0), std::span<const int>(fd.CELLCODES).first(n),
-                      fd.IBOUND, saturated_thickness(fd), fd.HOLD, fd.CONC, 0, fd.SWAT, fd.RPDOM,
-                      fd.PERM, s.STEUERCOM.NINCREMENT);
+                      fd.HNEW, thin ? none : slice(fd.COND1, n, 0),
+                      thin ? none : slice(fd.COND2, n, 0), thin ? none : slice(fd.COND3, n, 0),
+                      std::span<const int>(fd.CELLCODES).first(n), fd.IBOUND,
+                      saturated_thickness(fd), fd.HOLD, fd.CONC, 0, fd.SWAT, fd.RPDOM, fd.PERM,
+                      s.STEUERCOM.NINCREMENT, nullptr, fd.thin_cells);
         flow_inputs_changed(s);
     }
     if (np != 1) d.face_budget(s, 1, 'l');
@@ -1123,8 +1128,8 @@ void print_stop_dialog(State& s, TimeStepDriver& d) {
         tf.codes = f.IBOUND;
         // The last layer has no face below: its areas, zeros, are left unread.
         const std::size_t plane = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
-        const FullThicknessFaces formed =
-            f.faces_from_geometry ? FullThicknessFaces::of(f, sc) : FullThicknessFaces{};
+        const FormedFaces formed =
+            f.faces_from_geometry ? FormedFaces::of(f, sc) : FormedFaces{};
         if (f.faces_from_geometry) {
             tf.formed = &formed;
         } else {

@@ -295,7 +295,8 @@ struct Step {
                    f.thickness_from_codes ? std::span<double>(f.THICK)
                                           : std::span<double>(f.HINPUT)};
         a.faces.formed = formed;
-        if (formed) a.faces.sections = FullThicknessFaces::of(f, sc);
+        if (formed) a.faces.sections = FormedFaces::of(f, sc);
+        a.faces.thin = f.thin_cells;
         // Without HINPUT the rows read THICK: they take active cells alone.
         a.faces.btw_is_thick = f.thickness_from_codes;
         a.faces.per_layer = connection_factors_per_layer(st);
@@ -497,12 +498,16 @@ struct Step {
         nonlin = 0.0;
         if (np != 1) {
             // Faces formed from the geometry are open between cells of non-zero code
-            // (release_face_areas): the flows take no sections.
+            // (release_face_areas): the flows take no sections. At saturated
+            // thicknesses they take the faces the rows found closed.
             const bool formed = f.faces_from_geometry;
+            const bool thin = formed && !f.thin_cells.empty();
+            VERIFY(!thin || !w.face_sections.closed.empty(), "face flows: closed faces not kept");
             QFLUXPHASE(st, std::span<const int>(f.IBOUND).first(n), f.HNEW, f.VYL, f.VXL, f.VZL,
                        formed ? none : block(f.COND1, n, 0), formed ? none : block(f.COND2, n, 0),
                        formed ? none : block(f.COND3, n, 0), f.FACE1, f.FACE2, none, none, none,
-                       qmax, sc.EPSW3, change, np == 0 && w.level_faces);
+                       qmax, sc.EPSW3, change, np == 0 && w.level_faces,
+                       thin ? w.face_sections.closed.data() : nullptr);
             qmax_liquid = qmax;
             nonlin = change;
         }
@@ -1402,6 +1407,8 @@ void size_coupled_step_work(State& st, CoupledStepWork& w) {
     w.level_faces = level_faces(st, f.ZCENTRE);
     w.face_sections = FaceSectionsKept{};
     w.face_sections.cells.assign(np == 0 && st.SCHALTER.STEPMODE == 'u' ? n : 0, 0);
+    const bool formed = np == 0 && f.faces_from_geometry && !f.thin_cells.empty();
+    w.face_sections.closed.assign(formed ? 3 * ((n + 63) / 64) : 0, 0);
     w.factored = FactorNote{};
     // The scratch: the Courant slices where the step control forms Courant
     // numbers (two-phase models, or a run that transports), the banded form

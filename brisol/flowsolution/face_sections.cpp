@@ -33,11 +33,13 @@ void TRANSPART(const State& st, PropertyTables& pt, const CellWidths& widths,
                std::span<const int> IBOUND, std::span<double> heff, std::span<const double> Pold,
                std::span<const double> B, int switch_, std::span<const double> SW,
                std::span<const int> IROCK, std::span<const double> K, int nincrement,
-               FaceSectionsKept* kept) {
+               FaceSectionsKept* kept, std::span<std::uint64_t> thin) {
     const CellGrid g(st.STEUERCOM);
     const auto n = std::size_t(g.ncell);
-    VERIFY(dz.size() >= n && P.size() >= n &&
-               Pold.size() >= n && arow.size() >= n && acol.size() >= n && alay.size() >= n &&
+    // No face arrays: their readers form the faces (FELDDESK::thin_cells).
+    const bool faces_formed = arow.empty() && acol.empty() && alay.empty();
+    VERIFY(dz.size() >= n && P.size() >= n && Pold.size() >= n &&
+               (faces_formed || (arow.size() >= n && acol.size() >= n && alay.size() >= n)) &&
                densflag.size() >= n && IBOUND.size() >= n && K.size() >= n,
            "TRANSPART: cell arrays shorter than the grid");
     const double theta = switch_ < 0 ? 1.0 : st.STEUERCOM.TWFACTOR;
@@ -50,6 +52,11 @@ void TRANSPART(const State& st, PropertyTables& pt, const CellWidths& widths,
     const bool writes_heff = !heff.empty();
     VERIFY(writes_heff ? heff.size() >= n : full && !twoph,
            "TRANSPART: saturated thicknesses shorter than the grid");
+    // The formed faces take the thicknesses as stored: a weighting within
+    // 0..1 keeps them within 0..dz, which the store's bound to 0 leaves as they are.
+    VERIFY(!faces_formed || (writes_heff && !twoph && theta >= 0.0 && theta <= 1.0 &&
+                             thin.size() >= (n + 63) / 64),
+           "TRANSPART: faces formed where read without saturated thicknesses");
 
     const FixedLiquid fixed = full ? FixedLiquid{} : fixed_liquid(st, pt, P, A);
     const double* const dzv = dz.data();
@@ -94,6 +101,27 @@ void TRANSPART(const State& st, PropertyTables& pt, const CellWidths& widths,
         for (std::size_t i = 0; i < n; ++i) he[i] = saturated(i);
     }
     if (kept) kept->inputs = 0, kept->marked = false;
+
+    if (faces_formed) {
+        // The thicknesses and the thin cells' bits alone, for every cell.
+        for (std::size_t w0 = 0; w0 < n; w0 += 64) {
+            const std::size_t end = std::min(n, w0 + 64);
+            std::uint64_t word = 0;
+            for (std::size_t i = w0; i < end; ++i) {
+                const double h = full ? dzv[i] : formed ? he[i] : saturated(i);
+                word |= std::uint64_t(h < dzv[i]) << (i - w0);
+                he[i] = ib[i] != 0 ? std::max(h, 0.0) : 0.0;
+            }
+            thin[w0 / 64] = word;
+        }
+        if (keeping) {
+            kept->inputs = st.flow_inputs.generation;
+            kept->nincrement = nincrement;
+            kept->switch_ = switch_;
+            kept->marked = valid;
+        }
+        return;
+    }
 
     // PER_CELL: the widths are held per cell (CellWidths::per_cell), else per
     // row and column.

@@ -1,6 +1,7 @@
 // Face cross-sections of the cells and their effective thickness (TRANSPART).
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -28,6 +29,12 @@ struct FaceSectionsKept {
     /// were last formed from (0: none), with the fixed liquid's density and viscosity.
     unsigned long long faces = 0;
     double rho = 0.0, eta = 0.0;
+    /// Where the faces are formed where read (FELDDESK::thin_cells): three
+    /// slices of (NCELL + 63) / 64 words for the faces to the next column,
+    /// row and layer, bit c % 64 of word c / 64 set where the face of cell c
+    /// between two cells of non-zero code has no positive section, as the
+    /// liquid rows last formed it (the face flows' open faces). Empty otherwise.
+    std::vector<std::uint64_t> closed;
 };
 
 /// Cross-sections (m2) of the faces toward the next row, the next column and
@@ -40,7 +47,10 @@ struct FaceSectionsKept {
 /// (optional) is the record of the last call on the same arrays. The places
 /// of `alay` below the last layer are neither read nor written: they hold the
 /// zeros of their allocation (or what a restart file brought). An empty `heff`
-/// (full thickness, one phase) is left unwritten.
+/// (full thickness, one phase) is left unwritten. Empty `arow`, `acol` and
+/// `alay` (one liquid phase): the faces are formed where read
+/// (FormedFaces at the thicknesses heff); heff and the bits of the
+/// thin cells in `thin` (FELDDESK::thin_cells) alone are written.
 void TRANSPART(const State& st, PropertyTables& pt, const CellWidths& widths,
                std::span<const double> dz,
                std::span<const double> A, std::span<const double> P, std::span<double> arow,
@@ -48,6 +58,6 @@ void TRANSPART(const State& st, PropertyTables& pt, const CellWidths& widths,
                std::span<const int> IBOUND, std::span<double> heff, std::span<const double> Pold,
                std::span<const double> B, int switch_, std::span<const double> SW,
                std::span<const int> IROCK, std::span<const double> K, int nincrement,
-               FaceSectionsKept* kept = nullptr);
+               FaceSectionsKept* kept = nullptr, std::span<std::uint64_t> thin = {});
 
 }  // namespace brisol

@@ -440,7 +440,9 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     const double* const azv = f.az.data();
     // The sections of faces formed where they are not held (FaceFactors::formed).
     const bool formed = f.formed;
-    const FullThicknessFaces& sections_formed = f.sections;
+    const FormedFaces& sections_formed = f.sections;
+    // Formed at the saturated thicknesses (FormedFaces::h).
+    const bool formed_saturated = formed && !sections_formed.h.empty();
     double* const SA = a.SA.data();
     int* const IA = a.IA.data();
     double* const rhs = a.rhs.data();
@@ -511,6 +513,20 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                             same_bits(sections->eta, fixed.eta) &&
                             sections->cells.size() >= std::size_t(n);
     const unsigned char* const marks = faces_kept ? sections->cells.data() : nullptr;
+    // The faces without a positive section, for the face flows (FaceSectionsKept::closed).
+    const std::size_t closed_words = (std::size_t(n) + 63) / 64;
+    std::uint64_t* const closed = sections && f.formed && !sections->closed.empty()
+                                      ? sections->closed.data()
+                                      : nullptr;
+    VERIFY(!closed || sections->closed.size() >= 3 * closed_words,
+           "FLOWROW1PH: closed faces shorter than the grid");
+    // Marks face c of slice (0 column, 1 row, 2 layer) closed where its section is not positive.
+    const auto note_closed = [&](std::size_t slice, int c, double area) INLINE_ALWAYS {
+        if (!closed) return;
+        std::uint64_t& word = closed[slice * closed_words + (std::size_t(c) >> 6)];
+        const std::uint64_t bit = std::uint64_t(1) << (unsigned(c) & 63u);
+        word = area > 0.0 ? word & ~bit : word | bit;
+    };
     if (sections && !reuse) {
         const bool formed = fixed.fixed && sections->inputs != 0 &&
                             sections->inputs == st.flow_inputs.generation;
@@ -714,12 +730,15 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             const double dx_row = PER_CELL ? 0.0 : delc[i - 1];
             const double dx_next = PER_CELL || i == g.nrow ? 0.0 : delc[i];
             for (int j = 1; j <= g.ncol; ++j, ++c) {
+                // The face below follows the two cells' codes alone: where
+                // they did not change it keeps its terms.
+                bool layer_face = true;
                 if constexpr (KEPT) {
                     const unsigned row = i < g.nrow ? marks[c + g.ncol] : 0u;
                     const unsigned column = j < g.ncol ? marks[c + 1] : 0u;
                     const unsigned layer = k < g.nlay ? marks[c + layer_cells] : 0u;
-                    if (((marks[c] | row | column) & 1u) == 0 && ((marks[c] | layer) & 2u) == 0)
-                        continue;
+                    layer_face = ((marks[c] | layer) & 2u) != 0;
+                    if (((marks[c] | row | column) & 1u) == 0 && !layer_face) continue;
                 }
                 double cy = 0.0, gy = 0.0, cx = 0.0, gx = 0.0, cz = 0.0, gz = 0.0;
                 if (ib[c] != 0) {
@@ -728,26 +747,40 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                     const double eta = eta_at(c);
                     const double dx_c = PER_CELL ? delc[c] : dx_row;
                     const double dy_c = delr[PER_CELL ? c : j - 1];
+                    // At saturated thicknesses: the cell or the one in the next row is thin.
+                    const bool thin = formed_saturated &&
+                                      (sections_formed.is_thin(std::size_t(c)) ||
+                                       (i < g.nrow && sections_formed.is_thin(std::size_t(c + g.ncol))));
                     if (i < g.nrow && ib[c + g.ncol] != 0) {
                         const int nb = c + g.ncol;
                         const double dx_nb = PER_CELL ? delc[nb] : dx_next;
+                        const double dy_nb = delr[PER_CELL ? nb : j - 1];
                         const double area =
-                            formed ? sections_formed.horizontal(
-                                         std::size_t(c), std::size_t(nb), dy_c,
-                                         delr[PER_CELL ? nb : j - 1], dx_c, dx_nb)
-                                   : ayv[c];
+                            formed_saturated
+                                ? sections_formed.open_saturated(std::size_t(c), std::size_t(nb),
+                                                                 dy_c, dy_nb, dx_c, dx_nb, thin)
+                            : formed ? sections_formed.horizontal(std::size_t(c), std::size_t(nb),
+                                                                  dy_c, dy_nb, dx_c, dx_nb)
+                                     : ayv[c];
+                        note_closed(1, c, area);
                         horizontal(c, nb, dx_c, dx_nb, fyv[fc], area, rho, eta, cy, gy);
                     }
                     if (j < g.ncol && ib[c + 1] != 0) {
                         const double dy_nb = delr[PER_CELL ? c + 1 : j];
+                        const double dx_nb = PER_CELL ? delc[c + 1] : dx_row;
                         const double area =
-                            formed ? sections_formed.horizontal(
-                                         std::size_t(c), std::size_t(c + 1), dx_c,
-                                         PER_CELL ? delc[c + 1] : dx_row, dy_c, dy_nb)
-                                   : axv[c];
+                            formed_saturated
+                                ? sections_formed.open_saturated(
+                                      std::size_t(c), std::size_t(c + 1), dx_c, dx_nb, dy_c,
+                                      dy_nb, thin || sections_formed.is_thin(std::size_t(c + 1)))
+                            : formed ? sections_formed.horizontal(std::size_t(c),
+                                                                  std::size_t(c + 1), dx_c, dx_nb,
+                                                                  dy_c, dy_nb)
+                                     : axv[c];
+                        note_closed(0, c, area);
                         horizontal(c, c + 1, dy_c, dy_nb, fxv[fc], area, rho, eta, cx, gx);
                     }
-                    if (k < g.nlay && ib[c + layer_cells] != 0) {
+                    if (layer_face && k < g.nlay && ib[c + layer_cells] != 0) {
                         const int nb = c + layer_cells;
                         const double area =
                             formed ? sections_formed.vertical(
@@ -755,6 +788,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                                          (PER_CELL ? delc[nb] : dx_row) *
                                              delr[PER_CELL ? nb : j - 1])
                                    : azv[c];
+                        note_closed(2, c, area);
                         double rbar = rho_f, ratio = ratio_f;
                         if constexpr (!FIXED) {
                             const double rn = rho_at(nb), en = eta_at(nb);
@@ -775,7 +809,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                     store_keeping_zero_pages(Gy[c], gy);
                     store_keeping_zero_pages(Gx[c], gx);
                 }
-                if (k < g.nlay) Cz[c] = cz, Gz[c] = gz;
+                if (k < g.nlay && layer_face) Cz[c] = cz, Gz[c] = gz;
             }
             }
         };
@@ -1200,15 +1234,16 @@ void FLOWSYSTEM(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             a.compact = st.SCHALTER.SOLVER == "lbcg";
             // Kept rows keep their face sections, which follow the geometry alone.
             a.reuse = kept_rows_hold(st, pt, a);
-            // Sections formed from the geometry are not stored (FaceFactors::formed).
-            if (!a.reuse && a.faces.formed) {
+            // Sections formed from the geometry are not stored (FaceFactors::formed);
+            // at saturated thicknesses these and the thin cells are (FaceFactors::thin).
+            if (!a.reuse && a.faces.formed && a.faces.thin.empty()) {
                 if (a.sections) a.sections->inputs = 0, a.sections->marked = false;
             } else if (!a.reuse)
                 TRANSPART(st, pt, geo.widths, geo.THICK, a.levels.C, a.levels.PL,
                           a.faces.ay, a.faces.ax, a.faces.az, a.area.densflag, a.IBOUND,
                           a.faces.btw_is_thick ? std::span<double>() : a.faces.btw,
                           a.levels.PLold, a.levels.Cold, 0, a.levels.SW, a.IROCK, geo.PERM,
-                          sc.NINCREMENT, a.sections);
+                          sc.NINCREMENT, a.sections, a.faces.thin);
             FLOWROW1PH(st, pt, dt, a);
             if (a.kept) note_kept_rows(st, pt, a);
             sc.EXPENSEP += n;

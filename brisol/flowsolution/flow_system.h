@@ -6,6 +6,7 @@
 // model time unit and enter the rows divided by SECPERUNIT.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -58,9 +59,12 @@ struct FaceFactors {
     }
     /// Where COND1..3 are not held (FELDDESK::faces_from_geometry): ay, ax and
     /// az are empty and the rows form the sections from the geometry; TRANSPART
-    /// is not called (a liquid at full thickness).
+    /// is not called (a liquid at full thickness) unless `thin` is given.
     bool formed = false;
-    FullThicknessFaces sections{};
+    FormedFaces sections{};
+    /// Where the formed sections follow the saturated thicknesses btw: the
+    /// thin cells' bits (FELDDESK::thin_cells), which TRANSPART refreshes with btw.
+    std::span<std::uint64_t> thin{};
 };
 
 /// Areal (NROW x NCOL) recharge and evapotranspiration arrays and the per-cell

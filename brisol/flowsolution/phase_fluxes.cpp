@@ -19,7 +19,7 @@ void QFLUXPHASE(const State& st, std::span<const int> IBOUND, std::span<const do
                 std::span<const double> OPENLAY, std::span<const double> CFACE,
                 std::span<const double> GFACE, std::span<double> QROWOLD, std::span<double> QCOLOLD,
                 std::span<double> QLAYOLD, double& QFMAX, double QFTOL, double& QFCHANGE,
-                bool level) {
+                bool level, const std::uint64_t* closed) {
     const CellGrid g(st.STEUERCOM);
     const auto n = std::size_t(g.ncell);
     VERIFY(CFACE.size() >= 3 * n && GFACE.size() >= 3 * n && QROW.size() >= n && QCOL.size() >= n &&
@@ -61,6 +61,9 @@ void QFLUXPHASE(const State& st, std::span<const int> IBOUND, std::span<const do
         a.fill(1.0);
         return a;
     }();
+    // Faces marked closed: the OPEN values of a stretch (0 or 1) in `marked`.
+    std::array<double, ZEROS> marked;
+    const std::size_t words = (n + 63) / 64;
     auto faces = [&](std::size_t m, std::size_t count, std::size_t step, std::size_t slice,
                      const double* open, double* q) {
         const bool stretches = (level && slice < 2) || all_open;
@@ -70,6 +73,17 @@ void QFLUXPHASE(const State& st, std::span<const int> IBOUND, std::span<const do
             in.code = IBOUND.data() + at;
             in.p = PPHASE.data() + at;
             in.open = all_open ? ones.data() : open + at;
+            if (all_open && closed) {
+                // A stretch without a closed face takes the block of ones.
+                const std::uint64_t* const bits = closed + slice * words;
+                std::uint64_t any = 0;
+                for (std::size_t w = at >> 6; w <= (at + part - 1) >> 6; ++w) any |= bits[w];
+                if (any != 0) {
+                    for (std::size_t c = at; c < at + part; ++c)
+                        marked[c - at] = (bits[c >> 6] >> (c & 63u) & 1u) != 0 ? 0.0 : 1.0;
+                    in.open = marked.data();
+                }
+            }
             in.cond = CFACE.data() + slice * n + at;
             in.grav = level && slice < 2 ? zeros : GFACE.data() + slice * n + at;
             common::simd::face_flows(in, part, step, q + at, qfmax, qfchange);

@@ -2,6 +2,7 @@
 // vector helpers of the coupled step.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "brisol/model/records.h"
@@ -21,13 +22,15 @@ namespace brisol {
 /// are +0 and their blocks of GFACE are not read. The places of the faces
 /// below the last layer (QLAY of its cells) are neither read nor written:
 /// they hold the zeros of their allocation (or what a restart file brought).
+/// `closed` (with empty OPEN spans): the faces whose bits it sets are not
+/// open (FaceSectionsKept::closed: three slices of (NCELL + 63) / 64 words).
 void QFLUXPHASE(const State& st, std::span<const int> IBOUND, std::span<const double> PPHASE,
                 std::span<double> QROW, std::span<double> QCOL, std::span<double> QLAY,
                 std::span<const double> OPENROW, std::span<const double> OPENCOL,
                 std::span<const double> OPENLAY, std::span<const double> CFACE,
                 std::span<const double> GFACE, std::span<double> QROWOLD, std::span<double> QCOLOLD,
                 std::span<double> QLAYOLD, double& QFMAX, double QFTOL, double& QFCHANGE,
-                bool level = false);
+                bool level = false, const std::uint64_t* closed = nullptr);
 
 /// X3(i) = W X1(i) + (1 - W) X2(i), i = 1..N.
 void VECMIX(std::span<const double> X1, std::span<const double> X2, double W, std::span<double> X3,

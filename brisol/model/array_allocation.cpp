@@ -328,6 +328,7 @@ void allocate_common_arrays(State& state) {
     allocate(f.COND2, N);
     allocate_unpopulated(f.COND3, N);
     f.faces_from_geometry = false;  // until release_face_areas
+    std::vector<std::uint64_t>().swap(f.thin_cells);
     allocate(f.HINPUT, N);
     f.thickness_from_codes = false;  // until release_full_thickness
     allocate(f.LAYINFO, 13 * NLAY);
@@ -692,13 +693,31 @@ void release_full_thickness(State& state) {
 void release_face_areas(State& state) {
     auto& f = state.FELDDESK;
     const auto& sc = state.STEUERCOM;
-    if (!shared_solver_vectors(state) || state.SCHALTER.STEPMODE == 'u' || sc.JOBCTL == 99 ||
-        restart_file_used(state) || f.faces_from_geometry || !f.thickness_from_codes ||
+    // A run of the flow-mode letter 'u' forms its faces at the saturated
+    // thicknesses HINPUT and the thin cells' bits, which TRANSPART writes
+    // from here on; at the start-up they are THICK and none.
+    const bool saturated = state.SCHALTER.STEPMODE == 'u';
+    if (!shared_solver_vectors(state) || sc.JOBCTL == 99 || restart_file_used(state) ||
+        f.faces_from_geometry || (saturated ? f.thickness_from_codes : !f.thickness_from_codes) ||
         sc.NCELL <= 0)
         return;
     const std::size_t n = std::size_t(sc.NCELL);
-    if (f.COND1.size() < n || f.COND2.size() < n || f.COND3.size() < n) return;
-    const FullThicknessFaces formed = FullThicknessFaces::of(f, sc);
+    if (f.COND1.size() < n || f.COND2.size() < n || f.COND3.size() < n ||
+        (saturated && f.HINPUT.size() < n))
+        return;
+    if (saturated) f.thin_cells.assign((n + 63) / 64, 0);
+    if (!face_areas_formed_alike(f, sc, !saturated)) {
+        std::vector<std::uint64_t>().swap(f.thin_cells);
+        return;
+    }
+    keep_one_element(f.COND1, 0.0);
+    keep_one_element(f.COND2, 0.0);
+    keep_one_element(f.COND3, 0.0);
+    f.faces_from_geometry = true;
+}
+
+bool face_areas_formed_alike(const FELDDESK& f, const STEUERCOM& sc, bool all_open) {
+    const FormedFaces formed = FormedFaces::of(f, sc);
     const std::size_t ncol = formed.ncol, nrow = formed.nrow, plane = ncol * nrow;
     const auto same = common::same_bits;
     std::size_t c = 0;
@@ -713,24 +732,21 @@ void release_face_areas(State& state) {
                                       : 0.0;
         const double column = column_inside
                                   ? formed.horizontal(c, c + 1, dx, formed.dx(c + 1, i), dy,
-                                                      formed.dy(c + 1, j + 1))
+                                                      formed.dy(c + 1, j + 1), row_inside)
                                   : 0.0;
-        if (!same(f.COND1[c], row) || !same(f.COND2[c], column)) return;
+        if (!same(f.COND1[c], row) || !same(f.COND2[c], column)) return false;
         if (layer_inside &&
             !same(f.COND3[c], formed.vertical(c, c + plane, dx * dy,
                                               formed.dx(c + plane, i) * formed.dy(c + plane, j))))
-            return;
+            return false;
         // Every face between two cells of non-zero code has a section.
-        if (f.IBOUND[c] != 0 &&
+        if (all_open && f.IBOUND[c] != 0 &&
             ((row_inside && f.IBOUND[c + ncol] != 0 && !(row > 0.0)) ||
              (column_inside && f.IBOUND[c + 1] != 0 && !(column > 0.0)) ||
              (layer_inside && f.IBOUND[c + plane] != 0 && !(f.COND3[c] > 0.0))))
-            return;
+            return false;
     }
-    keep_one_element(f.COND1, 0.0);
-    keep_one_element(f.COND2, 0.0);
-    keep_one_element(f.COND3, 0.0);
-    f.faces_from_geometry = true;
+    return true;
 }
 
 void release_step_start_level(State& state) {

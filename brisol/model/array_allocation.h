@@ -178,12 +178,22 @@ void release_full_thickness(State& state);
 /// Before the time steps of a liquid run at full thickness (the conditions of
 /// release_full_thickness, whose saturated thickness is taken from the codes,
 /// FELDDESK::thickness_from_codes): where COND1..3 hold the sections that
-/// FullThicknessFaces forms, bit for bit, and every face between two cells of
+/// FormedFaces forms, bit for bit, and every face between two cells of
 /// non-zero code has a positive section (so that the face flows need only the
 /// codes to tell an open face), COND1..3 keep one element each and
 /// FELDDESK::faces_from_geometry is turned on: their readers form the sections
 /// (FaceAreas). Neither THICK, PERM nor IBOUND changes in such a run.
+/// A liquid run of the flow-mode letter 'u' on the same conditions but for the
+/// letter (HINPUT held) takes the same course where COND1..3 hold the sections
+/// formed at the thicknesses HINPUT with no cell thin; FELDDESK::thin_cells is
+/// then held, and TRANSPART writes it with HINPUT (the face flows take the
+/// formed sections).
 void release_face_areas(State& state);
+
+/// Whether COND1..3 hold the sections FormedFaces::of(f, sc) forms, bit
+/// for bit; `all_open`: and every face between two cells of non-zero code
+/// has a positive section.
+bool face_areas_formed_alike(const FELDDESK& f, const STEUERCOM& sc, bool all_open);
 
 /// Before the time steps of a liquid run that shares its solver vectors (no
 /// constant-head package and no per-cell property update, whose stress input and

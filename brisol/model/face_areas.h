@@ -3,12 +3,14 @@
 // weighted by their extents, or the harmonic mean over their distances and
 // conductivities where cell increments make the sections differ by more than
 // 10 %. FaceAreas hands them to their readers from the arrays COND1..3 or,
-// where those are not held, forms them from the geometry at full thickness.
+// where those are not held, forms them from the geometry at full thickness or
+// at the saturated thicknesses TRANSPART last formed.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 #include "brisol/model/cell_widths.h"
@@ -43,19 +45,28 @@ inline double face_weight(double own, double other) {
     return sum > 0.0 ? own / sum : 1.0;
 }
 
-/// The face cross-sections of a liquid at full thickness as TRANSPART forms
-/// them (cell thickness dz, weight 1): 0 where either cell's code is 0 and
-/// for a face on the grid's edge or below the last layer. Cells c are 0-based.
-struct FullThicknessFaces {
+/// The face cross-sections of a liquid as TRANSPART forms them: at full
+/// thickness (cell thickness dz, weight 1), or, where `h` is given, at the
+/// saturated thicknesses h of the flow-mode letter 'u', the weights turned
+/// where a cell is thin (below dz). 0 where either cell's code is 0 and for a
+/// face on the grid's edge or below the last layer. Cells c are 0-based.
+struct FormedFaces {
     CellWidths widths;
     std::span<const double> dz;   ///< cell thickness (THICK)
     std::span<const double> K;    ///< conductivity of the harmonic mean (PERM)
     std::span<const int> codes;   ///< liquid codes (IBOUND)
     std::size_t nrow = 0, ncol = 0, nlay = 0;
     bool harmonic = false;        ///< cell increments were read (NINCREMENT >= 1)
+    /// Saturated thickness of each active cell (HINPUT; empty: full thickness).
+    std::span<const double> h{};
+    /// One bit a cell, bit c % 64 of word c / 64: the cell is thin
+    /// (FELDDESK::thin_cells); read where h is given.
+    std::span<const std::uint64_t> thin{};
+
+    bool is_thin(std::size_t c) const { return (thin[c >> 6] >> (c & 63u) & 1u) != 0; }
 
     /// The geometry of `f` on the grid of `sc`.
-    static FullThicknessFaces of(const FELDDESK& f, const STEUERCOM& sc) {
+    static FormedFaces of(const FELDDESK& f, const STEUERCOM& sc) {
         const std::size_t n = sc.NCELL > 0 ? std::size_t(sc.NCELL) : 0;
         VERIFY(f.THICK.size() >= n && f.PERM.size() >= n && f.IBOUND.size() >= n,
                "face geometry shorter than the grid");
@@ -66,19 +77,40 @@ struct FullThicknessFaces {
                 std::size_t(std::max(sc.NROW, 1)),
                 std::size_t(std::max(sc.NCOL, 1)),
                 std::size_t(std::max(sc.NLAY, 1)),
-                sc.NINCREMENT >= 1};
+                sc.NINCREMENT >= 1,
+                f.thin_cells.empty() ? std::span<const double>()
+                                     : std::span<const double>(f.HINPUT).first(n),
+                f.thin_cells};
     }
 
     /// The face of cell c toward its neighbour nb in the next row or column,
     /// the extents known: `across`, `across_nb` make the two sections with the
-    /// thicknesses, `along`, `along_nb` weigh them.
+    /// thicknesses, `along`, `along_nb` weigh them. At saturated thicknesses
+    /// the weights turn where c or nb is thin, and for a face to the next
+    /// column also where the cell in the next row is (`row_next`: it exists),
+    /// as TRANSPART carries its count of thin cells from one face to the next.
     [[gnu::always_inline]] double horizontal(std::size_t c, std::size_t nb, double across,
-                                             double across_nb, double along,
-                                             double along_nb) const {
+                                             double across_nb, double along, double along_nb,
+                                             bool row_next = false) const {
         if (codes[c] == 0) return 0.0;
-        return closed(nb, face_mean(dz[c] * across, dz[nb] * across_nb,
-                                    face_weight(along, along_nb), along, K[c], along_nb, K[nb],
-                                    harmonic));
+        if (h.empty())
+            return closed(nb, face_mean(dz[c] * across, dz[nb] * across_nb,
+                                        face_weight(along, along_nb), along, K[c], along_nb,
+                                        K[nb], harmonic));
+        if (codes[nb] == 0) return 0.0;
+        return open_saturated(c, nb, across, across_nb, along, along_nb,
+                              is_thin(c) || is_thin(nb) || (row_next && is_thin(c + ncol)));
+    }
+    /// The face at saturated thicknesses between cells c and nb of non-zero
+    /// code, `turned` where horizontal turns its weights.
+    [[gnu::always_inline]] double open_saturated(std::size_t c, std::size_t nb, double across,
+                                                 double across_nb, double along,
+                                                 double along_nb, bool turned) const {
+        double w = face_weight(along, along_nb);
+        if (turned) w = 1.0 - w;
+        return std::max(face_mean(h[c] * across, h[nb] * across_nb, w, along, K[c], along_nb,
+                                  K[nb], harmonic),
+                        0.0);
     }
     /// The face below cell c toward cell nb, the cells' horizontal areas known.
     [[gnu::always_inline]] double vertical(std::size_t c, std::size_t nb, double area,
@@ -97,7 +129,7 @@ struct FullThicknessFaces {
         const std::size_t j = c % ncol, i = c / ncol % nrow;
         if (j + 1 >= ncol) return 0.0;
         const std::size_t nb = c + 1;
-        return horizontal(c, nb, dx(c, i), dx(nb, i), dy(c, j), dy(nb, j + 1));
+        return horizontal(c, nb, dx(c, i), dx(nb, i), dy(c, j), dy(nb, j + 1), i + 1 < nrow);
     }
     double layer(std::size_t c) const {
         const std::size_t plane = ncol * nrow;
@@ -122,7 +154,7 @@ struct FullThicknessFaces {
 /// else formed (FELDDESK::faces_from_geometry). Cells c are 0-based.
 struct FaceAreas {
     std::span<const double> ROW, COL, LAY;  ///< the held arrays (empty where formed)
-    FullThicknessFaces formed{};
+    FormedFaces formed{};
     bool held = true;
 
     double row(std::size_t c) const { return held ? ROW[c] : formed.row(c); }
@@ -143,7 +175,7 @@ struct FaceAreas {
             a.LAY = std::span<const double>(f.COND3).first(n);
             return a;
         }
-        a.formed = FullThicknessFaces::of(f, sc);
+        a.formed = FormedFaces::of(f, sc);
         return a;
     }
 };

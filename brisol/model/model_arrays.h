@@ -19,6 +19,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -217,8 +218,14 @@ struct FELDDESK {
     std::vector<double> COND3;
     /// COND1..3 are not held (one element each): their readers form the face
     /// cross-sections from THICK, the cell widths, PERM and IBOUND at full
-    /// thickness (release_face_areas; FaceAreas reads them).
+    /// thickness, or where thin_cells is held at the saturated thicknesses
+    /// HINPUT (release_face_areas; FaceAreas reads them).
     bool faces_from_geometry = false;
+    /// Where the faces are formed at saturated thicknesses (flow-mode letter
+    /// 'u'): one bit a cell, bit c % 64 of word c / 64 (0-based), set where
+    /// the cell's thickness as TRANSPART last formed it is below THICK, for
+    /// cells of every code; TRANSPART writes it with HINPUT. Empty otherwise.
+    std::vector<std::uint64_t> thin_cells;
     /// Entry 77: input heads as read; used by the initial state, which clears it at the start of
     /// its stage C; then the saturated thickness (TRANSPART); written to and read from the
     /// restart file; length N, or one element where thickness_from_codes is on.

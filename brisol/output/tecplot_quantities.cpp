@@ -24,7 +24,7 @@ void velocities(const TecplotFields& f, std::span<const double> qr, std::span<co
                 std::span<const double> ql, double rho, int m, int b, std::span<double> row) {
     const std::size_t at = static_cast<std::size_t>(m - 1);
     const auto v = static_cast<std::size_t>(b);
-    const FullThicknessFaces* const formed = f.formed;
+    const FormedFaces* const formed = f.formed;
     const double col = formed ? formed->column(at) : f.area_col[at];
     const double rw = formed ? formed->row(at) : f.area_row[at];
     // The formed faces below the last layer are 0, as held ones would be.

@@ -32,7 +32,7 @@ struct TecplotFields {
     LayerValues porosity;                        ///< transport porosity (per cell or per layer)
     double tu = 1.0;                                       ///< seconds per model time unit
     std::function<double(int)> rho_l, rho_g;               ///< densities of cell m (kg/m3)
-    const FullThicknessFaces* formed = nullptr;            ///< the face areas where not held
+    const FormedFaces* formed = nullptr;            ///< the face areas where not held
 };
 
 /// The number of quantities of `kind` (0 for the concentration kind and unknown kinds).

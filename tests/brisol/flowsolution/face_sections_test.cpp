@@ -322,7 +322,7 @@ TEST_F(FaceSectionTest, FullThicknessWithoutHeffGivesTheSameSections) {
     }
 }
 
-// The sections formed from the geometry (FullThicknessFaces, read where
+// The sections formed from the geometry (FormedFaces, read where
 // COND1..3 are not held) are TRANSPART's at full thickness bit for bit: widths
 // per cell and per row and column, arithmetic and harmonic means (widths and
 // thicknesses that differ by more than 10 %), cells of code 0 and a cell of
@@ -347,7 +347,7 @@ TEST_F(FaceSectionTest, SectionsFormedFromTheGeometryAreTransparts) {
         std::vector<double> kr(n, -1.0), kc(n, -1.0), kl(n, -1.0);
         TRANSPART(*st, *pt, widths, dz, A, P, kr, kc, kl, flag, code, {}, Pold, A, -1, SW, irock,
                   K, nincrement);
-        const FullThicknessFaces formed{widths, dz, K, code, 3, 4, 3, nincrement >= 1};
+        const FormedFaces formed{widths, dz, K, code, 3, 4, 3, nincrement >= 1};
         const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
         for (std::size_t c = 0; c < n; ++c) {
             EXPECT_EQ(bits(formed.row(c)), bits(kr[c])) << c;
@@ -357,6 +357,74 @@ TEST_F(FaceSectionTest, SectionsFormedFromTheGeometryAreTransparts) {
             else
                 EXPECT_EQ(bits(formed.layer(c)), bits(0.0)) << c;
         }
+    }
+}
+
+// The sections formed at the saturated thicknesses (FormedFaces given
+// HINPUT and the thin cells, read where COND1..3 are not held in a run of the
+// flow-mode letter 'u') are TRANSPART's bit for bit over a sequence of calls
+// that keep what they can: TRANSPART without face arrays writes the same
+// thicknesses and the thin cells' bits. Widths per cell and per row and
+// column, arithmetic and harmonic means, and a cell of code 0 whose own
+// thickness turns the weights of the face to the next column above it.
+TEST_F(FaceSectionTest, SectionsFormedAtSaturatedThicknessesAreTransparts) {
+    const std::vector<double> rows = {4.0, 9.0, 4.5}, columns = {5.0, 5.2, 12.0, 1.0};
+    struct Step {
+        const char* what;
+        std::function<void(FaceSectionTest&)> change;
+    };
+    const std::vector<Step> steps = {
+        {"first call", [](FaceSectionTest&) {}},
+        {"nothing changed", [](FaceSectionTest&) {}},
+        {"one cell's level rises", [](FaceSectionTest& t) { t.P[6] += 5000.0; }},
+        {"the inactive cell fills up", [](FaceSectionTest& t) { t.P[5] = 1.0E7; }},
+        {"the inactive cell drains", [](FaceSectionTest& t) { t.P[5] = 0.0; }},
+        {"a cell turns inactive", [](FaceSectionTest& t) { t.code[2] = 0; }},
+        {"it turns active again", [](FaceSectionTest& t) { t.code[2] = 1; }},
+        {"the levels mix by weight", [](FaceSectionTest& t) { t.st->STEUERCOM.TWFACTOR = 0.3; }},
+    };
+    for (const bool per_cell : {true, false})
+    for (const int nincrement : {0, 1}) {
+        SCOPED_TRACE(std::to_string(per_cell) + " " + std::to_string(nincrement));
+        layout(3, 4, 2);
+        st->SCHALTER.STEPMODE = 'u';
+        st->STEUERCOM.TWFACTOR = 1.0;
+        const auto n = std::size_t(st->STEUERCOM.NCELL);
+        for (std::size_t c = 0; c < n; ++c) {
+            rowext[c] = rows[c / 4 % 3], colext[c] = columns[c % 4];
+            dz[c] = 6.0 + double(c % 5) * 1.7;
+            K[c] = 1.0E-12 * double(1 + c % 3);
+            P[c] = 1.0E5 + 1000.0 * G * (0.9 * double(c % 7) - 2.5);
+            Pold[c] = P[c] + 700.0 * double(c % 3);
+        }
+        // Cell 1 and its column neighbour 2 full, the cell below 1 (5) of
+        // code 0 and thin.
+        P[1] = P[2] = Pold[1] = Pold[2] = 1.0E7;
+        code[5] = 0;
+        const CellWidths widths = per_cell ? CellWidths{rowext, colext}
+                                           : CellWidths{rows, columns, 4, 3, false};
+        FaceSectionsKept kept;
+        kept.cells.assign(n, 0);
+        std::vector<double> h(n, -1.0);
+        std::vector<std::uint64_t> thin(1, ~std::uint64_t(0));
+        const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            step.change(*this);
+            run(0, nincrement);
+            TRANSPART(*st, *pt, widths, dz, A, P, {}, {}, {}, flag, code, h, Pold, A, 0, SW,
+                      irock, K, nincrement, &kept, thin);
+            const FormedFaces formed{widths, dz, K, code, 3, 4, 2, nincrement >= 1, h,
+                                            thin};
+            for (std::size_t c = 0; c < n; ++c) {
+                EXPECT_EQ(bits(h[c]), bits(heff[c])) << c;
+                EXPECT_EQ(bits(formed.row(c)), bits(arow[c])) << c;
+                EXPECT_EQ(bits(formed.column(c)), bits(acol[c])) << c;
+                EXPECT_EQ(bits(formed.layer(c)), bits(c < 12 ? alay[c] : 0.0)) << c;
+            }
+        }
+        EXPECT_TRUE(kept.marked);
+        EXPECT_NE(thin[0], 0u);
     }
 }
 

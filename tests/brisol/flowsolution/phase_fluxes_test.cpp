@@ -249,5 +249,52 @@ TEST_F(FluxTest, FacesWithoutSectionsAreOpenBetweenCodedCells) {
     }
 }
 
+// Faces marked closed (one bit a face, column, row and layer slices) give
+// the flows, their largest value and change of sections that are 0 at those
+// faces and positive elsewhere, bit for bit: closed faces whose previous
+// flows are not 0, over more than one block of faces (a block without a
+// closed face among them), with and without level faces.
+TEST_F(FluxTest, FacesMarkedClosedAreThoseOfSectionsOfZero) {
+    grid(60, 50, 2);
+    const std::size_t n = 6000, words = (n + 63) / 64;
+    code.assign(n, 1);
+    code[17] = 0, code[3100] = -1;
+    p.resize(n);
+    cface.resize(3 * n);
+    gface.resize(3 * n);
+    for (std::size_t m = 0; m < n; ++m) {
+        p[m] = 1.0E5 + std::fmod(37.0 * double(m), 101.0);
+        for (std::size_t s = 0; s < 3; ++s) {
+            cface[s * n + m] = 1.0E-6 * double(1 + (m + s) % 7);
+            gface[s * n + m] = 1.0E-3 * double((m + s) % 3);
+        }
+    }
+    // Closed faces: column faces 5 and 70, row face 130, layer face 2999.
+    std::vector<double> ocol_(n, 0.7), orow_(n, 0.7), olay_(n, 0.7);
+    std::vector<std::uint64_t> closed(3 * words, 0);
+    const auto close = [&](std::size_t slice, std::size_t m, std::vector<double>& o) {
+        o[m] = 0.0;
+        closed[slice * words + m / 64] |= std::uint64_t(1) << (m % 64);
+    };
+    close(0, 5, ocol_), close(0, 70, ocol_), close(1, 130, orow_), close(2, 2999, olay_);
+    auto flows = [&](bool sections, bool level) {
+        for (auto* v : {&qrow, &qcol, &qlay}) v->assign(n, 0.5);
+        qfmax = qfchange = 0.0;
+        const auto o = [&](const std::vector<double>& v) {
+            return sections ? std::span<const double>(v) : std::span<const double>();
+        };
+        QFLUXPHASE(*st, code, p, qrow, qcol, qlay, o(orow_), o(ocol_), o(olay_), cface, gface,
+                   {}, {}, {}, qfmax, 1.0E-12, qfchange, level,
+                   sections ? nullptr : closed.data());
+        return flow_bits();
+    };
+    for (const bool level : {false, true}) {
+        SCOPED_TRACE(level);
+        const auto want = flows(true, level);
+        EXPECT_EQ(flows(false, level), want);
+        EXPECT_EQ(qcol[5], 0.0);
+    }
+}
+
 }  // namespace
 }  // namespace brisol::testing

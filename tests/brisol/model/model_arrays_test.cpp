@@ -5,11 +5,13 @@
 #include <sys/mman.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "brisol/model/array_allocation.h"
 #include "brisol/model/cell_widths.h"
+#include "brisol/model/face_areas.h"
 #include "brisol/model/layer_values.h"
 #include "control_test_support.h"
 
@@ -754,6 +756,59 @@ TEST_F(ControlTest, FullThicknessComesFromTheCodes) {
         allocate_all(s);
         EXPECT_FALSE(f.thickness_from_codes);
         EXPECT_EQ(f.HINPUT.size(), 6u);
+    }
+}
+
+// The face sections of a run of the flow-mode letter 'u' at the start-up:
+// where COND1..3 hold the sections formed at the thicknesses HINPUT (THICK
+// where the code is not 0) with no cell thin, bit for bit, they keep one
+// element and the thin cells' bits are held, all clear; a section one unit
+// in the last place off, a restart file or a thickness taken from the codes
+// in such a run keep them. A new allocation holds them again.
+TEST_F(ControlTest, SaturatedFaceSectionsAreFormedWhereRead) {
+    struct Case {
+        const char* what;
+        const char* restart;
+        int odd;  // the face to the next column of this cell is one unit off (-1: none)
+        bool from_codes;
+        bool released;
+    };
+    const Case cases[] = {
+        {"sections as formed", "n", -1, false, true},
+        {"a section one unit off", "n", 1, false, false},
+        {"restart file written", "w", -1, false, false},
+        {"thickness taken from the codes", "n", -1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        brisol::State s;
+        set_grid(s, 0, 1, 0, 0);
+        s.SCHALTER.STEPMODE = 'u';
+        s.NAMENCOM.RESTARTSW = c.restart;
+        s.SCHALTER.TRANS = 'n';
+        allocate_all(s);
+        auto& f = s.FELDDESK;
+        for (std::size_t m = 0; m < 6; ++m) {
+            f.THICK[m] = 2.0 + double(m);
+            f.PERM[m] = 1.0E-12;
+            f.DXCELL[m] = 4.0 + double(m % 2);
+            f.DYCELL[m] = 5.0;
+            f.IBOUND[m] = m == 4 ? 0 : m == 2 ? -1 : 1;
+            f.HINPUT[m] = f.IBOUND[m] != 0 ? f.THICK[m] : 0.0;
+        }
+        const brisol::FormedFaces full = brisol::FormedFaces::of(f, s.STEUERCOM);
+        for (std::size_t m = 0; m < 6; ++m) {
+            f.COND1[m] = full.row(m), f.COND2[m] = full.column(m), f.COND3[m] = full.layer(m);
+        }
+        if (c.odd >= 0) f.COND2[std::size_t(c.odd)] = std::nextafter(f.COND2[std::size_t(c.odd)], 1e9);
+        f.thickness_from_codes = c.from_codes;
+        brisol::release_face_areas(s);
+        EXPECT_EQ(f.faces_from_geometry, c.released);
+        EXPECT_EQ(f.COND1.size(), c.released ? 1u : 6u);
+        EXPECT_EQ(f.thin_cells, c.released ? std::vector<std::uint64_t>(1, 0) : std::vector<std::uint64_t>());
+        allocate_all(s);
+        EXPECT_FALSE(f.faces_from_geometry);
+        EXPECT_TRUE(f.thin_cells.empty());
     }
 }
 
