@@ -23,6 +23,7 @@
 #include "brisol/model/batch_answers.h"
 #include "brisol/model/array_allocation.h"
 #include "brisol/model/cell_widths.h"
+#include "brisol/model/layer_values.h"
 #include "brisol/model/listing.h"
 #include "brisol/model/restart_file.h"
 #include "brisol/output/mass_budget.h"
@@ -909,6 +910,7 @@ TimeStepDriver::TimeStepDriver(State& state) {
     release_unwritten_pages(state);
     release_start_up_scratch(state);
     compact_cell_widths(state);
+    compact_leakance(state);
     release_uniform_start_values(state);
     release_full_thickness(state);
     release_rock_domains(state);
@@ -1136,7 +1138,7 @@ void print_stop_dialog(State& s, TimeStepDriver& d) {
         if (sc.IHEAT > 0 && sc.N_comptot > sc.N_ncomp)
             tf.T = slice(f.CONC, n, std::size_t(sc.N_comptot - 1));
         tf.perm_h = std::span<const double>(f.PERM).first(n);
-        tf.leak_v = std::span<const double>(f.VCONT).first(n);
+        tf.leak_v = LayerValues::leakance(f, sc);
         tf.dz = f.THICK;
         tf.porosity = std::span<const double>(f.FELD106).first(n);
         tf.tu = sc.SECPERUNIT;

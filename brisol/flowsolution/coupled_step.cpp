@@ -24,6 +24,7 @@
 #include "brisol/flowsolution/write_back.h"
 #include "brisol/model/array_allocation.h"
 #include "brisol/model/cell_widths.h"
+#include "brisol/model/layer_values.h"
 #include "brisol/model/listing.h"
 #include "brisol/model/well_record.h"
 #include "brisol/properties/cell_helpers.h"
@@ -286,7 +287,7 @@ struct Step {
                     old_concentrations()};
         const bool formed = f.faces_from_geometry;
         a.faces = {std::span<const double>(f.FELD090).first(n), f.FELD089,
-                   std::span<const double>(f.VCONT).first(n),
+                   LayerValues::leakance(f, sc).values,
                    formed ? std::span<double>() : block(f.COND1, n, 0),
                    formed ? std::span<double>() : block(f.COND2, n, 0),
                    formed ? std::span<double>() : block(f.COND3, n, 0),
@@ -297,6 +298,7 @@ struct Step {
         // Without HINPUT the rows read THICK: they take active cells alone.
         a.faces.btw_is_thick = f.thickness_from_codes;
         a.faces.per_layer = connection_factors_per_layer(st);
+        a.faces.fz_per_layer = f.leakance_per_layer;
         const std::size_t na = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
         a.area = {std::span<const double>(f.RECH).first(na), std::span<const int>(f.IRCH).first(na),
                   f.CRCH, f.IAREA2, f.FELD110, f.FELD091, f.FELD109,
@@ -1482,7 +1484,8 @@ void well_terms_of_state(State& st, PropertyTables& pt, CoupledStepWork& w, int 
               f.CELLCODES, f.WELLLIST, f.FELD062, f.FELD065, CellWidths::of(f, st.STEUERCOM),
               f.THICK, saturated_thickness(f),
               f.RPDOM, f.SWAT, f.PGAS, f.FELD032, f.PERM, f.FELD027, f.GHBLIST2, f.FELD064,
-              std::span<const int>(f.FELD128).first(n), heat, refresh, f.WELLWORK, f.VCONT,
+              std::span<const int>(f.FELD128).first(n), heat, refresh, f.WELLWORK,
+              LayerValues::leakance(f, st.STEUERCOM),
               w.doublet, w.errperiod);
 }
 

@@ -246,6 +246,7 @@ void allocate_common_arrays(State& state) {
     allocate_unpopulated(f.IRCH, 2 * A);
     // The base block of the leakance serves the per-cell property update alone.
     allocate_unpopulated(f.VCONT, sc.JOBCTL == 99 ? 2 * N : N);
+    f.leakance_per_layer = false;  // until compact_leakance
     allocate(f.FELD065, used(NC));
     allocate(f.FELD064, used(3 * NC));
     allocate_unpopulated(f.CONC, NC);
@@ -623,6 +624,33 @@ void compact_cell_widths(State& state) {
     f.DXCELL.swap(rows);
     f.DYCELL.swap(columns);
     f.widths_per_cell = false;
+}
+
+bool leakance_by_layer(const State& state) {
+    return state.STEUERCOM.JOBCTL != 99 && !restart_file_used(state);
+}
+
+void compact_leakance(State& state) {
+    auto& f = state.FELDDESK;
+    const auto& sc = state.STEUERCOM;
+    if (f.leakance_per_layer || !leakance_by_layer(state) || sc.NCELL <= 0 || sc.NLAY <= 0)
+        return;
+    const std::size_t n = std::size_t(sc.NCELL), nlay = std::size_t(sc.NLAY);
+    const std::size_t plane = std::size_t(std::max(sc.NROW, 0)) * std::size_t(std::max(sc.NCOL, 0));
+    if (plane == 0 || plane * nlay != n || f.VCONT.size() < n) return;
+    // The last layer keeps the zeros of its allocation: it is not read here,
+    // which would make its pages resident.
+    std::vector<double> layers(nlay, 0.0);
+    for (std::size_t k = 0; k + 1 < nlay; ++k) {
+        const double* const v = f.VCONT.data() + k * plane;
+        for (std::size_t c = 1; c < plane; ++c)
+            if (!common::same_bits(v[c], v[0])) return;
+        layers[k] = v[0];
+    }
+    const auto [first, last] = whole_pages(f.VCONT);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    f.VCONT.swap(layers);
+    f.leakance_per_layer = true;
 }
 
 void release_uniform_start_values(State& state) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "brisol/model/face_areas.h"
+#include "brisol/model/layer_values.h"
 
 namespace brisol {
 
@@ -27,7 +28,9 @@ struct TecplotFields {
     /// flow variable of every cell (no temperature).
     std::span<const double> start;
     std::span<const double> T;                             ///< cell temperature (deg C); empty without heat
-    std::span<const double> perm_h, leak_v, dz, porosity;  ///< permeability, leakance, thickness, porosity
+    std::span<const double> perm_h;                        ///< permeability
+    LayerValues leak_v;                                    ///< leakance, per cell or per layer
+    std::span<const double> dz, porosity;                  ///< thickness, porosity
     double tu = 1.0;                                       ///< seconds per model time unit
     std::function<double(int)> rho_l, rho_g;               ///< densities of cell m (kg/m3)
     const FullThicknessFaces* formed = nullptr;            ///< the face areas where not held
