@@ -79,6 +79,7 @@ void cell_property_update(State& state) {
     VERIFY(f.RPDOM.size() >= n, "cell property update: rock-type domains not held per cell");
     VERIFY(f.sc1_per_cell && f.sc2_per_cell && f.porosity_per_cell,
            "cell property update: storage or porosity not held per cell");
+    VERIFY(!f.leakance_per_layer, "cell property update: the leakance is held one value a layer");
     const std::size_t layer = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
     const std::size_t tslice = std::size_t(std::max(sc.N_comptot - 1, 0)) * n;
     const auto& P = zu.PTFVALUE;  // P[i - 1] is P(i)

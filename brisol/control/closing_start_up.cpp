@@ -278,6 +278,7 @@ static void initial_storage(State& s, int q, const IpvorArrays& a) {
 // arrays of a phase the model does not have).
 static void initial_state(State& s, std::vector<double>& scratch) {
     FELDDESK& f = s.FELDDESK;
+    VERIFY(!f.leakance_per_layer, "initial state: the leakance is held one value a layer");
     const STEUERCOM& sc = s.STEUERCOM;
     const std::size_t n = std::size_t(sc.NCELL);
     IpvorArrays a;
@@ -704,14 +705,16 @@ void initjob_closing_steps(State& state) {
     std::vector<double> scratch(1, 0.0);
     initial_state(state, scratch);
     // The initial state is the start-up's last reader of the retardation
-    // factors, of the start values and of the cell widths per cell, and the
-    // last writer of the storage arrays and the porosity: they take
+    // factors, of the start values, of the cell widths and of the leakance
+    // per cell, and the last writer of the storage arrays, the porosity and
+    // the leakance: they take
     // their kept forms before the face sections, the numbering and the time
     // steps' arrays add their pages. The saturated thickness follows once the
     // face sections have written it.
     release_retardation_factors(state);
     compact_cell_widths(state);
     compact_layer_values(state);
+    compact_leakance(state);
     release_uniform_start_values(state);
 
     initial_face_sections(state);

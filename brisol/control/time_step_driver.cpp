@@ -916,6 +916,7 @@ TimeStepDriver::TimeStepDriver(State& state) {
     release_start_up_scratch(state);
     compact_cell_widths(state);
     compact_layer_values(state);
+    compact_leakance(state);
     release_uniform_start_values(state);
     release_full_thickness(state);
     release_rock_domains(state);
@@ -1143,7 +1144,7 @@ void print_stop_dialog(State& s, TimeStepDriver& d) {
         if (sc.IHEAT > 0 && sc.N_comptot > sc.N_ncomp)
             tf.T = slice(f.CONC, n, std::size_t(sc.N_comptot - 1));
         tf.perm_h = std::span<const double>(f.PERM).first(n);
-        tf.leak_v = std::span<const double>(f.VCONT).first(n);
+        tf.leak_v = vertical_leakance(f, sc);
         tf.dz = f.THICK;
         tf.porosity = transport_porosity(f, sc);
         tf.tu = sc.SECPERUNIT;

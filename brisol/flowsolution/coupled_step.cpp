@@ -288,7 +288,7 @@ struct Step {
                     old_concentrations()};
         const bool formed = f.faces_from_geometry;
         a.faces = {std::span<const double>(f.FELD090).first(n), f.FELD089,
-                   std::span<const double>(f.VCONT).first(n),
+                   vertical_leakance(f, sc).values,
                    formed ? std::span<double>() : block(f.COND1, n, 0),
                    formed ? std::span<double>() : block(f.COND2, n, 0),
                    formed ? std::span<double>() : block(f.COND3, n, 0),
@@ -300,6 +300,7 @@ struct Step {
         // Without HINPUT the rows read THICK: they take active cells alone.
         a.faces.btw_is_thick = f.thickness_from_codes;
         a.faces.per_layer = connection_factors_per_layer(st);
+        a.faces.fz_per_layer = f.leakance_per_layer;
         const std::size_t na = std::size_t(sc.NROW) * std::size_t(sc.NCOL);
         a.area = {std::span<const double>(f.RECH).first(na), std::span<const int>(f.IRCH).first(na),
                   f.CRCH, f.IAREA2, f.FELD110, f.FELD091, f.FELD109,
@@ -1493,7 +1494,8 @@ void well_terms_of_state(State& st, PropertyTables& pt, CoupledStepWork& w, int 
               f.CELLCODES, f.WELLLIST, f.FELD062, f.FELD065, CellWidths::of(f, st.STEUERCOM),
               f.THICK, saturated_thickness(f),
               f.RPDOM, f.SWAT, f.PGAS, f.FELD032, f.PERM, f.FELD027, f.GHBLIST2, f.FELD064,
-              std::span<const int>(f.FELD128).first(n), heat, refresh, f.WELLWORK, f.VCONT,
+              std::span<const int>(f.FELD128).first(n), heat, refresh, f.WELLWORK,
+              vertical_leakance(f, st.STEUERCOM),
               w.doublet, w.errperiod);
 }
 

@@ -404,7 +404,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                geo.PERM.size() >= std::size_t(n) && f.btw.size() >= std::size_t(n) &&
                a.S1.covers(std::size_t(n)) && a.S2.covers(std::size_t(n)) &&
                f.fx.size() >= factors && f.fy.size() >= factors &&
-               f.fz.size() >= std::size_t(n) &&
+               f.fz.size() >= (f.fz_per_layer ? std::size_t(g.nlay) : std::size_t(n)) &&
                (f.formed || (f.ax.size() >= std::size_t(n) && f.ay.size() >= std::size_t(n) &&
                              f.az.size() >= std::size_t(n))) &&
                plold.size() >= std::size_t(n) && pl.size() >= std::size_t(n),
@@ -435,6 +435,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
     const double* const fxv = f.fx.data();
     const double* const fyv = f.fy.data();
     const double* const fzv = f.fz.data();
+    const bool fz_per_layer = f.fz_per_layer;
     const double* const axv = f.ax.data();
     const double* const ayv = f.ay.data();
     const double* const azv = f.az.data();
@@ -721,8 +722,9 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
         // 2. The faces to the next row, column and layer, stored at the cell.
         // Cells whose marks show no change keep their faces (marks).
         // PER_CELL: the widths are held per cell (CellWidths::per_cell), else
-        // per row and column.
-        auto face_terms = [&]<bool KEPT, bool PER_CELL>() INLINE_ALWAYS {
+        // per row and column. LAYER_FACTORS: fy, fx and fz all hold one value
+        // a layer (FaceFactors::per_layer, fz_per_layer), read once a layer.
+        auto face_terms = [&]<bool KEPT, bool PER_CELL, bool LAYER_FACTORS>() INLINE_ALWAYS {
             c = 0;
             for (int k = 1; k <= g.nlay && !reuse; ++k)
             for (int i = 1; i <= g.nrow; ++i) {
@@ -742,7 +744,9 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                 }
                 double cy = 0.0, gy = 0.0, cx = 0.0, gx = 0.0, cz = 0.0, gz = 0.0;
                 if (ib[c] != 0) {
-                    const int fc = factors_per_layer ? k - 1 : c;  // FaceFactors::per_layer
+                    // FaceFactors::row_column_index and layer_index.
+                    const int fc = LAYER_FACTORS || factors_per_layer ? k - 1 : c;
+                    const int fzc = LAYER_FACTORS || fz_per_layer ? k - 1 : c;
                     const double rho = rho_at(c);
                     const double eta = eta_at(c);
                     const double dx_c = PER_CELL ? delc[c] : dx_row;
@@ -796,7 +800,7 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
                             rbar = (rho * dm + rn * dn) / (dm + dn);
                             ratio = rbar / ((eta * dm + en * dn) / (dm + dn));
                         }
-                        cz = fzv[c] * area * ratio;
+                        cz = fzv[fzc] * area * ratio;
                         gz = (zc[nb] - zc[c]) * G * cz * rbar;
                     }
                 }
@@ -813,14 +817,20 @@ void FLOWROW1PH(State& st, PropertyTables& pt, double dt, FlowSystemArrays& a) {
             }
             }
         };
+        auto face_terms_of = [&]<bool KEPT, bool PER_CELL>() INLINE_ALWAYS {
+            if (factors_per_layer && fz_per_layer)
+                face_terms.template operator()<KEPT, PER_CELL, true>();
+            else
+                face_terms.template operator()<KEPT, PER_CELL, false>();
+        };
         if (FIXED && marks && widths_per_cell)
-            face_terms.template operator()<true, true>();
+            face_terms_of.template operator()<true, true>();
         else if (FIXED && marks)
-            face_terms.template operator()<true, false>();
+            face_terms_of.template operator()<true, false>();
         else if (widths_per_cell)
-            face_terms.template operator()<false, true>();
+            face_terms_of.template operator()<false, true>();
         else
-            face_terms.template operator()<false, false>();
+            face_terms_of.template operator()<false, false>();
         // The faces of the row of cell c (row i, column j, layer k) into its
         // diagonal, right-hand side and slots.
         auto row_faces = [&]<bool LEVEL>(int c, int i, int j, int k, double* s, double& diag,

@@ -57,6 +57,13 @@ struct FaceFactors {
     std::size_t row_column_index(std::size_t c, int k) const {
         return per_layer ? std::size_t(k - 1) : c;
     }
+    /// fz holds one value a layer, element k - 1 for layer k
+    /// (FELDDESK::leakance_per_layer), else one value a cell.
+    bool fz_per_layer = false;
+    /// Index into fz of cell c (0-based) of layer k (1-based).
+    std::size_t layer_index(std::size_t c, int k) const {
+        return fz_per_layer ? std::size_t(k - 1) : c;
+    }
     /// Where COND1..3 are not held (FELDDESK::faces_from_geometry): ay, ax and
     /// az are empty and the rows form the sections from the geometry; TRANSPART
     /// is not called (a liquid at full thickness) unless `thin` is given.

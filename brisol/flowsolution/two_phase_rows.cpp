@@ -224,7 +224,8 @@ PhaseFace phase_face(const Ctx& c, Phase ph, int m, int dir, double rho, double 
     const std::span<const double> fm = dir == 1 ? ff.fy : dir == 2 ? ff.fx : ff.fz;
     const std::span<const double> am(dir == 1 ? ff.ay : dir == 2 ? ff.ax : ff.az);
     if (dir == 3) {
-        f.C = kr2 * 0.5 * (rbar / ebar) * at(fm, m) * at(am, m);
+        f.C = kr2 * 0.5 * (rbar / ebar) * fm[ff.layer_index(std::size_t(m - 1), g.layer(m))] *
+              at(am, m);
         f.set = true;
     } else {
         const double km = at(geo.PERM, m), kn = at(geo.PERM, nb);

@@ -69,7 +69,7 @@ MemberRow member_row(const State& st, const WellFields& wf, std::span<double> WE
 }  // namespace
 
 double WELLLAYER(const State& st, int j, int i, int k, std::span<const double> HY,
-                 std::span<const double> BOT, std::span<const double> Vcont) {
+                 std::span<const double> BOT, const LayerValues& Vcont) {
     if (k <= 1) return 1.0;
     const STEUERCOM& sc = st.STEUERCOM;
     const auto c = std::size_t(cell_of(sc, j, i, k) - 1);
@@ -80,7 +80,7 @@ double WELLLAYER(const State& st, int j, int i, int k, std::span<const double> H
     if (Kc > 0.0) u += 0.5 * dz / Kc;
     double Kv = Kc;
     if (u > 0.0) {
-        Kv = Vcont[u_cell] * Kc * u;
+        Kv = Vcont.values[Vcont.index(u_cell, k - 1)] * Kc * u;
         if (std::abs(Kv - Kc) < Kc / 10.0) Kv = Kc;
     }
     return Kv > Kc ? std::sqrt(Kc / Kv) : 1.0;
@@ -423,7 +423,8 @@ struct WellCall {
     std::span<double> PG;
     std::span<const double> HY;
     std::span<const int> ISUPP;
-    std::span<const double> HEATCOND, Vcont;
+    std::span<const double> HEATCOND;
+    LayerValues Vcont;
     std::span<double> DOUBLET;
     std::span<int> ERRPERIOD;
 
@@ -862,7 +863,7 @@ void WELLTERMS(State& st, PropertyTables& pt, std::span<const double> TOP,
                std::span<const double> HY, std::span<const double> SWREF,
                std::span<double> BNDSB, std::span<double> CONC3, std::span<const int> ISUPP,
                std::span<const double> HEATCOND, int refresh, std::span<double> WELLWORK,
-               std::span<const double> Vcont, std::span<double> DOUBLET,
+               const LayerValues& Vcont, std::span<double> DOUBLET,
                std::span<int> ERRPERIOD) {
     STEUERCOM& sc = st.STEUERCOM;
     const int nph = sc.NPhase;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "brisol/model/cell_widths.h"
+#include "brisol/model/layer_values.h"
 #include "brisol/model/property_records.h"
 #include "brisol/model/records.h"
 #include "brisol/model/well_record.h"
@@ -21,10 +22,10 @@ enum TotalWellField : int {
 };
 
 /// Anisotropy factor beta of the cell at (column j, row i, layer k):
-/// sqrt(K / Kv) when the vertical permeability from Vcont exceeds K by 10 %
-/// or more, else 1 (always 1 in layer 1).
+/// sqrt(K / Kv) when the vertical permeability from Vcont (per cell or per
+/// layer) exceeds K by 10 % or more, else 1 (always 1 in layer 1).
 double WELLLAYER(const State& st, int j, int i, int k, std::span<const double> HY,
-                 std::span<const double> BOT, std::span<const double> Vcont);
+                 std::span<const double> BOT, const LayerValues& Vcont);
 
 /// Geometric well index of one row: rE, the radius of the error record, the
 /// well factor F and WI = 6.2832 K BOT / F (0 without a limit or when bad).
@@ -97,7 +98,7 @@ void WELLTERMS(State& st, PropertyTables& pt, std::span<const double> TOP,
                std::span<const double> HY, std::span<const double> SWREF,
                std::span<double> BNDSB, std::span<double> CONC3, std::span<const int> ISUPP,
                std::span<const double> HEATCOND, int refresh, std::span<double> WELLWORK,
-               std::span<const double> Vcont, std::span<double> DOUBLET,
+               const LayerValues& Vcont, std::span<double> DOUBLET,
                std::span<int> ERRPERIOD);
 
 }  // namespace brisol

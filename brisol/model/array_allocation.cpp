@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 #include "brisol/model/face_areas.h"
 #include "brisol/model/listing.h"
@@ -246,6 +247,7 @@ void allocate_common_arrays(State& state) {
     allocate_unpopulated(f.IRCH, 2 * A);
     // The base block of the leakance serves the per-cell property update alone.
     allocate_unpopulated(f.VCONT, sc.JOBCTL == 99 ? 2 * N : N);
+    f.leakance_per_layer = false;  // until compact_leakance
     allocate(f.FELD065, used(NC));
     allocate(f.FELD064, used(3 * NC));
     allocate_unpopulated(f.CONC, NC);
@@ -634,23 +636,24 @@ bool storage_by_layer(const State& state) {
 
 namespace {
 
-// Where every cell of each layer holds the bits of the layer's first cell,
-// `a` keeps one value a layer (its pages handed back before its storage is
-// freed) and `per_cell` is turned off.
-void keep_one_value_a_layer(std::vector<double>& a, bool& per_cell, std::size_t plane,
-                            std::size_t nlay) {
-    if (!per_cell || a.size() < plane * nlay) return;
+// Where every cell of each of the first `read` layers holds the bits of the
+// layer's first cell, `a` keeps one value a layer (the layers from `read` on
+// take 0 unread: reading them would make their pages resident; its pages are
+// handed back before its storage is freed). False where it stays per cell.
+bool keep_one_value_a_layer(std::vector<double>& a, std::size_t plane, std::size_t nlay,
+                            std::size_t read) {
+    if (plane == 0 || a.size() < plane * nlay) return false;
     // Every value of a layer has the bits of the one before it.
-    for (std::size_t k = 0; k < nlay; ++k) {
+    for (std::size_t k = 0; k < read; ++k) {
         const double* layer = a.data() + k * plane;
-        if (std::memcmp(layer, layer + 1, (plane - 1) * sizeof(double)) != 0) return;
+        if (std::memcmp(layer, layer + 1, (plane - 1) * sizeof(double)) != 0) return false;
     }
-    std::vector<double> layers(nlay);
-    for (std::size_t k = 0; k < nlay; ++k) layers[k] = a[k * plane];
+    std::vector<double> layers(nlay, 0.0);
+    for (std::size_t k = 0; k < read; ++k) layers[k] = a[k * plane];
     const auto [first, last] = whole_pages(a);
     if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
     a.swap(layers);
-    per_cell = false;
+    return true;
 }
 
 }  // namespace
@@ -662,9 +665,26 @@ void compact_layer_values(State& state) {
     const std::size_t nlay = std::size_t(sc.NLAY);
     const std::size_t plane = std::size_t(std::max(sc.NROW, 1)) * std::size_t(std::max(sc.NCOL, 1));
     if (plane * nlay != std::size_t(sc.NCELL)) return;
-    keep_one_value_a_layer(f.SC1, f.sc1_per_cell, plane, nlay);
-    keep_one_value_a_layer(f.SC2, f.sc2_per_cell, plane, nlay);
-    keep_one_value_a_layer(f.FELD106, f.porosity_per_cell, plane, nlay);
+    for (auto [a, per_cell] : {std::pair{&f.SC1, &f.sc1_per_cell},
+                               std::pair{&f.SC2, &f.sc2_per_cell},
+                               std::pair{&f.FELD106, &f.porosity_per_cell}})
+        if (*per_cell && keep_one_value_a_layer(*a, plane, nlay, nlay)) *per_cell = false;
+}
+
+bool leakance_by_layer(const State& state) {
+    return state.STEUERCOM.JOBCTL != 99 && !restart_file_used(state);
+}
+
+void compact_leakance(State& state) {
+    auto& f = state.FELDDESK;
+    const auto& sc = state.STEUERCOM;
+    if (f.leakance_per_layer || !leakance_by_layer(state) || sc.NCELL <= 0 || sc.NLAY <= 0)
+        return;
+    const std::size_t nlay = std::size_t(sc.NLAY);
+    const std::size_t plane = std::size_t(std::max(sc.NROW, 0)) * std::size_t(std::max(sc.NCOL, 0));
+    if (plane * nlay != std::size_t(sc.NCELL)) return;
+    // The last layer keeps the zeros of its allocation: no face lies below it.
+    if (keep_one_value_a_layer(f.VCONT, plane, nlay, nlay - 1)) f.leakance_per_layer = true;
 }
 
 void release_uniform_start_values(State& state) {

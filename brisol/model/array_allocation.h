@@ -161,6 +161,18 @@ bool storage_by_layer(const State& state);
 /// FELDDESK switch (sc1_per_cell, sc2_per_cell, porosity_per_cell) is turned
 /// off; else it stays per cell.
 void compact_layer_values(State& state);
+/// Whether the run reads its leakance (VCONT) through LayerValues alone: it
+/// neither updates its cell properties (JOBCTL 99), which writes and reads the
+/// leakance and its base block per cell, nor writes or reads a restart file,
+/// which saves and restores it per cell.
+bool leakance_by_layer(const State& state);
+
+/// Once the initial state is formed (the leakance's last writer and the
+/// start-up's last reader per cell), in such a run (leakance_by_layer): where
+/// every cell of each layer above the last holds the bits of the layer's first
+/// cell, VCONT keeps one value a layer (the last layer's 0: no routine writes
+/// the face below it) and FELDDESK::leakance_per_layer is turned on.
+void compact_leakance(State& state);
 
 /// Once the initial state is formed: STRT keeps one element, the start value of every
 /// cell, where all its values have the same bits and the output's drawdown

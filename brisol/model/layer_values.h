@@ -1,8 +1,9 @@
 // LayerValues: a cell array as its readers in the time steps see it: one value
 // a cell, or, where every cell of each layer holds its layer's value bit for
 // bit (compact_layer_values), one value a layer, element k - 1 for layer k.
-// The storage arrays SC1 and SC2 and the transport porosity FELD106 take this
-// form in runs that never write them after the start-up.
+// The storage arrays SC1 and SC2, the transport porosity FELD106 and the
+// vertical leakance VCONT take this form in runs that never write them after
+// the start-up.
 #pragma once
 
 #include <algorithm>
@@ -44,8 +45,12 @@ struct LayerValues {
         return n == 0 || (per_cell ? values.size() >= n : values.size() >= (n - 1) / plane + 1);
     }
     bool empty() const { return values.empty(); }
+    /// Index into `values` of cell c (0-based).
+    std::size_t index(std::size_t c) const { return per_cell ? c : c / plane; }
+    /// Index into `values` of cell c (0-based) of layer k (1-based), the layer known.
+    std::size_t index(std::size_t c, int k) const { return per_cell ? c : std::size_t(k - 1); }
     /// The value of cell c (0-based).
-    double operator[](std::size_t c) const { return values[per_cell ? c : c / plane]; }
+    double operator[](std::size_t c) const { return values[index(c)]; }
     /// The value of cell c (0-based) of layer k (1-based).
     double at_layer(std::size_t c, int k) const {
         return values[per_cell ? c : std::size_t(k - 1)];
@@ -103,6 +108,10 @@ inline LayerValues pore_storage(const FELDDESK& f, const STEUERCOM& sc) {
 }
 inline LayerValues transport_porosity(const FELDDESK& f, const STEUERCOM& sc) {
     return LayerValues::of(f.FELD106, f.porosity_per_cell, sc);
+}
+/// The vertical leakance VCONT of `f` (FELDDESK::leakance_per_layer).
+inline LayerValues vertical_leakance(const FELDDESK& f, const STEUERCOM& sc) {
+    return LayerValues::of(f.VCONT, !f.leakance_per_layer, sc);
 }
 
 /// The first n values of `v` for a reader that takes them one a cell alone

@@ -48,8 +48,12 @@ struct FELDDESK {
     /// layer the recharge enters, block 2 the layer found for the period); length 2 x NROW x NCOL.
     std::vector<int> IRCH;
     /// Entry 81: vertical conductance (two blocks of N, the second the base one); length 2 N with
-    /// the per-cell property update (JOBCTL 99), else N.
+    /// the per-cell property update (JOBCTL 99), else N, or NLAY where leakance_per_layer is on.
     std::vector<double> VCONT;
+    /// VCONT holds one value a layer, element k - 1 for layer k: on once
+    /// compact_leakance has found every cell of each layer holding the same
+    /// bits (LayerValues reads both forms).
+    bool leakance_per_layer = false;
     /// Entry 65: mobile concentrations, level 2; length NC.
     std::vector<double> FELD065;
     /// Entry 64: mobile concentrations, level 3; length 3 NC.

@@ -209,6 +209,7 @@ void write_file(State& state, int unit, int period, double time, int step) {
     units.write_value(unit, std::int32_t(sc.N_comptot));
     std::array<double, 15> group{};
     VERIFY(!f.faces_from_geometry, "restart file: the face sections are not held");
+    VERIFY(!f.leakance_per_layer, "restart file: the leakance is held one value a layer");
     // The first blocks of the interface conductances, which no array keeps,
     // are 0; a run without the per-cell property update keeps no base
     // permeability or leakance: its permeability and leakance are the base ones.
@@ -285,6 +286,7 @@ void read_file(State& state, int unit, const std::string& file, double& time) {
     check_saved_values(state, unit, *path, n, n * std::size_t(h.ncomptot), h.ncomptot > h.ncomp);
     time = h.time;
     const bool with_perm = sw[0] == 'R';
+    VERIFY(!f.leakance_per_layer, "restart file: the leakance is held one value a layer");
     std::array<double, 15> g{};
     for (std::size_t m = 0; m < n; ++m) {
         if (!read_doubles(units, unit, g.data(), g.size())) read_failed(state, FMT_WATER_ERROR);

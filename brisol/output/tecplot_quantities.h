@@ -28,8 +28,10 @@ struct TecplotFields {
     /// flow variable of every cell (no temperature).
     std::span<const double> start;
     std::span<const double> T;                             ///< cell temperature (deg C); empty without heat
-    std::span<const double> perm_h, leak_v, dz;  ///< permeability, leakance, thickness
-    LayerValues porosity;                        ///< transport porosity (per cell or per layer)
+    std::span<const double> perm_h;                        ///< permeability
+    LayerValues leak_v;                                    ///< leakance, per cell or per layer
+    std::span<const double> dz;                            ///< thickness
+    LayerValues porosity;                                  ///< transport porosity, per cell or per layer
     double tu = 1.0;                                       ///< seconds per model time unit
     std::function<double(int)> rho_l, rho_g;               ///< densities of cell m (kg/m3)
     const FormedFaces* formed = nullptr;            ///< the face areas where not held

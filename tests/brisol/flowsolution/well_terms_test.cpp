@@ -1,7 +1,10 @@
 // Well index, WELLLAYER and the total wells: hand-worked values.
 #include "brisol/flowsolution/well_terms.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "brisol/properties/gas_properties.h"
@@ -78,9 +81,30 @@ TEST_F(WellLayerTest, LayerOneAndTheTenPercentBand) {
     };
     for (const auto& c : cases) {
         Vcont[0] = c.vcont;
-        EXPECT_NEAR(WELLLAYER(*st, 1, 1, 2, HY, BOT, Vcont), c.beta, 1.0E-12) << c.vcont;
-        EXPECT_EQ(WELLLAYER(*st, 1, 1, 1, HY, BOT, Vcont), 1.0);
+        EXPECT_NEAR(WELLLAYER(*st, 1, 1, 2, HY, BOT, LayerValues{Vcont}), c.beta, 1.0E-12)
+            << c.vcont;
+        EXPECT_EQ(WELLLAYER(*st, 1, 1, 1, HY, BOT, LayerValues{Vcont}), 1.0);
     }
+}
+
+// The leakance held one value a layer gives each cell the anisotropy of the
+// same leakance held per cell, bit for bit: on a grid of 2 x 3 cells a layer,
+// every cell of layer 2 reads the value of layer 1.
+TEST_F(WellLayerTest, LeakancePerLayerReadsAsPerCell) {
+    grid(2, 3, 2);
+    std::vector<double> HY(12, 1.0), BOT(12, 2.0), per_cell(12, 0.0);
+    std::fill_n(per_cell.begin(), 6, 2.0);
+    const std::vector<double> per_layer{2.0, 0.0};
+    const LayerValues cells = LayerValues::of(per_cell, true, st->STEUERCOM);
+    const LayerValues layers = LayerValues::of(per_layer, false, st->STEUERCOM);
+    for (int i = 1; i <= 2; ++i)
+        for (int j = 1; j <= 3; ++j) {
+            const double beta = WELLLAYER(*st, j, i, 2, HY, BOT, cells);
+            EXPECT_EQ(beta, 0.5) << i << ' ' << j;  // Kv = 4 K
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(WELLLAYER(*st, j, i, 2, HY, BOT, layers)),
+                      std::bit_cast<std::uint64_t>(beta))
+                << i << ' ' << j;
+        }
 }
 
 // Total wells on a 1 x 3 grid, two-phase pressures (Pa) so that the
@@ -283,7 +307,7 @@ class LiquidWellTest : public FlowSolutionTest {
     void run() {
         WELLTERMS(*st, *pt, TOP, HNEW, IBOUND, CONC, DRAI, RIVR, BNDS, ICODE, WELL, CONC1, CONC2,
                   CellWidths{DELC, DELR}, BOT, HSAT, IROCK, SW, PG, PGREF, HY, SWREF, BNDSB, CONC3,
-                  ISUPP, HEATCOND, 0, WORK, Vcont, DOUBLET, ERR);
+                  ISUPP, HEATCOND, 0, WORK, LayerValues{Vcont}, DOUBLET, ERR);
     }
     // One row (conductance 2) in the drain (0), river (1) or boundary (2)
     // list alone, evaluated; returns that list.

@@ -592,6 +592,56 @@ TEST_F(ControlTest, CellWidthsOfRowsAndColumnsAreKeptOnceEach) {
     }
 }
 
+// The leakance of a grid of 3 x 2 cells a layer in 3 layers (the last layer's
+// left at the allocation's zeros): where each layer above the last holds one
+// value in every cell, bit for bit, it keeps one value a layer unless the
+// property update or a restart file reads it per cell; every cell reads the
+// value it held, bit for bit, in either form.
+TEST_F(ControlTest, LeakanceOfUniformLayersKeepsOneValueALayer) {
+    struct Case {
+        const char* what;
+        int jobctl;
+        const char* restart;
+        std::size_t odd;  // a cell of another value (18: none)
+        double odd_value;
+        bool compact;
+    };
+    const Case cases[] = {
+        {"uniform layers", 0, "n", 18, 0.0, true},
+        {"one cell of another value", 0, "n", 9, 3.5, false},
+        {"a negative zero beside zeros", 0, "n", 7, -0.0, false},
+        {"per-cell property update", 99, "n", 18, 0.0, false},
+        {"restart file written", 0, "w", 18, 0.0, false},
+        {"restart file read", 0, "r", 18, 0.0, false},
+    };
+    const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        brisol::State s;
+        set_grid(s, 0, 1, 0, 0);
+        auto& sc = s.STEUERCOM;
+        sc.NLAY = 3, sc.NCELL = 18, sc.NCELLCOMP = 18;
+        sc.JOBCTL = c.jobctl;
+        s.NAMENCOM.RESTARTSW = c.restart;
+        allocate_all(s);
+        auto& f = s.FELDDESK;
+        // Layer 1: 2.5E-9; layer 2: +0 (written, as a closed layer's is).
+        for (std::size_t m = 0; m < 12; ++m) f.VCONT[m] = m < 6 ? 2.5E-9 : 0.0;
+        if (c.odd < 18) f.VCONT[c.odd] = c.odd_value;
+        const std::vector<double> before(f.VCONT.begin(), f.VCONT.begin() + 18);
+        brisol::compact_leakance(s);
+        EXPECT_EQ(f.leakance_per_layer, c.compact);
+        EXPECT_EQ(f.VCONT.size(), c.compact ? 3u : before.size() * (c.jobctl == 99 ? 2 : 1));
+        const brisol::LayerValues v = brisol::vertical_leakance(f, sc);
+        for (std::size_t m = 0; m < 18; ++m) {
+            EXPECT_EQ(bits(v[m]), bits(before[m])) << m;
+            EXPECT_EQ(bits(v.values[v.index(m, int(m / 6) + 1)]), bits(before[m])) << m;
+        }
+        brisol::compact_leakance(s);  // a second call changes nothing
+        EXPECT_EQ(f.VCONT.size(), c.compact ? 3u : before.size() * (c.jobctl == 99 ? 2 : 1));
+    }
+}
+
 // The storage arrays and the porosity of a liquid run that never transports,
 // on two layers of three cells: each array whose every cell holds its layer's
 // value, bit for bit, keeps one value a layer, and LayerValues reads every

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <vector>
@@ -27,7 +28,7 @@ struct Fields {
     TecplotFields f;
     TecplotFields& make() {
         f = {2, 2, 2, codes, ar, ac, al, pl, pg, sw, h, h, qlr, qlc, qll, qgr, qgc, qgl, start, {},
-             kh, kv, dz, phi, 86400.0, [](int) { return 1000.0; }, [](int) { return 2.0; }};
+             kh, LayerValues{kv}, dz, phi, 86400.0, [](int) { return 1000.0; }, [](int) { return 2.0; }};
         return f;
     }
 };
@@ -138,6 +139,23 @@ TEST(TecplotQuantitiesTest, VerticalPermeabilityUsesTheMeanThicknessBelowTheTopL
     EXPECT_DOUBLE_EQ(at(w, 0, 1), 1e-12 * 1e15 / 86400.0);
     EXPECT_DOUBLE_EQ(at(w, 1, 1), 2e-13 * 1e15 / 86400.0 * 2.0);
     EXPECT_DOUBLE_EQ(at(w, 1, 5), 2e-13 * 1e15 / 86400.0 * 3.0);
+}
+
+// The leakance held one value a layer (layer 1 3e-13, layer 2 2e-13) gives
+// every cell the vertical permeability of the same values held per cell, bit
+// for bit: the cells of layer 2 read the second value, not the first.
+TEST(TecplotQuantitiesTest, LeakancePerLayerReadsAsPerCell) {
+    Fields per_cell, per_layer;
+    std::fill_n(per_cell.kv.begin(), 4, 3e-13);
+    const std::vector<double> layers{3e-13, 2e-13};
+    std::vector<double> a(2 * CELLS), b(2 * CELLS);
+    ASSERT_EQ(tecplot_quantities(5, per_cell.make(), a), 2);
+    TecplotFields& f = per_layer.make();
+    f.leak_v = LayerValues{layers, 4, false};
+    ASSERT_EQ(tecplot_quantities(5, f, b), 2);
+    EXPECT_DOUBLE_EQ(at(a, 1, 5), 2e-13 * 1e15 / 86400.0 * 3.0);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(a[i]), std::bit_cast<std::uint64_t>(b[i])) << i;
 }
 
 TEST(TecplotQuantitiesTest, LabelsStandAtTheirColumns) {
