@@ -311,13 +311,13 @@ void allocate_common_arrays(State& state) {
     allocate(f.TRPT, NLAY);
     allocate(f.TRPV, NLAY);
     // The velocities and the solver's rows and vectors below are written by
-    // the time steps alone, but every step writes them in full: their pages
-    // are made present at once here, which costs the steps less than taking
-    // them one by one in the first step.
-    allocate(f.VXL, N);
+    // the time steps alone: their pages take no memory during the start-up
+    // and are made present at once before the first step
+    // (populate_step_arrays), which costs less than taking them one by one.
+    allocate_unpopulated(f.VXL, N);
     allocate(f.DELR, NCOL);
     allocate(f.FELD045, used(NC));
-    allocate(f.VYL, N);
+    allocate_unpopulated(f.VYL, N);
     allocate_unpopulated(f.VZL, N);
     allocate(f.DELC, NROW);
     // The transport minimum files alone use FELD039: a run without
@@ -488,14 +488,14 @@ void allocate_phase_arrays(State& state) {
         // written into the solver's banded arrays leave the diagonals alone.
         const bool banded = banded_liquid_rows(state);
         const long long rows = phase == 0 && !transport ? 7 * N + 1 : NMAT;
-        allocate(f.SVALUES, banded ? N : rows);
+        allocate_unpopulated(f.SVALUES, banded ? N : rows);
         allocate(f.ICOLIDX, banded ? 1 : rows);
         // The right-hand side and the solver's search direction, residual
         // and preconditioned residual of a liquid run that shares its solver
         // vectors live in other arrays.
         const bool shared = shared_solver_vectors(state);
         for (auto* a : {&f.SYSVEC8, &f.SYSVEC2, &f.SYSVEC3, &f.SYSVEC5})
-            allocate(*a, NUNK);
+            allocate_unpopulated(*a, NUNK);
         for (auto* a : {&f.SYSVEC7, &f.SYSVEC1, &f.SYSVEC4}) allocate(*a, shared ? 1 : NUNK);
         // The second half of SYSVEC6 is the shadow search direction of the
         // biconjugate-gradient iteration: a liquid run without transport
@@ -595,6 +595,18 @@ void clear_cell_codes(State& state) {
 }
 
 void release_zero_pages_of(std::vector<int>& a) { release_zero_pages(a); }
+
+void populate_step_arrays(State& state) {
+#ifdef MADV_POPULATE_WRITE
+    auto& f = state.FELDDESK;
+    for (auto* a : {&f.VXL, &f.VYL, &f.SVALUES, &f.SYSVEC8, &f.SYSVEC2, &f.SYSVEC3, &f.SYSVEC5}) {
+        const auto [first, last] = whole_pages(*a);
+        if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+    }
+#else
+    (void)state;
+#endif
+}
 
 void release_start_up_scratch(State& state) {
     auto& w = state.FELDDESK.ICELLWK;

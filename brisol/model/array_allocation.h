@@ -131,6 +131,13 @@ void release_zero_pages_of(std::vector<int>& a);
 /// handed back. Its users in the run (the renumbering's offsets, the markers
 /// of the source records) write each entry before they read it, so the pages
 /// take memory only in a run that renumbers.
+/// Makes the pages of the arrays the time steps alone write in full (the
+/// velocities VXL, VYL, the diagonals SVALUES and the solver vectors SYSVEC2,
+/// 3, 5 and 8, allocated without pages) present at once, before the first
+/// step: after the start-up's scratch is handed back, so that they do not add
+/// to the start-up's peak. Their values stay as they are.
+void populate_step_arrays(State& state);
+
 void release_start_up_scratch(State& state);
 
 /// Whether the time steps of the run read the cell widths through CellWidths

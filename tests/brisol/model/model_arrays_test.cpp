@@ -492,8 +492,11 @@ TEST_F(ControlTest, PartlyFilledArraysTakeMemoryOnlyWhereWritten) {
     auto& s = state();
     allocate_paged_model(s);
     auto& f = s.FELDDESK;
-    // The start-up scratch is cleared by the well arrays.
-    for (const double* a : {f.CONC.data(), f.VZL.data(), f.FACE1.data(), f.COND3.data()})
+    // The velocities and the solver's rows and vectors are written by the
+    // time steps alone; the start-up scratch is cleared by the well arrays.
+    for (const double* a : {f.CONC.data(), f.VZL.data(), f.FACE1.data(), f.COND3.data(),
+                            f.VXL.data(), f.VYL.data(), f.SVALUES.data(), f.SYSVEC2.data(),
+                            f.SYSVEC3.data(), f.SYSVEC5.data(), f.SYSVEC8.data()})
         EXPECT_FALSE(resident(a + 1024));
     EXPECT_FALSE(resident(f.FELD128.data() + 2048 + 1024));
     EXPECT_FALSE(resident(f.ICELLWK.data() + 1024));
@@ -503,6 +506,15 @@ TEST_F(ControlTest, PartlyFilledArraysTakeMemoryOnlyWhereWritten) {
     EXPECT_FALSE(resident(f.VZL.data() + 1536));
     EXPECT_FALSE(resident(f.FACE1.data() + 1024));
     for (std::size_t c = 0; c < f.VZL.size(); ++c) EXPECT_EQ(f.VZL[c], c == 1024 ? 2.0 : 0.0) << c;
+    // Before the first step the time steps' arrays are made present, still cleared.
+    f.VXL[1500] = 3.0;
+    brisol::populate_step_arrays(s);
+    for (const std::vector<double>* a : {&f.VXL, &f.VYL, &f.SVALUES, &f.SYSVEC2, &f.SYSVEC3,
+                                         &f.SYSVEC5, &f.SYSVEC8}) {
+        EXPECT_TRUE(resident(a->data() + 1024));
+        for (std::size_t c = 0; c < a->size(); ++c)
+            EXPECT_EQ((*a)[c], a == &f.VXL && c == 1500 ? 3.0 : 0.0) << c;
+    }
 }
 
 TEST_F(ControlTest, StartUpScratchIsClearedAndHandedBack) {
