@@ -84,6 +84,16 @@ struct Assembly {
     // look-up of the table's rows (STOFFE's values, t lying inside the
     // tables' reach).
     std::pair<double, double> liquid_pair_old(std::size_t m) const {
+        return liquid_pair_old(m, water_index(m));
+    }
+    // The place of cell m in the water cells' memo (column by column).
+    std::size_t water_index(std::size_t m) const {
+        if (ima <= 0) return ~std::size_t{0};
+        return (m % static_cast<std::size_t>(ima)) * static_cast<std::size_t>(kma) +
+               m / static_cast<std::size_t>(ima);
+    }
+    // liquid_pair_old of cell m, whose place in the water cells' memo is `at`.
+    std::pair<double, double> liquid_pair_old(std::size_t m, std::size_t at) const {
         const double t = a.TALT[m];
         if (!keeps_cell(t)) return {liquid(2, t), liquid(3, t)};
         const std::uint64_t bits = std::bit_cast<std::uint64_t>(t);
@@ -94,7 +104,7 @@ struct Assembly {
         };
         if (!kept(rho) && !kept(cp)) {
             double r = 0.0, c = 0.0;
-            if (!water_cell_properties(m, t, r, c)) {
+            if (!water_cell_properties(at, t, r, c)) {
                 const LiquidProperties q = liquid_properties(state, t, fluesstab);
                 r = q.rho;
                 c = q.cp;
@@ -111,14 +121,13 @@ struct Assembly {
         return v * rho * cp;
     }
     // The density and heat capacity that the probe update's water columns
-    // (WUEFLUID) evaluated for cell m at t with the values of the table in
-    // use; false when they have none of those. A water probe's assembly
-    // follows its probe update at the same old temperatures.
-    bool water_cell_properties(std::size_t m, double t, double& rho, double& cp) const {
+    // (WUEFLUID) evaluated for the cell at place `at` of their memo at t with
+    // the values of the table in use; false when they have none of those. A
+    // water probe's assembly follows its probe update at the same old
+    // temperatures.
+    bool water_cell_properties(std::size_t at, double t, double& rho, double& cp) const {
         const WaterCellMemo& w = state.water_cells;
         if (w.kma != kma || ima <= 0) return false;
-        const std::size_t at = (m % static_cast<std::size_t>(ima)) * static_cast<std::size_t>(kma) +
-                               m / static_cast<std::size_t>(ima);
         if (at >= w.cells.size()) return false;
         const WaterCellMemo::Entry& x = w.cells[at];
         if (!x.valid || x.table != w.table.stamp ||
@@ -166,14 +175,20 @@ struct Assembly {
     void grid_row(std::size_t slots);
 
     // --- Fluid transport of the probe columns (second pass) ---
-    int p0 = 0;  // first slot of row n (1-based storage position)
-    double& slot(int s) { return SA[static_cast<std::size_t>(p0 + s - 1)]; }
+    // The values of row n the transport adds to: its five slots with their
+    // columns, its diagonal and its right-hand side (in full-grid storage,
+    // or in the row a compacted assembly forms on its own).
+    double* row_slots = nullptr;
+    int* row_columns = nullptr;
+    double* row_diagonal = nullptr;
+    double* row_rhs = nullptr;
+    double& slot(int s) { return row_slots[s]; }
     void enter(int s, int entry, double g) {
         slot(s) += g;
-        IA[static_cast<std::size_t>(p0 + s - 1)] = a.NACHBAR[nachbar_index(entry, n, cells)];
+        row_columns[s] = a.NACHBAR[nachbar_index(entry, n, cells)];
     }
-    double& diagonal() { return SA[static_cast<std::size_t>(n - 1)]; }
-    double& rhs() { return B[static_cast<std::size_t>(n - 1)]; }
+    double& diagonal() { return *row_diagonal; }
+    double& rhs() { return *row_rhs; }
     double cw(double t) const { return liquid(3, t); }
     double cv(double t, double p) const { return STOFFA(state, 5, t, p, stofftab, 1); }
     double saturation(double p) const {
@@ -198,6 +213,10 @@ struct Assembly {
     // A lateral coupling toward the neighbour on side `side` (+1 outer, -1 inner).
     void lateral(int side, double g);
     void refrigerant_column();
+    // The transport terms of row n of column i, layer k (a row of a probe
+    // column whose cell is active and whose fluid code is not 0), added to
+    // the row the pointers above name.
+    void transport_row(int period);
     // The transport terms of every probe-column row (the second pass).
     void transport(int period);
 };

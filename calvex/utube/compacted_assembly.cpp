@@ -1,8 +1,9 @@
 // The compacted assembly: the rows of plain ground cells formed straight in
 // their compacted places from the plan the compaction of the full-grid
-// system used, the others through full-grid storage; a water probe's
-// assembly that would read what the last one read leaves the system as it
-// stands.
+// system used, the others each formed on its own and put in its compacted
+// place by the plan (through full-grid storage where one does not fit); a
+// water probe's assembly that would read what the last one read leaves the
+// system as it stands.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -32,6 +33,82 @@ enum : unsigned char {
 // The faces of a plain row in the order the diagonal takes them (inner,
 // outer, upper, lower) and the storage slot of each.
 constexpr int kFaceSlot[4] = {2, 3, 0, 4};
+
+// Works out how each row outside the direct ones is formed on its own: the
+// couplings of the grid pass by the recipe of its column (the neighbours'
+// types telling a compacted entry from a known temperature), whether it is
+// a probe column's row, its slots' columns in the plan and the slot of each
+// compacted entry. False when a row does not fit: THETA not 1, more than
+// eight couplings, or an entry that sums a position outside the row's slots.
+bool make_straight_rows(const EWSCOM& e, UTubeArrays& a) {
+    CompactedRows& d = a.compacted;
+    const CompactionPlan& plan = a.compaction;
+    if (e.THETA != 1.0) return false;
+    const std::size_t c = static_cast<std::size_t>(d.cells);
+    const std::size_t w = static_cast<std::size_t>(a.ima);
+    const CouplingRecipe& recipe = a.couplings;
+    const int* const Z = a.ZELLTYP.data();
+    const int* const NB = a.NACHBAR.data();
+    for (int r = 0; r < d.grid_rows; ++r) {
+        CompactedRows::GridRow& g = d.grid[static_cast<std::size_t>(r)];
+        const std::size_t m = static_cast<std::size_t>(g.m);
+        const int i = g.i, k = g.k;
+        const std::size_t slots = c + 1 + 5 * m;  // slot 0, from 0
+        const int probe_cells = i <= e.NSAEUL ? e.kmai[static_cast<std::size_t>(i - 1)] : 0;
+        g.probe_cell = i <= e.NSAEUL && k <= probe_cells;
+        g.transport = i <= std::min(e.NSAEUL, SAEULE_COLUMNS) && k <= std::min(probe_cells, a.kma);
+        g.water_at = (i - 1) * a.kma + (k - 1);
+        g.link_count = 0;
+        const auto add = [&](int slot, int entry, std::size_t nb, std::size_t face, bool vertical) {
+            const int z = Z[nb];
+            const bool coupled = z > 0 || (z == BRIDGED_CELL && !vertical);
+            const bool known = !coupled && z < 0 && z != BRIDGED_CELL;
+            if (!coupled && !known) return true;
+            if (g.link_count >= static_cast<int>(g.links.size())) return false;
+            CompactedRows::GridRow::Link& l = g.links[static_cast<std::size_t>(g.link_count++)];
+            l.slot = slot;
+            l.column = coupled ? NB[static_cast<std::size_t>(entry - 1) * c + m] : 0;
+            l.g = static_cast<int>(face);
+            l.nb = static_cast<int>(nb);
+            l.known = known;
+            l.vertical = vertical;
+            return true;
+        };
+        if (!g.plain) {
+            const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
+            const std::size_t pairs = 2 * c + 2 * static_cast<std::size_t>(k - 1);
+            for (int x = recipe.first[static_cast<std::size_t>(i - 1)];
+                 x < recipe.first[static_cast<std::size_t>(i)]; ++x) {
+                const CouplingRecipe::Link& l = recipe.links[static_cast<std::size_t>(x)];
+                const std::size_t face = l.rpaar ? pairs + static_cast<std::size_t>(l.face_column - 1)
+                                                 : layer + static_cast<std::size_t>(l.face_column - 1);
+                if (!add(l.slot, l.entry, layer + static_cast<std::size_t>(l.column - 1), face, false))
+                    return false;
+            }
+            if (k > 1 && !add(0, 1, m - w, c + m - w, true)) return false;
+            if (k < a.kma && !add(4, 4, m + w, c + m, true)) return false;
+        }
+        for (int s = 0; s < 5; ++s)
+            g.expected[static_cast<std::size_t>(s)] = plan.key[c + slots + static_cast<std::size_t>(s)];
+        const int j = g.j;
+        g.entries = plan.row_start[static_cast<std::size_t>(j + 1)] - plan.row_start[static_cast<std::size_t>(j)];
+        if (g.entries > 5) return false;
+        std::size_t summed = 0;
+        g.summed = false;
+        for (int q = 0; q < g.entries; ++q) {
+            const std::size_t x = static_cast<std::size_t>(plan.row_start[static_cast<std::size_t>(j)] + q);
+            g.entry_count[static_cast<std::size_t>(q)] = static_cast<unsigned char>(plan.count[x]);
+            g.summed = g.summed || plan.count[x] != 1;
+            for (int t = 0; t < plan.count[x]; ++t) {
+                const int slot = plan.source[static_cast<std::size_t>(plan.first[x] + t)] -
+                                 static_cast<int>(slots) - 1;
+                if (slot < 0 || slot > 4 || summed >= g.entry_slots.size()) return false;
+                g.entry_slots[summed++] = static_cast<unsigned char>(slot);
+            }
+        }
+    }
+    return true;
+}
 
 // Works out the compacted rows from the plan that the compaction of the
 // full-grid system just used: its key holds that system's pattern.
@@ -116,17 +193,22 @@ void make_compacted_rows(const EWSCOM& e, UTubeArrays& a) {
                     continue;
                 }
             }
-            d.grid_cell[static_cast<std::size_t>(d.grid_rows)] = static_cast<int>(m);
-            d.grid_plain[static_cast<std::size_t>(d.grid_rows)] = is_plain ? 1 : 0;
-            d.grid_i[static_cast<std::size_t>(d.grid_rows)] = i;
-            d.grid_k[static_cast<std::size_t>(d.grid_rows)] = k;
-            ++d.grid_rows;
+            CompactedRows::GridRow& g = d.grid[static_cast<std::size_t>(d.grid_rows++)];
+            g = CompactedRows::GridRow{};
+            g.m = static_cast<int>(m);
+            g.j = j;
+            g.i = i;
+            g.k = k;
+            g.plain = is_plain;
         }
     }
     // The groups of four interior rows side by side; the other direct rows
-    // one by one.
+    // one by one. Where the rows behind a group end in two or three that
+    // make no group of their own, a group that takes in the last of those
+    // before them forms them (the rows formed twice get the same values).
     d.group_count = 0;
     d.single_count = 0;
+    int group_end = -1;  // the row behind the last group
     for (int r = 0; r < d.direct_rows;) {
         const auto fits = [&](int q) {
             if (q + 3 >= d.direct_rows) return false;
@@ -143,11 +225,18 @@ void make_compacted_rows(const EWSCOM& e, UTubeArrays& a) {
             }
             return true;
         };
-        if (fits(r)) {
-            const CompactedRows::Direct& f = d.direct[static_cast<std::size_t>(r)];
+        const auto group = [&](int q) {
+            const CompactedRows::Direct& f = d.direct[static_cast<std::size_t>(q)];
             d.groups[static_cast<std::size_t>(d.group_count++)] =
-                CompactedRows::Group{r, f.j - (f.column[2] - 1), (f.column[3] - 1) - f.j};
-            r += 4;
+                CompactedRows::Group{q, f.j - (f.column[2] - 1), (f.column[3] - 1) - f.j};
+            r = group_end = q + 4;
+        };
+        if (fits(r)) {
+            group(r);
+        } else if (r == group_end && fits(r - 1)) {
+            group(r - 1);
+        } else if (r == group_end && fits(r - 2)) {
+            group(r - 2);
         } else {
             d.single[static_cast<std::size_t>(d.single_count++)] = r;
             ++r;
@@ -158,6 +247,7 @@ void make_compacted_rows(const EWSCOM& e, UTubeArrays& a) {
     d.known_count = 0;
     for (std::size_t m = 0; m < c; ++m)
         if (a.ZELLTYP[m] < 0) d.known[static_cast<std::size_t>(d.known_count++)] = static_cast<int>(m);
+    d.straight = make_straight_rows(e, a);
     d.inputs_kept = false;
     std::copy(a.ZELLTYP.begin(), a.ZELLTYP.begin() + static_cast<std::ptrdiff_t>(c), d.ZELLTYP.begin());
     d.capacities_formed = false;
@@ -499,6 +589,128 @@ void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double
     }
 }
 
+// The rows outside the direct ones, each formed on its own as the grid pass
+// and the transport pass of SYSTEMAUFBAU form it (the same operations in the
+// same order: the same values) and put straight into its compacted place:
+// first every row's storage and couplings, in the order of the unknowns,
+// then row by row the transport terms and the compaction. False when a
+// row's pattern is not the plan's.
+template <bool compare>
+bool straight_rows(Assembly& s, UTubeArrays& a, const PlainRows& plain, int KPER,
+                   std::uint64_t& differs) {
+    CompactedRows& d = a.compacted;
+    const CompactionPlan& plan = a.compaction;
+    const EWSCOM& e = s.e;
+    const int n = plan.n;
+    double* const SA = a.SA.data();
+    double* const X = a.XVEK.data();
+    double* const B = a.BVEK.data();
+    double* const entries = SA + n + 1;
+    const double* const L = a.LEITW.data();
+    const double* const T = s.titer.data();
+    const double* const T0 = a.TALT.data();
+    const int* const Z = a.ZELLTYP.data();
+    const double dt = s.dt;
+    const auto put = [&](double& at, double v) {
+        if constexpr (compare) note(differs, at, v);
+        at = v;
+    };
+    for (int r = 0; r < d.grid_rows; ++r) {
+        const CompactedRows::GridRow& g = d.grid[static_cast<std::size_t>(r)];
+        CompactedRows::RowValues& v = d.formed[static_cast<std::size_t>(r)];
+        const std::size_t m = static_cast<std::size_t>(g.m);
+        if (g.plain) {
+            PlainRows::Row row;
+            plain.values(m, g.i, g.k, plain.capacity(m, a.TGEFR[static_cast<std::size_t>(g.k - 1)]), row);
+            v.diagonal = row.diagonal;
+            v.rhs = row.rhs;
+            for (std::size_t t = 0; t < 5; ++t) {
+                v.slot[t] = row.s[t];
+                v.column[t] = row.c[t];
+            }
+            continue;
+        }
+        // The storage term: a probe column's cell of the liquid by the
+        // liquid's properties at its old temperature, the others as
+        // Assembly::storage gives them.
+        s.i = g.i;
+        s.k = g.k;
+        s.n = g.m + 1;
+        bool surface = false;
+        double C;
+        if (g.probe_cell && s.code(g.k, g.i) <= 0) {
+            const double volume = 2.0 * e.PI * a.R[m] * a.DR[m] * a.DZ[m];
+            const auto [rho, cp] = s.liquid_pair_old(m, static_cast<std::size_t>(g.water_at));
+            C = volume * rho * cp;
+        } else {
+            C = s.storage(surface);
+        }
+        const double cap = C / dt;
+        if (m < a.storage_capacity.size()) a.storage_capacity[m] = C;
+        double diagonal = -cap;
+        double rhs = -cap * T0[m];
+        if (surface && g.k == 1 && Z[m] == kSurfaceCell) rhs -= 10.0 * 2.0 * e.PI * a.R[m] * a.DR[m];
+        v.slot = {0.0, 0.0, 0.0, 0.0, 0.0};
+        v.column = {0, 0, 0, 0, 0};
+        for (int q = 0; q < g.link_count; ++q) {
+            const CompactedRows::GridRow::Link& l = g.links[static_cast<std::size_t>(q)];
+            const double face = L[l.g];
+            const double conductance = l.vertical ? std::max(0.0, face) : face;
+            diagonal -= conductance;
+            if (l.known) {
+                rhs -= conductance * T[l.nb];
+            } else {
+                v.slot[static_cast<std::size_t>(l.slot)] = conductance;
+                v.column[static_cast<std::size_t>(l.slot)] = l.column;
+            }
+        }
+        v.diagonal = diagonal;
+        v.rhs = rhs;
+    }
+    const int* const row_start = plan.row_start.data();
+    const int* const column = plan.column.data();
+    for (int r = 0; r < d.grid_rows; ++r) {
+        const CompactedRows::GridRow& g = d.grid[static_cast<std::size_t>(r)];
+        CompactedRows::RowValues& v = d.formed[static_cast<std::size_t>(r)];
+        if (g.transport && s.code(g.k, g.i) != 0) {
+            s.i = g.i;
+            s.k = g.k;
+            s.n = g.m + 1;
+            s.row_slots = v.slot.data();
+            s.row_columns = v.column.data();
+            s.row_diagonal = &v.diagonal;
+            s.row_rhs = &v.rhs;
+            s.transport_row(KPER);
+        }
+        if (v.column != g.expected) return false;
+        const std::size_t j = static_cast<std::size_t>(g.j);
+        const double diagonal = v.diagonal;
+        put(SA[j], diagonal);
+        double b = v.rhs;
+        b -= diagonal * X[j];
+        const int x0 = row_start[j];
+        if (!g.summed) {
+            for (int q = 0; q < g.entries; ++q) {
+                const double value = v.slot[g.entry_slots[static_cast<std::size_t>(q)]];
+                put(entries[x0 + q], value);
+                b -= value * X[column[x0 + q] - 1];
+            }
+        } else {
+            std::size_t p = 0;
+            for (int q = 0; q < g.entries; ++q) {
+                // The slots of an entry summed in the plan's order.
+                double value = v.slot[g.entry_slots[p++]];
+                for (int t = 1; t < g.entry_count[static_cast<std::size_t>(q)]; ++t)
+                    value += v.slot[g.entry_slots[p++]];
+                put(entries[x0 + q], value);
+                b -= value * X[column[x0 + q] - 1];
+            }
+        }
+        put(B[j], b);
+    }
+    return true;
+}
+
 // The compacted system formed in place: the direct rows straight into their
 // places, the others through full-grid storage and compacted by the plan
 // (`compare`: noting in `differs` whether a value changed; in `coupled`
@@ -560,14 +772,16 @@ bool form_in_place(State& state, UTubeArrays& a, double dt, std::span<const doub
     // as the compaction forms it.
     form_capacities(a, e.PI);
     direct_rows<compare>(a, plain, s.titer.data(), dt, differs, coupled);
+    if (d.straight) return straight_rows<compare>(s, a, plain, KPER, differs);
     // The other rows through the full-grid storage, as SYSTEMAUFBAU forms them.
     for (int r = 0; r < d.grid_rows; ++r) {
-        const std::size_t m = static_cast<std::size_t>(d.grid_cell[static_cast<std::size_t>(r)]);
-        const int i = d.grid_i[static_cast<std::size_t>(r)];
-        const int k = d.grid_k[static_cast<std::size_t>(r)];
+        const CompactedRows::GridRow& g = d.grid[static_cast<std::size_t>(r)];
+        const std::size_t m = static_cast<std::size_t>(g.m);
+        const int i = g.i;
+        const int k = g.k;
         const std::size_t slots = c + 1 + 5 * m;
         d.IA[m] = static_cast<int>(slots) + 1;
-        if (d.grid_plain[static_cast<std::size_t>(r)] != 0) {
+        if (g.plain) {
             plain.row(m, slots, i, k, plain.capacity(m, a.TGEFR[static_cast<std::size_t>(k - 1)]));
             continue;
         }
@@ -592,14 +806,15 @@ bool form_in_place(State& state, UTubeArrays& a, double dt, std::span<const doub
     const int* const source = plan.source.data();
     const int* const column = plan.column.data();
     for (int r = 0; r < d.grid_rows; ++r) {
-        const std::size_t m = static_cast<std::size_t>(d.grid_cell[static_cast<std::size_t>(r)]);
+        const CompactedRows::GridRow& g = d.grid[static_cast<std::size_t>(r)];
+        const std::size_t m = static_cast<std::size_t>(g.m);
         const std::size_t slots = c + 1 + 5 * m;
         const int* const ia = d.IA.data() + slots;
         const int* const expected = key + slots;
         if ((ia[0] ^ expected[0]) | (ia[1] ^ expected[1]) | (ia[2] ^ expected[2]) |
             (ia[3] ^ expected[3]) | (ia[4] ^ expected[4]))
             return false;
-        const std::size_t j = static_cast<std::size_t>(d.unknown[m]);
+        const std::size_t j = static_cast<std::size_t>(g.j);
         const double diagonal = d.SA[m];
         put(SA[j], diagonal);
         double b = d.B[m];
@@ -751,8 +966,7 @@ bool assemble_compacted(State& state, UTubeArrays& a, double dt, std::span<const
     if (same_places && coupled == 0 &&
         static_cast<std::size_t>(d.grid_rows) <= a.band.changed_rows.size()) {
         for (int r = 0; r < d.grid_rows; ++r)
-            a.band.changed_rows[static_cast<std::size_t>(r)] =
-                d.unknown[static_cast<std::size_t>(d.grid_cell[static_cast<std::size_t>(r)])];
+            a.band.changed_rows[static_cast<std::size_t>(r)] = d.grid[static_cast<std::size_t>(r)].j;
         a.band.changed_count = d.grid_rows;
     }
     const bool same = compare && differs == 0;

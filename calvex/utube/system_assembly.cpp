@@ -285,6 +285,16 @@ void Assembly::refrigerant_column() {
     }
 }
 
+void Assembly::transport_row(int period) {
+    if (i == e.IEIN) {
+        inflow_column(period);
+    } else if (i == e.IAUS) {
+        rising_column();
+    } else if ((i == e.IKM1 || i == e.IKM2) && i < e.NSAEUL) {
+        refrigerant_column();
+    }
+}
+
 void Assembly::transport(int period) {
     for (int col = 1; col <= std::min(e.NSAEUL, SAEULE_COLUMNS); ++col) {
         const int last = e.kmai[static_cast<std::size_t>(col - 1)];
@@ -293,14 +303,12 @@ void Assembly::transport(int period) {
             k = ck;
             n = (ck - 1) * ima + col;
             if (type(i, k) <= 0 || code(k, i) == 0) continue;
-            p0 = IA[static_cast<std::size_t>(n - 1)];
-            if (i == e.IEIN) {
-                inflow_column(period);
-            } else if (i == e.IAUS) {
-                rising_column();
-            } else if ((i == e.IKM1 || i == e.IKM2) && i < e.NSAEUL) {
-                refrigerant_column();
-            }
+            const std::size_t p0 = static_cast<std::size_t>(IA[static_cast<std::size_t>(n - 1)]);
+            row_slots = SA + p0 - 1;
+            row_columns = IA + p0 - 1;
+            row_diagonal = SA + (n - 1);
+            row_rhs = B + (n - 1);
+            transport_row(period);
         }
     }
 }

@@ -24,8 +24,8 @@ void SYSTEMAUFBAU(State& state, UTubeArrays& a, double dt, std::span<const doubl
 /// SYSTEMAUFBAU followed by compact_system_residual: the same compacted
 /// system in SA, IA, BVEK and XVEK. Once the compaction plan of the pattern
 /// is known, the rows of plain ground cells are formed straight in their
-/// compacted places and only the others pass through full-grid storage (a
-/// changed pattern takes the full path again). With `compare`, true when
+/// compacted places and the others each on its own, put in its place by the
+/// plan (a changed pattern takes the full path again). With `compare`, true when
 /// the compacted system (all but SA(ngg + 1), the other solver's step
 /// factor) is bit for bit the one the arrays held before; false otherwise.
 /// A water probe's assembly keeps what it read (`keep_inputs`), so that the

@@ -69,12 +69,10 @@ void allocate_utube_arrays(const EWSCOM& e, UTubeArrays& a) {
     allocate(a.compacted.unknown, nz);
     a.compacted.runs.assign(static_cast<std::size_t>(std::max(nz, 0LL)), CompactedRows::Run{});
     a.compacted.direct.assign(static_cast<std::size_t>(std::max(nz, 0LL)), CompactedRows::Direct{});
-    a.compacted.groups.assign(static_cast<std::size_t>(std::max(nz, 0LL) / 4 + 1), {});
+    a.compacted.groups.assign(static_cast<std::size_t>(std::max(nz, 0LL) / 2 + 1), {});
     allocate(a.compacted.single, nz);
-    allocate(a.compacted.grid_cell, nz);
-    allocate(a.compacted.grid_plain, nz);
-    allocate(a.compacted.grid_i, nz);
-    allocate(a.compacted.grid_k, nz);
+    a.compacted.grid.assign(static_cast<std::size_t>(std::max(nz, 0LL)), CompactedRows::GridRow{});
+    a.compacted.formed.assign(static_cast<std::size_t>(std::max(nz, 0LL)), CompactedRows::RowValues{});
     allocate(a.compacted.SA, 6 * nz + 2);
     allocate(a.compacted.IA, 6 * nz + 2);
     allocate(a.compacted.B, nz);

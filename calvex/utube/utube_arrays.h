@@ -132,9 +132,10 @@ struct CouplingRecipe {
 /// The compacted ground-field system formed in place by the assembly
 /// (calvex/utube/system_assembly.cpp), worked out from a compaction plan:
 /// the rows of plain ground cells whose slots are their compacted entries
-/// one for one go straight into their places; the others pass through
-/// full-grid storage. It holds while the cell types, the neighbour tables
-/// and the probe layout are those it was worked out for.
+/// one for one go straight into their places; the others are formed each on
+/// its own and put in their places by the plan (through full-grid storage
+/// where one does not fit). It holds while the cell types, the neighbour
+/// tables and the probe layout are those it was worked out for.
 struct CompactedRows {
     /// A direct row: cell, unknown, and for its faces (inner, outer, upper,
     /// lower) how each enters: not at all, as a compacted entry (its place
@@ -177,7 +178,8 @@ struct CompactedRows {
     /// Four direct rows coupled on all faces, of consecutive cells of one
     /// layer and consecutive unknowns, their entries one after the other,
     /// each with the same distance to its upper and its lower neighbour:
-    /// they are formed side by side.
+    /// they are formed side by side. Two groups may share rows (formed
+    /// twice, to the same values).
     struct Group {
         int r = 0;         ///< the first of the four direct rows
         int up = 0;        ///< unknown less the upper neighbour's
@@ -187,10 +189,45 @@ struct CompactedRows {
     int group_count = 0;
     std::vector<int> single;  ///< the direct rows outside the groups
     int single_count = 0;
-    std::vector<int> grid_cell;   ///< the cells of the other rows in the order of their unknowns
-    std::vector<unsigned char> grid_plain;  ///< whether such a row is a plain one
-    std::vector<int> grid_i, grid_k;        ///< its column and layer
+    /// One of the other rows, in the order of their unknowns: its cell and
+    /// what of it follows from the cell types, the neighbour tables and the
+    /// layout, so that it can be formed on its own and put straight into its
+    /// compacted place.
+    struct GridRow {
+        int m = 0, j = 0, i = 0, k = 0;  ///< cell, unknown, column, layer
+        bool plain = false;      ///< a plain ground row (PlainRows::values)
+        bool probe_cell = false; ///< a cell of a probe column (its storage by its fluid code)
+        bool transport = false;  ///< the fluid's transport enters it (where its code is not 0)
+        int water_at = 0;        ///< its place in the water cells' memo
+        /// A coupling in the order the grid pass takes it: the slot, the
+        /// column it writes there, the face's conductance (LEITW, from 0),
+        /// the neighbour cell, and whether the neighbour is a known one (its
+        /// temperature on the right-hand side) and the face a vertical one.
+        struct Link {
+            int slot = 0, column = 0, g = 0, nb = 0;
+            bool known = false, vertical = false;
+        };
+        std::array<Link, 8> links{};
+        int link_count = 0;
+        std::array<int, 5> expected{};  ///< the plan's columns of its five slots
+        int entries = 0;                ///< its compacted entries
+        std::array<unsigned char, 5> entry_count{};  ///< the slots each sums
+        std::array<unsigned char, 5> entry_slots{};  ///< those slots, entry after entry, in the plan's order
+        bool summed = false;  ///< whether an entry sums more than one slot
+    };
+    std::vector<GridRow> grid;
     int grid_rows = 0;
+    /// Whether every such row is formed on its own (its entries summed from
+    /// its own slots, at most eight couplings, THETA 1); else they pass
+    /// through the full-grid storage below.
+    bool straight = false;
+    /// A row formed on its own before the transport and its compaction.
+    struct RowValues {
+        double diagonal = 0.0, rhs = 0.0;
+        std::array<double, 5> slot{};
+        std::array<int, 5> column{};
+    };
+    std::vector<RowValues> formed;
     std::vector<double> SA, B;    ///< full-grid storage of those rows
     std::vector<int> IA;
     /// The storage terms C of the direct rows (before their division by

@@ -357,7 +357,9 @@ TEST_F(TransportTest, OuterRefrigerantColumnKeepsItsGridRow) {
 // couplings may differ hold every coupling that does. On a grid of 5
 // columns, and on one of 12, whose
 // wider ground holds rows formed four side by side; for water and for a
-// refrigerant code; on the wide and on the plain kernels.
+// refrigerant code; on the wide and on the plain kernels. The rows outside
+// the direct ones are formed on their own, and through the full-grid storage
+// in the assembly that does not compare.
 TEST_F(TransportTest, CompactedSystemFormedInPlaceIsTheFullPathBitForBit) {
     for (const common::simd::Path path : {common::simd::Path::wide, common::simd::Path::plain})
         for (const int medium : {-1, 0})
@@ -463,7 +465,7 @@ void TransportTest::compacted_system_against_the_full_path(int ima, int medium, 
         {"no bottom turn again", outlet(0.0), false, true, 32, true},
     };
     std::vector<long> tables_stamp, plan_stamp;
-    long direct_calls = 0, interior = 0, other = 0, groups = 0;
+    long direct_calls = 0, straight_calls = 0, interior = 0, other = 0, groups = 0;
     // The rows outside the groups by their faces (inner, outer, upper,
     // lower; 0 none, 1 a compacted entry, 3 a known neighbour), without
     // surface inflow: those of the edges and below a known layer have rows
@@ -487,8 +489,10 @@ void TransportTest::compacted_system_against_the_full_path(int ima, int medium, 
         compact_system_residual(full.compaction, full.IA, full.SA, full.XVEK, full.BVEK, full.ZELLTYP,
                                 ima, 3, e.ngg);
         const long plans = a.compaction.made;
-        // The assembly that does not compare forms the same system.
+        // The assembly that does not compare forms the same system, its rows
+        // outside the direct ones through the full-grid storage.
         UTubeArrays quick = a;
+        quick.compacted.straight = false;
         assemble_compacted(state, quick, dt, std::vector<double>(10, 0.0), liquid, 1, {}, false);
         const std::vector<double> SA_before = a.SA;
         const std::vector<int> IA_before = a.IA;
@@ -512,6 +516,7 @@ void TransportTest::compacted_system_against_the_full_path(int ima, int medium, 
             }
         }
         if (a.compaction.made == plans && a.compacted.direct_rows > 0) ++direct_calls;
+        if (a.compaction.made == plans && a.compacted.straight) ++straight_calls;
         for (int r = 0; r < a.compacted.direct_rows; ++r)
             ++(a.compacted.direct[static_cast<std::size_t>(r)].interior ? interior : other);
         groups += a.compacted.group_count;
@@ -551,6 +556,7 @@ void TransportTest::compacted_system_against_the_full_path(int ima, int medium, 
         }
     }
     EXPECT_GE(direct_calls, 5) << "the rows formed in place, not by the full path";
+    EXPECT_GE(straight_calls, 5) << "the probe columns' rows formed on their own";
     EXPECT_GT(interior, 0) << "rows coupled on all four faces";
     EXPECT_GT(other, 0) << "rows with a known neighbour, the surface or a grid border";
     if (ima >= 12 && !edges) {
