@@ -62,7 +62,8 @@ void build_blocks(BandFactorSet& s, const double* a, int n, int bl, int bu) {
     };
     const auto reciprocal = [&](int i) { return i < n ? a[at(i) * at(w) + at(bl)] : 1.0; };
     // The triangular block D by whole columns (zeros outside the triangle);
-    // then G column by column, its leading columns that are zero counted.
+    // then G column by column, zero columns up to the stored ones, its
+    // leading columns that are zero counted by whole fours.
     const auto store = [](float* col, const double(&d)[8][8]) {
         for (int c = 0; c < 8; ++c)
             for (int r = 0; r < 8; ++r) *col++ = static_cast<float>(d[r][c]);
@@ -96,7 +97,8 @@ void build_blocks(BandFactorSet& s, const double* a, int n, int bl, int bu) {
                 g[8 * t + r] = static_cast<float>(-v);
             }
         }
-        s.forward_skipped[at(k)] = skip(g, bl);
+        std::fill(g + 8 * bl, g + 8 * fw.columns, 0.0f);
+        s.forward_skipped[at(k)] = skip(g, bl) / 4 * 4;
     }
     for (int k = 0; k < bw.blocks; ++k) {
         const int r0 = 8 * k;
@@ -123,7 +125,8 @@ void build_blocks(BandFactorSet& s, const double* a, int n, int bl, int bu) {
                 g[8 * t + r] = static_cast<float>(-v);
             }
         }
-        s.backward_skipped[at(k)] = skip(g, bu);
+        std::fill(g + 8 * bu, g + 8 * bw.columns, 0.0f);
+        s.backward_skipped[at(k)] = skip(g, bu) / 4 * 4;
     }
 }
 

@@ -136,8 +136,8 @@ void size_banded_factors(BandedFactors& f, int cells, int reach) {
     const std::size_t blocks = (at(f.capacity) + 7) / 8;
     for (BandFactorSet& s : f.sets) {
         s = BandFactorSet{};
-        s.forward.assign(blocks * at(64 + 8 * f.reach), 0.0f);
-        s.backward.assign(blocks * at(64 + 8 * f.reach), 0.0f);
+        s.forward.assign(blocks * at(64 + 8 * band::stored_columns(f.reach)), 0.0f);
+        s.backward.assign(blocks * at(64 + 8 * band::stored_columns(f.reach)), 0.0f);
         s.forward_skipped.assign(blocks, 0);
         s.backward_skipped.assign(blocks, 0);
         s.SA.assign(6 * at(f.capacity) + 2, 0.0);

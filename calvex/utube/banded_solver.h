@@ -25,9 +25,9 @@ struct BandFactorSet {
     int n = 0;                          ///< order of the factored system; 0 while there is none
     int lower = 0;                      ///< band width of the factors below the diagonal
     int upper = 0;                      ///< band width above the diagonal
-    std::vector<float> forward;         ///< 64 + 8 lower values a block
-    std::vector<float> backward;        ///< 64 + 8 upper values a block
-    std::vector<int> forward_skipped;   ///< leading zero columns of each block's couplings
+    std::vector<float> forward;         ///< 64 + 8 lower (up to a multiple of 4) values a block
+    std::vector<float> backward;        ///< 64 + 8 upper (up to a multiple of 4) values a block
+    std::vector<int> forward_skipped;   ///< leading zero columns of each block's couplings, by fours
     std::vector<int> backward_skipped;  ///< the same, backward
     double inverse_norm = 0.0;          ///< largest |M^-1 (1, ..., 1)|
     bool sign_pattern = false;          ///< M's couplings all of the sign opposite to its diagonal

@@ -46,15 +46,22 @@ void plan_diagonals(BandDiagonals& d, int n, std::span<const int> IA, long stamp
 void fill_diagonals(BandDiagonals& d, int n, std::span<const double> SA, std::span<const int> IA,
                     long solve, std::span<const int> rows, int changed);
 
+// Columns of G stored a block for a band width: a multiple of four, those
+// past the width zero.
+inline int stored_columns(int width) {
+    return (width + 3) / 4 * 4;
+}
+
 // The shape of one substitution pass over blocks of eight rows.
 struct PassShape {
-    int blocks = 0;  // blocks of eight rows
-    int width = 0;   // the band width of the pass
-    int stored = 0;  // values stored a block: 64 of D, 8 a column of G
+    int blocks = 0;   // blocks of eight rows
+    int width = 0;    // the band width of the pass
+    int columns = 0;  // columns of G stored a block, stored_columns(width)
+    int stored = 0;   // values stored a block: 64 of D, 8 a column of G
 };
 
 inline PassShape pass_shape(int n, int width) {
-    return {(n + 7) / 8, width, 64 + 8 * width};
+    return {(n + 7) / 8, width, stored_columns(width), 64 + 8 * stored_columns(width)};
 }
 
 // w(t) of block k: forward 8 k - width + t, backward 8 k + 7 + width - t.

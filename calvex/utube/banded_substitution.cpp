@@ -27,10 +27,12 @@ using common::simd::Widen4;
 // last), out = sum_c D(:, c) in(c) + sum_t G(:, t) w(t) over the `width`
 // unknowns w(t) of the blocks before it that its rows couple to, G the
 // negated coupling blocks, the farthest unknown first (its leading columns
-// that are zero skipped). The factors are kept in single precision, and so
-// are the values and sums of the passes: a column is one product-sum of
-// eight lanes, into four partial sums in turn (a block waits for the one
-// before it through one product and two sums). The forward pass takes its
+// that are zero skipped by fours; the stored columns past the width, zero,
+// are taken as well: their products add exact zeros to sums that are never
+// -0, which leaves them as they are). The factors are kept in single
+// precision, and so are the values and sums of the passes: a column is one
+// product-sum of eight lanes, into four partial sums in turn (a block waits
+// for the one before it through one product and two sums). The forward pass takes its
 // values from x times a power of two that brings the largest near 1, the
 // backward pass returns them to x divided by it; the refinement, whose
 // residuals are formed in double precision with A itself, takes the
@@ -56,7 +58,7 @@ template <bool backward>
                                                    float* w, double* xv, double scale) {
     const Octet zero = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     constexpr std::ptrdiff_t step = backward ? -1 : 1;
-    const int blocks = p.blocks, width = p.width;
+    const int blocks = p.blocks, width = p.width, stored_width = p.columns;
     const std::size_t stored = at(p.stored);
     const Quad factor = common::simd::broadcast4(scale);
     for (int b = 0; b < blocks; ++b) {
@@ -81,18 +83,12 @@ template <bool backward>
         int t = skipped[k];
         col += 64 + 8 * t;
         const float* x = w + coupled_first(k, width, backward) + t * step;
-        if ((t & 3) == 1 && t < width) add_column(loads, s1, col, x), ++t, col += 8, x += step;
-        if ((t & 3) == 2 && t < width) add_column(loads, s2, col, x), ++t, col += 8, x += step;
-        if ((t & 3) == 3 && t < width) add_column(loads, s3, col, x), ++t, col += 8, x += step;
-        for (; t + 3 < width; t += 4, col += 32, x += 4 * step) {
+        for (; t < stored_width; t += 4, col += 32, x += 4 * step) {
             add_column(loads, s0, col, x);
             add_column(loads, s1, col + 8, x + step);
             add_column(loads, s2, col + 16, x + 2 * step);
             add_column(loads, s3, col + 24, x + 3 * step);
         }
-        if (t < width) add_column(loads, s0, col, x);
-        if (t + 1 < width) add_column(loads, s1, col + 8, x + step);
-        if (t + 2 < width) add_column(loads, s2, col + 16, x + 2 * step);
         store8f(in, (s0 + s1) + (s2 + s3));
         if constexpr (backward) {
             store4(out, loads.widen(in) * factor);
