@@ -130,9 +130,10 @@ template <bool shifted, bool measured, bool stored>
 // its opposite give a NaN), and a sum of finite values is not finite only
 // when it overflows. Blocks of 256 values are summed (eight sets of lanes,
 // so that neighbouring additions do not wait for each other and a block's
-// test comes seldom) and their sums tested; from the first block whose sum
-// is not finite the values are searched one by one, which finds the first
-// value that is not finite whether or not that block holds it.
+// test comes seldom) and their sums tested, then the rest by fours; from
+// the first block whose sum is not finite the values are searched one by
+// one, which finds the first value that is not finite whether or not that
+// block holds it.
 [[gnu::always_inline]] inline long first_not_finite_with(const double* x, std::size_t n) {
     constexpr std::size_t kBlock = 256;
     std::size_t from = 0;
@@ -153,6 +154,19 @@ template <bool shifted, bool measured, bool stored>
         }
         const Quad s = ((s0 + s1) + (s2 + s3)) + ((s4 + s5) + (s6 + s7));
         if (!std::isfinite((s[0] + s[1]) + (s[2] + s[3]))) break;
+    }
+    if (from + kBlock > n) {
+        // The rest after the last whole block, summed by fours in the same
+        // way: a finite sum leaves only its last values (fewer than four).
+        Quad s0 = {0.0, 0.0, 0.0, 0.0}, s1 = s0;
+        std::size_t i = from;
+        for (; i + 8 <= n; i += 8) {
+            s0 += load4(x + i);
+            s1 += load4(x + i + 4);
+        }
+        if (i + 4 <= n) s0 += load4(x + i), i += 4;
+        const Quad s = s0 + s1;
+        if (std::isfinite((s[0] + s[1]) + (s[2] + s[3]))) from = i;
     }
     for (std::size_t i = from; i < n; ++i)
         if (!std::isfinite(x[i])) return static_cast<long>(i);

@@ -181,6 +181,39 @@ using Widen4 = Quad (*)(const float*);
 #endif
 using Splat4 = Quad (*)(const double*);
 
+/// Eight single-precision values, and four, from any address (as QuadAt).
+using Octet = float __attribute__((vector_size(32)));
+using OctetAt = float __attribute__((vector_size(32), aligned(4), may_alias));
+using Floats4 = float __attribute__((vector_size(16)));
+[[gnu::always_inline]] inline Octet load8f(const float* p) {
+    return *reinterpret_cast<const OctetAt*>(p);
+}
+[[gnu::always_inline]] inline void store8f(float* p, const Octet& v) {
+    *reinterpret_cast<OctetAt*>(p) = v;
+}
+/// Four double-precision values rounded to single precision, stored at p.
+[[gnu::always_inline]] inline void narrow_store4(float* p, const Quad& v) {
+    *reinterpret_cast<FloatsAt*>(p) = __builtin_convertvector(v, Floats4);
+}
+
+/// The single-precision value at p in all eight lanes; splat8f_wide by the
+/// wide registers' one broadcast from memory. Passed to a kernel as
+/// splat4 is.
+[[gnu::always_inline]] inline Octet splat8f(const float* p) {
+    const float v = *p;
+    return Octet{v, v, v, v, v, v, v, v};
+}
+#if defined(__x86_64__)
+[[gnu::always_inline]] COMMON_SIMD_WIDE inline Octet splat8f_wide(const float* p) {
+    return reinterpret_cast<Octet>(_mm256_broadcast_ss(p));
+}
+#else
+[[gnu::always_inline]] inline Octet splat8f_wide(const float* p) {
+    return splat8f(p);
+}
+#endif
+using Splat8f = Octet (*)(const float*);
+
 /// Lanes i0 .. i3 of the eight lanes of a and b (a's first).
 template <int i0, int i1, int i2, int i3>
 [[gnu::always_inline]] inline Quad shuffle(const Quad& a, const Quad& b) {

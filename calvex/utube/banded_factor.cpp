@@ -61,15 +61,12 @@ void build_blocks(BandFactorSet& s, const double* a, int n, int bl, int bu) {
         return i < n && j < n && j > i && j - i <= bu ? a[at(i) * at(w) + at(bl + j - i)] : 0.0;
     };
     const auto reciprocal = [&](int i) { return i < n ? a[at(i) * at(w) + at(bl)] : 1.0; };
-    // The triangular block D by columns, those of a half in its rows 4 to 7
-    // (forward) or 0 to 3 (backward); then G column by column, its leading
-    // columns that are zero counted.
-    const auto store = [](float* col, const double(&d)[8][8], bool backward) {
-        for (int c = 0; c < 8; ++c) {
-            const bool half = backward ? c < 4 : c >= 4;
-            const int from = half && !backward ? 4 : 0, to = half && backward ? 4 : 8;
-            for (int r = from; r < to; ++r) *col++ = static_cast<float>(d[r][c]);
-        }
+    // The triangular block D by whole columns (zeros outside the triangle);
+    // then G column by column, zero columns up to the stored ones, its
+    // leading columns that are zero counted by whole fours.
+    const auto store = [](float* col, const double(&d)[8][8]) {
+        for (int c = 0; c < 8; ++c)
+            for (int r = 0; r < 8; ++r) *col++ = static_cast<float>(d[r][c]);
     };
     const auto skip = [](const float* g, int width) {
         int t = 0;
@@ -90,8 +87,8 @@ void build_blocks(BandFactorSet& s, const double* a, int n, int bl, int bu) {
                 inv[r][c] = v;
             }
         float* col = s.forward.data() + at(k) * at(fw.stored);
-        store(col, inv, false);
-        float* g = col + 48;
+        store(col, inv);
+        float* g = col + 64;
         for (int t = 0; t < bl; ++t) {
             const int j = static_cast<int>(coupled_first(k, bl, false)) + t;
             for (int r = 0; r < 8; ++r) {
@@ -100,7 +97,8 @@ void build_blocks(BandFactorSet& s, const double* a, int n, int bl, int bu) {
                 g[8 * t + r] = static_cast<float>(-v);
             }
         }
-        s.forward_skipped[at(k)] = skip(g, bl);
+        std::fill(g + 8 * bl, g + 8 * fw.columns, 0.0f);
+        s.forward_skipped[at(k)] = skip(g, bl) / 4 * 4;
     }
     for (int k = 0; k < bw.blocks; ++k) {
         const int r0 = 8 * k;
@@ -117,8 +115,8 @@ void build_blocks(BandFactorSet& s, const double* a, int n, int bl, int bu) {
         for (int r = 0; r < 8; ++r)
             for (int c = 0; c < 8; ++c) scaled[r][c] = inv[r][c] * reciprocal(r0 + c);
         float* col = s.backward.data() + at(k) * at(bw.stored);
-        store(col, scaled, true);
-        float* g = col + 48;
+        store(col, scaled);
+        float* g = col + 64;
         for (int t = 0; t < bu; ++t) {
             const int j = static_cast<int>(coupled_first(k, bu, true)) - t;
             for (int r = 0; r < 8; ++r) {
@@ -127,7 +125,8 @@ void build_blocks(BandFactorSet& s, const double* a, int n, int bl, int bu) {
                 g[8 * t + r] = static_cast<float>(-v);
             }
         }
-        s.backward_skipped[at(k)] = skip(g, bu);
+        std::fill(g + 8 * bu, g + 8 * bw.columns, 0.0f);
+        s.backward_skipped[at(k)] = skip(g, bu) / 4 * 4;
     }
 }
 
@@ -191,7 +190,7 @@ bool factor(BandedFactors& f, BandFactorSet& s, int n, std::span<const double> S
     s.sign_pattern = shape.sign_pattern;
     double* ones = work_of(f);
     std::fill(ones, ones + n, 1.0);
-    apply_padded(s, ones, f.reach);
+    apply_padded(s, ones, single_work_of(f), f.reach, 1.0);
     s.inverse_norm = 0.0;
     for (int i = 0; i < n; ++i) s.inverse_norm = std::max(s.inverse_norm, std::abs(ones[i]));
     if (!std::isfinite(s.inverse_norm)) {

@@ -372,7 +372,7 @@ template <bool surveyed, bool negative>
 // below 0, with it for one above.
 enum Kind { kPlainRows, kSurveyedNegative, kSurveyedPositive };
 
-COMMON_SIMD_KERNEL(void, diagonal_groups,
+COMMON_SIMD_KERNEL_ON(COMMON_SIMD_FUSED, void, diagonal_groups,
                    (Kind kind, const BandDiagonals& d, int n, const double* a, const double* bv,
                     const double* xv, const double* xp, double* r, Tally& t),
                    (kind, d, n, a, bv, xv, xp, r, t),

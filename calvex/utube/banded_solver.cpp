@@ -68,7 +68,8 @@ enum class Refined { settled, solved, not_contracting };
 // The iterative refinement of x with the factors of set f: `fresh` when they
 // are those of A itself. The first residual of a solve fills `survey`; a step
 // taken sets `stepped`.
-Refined refine(const BandFactorSet& f, bool fresh, BandDiagonals* diagonals, int reach, int n,
+Refined refine(const BandFactorSet& f, bool fresh, BandDiagonals* diagonals, float* w, int reach,
+               int n,
                std::span<const double> SA, std::span<const int> IA, std::span<const double> b,
                std::span<double> x, std::span<double> r, double tol, Survey& survey,
                bool& surveyed, bool& stepped) {
@@ -89,7 +90,7 @@ Refined refine(const BandFactorSet& f, bool fresh, BandDiagonals* diagonals, int
         if (largest <= kRoundOff * (survey.bmax + survey.norm * xmax)) return Refined::settled;
         const bool bounded = survey.pattern && f.sign_pattern;
         if (bounded && kBoundMargin * f.inverse_norm * largest <= tol) return Refined::settled;
-        apply_padded(f, r.data(), reach);
+        apply_padded(f, r.data(), w, reach, largest);
         stepped = true;
         double change = 0.0;
         common::simd::add_step(x.data(), r.data(), n, change, xmax, padded);
@@ -135,14 +136,15 @@ void size_banded_factors(BandedFactors& f, int cells, int reach) {
     const std::size_t blocks = (at(f.capacity) + 7) / 8;
     for (BandFactorSet& s : f.sets) {
         s = BandFactorSet{};
-        s.forward.assign(blocks * at(48 + 8 * f.reach), 0.0f);
-        s.backward.assign(blocks * at(48 + 8 * f.reach), 0.0f);
+        s.forward.assign(blocks * at(64 + 8 * band::stored_columns(f.reach)), 0.0f);
+        s.backward.assign(blocks * at(64 + 8 * band::stored_columns(f.reach)), 0.0f);
         s.forward_skipped.assign(blocks, 0);
         s.backward_skipped.assign(blocks, 0);
         s.SA.assign(6 * at(f.capacity) + 2, 0.0);
         s.IA.assign(6 * at(f.capacity) + 2, 0);
     }
     f.r.assign(blocks * 8 + 2 * at(f.reach) + 8, 0.0);
+    f.w.assign(blocks * 8 + 2 * at(f.reach) + 16, 0.0f);
     f.band.assign(at(f.capacity) * at(2 * f.reach + 1), 0.0);
     BandDiagonals& d = f.diagonals;
     d = BandDiagonals{};
@@ -272,8 +274,8 @@ bool solve_banded(BandedFactors& f, int n, std::span<const double> SA, std::span
     for (;;) {
         BandFactorSet& s = f.sets[at(use)];
         const Refined end =
-            refine(s, fresh, diagonals, f.reach, n, SA, IA, b, x, r, tol, survey, surveyed,
-                   stepped);
+            refine(s, fresh, diagonals, band::single_work_of(f), f.reach, n, SA, IA, b, x, r, tol,
+                   survey, surveyed, stepped);
         if (end != Refined::not_contracting) {
             f.last_use[at(use)] = f.solves;
             f.settled = end == Refined::settled && !first_fresh && !fresh && !second_tried;

@@ -15,19 +15,19 @@ namespace calvex {
 
 /// One factorization M = L D U' (L unit lower, D the pivots, U' unit upper),
 /// kept in single precision for substitutions a block of eight rows at a
-/// time (sums in double precision). Per block of the forward pass: the
+/// time (in single precision too). Per block of the forward pass: the
 /// inverse of L's diagonal block, then that inverse times L's blocks to the
 /// left, column by column, the farthest first; per block of the backward
 /// pass: the inverse of U''s diagonal block times D^-1, then that inverse
-/// times U''s blocks to the right, the farthest first. Of the triangular
-/// blocks only the halves of columns inside the triangle are stored.
+/// times U''s blocks to the right, the farthest first. The triangular
+/// blocks are stored whole, by columns of eight.
 struct BandFactorSet {
     int n = 0;                          ///< order of the factored system; 0 while there is none
     int lower = 0;                      ///< band width of the factors below the diagonal
     int upper = 0;                      ///< band width above the diagonal
-    std::vector<float> forward;         ///< 48 + 8 lower values a block
-    std::vector<float> backward;        ///< 48 + 8 upper values a block
-    std::vector<int> forward_skipped;   ///< leading zero columns of each block's couplings
+    std::vector<float> forward;         ///< 64 + 8 lower (up to a multiple of 4) values a block
+    std::vector<float> backward;        ///< 64 + 8 upper (up to a multiple of 4) values a block
+    std::vector<int> forward_skipped;   ///< leading zero columns of each block's couplings, by fours
     std::vector<int> backward_skipped;  ///< the same, backward
     double inverse_norm = 0.0;          ///< largest |M^-1 (1, ..., 1)|
     bool sign_pattern = false;          ///< M's couplings all of the sign opposite to its diagonal
@@ -77,6 +77,7 @@ struct BandedFactors {
     std::array<long, kSets> last_use{};  ///< solve count at which each set last solved a system
     long solves = 0;                     ///< solves so far
     std::vector<double> r;               ///< residual and correction of a refinement step
+    std::vector<float> w;                ///< the substitutions' values, in single precision
     std::vector<double> band;            ///< the band of the system being factored, row by row
     BandDiagonals diagonals;             ///< the pattern of the systems solved, by diagonals
     int factorizations = 0;              ///< factorizations made so far (for the tests)

@@ -46,18 +46,25 @@ void plan_diagonals(BandDiagonals& d, int n, std::span<const int> IA, long stamp
 void fill_diagonals(BandDiagonals& d, int n, std::span<const double> SA, std::span<const int> IA,
                     long solve, std::span<const int> rows, int changed);
 
+// Columns of G stored a block for a band width: a multiple of four, those
+// past the width zero.
+inline int stored_columns(int width) {
+    return (width + 3) / 4 * 4;
+}
+
 // The shape of one substitution pass over blocks of eight rows.
 struct PassShape {
-    int blocks = 0;  // blocks of eight rows
-    int width = 0;   // the band width of the pass
-    int stored = 0;  // values stored a block: 48 of D, 8 a column of G
+    int blocks = 0;   // blocks of eight rows
+    int width = 0;    // the band width of the pass
+    int columns = 0;  // columns of G stored a block, stored_columns(width)
+    int stored = 0;   // values stored a block: 64 of D, 8 a column of G
 };
 
 inline PassShape pass_shape(int n, int width) {
-    return {(n + 7) / 8, width, 48 + 8 * width};
+    return {(n + 7) / 8, width, stored_columns(width), 64 + 8 * stored_columns(width)};
 }
 
-// v(t) of block k: forward 8 k - width + t, backward 8 k + 7 + width - t.
+// w(t) of block k: forward 8 k - width + t, backward 8 k + 7 + width - t.
 [[gnu::always_inline]] inline std::ptrdiff_t coupled_first(int k, int width, bool backward) {
     return backward ? 8 * std::ptrdiff_t{k} + 7 + width : 8 * std::ptrdiff_t{k} - width;
 }
@@ -67,10 +74,16 @@ inline PassShape pass_shape(int n, int width) {
 // by the next block without delay).
 double* work_of(BandedFactors& f);
 
-// x := M^-1 x with the factors of set s; v holds the n values of x between
-// `reach` zeros before them and as many (and those up to the end of the
-// last block) after them, which the substitutions read.
-void apply_padded(const BandFactorSet& s, double* v, int reach);
+// The single-precision values of the substitutions in f.w: reach zeros
+// before them, their blocks on whole cache lines.
+float* single_work_of(BandedFactors& f);
+
+// x := M^-1 x with the factors of set s; v holds the n values of x (room up
+// to the end of the last block), w the substitutions' values between
+// `reach` zeros before them and as many after the last block; `magnitude`
+// about the largest |x(i)| (it sets the scale of the single-precision
+// values).
+void apply_padded(const BandFactorSet& s, double* v, float* w, int reach, double magnitude);
 
 // Copies the system into band storage and factors it into set s; false on
 // a zero or non-finite pivot or a coupling beyond the storage's reach.

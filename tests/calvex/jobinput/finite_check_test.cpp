@@ -81,7 +81,8 @@ TEST(FiniteCheck, NumbersPassAtTheirExtremes) {
 
 // The first value that is no number, wherever it lies in the blocks the
 // search tests together (at a block's first or last place, in the rest
-// behind the last whole block, in a field shorter than a block), with a
+// behind the last whole block, among its last values that fill no four, in
+// a field shorter than a block or than four values), with a
 // second one behind it, and for NaN and both infinities; the largest
 // numbers and denormals beside it are numbers, also in a field whose block
 // sums overflow and that holds no other value; by the wide and the plain
@@ -89,16 +90,18 @@ TEST(FiniteCheck, NumbersPassAtTheirExtremes) {
 TEST(FiniteCheck, FirstNotFiniteAcrossBlocks) {
     for (const common::simd::Path path : {common::simd::Path::wide, common::simd::Path::plain}) {
         const common::simd::ForcedPath forced(path);
-        for (const std::size_t size : {std::size_t{10}, std::size_t{1000}}) {
+        for (const std::size_t size : {std::size_t{3}, std::size_t{10}, std::size_t{1000},
+                                       std::size_t{1003}}) {
             std::vector<double> field(size, std::numeric_limits<double>::max());
             for (std::size_t i = 0; i < size; i += 7) field[i] = -std::numeric_limits<double>::max();
             EXPECT_EQ(first_not_finite(field), -1) << size;
         }
         for (const double bad : {NaN, std::numeric_limits<double>::infinity(),
                                  -std::numeric_limits<double>::infinity()})
-            for (const std::size_t size : {std::size_t{10}, std::size_t{1000}})
-                for (const std::size_t at :
-                     {0, 5, 63, 64, 127, 130, 255, 256, 511, 512, 767, 768, 959, 960, 998, 999}) {
+            for (const std::size_t size :
+                 {std::size_t{3}, std::size_t{10}, std::size_t{1000}, std::size_t{1003}})
+                for (const std::size_t at : {0, 2, 5, 63, 64, 127, 130, 255, 256, 511, 512, 767,
+                                             768, 959, 960, 998, 999, 1000, 1002}) {
                     if (at >= size) continue;
                     std::vector<double> field(size, std::numeric_limits<double>::max());
                     for (std::size_t i = 0; i < size; i += 3)

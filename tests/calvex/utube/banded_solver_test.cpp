@@ -287,6 +287,39 @@ TEST(BandSubstitution, BothKernelPathsSolveTheFactoredSystem) {
     }
 }
 
+// The substitutions run in single precision on the values scaled by a power
+// of two: a right-hand side far outside the single-precision range (or in
+// its denormals) is solved to the same relative precision as one near 1,
+// on both kernel paths.
+TEST(BandSubstitution, RightHandSidesOfAnyMagnitude) {
+    const int nx = 21, ny = 6, n = nx * ny;
+    const Dense a = grid(nx, ny, 0.1, 2.0);
+    const Sparse s = to_sparse(a);
+    const std::vector<double> b = rhs(n);
+    const std::vector<double> direct = direct_solve(a, b);
+    double largest = 0.0;
+    for (double v : direct) largest = std::max(largest, std::abs(v));
+    for (const common::simd::Path path : {common::simd::Path::wide, common::simd::Path::plain}) {
+        const common::simd::ForcedPath forced(path);
+        BandedFactors f;
+        size_banded_factors(f, n, 21);
+        std::vector<double> x(static_cast<std::size_t>(n), 0.0);
+        ASSERT_TRUE(solve_banded(f, n, s.SA, s.IA, b, x, 1e-8));
+        int set = 0;
+        while (f.sets[set].n != n) ++set;
+        for (const double scale : {1.0, 1e-300, 1e-42, 1e40, 1e300}) {
+            SCOPED_TRACE(std::to_string(scale) + (common::simd::wide() ? ", wide" : ", plain"));
+            std::vector<double> once = b;
+            for (double& v : once) v *= scale;
+            apply_band_factors(f, set, once);
+            double worst = 0.0;
+            for (int i = 0; i < n; ++i)
+                worst = std::max(worst, std::abs(once[i] / scale - direct[i]));
+            EXPECT_LT(worst, 1e-6 * largest);
+        }
+    }
+}
+
 // The rows' couplings stored falling (as to_sparse stores them), rising, or
 // in either order row by row; one set of factors takes them in turn, and a
 // pattern that loses a coupling and gets it back. Each solution lies within
