@@ -696,6 +696,10 @@ void initjob_closing_steps(State& state) {
     transport_start_time(state, word);
     size_late_transport_arrays(state);
     restart_dialog(state);
+    // The time steps' arrays held back at the allocation: a run that turned
+    // out to transport or that saves or restores its arrays (a restart file)
+    // takes them now.
+    if (!step_arrays_deferred(state)) populate_step_arrays(state);
 
     if (sc.IREALGAS < 0) sc.IREALGAS = 0;
     state.STOFFDAT.STOFFVAL = {0.001, 1.0E-6, 1.0E-6};

@@ -922,7 +922,6 @@ TimeStepDriver::TimeStepDriver(State& state) {
     release_rock_domains(state);
     release_face_areas(state);
     release_step_start_level(state);
-    populate_step_arrays(state);
     size_coupled_step_work(state, work);
     bind_transport(state, work, transport);
     well_row.assign(std::size_t(6 * std::max(0, state.STEUERZUS.MAXWELLNO) + 1), 0.0);

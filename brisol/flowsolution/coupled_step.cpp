@@ -1339,6 +1339,9 @@ void Step::run() {
 }  // namespace
 
 void size_coupled_step_work(State& st, CoupledStepWork& w) {
+    // The velocities and the solver's rows and vectors held back during the
+    // start-up take their lengths before the step binds them.
+    populate_step_arrays(st);
     const auto& sc = st.STEUERCOM;
     FELDDESK& f = st.FELDDESK;
     const std::size_t n = std::size_t(sc.NCELL);

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -135,6 +137,28 @@ void keep_one_element(std::vector<T>& a, T value) {
     const auto [first, last] = whole_pages(a);
     if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
     std::vector<T>(1, value).swap(a);
+}
+
+// The arrays that the time steps alone write, each step in full, in the
+// order of FELDDESK::step_array_lengths.
+constexpr std::vector<double> FELDDESK::*STEP_ARRAYS[] = {
+    &FELDDESK::VXL,     &FELDDESK::VYL,     &FELDDESK::SVALUES, &FELDDESK::SYSVEC8,
+    &FELDDESK::SYSVEC2, &FELDDESK::SYSVEC3, &FELDDESK::SYSVEC5};
+static_assert(std::size(STEP_ARRAYS) == std::tuple_size_v<decltype(FELDDESK::step_array_lengths)>);
+
+// Step array i (STEP_ARRAYS): where the start-up reads it nowhere
+// (FELDDESK::step_arrays_deferred) it holds one element and its length is
+// noted, so that its pages neither add to the start-up's peak nor are cleared
+// twice; populate_step_arrays allocates it before the first step. Else it is
+// allocated here.
+void allocate_step_array(FELDDESK& f, std::size_t i, long long length) {
+    std::vector<double>& a = f.*STEP_ARRAYS[i];
+    if (!f.step_arrays_deferred) {
+        allocate(a, length);
+        return;
+    }
+    allocate(a, 1);
+    f.step_array_lengths[i] = static_cast<std::size_t>(std::max(length, 1LL));
 }
 
 void allocate_text(std::vector<std::string>& a, long long length, std::size_t width) {
@@ -311,13 +335,12 @@ void allocate_common_arrays(State& state) {
     allocate(f.TRPT, NLAY);
     allocate(f.TRPV, NLAY);
     // The velocities and the solver's rows and vectors below are written by
-    // the time steps alone: their pages take no memory during the start-up
-    // and are made present at once before the first step
-    // (populate_step_arrays), which costs less than taking them one by one.
-    allocate_unpopulated(f.VXL, N);
+    // the time steps alone (allocate_step_array).
+    f.step_arrays_deferred = step_arrays_deferred(state);
+    allocate_step_array(f, 0, N);  // VXL
     allocate(f.DELR, NCOL);
     allocate(f.FELD045, used(NC));
-    allocate_unpopulated(f.VYL, N);
+    allocate_step_array(f, 1, N);  // VYL
     allocate_unpopulated(f.VZL, N);
     allocate(f.DELC, NROW);
     // The transport minimum files alone use FELD039: a run without
@@ -488,14 +511,14 @@ void allocate_phase_arrays(State& state) {
         // written into the solver's banded arrays leave the diagonals alone.
         const bool banded = banded_liquid_rows(state);
         const long long rows = phase == 0 && !transport ? 7 * N + 1 : NMAT;
-        allocate_unpopulated(f.SVALUES, banded ? N : rows);
+        allocate_step_array(f, 2, banded ? N : rows);  // SVALUES
         allocate(f.ICOLIDX, banded ? 1 : rows);
         // The right-hand side and the solver's search direction, residual
         // and preconditioned residual of a liquid run that shares its solver
         // vectors live in other arrays.
         const bool shared = shared_solver_vectors(state);
-        for (auto* a : {&f.SYSVEC8, &f.SYSVEC2, &f.SYSVEC3, &f.SYSVEC5})
-            allocate_unpopulated(*a, NUNK);
+        for (std::size_t i = 3; i < std::size(STEP_ARRAYS); ++i)  // SYSVEC8, 2, 3, 5
+            allocate_step_array(f, i, NUNK);
         for (auto* a : {&f.SYSVEC7, &f.SYSVEC1, &f.SYSVEC4}) allocate(*a, shared ? 1 : NUNK);
         // The second half of SYSVEC6 is the shadow search direction of the
         // biconjugate-gradient iteration: a liquid run without transport
@@ -596,16 +619,19 @@ void clear_cell_codes(State& state) {
 
 void release_zero_pages_of(std::vector<int>& a) { release_zero_pages(a); }
 
+bool step_arrays_deferred(const State& state) {
+    return shared_solver_vectors(state) && !restart_file_used(state);
+}
+
 void populate_step_arrays(State& state) {
-#ifdef MADV_POPULATE_WRITE
     auto& f = state.FELDDESK;
-    for (auto* a : {&f.VXL, &f.VYL, &f.SVALUES, &f.SYSVEC8, &f.SYSVEC2, &f.SYSVEC3, &f.SYSVEC5}) {
-        const auto [first, last] = whole_pages(*a);
-        if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+    if (!f.step_arrays_deferred) return;
+    for (std::size_t i = 0; i < std::size(STEP_ARRAYS); ++i) {
+        std::vector<double>& a = f.*STEP_ARRAYS[i];
+        if (a.size() < f.step_array_lengths[i])
+            allocate(a, static_cast<long long>(f.step_array_lengths[i]));
     }
-#else
-    (void)state;
-#endif
+    f.step_arrays_deferred = false;
 }
 
 void release_start_up_scratch(State& state) {

@@ -131,11 +131,19 @@ void release_zero_pages_of(std::vector<int>& a);
 /// handed back. Its users in the run (the renumbering's offsets, the markers
 /// of the source records) write each entry before they read it, so the pages
 /// take memory only in a run that renumbers.
-/// Makes the pages of the arrays the time steps alone write in full (the
-/// velocities VXL, VYL, the diagonals SVALUES and the solver vectors SYSVEC2,
-/// 3, 5 and 8, allocated without pages) present at once, before the first
-/// step: after the start-up's scratch is handed back, so that they do not add
-/// to the start-up's peak. Their values stay as they are.
+/// Whether the start-up reads none of the arrays that the time steps alone
+/// write in full (the velocities VXL, VYL, the diagonals SVALUES and the solver
+/// vectors SYSVEC2, 3, 5 and 8): a liquid run that shares its solver vectors
+/// (no heat, PHREEQC or transport, whose start-up uses SVALUES as scratch) and
+/// restores no arrays from a restart file. Such a run allocates them before
+/// the first step (FELDDESK::step_arrays_deferred).
+bool step_arrays_deferred(const State& state);
+
+/// Before the first step (size_coupled_step_work), after the start-up's
+/// scratch is handed back: the arrays held back by step_arrays_deferred take
+/// their lengths, their pages made present at once and cleared, so that they
+/// do not add to the start-up's peak. Nothing where they were allocated at
+/// the start-up.
 void populate_step_arrays(State& state);
 
 void release_start_up_scratch(State& state);

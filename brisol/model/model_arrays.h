@@ -19,6 +19,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -194,6 +195,13 @@ struct FELDDESK {
     std::vector<double> TRPT;
     /// Entry 85: ratio of vertical transverse to longitudinal dispersivity per layer; length NLAY.
     std::vector<double> TRPV;
+    /// The velocities VXL, VYL, the diagonals SVALUES and the solver vectors
+    /// SYSVEC2, 3, 5 and 8 hold one element until the time steps begin
+    /// (populate_step_arrays), in a run whose start-up reads none of them.
+    bool step_arrays_deferred = false;
+    /// Their lengths, noted while they hold one element (VXL, VYL, SVALUES,
+    /// SYSVEC8, SYSVEC2, SYSVEC3, SYSVEC5).
+    std::array<std::size_t, 7> step_array_lengths{};
     /// Entry 44: liquid face velocity x; length N.
     std::vector<double> VXL;
     /// Entry 82: column widths; length NCOL.

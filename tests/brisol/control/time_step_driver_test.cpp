@@ -340,6 +340,7 @@ TEST_F(TimeStepDriverTest, NextPrintStopAnswers) {
 
 // p 2e5 Pa, rho 1000, z 0: h = 1e5 / (1000 x 9.81f) and 1e5 / 9810.
 TEST_F(TimeStepDriverTest, HeadFields) {
+    brisol::populate_step_arrays(state());  // as the steps' work does before the first step
     auto& f = state().FELDDESK;
     state().STEUERCOM.HNOFLO = -999.0;
     f.IBOUND = {1, 0, -1};

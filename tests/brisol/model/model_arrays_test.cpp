@@ -291,6 +291,8 @@ TEST_F(ControlTest, TransportArraysOfARunWithoutTransport) {
             EXPECT_EQ(a->size(), elsewhere ? 1u : N);
         EXPECT_EQ(f.SYSVEC6.size(), elsewhere ? 1u : 2 * N);  // with the shadow direction
         EXPECT_EQ(f.SYSAUX.size(), elsewhere ? 1u : N + 1);
+        // The time steps' arrays take their lengths before the first step.
+        brisol::populate_step_arrays(s);
         for (const auto* a : {&f.SYSVEC2, &f.SYSVEC3, &f.SYSVEC5, &f.SYSVEC8})
             EXPECT_EQ(a->size(), N);
         // Rows that go to the solver's banded arrays leave the diagonals
@@ -492,11 +494,8 @@ TEST_F(ControlTest, PartlyFilledArraysTakeMemoryOnlyWhereWritten) {
     auto& s = state();
     allocate_paged_model(s);
     auto& f = s.FELDDESK;
-    // The velocities and the solver's rows and vectors are written by the
-    // time steps alone; the start-up scratch is cleared by the well arrays.
-    for (const double* a : {f.CONC.data(), f.VZL.data(), f.FACE1.data(), f.COND3.data(),
-                            f.VXL.data(), f.VYL.data(), f.SVALUES.data(), f.SYSVEC2.data(),
-                            f.SYSVEC3.data(), f.SYSVEC5.data(), f.SYSVEC8.data()})
+    // The start-up scratch is cleared by the well arrays.
+    for (const double* a : {f.CONC.data(), f.VZL.data(), f.FACE1.data(), f.COND3.data()})
         EXPECT_FALSE(resident(a + 1024));
     EXPECT_FALSE(resident(f.FELD128.data() + 2048 + 1024));
     EXPECT_FALSE(resident(f.ICELLWK.data() + 1024));
@@ -506,14 +505,59 @@ TEST_F(ControlTest, PartlyFilledArraysTakeMemoryOnlyWhereWritten) {
     EXPECT_FALSE(resident(f.VZL.data() + 1536));
     EXPECT_FALSE(resident(f.FACE1.data() + 1024));
     for (std::size_t c = 0; c < f.VZL.size(); ++c) EXPECT_EQ(f.VZL[c], c == 1024 ? 2.0 : 0.0) << c;
-    // Before the first step the time steps' arrays are made present, still cleared.
-    f.VXL[1500] = 3.0;
-    brisol::populate_step_arrays(s);
-    for (const std::vector<double>* a : {&f.VXL, &f.VYL, &f.SVALUES, &f.SYSVEC2, &f.SYSVEC3,
-                                         &f.SYSVEC5, &f.SYSVEC8}) {
-        EXPECT_TRUE(resident(a->data() + 1024));
-        for (std::size_t c = 0; c < a->size(); ++c)
-            EXPECT_EQ((*a)[c], a == &f.VXL && c == 1500 ? 3.0 : 0.0) << c;
+}
+
+// The velocities and the solver's rows and vectors, which the time steps
+// alone write, each step in full: a liquid run holds them back at the
+// allocation, a run that transports or has heat does not; once the restart
+// letters are known, a run with a restart file takes them at once (the closing
+// steps of the start-up), any other before its first step. They then have
+// their lengths, present and cleared.
+TEST_F(ControlTest, TimeStepArraysAreAllocatedBeforeTheFirstStep) {
+    struct Case {
+        const char* what;
+        int iheat;
+        char trans;
+        const char* restart;
+        bool held;      // held back at the allocation
+        bool deferred;  // still, once the restart letters are known
+    };
+    const Case cases[] = {
+        {"liquid flow", 0, 'n', "n", true, true},
+        {"restart file read", 0, 'n', "r", true, false},
+        {"restart file written", 0, 'n', "w", true, false},
+        {"transport", 0, 'y', "n", false, false},
+        {"heat", 1, 'n', "n", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        brisol::State s;
+        set_grid(s, 0, 1, c.iheat, 0);
+        s.STEUERCOM.NCOL = 8, s.STEUERCOM.NROW = 128, s.STEUERCOM.NLAY = 2;
+        s.STEUERCOM.NCELL = 2048, s.STEUERCOM.NCELLCOMP = 2048;
+        s.SCHALTER.TRANS = c.trans;
+        allocate_all(s);
+        // The restart letters are answered after the allocation.
+        s.NAMENCOM.RESTARTSW = c.restart;
+        auto& f = s.FELDDESK;
+        const std::vector<double>* arrays[] = {&f.VXL,     &f.VYL,     &f.SVALUES, &f.SYSVEC8,
+                                               &f.SYSVEC2, &f.SYSVEC3, &f.SYSVEC5};
+        EXPECT_EQ(f.step_arrays_deferred, c.held);
+        EXPECT_EQ(brisol::step_arrays_deferred(s), c.deferred);
+        if (c.held)
+            for (const auto* a : arrays) EXPECT_EQ(a->size(), 1u);
+        brisol::populate_step_arrays(s);
+        EXPECT_FALSE(f.step_arrays_deferred);
+        for (const auto* a : arrays) {
+            ASSERT_GE(a->size(), 2048u);
+            EXPECT_TRUE(resident(a->data() + 1024));
+            for (double v : *a) EXPECT_EQ(std::bit_cast<std::uint64_t>(v), 0u);
+        }
+        const std::size_t lengths[] = {f.VXL.size(), f.SVALUES.size(), f.SYSVEC5.size()};
+        brisol::populate_step_arrays(s);  // a second call changes nothing
+        EXPECT_EQ(f.VXL.size(), lengths[0]);
+        EXPECT_EQ(f.SVALUES.size(), lengths[1]);
+        EXPECT_EQ(f.SYSVEC5.size(), lengths[2]);
     }
 }
 
