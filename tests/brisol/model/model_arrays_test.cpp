@@ -544,8 +544,9 @@ TEST_F(ControlTest, TimeStepArraysAreAllocatedBeforeTheFirstStep) {
                                                &f.SYSVEC2, &f.SYSVEC3, &f.SYSVEC5};
         EXPECT_EQ(f.step_arrays_deferred, c.held);
         EXPECT_EQ(brisol::step_arrays_deferred(s), c.deferred);
-        if (c.held)
+        if (c.held) {
             for (const auto* a : arrays) EXPECT_EQ(a->size(), 1u);
+        }
         brisol::populate_step_arrays(s);
         EXPECT_FALSE(f.step_arrays_deferred);
         for (const auto* a : arrays) {
