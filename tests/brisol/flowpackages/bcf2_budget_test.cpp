@@ -96,6 +96,40 @@ class BCF2BudgetTest : public FlowTest {
         brisol::BCF2BUDGET(state, *pt, mode, phase, table(), a, DELT, KSTP, KPER);
     }
     double rec(int z, int slot) { return BUDTAB[std::size_t((z - 1) * 15 + slot - 1)]; }
+    // A grid of nrow x ncol x nlay active cells, the arrays cleared, for the
+    // tests that compare two forms of the same storage.
+    void size_grid(int nrow, int ncol, int nlay) {
+        const int n = nrow * ncol * nlay;
+        brisol::STEUERCOM& sc = state.STEUERCOM;
+        sc.NROW = nrow, sc.NCOL = ncol, sc.NLAY = nlay, sc.NCELL = n, sc.NCELLCOMP = n;
+        for (auto* v : {&IBOUND, &OTHER, &IROCK}) v->assign(n, 1);
+        densflag.assign(n, 0);
+        ZONECODE.assign(n, 0);
+        for (auto* v : {&P, &Pold, &SW, &SWold, &SWINV, &DELR, &DELC, &THICK, &SC1, &SC2, &HSAT,
+                        &C, &Cold, &CIM, &IMFRAC, &QROW, &QCOL, &QLAY, &CROW, &CCOL, &CLAY})
+            v->assign(n, 0.0);
+    }
+    // Levels of cell m that fill it, empty it and leave it partly saturated
+    // by turns, above and below the top.
+    void wave_levels(int m) {
+        const std::size_t c = std::size_t(m);
+        const double top = 1.0E5 + 1000.0 * G * 5.0;
+        const double wave = std::sin(0.4 * m);
+        Pold[c] = m % 3 == 0 ? top + 1.0E3 : 1.0E5 + 2.0E4 * std::abs(wave);
+        P[c] = m % 3 == 0 ? top - 2.0E4 : Pold[c] + 500.0 * wave;
+        HSAT[c] = 5.0 + 4.0 * std::abs(wave);
+    }
+    // The bits of the storage terms and the inventory of zone 1 of a liquid
+    // budget over `a`.
+    std::array<std::uint64_t, 5> storage_bits(brisol::BCF2BudgetArrays& a) {
+        const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+        std::fill(BUDTAB.begin(), BUDTAB.end(), 0.0);
+        state.ZEITCOM.NBIL = 1;
+        state.ZEITCOM.BILVAL = {};
+        brisol::BCF2BUDGET(state, *pt, 0, 'l', table(), a, 2.0, 2, 1);
+        return {bits(term(1)[0]), bits(term(1)[1]), bits(term(1)[2]), bits(term(1)[3]),
+                bits(rec(1, 1))};
+    }
     // Only the first cell takes part in the storage cases.
     void one_cell() { IBOUND = {1, 0, 0}; }
 
@@ -216,44 +250,27 @@ TEST_F(BCF2BudgetTest, FixedLiquidSumsTheCellsInOrder) {
 // cells that run across rows.
 TEST_F(BCF2BudgetTest, WidthsPerRowAndColumnGiveTheTermsOfWidthsPerCell) {
     const int nrow = 6, ncol = 25, n = nrow * ncol;
-    brisol::STEUERCOM& sc = state.STEUERCOM;
-    sc.NROW = nrow, sc.NCOL = ncol, sc.NCELL = n, sc.NCELLCOMP = n;
-    for (auto* v : {&IBOUND, &OTHER, &IROCK}) v->assign(n, 1);
-    densflag.assign(n, 0);
-    ZONECODE.assign(n, 0);
-    for (auto* v : {&P, &Pold, &SW, &SWold, &SWINV, &DELR, &DELC, &THICK, &SC1, &SC2, &HSAT, &C,
-                    &Cold, &CIM, &IMFRAC, &QROW, &QCOL, &QLAY, &CROW, &CCOL, &CLAY})
-        v->assign(n, 0.0);
+    size_grid(nrow, ncol, 1);
     std::vector<double> rows, columns, poro(std::size_t(n), 0.3);
     for (int i = 0; i < nrow; ++i) rows.push_back(20.0 + 7.0 * i);
     for (int j = 0; j < ncol; ++j) columns.push_back(50.0 + 3.0 * (j % 4) + j);
-    const double top = 1.0E5 + 1000.0 * G * 5.0;
     for (int m = 0; m < n; ++m) {
         const std::size_t c = std::size_t(m);
         DELC[c] = rows[c / std::size_t(ncol)], DELR[c] = columns[c % std::size_t(ncol)];
         THICK[c] = 10.0, SC1[c] = 1.0 + 0.01 * (m % 7), SC2[c] = 0.25 * DELC[c] * DELR[c];
-        const double wave = std::sin(0.4 * m);
-        Pold[c] = m % 3 == 0 ? top + 1.0E3 : 1.0E5 + 2.0E4 * std::abs(wave);
-        P[c] = m % 3 == 0 ? top - 2.0E4 : Pold[c] + 500.0 * wave;
-        HSAT[c] = 5.0 + 4.0 * std::abs(wave);
+        wave_levels(m);
     }
     IBOUND[3] = 0, IBOUND[64] = -1;
     ASSERT_TRUE(brisol::fixed_liquid(state, *pt, P, C).fixed);
-    const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
     for (const bool with_poro : {false, true}) {
         SCOPED_TRACE(with_poro);
         std::array<std::uint64_t, 5> result[2];
         for (const bool per_cell : {true, false}) {
-            std::fill(BUDTAB.begin(), BUDTAB.end(), 0.0);
-            state.ZEITCOM.NBIL = 1;
-            state.ZEITCOM.BILVAL = {};
             auto a = arrays();
             if (!per_cell)
                 a.widths = {rows, columns, std::size_t(ncol), std::size_t(nrow), false};
             if (with_poro) a.PORO = poro;
-            brisol::BCF2BUDGET(state, *pt, 0, 'l', table(), a, 2.0, 2, 1);
-            result[per_cell] = {bits(term(1)[0]), bits(term(1)[1]), bits(term(1)[2]),
-                                bits(term(1)[3]), bits(rec(1, 1))};
+            result[per_cell] = storage_bits(a);
         }
         EXPECT_NE(result[1][0], 0u);
         EXPECT_EQ(result[0], result[1]);
@@ -266,36 +283,21 @@ TEST_F(BCF2BudgetTest, WidthsPerRowAndColumnGiveTheTermsOfWidthsPerCell) {
 // cells that run across the layers.
 TEST_F(BCF2BudgetTest, StoragePerLayerGivesTheTermsOfStoragePerCell) {
     const int nrow = 6, ncol = 25, nlay = 2, plane = nrow * ncol, n = plane * nlay;
-    brisol::STEUERCOM& sc = state.STEUERCOM;
-    sc.NROW = nrow, sc.NCOL = ncol, sc.NLAY = nlay, sc.NCELL = n, sc.NCELLCOMP = n;
-    for (auto* v : {&IBOUND, &OTHER, &IROCK}) v->assign(n, 1);
-    densflag.assign(n, 0);
-    ZONECODE.assign(n, 0);
-    for (auto* v : {&P, &Pold, &SW, &SWold, &SWINV, &DELR, &DELC, &THICK, &SC1, &SC2, &HSAT, &C,
-                    &Cold, &CIM, &IMFRAC, &QROW, &QCOL, &QLAY, &CROW, &CCOL, &CLAY})
-        v->assign(n, 0.0);
+    size_grid(nrow, ncol, nlay);
     const std::vector<double> s1 = {1.5, 0.02}, s2 = {1250.0, 600.0}, poro_layers = {0.3, 0.15};
     std::vector<double> poro(static_cast<std::size_t>(n));
-    const double top = 1.0E5 + 1000.0 * G * 5.0;
     for (int m = 0; m < n; ++m) {
         const std::size_t c = std::size_t(m), k = c / std::size_t(plane);
         DELC[c] = 50.0, DELR[c] = 25.0 + double(m % 3);
         THICK[c] = 10.0, SC1[c] = s1[k], SC2[c] = s2[k], poro[c] = poro_layers[k];
-        const double wave = std::sin(0.4 * m);
-        Pold[c] = m % 3 == 0 ? top + 1.0E3 : 1.0E5 + 2.0E4 * std::abs(wave);
-        P[c] = m % 3 == 0 ? top - 2.0E4 : Pold[c] + 500.0 * wave;
-        HSAT[c] = 5.0 + 4.0 * std::abs(wave);
+        wave_levels(m);
     }
     IBOUND[3] = 0, IBOUND[164] = -1;
     ASSERT_TRUE(brisol::fixed_liquid(state, *pt, P, C).fixed);
-    const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
     for (const bool with_poro : {false, true}) {
         SCOPED_TRACE(with_poro);
         std::array<std::uint64_t, 5> result[2];
         for (const bool per_cell : {true, false}) {
-            std::fill(BUDTAB.begin(), BUDTAB.end(), 0.0);
-            state.ZEITCOM.NBIL = 1;
-            state.ZEITCOM.BILVAL = {};
             auto a = arrays();
             if (with_poro) a.PORO = poro;
             if (!per_cell) {
@@ -303,9 +305,7 @@ TEST_F(BCF2BudgetTest, StoragePerLayerGivesTheTermsOfStoragePerCell) {
                 a.SC2 = brisol::LayerValues(s2, plane, false);
                 if (with_poro) a.PORO = brisol::LayerValues(poro_layers, plane, false);
             }
-            brisol::BCF2BUDGET(state, *pt, 0, 'l', table(), a, 2.0, 2, 1);
-            result[per_cell] = {bits(term(1)[0]), bits(term(1)[1]), bits(term(1)[2]),
-                                bits(term(1)[3]), bits(rec(1, 1))};
+            result[per_cell] = storage_bits(a);
         }
         EXPECT_NE(result[1][0], 0u);
         EXPECT_EQ(result[0], result[1]);

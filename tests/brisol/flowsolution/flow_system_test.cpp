@@ -31,6 +31,13 @@ constexpr double G = 9.8100004196167;
 constexpr double RHO = 1000.0;  // the job's constant liquid density
 constexpr double ETA = 1.0E-3;
 
+// The bits of every value of v, for comparisons bit for bit.
+std::vector<std::uint64_t> bits(const std::vector<double>& v) {
+    std::vector<std::uint64_t> b(v.size());
+    std::memcpy(b.data(), v.data(), v.size() * sizeof(double));
+    return b;
+}
+
 std::vector<std::string> read_lines(const fs::path& file) {
     std::ifstream in(file);
     std::vector<std::string> out;
@@ -773,11 +780,6 @@ TEST_F(FlowSystemTest, WidthsPerRowAndColumnGiveTheRowsOfWidthsPerCell) {
     };
     const Rows cells = build(true);
     const Rows compact = build(false);
-    const auto bits = [](const std::vector<double>& v) {
-        std::vector<std::uint64_t> b;
-        for (double x : v) b.push_back(std::bit_cast<std::uint64_t>(x));
-        return b;
-    };
     EXPECT_NE(cells.cf, std::vector<double>(cells.cf.size(), 0.0));
     EXPECT_EQ(bits(compact.sa), bits(cells.sa));
     EXPECT_EQ(bits(compact.rhs), bits(cells.rhs));
@@ -826,11 +828,6 @@ TEST_F(FlowSystemTest, StoragePerLayerGivesTheRowsOfStoragePerCell) {
     };
     const Rows cells = build(true);
     const Rows compact = build(false);
-    const auto bits = [](const std::vector<double>& v) {
-        std::vector<std::uint64_t> b;
-        for (double x : v) b.push_back(std::bit_cast<std::uint64_t>(x));
-        return b;
-    };
     EXPECT_NE(cells.rhs, std::vector<double>(cells.rhs.size(), 0.0));
     EXPECT_EQ(bits(compact.sa), bits(cells.sa));
     EXPECT_EQ(bits(compact.rhs), bits(cells.rhs));
@@ -1013,11 +1010,6 @@ TEST_F(FlowSystemTest, FacesTheRowsLeaveAloneAreNeitherReadNorWritten) {
             }
         }
         return Rows{{sa.begin(), sa.begin() + std::ptrdiff_t(n)}, rhs, residual, cf, gf};
-    };
-    const auto bits = [](const std::vector<double>& v) {
-        std::vector<std::uint64_t> b(v.size());
-        std::memcpy(b.data(), v.data(), v.size() * sizeof(double));
-        return b;
     };
     for (const Case& t : cases)
     for (const bool compacted : {false, true}) {

@@ -36,6 +36,20 @@ class FluxTest : public FlowSolutionTest {
         QFLUXPHASE(*st, code, p, qrow, qcol, qlay, open, open, open, cface, gface, orow, ocol, olay,
                    qfmax, tol, qfchange);
     }
+    // Pressures and face terms of n cells that vary from cell to cell and
+    // face to face, some gravity terms 0.
+    void varied_pressures_and_faces(std::size_t n) {
+        p.resize(n);
+        cface.resize(3 * n);
+        gface.resize(3 * n);
+        for (std::size_t m = 0; m < n; ++m) {
+            p[m] = 1.0E5 + std::fmod(37.0 * double(m), 101.0);
+            for (std::size_t s = 0; s < 3; ++s) {
+                cface[s * n + m] = 1.0E-6 * double(1 + (m + s) % 7);
+                gface[s * n + m] = 1.0E-3 * double((m + s) % 3);
+            }
+        }
+    }
     // The face flows, their largest value and change as bits, for comparisons bit for bit.
     std::vector<std::uint64_t> flow_bits() const {
         std::vector<double> all = qrow;
@@ -223,16 +237,7 @@ TEST_F(FluxTest, FacesWithoutSectionsAreOpenBetweenCodedCells) {
     code.assign(n, 1);
     code[17] = 0, code[3100] = -1, code[4000] = 0;
     open.assign(n, 0.5);
-    p.resize(n);
-    cface.resize(3 * n);
-    gface.resize(3 * n);
-    for (std::size_t m = 0; m < n; ++m) {
-        p[m] = 1.0E5 + std::fmod(37.0 * double(m), 101.0);
-        for (std::size_t s = 0; s < 3; ++s) {
-            cface[s * n + m] = 1.0E-6 * double(1 + (m + s) % 7);
-            gface[s * n + m] = 1.0E-3 * double((m + s) % 3);
-        }
-    }
+    varied_pressures_and_faces(n);
     auto flows = [&](bool sections, bool level) {
         for (auto* v : {&qrow, &qcol, &qlay}) v->assign(n, 0.5);
         qfmax = qfchange = 0.0;
@@ -259,16 +264,7 @@ TEST_F(FluxTest, FacesMarkedClosedAreThoseOfSectionsOfZero) {
     const std::size_t n = 6000, words = (n + 63) / 64;
     code.assign(n, 1);
     code[17] = 0, code[3100] = -1;
-    p.resize(n);
-    cface.resize(3 * n);
-    gface.resize(3 * n);
-    for (std::size_t m = 0; m < n; ++m) {
-        p[m] = 1.0E5 + std::fmod(37.0 * double(m), 101.0);
-        for (std::size_t s = 0; s < 3; ++s) {
-            cface[s * n + m] = 1.0E-6 * double(1 + (m + s) % 7);
-            gface[s * n + m] = 1.0E-3 * double((m + s) % 3);
-        }
-    }
+    varied_pressures_and_faces(n);
     // Closed faces: column faces 5 and 70, row face 130, layer face 2999.
     std::vector<double> ocol_(n, 0.7), orow_(n, 0.7), olay_(n, 0.7);
     std::vector<std::uint64_t> closed(3 * words, 0);
