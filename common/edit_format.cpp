@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "common/clock.h"
+#include "common/simd.h"
 #include "common/stop.h"
 
 namespace common {
@@ -1559,6 +1560,80 @@ char* put_e_field(char* field, double x, int w, int d, int k) {
     put_E(other, x, w, d, -1, k, Kind::E, SignMode::Default);
     std::memcpy(field, other.data(), std::size_t(w));
     return field + w;
+}
+
+EFieldSpan e_field_span(double x, int w, int d) {
+    const double ax = std::fabs(x);
+    const int sig = d + 1;
+    if (d < 1 || d > 8 || w < 1 || w > LONGEST_SCALED || !(ax > 1.0E-21 && ax < 1.0E21)) return {};
+    if ((std::signbit(x) ? 1 : 0) + sig + 5 > w) return {};
+    const ScaledDigits v = scaled_value(ax, sig);
+    if (v.e10 == UNDECIDED) return {};
+    // The scaled values y = ax 10^k that round to the digits, with the margin
+    // (far above the rounding of y and of the bounds below), taken back to ax
+    // by the same power: every ax in [lo, hi] scales to a y that rounds to
+    // the same digits at the same exponent. At a leading 1 followed by zeros
+    // the lower bound is the least ax that scales to y >= 10^d, below which
+    // the exponent is one less.
+    constexpr double margin = 1.0E-4;
+    const double D = static_cast<double>(v.digits);
+    const int k = sig - 1 - v.e10;
+    const double P = EXACT_POWERS[std::size_t(k >= 0 ? k : -k)];
+    const auto scaled = [&](double a) { return k >= 0 ? a * P : a / P; };
+    const auto back = [&](double y) { return k >= 0 ? y / P : y * P; };
+    double lo = back(D - 0.5 + margin);
+    const double hi = back(D + 0.5 - margin);
+    if (v.digits == DECIMAL_POWERS[std::size_t(d)]) {
+        lo = back(D);
+        while (scaled(lo) < D) lo = std::nextafter(lo, HUGE_VAL);
+        while (scaled(std::nextafter(lo, 0.0)) >= D) lo = std::nextafter(lo, 0.0);
+    }
+    if (std::signbit(x)) return {-hi, -lo};
+    return {lo, hi};
+}
+
+KeptERecord::KeptERecord(std::span<const Field> fields) : fields_(fields), kept_(fields.size()) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        at += fields[i].before.size();
+        kept_[i].at = at;
+        at += static_cast<std::size_t>(fields[i].w);
+    }
+    line_.assign(at, ' ');
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        std::memcpy(line_.data() + kept_[i].at - fields[i].before.size(), fields[i].before.data(),
+                    fields[i].before.size());
+}
+
+std::size_t KeptERecord::form(std::span<const double> values, char* line) const {
+    char* o = line;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        for (const char c : fields_[i].before) *o++ = c;
+        o = put_e_field(o, values[i], fields_[i].w, fields_[i].d, 1);
+    }
+    return static_cast<std::size_t>(o - line);
+}
+
+std::string_view KeptERecord::write(std::span<const double> values) {
+    char field[LONGEST_SCALED + 16];
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const double x = values[i];
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+        Kept& k = kept_[i];
+        if (k.formed && (k.span.holds(x) || bits == k.bits)) continue;
+        const int w = fields_[i].w, d = fields_[i].d;
+        put_e_field(field, x, w, d, 1);
+        std::memcpy(line_.data() + k.at, field, static_cast<std::size_t>(w));
+        k.bits = bits;
+        k.span = e_field_span(x, w, d);
+        k.formed = true;
+    }
+    if (simd::verify_caches()) {
+        std::string anew(line_.size() + 16, ' ');
+        anew.resize(form(values, anew.data()));
+        VERIFY(anew == line_, "KeptERecord: a kept field differs from the one formed anew");
+    }
+    return line_;
 }
 
 std::vector<std::string> format_records(std::string_view format, std::span<const FVal> values) {

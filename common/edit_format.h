@@ -98,6 +98,50 @@ void append_e_field(std::string& out, double x, int w, int d, int k);
 /// field + w.
 char* put_e_field(char* field, double x, int w, int d, int k);
 
+/// Values that put_e_field(.., w, d, 1) writes as it writes x, as a closed
+/// interval [lo, hi] of x's sign inside the rounding interval of x's d + 1
+/// digits: short of either half-way point (and, at a leading 1 followed by
+/// zeros, of the lower power of ten) by 1e-4 of a unit of the last digit.
+/// Empty (lo > hi) for zeros, NaN, Infinity, magnitudes outside 1e-21 ..
+/// 1e21, d outside 1 .. 8 or w outside 1 .. 32, a field too narrow, or a
+/// value whose digits the scaling leaves to the exact conversion.
+struct EFieldSpan {
+    double lo = 1.0, hi = 0.0;
+    bool holds(double v) const { return lo <= v && v <= hi; }
+};
+EFieldSpan e_field_span(double x, int w, int d);
+
+/// A record of 1PEw.d fields, each behind its run of blanks, kept from one
+/// write to the next: a field is formed anew only when its value leaves the
+/// span of values written as its text (e_field_span) and differs in its
+/// bits from the value it was formed for. Key: each field's value bits and
+/// span; a value outside both invalidates that field alone. Verifying
+/// (simd::verify_caches), the whole record is formed anew and compared.
+class KeptERecord {
+  public:
+    struct Field {
+        int w, d;
+        std::string_view before;  ///< the blanks ahead of the field
+    };
+    /// `fields` lives as long as the record (the tables' constant layouts).
+    explicit KeptERecord(std::span<const Field> fields);
+    /// The record for `values` (as many as fields), valid until the next call.
+    std::string_view write(std::span<const double> values);
+    /// The record formed field by field for `values`, into line (its length).
+    std::size_t form(std::span<const double> values, char* line) const;
+
+  private:
+    struct Kept {
+        std::uint64_t bits = 0;
+        EFieldSpan span;
+        std::size_t at = 0;  ///< the field's first character in the record
+        bool formed = false;
+    };
+    std::span<const Field> fields_;
+    std::vector<Kept> kept_;
+    std::string line_;
+};
+
 std::vector<std::string> format_records(std::string_view format, std::span<const FVal> values);
 std::vector<std::string> format_records(std::string_view format,
                                         std::initializer_list<FVal> values);

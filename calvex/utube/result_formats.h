@@ -7,10 +7,22 @@
 #include <array>
 #include <string_view>
 
+#include "common/edit_format.h"
+
 namespace calvex {
 
 inline constexpr std::string_view kWaterRow =
     "(1P,E12.5,1X,7(E9.2,1X),4X,4(E9.2,1X),3(E11.4,1X),2(E8.2,1X),E11.4,1X,4(E8.2,1X))";
+/// kWaterRow's 19 fields, as the kept record of the rows forms them.
+inline constexpr std::array<common::KeptERecord::Field, 19> kWaterRowFields = {{
+    {12, 5, ""}, {9, 2, " "},  {9, 2, " "},  {9, 2, " "},     {9, 2, " "},
+    {9, 2, " "}, {9, 2, " "},  {9, 2, " "},  {9, 2, "     "}, {9, 2, " "},
+    {9, 2, " "}, {9, 2, " "},  {11, 4, " "}, {11, 4, " "},    {11, 4, " "},
+    {8, 2, " "}, {8, 2, " "},  {11, 4, " "}, {8, 2, " "}}};
+/// The fields of a row of <job>.dat, (1P,E12.5,2X,5(1P,E11.4,2X)), which
+/// ends after its last value.
+inline constexpr std::array<common::KeptERecord::Field, 6> kDatRowFields = {{
+    {12, 5, ""}, {11, 4, "  "}, {11, 4, "  "}, {11, 4, "  "}, {11, 4, "  "}, {11, 4, "  "}}};
 inline constexpr std::string_view kEvaporatorHeader =
     "(3X,A6,3X,'  Leistung,kW Dampf-Temp.,°C  Belastung,% q-dampf,kg/s  q-grenz,kg/s')";
 inline constexpr std::string_view kMonthlyHeader =

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <variant>
 #include <vector>
 
@@ -95,16 +94,13 @@ struct Table {
         return r.console_header;
     }
 
-    // The values of the water row that the first kept record holds.
-    std::array<double, 19> formatted{};
-    bool has_formatted = false;
-
-    // The step row: formatted once into the kept records, written to
+    // The step row: formed once into the kept records, written to
     // <job>_alle.res and, without flushing, to the console.
     void step_row(std::string_view format, std::span<const common::FVal> v) {
-        if (format.data() == kWaterRow.data() && water_row(v)) {
-            units.write_record(UNIT_RESULTS_ALL, r.records[0]);
-            common::console::write_line_unflushed(r.records[0]);
+        std::string_view row;
+        if (format.data() == kWaterRow.data() && water_row(v, row)) {
+            units.write_record(UNIT_RESULTS_ALL, row);
+            common::console::write_line_unflushed(row);
             return;
         }
         const std::size_t n = common::edit_format(format).write_into(v, r.records);
@@ -114,39 +110,19 @@ struct Table {
         }
     }
 
-    // The 19 values of a water row in kWaterRow's fields, into the first
-    // kept record, field by field (the E fields of the format as it writes
-    // them; it ends after the last value); the record stays as it is for the
-    // values bit for bit it holds. False when a value is not a real.
-    bool water_row(std::span<const common::FVal> v) {
-        struct Field {
-            int w, d;
-            std::string_view before;  // the blanks ahead of the field
-        };
-        static constexpr Field kFields[19] = {
-            {12, 5, ""}, {9, 2, " "},  {9, 2, " "},  {9, 2, " "},     {9, 2, " "},
-            {9, 2, " "}, {9, 2, " "},  {9, 2, " "},  {9, 2, "     "}, {9, 2, " "},
-            {9, 2, " "}, {9, 2, " "},  {11, 4, " "}, {11, 4, " "},    {11, 4, " "},
-            {8, 2, " "}, {8, 2, " "},  {11, 4, " "}, {8, 2, " "}};
-        if (v.size() != 19) return false;
-        for (const common::FVal& x : v)
-            if (!std::holds_alternative<double>(x.v)) return false;
-        std::array<double, 19> values;
-        for (std::size_t i = 0; i < 19; ++i) values[i] = std::get<double>(v[i].v);
-        if (has_formatted && std::memcmp(values.data(), formatted.data(), sizeof values) == 0)
-            return true;
-        if (r.records.empty()) r.records.emplace_back();
-        // The record formed in place (at most 201 characters, and the 16
-        // bytes of scratch behind the last field).
-        char line[256];
-        char* o = line;
-        for (std::size_t i = 0; i < 19; ++i) {
-            for (const char c : kFields[i].before) *o++ = c;
-            o = common::put_e_field(o, values[i], kFields[i].w, kFields[i].d, 1);
+    // The 19 values of a water row in kWaterRow's fields, through the kept
+    // record of the rows (its fields formed anew only for values that print
+    // otherwise), into `row` until the next row is formed. False when a
+    // value is not a real.
+    bool water_row(std::span<const common::FVal> v, std::string_view& row) {
+        if (v.size() != kWaterRowFields.size()) return false;
+        std::array<double, kWaterRowFields.size()> values;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const double* x = std::get_if<double>(&v[i].v);
+            if (x == nullptr) return false;
+            values[i] = *x;
         }
-        r.records[0].assign(line, static_cast<std::size_t>(o - line));
-        formatted = values;
-        has_formatted = true;
+        row = r.water_record.write(values);
         return true;
     }
 
@@ -207,10 +183,11 @@ struct Table {
 
     void interval_rows(std::string_view format, std::span<const common::FVal> v) {
         if (s.NREST > 0) return;
-        const bool kept = format.data() == kWaterRow.data() && water_row(v);
+        std::string_view row;
+        const bool kept = format.data() == kWaterRow.data() && water_row(v, row);
         const auto write = [&](int unit) {
             if (kept) {
-                units.write_record(unit, r.records[0]);
+                units.write_record(unit, row);
             } else {
                 units.write(unit, format, v);
             }

@@ -27,7 +27,6 @@ namespace {
 
 constexpr std::string_view kNoUpperBoundary =
     " ERROR: in OUTPUT1, keine obere Randtemperatur bei Ammoniak-Injektion gegeben !";
-constexpr std::string_view kDatFormat = "(1P,E12.5,2X,5(1P,E11.4,2X))";
 constexpr double kCopOffset = 1.0;
 
 class Results {
@@ -545,19 +544,9 @@ class Results {
         }
     }
 
-    // A row of <job>.dat in kDatFormat's fields, E12.5 and five times 2X
-    // and E11.4, formed in place with the E fields of the shared writer (77
-    // characters, and the 16 bytes of scratch behind the last field).
+    // A row of <job>.dat (kDatRowFields), through its kept record.
     void write_dat_row(const std::array<double, 6>& v) {
-        char row[96];
-        char* o = common::put_e_field(row, v[0], 12, 5, 1);
-        for (std::size_t i = 1; i < v.size(); ++i) {
-            o[0] = ' ';
-            o[1] = ' ';
-            o = common::put_e_field(o + 2, v[i], 11, 4, 1);
-        }
-        state_.units.write_record(UNIT_RESULTS_DAT,
-                                  std::string_view(row, static_cast<std::size_t>(o - row)));
+        state_.units.write_record(UNIT_RESULTS_DAT, r_.dat_record.write(v));
     }
 
     void after_step() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "calvex/model/calvex_records.h"
+#include "calvex/utube/result_formats.h"
 #include "calvex/utube/utube_arrays.h"
 #include "calvex/utube/utube_run.h"
 
@@ -62,6 +63,8 @@ struct ResultState {
     std::string console_header;      ///< the tables' console header, formatted once
     const char* console_header_format = nullptr;  ///< the format it was formatted with
     std::vector<std::string> records;             ///< the records of a row, kept from step to step
+    common::KeptERecord water_record{kWaterRowFields};  ///< the last water row (step or interval)
+    common::KeptERecord dat_record{kDatRowFields};      ///< the last row of <job>.dat
 };
 
 /// The place of the step in the run.

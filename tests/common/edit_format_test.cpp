@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -489,6 +490,90 @@ TEST(EditFormat, EFieldsOfTheCellFiles) {
         std::string appended = "ab";
         common::append_e_field(appended, c.x, c.w, c.d, 1);
         EXPECT_EQ(appended, std::string("ab") + c.text) << c.x;
+    }
+}
+
+// The span of a field holds x (but for one that rounds up to a power of
+// ten), and every value in it (its ends, points
+// between, the doubles next to its ends inside it) writes x's text: values
+// near half-way points, at a leading 1 followed by zeros, of both signs, of
+// large and small magnitude. Zeros, NaN, Infinity, magnitudes beyond 1e21
+// and fields too narrow have an empty span.
+TEST(EditFormat, EFieldSpanHoldsValuesOfTheSameText) {
+    const auto text = [](double x, int w, int d) {
+        char f[64];
+        return std::string(f, common::put_e_field(f, x, w, d, 1));
+    };
+    std::vector<double> values = {1.0,     9.99995,  9.9999949, 1.00004999, 0.12345,  123.455,
+                                  2.5E-3,  4.43E+00, 5.85E-03,  7.72E-01,   1.0E-20,  9.9E20,
+                                  45.0,    0.4,      2.4947,    1.0000001,  99999.5,  3.0E-21};
+    std::uint64_t state = 12345;
+    for (int i = 0; i < 400; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double mantissa = 1.0 + static_cast<double>(state >> 11) * 0x1.0p-53 * 9.0;
+        values.push_back(mantissa * std::pow(10.0, static_cast<int>(state % 41) - 20));
+    }
+    for (const auto& [w, d] : {std::pair{12, 5}, std::pair{9, 2}, std::pair{11, 4},
+                               std::pair{8, 2}, std::pair{16, 8}, std::pair{7, 1}}) {
+        for (const double v : values) {
+            for (const double x : {v, -v}) {
+                const common::EFieldSpan span = common::e_field_span(x, w, d);
+                if (span.lo > span.hi) continue;
+                // A value that rounds up to a power of ten lies below the
+                // span, which starts at the power.
+                if (!span.holds(x)) {
+                    ASSERT_LT(std::abs(x), std::abs(x < 0 ? span.hi : span.lo)) << x;
+                }
+                const std::string expected = text(x, w, d);
+                for (const double t : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+                    const double y = span.lo + t * (span.hi - span.lo);
+                    ASSERT_EQ(text(y, w, d), expected) << x << " " << y << " " << w << "." << d;
+                }
+                ASSERT_EQ(text(std::nextafter(span.lo, span.hi), w, d), expected) << x;
+                ASSERT_EQ(text(std::nextafter(span.hi, span.lo), w, d), expected) << x;
+            }
+        }
+    }
+    // Nearly the whole rounding interval: 1.2345E+00 for 1.23445 .. 1.23455.
+    const common::EFieldSpan s = common::e_field_span(1.2345, 11, 4);
+    EXPECT_NEAR(s.lo, 1.23445, 1.1E-8);
+    EXPECT_NEAR(s.hi, 1.23455, 1.1E-8);
+    EXPECT_GT(s.lo, 1.23445);
+    EXPECT_LT(s.hi, 1.23455);
+    for (const double x : {0.0, -0.0, std::nan(""), HUGE_VAL, -HUGE_VAL, 2.0E21, 5.0E-22}) {
+        const common::EFieldSpan e = common::e_field_span(x, 12, 5);
+        EXPECT_GT(e.lo, e.hi) << x;
+    }
+    EXPECT_GT(common::e_field_span(-1.5, 8, 4).lo, common::e_field_span(-1.5, 8, 4).hi);
+}
+
+// The kept record of a row equals the row formed field by field at each
+// write: values drifting across the half-way points of their last digits,
+// zeros of both signs, NaN and Infinity in and out again, one field
+// changing alone.
+TEST(EditFormat, KeptERecordEqualsTheRecordFormedAnew) {
+    static constexpr common::KeptERecord::Field fields[] = {
+        {12, 5, ""}, {9, 2, " "}, {9, 2, "     "}, {11, 4, " "}, {8, 2, " "}};
+    common::KeptERecord kept(fields);
+    std::vector<std::array<double, 5>> rows;
+    std::array<double, 5> v = {4.1667E-2, 0.2994, -0.0, 8.6850E-2, 4.1};
+    for (int i = 0; i < 300; ++i) {
+        v[0] += 1.0 / 24.0;
+        v[1] += 1.7E-5 * (i % 7 == 0 ? -1.0 : 1.0);
+        v[3] *= 1.0 + 3.0E-6;
+        if (i % 50 == 10) v[2] = 0.0;
+        if (i % 50 == 20) v[2] = -0.0;
+        if (i % 50 == 30) v[2] = -1.0E-3;
+        if (i == 100) v[4] = std::nan("");
+        if (i == 101) v[4] = HUGE_VAL;
+        if (i == 102) v[4] = 4.1;
+        rows.push_back(v);
+    }
+    rows.push_back(rows.back());
+    for (const auto& row : rows) {
+        char line[128];
+        const std::string expected(line, kept.form(row, line));
+        ASSERT_EQ(std::string(kept.write(row)), expected) << row[0];
     }
 }
 
