@@ -173,6 +173,53 @@ template <bool shifted, bool measured, bool stored>
     return -1;
 }
 
+// Rows of four or more values by blocks of eight and four in two sets of
+// lanes, the last four of a row taken again where its values are not a
+// multiple of four; shorter rows value by value.
+[[gnu::always_inline]] inline void rows_range_with(const double* x, std::size_t stride,
+                                                   std::size_t count, std::size_t rows,
+                                                   double& lo, double& hi) {
+    Quad l0 = broadcast4(HUGE_VAL), h0 = broadcast4(-HUGE_VAL), l1 = l0, h1 = h0;
+    double ls = HUGE_VAL, hs = -HUGE_VAL;
+    for (std::size_t r = 0; r < rows; ++r) {
+        const double* row = x + r * stride;
+        if (count >= 4) {
+            std::size_t c = 0;
+            for (; c + 8 <= count; c += 8) {
+                const Quad t0 = load4(row + c), t1 = load4(row + c + 4);
+                l0 = t0 < l0 ? t0 : l0;
+                h0 = t0 > h0 ? t0 : h0;
+                l1 = t1 < l1 ? t1 : l1;
+                h1 = t1 > h1 ? t1 : h1;
+            }
+            if (c + 4 <= count) {
+                const Quad t = load4(row + c);
+                l0 = t < l0 ? t : l0;
+                h0 = t > h0 ? t : h0;
+                c += 4;
+            }
+            if (c < count) {
+                const Quad t = load4(row + count - 4);
+                l1 = t < l1 ? t : l1;
+                h1 = t > h1 ? t : h1;
+            }
+        } else {
+            for (std::size_t c = 0; c < count; ++c) {
+                const double t = row[c];
+                ls = t < ls ? t : ls;
+                hs = t > hs ? t : hs;
+            }
+        }
+    }
+    const Quad l = l1 < l0 ? l1 : l0, h = h1 > h0 ? h1 : h0;
+    for (int i = 0; i < 4; ++i) {
+        ls = l[i] < ls ? l[i] : ls;
+        hs = h[i] > hs ? h[i] : hs;
+    }
+    lo = ls;
+    hi = hs;
+}
+
 constexpr double G = GRAVITY;
 constexpr double WS_TABLE = 0.949999988079071;  // single-precision 0.95
 
@@ -473,6 +520,11 @@ COMMON_SIMD_KERNEL(double, largest_relative_difference,
                    relative_with(a, b, n, bound))
 COMMON_SIMD_KERNEL(long, first_not_finite, (const double* x, std::size_t n), (x, n),
                    first_not_finite_with(x, n))
+
+COMMON_SIMD_KERNEL(void, rows_range,
+                   (const double* x, std::size_t stride, std::size_t count, std::size_t rows,
+                    double& lo, double& hi),
+                   (x, stride, count, rows, lo, hi), rows_range_with(x, stride, count, rows, lo, hi))
 
 COMMON_SIMD_KERNEL(int, storage_terms,
                    (const StorageTermsIn& in, int count, double* diag, double* rhs, double* ws),

@@ -45,6 +45,17 @@ long first_not_finite(const double* x, std::size_t n);
 long first_not_finite_wide(const double* x, std::size_t n);
 long first_not_finite_plain(const double* x, std::size_t n);
 
+/// The least and the largest of x(r * stride + i), i < count, r < rows, as
+/// the running bounds t < lo ? t : lo and t > hi ? t : hi take them (a value
+/// that is not a number is passed over); HUGE_VAL and -HUGE_VAL when there
+/// are none. The order of the values changes neither.
+void rows_range(const double* x, std::size_t stride, std::size_t count, std::size_t rows,
+                double& lo, double& hi);
+void rows_range_wide(const double* x, std::size_t stride, std::size_t count, std::size_t rows,
+                     double& lo, double& hi);
+void rows_range_plain(const double* x, std::size_t stride, std::size_t count, std::size_t rows,
+                      double& lo, double& hi);
+
 /// Inputs of storage_terms: per-cell arrays and the one density rho (kg/m3)
 /// of a liquid at both levels (no pressure derivative).
 struct StorageTermsIn {

@@ -15,6 +15,7 @@
 #include "common/constants.h"
 #include "common/edit_format.h"
 #include "common/one_based.h"
+#include "common/kernels.h"
 #include "common/simd.h"
 
 namespace calvex {
@@ -156,12 +157,33 @@ class Results {
         ry = by;
     }
 
+    // True when neither Tkenn nor any layer's TGEFR lies within twice the
+    // tolerance of radii_of of the range of all layers' ground cells: each
+    // is then outside the range of every layer, where radii_of finds no
+    // radius (0 for both).
+    bool no_layer_passes() const {
+        const double tol = e.GENAU / 10.0;
+        if (!(tol > 0.0) || e.NSAEUL < 0 || e.ima <= e.NSAEUL || e.kma < 1) return false;
+        double lo = 0.0, hi = 0.0;
+        const std::size_t first = a_.cell(e.NSAEUL + 1, 1);
+        const std::size_t stride = a_.cell(1, 2) - a_.cell(1, 1);
+        common::simd::rows_range(a_.TEMP.data() + first, stride,
+                                 static_cast<std::size_t>(e.ima - e.NSAEUL),
+                                 static_cast<std::size_t>(e.kma), lo, hi);
+        const auto outside = [&](double Tx) { return Tx < lo - 2.0 * tol || Tx > hi + 2.0 * tol; };
+        if (!outside(e.Tkenn)) return false;
+        for (int k = 1; k <= e.kma; ++k)
+            if (!outside(a_.TGEFR[at(k)])) return false;
+        return true;
+    }
+
     void radii() {
         r_.FRO_max = 0.0;
         r_.FRO_GOK = 0.0;
+        const bool none = no_layer_passes();
         for (int k = e.kma; k >= 1; --k) {
             double frost = 0.0, kenn = 0.0;
-            radii_of(k, a_.TGEFR[at(k)], e.Tkenn, frost, kenn);
+            if (!none) radii_of(k, a_.TGEFR[at(k)], e.Tkenn, frost, kenn);
             if (e.NSAEUL >= 1) S(26, k, 1) = std::max(0.0, frost);
             if (e.NSAEUL >= 2) S(26, k, 2) = std::max(0.0, kenn);
             r_.FRO_max = std::max(r_.FRO_max, frost);

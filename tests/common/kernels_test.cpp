@@ -256,6 +256,46 @@ TEST(Kernels, CopyFinding) {
     }
 }
 
+// The bounds of rows against the running bounds value by value: rows
+// shorter than a block, of a whole block, with a rest; the least and the
+// largest at a row's start, in its rest and in the last row; a NaN passed
+// over; cells between the rows (the stride) left out; no rows at all.
+TEST(Kernels, RowsRange) {
+    struct Case {
+        std::size_t stride, count, rows;
+    };
+    const Case cases[] = {{21, 17, 50}, {8, 4, 3}, {7, 5, 2}, {5, 3, 4}, {3, 1, 2}, {12, 9, 1},
+                          {14, 12, 3},  {8, 8, 2},  {6, 6, 0}, {4, 0, 3}};
+    for (const Path path : {Path::wide, Path::plain}) {
+        const ForcedPath forced(path);
+        const char* on = common::simd::wide() ? "wide" : "plain";
+        for (const Case& c : cases) {
+            std::vector<double> x(c.stride * c.rows + 1, -1.0E9);  // the gaps hold outliers
+            for (std::size_t r = 0; r < c.rows; ++r)
+                for (std::size_t i = 0; i < c.count; ++i)
+                    x[r * c.stride + i] = std::sin(0.37 * double(r * c.count + i)) * 10.0;
+            if (c.rows > 0 && c.count > 0) {
+                x[0] = -20.0;
+                x[(c.rows - 1) * c.stride + c.count - 1] = 30.0;
+                if (c.count > 2) x[c.stride * (c.rows / 2) + 1] = std::nan("");
+            }
+            double lo = HUGE_VAL, hi = -HUGE_VAL;
+            for (std::size_t r = 0; r < c.rows; ++r)
+                for (std::size_t i = 0; i < c.count; ++i) {
+                    const double t = x[r * c.stride + i];
+                    lo = t < lo ? t : lo;
+                    hi = t > hi ? t : hi;
+                }
+            double l = 0.0, h = 0.0;
+            common::simd::rows_range(x.data(), c.stride, c.count, c.rows, l, h);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(l), std::bit_cast<std::uint64_t>(lo))
+                << c.count << "x" << c.rows << " " << on;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(h), std::bit_cast<std::uint64_t>(hi))
+                << c.count << "x" << c.rows << " " << on;
+        }
+    }
+}
+
 // Heads against the cell formula, bit for bit: blocks with inactive and
 // marked cells, a rest past the last block, with and without marks.
 TEST(Kernels, LiquidHeads) {
