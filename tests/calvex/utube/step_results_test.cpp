@@ -437,6 +437,43 @@ TEST_F(StepResultsTest, FrostRadiusOfALogarithmicProfile) {
     EXPECT_NEAR(r.FRO_max, r1, 1e-12);
 }
 
+// The radii whether or not the range of the whole field admits a
+// temperature: a warm field with the thresholds far off gives 0 in every
+// layer (over what the records held), one layer's freezing point within
+// the tolerance of a ground cell gives that cell's radius, and a Tkenn
+// between the ground cells of every layer an interpolated radius in each.
+TEST_F(StepResultsTest, RadiiWhetherOrNotTheFieldAdmitsATemperature) {
+    EWSCOM& e = state.ewscom;
+    ASSERT_GE(e.NSAEUL, 2);
+    struct Case {
+        int layer;       // the layer whose TGEFR moves to 9.0005 (0: none)
+        double Tkenn;
+        double frost, kenn;  // the radii of layer `layer` (or 1), -1: between 0.06 and 0.08
+    };
+    const Case cases[] = {{0, -50.0, 0.0, 0.0}, {7, -50.0, 0.06, 0.0}, {0, 9.5, 0.0, -1.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layer);
+        a.TGEFR.assign(10, 0.0);
+        if (c.layer > 0) a.TGEFR[static_cast<std::size_t>(c.layer - 1)] = 9.0005;
+        e.Tkenn = c.Tkenn;
+        for (int k = 1; k <= 10; ++k) a.saeule(26, k, 1) = a.saeule(26, k, 2) = 7.0;
+        r = ResultState{};
+        step();
+        for (int k = 1; k <= 10; ++k) {
+            const bool it = k == std::max(c.layer, 1) || c.layer == 0;
+            const double frost = it ? c.frost : 0.0;
+            EXPECT_EQ(a.saeule(26, k, 1), frost) << k;
+            if (c.kenn < 0.0) {
+                EXPECT_GT(a.saeule(26, k, 2), 0.06) << k;
+                EXPECT_LT(a.saeule(26, k, 2), 0.08) << k;
+            } else {
+                EXPECT_EQ(a.saeule(26, k, 2), 0.0) << k;
+            }
+        }
+        EXPECT_EQ(r.FRO_max, c.frost);
+    }
+}
+
 // The engine heat of a gas drive: at Tv 60 °C the first share x = 0.67
 // lifts the flow above 90 °C, so x = 0.57 is taken; at 95 °C no share keeps
 // it below 90 °C, the loop ends at x = 0 and passes Tv on with the heat of
