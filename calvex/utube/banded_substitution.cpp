@@ -28,8 +28,10 @@ using common::simd::Widen4;
 // unknowns w(t) of the blocks before it that its rows couple to, G the
 // negated coupling blocks, the farthest unknown first (its leading columns
 // that are zero skipped by fours; the stored columns past the width, zero,
-// are taken as well: their products add exact zeros to sums that are never
-// -0, which leaves them as they are). The factors are kept in single
+// are not taken: their products would add exact zeros to sums that are never
+// -0, and a value that is not a number or infinite reaches every row of
+// the block through its diagonal block, which is stored whole with its
+// zeros). The factors are kept in single
 // precision, and so are the values and sums of the passes: a column is one
 // product-sum of eight lanes, into four partial sums in turn (a block waits
 // for the one before it through one product and two sums). The forward pass takes its
@@ -58,7 +60,7 @@ template <bool backward>
                                                    float* w, double* xv, double scale) {
     const Octet zero = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     constexpr std::ptrdiff_t step = backward ? -1 : 1;
-    const int blocks = p.blocks, width = p.width, stored_width = p.columns;
+    const int blocks = p.blocks, width = p.width;
     const std::size_t stored = at(p.stored);
     const Quad factor = common::simd::broadcast4(scale);
     for (int b = 0; b < blocks; ++b) {
@@ -83,12 +85,17 @@ template <bool backward>
         int t = skipped[k];
         col += 64 + 8 * t;
         const float* x = w + coupled_first(k, width, backward) + t * step;
-        for (; t < stored_width; t += 4, col += 32, x += 4 * step) {
+        for (; t + 3 < width; t += 4, col += 32, x += 4 * step) {
             add_column(loads, s0, col, x);
             add_column(loads, s1, col + 8, x + step);
             add_column(loads, s2, col + 16, x + 2 * step);
             add_column(loads, s3, col + 24, x + 3 * step);
         }
+        // The columns of the width past the last four (t a multiple of 4).
+        const int rest = width - t;
+        if (rest > 0) add_column(loads, s0, col, x);
+        if (rest > 1) add_column(loads, s1, col + 8, x + step);
+        if (rest > 2) add_column(loads, s2, col + 16, x + 2 * step);
         store8f(in, (s0 + s1) + (s2 + s3));
         if constexpr (backward) {
             store4(out, loads.widen(in) * factor);
