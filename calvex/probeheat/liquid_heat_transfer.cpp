@@ -59,10 +59,15 @@ void shape_cell(Cell& x, bool pipe, bool annulus, double r, double dr, double ra
 // under way at once; each cell's arithmetic is that of one cell alone.
 void evaluate_cells(State& state, std::span<const double> FLUESSTAB, Cell* const* x, int n) {
     double lambda[kBatch], Re[kBatch], Pr[kBatch], friction[kBatch], Nu[kBatch];
-    double rho[kBatch];
+    double rho[kBatch], T[kBatch];
+    LiquidProperties properties[kBatch];
+    for (int j = 0; j < n; ++j) T[j] = x[j]->T;
+    const std::size_t cells = static_cast<std::size_t>(n);
+    liquid_properties(state, std::span<const double>(T, cells),
+                      std::span<LiquidProperties>(properties, cells), FLUESSTAB);
     for (int j = 0; j < n; ++j) {
         Cell& c = *x[j];
-        const LiquidProperties q = liquid_properties(state, c.T, FLUESSTAB);
+        const LiquidProperties& q = properties[j];
         c.v = std::abs(c.m / q.rho / c.A);
         Re[j] = q.rho * c.v * c.d / q.eta;
         Pr[j] = q.eta * q.cp / q.lambda;
