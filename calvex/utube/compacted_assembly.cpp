@@ -5,6 +5,7 @@
 // water probe's assembly that would read what the last one read leaves the
 // system as it stands.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -615,6 +616,7 @@ bool straight_rows(Assembly& s, UTubeArrays& a, const PlainRows& plain, int KPER
         if constexpr (compare) note(differs, at, v);
         at = v;
     };
+    const Assembly::LiquidReach& reach = *s.reach;
     for (int r = 0; r < d.grid_rows; ++r) {
         const CompactedRows::GridRow& g = d.grid[static_cast<std::size_t>(r)];
         CompactedRows::RowValues& v = d.formed[static_cast<std::size_t>(r)];
@@ -640,7 +642,7 @@ bool straight_rows(Assembly& s, UTubeArrays& a, const PlainRows& plain, int KPER
         double C;
         if (g.probe_cell && s.code(g.k, g.i) <= 0) {
             const double volume = 2.0 * e.PI * a.R[m] * a.DR[m] * a.DZ[m];
-            const auto [rho, cp] = s.liquid_pair_old(m, static_cast<std::size_t>(g.water_at));
+            const auto [rho, cp] = s.liquid_pair_old(m, static_cast<std::size_t>(g.water_at), reach);
             C = volume * rho * cp;
         } else {
             C = s.storage(surface);
@@ -682,7 +684,10 @@ bool straight_rows(Assembly& s, UTubeArrays& a, const PlainRows& plain, int KPER
             s.row_rhs = &v.rhs;
             s.transport_row(KPER);
         }
-        if (v.column != g.expected) return false;
+        // The row's pattern against the plan's, five columns at once.
+        const std::array<int, 5>& x = v.column;
+        const std::array<int, 5>& y = g.expected;
+        if ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3]) | (x[4] ^ y[4])) return false;
         const std::size_t j = static_cast<std::size_t>(g.j);
         const double diagonal = v.diagonal;
         put(SA[j], diagonal);
@@ -711,6 +716,10 @@ bool straight_rows(Assembly& s, UTubeArrays& a, const PlainRows& plain, int KPER
     return true;
 }
 
+template <bool compare>
+bool rows_in_place(Assembly& s, UTubeArrays& a, double dt, int KPER, std::uint64_t& differs,
+                   std::uint64_t& coupled);
+
 // The compacted system formed in place: the direct rows straight into their
 // places, the others through full-grid storage and compacted by the plan
 // (`compare`: noting in `differs` whether a value changed; in `coupled`
@@ -724,11 +733,6 @@ bool form_in_place(State& state, UTubeArrays& a, double dt, std::span<const doub
     CompactedRows& d = a.compacted;
     const CompactionPlan& plan = a.compaction;
     const int cells = a.ima * a.kma;
-    const std::size_t c = static_cast<std::size_t>(cells);
-    const auto put = [&](double& at, double v) {
-        if constexpr (compare) note(differs, at, v);
-        at = v;
-    };
     Assembly s{state,
                e,
                a,
@@ -747,18 +751,18 @@ bool form_in_place(State& state, UTubeArrays& a, double dt, std::span<const doub
     prepare_couplings(e, a.couplings, s.ima, s.kma);
     e.QKLIMA = 0.0;
     const int n = d.n;
-    double* const SA = a.SA.data();
     double* const X = a.XVEK.data();
-    double* const B = a.BVEK.data();
-    double* const entries = SA + n + 1;
-    // The start: the old temperatures of the unknowns.
+    // The start: the old temperatures of the unknowns (compared until one
+    // differs).
     const double* const T0 = a.TALT.data();
     for (int r = 0; r < d.run_count; ++r) {
         const CompactedRows::Run& run = d.runs[static_cast<std::size_t>(r)];
         double* const x = X + run.j;
         const double* const t0 = T0 + run.m;
         const std::size_t bytes = static_cast<std::size_t>(run.count) * sizeof(double);
-        if constexpr (compare) differs |= std::memcmp(x, t0, bytes) != 0 ? 1u : 0u;
+        if constexpr (compare) {
+            if (differs == 0) differs |= std::memcmp(x, t0, bytes) != 0 ? 1u : 0u;
+        }
         std::memcpy(x, t0, bytes);
     }
     if (common::simd::verify_caches()) {
@@ -767,11 +771,39 @@ bool form_in_place(State& state, UTubeArrays& a, double dt, std::span<const doub
                        std::bit_cast<std::uint64_t>(T0[plan.unknown_cell[static_cast<std::size_t>(j)] - 1]),
                    "form_in_place: the runs of unknowns miss an unknown");
     }
+    // A start that differs makes the system another: the rows are formed
+    // without comparing them (their couplings still noted in `coupled`).
+    if constexpr (compare) {
+        if (differs != 0) return rows_in_place<false>(s, a, dt, KPER, differs, coupled);
+    }
+    return rows_in_place<compare>(s, a, dt, KPER, differs, coupled);
+}
+
+// The rows of form_in_place once the start stands in XVEK.
+template <bool compare>
+bool rows_in_place(Assembly& s, UTubeArrays& a, double dt, int KPER, std::uint64_t& differs,
+                   std::uint64_t& coupled) {
+    EWSCOM& e = s.e;
+    CompactedRows& d = a.compacted;
+    const CompactionPlan& plan = a.compaction;
+    const std::size_t c = static_cast<std::size_t>(s.cells);
+    const int n = d.n;
+    double* const SA = a.SA.data();
+    double* const X = a.XVEK.data();
+    double* const B = a.BVEK.data();
+    double* const entries = SA + n + 1;
+    const auto put = [&](double& at, double v) {
+        if constexpr (compare) note(differs, at, v);
+        at = v;
+    };
     const PlainRows plain = plain_rows(s, dt);
     // The direct rows: the arithmetic of PlainRows::values, the residual
     // as the compaction forms it.
     form_capacities(a, e.PI);
     direct_rows<compare>(a, plain, s.titer.data(), dt, differs, coupled);
+    // The liquid properties' reach, the same for every row of the assembly.
+    const Assembly::LiquidReach reach = s.liquid_reach();
+    s.reach = &reach;
     if (d.straight) return straight_rows<compare>(s, a, plain, KPER, differs);
     // The other rows through the full-grid storage, as SYSTEMAUFBAU forms them.
     for (int r = 0; r < d.grid_rows; ++r) {
