@@ -190,6 +190,24 @@ struct Assembly {
     // The storage term C of the current cell; `surface` tells whether the
     // mean rule gave it (the only case with surface inflow).
     double storage(bool& surface);
+    // The storage term of cell m of the column that holds the pipes of
+    // probe type 25 (the current row's), at place `at` of the water cells'
+    // memo: the liquid in the pipes at the cell's old temperature, the
+    // filling around them at its latest one.
+    [[gnu::always_inline]] double filled_storage(std::size_t m, std::size_t at,
+                                                 const LiquidReach& r) const {
+        if (code(k, i) > 0) return 0.0;
+        const double v = 2.0 * e.PI * a.R[m] * a.DR[m] * a.DZ[m];
+        const int lo = std::min(e.IAUS, e.IEIN), hi = std::max(e.IAUS, e.IEIN);
+        const auto [rw, cw] = liquid_pair_old(m, at, r);
+        const double ra_lo = a.RA[c(lo, k)], ra_hi = a.RA[c(hi, k)];
+        const double sa = ra_lo * ra_lo + ra_hi * ra_hi;
+        const double sb = a.RA[m] * a.RA[m];
+        const double pa = a.RA[c(e.IAUS, k)] + a.saeule(2, k, e.IAUS);
+        const double pe = a.RA[c(e.IEIN, k)] + a.saeule(2, k, e.IEIN);
+        const double vn = std::max(1e-10, v - e.PI * a.DZ[m] * (pa * pa + pe * pe));
+        return vn * (rw * cw * sa + rho_c(titer[m]) * (sb - sa)) / sb;
+    }
 
     // The grid pass of row n, whose five slots start at position `slots`
     // (from 0): storage, the radial couplings of its column's recipe, then

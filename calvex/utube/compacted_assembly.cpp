@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -250,6 +251,7 @@ void make_compacted_rows(const EWSCOM& e, UTubeArrays& a) {
         if (a.ZELLTYP[m] < 0) d.known[static_cast<std::size_t>(d.known_count++)] = static_cast<int>(m);
     d.straight = make_straight_rows(e, a);
     d.inputs_kept = false;
+    d.group_faces_kept = false;
     std::copy(a.ZELLTYP.begin(), a.ZELLTYP.begin() + static_cast<std::ptrdiff_t>(c), d.ZELLTYP.begin());
     d.capacities_formed = false;
     d.layout = layout_of(e);
@@ -335,12 +337,17 @@ using namespace common::simd;  // the vector types and their helpers
 // is that of the single row below (so the same values), the four rows'
 // entries written row after row; `capacity` holds the storage terms over
 // the step length.
+// A group whose four faces' conductances (LEITW, as read) are bit for bit
+// those kept in `faces` (16 a group) when `kept` leaves its couplings as
+// they stand (`verify`: checked against those it would write); the others
+// write theirs and keep their faces.
 template <bool compare>
 [[gnu::always_inline]] inline void groups_with(const CompactedRows& d, double* entries, double* SA,
                                                double* X, double* B, const double* L,
                                                const double* T, const double* T0, const double* TF,
                                                const double* capacity, std::size_t c,
-                                               std::size_t w, std::uint64_t& differs,
+                                               std::size_t w, double* faces, bool kept,
+                                               bool verify, std::uint64_t& differs,
                                                std::uint64_t& coupled) {
     const Quad zero = {0.0, 0.0, 0.0, 0.0};
     QuadBits changed = {0, 0, 0, 0};
@@ -388,14 +395,31 @@ template <bool compare>
         b -= g1 * xo;
         b -= g3 * xd;
         put(B + j, b);
+        double* const f = faces + 16 * static_cast<std::size_t>(g);
+        const QuadBits other = (load_bits4(f) ^ bits_of(g0)) | (load_bits4(f + 4) ^ bits_of(g1)) |
+                               (load_bits4(f + 8) ^ bits_of(v2)) | (load_bits4(f + 12) ^ bits_of(v3));
+        const bool stand = kept && !any(other);
+        if (stand && !verify) continue;
         // Row l's entries are upper, inner, outer, lower: lane l of g2, g0, g1, g3.
         const Quad a01 = shuffle<0, 4, 1, 5>(g2, g0), b01 = shuffle<0, 4, 1, 5>(g1, g3);
         const Quad a23 = shuffle<2, 6, 3, 7>(g2, g0), b23 = shuffle<2, 6, 3, 7>(g1, g3);
+        const Quad e0 = shuffle<0, 1, 4, 5>(a01, b01), e1 = shuffle<2, 3, 6, 7>(a01, b01);
+        const Quad e2 = shuffle<0, 1, 4, 5>(a23, b23), e3 = shuffle<2, 3, 6, 7>(a23, b23);
         double* const e = entries + first.entry[2];
-        put_coupling(e, shuffle<0, 1, 4, 5>(a01, b01));
-        put_coupling(e + 4, shuffle<2, 3, 6, 7>(a01, b01));
-        put_coupling(e + 8, shuffle<0, 1, 4, 5>(a23, b23));
-        put_coupling(e + 12, shuffle<2, 3, 6, 7>(a23, b23));
+        if (stand) {
+            VERIFY(!any((load_bits4(e) ^ bits_of(e0)) | (load_bits4(e + 4) ^ bits_of(e1)) |
+                        (load_bits4(e + 8) ^ bits_of(e2)) | (load_bits4(e + 12) ^ bits_of(e3))),
+                   "direct_groups: the couplings of a group whose faces stayed differ");
+            continue;
+        }
+        put_coupling(e, e0);
+        put_coupling(e + 4, e1);
+        put_coupling(e + 8, e2);
+        put_coupling(e + 12, e3);
+        store4(f, g0);
+        store4(f + 4, g1);
+        store4(f + 8, v2);
+        store4(f + 12, v3);
     }
     const std::uint64_t entries_moved =
         static_cast<std::uint64_t>(moved[0] | moved[1] | moved[2] | moved[3]);
@@ -410,13 +434,14 @@ template <bool compare>
 COMMON_SIMD_KERNEL(void, direct_groups,
                    (bool compare, const CompactedRows& d, double* entries, double* SA, double* X,
                     double* B, const double* L, const double* T, const double* T0, const double* TF,
-                    const double* capacity, std::size_t c, std::size_t w,
-                    std::uint64_t& differs, std::uint64_t& coupled),
-                   (compare, d, entries, SA, X, B, L, T, T0, TF, capacity, c, w, differs, coupled),
+                    const double* capacity, std::size_t c, std::size_t w, double* faces, bool kept,
+                    bool verify, std::uint64_t& differs, std::uint64_t& coupled),
+                   (compare, d, entries, SA, X, B, L, T, T0, TF, capacity, c, w, faces, kept,
+                    verify, differs, coupled),
                    (compare ? groups_with<true>(d, entries, SA, X, B, L, T, T0, TF, capacity, c, w,
-                                                differs, coupled)
+                                                faces, kept, verify, differs, coupled)
                             : groups_with<false>(d, entries, SA, X, B, L, T, T0, TF, capacity, c,
-                                                 w, differs, coupled)))
+                                                 w, faces, kept, verify, differs, coupled)))
 
 // A direct row outside the groups whose faces enter as l0 .. l3 (inner,
 // outer, upper, lower) and which takes no surface inflow: the arithmetic of
@@ -475,7 +500,7 @@ constexpr std::uint32_t links_key(unsigned char l0, unsigned char l1, unsigned c
 template <bool compare>
 void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double dt,
                  std::uint64_t& differs, std::uint64_t& coupled) {
-    const CompactedRows& d = a.compacted;
+    CompactedRows& d = a.compacted;
     const CompactionPlan& plan = a.compaction;
     const int n = plan.n;
     const std::size_t c = static_cast<std::size_t>(d.cells);
@@ -498,7 +523,12 @@ void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double
         if constexpr (compare) note(differs, at, v);
         at = v;
     };
-    direct_groups(compare, d, SA + n + 1, SA, X, B, L, T, T0, TF, capacity, c, w, differs, coupled);
+    // The groups' couplings stand where the last assembly of these rows
+    // wrote them while IA holds the plan's index vector.
+    const bool kept = d.group_faces_kept && d.ia_plan == plan.made;
+    direct_groups(compare, d, SA + n + 1, SA, X, B, L, T, T0, TF, capacity, c, w,
+                  d.group_faces.data(), kept, common::simd::verify_caches(), differs, coupled);
+    d.group_faces_kept = true;
     for (int s = 0; s < d.single_count; ++s) {
         const int r = d.single[static_cast<std::size_t>(s)];
         const CompactedRows::Direct& row = d.direct[static_cast<std::size_t>(r)];
@@ -590,6 +620,61 @@ void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double
     }
 }
 
+// The transport terms of a row of the inflow column outside the turn layer
+// or of the rising column while the circuit carries heat with one specific
+// heat `cw` (`circuit`): the arithmetic of Assembly::inflow_column and
+// Assembly::rising_column for that case, added to the row's values v. False
+// (nothing added) for the other rows, which transport_row forms.
+[[gnu::always_inline]] inline bool water_circuit_row(const Assembly& s,
+                                                     const CompactedRows::GridRow& g,
+                                                     CompactedRows::RowValues& v, double cw,
+                                                     bool circuit) {
+    const EWSCOM& e = s.e;
+    const UTubeArrays& a = s.a;
+    const int i = g.i, k = g.k;
+    if (!circuit || (i != e.IEIN && i != e.IAUS) || (i == e.IEIN && k == e.ITURN)) return false;
+    const std::size_t m = static_cast<std::size_t>(g.m);
+    const std::size_t w = static_cast<std::size_t>(s.ima);
+    const int* const Z = a.ZELLTYP.data();
+    const double* const T = s.titer.data();
+    const int last = e.kmai[static_cast<std::size_t>(i - 1)];
+    const auto flow = [&](int l) { return a.saeule(6, l, i); };
+    const int n = g.m + 1;
+    if (i == e.IEIN) {
+        if (k >= 2) {
+            const double G = cw * flow(k - 1);
+            const int above = Z[m - w];
+            if (above > 0) {
+                v.slot[0] += G;
+                v.column[0] = a.NACHBAR[nachbar_index(1, n, s.cells)];
+            } else if (above < 0) {
+                v.rhs -= G * T[m - w];
+            }
+        }
+        if (k < last) {
+            if (Z[m + w] != 0) v.diagonal -= cw * flow(k);
+        } else {
+            v.diagonal -= cw * flow(k);
+        }
+        return true;
+    }
+    if (k == 1 || Z[m - w] != 0) v.diagonal += cw * flow(k);
+    if (k < last) {
+        const double G = cw * flow(k + 1);
+        const int below = Z[m + w];
+        if (below > 0) {
+            v.slot[4] += -G;
+            v.column[4] = a.NACHBAR[nachbar_index(4, n, s.cells)];
+        } else if (below < 0) {
+            v.rhs += G * T[m + w];
+        }
+    } else if (e.IEIN > 0 && s.code(1, e.IEIN) == -1) {
+        v.slot[4] += -cw * flow(k);
+        v.column[4] = a.NACHBAR[nachbar_index(4, n, s.cells)];
+    }
+    return true;
+}
+
 // The rows outside the direct ones, each formed on its own as the grid pass
 // and the transport pass of SYSTEMAUFBAU form it (the same operations in the
 // same order: the same values) and put straight into its compacted place:
@@ -617,6 +702,8 @@ bool straight_rows(Assembly& s, UTubeArrays& a, const PlainRows& plain, int KPER
         at = v;
     };
     const Assembly::LiquidReach& reach = *s.reach;
+    // The column beside the probe columns holds the pipes (Assembly::storage).
+    const bool filled_column = std::abs(e.KREISTYP) == 25;
     for (int r = 0; r < d.grid_rows; ++r) {
         const CompactedRows::GridRow& g = d.grid[static_cast<std::size_t>(r)];
         CompactedRows::RowValues& v = d.formed[static_cast<std::size_t>(r)];
@@ -644,6 +731,8 @@ bool straight_rows(Assembly& s, UTubeArrays& a, const PlainRows& plain, int KPER
             const double volume = 2.0 * e.PI * a.R[m] * a.DR[m] * a.DZ[m];
             const auto [rho, cp] = s.liquid_pair_old(m, static_cast<std::size_t>(g.water_at), reach);
             C = volume * rho * cp;
+        } else if (filled_column && g.i == e.NSAEUL + 1) {
+            C = s.filled_storage(m, static_cast<std::size_t>(g.water_at), reach);
         } else {
             C = s.storage(surface);
         }
@@ -671,10 +760,14 @@ bool straight_rows(Assembly& s, UTubeArrays& a, const PlainRows& plain, int KPER
     }
     const int* const row_start = plan.row_start.data();
     const int* const column = plan.column.data();
+    // The water circuit's specific heat, one for every cell of the loop.
+    const double circuit = e.CWKREIS;
+    const bool circuit_columns = circuit > 0.0;
     for (int r = 0; r < d.grid_rows; ++r) {
         const CompactedRows::GridRow& g = d.grid[static_cast<std::size_t>(r)];
         CompactedRows::RowValues& v = d.formed[static_cast<std::size_t>(r)];
-        if (g.transport && s.code(g.k, g.i) != 0) {
+        if (g.transport && s.code(g.k, g.i) != 0 &&
+            !water_circuit_row(s, g, v, circuit, circuit_columns)) {
             s.i = g.i;
             s.k = g.k;
             s.n = g.m + 1;
@@ -873,6 +966,7 @@ void trade_patterns(UTubeArrays& a) {
     a.compaction.stamps = a.before.plan.stamps = stamps;
     a.compacted.ia_plan = a.before.rows.ia_plan = ia;
     a.compacted.inputs_kept = a.before.rows.inputs_kept = false;
+    a.compacted.group_faces_kept = a.before.rows.group_faces_kept = false;
 }
 
 // Whether the rows serve the assembly: worked out from `plan`, for the

@@ -187,6 +187,14 @@ struct CompactedRows {
     };
     std::vector<Group> groups;
     int group_count = 0;
+    /// The conductances of each group's four faces (LEITW at the inner,
+    /// outer, upper and lower faces of its four rows, as read, 16 a group)
+    /// with which it last wrote its couplings into SA. Key of those
+    /// couplings: these faces bit for bit, while IA holds the plan's index
+    /// vector; the rows worked out anew or traded with those kept before
+    /// them invalidate all (group_faces_kept false).
+    std::vector<double> group_faces;
+    bool group_faces_kept = false;
     std::vector<int> single;  ///< the direct rows outside the groups
     int single_count = 0;
     /// One of the other rows, in the order of their unknowns: its cell and
