@@ -32,6 +32,13 @@ enum : unsigned char {
     kKnown = 3     // the neighbour's known temperature on the right-hand side
 };
 
+// The faces of a direct row as one key, l0 in the lowest byte.
+constexpr std::uint32_t links_key(unsigned char l0, unsigned char l1, unsigned char l2,
+                                  unsigned char l3) {
+    return std::uint32_t{l0} | std::uint32_t{l1} << 8 | std::uint32_t{l2} << 16 |
+           std::uint32_t{l3} << 24;
+}
+
 // The faces of a plain row in the order the diagonal takes them (inner,
 // outer, upper, lower) and the storage slot of each.
 constexpr int kFaceSlot[4] = {2, 3, 0, 4};
@@ -188,6 +195,7 @@ void make_compacted_rows(const EWSCOM& e, UTubeArrays& a) {
                     last = order;
                 }
                 for (int f = 0; f < 4; ++f) direct = direct && (r.link[f] != kEntry || r.entry[f] >= 0);
+                r.faces = links_key(r.link[0], r.link[1], r.link[2], r.link[3]);
                 if (direct) {
                     r.interior = !r.surface;
                     for (int f = 0; f < 4; ++f) r.interior = r.interior && r.link[f] == kEntry;
@@ -487,13 +495,6 @@ template <unsigned char l0, unsigned char l1, unsigned char l2, unsigned char l3
     put(B[j], b);
 }
 
-// The faces of a direct row as one key, l0 in the lowest byte.
-constexpr std::uint32_t links_key(unsigned char l0, unsigned char l1, unsigned char l2,
-                                  unsigned char l3) {
-    return std::uint32_t{l0} | std::uint32_t{l1} << 8 | std::uint32_t{l2} << 16 |
-           std::uint32_t{l3} << 24;
-}
-
 // The direct rows into the compacted storage (`compare`: noting in
 // `differs` whether a value changed), noting in `coupled` whether a
 // coupling changed.
@@ -566,8 +567,7 @@ void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double
         if (!row.surface) {
             // The faces of the rows at the grid's edges and below the known
             // top layer, one function each.
-            const std::uint32_t key =
-                links_key(row.link[0], row.link[1], row.link[2], row.link[3]);
+            const std::uint32_t key = row.faces;
             const auto linked = [&]<unsigned char f0, unsigned char f1, unsigned char f2,
                                     unsigned char f3>() {
                 linked_row<f0, f1, f2, f3>(row, cap, L, T, T0, SA, X, B, entries, c, w, put,
@@ -717,6 +717,7 @@ bool straight_rows(Assembly& s, UTubeArrays& a, const PlainRows& plain, int KPER
                 v.slot[t] = row.s[t];
                 v.column[t] = row.c[t];
             }
+            v.code = 0;
             continue;
         }
         // The storage term: a probe column's cell of the liquid by the
@@ -727,7 +728,8 @@ bool straight_rows(Assembly& s, UTubeArrays& a, const PlainRows& plain, int KPER
         s.n = g.m + 1;
         bool surface = false;
         double C;
-        if (g.probe_cell && s.code(g.k, g.i) <= 0) {
+        v.code = g.probe_cell ? s.code(g.k, g.i) : 0;
+        if (g.probe_cell && v.code <= 0) {
             const double volume = 2.0 * e.PI * a.R[m] * a.DR[m] * a.DZ[m];
             const auto [rho, cp] = s.liquid_pair_old(m, static_cast<std::size_t>(g.water_at), reach);
             C = volume * rho * cp;
@@ -766,7 +768,7 @@ bool straight_rows(Assembly& s, UTubeArrays& a, const PlainRows& plain, int KPER
     for (int r = 0; r < d.grid_rows; ++r) {
         const CompactedRows::GridRow& g = d.grid[static_cast<std::size_t>(r)];
         CompactedRows::RowValues& v = d.formed[static_cast<std::size_t>(r)];
-        if (g.transport && s.code(g.k, g.i) != 0 &&
+        if (g.transport && v.code != 0 &&
             !water_circuit_row(s, g, v, circuit, circuit_columns)) {
             s.i = g.i;
             s.k = g.k;

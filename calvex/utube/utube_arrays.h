@@ -146,6 +146,7 @@ struct CompactedRows {
         bool surface = false;        ///< the surface inflow enters the right-hand side
         bool interior = false;       ///< every face a compacted entry, no surface inflow
         unsigned char link[4] = {};  ///< per face: kNone, kEntry, kDropped, kKnown
+        std::uint32_t faces = 0;     ///< the four links as one key, link[0] in the lowest byte
         int entry[4] = {};           ///< per face: compacted entry (from 0)
         int column[4] = {};          ///< per face: its column (from 1)
     };
@@ -231,6 +232,7 @@ struct CompactedRows {
     bool straight = false;
     /// A row formed on its own before the transport and its compaction.
     struct RowValues {
+        int code = 0;  ///< the fluid code of a probe column's cell (0 for the others)
         double diagonal = 0.0, rhs = 0.0;
         std::array<double, 5> slot{};
         std::array<int, 5> column{};
