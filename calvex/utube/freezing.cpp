@@ -138,6 +138,17 @@ struct Inflow {
     }
 };
 
+// The inflow terms of the four neighbours from `neighbour` on through their
+// faces g, in the lanes where they are cells (type not 0), +0 elsewhere. A
+// function of its own, always inlined: a lambda would be called apart in an
+// unoptimised build, across the boundary of the wide target.
+[[gnu::always_inline]] inline Quad inflow_term(const Inflow& f, std::size_t neighbour,
+                                               const double* g, const Quad& freezing) {
+    const QuadBits there = widen(load_ints4(f.Z + neighbour) != QuadInts{0, 0, 0, 0});
+    const Quad zero = {0.0, 0.0, 0.0, 0.0};
+    return there ? (load4(f.TITER + neighbour) - freezing) * load4(g) : zero;
+}
+
 // The inflows of the cells i = from .. to of layer k into Q, four at a time
 // where no radial neighbour is bridged: each lane the arithmetic of
 // Inflow::of (a term it leaves out adds +0, which changes no sum that
@@ -148,10 +159,6 @@ struct Inflow {
     const Quad zero = {0.0, 0.0, 0.0, 0.0};
     const Quad freezing = broadcast4(tf);
     const Quad step = broadcast4(f.DT);
-    // Lanes of the cells c .. c + 3 that are cells at all (type not 0).
-    const auto present = [&](std::size_t c) {
-        return widen(load_ints4(f.Z + c) != QuadInts{0, 0, 0, 0});
-    };
     int i = from;
     for (; i + 3 <= to; i += 4) {
         const std::size_t n = layer + static_cast<std::size_t>(i - 1);
@@ -163,16 +170,11 @@ struct Inflow {
                 Q[n + static_cast<std::size_t>(l)] = f.of(i + l, k, n + static_cast<std::size_t>(l), tf);
             continue;
         }
-        // The term of the neighbours t with their faces g, where they are cells.
-        const auto term = [&](std::size_t neighbour, const double* g) {
-            const QuadBits there = present(neighbour);
-            return there ? (load4(f.TITER + neighbour) - freezing) * load4(g) : zero;
-        };
         Quad q = zero;
-        q += term(n - 1, f.radial + n - 1);
-        q += term(n + 1, f.radial + n);
-        if (k > 1) q += term(n - f.w, f.vertical + n - f.w);
-        if (k < f.kma) q += term(n + f.w, f.vertical + n);
+        q += inflow_term(f, n - 1, f.radial + n - 1, freezing);
+        q += inflow_term(f, n + 1, f.radial + n, freezing);
+        if (k > 1) q += inflow_term(f, n - f.w, f.vertical + n - f.w, freezing);
+        if (k < f.kma) q += inflow_term(f, n + f.w, f.vertical + n, freezing);
         q *= step;
         store4(Q + n, q);
     }
