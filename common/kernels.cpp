@@ -14,17 +14,34 @@ namespace {
 
 // Two sets of lanes, so that the comparisons of neighbouring blocks do not
 // wait for each other (the largest value does not depend on the order).
-[[gnu::always_inline]] inline double largest_with(const double* x, int n) {
+template <bool copied>
+[[gnu::always_inline]] inline double largest_loop(const double* x, int n, double* copy) {
     Quad m = {0.0, 0.0, 0.0, 0.0}, m1 = m;
     int i = 0;
     for (; i + 7 < n; i += 8) {
-        m = max4(m, abs4(load4(x + i)));
-        m1 = max4(m1, abs4(load4(x + i + 4)));
+        const Quad v = load4(x + i), v1 = load4(x + i + 4);
+        if constexpr (copied) {
+            store4(copy + i, v);
+            store4(copy + i + 4, v1);
+        }
+        m = max4(m, abs4(v));
+        m1 = max4(m1, abs4(v1));
     }
-    for (; i + 3 < n; i += 4) m = max4(m, abs4(load4(x + i)));
+    for (; i + 3 < n; i += 4) {
+        const Quad v = load4(x + i);
+        if constexpr (copied) store4(copy + i, v);
+        m = max4(m, abs4(v));
+    }
     double most = std::max(max_of(m), max_of(m1));
-    for (; i < n; ++i) most = std::max(most, std::abs(x[i]));
+    for (; i < n; ++i) {
+        if constexpr (copied) copy[i] = x[i];
+        most = std::max(most, std::abs(x[i]));
+    }
     return most;
+}
+
+[[gnu::always_inline]] inline double largest_with(const double* x, int n, double* copy) {
+    return copy != nullptr ? largest_loop<true>(x, n, copy) : largest_loop<false>(x, n, copy);
 }
 
 [[gnu::always_inline]] inline void step_with(double* x, const double* dx, int n, double& change,
@@ -505,7 +522,8 @@ template <bool MARKED>
 
 }  // namespace
 
-COMMON_SIMD_KERNEL(double, largest_magnitude, (const double* x, int n), (x, n), largest_with(x, n))
+COMMON_SIMD_KERNEL(double, largest_magnitude, (const double* x, int n, double* copy), (x, n, copy),
+                   largest_with(x, n, copy))
 COMMON_SIMD_KERNEL(void, add_step,
                    (double* x, const double* dx, int n, double& change, double& xmax, double* copy),
                    (x, dx, n, change, xmax, copy), step_with(x, dx, n, change, xmax, copy))

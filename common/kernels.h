@@ -8,10 +8,11 @@
 
 namespace common::simd {
 
-/// The largest |x(i)|, i < n (a value that is not a number is passed over).
-double largest_magnitude(const double* x, int n);
-double largest_magnitude_wide(const double* x, int n);
-double largest_magnitude_plain(const double* x, int n);
+/// The largest |x(i)|, i < n (a value that is not a number is passed over);
+/// x also into `copy` when not null.
+double largest_magnitude(const double* x, int n, double* copy = nullptr);
+double largest_magnitude_wide(const double* x, int n, double* copy = nullptr);
+double largest_magnitude_plain(const double* x, int n, double* copy = nullptr);
 
 /// x += dx over n values; `change` the largest |dx(i)| and `xmax` the
 /// largest |x(i)| after it; the new x also into `copy` when not null.

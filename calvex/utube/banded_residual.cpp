@@ -155,9 +155,19 @@ void fill_diagonals(BandDiagonals& d, int n, std::span<const double> SA, std::sp
     if (!d.filled) {
         fill_all(d, a, count);
     } else if (listed) {
+        // The listed rows' couplings stored as they stand (those that did
+        // not change are stored as they were).
+        const int* place = d.place.data();
+        double* values = d.values.data();
+        double* kept = d.couplings.data();
         for (int l = 0; l < changed; ++l) {
             const int i = rows[at(l)];
-            refill(d, a, IA[at(i)] - 1 - first, IA[at(i + 1)] - 1 - first);
+            const int end = IA[at(i + 1)] - 1 - first;
+            for (int q = IA[at(i)] - 1 - first; q < end; ++q) {
+                const double v = a[q];
+                kept[q] = v;
+                values[place[q]] = v;
+            }
         }
     } else {
         refill_blocks(d, a, count);

@@ -77,16 +77,17 @@ Refined refine(const BandFactorSet& f, bool fresh, BandDiagonals* diagonals, flo
     // inverse has one sign throughout, so that its norm is |M^-1 (1, ..., 1)|)
     // while the factors are those of the system or have contracted on it.
     double previous = 0.0;
-    double xmax = -1.0;  // largest |x(i)|, found when needed
-    // The steps put x between the zeros of the residual along the diagonals too.
+    // The residuals along the diagonals read x between zeros: the start is
+    // put there as its largest |x(i)| is found, the steps put x there too.
     double* const padded = diagonals != nullptr ? diagonals->x.data() + diagonals->reach : nullptr;
+    double xmax = common::simd::largest_magnitude(x.data(), n, padded);
+    if (padded != nullptr) std::fill(padded + n, padded + n + diagonals->reach, 0.0);
     for (int k = 1; k <= kSteps; ++k) {
         const double largest =
-            residual(diagonals, n, SA, IA, b, x, r, surveyed ? nullptr : &survey, k > 1);
+            residual(diagonals, n, SA, IA, b, x, r, surveyed ? nullptr : &survey, true);
         surveyed = true;
         if (!std::isfinite(largest)) return Refined::not_contracting;
         // A residual at the round-off of b - A x leaves nothing to solve.
-        if (xmax < 0.0) xmax = common::simd::largest_magnitude(x.data(), n);
         if (largest <= kRoundOff * (survey.bmax + survey.norm * xmax)) return Refined::settled;
         const bool bounded = survey.pattern && f.sign_pattern;
         if (bounded && kBoundMargin * f.inverse_norm * largest <= tol) return Refined::settled;

@@ -28,8 +28,10 @@ using common::simd::Widen4;
 // unknowns w(t) of the blocks before it that its rows couple to, G the
 // negated coupling blocks, the farthest unknown first (its leading columns
 // that are zero skipped by fours; the stored columns past the width, zero,
-// are taken as well: their products add exact zeros to sums that are never
-// -0, which leaves them as they are). The factors are kept in single
+// are not taken: their products would add exact zeros to sums that are never
+// -0, and a value that is not a number or infinite reaches every row of
+// the block through its diagonal block, which is stored whole with its
+// zeros). The factors are kept in single
 // precision, and so are the values and sums of the passes: a column is one
 // product-sum of eight lanes, into four partial sums in turn (a block waits
 // for the one before it through one product and two sums). The forward pass takes its
@@ -49,16 +51,28 @@ struct Loads {
     s = load8f(a) * l.splat(w) + s;
 }
 
+// Columns a pass takes one after another without a loop at most: the
+// coupling columns of a block past the first of them, counted from the
+// end, enter at their place of an unrolled run.
+constexpr int kRun = 32;
+
+// Column m from the end of a run of `left` columns, `left` being `rest`
+// modulo 4: it enters sum (left - m) mod 4.
+#define CALVEX_BAND_COLUMN(m)                                                            \
+    case m:                                                                              \
+        add_column(loads, s[((rest - (m)) % 4 + 4) % 4], end - 8 * (m), x_end - (m) * step); \
+        [[fallthrough]];
+
 // One pass over w, which has `width` zeros before its first and after its
 // last block; x (double precision, scaled by `scale` into w) is read by the
-// forward pass and written by the backward one.
-template <bool backward>
+// forward pass and written by the backward one. `rest`: the width modulo 4.
+template <bool backward, int rest>
 [[gnu::always_inline]] inline void substitute_with(Loads loads, const float* columns,
                                                    const int* skipped, const PassShape& p,
                                                    float* w, double* xv, double scale) {
     const Octet zero = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     constexpr std::ptrdiff_t step = backward ? -1 : 1;
-    const int blocks = p.blocks, width = p.width, stored_width = p.columns;
+    const int blocks = p.blocks, width = p.width;
     const std::size_t stored = at(p.stored);
     const Quad factor = common::simd::broadcast4(scale);
     for (int b = 0; b < blocks; ++b) {
@@ -70,30 +84,90 @@ template <bool backward>
             narrow_store4(in, load4(out) * factor);
             narrow_store4(in + 4, load4(out + 4) * factor);
         }
-        Octet s0 = zero, s1 = zero, s2 = zero, s3 = zero;
-        add_column(loads, s0, col, in);
-        add_column(loads, s1, col + 8, in + 1);
-        add_column(loads, s2, col + 16, in + 2);
-        add_column(loads, s3, col + 24, in + 3);
-        add_column(loads, s0, col + 32, in + 4);
-        add_column(loads, s1, col + 40, in + 5);
-        add_column(loads, s2, col + 48, in + 6);
-        add_column(loads, s3, col + 56, in + 7);
-        // Column t enters sum t mod 4 (t is never negative).
-        int t = skipped[k];
+        Octet s[4] = {zero, zero, zero, zero};
+        add_column(loads, s[0], col, in);
+        add_column(loads, s[1], col + 8, in + 1);
+        add_column(loads, s[2], col + 16, in + 2);
+        add_column(loads, s[3], col + 24, in + 3);
+        add_column(loads, s[0], col + 32, in + 4);
+        add_column(loads, s[1], col + 40, in + 5);
+        add_column(loads, s[2], col + 48, in + 6);
+        add_column(loads, s[3], col + 56, in + 7);
+        // Column t enters sum t mod 4 (t is never negative, the first a
+        // multiple of 4).
+        const int t = skipped[k];
         col += 64 + 8 * t;
         const float* x = w + coupled_first(k, width, backward) + t * step;
-        for (; t < stored_width; t += 4, col += 32, x += 4 * step) {
-            add_column(loads, s0, col, x);
-            add_column(loads, s1, col + 8, x + step);
-            add_column(loads, s2, col + 16, x + 2 * step);
-            add_column(loads, s3, col + 24, x + 3 * step);
+        int left = width - t;
+        for (; left > kRun; left -= 4, col += 32, x += 4 * step) {
+            add_column(loads, s[0], col, x);
+            add_column(loads, s[1], col + 8, x + step);
+            add_column(loads, s[2], col + 16, x + 2 * step);
+            add_column(loads, s[3], col + 24, x + 3 * step);
         }
-        store8f(in, (s0 + s1) + (s2 + s3));
+        if (left > 0) {
+            const float* const end = col + 8 * left;
+            const float* const x_end = x + left * step;
+            switch (left) {
+                CALVEX_BAND_COLUMN(32)
+                CALVEX_BAND_COLUMN(31)
+                CALVEX_BAND_COLUMN(30)
+                CALVEX_BAND_COLUMN(29)
+                CALVEX_BAND_COLUMN(28)
+                CALVEX_BAND_COLUMN(27)
+                CALVEX_BAND_COLUMN(26)
+                CALVEX_BAND_COLUMN(25)
+                CALVEX_BAND_COLUMN(24)
+                CALVEX_BAND_COLUMN(23)
+                CALVEX_BAND_COLUMN(22)
+                CALVEX_BAND_COLUMN(21)
+                CALVEX_BAND_COLUMN(20)
+                CALVEX_BAND_COLUMN(19)
+                CALVEX_BAND_COLUMN(18)
+                CALVEX_BAND_COLUMN(17)
+                CALVEX_BAND_COLUMN(16)
+                CALVEX_BAND_COLUMN(15)
+                CALVEX_BAND_COLUMN(14)
+                CALVEX_BAND_COLUMN(13)
+                CALVEX_BAND_COLUMN(12)
+                CALVEX_BAND_COLUMN(11)
+                CALVEX_BAND_COLUMN(10)
+                CALVEX_BAND_COLUMN(9)
+                CALVEX_BAND_COLUMN(8)
+                CALVEX_BAND_COLUMN(7)
+                CALVEX_BAND_COLUMN(6)
+                CALVEX_BAND_COLUMN(5)
+                CALVEX_BAND_COLUMN(4)
+                CALVEX_BAND_COLUMN(3)
+                CALVEX_BAND_COLUMN(2)
+                CALVEX_BAND_COLUMN(1)
+                default: break;
+            }
+        }
+        store8f(in, (s[0] + s[1]) + (s[2] + s[3]));
         if constexpr (backward) {
             store4(out, loads.widen(in) * factor);
             store4(out + 4, loads.widen(in + 4) * factor);
         }
+    }
+}
+
+#undef CALVEX_BAND_COLUMN
+
+// The pass by its direction and the width modulo 4.
+[[gnu::always_inline]] inline void substitute_by(Loads loads, const float* columns,
+                                                 const int* skipped, const PassShape& p,
+                                                 bool backward, float* w, double* x,
+                                                 double scale) {
+    switch ((backward ? 4 : 0) + p.width % 4) {
+        case 0: substitute_with<false, 0>(loads, columns, skipped, p, w, x, scale); break;
+        case 1: substitute_with<false, 1>(loads, columns, skipped, p, w, x, scale); break;
+        case 2: substitute_with<false, 2>(loads, columns, skipped, p, w, x, scale); break;
+        case 3: substitute_with<false, 3>(loads, columns, skipped, p, w, x, scale); break;
+        case 4: substitute_with<true, 0>(loads, columns, skipped, p, w, x, scale); break;
+        case 5: substitute_with<true, 1>(loads, columns, skipped, p, w, x, scale); break;
+        case 6: substitute_with<true, 2>(loads, columns, skipped, p, w, x, scale); break;
+        default: substitute_with<true, 3>(loads, columns, skipped, p, w, x, scale); break;
     }
 }
 
@@ -103,11 +177,8 @@ template <bool backward>
 COMMON_SIMD_FUSED void substitute_wide(const float* columns, const int* skipped,
                                        const PassShape& p, bool backward, float* w, double* x,
                                        double scale) {
-    const Loads loads{common::simd::widen4_wide, common::simd::splat8f_wide};
-    if (backward)
-        substitute_with<true>(loads, columns, skipped, p, w, x, scale);
-    else
-        substitute_with<false>(loads, columns, skipped, p, w, x, scale);
+    substitute_by({common::simd::widen4_wide, common::simd::splat8f_wide}, columns, skipped, p,
+                  backward, w, x, scale);
 }
 #endif
 
@@ -120,11 +191,8 @@ void substitute(const float* columns, const int* skipped, const PassShape& p, bo
         return;
     }
 #endif
-    const Loads loads{common::simd::widen4, common::simd::splat8f};
-    if (backward)
-        substitute_with<true>(loads, columns, skipped, p, w, x, scale);
-    else
-        substitute_with<false>(loads, columns, skipped, p, w, x, scale);
+    substitute_by({common::simd::widen4, common::simd::splat8f}, columns, skipped, p, backward, w,
+                  x, scale);
 }
 
 }  // namespace

@@ -870,9 +870,15 @@ void note_first_solution(CycleStart& c, std::span<const double> x, int n, long p
         c.n[row] = n;
         c.pattern[row] = pattern;
         // Each start measured against the solution; of starts as near, the
-        // first.
+        // first. While no cycle's row holds a solution, the solution found
+        // is the only start: it is taken unmeasured.
+        c.miss.fill(HUGE_VAL);
+        bool rival = false;
+        for (int i = 1; i < CycleStart::kLags; ++i)
+            rival = rival || c.lag[static_cast<std::size_t>(i)] == 0 ||
+                    cycle_row(c, c.lag[static_cast<std::size_t>(i)], n, pattern) >= 0;
         double least = HUGE_VAL;
-        for (int i = 0; i < CycleStart::kLags; ++i) {
+        for (int i = 0; i < (rival ? CycleStart::kLags : 0); ++i) {
             double miss = HUGE_VAL;
             if (!cycle_start(c, i, n, pattern, w, x.data(), nullptr, miss)) miss = HUGE_VAL;
             c.miss[static_cast<std::size_t>(i)] = miss;

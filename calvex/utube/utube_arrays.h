@@ -82,7 +82,9 @@ struct CycleStart {
     std::array<long, kDepth> pattern{};  ///< pattern stamp of each row
     long steps = 0;                     ///< first solves noted so far
     std::array<int, kLags> lag{};       ///< steps back of each start weighed (0: the one found)
-    std::array<double, kLags> miss{};   ///< how far each missed the last first solution
+    /// How far each missed the last first solution; HUGE_VAL: not measured
+    /// (no row, or the solution found while it was the only start).
+    std::array<double, kLags> miss{};
     int taken = 0;                      ///< the start taken last
 };
 

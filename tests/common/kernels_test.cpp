@@ -73,6 +73,39 @@ TEST(Kernels, LargestRelativeDifference) {
 // difference at the front, inside and in the rest, a value that is not a
 // number in x among them. Starts bit for bit, the largest exactly as
 // value after value.
+// Fields of a length that fills no block, one and several with a rest, the
+// largest at the front, inside and in the rest, with a value that is not a
+// number among them; copied or not.
+TEST(Kernels, LargestMagnitude) {
+    struct Case {
+        int n;
+        int largest_at;
+        bool copied, not_a_number;
+    };
+    const Case cases[] = {{3, 2, true, false}, {8, 0, false, true}, {13, 12, true, true},
+                          {13, 5, false, false}, {40, 39, true, false}};
+    for (const Path path : {Path::wide, Path::plain}) {
+        const ForcedPath forced(path);
+        const char* on = common::simd::wide() ? "wide" : "plain";
+        for (const Case& c : cases) {
+            const std::size_t n = static_cast<std::size_t>(c.n);
+            std::vector<double> x(n);
+            for (std::size_t i = 0; i < n; ++i) x[i] = std::sin(0.9 * i) * 3.0;
+            x[static_cast<std::size_t>(c.largest_at)] = -5.0;
+            if (c.not_a_number) x[1] = std::nan("");
+            std::vector<double> copy(n + 1, -1.0);
+            const double got =
+                common::simd::largest_magnitude(x.data(), c.n, c.copied ? copy.data() : nullptr);
+            EXPECT_EQ(got, 5.0) << c.n << " " << on;
+            for (std::size_t i = 0; i < n; ++i)
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(copy[i]),
+                          std::bit_cast<std::uint64_t>(c.copied ? x[i] : -1.0))
+                    << c.n << " " << i << " " << on;
+            EXPECT_EQ(copy[n], -1.0) << c.n << " " << on;
+        }
+    }
+}
+
 TEST(Kernels, MovedStart) {
     struct Case {
         int n;

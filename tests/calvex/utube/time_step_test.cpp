@@ -223,10 +223,11 @@ struct CycleRun {
         c.first.assign(CycleStart::kDepth * kCells, 0.0);
     }
     // Step t of a system of `pattern`: the start taken.
-    std::array<double, kCells> step(int t, long pattern, bool solved = true) {
+    std::array<double, kCells> step(int t, long pattern, bool solved = true,
+                                    std::array<int, 2> cycles = {4, 8}) {
         std::array<double, kCells> x{};
         for (int j = 0; j < kCells; ++j) x[j] = found(t, j);
-        take_cycle_start(c, x, kCells, pattern, kCells, {4, 8});
+        take_cycle_start(c, x, kCells, pattern, kCells, cycles);
         const std::array<double, kCells> start = x;
         for (int j = 0; j < kCells; ++j) x[j] = first(t, j);
         note_first_solution(c, x, kCells, pattern, kCells, solved);
@@ -265,6 +266,18 @@ TEST(CycleStart, OtherPatternOrFailedSolveKeepsTheSolutionFound) {
         const auto start = run.step(10, k.pattern);
         for (int j = 0; j < CycleRun::kCells; ++j)
             EXPECT_EQ(start[j], CycleRun::found(10, j)) << k.pattern << " " << k.failed;
+    }
+}
+
+// Cycles longer than the ring holds: the solution found is the only start,
+// taken without being measured.
+TEST(CycleStart, CyclesBeyondTheRingTakeTheSolutionFoundUnmeasured) {
+    CycleRun run;
+    for (int t = 0; t < 12; ++t) {
+        const auto start = run.step(t, 7, true, {CycleStart::kDepth, 2 * CycleStart::kDepth});
+        for (int j = 0; j < CycleRun::kCells; ++j) EXPECT_EQ(start[j], CycleRun::found(t, j)) << t;
+        EXPECT_EQ(run.c.taken, 0);
+        for (double miss : run.c.miss) EXPECT_EQ(miss, HUGE_VAL) << t;
     }
 }
 
