@@ -92,62 +92,86 @@ struct Assembly {
         return (m % static_cast<std::size_t>(ima)) * static_cast<std::size_t>(kma) +
                m / static_cast<std::size_t>(ima);
     }
+    // What liquid_pair_old asks alike of every cell of one assembly: whether
+    // the memo keeps cells, whether the water cells' memo holds the values
+    // of the table in use (its stamps are those of the assembly's start)
+    // and whether reuses are verified.
+    struct LiquidReach {
+        bool cells = false;
+        bool water = false;
+        bool verify = false;
+    };
+    LiquidReach liquid_reach() const {
+        LiquidReach r;
+        r.cells = memo != nullptr && memo->cells.size() >= 2 * static_cast<std::size_t>(cells);
+        const WaterCellMemo& w = state.water_cells;
+        if (r.cells && w.kma == kma && ima > 0) {
+            if (memo->shared_at != memo->table.stamp || memo->shared_water_at != w.table.stamp) {
+                memo->shared = w.table.values == memo->table.values;
+                memo->shared_at = memo->table.stamp;
+                memo->shared_water_at = w.table.stamp;
+            }
+            r.water = memo->shared;
+        }
+        r.verify = common::simd::verify_caches();
+        return r;
+    }
+    // The reach of the assembly under way, when its rows set one.
+    const LiquidReach* reach = nullptr;
     // liquid_pair_old of cell m, whose place in the water cells' memo is `at`.
     std::pair<double, double> liquid_pair_old(std::size_t m, std::size_t at) const {
+        if (reach != nullptr) return liquid_pair_old(m, at, *reach);
+        return liquid_pair_old(m, at, liquid_reach());
+    }
+    // The same with the reach `r` of the assembly.
+    [[gnu::always_inline]] std::pair<double, double> liquid_pair_old(std::size_t m, std::size_t at,
+                                                                     const LiquidReach& r) const {
         const double t = a.TALT[m];
-        if (!keeps_cell(t)) return {liquid(2, t), liquid(3, t)};
+        if (!(r.cells && t >= -200.0 && t <= 1e10)) return {liquid(2, t), liquid(3, t)};
         const std::uint64_t bits = std::bit_cast<std::uint64_t>(t);
         PropertyMemo::Entry& rho = memo->cells[2 * m];
         PropertyMemo::Entry& cp = memo->cells[2 * m + 1];
+        const long step = memo->step, table = memo->table.stamp;
         const auto kept = [&](const PropertyMemo::Entry& x) {
-            return x.step == memo->step && x.T == bits && x.table == memo->table.stamp;
+            return x.step == step && x.T == bits && x.table == table;
         };
-        if (!kept(rho) && !kept(cp)) {
-            double r = 0.0, c = 0.0;
-            if (!water_cell_properties(at, t, r, c)) {
-                const LiquidProperties q = liquid_properties(state, t, fluesstab);
-                r = q.rho;
-                c = q.cp;
-            }
-            rho = PropertyMemo::Entry{bits, 2, memo->step, memo->table.stamp, r};
-            cp = PropertyMemo::Entry{bits, 3, memo->step, memo->table.stamp, c};
-            return {r, c};
+        if (kept(rho) || kept(cp)) return {kept_liquid(2, m, t), kept_liquid(3, m, t)};
+        double rv = 0.0, cv = 0.0;
+        if (!(r.water && water_cell(at, t, r.verify, rv, cv))) {
+            const LiquidProperties q = liquid_properties(state, t, fluesstab);
+            rv = q.rho;
+            cv = q.cp;
         }
-        return {kept_liquid(2, m, t), kept_liquid(3, m, t)};
-    }
-    // v times the density and the heat capacity of the liquid at TALT(m).
-    double liquid_storage(double v, std::size_t m) const {
-        const auto [rho, cp] = liquid_pair_old(m);
-        return v * rho * cp;
+        rho = PropertyMemo::Entry{bits, 2, step, table, rv};
+        cp = PropertyMemo::Entry{bits, 3, step, table, cv};
+        return {rv, cv};
     }
     // The density and heat capacity that the probe update's water columns
-    // (WUEFLUID) evaluated for the cell at place `at` of their memo at t with
-    // the values of the table in use; false when they have none of those. A
-    // water probe's assembly follows its probe update at the same old
-    // temperatures.
-    bool water_cell_properties(std::size_t at, double t, double& rho, double& cp) const {
+    // (WUEFLUID) evaluated for the cell at place `at` of their memo at t (its
+    // table holding the values of the one in use, as the reach found); false
+    // when they have none. A water probe's assembly follows its probe update
+    // at the same old temperatures. Checked against the table under `verify`.
+    bool water_cell(std::size_t at, double t, bool verify, double& rho, double& cp) const {
         const WaterCellMemo& w = state.water_cells;
-        if (w.kma != kma || ima <= 0) return false;
         if (at >= w.cells.size()) return false;
         const WaterCellMemo::Entry& x = w.cells[at];
         if (!x.valid || x.table != w.table.stamp ||
             std::bit_cast<std::uint64_t>(x.T) != std::bit_cast<std::uint64_t>(t))
             return false;
-        if (memo->shared_at != memo->table.stamp || memo->shared_water_at != w.table.stamp) {
-            memo->shared = w.table.values == memo->table.values;
-            memo->shared_at = memo->table.stamp;
-            memo->shared_water_at = w.table.stamp;
-        }
-        if (!memo->shared) return false;
         rho = x.rho;
         cp = x.cp;
-        if (common::simd::verify_caches()) {
+        if (verify) {
             const LiquidProperties q = liquid_properties(state, t, fluesstab);
             VERIFY(std::bit_cast<std::uint64_t>(q.rho) == std::bit_cast<std::uint64_t>(rho) &&
                        std::bit_cast<std::uint64_t>(q.cp) == std::bit_cast<std::uint64_t>(cp),
                    "liquid_storage: the water cell's properties differ from the table's");
         }
         return true;
+    }
+    // v times the density and the heat capacity of the liquid at TALT(m).
+    double liquid_storage(double v, std::size_t m) const {
+        const auto [rho, cp] = liquid_pair_old(m);
+        return v * rho * cp;
     }
     double cw_old(std::size_t m) const { return liquid_old(3, m); }
     // The specific heat with which the water circuit carries heat in the
@@ -166,6 +190,24 @@ struct Assembly {
     // The storage term C of the current cell; `surface` tells whether the
     // mean rule gave it (the only case with surface inflow).
     double storage(bool& surface);
+    // The storage term of cell m of the column that holds the pipes of
+    // probe type 25 (the current row's), at place `at` of the water cells'
+    // memo: the liquid in the pipes at the cell's old temperature, the
+    // filling around them at its latest one.
+    [[gnu::always_inline]] double filled_storage(std::size_t m, std::size_t at,
+                                                 const LiquidReach& r) const {
+        if (code(k, i) > 0) return 0.0;
+        const double v = 2.0 * e.PI * a.R[m] * a.DR[m] * a.DZ[m];
+        const int lo = std::min(e.IAUS, e.IEIN), hi = std::max(e.IAUS, e.IEIN);
+        const auto [rw, cw] = liquid_pair_old(m, at, r);
+        const double ra_lo = a.RA[c(lo, k)], ra_hi = a.RA[c(hi, k)];
+        const double sa = ra_lo * ra_lo + ra_hi * ra_hi;
+        const double sb = a.RA[m] * a.RA[m];
+        const double pa = a.RA[c(e.IAUS, k)] + a.saeule(2, k, e.IAUS);
+        const double pe = a.RA[c(e.IEIN, k)] + a.saeule(2, k, e.IEIN);
+        const double vn = std::max(1e-10, v - e.PI * a.DZ[m] * (pa * pa + pe * pe));
+        return vn * (rw * cw * sa + rho_c(titer[m]) * (sb - sa)) / sb;
+    }
 
     // The grid pass of row n, whose five slots start at position `slots`
     // (from 0): storage, the radial couplings of its column's recipe, then

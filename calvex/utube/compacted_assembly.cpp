@@ -5,8 +5,10 @@
 // water probe's assembly that would read what the last one read leaves the
 // system as it stands.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -29,6 +31,13 @@ enum : unsigned char {
     kDropped = 2,  // a coupling on the diagonal whose column the compaction drops
     kKnown = 3     // the neighbour's known temperature on the right-hand side
 };
+
+// The faces of a direct row as one key, l0 in the lowest byte.
+constexpr std::uint32_t links_key(unsigned char l0, unsigned char l1, unsigned char l2,
+                                  unsigned char l3) {
+    return std::uint32_t{l0} | std::uint32_t{l1} << 8 | std::uint32_t{l2} << 16 |
+           std::uint32_t{l3} << 24;
+}
 
 // The faces of a plain row in the order the diagonal takes them (inner,
 // outer, upper, lower) and the storage slot of each.
@@ -186,6 +195,7 @@ void make_compacted_rows(const EWSCOM& e, UTubeArrays& a) {
                     last = order;
                 }
                 for (int f = 0; f < 4; ++f) direct = direct && (r.link[f] != kEntry || r.entry[f] >= 0);
+                r.faces = links_key(r.link[0], r.link[1], r.link[2], r.link[3]);
                 if (direct) {
                     r.interior = !r.surface;
                     for (int f = 0; f < 4; ++f) r.interior = r.interior && r.link[f] == kEntry;
@@ -249,6 +259,7 @@ void make_compacted_rows(const EWSCOM& e, UTubeArrays& a) {
         if (a.ZELLTYP[m] < 0) d.known[static_cast<std::size_t>(d.known_count++)] = static_cast<int>(m);
     d.straight = make_straight_rows(e, a);
     d.inputs_kept = false;
+    d.group_faces_kept = false;
     std::copy(a.ZELLTYP.begin(), a.ZELLTYP.begin() + static_cast<std::ptrdiff_t>(c), d.ZELLTYP.begin());
     d.capacities_formed = false;
     d.layout = layout_of(e);
@@ -334,12 +345,17 @@ using namespace common::simd;  // the vector types and their helpers
 // is that of the single row below (so the same values), the four rows'
 // entries written row after row; `capacity` holds the storage terms over
 // the step length.
+// A group whose four faces' conductances (LEITW, as read) are bit for bit
+// those kept in `faces` (16 a group) when `kept` leaves its couplings as
+// they stand (`verify`: checked against those it would write); the others
+// write theirs and keep their faces.
 template <bool compare>
 [[gnu::always_inline]] inline void groups_with(const CompactedRows& d, double* entries, double* SA,
                                                double* X, double* B, const double* L,
                                                const double* T, const double* T0, const double* TF,
                                                const double* capacity, std::size_t c,
-                                               std::size_t w, std::uint64_t& differs,
+                                               std::size_t w, double* faces, bool kept,
+                                               bool verify, std::uint64_t& differs,
                                                std::uint64_t& coupled) {
     const Quad zero = {0.0, 0.0, 0.0, 0.0};
     QuadBits changed = {0, 0, 0, 0};
@@ -387,14 +403,31 @@ template <bool compare>
         b -= g1 * xo;
         b -= g3 * xd;
         put(B + j, b);
+        double* const f = faces + 16 * static_cast<std::size_t>(g);
+        const QuadBits other = (load_bits4(f) ^ bits_of(g0)) | (load_bits4(f + 4) ^ bits_of(g1)) |
+                               (load_bits4(f + 8) ^ bits_of(v2)) | (load_bits4(f + 12) ^ bits_of(v3));
+        const bool stand = kept && !any(other);
+        if (stand && !verify) continue;
         // Row l's entries are upper, inner, outer, lower: lane l of g2, g0, g1, g3.
         const Quad a01 = shuffle<0, 4, 1, 5>(g2, g0), b01 = shuffle<0, 4, 1, 5>(g1, g3);
         const Quad a23 = shuffle<2, 6, 3, 7>(g2, g0), b23 = shuffle<2, 6, 3, 7>(g1, g3);
+        const Quad e0 = shuffle<0, 1, 4, 5>(a01, b01), e1 = shuffle<2, 3, 6, 7>(a01, b01);
+        const Quad e2 = shuffle<0, 1, 4, 5>(a23, b23), e3 = shuffle<2, 3, 6, 7>(a23, b23);
         double* const e = entries + first.entry[2];
-        put_coupling(e, shuffle<0, 1, 4, 5>(a01, b01));
-        put_coupling(e + 4, shuffle<2, 3, 6, 7>(a01, b01));
-        put_coupling(e + 8, shuffle<0, 1, 4, 5>(a23, b23));
-        put_coupling(e + 12, shuffle<2, 3, 6, 7>(a23, b23));
+        if (stand) {
+            VERIFY(!any((load_bits4(e) ^ bits_of(e0)) | (load_bits4(e + 4) ^ bits_of(e1)) |
+                        (load_bits4(e + 8) ^ bits_of(e2)) | (load_bits4(e + 12) ^ bits_of(e3))),
+                   "direct_groups: the couplings of a group whose faces stayed differ");
+            continue;
+        }
+        put_coupling(e, e0);
+        put_coupling(e + 4, e1);
+        put_coupling(e + 8, e2);
+        put_coupling(e + 12, e3);
+        store4(f, g0);
+        store4(f + 4, g1);
+        store4(f + 8, v2);
+        store4(f + 12, v3);
     }
     const std::uint64_t entries_moved =
         static_cast<std::uint64_t>(moved[0] | moved[1] | moved[2] | moved[3]);
@@ -409,13 +442,14 @@ template <bool compare>
 COMMON_SIMD_KERNEL(void, direct_groups,
                    (bool compare, const CompactedRows& d, double* entries, double* SA, double* X,
                     double* B, const double* L, const double* T, const double* T0, const double* TF,
-                    const double* capacity, std::size_t c, std::size_t w,
-                    std::uint64_t& differs, std::uint64_t& coupled),
-                   (compare, d, entries, SA, X, B, L, T, T0, TF, capacity, c, w, differs, coupled),
+                    const double* capacity, std::size_t c, std::size_t w, double* faces, bool kept,
+                    bool verify, std::uint64_t& differs, std::uint64_t& coupled),
+                   (compare, d, entries, SA, X, B, L, T, T0, TF, capacity, c, w, faces, kept,
+                    verify, differs, coupled),
                    (compare ? groups_with<true>(d, entries, SA, X, B, L, T, T0, TF, capacity, c, w,
-                                                differs, coupled)
+                                                faces, kept, verify, differs, coupled)
                             : groups_with<false>(d, entries, SA, X, B, L, T, T0, TF, capacity, c,
-                                                 w, differs, coupled)))
+                                                 w, faces, kept, verify, differs, coupled)))
 
 // A direct row outside the groups whose faces enter as l0 .. l3 (inner,
 // outer, upper, lower) and which takes no surface inflow: the arithmetic of
@@ -461,20 +495,13 @@ template <unsigned char l0, unsigned char l1, unsigned char l2, unsigned char l3
     put(B[j], b);
 }
 
-// The faces of a direct row as one key, l0 in the lowest byte.
-constexpr std::uint32_t links_key(unsigned char l0, unsigned char l1, unsigned char l2,
-                                  unsigned char l3) {
-    return std::uint32_t{l0} | std::uint32_t{l1} << 8 | std::uint32_t{l2} << 16 |
-           std::uint32_t{l3} << 24;
-}
-
 // The direct rows into the compacted storage (`compare`: noting in
 // `differs` whether a value changed), noting in `coupled` whether a
 // coupling changed.
 template <bool compare>
 void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double dt,
                  std::uint64_t& differs, std::uint64_t& coupled) {
-    const CompactedRows& d = a.compacted;
+    CompactedRows& d = a.compacted;
     const CompactionPlan& plan = a.compaction;
     const int n = plan.n;
     const std::size_t c = static_cast<std::size_t>(d.cells);
@@ -497,7 +524,12 @@ void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double
         if constexpr (compare) note(differs, at, v);
         at = v;
     };
-    direct_groups(compare, d, SA + n + 1, SA, X, B, L, T, T0, TF, capacity, c, w, differs, coupled);
+    // The groups' couplings stand where the last assembly of these rows
+    // wrote them while IA holds the plan's index vector.
+    const bool kept = d.group_faces_kept && d.ia_plan == plan.made;
+    direct_groups(compare, d, SA + n + 1, SA, X, B, L, T, T0, TF, capacity, c, w,
+                  d.group_faces.data(), kept, common::simd::verify_caches(), differs, coupled);
+    d.group_faces_kept = true;
     for (int s = 0; s < d.single_count; ++s) {
         const int r = d.single[static_cast<std::size_t>(s)];
         const CompactedRows::Direct& row = d.direct[static_cast<std::size_t>(r)];
@@ -535,8 +567,7 @@ void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double
         if (!row.surface) {
             // The faces of the rows at the grid's edges and below the known
             // top layer, one function each.
-            const std::uint32_t key =
-                links_key(row.link[0], row.link[1], row.link[2], row.link[3]);
+            const std::uint32_t key = row.faces;
             const auto linked = [&]<unsigned char f0, unsigned char f1, unsigned char f2,
                                     unsigned char f3>() {
                 linked_row<f0, f1, f2, f3>(row, cap, L, T, T0, SA, X, B, entries, c, w, put,
@@ -589,6 +620,61 @@ void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double
     }
 }
 
+// The transport terms of a row of the inflow column outside the turn layer
+// or of the rising column while the circuit carries heat with one specific
+// heat `cw` (`circuit`): the arithmetic of Assembly::inflow_column and
+// Assembly::rising_column for that case, added to the row's values v. False
+// (nothing added) for the other rows, which transport_row forms.
+[[gnu::always_inline]] inline bool water_circuit_row(const Assembly& s,
+                                                     const CompactedRows::GridRow& g,
+                                                     CompactedRows::RowValues& v, double cw,
+                                                     bool circuit) {
+    const EWSCOM& e = s.e;
+    const UTubeArrays& a = s.a;
+    const int i = g.i, k = g.k;
+    if (!circuit || (i != e.IEIN && i != e.IAUS) || (i == e.IEIN && k == e.ITURN)) return false;
+    const std::size_t m = static_cast<std::size_t>(g.m);
+    const std::size_t w = static_cast<std::size_t>(s.ima);
+    const int* const Z = a.ZELLTYP.data();
+    const double* const T = s.titer.data();
+    const int last = e.kmai[static_cast<std::size_t>(i - 1)];
+    const auto flow = [&](int l) { return a.saeule(6, l, i); };
+    const int n = g.m + 1;
+    if (i == e.IEIN) {
+        if (k >= 2) {
+            const double G = cw * flow(k - 1);
+            const int above = Z[m - w];
+            if (above > 0) {
+                v.slot[0] += G;
+                v.column[0] = a.NACHBAR[nachbar_index(1, n, s.cells)];
+            } else if (above < 0) {
+                v.rhs -= G * T[m - w];
+            }
+        }
+        if (k < last) {
+            if (Z[m + w] != 0) v.diagonal -= cw * flow(k);
+        } else {
+            v.diagonal -= cw * flow(k);
+        }
+        return true;
+    }
+    if (k == 1 || Z[m - w] != 0) v.diagonal += cw * flow(k);
+    if (k < last) {
+        const double G = cw * flow(k + 1);
+        const int below = Z[m + w];
+        if (below > 0) {
+            v.slot[4] += -G;
+            v.column[4] = a.NACHBAR[nachbar_index(4, n, s.cells)];
+        } else if (below < 0) {
+            v.rhs += G * T[m + w];
+        }
+    } else if (e.IEIN > 0 && s.code(1, e.IEIN) == -1) {
+        v.slot[4] += -cw * flow(k);
+        v.column[4] = a.NACHBAR[nachbar_index(4, n, s.cells)];
+    }
+    return true;
+}
+
 // The rows outside the direct ones, each formed on its own as the grid pass
 // and the transport pass of SYSTEMAUFBAU form it (the same operations in the
 // same order: the same values) and put straight into its compacted place:
@@ -615,6 +701,9 @@ bool straight_rows(Assembly& s, UTubeArrays& a, const PlainRows& plain, int KPER
         if constexpr (compare) note(differs, at, v);
         at = v;
     };
+    const Assembly::LiquidReach& reach = *s.reach;
+    // The column beside the probe columns holds the pipes (Assembly::storage).
+    const bool filled_column = std::abs(e.KREISTYP) == 25;
     for (int r = 0; r < d.grid_rows; ++r) {
         const CompactedRows::GridRow& g = d.grid[static_cast<std::size_t>(r)];
         CompactedRows::RowValues& v = d.formed[static_cast<std::size_t>(r)];
@@ -628,6 +717,7 @@ bool straight_rows(Assembly& s, UTubeArrays& a, const PlainRows& plain, int KPER
                 v.slot[t] = row.s[t];
                 v.column[t] = row.c[t];
             }
+            v.code = 0;
             continue;
         }
         // The storage term: a probe column's cell of the liquid by the
@@ -638,10 +728,13 @@ bool straight_rows(Assembly& s, UTubeArrays& a, const PlainRows& plain, int KPER
         s.n = g.m + 1;
         bool surface = false;
         double C;
-        if (g.probe_cell && s.code(g.k, g.i) <= 0) {
+        v.code = g.probe_cell ? s.code(g.k, g.i) : 0;
+        if (g.probe_cell && v.code <= 0) {
             const double volume = 2.0 * e.PI * a.R[m] * a.DR[m] * a.DZ[m];
-            const auto [rho, cp] = s.liquid_pair_old(m, static_cast<std::size_t>(g.water_at));
+            const auto [rho, cp] = s.liquid_pair_old(m, static_cast<std::size_t>(g.water_at), reach);
             C = volume * rho * cp;
+        } else if (filled_column && g.i == e.NSAEUL + 1) {
+            C = s.filled_storage(m, static_cast<std::size_t>(g.water_at), reach);
         } else {
             C = s.storage(surface);
         }
@@ -669,10 +762,14 @@ bool straight_rows(Assembly& s, UTubeArrays& a, const PlainRows& plain, int KPER
     }
     const int* const row_start = plan.row_start.data();
     const int* const column = plan.column.data();
+    // The water circuit's specific heat, one for every cell of the loop.
+    const double circuit = e.CWKREIS;
+    const bool circuit_columns = circuit > 0.0;
     for (int r = 0; r < d.grid_rows; ++r) {
         const CompactedRows::GridRow& g = d.grid[static_cast<std::size_t>(r)];
         CompactedRows::RowValues& v = d.formed[static_cast<std::size_t>(r)];
-        if (g.transport && s.code(g.k, g.i) != 0) {
+        if (g.transport && v.code != 0 &&
+            !water_circuit_row(s, g, v, circuit, circuit_columns)) {
             s.i = g.i;
             s.k = g.k;
             s.n = g.m + 1;
@@ -682,7 +779,10 @@ bool straight_rows(Assembly& s, UTubeArrays& a, const PlainRows& plain, int KPER
             s.row_rhs = &v.rhs;
             s.transport_row(KPER);
         }
-        if (v.column != g.expected) return false;
+        // The row's pattern against the plan's, five columns at once.
+        const std::array<int, 5>& x = v.column;
+        const std::array<int, 5>& y = g.expected;
+        if ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3]) | (x[4] ^ y[4])) return false;
         const std::size_t j = static_cast<std::size_t>(g.j);
         const double diagonal = v.diagonal;
         put(SA[j], diagonal);
@@ -711,6 +811,10 @@ bool straight_rows(Assembly& s, UTubeArrays& a, const PlainRows& plain, int KPER
     return true;
 }
 
+template <bool compare>
+bool rows_in_place(Assembly& s, UTubeArrays& a, double dt, int KPER, std::uint64_t& differs,
+                   std::uint64_t& coupled);
+
 // The compacted system formed in place: the direct rows straight into their
 // places, the others through full-grid storage and compacted by the plan
 // (`compare`: noting in `differs` whether a value changed; in `coupled`
@@ -724,11 +828,6 @@ bool form_in_place(State& state, UTubeArrays& a, double dt, std::span<const doub
     CompactedRows& d = a.compacted;
     const CompactionPlan& plan = a.compaction;
     const int cells = a.ima * a.kma;
-    const std::size_t c = static_cast<std::size_t>(cells);
-    const auto put = [&](double& at, double v) {
-        if constexpr (compare) note(differs, at, v);
-        at = v;
-    };
     Assembly s{state,
                e,
                a,
@@ -747,18 +846,18 @@ bool form_in_place(State& state, UTubeArrays& a, double dt, std::span<const doub
     prepare_couplings(e, a.couplings, s.ima, s.kma);
     e.QKLIMA = 0.0;
     const int n = d.n;
-    double* const SA = a.SA.data();
     double* const X = a.XVEK.data();
-    double* const B = a.BVEK.data();
-    double* const entries = SA + n + 1;
-    // The start: the old temperatures of the unknowns.
+    // The start: the old temperatures of the unknowns (compared until one
+    // differs).
     const double* const T0 = a.TALT.data();
     for (int r = 0; r < d.run_count; ++r) {
         const CompactedRows::Run& run = d.runs[static_cast<std::size_t>(r)];
         double* const x = X + run.j;
         const double* const t0 = T0 + run.m;
         const std::size_t bytes = static_cast<std::size_t>(run.count) * sizeof(double);
-        if constexpr (compare) differs |= std::memcmp(x, t0, bytes) != 0 ? 1u : 0u;
+        if constexpr (compare) {
+            if (differs == 0) differs |= std::memcmp(x, t0, bytes) != 0 ? 1u : 0u;
+        }
         std::memcpy(x, t0, bytes);
     }
     if (common::simd::verify_caches()) {
@@ -767,11 +866,39 @@ bool form_in_place(State& state, UTubeArrays& a, double dt, std::span<const doub
                        std::bit_cast<std::uint64_t>(T0[plan.unknown_cell[static_cast<std::size_t>(j)] - 1]),
                    "form_in_place: the runs of unknowns miss an unknown");
     }
+    // A start that differs makes the system another: the rows are formed
+    // without comparing them (their couplings still noted in `coupled`).
+    if constexpr (compare) {
+        if (differs != 0) return rows_in_place<false>(s, a, dt, KPER, differs, coupled);
+    }
+    return rows_in_place<compare>(s, a, dt, KPER, differs, coupled);
+}
+
+// The rows of form_in_place once the start stands in XVEK.
+template <bool compare>
+bool rows_in_place(Assembly& s, UTubeArrays& a, double dt, int KPER, std::uint64_t& differs,
+                   std::uint64_t& coupled) {
+    EWSCOM& e = s.e;
+    CompactedRows& d = a.compacted;
+    const CompactionPlan& plan = a.compaction;
+    const std::size_t c = static_cast<std::size_t>(s.cells);
+    const int n = d.n;
+    double* const SA = a.SA.data();
+    double* const X = a.XVEK.data();
+    double* const B = a.BVEK.data();
+    double* const entries = SA + n + 1;
+    const auto put = [&](double& at, double v) {
+        if constexpr (compare) note(differs, at, v);
+        at = v;
+    };
     const PlainRows plain = plain_rows(s, dt);
     // The direct rows: the arithmetic of PlainRows::values, the residual
     // as the compaction forms it.
     form_capacities(a, e.PI);
     direct_rows<compare>(a, plain, s.titer.data(), dt, differs, coupled);
+    // The liquid properties' reach, the same for every row of the assembly.
+    const Assembly::LiquidReach reach = s.liquid_reach();
+    s.reach = &reach;
     if (d.straight) return straight_rows<compare>(s, a, plain, KPER, differs);
     // The other rows through the full-grid storage, as SYSTEMAUFBAU forms them.
     for (int r = 0; r < d.grid_rows; ++r) {
@@ -841,6 +968,7 @@ void trade_patterns(UTubeArrays& a) {
     a.compaction.stamps = a.before.plan.stamps = stamps;
     a.compacted.ia_plan = a.before.rows.ia_plan = ia;
     a.compacted.inputs_kept = a.before.rows.inputs_kept = false;
+    a.compacted.group_faces_kept = a.before.rows.group_faces_kept = false;
 }
 
 // Whether the rows serve the assembly: worked out from `plan`, for the

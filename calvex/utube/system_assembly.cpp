@@ -26,16 +26,8 @@ double Assembly::storage(bool& surface) {
     const int probe_cells = i <= e.NSAEUL ? e.kmai[static_cast<std::size_t>(i - 1)] : 0;
     if (i > e.NSAEUL || k > probe_cells) {
         if (std::abs(e.KREISTYP) == 25 && i == e.NSAEUL + 1) {
-            if (code(k, i) > 0) return 0.0;
-            const int lo = std::min(e.IAUS, e.IEIN), hi = std::max(e.IAUS, e.IEIN);
-            const auto [rw, cw] = liquid_pair_old(m);
-            const double ra_lo = a.RA[c(lo, k)], ra_hi = a.RA[c(hi, k)];
-            const double sa = ra_lo * ra_lo + ra_hi * ra_hi;
-            const double sb = a.RA[m] * a.RA[m];
-            const double pa = a.RA[c(e.IAUS, k)] + a.saeule(2, k, e.IAUS);
-            const double pe = a.RA[c(e.IEIN, k)] + a.saeule(2, k, e.IEIN);
-            const double vn = std::max(1e-10, v - e.PI * a.DZ[m] * (pa * pa + pe * pe));
-            return vn * (rw * cw * sa + rho_c(titer[m]) * (sb - sa)) / sb;
+            if (reach != nullptr) return filled_storage(m, water_index(m), *reach);
+            return filled_storage(m, water_index(m), liquid_reach());
         }
         surface = true;
         return v * (rho_c(titer[m]) + rho_c(t0)) / 2.0;

@@ -70,6 +70,8 @@ void allocate_utube_arrays(const EWSCOM& e, UTubeArrays& a) {
     a.compacted.runs.assign(static_cast<std::size_t>(std::max(nz, 0LL)), CompactedRows::Run{});
     a.compacted.direct.assign(static_cast<std::size_t>(std::max(nz, 0LL)), CompactedRows::Direct{});
     a.compacted.groups.assign(static_cast<std::size_t>(std::max(nz, 0LL) / 2 + 1), {});
+    a.compacted.group_faces.assign(16 * a.compacted.groups.size(), 0.0);
+    a.compacted.group_faces_kept = false;
     allocate(a.compacted.single, nz);
     a.compacted.grid.assign(static_cast<std::size_t>(std::max(nz, 0LL)), CompactedRows::GridRow{});
     a.compacted.formed.assign(static_cast<std::size_t>(std::max(nz, 0LL)), CompactedRows::RowValues{});

@@ -148,6 +148,7 @@ struct CompactedRows {
         bool surface = false;        ///< the surface inflow enters the right-hand side
         bool interior = false;       ///< every face a compacted entry, no surface inflow
         unsigned char link[4] = {};  ///< per face: kNone, kEntry, kDropped, kKnown
+        std::uint32_t faces = 0;     ///< the four links as one key, link[0] in the lowest byte
         int entry[4] = {};           ///< per face: compacted entry (from 0)
         int column[4] = {};          ///< per face: its column (from 1)
     };
@@ -189,6 +190,14 @@ struct CompactedRows {
     };
     std::vector<Group> groups;
     int group_count = 0;
+    /// The conductances of each group's four faces (LEITW at the inner,
+    /// outer, upper and lower faces of its four rows, as read, 16 a group)
+    /// with which it last wrote its couplings into SA. Key of those
+    /// couplings: these faces bit for bit, while IA holds the plan's index
+    /// vector; the rows worked out anew or traded with those kept before
+    /// them invalidate all (group_faces_kept false).
+    std::vector<double> group_faces;
+    bool group_faces_kept = false;
     std::vector<int> single;  ///< the direct rows outside the groups
     int single_count = 0;
     /// One of the other rows, in the order of their unknowns: its cell and
@@ -225,6 +234,7 @@ struct CompactedRows {
     bool straight = false;
     /// A row formed on its own before the transport and its compaction.
     struct RowValues {
+        int code = 0;  ///< the fluid code of a probe column's cell (0 for the others)
         double diagonal = 0.0, rhs = 0.0;
         std::array<double, 5> slot{};
         std::array<int, 5> column{};
