@@ -55,11 +55,9 @@ Rows bracket_last(std::span<const double> x, double v) {
     return found;
 }
 
-// STOFFE's pair through the look-up memory: in a column that rises row by row
-// only one pair encloses v, so the pair of the last look-up is tried first and
-// otherwise found by halving; any other column is scanned as bracket_last does.
-[[gnu::always_inline]] inline Rows liquid_rows(LiquidLookup& memo, std::span<const double> x,
-                                               double v) {
+// The look-up memory made ready for column x: a column other than the one
+// it knows (its place, length or end values) is surveyed anew.
+[[gnu::always_inline]] inline void ready_rows(LiquidLookup& memo, std::span<const double> x) {
     const int n = static_cast<int>(x.size());
     if (memo.column != x.data() || memo.rows != n || memo.first != x[0] ||
         memo.last != x[static_cast<std::size_t>(n - 1)]) {
@@ -70,6 +68,15 @@ Rows bracket_last(std::span<const double> x, double v) {
         memo.ascending = std::is_sorted(x.begin(), x.end());
         memo.row = 1;
     }
+}
+
+// STOFFE's pair through the look-up memory, made ready for x: in a column
+// that rises row by row only one pair encloses v, so the pair of the last
+// look-up is tried first and otherwise found by halving; any other column is
+// scanned as bracket_last does.
+[[gnu::always_inline]] inline Rows ready_liquid_rows(LiquidLookup& memo, std::span<const double> x,
+                                                     double v) {
+    const int n = static_cast<int>(x.size());
     if (!memo.ascending) return bracket_last(x, v);
     if (!(v > x[0])) return {1, 1};
     if (!(v <= x[static_cast<std::size_t>(n - 1)])) return {n, n};
@@ -90,6 +97,12 @@ Rows bracket_last(std::span<const double> x, double v) {
         memo.row = m;
     }
     return {m, m + 1};
+}
+
+[[gnu::always_inline]] inline Rows liquid_rows(LiquidLookup& memo, std::span<const double> x,
+                                               double v) {
+    ready_rows(memo, x);
+    return ready_liquid_rows(memo, x, v);
 }
 
 // INTPOL: keys key(first..last); the first m with key(m) <= v <= key(m+1);
@@ -211,6 +224,24 @@ double STOFFE(State& state, int js, double T, std::span<const double> liq) {
     return clamped(table.at(b.L, 1), table.at(b.U, 1), table.at(b.L, js), table.at(b.U, js), T);
 }
 
+namespace {
+
+// The four properties at T from the loaded liquid table, the look-up memory
+// made ready for its temperature column.
+[[gnu::always_inline]] inline LiquidProperties interpolated(LiquidLookup& memo,
+                                                            const PropertyTable& table,
+                                                            std::span<const double> x, double T) {
+    const Rows b = ready_liquid_rows(memo, x, T);
+    const double xL = table.at(b.L, 1);
+    const double xU = table.at(b.U, 1);
+    const auto at = [&](int js) {
+        return clamped(xL, xU, table.at(b.L, js), table.at(b.U, js), T);
+    };
+    return {at(2), at(3), at(4), at(5)};
+}
+
+}  // namespace
+
 LiquidProperties liquid_properties(State& state, double T, std::span<const double> liq) {
     if (T < -200.0 || T > 1e10) {
         return {STOFFE(state, 2, T, liq), STOFFE(state, 3, T, liq), STOFFE(state, 4, T, liq),
@@ -218,13 +249,30 @@ LiquidProperties liquid_properties(State& state, double T, std::span<const doubl
     }
     const PropertyTable table = liquid_table(state.stoffdir, liq);
     VERIFY(!table.empty() && table.columns >= 5, "STOFFE: the liquid table is not loaded");
-    const Rows b = liquid_rows(state.liquid_lookup, table.column(1), T);
-    const double xL = table.at(b.L, 1);
-    const double xU = table.at(b.U, 1);
-    const auto at = [&](int js) {
-        return clamped(xL, xU, table.at(b.L, js), table.at(b.U, js), T);
-    };
-    return {at(2), at(3), at(4), at(5)};
+    const std::span<const double> x = table.column(1);
+    ready_rows(state.liquid_lookup, x);
+    return interpolated(state.liquid_lookup, table, x, T);
+}
+
+void liquid_properties(State& state, std::span<const double> T, std::span<LiquidProperties> out,
+                       std::span<const double> liq) {
+    VERIFY(out.size() >= T.size(), "liquid_properties: fewer results than temperatures");
+    PropertyTable table;
+    std::span<const double> x;
+    for (std::size_t j = 0; j < T.size(); ++j) {
+        const double t = T[j];
+        if (t < -200.0 || t > 1e10) {
+            out[j] = liquid_properties(state, t, liq);
+            continue;
+        }
+        if (x.empty()) {
+            table = liquid_table(state.stoffdir, liq);
+            VERIFY(!table.empty() && table.columns >= 5, "STOFFE: the liquid table is not loaded");
+            x = table.column(1);
+            ready_rows(state.liquid_lookup, x);
+        }
+        out[j] = interpolated(state.liquid_lookup, table, x, t);
+    }
 }
 
 // Ammonia: temperature and the difference of the dew-line and boiling-line

@@ -95,6 +95,11 @@ struct LiquidProperties {
 /// values and range reports of the four calls.
 LiquidProperties liquid_properties(State& state, double T, std::span<const double> liq);
 
+/// liquid_properties at each temperature of T in turn into out (as long as
+/// T at least), the table and its look-up memory made ready once.
+void liquid_properties(State& state, std::span<const double> T, std::span<LiquidProperties> out,
+                       std::span<const double> liq);
+
 /// Saturation temperature (degrees C) and evaporation enthalpy r (J/kg) of
 /// the refrigerant `medium` at a pressure p already within 1e5..1e8 Pa, as
 /// TVAMO answers them but without its checks and messages.

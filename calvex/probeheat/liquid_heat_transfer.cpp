@@ -52,6 +52,39 @@ void shape_cell(Cell& x, bool pipe, bool annulus, double r, double dr, double ra
     x.nusselt = nusselt_shape(x.d / L, annulus, x.a);
 }
 
+// liquid_nusselt, inlined where the batch of cells calls it.
+[[gnu::always_inline]] inline double nusselt_of(double Re, double Pr, const NusseltShape& shape) {
+    if (Re <= 0.0) return 0.0;
+    double Nu_t = 0.0;
+    if (Re >= 2000.0) {
+        if (Pr >= 1.5) {
+            Nu_t =
+                double(0.012f) * (std::pow(Re, double(0.87f)) - 280.0) * std::pow(Pr, double(0.4f));
+        } else {
+            Nu_t =
+                double(0.0214f) * (std::pow(Re, double(0.8f)) - 100.0) * std::pow(Pr, double(0.4f));
+        }
+        Nu_t *= shape.length_factor;
+        if (shape.annulus) Nu_t *= shape.annulus_factor;
+    }
+    double Nu_l = 0.0;
+    if (Re <= 2600.0) {
+        double X = 1.615 * std::cbrt(Re * Pr * shape.d_over_L);
+        if (shape.annulus) {
+            X *= shape.laminar_factor;
+            Nu_l = std::cbrt(shape.laminar_cube + X * X * X);
+        } else {
+            Nu_l = std::cbrt(kLaminarPipeCube + (X - 0.7) * (X - 0.7) * (X - 0.7));
+        }
+    }
+    if (Re <= 2000.0) return Nu_l;
+    if (Re <= 2600.0) {
+        const double s = (Re - 2000.0) / 600.0;
+        return Nu_l * (1.0 - s) + Nu_t * s;
+    }
+    return Nu_t;
+}
+
 // The flow values of cells x[0 .. n) (n <= kBatch) from their shape and
 // their flow inputs T, m and down: the liquid properties at T, the velocity,
 // the pressure step of half the cell and the wall fields 3, 9 and 10. Step
@@ -59,10 +92,15 @@ void shape_cell(Cell& x, bool pipe, bool annulus, double r, double dr, double ra
 // under way at once; each cell's arithmetic is that of one cell alone.
 void evaluate_cells(State& state, std::span<const double> FLUESSTAB, Cell* const* x, int n) {
     double lambda[kBatch], Re[kBatch], Pr[kBatch], friction[kBatch], Nu[kBatch];
-    double rho[kBatch];
+    double rho[kBatch], T[kBatch];
+    LiquidProperties properties[kBatch];
+    for (int j = 0; j < n; ++j) T[j] = x[j]->T;
+    const std::size_t cells = static_cast<std::size_t>(n);
+    liquid_properties(state, std::span<const double>(T, cells),
+                      std::span<LiquidProperties>(properties, cells), FLUESSTAB);
     for (int j = 0; j < n; ++j) {
         Cell& c = *x[j];
-        const LiquidProperties q = liquid_properties(state, c.T, FLUESSTAB);
+        const LiquidProperties& q = properties[j];
         c.v = std::abs(c.m / q.rho / c.A);
         Re[j] = q.rho * c.v * c.d / q.eta;
         Pr[j] = q.eta * q.cp / q.lambda;
@@ -72,7 +110,7 @@ void evaluate_cells(State& state, std::span<const double> FLUESSTAB, Cell* const
         c.cp = q.cp;
     }
     for (int j = 0; j < n; ++j) friction[j] = liquid_friction_factor(Re[j]);
-    for (int j = 0; j < n; ++j) Nu[j] = liquid_nusselt(Re[j], Pr[j], x[j]->nusselt);
+    for (int j = 0; j < n; ++j) Nu[j] = nusselt_of(Re[j], Pr[j], x[j]->nusselt);
     for (int j = 0; j < n; ++j) {
         Cell& c = *x[j];
         const double v = c.v;
@@ -117,35 +155,7 @@ NusseltShape nusselt_shape(double d_over_L, bool annulus, double a) {
 }
 
 double liquid_nusselt(double Re, double Pr, const NusseltShape& shape) {
-    if (Re <= 0.0) return 0.0;
-    double Nu_t = 0.0;
-    if (Re >= 2000.0) {
-        if (Pr >= 1.5) {
-            Nu_t =
-                double(0.012f) * (std::pow(Re, double(0.87f)) - 280.0) * std::pow(Pr, double(0.4f));
-        } else {
-            Nu_t =
-                double(0.0214f) * (std::pow(Re, double(0.8f)) - 100.0) * std::pow(Pr, double(0.4f));
-        }
-        Nu_t *= shape.length_factor;
-        if (shape.annulus) Nu_t *= shape.annulus_factor;
-    }
-    double Nu_l = 0.0;
-    if (Re <= 2600.0) {
-        double X = 1.615 * std::cbrt(Re * Pr * shape.d_over_L);
-        if (shape.annulus) {
-            X *= shape.laminar_factor;
-            Nu_l = std::cbrt(shape.laminar_cube + X * X * X);
-        } else {
-            Nu_l = std::cbrt(kLaminarPipeCube + (X - 0.7) * (X - 0.7) * (X - 0.7));
-        }
-    }
-    if (Re <= 2000.0) return Nu_l;
-    if (Re <= 2600.0) {
-        const double s = (Re - 2000.0) / 600.0;
-        return Nu_l * (1.0 - s) + Nu_t * s;
-    }
-    return Nu_t;
+    return nusselt_of(Re, Pr, shape);
 }
 
 double liquid_nusselt(double Re, double Pr, double d_over_L, bool annulus, double a) {

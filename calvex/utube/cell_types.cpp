@@ -299,7 +299,9 @@ inline long long face_key_of(int z, double t, double own, double above) {
 }
 
 // The keys of the ground cells (columns first + 1 .. w of every layer)
-// written over the kept ones, four cells at a time; true when one changed.
+// written over the kept ones, four cells at a time (a layer's last four
+// taken again where its ground cells are not a multiple of four: their keys
+// are written again as they stand); true when one changed.
 [[gnu::always_inline]] inline bool face_keys_with(const int* Z, const double* T,
                                                   const double* TGEFR, long long* face_key,
                                                   std::size_t first, std::size_t w, int kma) {
@@ -310,12 +312,17 @@ inline long long face_key_of(int z, double t, double own, double above) {
         const Quad own4 = broadcast4(own), above4 = broadcast4(above);
         const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
         std::size_t c = layer + first;
-        for (; c + 4 <= layer + w; c += 4) {
-            const Quad t = load4(T + c);
-            const QuadBits none = widen(load_ints4(Z + c) == QuadInts{0, 0, 0, 0});
+        const auto quad = [&](std::size_t at) __attribute__((always_inline)) {
+            const Quad t = load4(T + at);
+            const QuadBits none = widen(load_ints4(Z + at) == QuadInts{0, 0, 0, 0});
             const QuadBits key = (none & 1) | ((own4 >= t) & 2) | ((above4 >= t) & 4);
-            changed |= key ^ load_bits4(face_key + c);
-            store4(face_key + c, key);
+            changed |= key ^ load_bits4(face_key + at);
+            store4(face_key + at, key);
+        };
+        if (c + 4 <= layer + w) {
+            for (; c + 4 <= layer + w; c += 4) quad(c);
+            if (c < layer + w) quad(layer + w - 4);
+            continue;
         }
         for (; c < layer + w; ++c) {
             const long long key = face_key_of(Z[c], T[c], own, above);
@@ -333,9 +340,16 @@ inline long long face_key_of(int z, double t, double own, double above) {
     for (int k = 1; k <= kma; ++k) {
         const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
         std::size_t c = layer + first;
-        for (; c + 4 <= layer + w; c += 4) {
-            store4(L + c, load4(radial + c));
-            store4(L + cells + c, load4(vertical + cells + c));
+        const auto quad = [&](std::size_t at) __attribute__((always_inline)) {
+            store4(L + at, load4(radial + at));
+            store4(L + cells + at, load4(vertical + cells + at));
+        };
+        if (c + 4 <= layer + w) {
+            // A layer's last four taken again where its ground cells are
+            // not a multiple of four.
+            for (; c + 4 <= layer + w; c += 4) quad(c);
+            if (c < layer + w) quad(layer + w - 4);
+            continue;
         }
         for (; c < layer + w; ++c) {
             L[c] = radial[c];

@@ -235,17 +235,19 @@ bool cell_stays(int code, double T, double before, double H, double tf) {
         const double* const T = a.TEMP.data() + first;
         const double* const before = a.TLETZT.data() + first;
         const double* const H = a.EISDAT.data() + first;
+        // The cells in phase change, and the ground cells that are not warm
+        // (tested only where a lane of the four is not warm).
+        QuadInts phase = none;
         QuadBits needs = {0, 0, 0, 0};
         for (int c = 0; c < count; c += 4) {
             if (c + 4 > count) c = count - 4;
             const QuadInts z = load_ints4(Z + c);
-            const QuadBits phase = widen((z == freezing) | (z == thawing));
-            const QuadBits ground = widen((z > none) & (z != free_surface));
+            phase |= (z == freezing) | (z == thawing);
             const QuadBits warm = (common::simd::load_bits4(H + c) == QuadBits{0, 0, 0, 0}) &
                                   (load4(T + c) > tf) & (load4(before + c) > tf);
-            needs |= phase | (ground & ~warm);
+            if (lanes(warm) != 0xF) needs |= widen((z > none) & (z != free_surface)) & ~warm;
         }
-        if (lanes(needs) != 0) return k;
+        if ((lanes(needs) | lanes(widen(phase))) != 0) return k;
     }
     return kma + 1;
 }

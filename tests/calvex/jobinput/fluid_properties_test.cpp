@@ -6,7 +6,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "calvex/jobinput/refrigerant_properties.h"
 #include "fluid_test_support.h"
@@ -114,6 +117,35 @@ TEST_F(LiquidTest, AllFourPropertiesAtOnceAreThoseOfFourCalls) {
     EXPECT_EQ(q.rho, 1015.0);
     const std::string message = " FEHLER in STOFFE, T < -200 oder unendlich  !";
     EXPECT_EQ(test::error_file(state), std::vector<std::string>(4, message));
+}
+
+// The properties of several temperatures at once are those of one call for
+// each, bit for bit, in the same order of reports: temperatures inside,
+// between and beyond the rows, not a number, and out of range amid them.
+TEST_F(LiquidTest, PropertiesOfSeveralTemperaturesAreThoseOfOneCallEach) {
+    ConsoleScript console("");
+    const double temperatures[] = {-3.7, 25.0, -250.0, 29.999, -40.0, 55.0, 0.0,
+                                   std::numeric_limits<double>::quiet_NaN(), 2e10, 10.0};
+    constexpr std::size_t n = std::size(temperatures);
+    std::vector<LiquidProperties> one(n), together(n + 1);
+    for (std::size_t j = 0; j < n; ++j)
+        one[j] = liquid_properties(state, temperatures[j], arrays.FLUIDTAB);
+    const std::vector<std::string> reports = test::error_file(state);
+    EXPECT_EQ(reports.size(), 8u);  // four for each of the two out of range
+    liquid_properties(state, temperatures, together, arrays.FLUIDTAB);
+    for (std::size_t j = 0; j < n; ++j) {
+        const double want[] = {one[j].rho, one[j].cp, one[j].lambda, one[j].eta};
+        const double got[] = {together[j].rho, together[j].cp, together[j].lambda,
+                              together[j].eta};
+        for (int p = 0; p < 4; ++p)
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(got[p]), std::bit_cast<std::uint64_t>(want[p]))
+                << "js " << p + 2 << " T " << temperatures[j];
+    }
+    std::vector<std::string> twice = reports;
+    twice.insert(twice.end(), reports.begin(), reports.end());
+    EXPECT_EQ(test::error_file(state), twice);
+    liquid_properties(state, std::span<const double>(), together, arrays.FLUIDTAB);
+    EXPECT_EQ(test::error_file(state), twice);
 }
 
 class AmmoniaTest : public test::FluidJobTest {

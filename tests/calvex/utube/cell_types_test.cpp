@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calvex/utube/sparse_solver.h"
@@ -406,6 +407,56 @@ TEST(GroundFaces, KeptUntilTheFreezingStateOrTheCellsChange) {
                 EXPECT_EQ(a.LEITW[at(i, k)], want.LEITW[at(i, k)])
                     << c.what << ", resistance " << i << ", " << k;
             }
+    }
+}
+
+// A freezing cell in each ground column of layers of 3 to 9 ground cells
+// (none, one or two blocks of four, with and without a rest taken again),
+// on both kernel paths: the kept faces serve until the cell freezes, then
+// the faces are formed anew (equal to LEITWERT's), and kept again after.
+TEST(GroundFaces, EachGroundColumnOnBothPaths) {
+    const int kma = 2;
+    for (const auto path : {common::simd::Path::wide, common::simd::Path::plain}) {
+        const common::simd::ForcedPath forced(path);
+        for (const int ground : {3, 4, 5, 7, 8, 9}) {
+            const int ima = ground + 2;
+            const auto nz = static_cast<std::size_t>(ima * kma);
+            for (int col = 3; col <= ima; ++col) {
+                UTubeArrays a = grid(ima, kma, std::vector<int>(nz, 1));
+                a.tables.face_key.assign(nz, 0);
+                a.tables.faces.assign(2 * nz, 0.0);
+                a.tables.conductances.assign(nz, 0.0);
+                EWSCOM e;
+                e.PI = double(3.14159f);
+                e.NSAEUL = 2;
+                for (std::size_t c = 0; c < nz; ++c) {
+                    const double i = static_cast<double>(c % static_cast<std::size_t>(ima));
+                    a.R[c] = 0.1 + 0.37 * i;
+                    a.RA[c] = 0.3 + 0.37 * i;
+                    a.DR[c] = 0.37;
+                    a.DZ[c] = 1.0;
+                    a.WLG[c] = 2.0;
+                    a.WLF[c] = 3.0;
+                }
+                a.TGEFR = {0.0, 0.0};
+                std::vector<double> t(nz, 5.0);
+                const std::string at =
+                    "ground " + std::to_string(ground) + ", column " + std::to_string(col);
+                for (const auto& [T, kept] : {std::pair{5.0, false}, std::pair{5.0, true},
+                                              std::pair{-1.0, false}, std::pair{-1.0, true}}) {
+                    t[a.cell(col, 2)] = T;
+                    UTubeArrays want = a;
+                    LEITWERT(e, want, t);
+                    EXPECT_EQ(update_ground_conductances(e, a, t), kept) << at << ", T " << T;
+                    for (int k = 1; k <= kma; ++k)
+                        for (int i = 3; i <= ima; ++i) {
+                            const double R = want.LEITW[a.cell(i, k)];
+                            EXPECT_EQ(a.LEITW[a.cell(i, k)], kept && R > 0.0 ? 1.0 / R : R)
+                                << at << ", T " << T << ", cell " << i << ", " << k;
+                        }
+                }
+            }
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "calvex/utube/cell_types.h"
+#include "common/simd.h"
 
 #include "utube_test_support.h"
 
@@ -223,47 +224,53 @@ TEST_F(FreezingTest, ACellNearFreezingAfterAWarmSpellIsCaught) {
         {"warm, latent heat still drawn", 3.0, 3.0, 5.0, -0.5, THAWED, THAWED, 1e8},
         {"warm, latent heat -0", 3.0, 3.0, 5.0, -0.0, 1, 1, 1.0},
         {"held while freezing", 0.0, 0.0, -5.0, -0.5, FREEZING, FREEZING, 1.0},
+        {"held while thawing, warm as a restart file may hold it", 3.0, 3.0, 5.0, 0.0, THAWING,
+         THAWED, 1.0},
     };
     const int ima = 13, kma = 3;
     const std::size_t cells = static_cast<std::size_t>(ima * kma);
-    // Cell (7, 2) amid its layer, (13, 2) its last cell.
-    for (const int i : {7, 13})
-        for (const Case& c : cases) {
-            grid(ima, kma, 5.0);
-            std::fill(a.EISDAT.begin() + static_cast<std::ptrdiff_t>(cells), a.EISDAT.end(), 7.0);
-            for (int step = 0; step < 100; ++step) freezing_state(e, a, 3600.0, false);
-            for (std::size_t n = 0; n < cells; ++n) {
-                ASSERT_EQ(a.ZELLTYP[n], 1) << c.what;
-                ASSERT_EQ(a.EISDAT[n], 0.0) << c.what;
-                ASSERT_EQ(a.EISDAT[cells + n], 7.0)
-                    << c.what << ": the inflows of warm layers stay";
+    // Cell (7, 2) amid its layer, (13, 2) its last cell; on both kernel paths.
+    for (const auto path : {common::simd::Path::wide, common::simd::Path::plain}) {
+        const common::simd::ForcedPath forced(path);
+        for (const int i : {7, 13})
+            for (const Case& c : cases) {
+                grid(ima, kma, 5.0);
+                std::fill(a.EISDAT.begin() + static_cast<std::ptrdiff_t>(cells), a.EISDAT.end(),
+                          7.0);
+                for (int step = 0; step < 100; ++step) freezing_state(e, a, 3600.0, false);
+                for (std::size_t n = 0; n < cells; ++n) {
+                    ASSERT_EQ(a.ZELLTYP[n], 1) << c.what;
+                    ASSERT_EQ(a.EISDAT[n], 0.0) << c.what;
+                    ASSERT_EQ(a.EISDAT[cells + n], 7.0)
+                        << c.what << ": the inflows of warm layers stay";
+                }
+                const std::size_t n = a.cell(i, 2);
+                const double L = latent_heat(e, a, n);
+                set(i, 2, c.T);
+                a.TLETZT[n] = c.before;
+                for (const auto& [j, k] :
+                     {std::pair{i - 1, 2}, std::pair{i + 1, 2}, std::pair{i, 1}, std::pair{i, 3}})
+                    if (j <= ima) a.TITER[a.cell(j, k)] = c.neighbours;
+                H(i, 2) = c.H * L;
+                code(i, 2) = c.code;
+                UTubeArrays every = a;
+                freezing_state(e, every, c.DT, true);
+                freezing_state(e, a, c.DT, false);
+                EXPECT_EQ(code(i, 2), c.expected) << c.what << ", cell " << i;
+                EXPECT_EQ(a.ZELLTYP, every.ZELLTYP) << c.what << ", cell " << i;
+                EXPECT_EQ(a.TEMP, every.TEMP) << c.what << ", cell " << i;
+                EXPECT_EQ(a.TITER, every.TITER) << c.what << ", cell " << i;
+                for (std::size_t m = 0; m < cells; ++m)
+                    EXPECT_EQ(std::signbit(a.EISDAT[m]), std::signbit(every.EISDAT[m]))
+                        << c.what << ", cell " << i << ": " << m;
+                EXPECT_EQ(std::vector<double>(a.EISDAT.begin(), a.EISDAT.begin() + cells),
+                          std::vector<double>(every.EISDAT.begin(), every.EISDAT.begin() + cells))
+                    << c.what << ", cell " << i;
+                for (int m = 1; m <= ima; ++m)
+                    EXPECT_EQ(a.EISDAT[cells + a.cell(m, 2)], every.EISDAT[cells + a.cell(m, 2)])
+                        << c.what << ", cell " << i << ": the inflows of the layer formed, " << m;
             }
-            const std::size_t n = a.cell(i, 2);
-            const double L = latent_heat(e, a, n);
-            set(i, 2, c.T);
-            a.TLETZT[n] = c.before;
-            for (const auto& [j, k] :
-                 {std::pair{i - 1, 2}, std::pair{i + 1, 2}, std::pair{i, 1}, std::pair{i, 3}})
-                if (j <= ima) a.TITER[a.cell(j, k)] = c.neighbours;
-            H(i, 2) = c.H * L;
-            code(i, 2) = c.code;
-            UTubeArrays every = a;
-            freezing_state(e, every, c.DT, true);
-            freezing_state(e, a, c.DT, false);
-            EXPECT_EQ(code(i, 2), c.expected) << c.what << ", cell " << i;
-            EXPECT_EQ(a.ZELLTYP, every.ZELLTYP) << c.what << ", cell " << i;
-            EXPECT_EQ(a.TEMP, every.TEMP) << c.what << ", cell " << i;
-            EXPECT_EQ(a.TITER, every.TITER) << c.what << ", cell " << i;
-            for (std::size_t m = 0; m < cells; ++m)
-                EXPECT_EQ(std::signbit(a.EISDAT[m]), std::signbit(every.EISDAT[m]))
-                    << c.what << ", cell " << i << ": " << m;
-            EXPECT_EQ(std::vector<double>(a.EISDAT.begin(), a.EISDAT.begin() + cells),
-                      std::vector<double>(every.EISDAT.begin(), every.EISDAT.begin() + cells))
-                << c.what << ", cell " << i;
-            for (int m = 1; m <= ima; ++m)
-                EXPECT_EQ(a.EISDAT[cells + a.cell(m, 2)], every.EISDAT[cells + a.cell(m, 2)])
-                    << c.what << ", cell " << i << ": the inflows of the layer formed, " << m;
-        }
+    }
 }
 
 TEST_F(FreezingTest, SurfaceCellsSwitchByTheirHeatFlux) {
