@@ -257,7 +257,7 @@ COMMON_SIMD_KERNEL(int, next_layer, (const UTubeArrays& a, int k, int kma, int i
 
 }  // namespace
 
-void freezing_state(EWSCOM& e, UTubeArrays& a, double DT, bool every_inflow) {
+bool freezing_state(EWSCOM& e, UTubeArrays& a, double DT, bool every_inflow) {
     const int ima = e.ima, kma = e.kma;
     const std::size_t cells = static_cast<std::size_t>(ima) * static_cast<std::size_t>(kma);
     const std::size_t w = static_cast<std::size_t>(ima);
@@ -331,7 +331,7 @@ void freezing_state(EWSCOM& e, UTubeArrays& a, double DT, bool every_inflow) {
             changed = true;
         }
     }
-    if (!changed) return;
+    if (!changed) return false;
     for (int k = 1; k <= kma; ++k) {
         const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
         for (int i = e.NSAEUL + 1; i <= ima; ++i) {
@@ -339,6 +339,7 @@ void freezing_state(EWSCOM& e, UTubeArrays& a, double DT, bool every_inflow) {
             a.TITER[n] = a.TEMP[n];
         }
     }
+    return true;
 }
 
 }  // namespace calvex

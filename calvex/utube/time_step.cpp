@@ -750,9 +750,19 @@ struct Step {
         // The restart save at the period's end writes every cell's inflow.
         const bool saved = run.restart == 's' &&
                            s.JSTEP == a.NSTEP[static_cast<std::size_t>(s.KPER - 1)];
-        freezing_state(e, a, s.DT, saved);
-        e.WBOHRLOCH =
-            -(sensible + borehole_latent_heat(e, a) - latent + borehole_update_rise(e, a));
+        // A freezing state that changed no cell leaves the latent heat as it
+        // was, and the temperatures as the surface cells (of the top layer
+        // only) left them: the update rise sums the top layer.
+        const bool moved = freezing_state(e, a, s.DT, saved);
+        const double latent_after = moved ? borehole_latent_heat(e, a) : latent;
+        const double update_rise = borehole_update_rise(e, a, moved ? e.kma : 1);
+        if (!moved && common::simd::verify_caches())
+            VERIFY(std::bit_cast<std::uint64_t>(borehole_latent_heat(e, a)) ==
+                           std::bit_cast<std::uint64_t>(latent_after) &&
+                       std::bit_cast<std::uint64_t>(borehole_update_rise(e, a)) ==
+                           std::bit_cast<std::uint64_t>(update_rise),
+                   "Feldout: the borehole sums changed without a freezing change");
+        e.WBOHRLOCH = -(sensible + latent_after - latent + update_rise);
         copy(a.TLETZT, a.TEMP);
         copy(a.TALT, a.TEMP);
         // TITER held TEMP before the surface cells and the freezing state;
