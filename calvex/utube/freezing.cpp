@@ -210,6 +210,7 @@ bool cell_stays(int code, double T, double before, double H, double tf) {
                                                   int from, LaneBits lanes) {
     const std::size_t w = static_cast<std::size_t>(ima);
     const int count = ima - from + 1;
+    const std::vector<double>& last = last_step_temperature(a);
     if (count < 4) {
         for (; k <= kma; ++k) {
             const double tf = a.TGEFR[static_cast<std::size_t>(k - 1)];
@@ -217,7 +218,7 @@ bool cell_stays(int code, double T, double before, double H, double tf) {
             bool stays = true;
             for (int i = from; i <= ima; ++i) {
                 const std::size_t n = layer + static_cast<std::size_t>(i - 1);
-                stays = stays && cell_stays(a.ZELLTYP[n], a.TEMP[n], a.TLETZT[n], a.EISDAT[n], tf);
+                stays = stays && cell_stays(a.ZELLTYP[n], a.TEMP[n], last[n], a.EISDAT[n], tf);
             }
             if (!stays) return k;
         }
@@ -233,7 +234,7 @@ bool cell_stays(int code, double T, double before, double H, double tf) {
             static_cast<std::size_t>(k - 1) * w + static_cast<std::size_t>(from - 1);
         const int* const Z = a.ZELLTYP.data() + first;
         const double* const T = a.TEMP.data() + first;
-        const double* const before = a.TLETZT.data() + first;
+        const double* const before = last.data() + first;
         const double* const H = a.EISDAT.data() + first;
         // The cells in phase change, and the ground cells that are not warm
         // (tested only where a lane of the four is not warm).

@@ -520,6 +520,7 @@ struct Step {
             const std::span<double> T =
                 IAKT != 0 ? std::span<double>(a.TALT) : std::span<double>(a.TITER);
             const bool probed = !(IAKT != 0 && iteration > e.ITMAX - 2);
+            if (IAKT != 0) keep_last_step_temperature(a);  // the probe update writes TALT
             probe_and_solve(ps, T);
             // The relaxed field is read only by a refrigerant's film and
             // boiling; a water probe's (relaxed by 1) is taken from TEMP
@@ -591,7 +592,13 @@ struct Step {
                              {s.KPER, s.JSTEP, days(), idelta, kdelta, kamo(), delta});
         }
         if (IAKT == 0) {
-            copy(a.TALT, a.TLETZT);
+            // TALT, which the repeated pass takes for the iterate, goes back
+            // to the last step's end (where it stands for TLETZT it holds it).
+            if (a.tletzt_in_talt) {
+                keep_last_step_temperature(a);
+            } else {
+                copy(a.TALT, a.TLETZT);
+            }
             copy(a.TITER, a.TALT);
             titer_is_temp = false;
             IAKT = 1;
@@ -763,8 +770,12 @@ struct Step {
                            std::bit_cast<std::uint64_t>(update_rise),
                    "Feldout: the borehole sums changed without a freezing change");
         e.WBOHRLOCH = -(sensible + latent_after - latent + update_rise);
-        copy(a.TLETZT, a.TEMP);
+        if (common::simd::verify_caches()) (void)last_step_temperature(a);  // checks TALT
         copy(a.TALT, a.TEMP);
+        // A water probe's TLETZT is TALT until TALT is written (whose
+        // writers keep it first): no copy of its own.
+        a.tletzt_in_talt = water();
+        if (!a.tletzt_in_talt || common::simd::verify_caches()) copy(a.TLETZT, a.TEMP);
         // TITER held TEMP before the surface cells and the freezing state;
         // the latter keeps the two alike, the former writes cells of the top
         // layer only.

@@ -63,7 +63,7 @@ TEST_F(TimeStepTest, FirstTinyStepOfAPeriodIsNotIterated) {
         " ERROR: Zeitschritt sehr klein in Stressperiode    1, dt =  1.000E-06 s, weiter mit ENTER"));
     EXPECT_EQ(state.ewscom.NKLEINDT, 1);
     EXPECT_EQ(iteration, 0) << "no iteration";
-    EXPECT_EQ(a.TLETZT, a.TEMP) << "the end of the step";
+    EXPECT_EQ(last_step_temperature(a), a.TEMP) << "the end of the step";
     EXPECT_EQ(a.TALT, a.TEMP);
     EXPECT_EQ(a.TITER, a.TEMP) << "the next step's first iteration starts from the field";
     EXPECT_EQ(a.saeule(18, 1, 1), 0.5) << "the head conditions were set";
@@ -82,7 +82,7 @@ TEST_F(TimeStepTest, RestStepOfTheDailyOperationReturnsAtOnce) {
     s.steps_per_phase = 10;
     int iteration = 0, nph = 0;
     ASSERT_FALSE(test::run_to_stop([&] { Feldout(state, run, a, s, iteration, nph); }));
-    EXPECT_EQ(a.TLETZT, std::vector<double>(12, 7.0)) << "not updated";
+    EXPECT_EQ(last_step_temperature(a), std::vector<double>(12, 7.0)) << "not updated";
     EXPECT_EQ(iteration, 1);
 }
 
@@ -137,7 +137,7 @@ TEST_F(GroundStepTest, UniformFieldWithoutLoadStaysUniform) {
     ConsoleScript console("");
     ASSERT_FALSE(test::run_to_stop([&] { Feldout(state, run, a, s, iteration, nph); }));
     for (double t : a.TEMP) EXPECT_NEAR(t, 10.0, 1e-8);
-    EXPECT_EQ(a.TLETZT, a.TEMP);
+    EXPECT_EQ(last_step_temperature(a), a.TEMP);
 }
 
 TEST_F(GroundStepTest, LongStepReachesTheSteadyRadialProfile) {
