@@ -8,8 +8,10 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "calvex/utube/cell_types.h"
+#include "common/simd.h"
 #include "utube_test_support.h"
 
 namespace calvex {
@@ -291,6 +293,28 @@ TEST(CycleStart, SkippedStepKeepsTheRowsOfTheSteps) {
     const auto next = run.step(11, 7);
     for (int j = 0; j < CycleRun::kCells; ++j)
         EXPECT_NEAR(next[j], CycleRun::first(11, j), 1e-12);
+}
+
+// A water probe's step end leaves TLETZT's values in TALT only: they are
+// read from TALT until a writer of TALT keeps them in TLETZT first.
+TEST(LastStepTemperatureTest, TaltStandsForTletztUntilKept) {
+    EWSCOM e;
+    e.ima = 2, e.kma = 2, e.nstress = 1, e.NBAND = 6;
+    UTubeArrays a;
+    allocate_utube_arrays(e, a);
+    const std::vector<double> last = {1.0, 2.0, 3.0, 4.0};
+    a.TALT = last;
+    // Verifying, TLETZT is kept all the same (and checked against TALT).
+    a.TLETZT = common::simd::verify_caches() ? last : std::vector<double>(4, 9.0);
+    a.tletzt_in_talt = true;
+    EXPECT_EQ(last_step_temperature(a), last);
+    keep_last_step_temperature(a);
+    EXPECT_FALSE(a.tletzt_in_talt);
+    EXPECT_EQ(a.TLETZT, last);
+    a.TALT[0] = 7.0;  // the writer
+    EXPECT_EQ(last_step_temperature(a), last);
+    keep_last_step_temperature(a);  // nothing more to keep
+    EXPECT_EQ(a.TLETZT, last);
 }
 
 }  // namespace
