@@ -28,11 +28,11 @@ double borehole_sensible_rise(const EWSCOM& e, const UTubeArrays& a) {
     });
 }
 
-double borehole_update_rise(const EWSCOM& e, const UTubeArrays& a) {
+double borehole_update_rise(const EWSCOM& e, const UTubeArrays& a, int layers) {
     const BoreholeWall wall = borehole_wall(e);
     if (a.solved_temperature.size() < a.TEMP.size()) return 0.0;
     double sum = 0.0;
-    for (int k = 1; k <= std::min(e.kmab, e.kma); ++k)
+    for (int k = 1; k <= std::min({e.kmab, e.kma, layers}); ++k)
         for (int i = std::max(e.NSAEUL + 1, 1); i <= std::min(wall.inside, e.ima); ++i) {
             const std::size_t m = a.cell(i, k);
             const int code = a.ZELLTYP[m];

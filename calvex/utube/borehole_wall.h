@@ -34,8 +34,10 @@ double borehole_sensible_rise(const EWSCOM& e, const UTubeArrays& a);
 /// What the end-of-step updates moved into the sensible heat of the
 /// borehole's ground cells (columns NSAEUL + 1 .. inside, layers 1 ..
 /// kmab, still cells of the field): freezing_capacity at the solved
-/// temperature times the change from it, J.
-double borehole_update_rise(const EWSCOM& e, const UTubeArrays& a);
+/// temperature times the change from it, J. `layers`: the sum over layers
+/// 1 .. min(layers, kmab) only, the same sum when the cells below are
+/// unchanged (those add no term).
+double borehole_update_rise(const EWSCOM& e, const UTubeArrays& a, int layers = 1 << 30);
 
 /// The latent heat held by the cells inside the wall: the sum of their
 /// EISDAT entries (0 or below, J).

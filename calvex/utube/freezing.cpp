@@ -212,6 +212,7 @@ bool cell_stays(int code, double T, double before, double H, double tf) {
                                                   int from, LaneBits lanes) {
     const std::size_t w = static_cast<std::size_t>(ima);
     const int count = ima - from + 1;
+    const std::vector<double>& last = last_step_temperature(a);
     if (count < 4) {
         for (; k <= kma; ++k) {
             const double tf = a.TGEFR[static_cast<std::size_t>(k - 1)];
@@ -219,7 +220,7 @@ bool cell_stays(int code, double T, double before, double H, double tf) {
             bool stays = true;
             for (int i = from; i <= ima; ++i) {
                 const std::size_t n = layer + static_cast<std::size_t>(i - 1);
-                stays = stays && cell_stays(a.ZELLTYP[n], a.TEMP[n], a.TLETZT[n], a.EISDAT[n], tf);
+                stays = stays && cell_stays(a.ZELLTYP[n], a.TEMP[n], last[n], a.EISDAT[n], tf);
             }
             if (!stays) return k;
         }
@@ -235,7 +236,7 @@ bool cell_stays(int code, double T, double before, double H, double tf) {
             static_cast<std::size_t>(k - 1) * w + static_cast<std::size_t>(from - 1);
         const int* const Z = a.ZELLTYP.data() + first;
         const double* const T = a.TEMP.data() + first;
-        const double* const before = a.TLETZT.data() + first;
+        const double* const before = last.data() + first;
         const double* const H = a.EISDAT.data() + first;
         // The cells in phase change, and the ground cells that are not warm
         // (tested only where a lane of the four is not warm).
@@ -259,7 +260,7 @@ COMMON_SIMD_KERNEL(int, next_layer, (const UTubeArrays& a, int k, int kma, int i
 
 }  // namespace
 
-void freezing_state(EWSCOM& e, UTubeArrays& a, double DT, bool every_inflow) {
+bool freezing_state(EWSCOM& e, UTubeArrays& a, double DT, bool every_inflow) {
     const int ima = e.ima, kma = e.kma;
     const std::size_t cells = static_cast<std::size_t>(ima) * static_cast<std::size_t>(kma);
     const std::size_t w = static_cast<std::size_t>(ima);
@@ -333,7 +334,7 @@ void freezing_state(EWSCOM& e, UTubeArrays& a, double DT, bool every_inflow) {
             changed = true;
         }
     }
-    if (!changed) return;
+    if (!changed) return false;
     for (int k = 1; k <= kma; ++k) {
         const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
         for (int i = e.NSAEUL + 1; i <= ima; ++i) {
@@ -341,6 +342,7 @@ void freezing_state(EWSCOM& e, UTubeArrays& a, double DT, bool every_inflow) {
             a.TITER[n] = a.TEMP[n];
         }
     }
+    return true;
 }
 
 }  // namespace calvex

@@ -41,7 +41,8 @@ void surface_cells(EWSCOM& e, UTubeArrays& a, double DT, double& ENERGSUM);
 /// thawed. The inflows go to the second slice of EISDAT; without `every_inflow` only
 /// the layers whose state they can change are formed (a layer wholly above
 /// freezing keeps the slice as it was): the restart save is their only
-/// other reader.
-void freezing_state(EWSCOM& e, UTubeArrays& a, double DT, bool every_inflow = true);
+/// other reader. Returns whether it may have changed a cell's temperature
+/// or latent heat (false: TEMP, TITER and the first slice of EISDAT stay).
+bool freezing_state(EWSCOM& e, UTubeArrays& a, double DT, bool every_inflow = true);
 
 }  // namespace calvex

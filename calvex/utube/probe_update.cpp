@@ -57,10 +57,25 @@ std::span<double> leitw_span(UTubeArrays& a) {
     return std::span<double>(a.LEITW).first(2 * cells_of(a));
 }
 
+// Whether the fluid columns leave TALT as it stands: a water probe without
+// film columns, whose columns take the roles of the water circuit (1, 2)
+// only.
+bool fluid_columns_keep_talt(const EWSCOM& e, const UTubeArrays& a) {
+    if (e.IMEDIUM >= 0 || e.IKM3 > 0) return false;
+    const int roles = std::min(e.NROLLE, static_cast<int>(a.ROLLE.size()));
+    for (int role = 3; role <= roles; ++role) {
+        const int c = a.ROLLE[static_cast<std::size_t>(role - 1)];
+        if (c >= 1 && c <= e.NSAEUL) return false;
+    }
+    return true;
+}
+
 void fluid_columns(State& state, UTubeArrays& a, const ProbeUpdateStep& s, std::span<double> T,
                    int& IAKT, int mode) {
+    if (!fluid_columns_keep_talt(state.ewscom, a)) keep_last_step_temperature(a);
     SONDFLUID(state, s.DT, T, s.STOFFTAB, s.FLUESSTAB, a.SAEULE, a.DZ, a.ZELLTYP, a.R, a.DR, a.RA,
-              a.ZKO, leitw_span(a), a.ROLLE, a.TALT, a.QPER, s.JSTEP, s.time, a.TEMP, a.TLETZT,
+              a.ZKO, leitw_span(a), a.ROLLE, a.TALT, a.QPER, s.JSTEP, s.time, a.TEMP,
+              last_step_temperature(a),
               a.WINKEL, s.KPER, a.FAKFILM, IAKT, mode, s.plant, a.TRELAX, a.EWSSUMTAB);
 }
 
@@ -126,6 +141,7 @@ void bridge_cells(EWSCOM& e, UTubeArrays& a, std::span<double> T) {
                     t0 = 0.5 * (t0 + T0[a.cell(lo, k)]);
                 }
                 const double tm = T[a.cell(m, k)], tm0 = T0[a.cell(m, k)];
+                if (m > i + 1) keep_last_step_temperature(a);  // TALT is written
                 double partial = R(i, k);
                 for (int j = i + 1; j < m; ++j) {
                     const double own = R(j, k);  // as it stood before this step

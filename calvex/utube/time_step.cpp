@@ -520,6 +520,7 @@ struct Step {
             const std::span<double> T =
                 IAKT != 0 ? std::span<double>(a.TALT) : std::span<double>(a.TITER);
             const bool probed = !(IAKT != 0 && iteration > e.ITMAX - 2);
+            if (IAKT != 0) keep_last_step_temperature(a);  // the probe update writes TALT
             probe_and_solve(ps, T);
             // The relaxed field is read only by a refrigerant's film and
             // boiling; a water probe's (relaxed by 1) is taken from TEMP
@@ -591,7 +592,13 @@ struct Step {
                              {s.KPER, s.JSTEP, days(), idelta, kdelta, kamo(), delta});
         }
         if (IAKT == 0) {
-            copy(a.TALT, a.TLETZT);
+            // TALT, which the repeated pass takes for the iterate, goes back
+            // to the last step's end (where it stands for TLETZT it holds it).
+            if (a.tletzt_in_talt) {
+                keep_last_step_temperature(a);
+            } else {
+                copy(a.TALT, a.TLETZT);
+            }
             copy(a.TITER, a.TALT);
             titer_is_temp = false;
             IAKT = 1;
@@ -750,11 +757,25 @@ struct Step {
         // The restart save at the period's end writes every cell's inflow.
         const bool saved = run.restart == 's' &&
                            s.JSTEP == a.NSTEP[static_cast<std::size_t>(s.KPER - 1)];
-        freezing_state(e, a, s.DT, saved);
-        e.WBOHRLOCH =
-            -(sensible + borehole_latent_heat(e, a) - latent + borehole_update_rise(e, a));
-        copy(a.TLETZT, a.TEMP);
+        // A freezing state that changed no cell leaves the latent heat as it
+        // was, and the temperatures as the surface cells (of the top layer
+        // only) left them: the update rise sums the top layer.
+        const bool moved = freezing_state(e, a, s.DT, saved);
+        const double latent_after = moved ? borehole_latent_heat(e, a) : latent;
+        const double update_rise = borehole_update_rise(e, a, moved ? e.kma : 1);
+        if (!moved && common::simd::verify_caches())
+            VERIFY(std::bit_cast<std::uint64_t>(borehole_latent_heat(e, a)) ==
+                           std::bit_cast<std::uint64_t>(latent_after) &&
+                       std::bit_cast<std::uint64_t>(borehole_update_rise(e, a)) ==
+                           std::bit_cast<std::uint64_t>(update_rise),
+                   "Feldout: the borehole sums changed without a freezing change");
+        e.WBOHRLOCH = -(sensible + latent_after - latent + update_rise);
+        if (common::simd::verify_caches()) (void)last_step_temperature(a);  // checks TALT
         copy(a.TALT, a.TEMP);
+        // A water probe's TLETZT is TALT until TALT is written (whose
+        // writers keep it first): no copy of its own.
+        a.tletzt_in_talt = water();
+        if (!a.tletzt_in_talt || common::simd::verify_caches()) copy(a.TLETZT, a.TEMP);
         // TITER held TEMP before the surface cells and the freezing state;
         // the latter keeps the two alike, the former writes cells of the top
         // layer only.

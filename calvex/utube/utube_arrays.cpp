@@ -2,6 +2,10 @@
 #include "calvex/utube/utube_arrays.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "common/simd.h"
+#include "common/stop.h"
 
 namespace calvex {
 
@@ -122,6 +126,32 @@ void allocate_utube_arrays(const EWSCOM& e, UTubeArrays& a) {
     allocate(a.before.IA, band * nz + 1);
     allocate(a.before.B, nz);
     allocate(a.before.X, nz);
+}
+
+namespace {
+
+// Verifying, TLETZT is kept as well: TALT has to hold its values.
+void verify_alias(const UTubeArrays& a) {
+    const std::size_t n = std::min(a.TALT.size(), a.TLETZT.size());
+    VERIFY(std::memcmp(a.TALT.data(), a.TLETZT.data(), n * sizeof(double)) == 0,
+           "TALT was written while it stood for TLETZT");
+}
+
+}  // namespace
+
+const std::vector<double>& last_step_temperature(const UTubeArrays& a) {
+    if (!a.tletzt_in_talt) return a.TLETZT;
+    if (!common::simd::verify_caches()) return a.TALT;
+    verify_alias(a);
+    return a.TLETZT;
+}
+
+void keep_last_step_temperature(UTubeArrays& a) {
+    if (!a.tletzt_in_talt) return;
+    if (common::simd::verify_caches()) verify_alias(a);
+    const std::size_t n = std::min(a.TALT.size(), a.TLETZT.size());
+    std::copy_n(a.TALT.begin(), n, a.TLETZT.begin());
+    a.tletzt_in_talt = false;
 }
 
 }  // namespace calvex

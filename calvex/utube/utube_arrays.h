@@ -346,7 +346,9 @@ struct UTubeArrays {
     /// TEMP as the step's solve left it, before the surface and freezing
     /// updates: the temperatures of the step's heat books.
     std::vector<double> solved_temperature;
-    std::vector<double> TLETZT;       ///< temperature at the end of the last step
+    /// Temperature at the end of the last step; read through
+    /// last_step_temperature() (see tletzt_in_talt).
+    std::vector<double> TLETZT;
     std::vector<int> IPERART;         ///< head-condition code of each stress period
     std::vector<double> WINKEL;       ///< angle of the probe to the vertical, per layer
     std::vector<double> TGEFR;        ///< freezing temperature per layer, °C
@@ -390,6 +392,12 @@ struct UTubeArrays {
     /// TITER holds TEMP bit for bit, as the end of the last time step left
     /// both: the next step's first outer iteration need not copy.
     bool titer_holds_temp = false;
+    /// TLETZT's values are TALT's: a water probe's step end set both to
+    /// TEMP and nothing wrote TALT since, so TLETZT's own storage is not
+    /// brought up to date. Invalidated by any write to TALT: a writer calls
+    /// keep_last_step_temperature() first. (Verifying, TLETZT is kept all
+    /// the same and every read checks TALT against it.)
+    bool tletzt_in_talt = false;
 
     std::size_t cell(int i, int k) const {
         return static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(ima) +
@@ -409,5 +417,13 @@ struct UTubeArrays {
 /// extents of the driver's table; an extent below zero gives an empty array)
 /// and zeroes them; ABWAERME takes the plant's waste heat input.
 void allocate_utube_arrays(const EWSCOM& e, UTubeArrays& a);
+
+/// The temperatures at the end of the last step: TALT while it holds them
+/// (tletzt_in_talt), TLETZT otherwise.
+const std::vector<double>& last_step_temperature(const UTubeArrays& a);
+
+/// Before a write to TALT: TLETZT takes the temperatures of the last step's
+/// end where TALT alone held them.
+void keep_last_step_temperature(UTubeArrays& a);
 
 }  // namespace calvex

@@ -52,6 +52,37 @@ class FreezingTest : public ::testing::Test {
     UTubeArrays a;
 };
 
+// The step end sums the borehole's latent heat again only where the
+// freezing state reports a change: a report of none has to leave TEMP,
+// TITER and the latent heats bit for bit, and every change is reported.
+TEST_F(FreezingTest, ReportsWhetherItChangedACell) {
+    struct Case {
+        const char* what;
+        double T, H;  // cell (2, 2): its temperature and latent heat; the others at 5 °C, thawed
+        bool changes;
+    };
+    const Case cases[] = {
+        {"warm ground, thawed", 5.0, 0.0, false},
+        {"below freezing, thawed: starts to freeze", -1.0, 0.0, true},
+        {"above freezing with ice left: thaws", 1.0, -1.0, true},
+    };
+    for (const Case& c : cases) {
+        grid(3, 3, 5.0);
+        set(2, 2, c.T);
+        H(2, 2) = c.H;
+        const std::vector<double> T = a.TEMP, Ti = a.TITER;
+        const std::vector<double> latent(a.EISDAT.begin(), a.EISDAT.begin() + 9);
+        const bool changed = freezing_state(e, a, 1.0, false);
+        EXPECT_EQ(changed, c.changes) << c.what;
+        if (!changed) {
+            EXPECT_EQ(a.TEMP, T) << c.what;
+            EXPECT_EQ(a.TITER, Ti) << c.what;
+            EXPECT_EQ(std::vector<double>(a.EISDAT.begin(), a.EISDAT.begin() + 9), latent)
+                << c.what;
+        }
+    }
+}
+
 TEST_F(FreezingTest, LatentHeatAccount) {
     grid(3, 3, -10.0);
     const double L = latent_heat(e, a, a.cell(2, 2));

@@ -8,8 +8,10 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "calvex/utube/cell_types.h"
+#include "common/simd.h"
 #include "utube_test_support.h"
 
 namespace calvex {
@@ -63,7 +65,7 @@ TEST_F(TimeStepTest, FirstTinyStepOfAPeriodIsNotIterated) {
         " ERROR: Zeitschritt sehr klein in Stressperiode    1, dt =  1.000E-06 s, weiter mit ENTER"));
     EXPECT_EQ(state.ewscom.NKLEINDT, 1);
     EXPECT_EQ(iteration, 0) << "no iteration";
-    EXPECT_EQ(a.TLETZT, a.TEMP) << "the end of the step";
+    EXPECT_EQ(last_step_temperature(a), a.TEMP) << "the end of the step";
     EXPECT_EQ(a.TALT, a.TEMP);
     EXPECT_EQ(a.TITER, a.TEMP) << "the next step's first iteration starts from the field";
     EXPECT_EQ(a.saeule(18, 1, 1), 0.5) << "the head conditions were set";
@@ -82,7 +84,7 @@ TEST_F(TimeStepTest, RestStepOfTheDailyOperationReturnsAtOnce) {
     s.steps_per_phase = 10;
     int iteration = 0, nph = 0;
     ASSERT_FALSE(test::run_to_stop([&] { Feldout(state, run, a, s, iteration, nph); }));
-    EXPECT_EQ(a.TLETZT, std::vector<double>(12, 7.0)) << "not updated";
+    EXPECT_EQ(last_step_temperature(a), std::vector<double>(12, 7.0)) << "not updated";
     EXPECT_EQ(iteration, 1);
 }
 
@@ -137,7 +139,7 @@ TEST_F(GroundStepTest, UniformFieldWithoutLoadStaysUniform) {
     ConsoleScript console("");
     ASSERT_FALSE(test::run_to_stop([&] { Feldout(state, run, a, s, iteration, nph); }));
     for (double t : a.TEMP) EXPECT_NEAR(t, 10.0, 1e-8);
-    EXPECT_EQ(a.TLETZT, a.TEMP);
+    EXPECT_EQ(last_step_temperature(a), a.TEMP);
 }
 
 TEST_F(GroundStepTest, LongStepReachesTheSteadyRadialProfile) {
@@ -291,6 +293,28 @@ TEST(CycleStart, SkippedStepKeepsTheRowsOfTheSteps) {
     const auto next = run.step(11, 7);
     for (int j = 0; j < CycleRun::kCells; ++j)
         EXPECT_NEAR(next[j], CycleRun::first(11, j), 1e-12);
+}
+
+// A water probe's step end leaves TLETZT's values in TALT only: they are
+// read from TALT until a writer of TALT keeps them in TLETZT first.
+TEST(LastStepTemperatureTest, TaltStandsForTletztUntilKept) {
+    EWSCOM e;
+    e.ima = 2, e.kma = 2, e.nstress = 1, e.NBAND = 6;
+    UTubeArrays a;
+    allocate_utube_arrays(e, a);
+    const std::vector<double> last = {1.0, 2.0, 3.0, 4.0};
+    a.TALT = last;
+    // Verifying, TLETZT is kept all the same (and checked against TALT).
+    a.TLETZT = common::simd::verify_caches() ? last : std::vector<double>(4, 9.0);
+    a.tletzt_in_talt = true;
+    EXPECT_EQ(last_step_temperature(a), last);
+    keep_last_step_temperature(a);
+    EXPECT_FALSE(a.tletzt_in_talt);
+    EXPECT_EQ(a.TLETZT, last);
+    a.TALT[0] = 7.0;  // the writer
+    EXPECT_EQ(last_step_temperature(a), last);
+    keep_last_step_temperature(a);  // nothing more to keep
+    EXPECT_EQ(a.TLETZT, last);
 }
 
 }  // namespace
