@@ -333,6 +333,29 @@ TEST(LEITWERT, OneSideWithoutConductivity) {
     EXPECT_EQ(a.LEITW[0], 0.0);
 }
 
+// A grid of ima x kma cells for the face tests, the first two columns the
+// probe's: radii growing by 0.37 m a column, layers 1 m thick, WLG 2 and
+// WLF 3, the kept-face tables empty.
+UTubeArrays face_grid(EWSCOM& e, int ima, int kma) {
+    const auto nz = static_cast<std::size_t>(ima * kma);
+    UTubeArrays a = grid(ima, kma, std::vector<int>(nz, 1));
+    a.tables.face_key.assign(nz, 0);
+    a.tables.faces.assign(2 * nz, 0.0);
+    a.tables.conductances.assign(nz, 0.0);
+    e.PI = double(3.14159f);
+    e.NSAEUL = 2;
+    for (std::size_t c = 0; c < nz; ++c) {
+        const double i = static_cast<double>(c % static_cast<std::size_t>(ima));
+        a.R[c] = 0.1 + 0.37 * i;
+        a.RA[c] = 0.3 + 0.37 * i;
+        a.DR[c] = 0.37;
+        a.DZ[c] = 1.0;
+        a.WLG[c] = 2.0;
+        a.WLF[c] = 3.0;
+    }
+    return a;
+}
+
 // The ground faces kept by the probe update against LEITWERT, bit for bit,
 // through a sequence of changes on 11 columns (two probe columns, nine ground
 // columns a layer: four cells at a time and one more) and three layers:
@@ -344,18 +367,9 @@ TEST(LEITWERT, OneSideWithoutConductivity) {
 TEST(GroundFaces, KeptUntilTheFreezingStateOrTheCellsChange) {
     const int ima = 11, kma = 3;
     const auto nz = static_cast<std::size_t>(ima * kma);
-    UTubeArrays a = grid(ima, kma, std::vector<int>(nz, 1));
-    a.tables.face_key.assign(nz, 0);
-    a.tables.faces.assign(2 * nz, 0.0);
-    a.tables.conductances.assign(nz, 0.0);
     EWSCOM e;
-    e.PI = double(3.14159f);
-    e.NSAEUL = 2;
+    UTubeArrays a = face_grid(e, ima, kma);
     for (std::size_t c = 0; c < nz; ++c) {
-        const double i = static_cast<double>(c % ima);
-        a.R[c] = 0.1 + 0.37 * i;
-        a.RA[c] = 0.3 + 0.37 * i;
-        a.DR[c] = 0.37;
         a.DZ[c] = 1.0 + 0.25 * static_cast<double>(c / ima);
         a.WLG[c] = 2.0 + 0.1 * std::sin(static_cast<double>(c));
         a.WLF[c] = 3.0 + 0.1 * std::cos(static_cast<double>(c));
@@ -422,22 +436,8 @@ TEST(GroundFaces, EachGroundColumnOnBothPaths) {
             const int ima = ground + 2;
             const auto nz = static_cast<std::size_t>(ima * kma);
             for (int col = 3; col <= ima; ++col) {
-                UTubeArrays a = grid(ima, kma, std::vector<int>(nz, 1));
-                a.tables.face_key.assign(nz, 0);
-                a.tables.faces.assign(2 * nz, 0.0);
-                a.tables.conductances.assign(nz, 0.0);
                 EWSCOM e;
-                e.PI = double(3.14159f);
-                e.NSAEUL = 2;
-                for (std::size_t c = 0; c < nz; ++c) {
-                    const double i = static_cast<double>(c % static_cast<std::size_t>(ima));
-                    a.R[c] = 0.1 + 0.37 * i;
-                    a.RA[c] = 0.3 + 0.37 * i;
-                    a.DR[c] = 0.37;
-                    a.DZ[c] = 1.0;
-                    a.WLG[c] = 2.0;
-                    a.WLF[c] = 3.0;
-                }
+                UTubeArrays a = face_grid(e, ima, kma);
                 a.TGEFR = {0.0, 0.0};
                 std::vector<double> t(nz, 5.0);
                 const std::string at =
