@@ -19,6 +19,12 @@ constexpr double G = 9.8100004196167;
 
 class FaceSectionTest : public FlowSolutionTest {
   public:
+    // One call of a sequence: what changes before it.
+    struct SectionStep {
+        const char* what;
+        std::function<void(FaceSectionTest&)> change;
+    };
+
     // Arrays of the grid, uniform unless a case changes them.
     void layout(int nrow, int ncol, int nlay) {
         grid(nrow, ncol, nlay);
@@ -219,11 +225,7 @@ TEST_F(FaceSectionTest, KeptSectionsMatchSectionsFormedAnew) {
     FaceSectionsKept kept;
     kept.cells.assign(n, 0);
     std::vector<double> kr(n, -1.0), kc(n, -1.0), kl(n, -1.0), kh(n, -1.0);
-    struct Step {
-        const char* what;
-        std::function<void(FaceSectionTest&)> change;
-    };
-    const std::vector<Step> steps = {
+    const std::vector<SectionStep> steps = {
         {"first call", [](FaceSectionTest&) {}},
         {"nothing changed", [](FaceSectionTest&) {}},
         {"one cell's level rises", [](FaceSectionTest& t) { t.P[4] += 5000.0; }},
@@ -239,7 +241,7 @@ TEST_F(FaceSectionTest, KeptSectionsMatchSectionsFormedAnew) {
          }},
         {"a cell drains", [](FaceSectionTest& t) { t.P[0] = 0.0; }},
     };
-    for (const Step& step : steps) {
+    for (const SectionStep& step : steps) {
         SCOPED_TRACE(step.what);
         step.change(*this);
         TRANSPART(*st, *pt, CellWidths{rowext, colext}, dz, A, P, kr, kc, kl, flag, code, kh,
@@ -369,11 +371,7 @@ TEST_F(FaceSectionTest, SectionsFormedFromTheGeometryAreTransparts) {
 // thickness turns the weights of the face to the next column above it.
 TEST_F(FaceSectionTest, SectionsFormedAtSaturatedThicknessesAreTransparts) {
     const std::vector<double> rows = {4.0, 9.0, 4.5}, columns = {5.0, 5.2, 12.0, 1.0};
-    struct Step {
-        const char* what;
-        std::function<void(FaceSectionTest&)> change;
-    };
-    const std::vector<Step> steps = {
+    const std::vector<SectionStep> steps = {
         {"first call", [](FaceSectionTest&) {}},
         {"nothing changed", [](FaceSectionTest&) {}},
         {"one cell's level rises", [](FaceSectionTest& t) { t.P[6] += 5000.0; }},
@@ -408,7 +406,7 @@ TEST_F(FaceSectionTest, SectionsFormedAtSaturatedThicknessesAreTransparts) {
         std::vector<double> h(n, -1.0);
         std::vector<std::uint64_t> thin(1, ~std::uint64_t(0));
         const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
-        for (const Step& step : steps) {
+        for (const SectionStep& step : steps) {
             SCOPED_TRACE(step.what);
             step.change(*this);
             run(0, nincrement);

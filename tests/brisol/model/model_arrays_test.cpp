@@ -810,6 +810,27 @@ TEST_F(ControlTest, UniformStartValuesKeepOneElement) {
     }
 }
 
+// The six cells of the start-up tests, allocated for a run of nphase, JOBCTL
+// jobctl, the flow-mode letter and the restart letters given, without
+// transport: thicknesses 2 to 7 m, cell 4 inactive and cell 2 of fixed head,
+// HINPUT the thickness where the code is not 0.
+brisol::FELDDESK& six_cells(brisol::State& s, int nphase, int jobctl, char stepmode,
+                             const char* restart) {
+    set_grid(s, nphase, 1, 0, 0);
+    s.STEUERCOM.JOBCTL = jobctl;
+    s.SCHALTER.STEPMODE = stepmode;
+    s.NAMENCOM.RESTARTSW = restart;
+    s.SCHALTER.TRANS = 'n';
+    allocate_all(s);
+    auto& f = s.FELDDESK;
+    for (std::size_t m = 0; m < 6; ++m) {
+        f.THICK[m] = 2.0 + double(m);
+        f.IBOUND[m] = m == 4 ? 0 : m == 2 ? -1 : 1;
+        f.HINPUT[m] = f.IBOUND[m] != 0 ? f.THICK[m] : 0.0;
+    }
+    return f;
+}
+
 // The saturated thickness of a liquid run at full thickness: where HINPUT
 // holds THICK for every cell of code != 0 and 0 elsewhere, bit for bit, it
 // keeps one element and the codes give it; other runs and other values keep
@@ -837,18 +858,7 @@ TEST_F(ControlTest, FullThicknessComesFromTheCodes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         brisol::State s;
-        set_grid(s, c.nphase, 1, 0, 0);
-        s.STEUERCOM.JOBCTL = c.jobctl;
-        s.SCHALTER.STEPMODE = c.stepmode;
-        s.NAMENCOM.RESTARTSW = c.restart;
-        s.SCHALTER.TRANS = 'n';
-        allocate_all(s);
-        auto& f = s.FELDDESK;
-        for (std::size_t m = 0; m < 6; ++m) {
-            f.THICK[m] = 2.0 + double(m);
-            f.IBOUND[m] = m == 4 ? 0 : m == 2 ? -1 : 1;
-            f.HINPUT[m] = f.IBOUND[m] != 0 ? f.THICK[m] : 0.0;
-        }
+        auto& f = six_cells(s, c.nphase, c.jobctl, c.stepmode, c.restart);
         if (c.odd < 6) f.HINPUT[c.odd] = c.odd_value;
         const std::vector<double> before = f.HINPUT;
         brisol::release_full_thickness(s);
@@ -889,19 +899,11 @@ TEST_F(ControlTest, SaturatedFaceSectionsAreFormedWhereRead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         brisol::State s;
-        set_grid(s, 0, 1, 0, 0);
-        s.SCHALTER.STEPMODE = 'u';
-        s.NAMENCOM.RESTARTSW = c.restart;
-        s.SCHALTER.TRANS = 'n';
-        allocate_all(s);
-        auto& f = s.FELDDESK;
+        auto& f = six_cells(s, 0, 0, 'u', c.restart);
         for (std::size_t m = 0; m < 6; ++m) {
-            f.THICK[m] = 2.0 + double(m);
             f.PERM[m] = 1.0E-12;
             f.DXCELL[m] = 4.0 + double(m % 2);
             f.DYCELL[m] = 5.0;
-            f.IBOUND[m] = m == 4 ? 0 : m == 2 ? -1 : 1;
-            f.HINPUT[m] = f.IBOUND[m] != 0 ? f.THICK[m] : 0.0;
         }
         const brisol::FormedFaces full = brisol::FormedFaces::of(f, s.STEUERCOM);
         for (std::size_t m = 0; m < 6; ++m) {

@@ -243,6 +243,18 @@ TEST(BandResidual, ARowThatIsNoNumberEndsTheSolve) {
     }
 }
 
+// Solves s x = b from x = 0 with factors of a reach of 21 sized for n rows
+// and returns the set that holds the factors of s (-1 when the solve fails).
+int solved_set(BandedFactors& f, int n, const Sparse& s, const std::vector<double>& b,
+               std::vector<double>& x) {
+    size_banded_factors(f, n, 21);
+    x.assign(static_cast<std::size_t>(n), 0.0);
+    if (!solve_banded(f, n, s.SA, s.IA, b, x, 1e-8)) return -1;
+    int set = 0;
+    while (f.sets[static_cast<std::size_t>(set)].n != n) ++set;
+    return set;
+}
+
 // The substitutions by blocks of eight rows on both kernel paths (fused
 // multiply-adds on the wide one), for bands narrower and wider than a block
 // and orders that are no multiple of eight: each solves the factored system
@@ -270,11 +282,9 @@ TEST(BandSubstitution, BothKernelPathsSolveTheFactoredSystem) {
             SCOPED_TRACE(std::to_string(c.nx) + " x " + std::to_string(c.ny) +
                          (wide ? ", wide" : ", plain"));
             BandedFactors f;
-            size_banded_factors(f, n, 21);
-            std::vector<double> x(static_cast<std::size_t>(n), 0.0);
-            ASSERT_TRUE(solve_banded(f, n, s.SA, s.IA, b, x, 1e-8));
-            int set = 0;
-            while (f.sets[set].n != n) ++set;
+            std::vector<double> x;
+            const int set = solved_set(f, n, s, b, x);
+            ASSERT_GE(set, 0);
             std::vector<double> once = b;
             apply_band_factors(f, set, once);
             EXPECT_LT(largest_difference(once, direct), 1e-6 * largest);
@@ -302,11 +312,9 @@ TEST(BandSubstitution, RightHandSidesOfAnyMagnitude) {
     for (const common::simd::Path path : {common::simd::Path::wide, common::simd::Path::plain}) {
         const common::simd::ForcedPath forced(path);
         BandedFactors f;
-        size_banded_factors(f, n, 21);
-        std::vector<double> x(static_cast<std::size_t>(n), 0.0);
-        ASSERT_TRUE(solve_banded(f, n, s.SA, s.IA, b, x, 1e-8));
-        int set = 0;
-        while (f.sets[set].n != n) ++set;
+        std::vector<double> x;
+        const int set = solved_set(f, n, s, b, x);
+        ASSERT_GE(set, 0);
         for (const double scale : {1.0, 1e-300, 1e-42, 1e40, 1e300}) {
             SCOPED_TRACE(std::to_string(scale) + (common::simd::wide() ? ", wide" : ", plain"));
             std::vector<double> once = b;
