@@ -87,9 +87,9 @@ struct Table {
 
     // The console header of the tables, formatted once for the run.
     const std::string& console_header(std::string_view format) {
-        if (r.console_header.empty() || r.console_header_format != format.data()) {
+        if (r.console_header.empty() || r.console_header_format != format) {
             r.console_header = common::format_line(format, {label()});
-            r.console_header_format = format.data();
+            r.console_header_format = format;
         }
         return r.console_header;
     }
@@ -98,7 +98,7 @@ struct Table {
     // <job>_alle.res and, without flushing, to the console.
     void step_row(std::string_view format, std::span<const common::FVal> v) {
         std::string_view row;
-        if (format.data() == kWaterRow.data() && water_row(v, row)) {
+        if (format == kWaterRow && water_row(v, row)) {
             units.write_record(UNIT_RESULTS_ALL, row);
             common::console::write_line_unflushed(row);
             return;
@@ -184,7 +184,7 @@ struct Table {
     void interval_rows(std::string_view format, std::span<const common::FVal> v) {
         if (s.NREST > 0) return;
         std::string_view row;
-        const bool kept = format.data() == kWaterRow.data() && water_row(v, row);
+        const bool kept = format == kWaterRow && water_row(v, row);
         const auto write = [&](int unit) {
             if (kept) {
                 units.write_record(unit, row);

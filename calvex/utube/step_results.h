@@ -61,7 +61,7 @@ struct ResultState {
     std::array<double, 4> month_energy{};  ///< energies at the last monthly row, MWh
     double month_time = 0;           ///< time of the last monthly row, s
     std::string console_header;      ///< the tables' console header, formatted once
-    const char* console_header_format = nullptr;  ///< the format it was formatted with
+    std::string console_header_format;  ///< the format it was formatted with (its text)
     std::vector<std::string> records;             ///< the records of a row, kept from step to step
     common::KeptERecord water_record{kWaterRowFields};  ///< the last water row (step or interval)
     common::KeptERecord dat_record{kDatRowFields};      ///< the last row of <job>.dat
