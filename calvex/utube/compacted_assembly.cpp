@@ -252,6 +252,85 @@ void make_compacted_rows(const EWSCOM& e, UTubeArrays& a) {
             ++r;
         }
     }
+    // The direct rows left one by one, each taken into the four rows from
+    // it (or from one to three before it) that make a mixed group holding
+    // the most of those rows, when that is at least two (a group costs
+    // about two single rows); the rest stay single.
+    const auto mixed_fits = [&](int q, CompactedRows::MixedGroup& out) {
+        if (q < 0 || q + 3 >= d.direct_rows) return false;
+        const CompactedRows::Direct& f = d.direct[static_cast<std::size_t>(q)];
+        out = CompactedRows::MixedGroup{};
+        out.r = q;
+        out.k = f.k;
+        bool has_up = false, has_down = false;
+        for (int l = 0; l < 4; ++l) {
+            const CompactedRows::Direct& x = d.direct[static_cast<std::size_t>(q + l)];
+            if (x.surface || x.m != f.m + l || x.j != f.j + l) return false;
+            if (x.k != f.k) {
+                if (x.k != f.k + 1 || out.next != 4) return false;
+                out.next = l;
+            } else if (out.next != 4) {
+                return false;
+            }
+            for (int face = 0; face < 4; ++face) {
+                const unsigned char bit = static_cast<unsigned char>(1u << l);
+                if (x.link[face] != kNone) out.present[face] |= bit;
+                if (x.link[face] == kKnown) out.known[face] |= bit;
+                if (x.link[face] == kEntry) out.entry[face] |= bit;
+            }
+            if (x.link[0] == kEntry && x.column[0] - 1 != x.j - 1) return false;
+            if (x.link[1] == kEntry && x.column[1] - 1 != x.j + 1) return false;
+            if (x.link[2] == kEntry) {
+                const int up = x.j - (x.column[2] - 1);
+                if (has_up && up != out.up) return false;
+                out.up = up;
+                has_up = true;
+            }
+            if (x.link[3] == kEntry) {
+                const int down = (x.column[3] - 1) - x.j;
+                if (has_down && down != out.down) return false;
+                out.down = down;
+                has_down = true;
+            }
+        }
+        for (int face = 0; face < 4; ++face)
+            if (out.known[face] != 0) out.known_faces |= static_cast<unsigned char>(1u << face);
+        // Every load of the group inside its field (the cell fields and the
+        // unknowns hold `cells` values).
+        const long cm = static_cast<long>(c), m0 = f.m, j0 = f.j, wl = static_cast<long>(w);
+        const bool inside = m0 >= 1 && j0 >= 1 && j0 + 4 < cm && j0 - out.up >= 0 &&
+                            j0 + 3 + out.down < cm && (out.known[1] == 0 || m0 + 4 < cm) &&
+                            (out.known[2] == 0 || m0 - wl >= 0) &&
+                            (out.known[3] == 0 || m0 + 3 + wl < cm);
+        return inside;
+    };
+    d.mixed_count = 0;
+    int singles = 0;
+    int covered = -1;  // the last row of the last mixed group
+    for (int s = 0; s < d.single_count; ++s) {
+        const int r = d.single[static_cast<std::size_t>(s)];
+        if (r <= covered) continue;
+        int best = -1, most = 1;
+        CompactedRows::MixedGroup& g = d.mixed[static_cast<std::size_t>(d.mixed_count)];
+        for (int q = r; q >= r - 3; --q) {
+            if (!mixed_fits(q, g)) continue;
+            int held = 0;
+            for (int t = s; t < d.single_count && d.single[static_cast<std::size_t>(t)] <= q + 3; ++t)
+                ++held;
+            if (held > most) {
+                best = q;
+                most = held;
+            }
+        }
+        if (best < 0) {
+            d.single[static_cast<std::size_t>(singles++)] = r;
+            continue;
+        }
+        mixed_fits(best, g);
+        ++d.mixed_count;
+        covered = best + 3;
+    }
+    d.single_count = singles;
     // The transport terms read the latest temperature of a bridged cell
     // above or below a probe cell as well as that of a known one.
     d.known_count = 0;
@@ -451,6 +530,128 @@ COMMON_SIMD_KERNEL(void, direct_groups,
                             : groups_with<false>(d, entries, SA, X, B, L, T, T0, TF, capacity, c,
                                                  w, faces, kept, verify, differs, coupled)))
 
+// Lane l of mask b: all bits where bit l of b is set.
+alignas(32) constexpr long long kLaneMasks[16][4] = {
+    {0, 0, 0, 0},     {-1, 0, 0, 0},     {0, -1, 0, 0},     {-1, -1, 0, 0},
+    {0, 0, -1, 0},    {-1, 0, -1, 0},    {0, -1, -1, 0},    {-1, -1, -1, 0},
+    {0, 0, 0, -1},    {-1, 0, 0, -1},    {0, -1, 0, -1},    {-1, -1, 0, -1},
+    {0, 0, -1, -1},   {-1, 0, -1, -1},   {0, -1, -1, -1},   {-1, -1, -1, -1}};
+[[gnu::always_inline]] inline Quad masked(const Quad& q, unsigned char b) {
+    return reinterpret_cast<Quad>(bits_of(q) & load_bits4(kLaneMasks[b]));
+}
+
+// The mixed groups of four direct rows side by side: the arithmetic of each
+// lane is that of the single row below with its faces (a face a row does
+// not have, or whose neighbour is not known, or which is no entry, takes
+// +0, which leaves a value as it is, bit for bit); a group's couplings kept
+// as the groups' are, by `faces` (16 a group) and `kept`.
+template <bool compare>
+[[gnu::always_inline]] inline void mixed_with(const CompactedRows& d, double* entries, double* SA,
+                                              double* X, double* B, const double* L,
+                                              const double* T, const double* T0, const double* TF,
+                                              const double* capacity, std::size_t c,
+                                              std::size_t w, double* faces, bool kept,
+                                              bool verify, std::uint64_t& differs,
+                                              std::uint64_t& coupled) {
+    const Quad zero = {0.0, 0.0, 0.0, 0.0};
+    QuadBits changed = {0, 0, 0, 0};
+    const auto put = [&](double* p, const Quad& q) {
+        if constexpr (compare) changed |= load_bits4(p) ^ bits_of(q);
+        store4(p, q);
+    };
+    std::uint64_t moved = 0;
+    for (int g = 0; g < d.mixed_count; ++g) {
+        const CompactedRows::MixedGroup& group = d.mixed[static_cast<std::size_t>(g)];
+        const CompactedRows::Direct& first = d.direct[static_cast<std::size_t>(group.r)];
+        const std::size_t m = static_cast<std::size_t>(first.m);
+        const std::size_t j = static_cast<std::size_t>(first.j);
+        Quad freezing = broadcast4(TF[group.k - 1]);
+        if (group.next != 4) {
+            const QuadBits later = load_bits4(kLaneMasks[(0xF << group.next) & 0xF]);
+            freezing = later ? broadcast4(TF[group.k]) : freezing;
+        }
+        const Quad t = load4(T + m), t0 = load4(T0 + m);
+        const QuadBits thawed = t > freezing, thawed0 = t0 > freezing;
+        const double* const C = capacity + static_cast<std::size_t>(group.r);
+        const Quad both_frozen = load4(C), one = load4(C + c), neither = load4(C + 2 * c);
+        const Quad cap = (thawed & thawed0) ? neither : (thawed | thawed0) ? one : both_frozen;
+        Quad diagonal = -cap;
+        Quad rhs = -cap * t0;
+        const Quad r0 = load4(L + m - 1), r1 = load4(L + m);
+        const Quad v2 = load4(L + c + m - w), v3 = load4(L + c + m);
+        const Quad g0 = masked(r0, group.present[0]);
+        const Quad g1 = masked(r1, group.present[1]);
+        const Quad g2 = masked(zero < v2 ? v2 : zero, group.present[2]);
+        const Quad g3 = masked(zero < v3 ? v3 : zero, group.present[3]);
+        diagonal -= g0;
+        diagonal -= g1;
+        diagonal -= g2;
+        diagonal -= g3;
+        if (group.known_faces != 0) {
+            if (group.known_faces & 1) rhs -= masked(g0 * load4(T + m - 1), group.known[0]);
+            if (group.known_faces & 2) rhs -= masked(g1 * load4(T + m + 1), group.known[1]);
+            if (group.known_faces & 4) rhs -= masked(g2 * load4(T + m - w), group.known[2]);
+            if (group.known_faces & 8) rhs -= masked(g3 * load4(T + m + w), group.known[3]);
+        }
+        put(SA + j, diagonal);
+        const Quad x = load4(X + j), xu = load4(X + j - static_cast<std::size_t>(group.up));
+        const Quad xi = load4(X + j - 1), xo = load4(X + j + 1);
+        const Quad xd = load4(X + j + static_cast<std::size_t>(group.down));
+        Quad b = rhs;
+        b -= diagonal * x;
+        b -= masked(g2 * xu, group.entry[2]);
+        b -= masked(g0 * xi, group.entry[0]);
+        b -= masked(g1 * xo, group.entry[1]);
+        b -= masked(g3 * xd, group.entry[3]);
+        put(B + j, b);
+        double* const f = faces + 16 * static_cast<std::size_t>(g);
+        const QuadBits other = (load_bits4(f) ^ bits_of(r0)) | (load_bits4(f + 4) ^ bits_of(r1)) |
+                               (load_bits4(f + 8) ^ bits_of(v2)) | (load_bits4(f + 12) ^ bits_of(v3));
+        const bool stand = kept && !any(other);
+        if (stand && !verify) continue;
+        // Each row's entries in the order of their columns: upper, inner,
+        // outer, lower.
+        const Quad gs[4] = {g0, g1, g2, g3};
+        for (int l = 0; l < 4; ++l) {
+            const CompactedRows::Direct& row = d.direct[static_cast<std::size_t>(group.r + l)];
+            for (int face : {2, 0, 1, 3}) {
+                if (row.link[face] != kEntry) continue;
+                double& at = entries[row.entry[face]];
+                const double v = gs[face][l];
+                if (stand) {
+                    VERIFY(std::bit_cast<std::uint64_t>(at) == std::bit_cast<std::uint64_t>(v),
+                           "mixed_groups: the couplings of a group whose faces stayed differ");
+                    continue;
+                }
+                note(moved, at, v);
+                at = v;
+            }
+        }
+        if (stand) continue;
+        store4(f, r0);
+        store4(f + 4, r1);
+        store4(f + 8, v2);
+        store4(f + 12, v3);
+    }
+    coupled |= moved;
+    if constexpr (compare)
+        differs |= moved | static_cast<std::uint64_t>(changed[0] | changed[1] | changed[2] | changed[3]);
+}
+
+// The mixed groups in the wider registers of processors that have them (the
+// same operations: the same values).
+COMMON_SIMD_KERNEL(void, mixed_groups,
+                   (bool compare, const CompactedRows& d, double* entries, double* SA, double* X,
+                    double* B, const double* L, const double* T, const double* T0, const double* TF,
+                    const double* capacity, std::size_t c, std::size_t w, double* faces, bool kept,
+                    bool verify, std::uint64_t& differs, std::uint64_t& coupled),
+                   (compare, d, entries, SA, X, B, L, T, T0, TF, capacity, c, w, faces, kept,
+                    verify, differs, coupled),
+                   (compare ? mixed_with<true>(d, entries, SA, X, B, L, T, T0, TF, capacity, c, w,
+                                               faces, kept, verify, differs, coupled)
+                            : mixed_with<false>(d, entries, SA, X, B, L, T, T0, TF, capacity, c,
+                                                w, faces, kept, verify, differs, coupled)))
+
 // A direct row outside the groups whose faces enter as l0 .. l3 (inner,
 // outer, upper, lower) and which takes no surface inflow: the arithmetic of
 // the general single row below with its face tests made at compile time. A
@@ -529,6 +730,8 @@ void direct_rows(UTubeArrays& a, const PlainRows& plain, const double* T, double
     const bool kept = d.group_faces_kept && d.ia_plan == plan.made;
     direct_groups(compare, d, SA + n + 1, SA, X, B, L, T, T0, TF, capacity, c, w,
                   d.group_faces.data(), kept, common::simd::verify_caches(), differs, coupled);
+    mixed_groups(compare, d, SA + n + 1, SA, X, B, L, T, T0, TF, capacity, c, w,
+                 d.mixed_faces.data(), kept, common::simd::verify_caches(), differs, coupled);
     d.group_faces_kept = true;
     for (int s = 0; s < d.single_count; ++s) {
         const int r = d.single[static_cast<std::size_t>(s)];

@@ -76,6 +76,8 @@ void allocate_utube_arrays(const EWSCOM& e, UTubeArrays& a) {
     a.compacted.groups.assign(static_cast<std::size_t>(std::max(nz, 0LL) / 2 + 1), {});
     a.compacted.group_faces.assign(16 * a.compacted.groups.size(), 0.0);
     a.compacted.group_faces_kept = false;
+    a.compacted.mixed.assign(static_cast<std::size_t>(std::max(nz, 0LL) + 1), {});
+    a.compacted.mixed_faces.assign(16 * a.compacted.mixed.size(), 0.0);
     allocate(a.compacted.single, nz);
     a.compacted.grid.assign(static_cast<std::size_t>(std::max(nz, 0LL)), CompactedRows::GridRow{});
     a.compacted.formed.assign(static_cast<std::size_t>(std::max(nz, 0LL)), CompactedRows::RowValues{});

@@ -198,6 +198,28 @@ struct CompactedRows {
     /// them invalidate all (group_faces_kept false).
     std::vector<double> group_faces;
     bool group_faces_kept = false;
+    /// Four consecutive direct rows of consecutive unknowns (the fourth
+    /// row's layer at most the next one), no surface inflow, whatever their
+    /// faces: formed side by side, each face masked by the rows that have
+    /// it (lane l by bit l): present (its conductance enters the diagonal),
+    /// known (the neighbour's temperature the right-hand side) and a
+    /// compacted entry; each row's entries of one face at one distance of
+    /// unknowns (inner -1, outer +1, `up`, `down`).
+    struct MixedGroup {
+        int r = 0;         ///< the first of the four direct rows
+        int up = 0;        ///< unknown less the upper neighbour's (0 where no row has it)
+        int down = 0;      ///< lower neighbour's unknown less the unknown (0 the same)
+        int k = 0;         ///< layer of the first row
+        int next = 4;      ///< the first row in the next layer (4 for none)
+        unsigned char present[4] = {}, known[4] = {}, entry[4] = {};  ///< per face (inner, outer, upper, lower)
+        unsigned char known_faces = 0;  ///< bit f: some row's face f is a known one
+    };
+    std::vector<MixedGroup> mixed;
+    int mixed_count = 0;
+    /// The conductances of each mixed group's four faces as read (16 a
+    /// group), with which it last wrote its couplings; the key of those
+    /// couplings as group_faces is of the groups' (and invalidated with it).
+    std::vector<double> mixed_faces;
     std::vector<int> single;  ///< the direct rows outside the groups
     int single_count = 0;
     /// One of the other rows, in the order of their unknowns: its cell and

@@ -470,11 +470,11 @@ void TransportTest::compacted_system_against_the_full_path(int ima, int medium, 
         {"no bottom turn again", outlet(0.0), false, true, 35, true},
     };
     std::vector<long> tables_stamp, plan_stamp;
-    long direct_calls = 0, straight_calls = 0, interior = 0, other = 0, groups = 0;
+    long direct_calls = 0, straight_calls = 0, interior = 0, other = 0, groups = 0, mixed = 0;
     // The rows outside the groups by their faces (inner, outer, upper,
     // lower; 0 none, 1 a compacted entry, 3 a known neighbour), without
-    // surface inflow: those of the edges and below a known layer have rows
-    // of their own.
+    // surface inflow, formed one by one or four side by side in mixed
+    // groups: those of the edges and below a known layer.
     std::map<std::array<int, 4>, long> single_faces;
     for (const Change& c : changes) {
         c.apply();
@@ -525,12 +525,16 @@ void TransportTest::compacted_system_against_the_full_path(int ima, int medium, 
         for (int r = 0; r < a.compacted.direct_rows; ++r)
             ++(a.compacted.direct[static_cast<std::size_t>(r)].interior ? interior : other);
         groups += a.compacted.group_count;
-        for (int q = 0; q < a.compacted.single_count; ++q) {
-            const CompactedRows::Direct& row =
-                a.compacted.direct[static_cast<std::size_t>(a.compacted.single[static_cast<std::size_t>(q)])];
+        mixed += a.compacted.mixed_count;
+        const auto count_faces = [&](int r) {
+            const CompactedRows::Direct& row = a.compacted.direct[static_cast<std::size_t>(r)];
             if (!row.surface && !row.interior)
                 ++single_faces[{row.link[0], row.link[1], row.link[2], row.link[3]}];
-        }
+        };
+        for (int q = 0; q < a.compacted.single_count; ++q)
+            count_faces(a.compacted.single[static_cast<std::size_t>(q)]);
+        for (int q = 0; q < a.compacted.mixed_count; ++q)
+            for (int l = 0; l < 4; ++l) count_faces(a.compacted.mixed[static_cast<std::size_t>(q)].r + l);
         const int n = e.ngg;
         const std::size_t stored = static_cast<std::size_t>(full.IA[static_cast<std::size_t>(n)] - 1);
         EXPECT_EQ(same, c.same) << c.what;
@@ -566,6 +570,9 @@ void TransportTest::compacted_system_against_the_full_path(int ima, int medium, 
     EXPECT_GT(other, 0) << "rows with a known neighbour, the surface or a grid border";
     if (ima >= 12 && !edges) {
         EXPECT_GT(groups, 0) << "rows formed four side by side";
+    }
+    if (ima >= 12) {
+        EXPECT_GT(mixed, 0) << "rows of several faces formed four side by side";
     }
     if (edges) {
         for (const std::array<int, 4>& faces : std::vector<std::array<int, 4>>{
