@@ -237,8 +237,8 @@ void make_compacted_rows(const EWSCOM& e, UTubeArrays& a) {
         };
         const auto group = [&](int q) {
             const CompactedRows::Direct& f = d.direct[static_cast<std::size_t>(q)];
-            d.groups[static_cast<std::size_t>(d.group_count++)] =
-                CompactedRows::Group{q, f.j - (f.column[2] - 1), (f.column[3] - 1) - f.j};
+            d.groups[static_cast<std::size_t>(d.group_count++)] = CompactedRows::Group{
+                q, f.j - (f.column[2] - 1), (f.column[3] - 1) - f.j, f.m, f.j, f.k, f.entry[2]};
             r = group_end = q + 4;
         };
         if (fits(r)) {
@@ -261,6 +261,8 @@ void make_compacted_rows(const EWSCOM& e, UTubeArrays& a) {
         const CompactedRows::Direct& f = d.direct[static_cast<std::size_t>(q)];
         out = CompactedRows::MixedGroup{};
         out.r = q;
+        out.m = f.m;
+        out.j = f.j;
         out.k = f.k;
         bool has_up = false, has_down = false;
         for (int l = 0; l < 4; ++l) {
@@ -451,10 +453,9 @@ template <bool compare>
     };
     for (int g = 0; g < d.group_count; ++g) {
         const CompactedRows::Group& group = d.groups[static_cast<std::size_t>(g)];
-        const CompactedRows::Direct& first = d.direct[static_cast<std::size_t>(group.r)];
-        const std::size_t m = static_cast<std::size_t>(first.m);
-        const std::size_t j = static_cast<std::size_t>(first.j);
-        const double tf = TF[first.k - 1];
+        const std::size_t m = static_cast<std::size_t>(group.m);
+        const std::size_t j = static_cast<std::size_t>(group.j);
+        const double tf = TF[group.k - 1];
         const Quad freezing = broadcast4(tf);
         const Quad t = load4(T + m), t0 = load4(T0 + m);
         const QuadBits thawed = t > freezing, thawed0 = t0 > freezing;
@@ -492,7 +493,7 @@ template <bool compare>
         const Quad a23 = shuffle<2, 6, 3, 7>(g2, g0), b23 = shuffle<2, 6, 3, 7>(g1, g3);
         const Quad e0 = shuffle<0, 1, 4, 5>(a01, b01), e1 = shuffle<2, 3, 6, 7>(a01, b01);
         const Quad e2 = shuffle<0, 1, 4, 5>(a23, b23), e3 = shuffle<2, 3, 6, 7>(a23, b23);
-        double* const e = entries + first.entry[2];
+        double* const e = entries + group.entry;
         if (stand) {
             VERIFY(!any((load_bits4(e) ^ bits_of(e0)) | (load_bits4(e + 4) ^ bits_of(e1)) |
                         (load_bits4(e + 8) ^ bits_of(e2)) | (load_bits4(e + 12) ^ bits_of(e3))),
@@ -562,9 +563,8 @@ template <bool compare>
     std::uint64_t moved = 0;
     for (int g = 0; g < d.mixed_count; ++g) {
         const CompactedRows::MixedGroup& group = d.mixed[static_cast<std::size_t>(g)];
-        const CompactedRows::Direct& first = d.direct[static_cast<std::size_t>(group.r)];
-        const std::size_t m = static_cast<std::size_t>(first.m);
-        const std::size_t j = static_cast<std::size_t>(first.j);
+        const std::size_t m = static_cast<std::size_t>(group.m);
+        const std::size_t j = static_cast<std::size_t>(group.j);
         Quad freezing = broadcast4(TF[group.k - 1]);
         if (group.next != 4) {
             const QuadBits later = load_bits4(kLaneMasks[(0xF << group.next) & 0xF]);

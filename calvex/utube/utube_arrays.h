@@ -187,6 +187,8 @@ struct CompactedRows {
         int r = 0;         ///< the first of the four direct rows
         int up = 0;        ///< unknown less the upper neighbour's
         int down = 0;      ///< lower neighbour's unknown less the unknown
+        int m = 0, j = 0, k = 0;  ///< the first row's cell, unknown and layer
+        int entry = 0;     ///< the first row's first compacted entry (its upper face's)
     };
     std::vector<Group> groups;
     int group_count = 0;
@@ -209,7 +211,7 @@ struct CompactedRows {
         int r = 0;         ///< the first of the four direct rows
         int up = 0;        ///< unknown less the upper neighbour's (0 where no row has it)
         int down = 0;      ///< lower neighbour's unknown less the unknown (0 the same)
-        int k = 0;         ///< layer of the first row
+        int m = 0, j = 0, k = 0;  ///< the first row's cell, unknown and layer
         int next = 4;      ///< the first row in the next layer (4 for none)
         unsigned char present[4] = {}, known[4] = {}, entry[4] = {};  ///< per face (inner, outer, upper, lower)
         unsigned char known_faces = 0;  ///< bit f: some row's face f is a known one
