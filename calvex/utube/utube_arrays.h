@@ -106,6 +106,11 @@ struct FirstIteration {
     /// column, TEIN and IFMIN.
     double inlet = 0.0, TEIN = 0.0;
     int IFMIN = 0;
+    /// The iteration whose field update found the field it left (which
+    /// TITER took) alike to T where the next iteration's readers look
+    /// (update_field_copying): iterate_differs would be false. 0: none.
+    /// Holds while it equals `iteration`; the record's writers reset it.
+    int unchanged = 0;
 };
 
 /// The radial couplings of the assembly's grid pass, column by column: they
