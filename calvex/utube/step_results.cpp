@@ -83,7 +83,7 @@ class Results {
     bool loop() const { return e.IEIN > 0 && e.IAUS > 0; }
     double T(int i, int k) const { return a_.TEMP[a_.cell(i, k)]; }
     // The temperature the step's solve gave the cell (the heat books' own).
-    double solved(int i, int k) const { return a_.solved_temperature[a_.cell(i, k)]; }
+    double solved(int i, int k) const { return solved_field(a_)[a_.cell(i, k)]; }
     double& S(int f, int k, int c) { return a_.saeule(f, k, c); }
     int turn() const { return std::max(1, e.ITURN); }
     bool turned() const { return e.KREISTYP == 2 && e.ITURN > 1; }
@@ -636,7 +636,7 @@ class Results {
     void sums(int mode) {
         const std::size_t nz = static_cast<std::size_t>(e.NZELLEN);
         std::span<const double> leitw(a_.LEITW);
-        EWSSUMME(state_, mode, a_.ZELLTYP, leitw.subspan(0, nz), a_.solved_temperature,
+        EWSSUMME(state_, mode, a_.ZELLTYP, leitw.subspan(0, nz), solved_field(a_),
                  a_.EWSSUMTAB, cooling_, s_.DT, drive_W_, P_, r_.JAZ_total,
                  leitw.subspan(2 * nz));
     }

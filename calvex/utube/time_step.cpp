@@ -803,7 +803,14 @@ struct Step {
 
     void end_of_step() {
         console::write_line_unflushed();
-        copy(a.solved_temperature, a.TEMP);
+        // TITER holds the solved field until the freezing state writes it:
+        // the solved temperatures are taken from it where the surface cells
+        // or the freezing state change TEMP, else they are TEMP's.
+        const bool verify = common::simd::verify_caches();
+        const std::size_t nz = static_cast<std::size_t>(std::max(e.NZELLEN, 0));
+        VERIFY(!verify || std::memcmp(a.TITER.data(), a.TEMP.data(), nz * sizeof(double)) == 0,
+               "Feldout: TITER does not hold TEMP at the end of the step");
+        if (verify) copy(a.solved_temperature, a.TEMP);
         const double sensible = borehole_sensible_rise(e, a);
         const double latent = borehole_latent_heat(e, a);
         if (clip.clipped > 0 && clip.clip_iteration >= e.ITMAX) {
@@ -814,16 +821,28 @@ struct Step {
             ++e.NWARN;
             wait_for_enter();
         }
-        surface_cells(e, a, s.DT, run.ENERGSUM);
+        const bool surface_wrote = surface_cells(e, a, s.DT, run.ENERGSUM);
         // The restart save at the period's end writes every cell's inflow.
         const bool saved = run.restart == 's' &&
                            s.JSTEP == a.NSTEP[static_cast<std::size_t>(s.KPER - 1)];
         // A freezing state that changed no cell leaves the latent heat as it
         // was, and the temperatures as the surface cells (of the top layer
         // only) left them: the update rise sums the top layer.
-        const bool moved = freezing_state(e, a, s.DT, saved);
+        const bool moved = freezing_state(e, a, s.DT, saved,
+                                          std::span<double>(a.solved_temperature).first(nz));
+        if (surface_wrote && !moved) copy(a.solved_temperature, a.TITER);
+        a.solved_in_temp = !surface_wrote && !moved;
         const double latent_after = moved ? borehole_latent_heat(e, a) : latent;
-        const double update_rise = borehole_update_rise(e, a, moved ? e.kma : 1);
+        // The update rise sums where TEMP left the solved temperatures: none
+        // where they are TEMP's.
+        const double update_rise =
+            a.solved_in_temp ? 0.0 : borehole_update_rise(e, a, moved ? e.kma : 1);
+        VERIFY(!verify || !a.solved_in_temp ||
+                   (std::memcmp(a.solved_temperature.data(), a.TEMP.data(), nz * sizeof(double)) ==
+                        0 &&
+                    std::bit_cast<std::uint64_t>(borehole_update_rise(e, a, e.kma)) ==
+                        std::bit_cast<std::uint64_t>(update_rise)),
+               "Feldout: the step's end changed a temperature it did not report");
         if (!moved && common::simd::verify_caches())
             VERIFY(std::bit_cast<std::uint64_t>(borehole_latent_heat(e, a)) ==
                            std::bit_cast<std::uint64_t>(latent_after) &&
@@ -870,6 +889,7 @@ struct Step {
                 restore_limit();
                 if (!stepped) {  // a rest step: nothing else happens
                     copy(a.solved_temperature, a.TEMP);
+                    a.solved_in_temp = false;
                     return;
                 }
                 if (repeated) continue;      // the repeated pass without probe update
