@@ -178,7 +178,9 @@ class Results {
     }
 
     void radii() {
-        r_.FRO_max = 0.0;
+        // The largest radius is held apart from the records while the
+        // layers' values are written (which could alias it).
+        double fro_max = 0.0;
         r_.FRO_GOK = 0.0;
         const bool none = no_layer_passes();
         for (int k = e.kma; k >= 1; --k) {
@@ -186,9 +188,10 @@ class Results {
             if (!none) radii_of(k, a_.TGEFR[at(k)], e.Tkenn, frost, kenn);
             if (e.NSAEUL >= 1) S(26, k, 1) = std::max(0.0, frost);
             if (e.NSAEUL >= 2) S(26, k, 2) = std::max(0.0, kenn);
-            r_.FRO_max = std::max(r_.FRO_max, frost);
+            fro_max = std::max(fro_max, frost);
             if (k == 1) r_.FRO_GOK = frost;
         }
+        r_.FRO_max = fro_max;
         r_.RW_1K = 0.0;
         if (e.kmab > 0) r_.RW_1K = one_kelvin_radius();
     }
