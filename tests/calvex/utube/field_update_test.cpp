@@ -335,10 +335,11 @@ TEST(UpdateFieldCopying, IsFELDNEUWithACopyAndFindsWhatIterateDiffersFinds) {
                 EXPECT_EQ(got.ihigh, want.ihigh) << at;
                 EXPECT_EQ(got.counted, want.counted) << at;
                 EXPECT_EQ(unchanged, c.unchanged) << at;
-                if (unchanged)
+                if (unchanged) {
                     EXPECT_FALSE(iterate_differs(zelltyp.data(), temp.data(), titer.data(),
                                                  TGEFR.data(), ima, kma))
                         << at;
+                }
             }
         }
     }
