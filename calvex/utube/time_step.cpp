@@ -282,8 +282,8 @@ struct Step {
     // else TITER itself), and notes in the record whether the next
     // iteration's readers would tell that field from the recorded iterate.
     FieldUpdate update_field(int ngg) {
-        const std::size_t cells =
-            static_cast<std::size_t>(std::max(e.ima, 0)) * static_cast<std::size_t>(std::max(e.kma, 0));
+        const std::size_t cells = static_cast<std::size_t>(std::max(e.ima, 0)) *
+                                  static_cast<std::size_t>(std::max(e.kma, 0));
         FirstIteration& f = a.first_iteration;
         if (e.NZELLEN < 0 || static_cast<std::size_t>(e.NZELLEN) != cells ||
             a.TITER.size() < cells || f.T.size() < cells ||
@@ -297,7 +297,8 @@ struct Step {
             VERIFY(std::memcmp(a.TITER.data(), f.T.data(), cells * sizeof(double)) == 0,
                    "Feldout: the iteration changed the iterate it recorded");
         double warmest = -HUGE_VAL;
-        for (int k = 0; k < e.kma; ++k) warmest = std::max(warmest, a.TGEFR[static_cast<std::size_t>(k)]);
+        for (int k = 0; k < e.kma; ++k)
+            warmest = std::max(warmest, a.TGEFR[static_cast<std::size_t>(k)]);
         bool unchanged = false;
         const FieldUpdate r = update_field_copying(
             a.ZELLTYP, a.TEMP, a.TITER, a.XVEK, a.DXVEK, a.IMARKE, iteration, e.ima, e.kma, ngg,

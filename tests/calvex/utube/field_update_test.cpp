@@ -291,13 +291,15 @@ TEST(UpdateFieldCopying, IsFELDNEUWithACopyAndFindsWhatIterateDiffersFinds) {
         for (const Case& c : cases) {
             for (const bool in_place : {false, true}) {
                 std::vector<int> zelltyp(cells, 1), imarke(cells, 1);
-                for (int n : {0, 7, 21, 41, 62}) zelltyp[static_cast<std::size_t>(n)] = n == 41 ? -3 : 0;
+                for (int n : {0, 7, 21, 41, 62})
+                    zelltyp[static_cast<std::size_t>(n)] = n == 41 ? -3 : 0;
                 std::vector<double> titer(cells), temp(cells);
                 for (int n = 0; n < cells; ++n) {
                     titer[static_cast<std::size_t>(n)] = 8.0 + std::sin(n);
                     temp[static_cast<std::size_t>(n)] = titer[static_cast<std::size_t>(n)];
                 }
-                if (c.cell >= 0 && !std::isnan(c.old_value)) titer[static_cast<std::size_t>(c.cell)] = c.old_value;
+                if (c.cell >= 0 && !std::isnan(c.old_value))
+                    titer[static_cast<std::size_t>(c.cell)] = c.old_value;
                 if (c.known_moves)
                     temp[static_cast<std::size_t>(c.cell)] =
                         std::nextafter(titer[static_cast<std::size_t>(c.cell)], 100.0);
@@ -324,8 +326,10 @@ TEST(UpdateFieldCopying, IsFELDNEUWithACopyAndFindsWhatIterateDiffersFinds) {
                 const std::vector<double>& copy = in_place ? old : apart;
                 for (int n = 0; n < cells; ++n) {
                     const std::size_t m = static_cast<std::size_t>(n);
-                    EXPECT_EQ(std::memcmp(&temp[m], &want_temp[m], sizeof(double)), 0) << at << ", " << n;
-                    EXPECT_EQ(std::memcmp(&copy[m], &temp[m], sizeof(double)), 0) << at << ", " << n;
+                    EXPECT_EQ(std::memcmp(&temp[m], &want_temp[m], sizeof(double)), 0)
+                        << at << ", " << n;
+                    EXPECT_EQ(std::memcmp(&copy[m], &temp[m], sizeof(double)), 0)
+                        << at << ", " << n;
                 }
                 EXPECT_EQ(got.delta, want.delta) << at;
                 EXPECT_EQ(got.idelta, want.idelta) << at;
