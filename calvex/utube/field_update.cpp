@@ -3,12 +3,14 @@
 #include "calvex/utube/field_update.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
 
 #include "common/console.h"
 #include "common/simd.h"
+#include "common/stop.h"
 
 namespace calvex {
 namespace {
@@ -300,6 +302,16 @@ struct Update {
     int ima;
     double Tminn, Tmaxx;
     FieldUpdate& r;
+    double* copy;    // the field as the update leaves it, every cell (update_cells_copying)
+    double warmest;  // the highest freezing point of the iterate's readers
+};
+
+// What the copying update finds of the field it leaves against the one it
+// replaced: the known cells bit for bit alike, and every unknown's new and
+// old temperature above `warmest`.
+struct Unchanged {
+    long long known_bits = 0;  // OR of the known cells' bit differences
+    bool warm = true;
 };
 
 // Cell n, unknown j of the system: its new temperature within the bounds,
@@ -343,8 +355,13 @@ inline void update_cell(const Update& u, std::size_t n, int& j, double& delta, l
 // it): each lane the arithmetic of update_cell, the lanes whose change
 // exceeds the largest so far taken in the cells' order. Returns the
 // unknowns counted.
+// With Copy, each cell's value goes to u.copy as well (the unknowns' after
+// their previous values are read, so that u.copy may be u.previous), and
+// `unchanged` gathers what Unchanged reports.
+template <bool Copy>
 [[gnu::always_inline]] inline int update_with(const Update& u, std::size_t cells,
                                               double& delta_out, long& where_out,
+                                              Unchanged& unchanged,
                                               common::simd::LaneBits lanes) {
     using namespace common::simd;
     const int* const Z = u.Z;
@@ -357,11 +374,32 @@ inline void update_cell(const Update& u, std::size_t n, int& j, double& delta, l
     int j = 0;
     double delta = delta_out;
     long where = where_out;
+    double* const copy = u.copy;
+    const Quad warmest = broadcast4(u.warmest);
+    QuadBits warm = {-1, -1, -1, -1};
+    long long known_bits = 0;
+    bool warm_one = true;
+    // One cell alone: an unknown updated, a known one kept; with Copy, its
+    // value copied.
+    const auto one = [&](std::size_t m) __attribute__((always_inline)) {
+        if (!Copy) {
+            if (Z[m] > 0) update_cell(u, m, j, delta, where);
+            return;
+        }
+        const double p = previous[m];
+        if (Z[m] > 0) {
+            update_cell(u, m, j, delta, where);
+            warm_one = warm_one && T[m] > u.warmest && p > u.warmest;
+        } else {
+            known_bits |= std::bit_cast<long long>(T[m]) ^ std::bit_cast<long long>(p);
+        }
+        copy[m] = T[m];
+    };
     std::size_t n = 0;
     while (n + 8 <= cells) {
         const QuadInts z0 = load_ints4(Z + n), z1 = load_ints4(Z + n + 4);
         if (lanes(widen((z0 > none) & (z1 > none))) != 0xF) {
-            if (Z[n] > 0) update_cell(u, n, j, delta, where);
+            one(n);
             ++n;
             continue;
         }
@@ -369,15 +407,21 @@ inline void update_cell(const Update& u, std::size_t n, int& j, double& delta, l
         const Quad t1 = load4(x + j + 4) + load4(dx + j + 4);
         const QuadBits inside = (t0 >= lo) & (t0 <= hi) & (t1 >= lo) & (t1 <= hi);
         if (lanes(inside) != 0xF) {
-            update_cell(u, n, j, delta, where);
+            one(n);
             ++n;
             continue;
         }
         j += 8;
         store4(T + n, t0);
         store4(T + n + 4, t1);
-        const Quad c0 = abs4(t0 - load4(previous + n));
-        const Quad c1 = abs4(t1 - load4(previous + n + 4));
+        const Quad p0 = load4(previous + n), p1 = load4(previous + n + 4);
+        const Quad c0 = abs4(t0 - p0);
+        const Quad c1 = abs4(t1 - p1);
+        if (Copy) {
+            warm = warm & (t0 > warmest) & (t1 > warmest) & (p0 > warmest) & (p1 > warmest);
+            store4(copy + n, t0);
+            store4(copy + n + 4, t1);
+        }
         const Quad largest = broadcast4(delta);
         const QuadBits larger0 = c0 > largest, larger1 = c1 > largest;
         if (lanes(larger0 | larger1) != 0) {
@@ -394,32 +438,51 @@ inline void update_cell(const Update& u, std::size_t n, int& j, double& delta, l
         }
         n += 8;
     }
-    for (; n < cells; ++n)
-        if (Z[n] > 0) update_cell(u, n, j, delta, where);
+    for (; n < cells; ++n) one(n);
     delta_out = delta;
     where_out = where;
+    if (Copy) {
+        unchanged.known_bits |= known_bits;
+        unchanged.warm = unchanged.warm && warm_one && lanes(warm) == 0xF;
+    }
     return j;
 }
 
-COMMON_SIMD_KERNEL(int, update_cells, (const Update& u, std::size_t cells, double& delta, long& where),
-                   (u, cells, delta, where), update_with(u, cells, delta, where, lanes))
+COMMON_SIMD_KERNEL(int, update_cells,
+                   (const Update& u, std::size_t cells, double& delta, long& where,
+                    Unchanged& unchanged),
+                   (u, cells, delta, where, unchanged),
+                   update_with<false>(u, cells, delta, where, unchanged, lanes))
+
+COMMON_SIMD_KERNEL(int, update_cells_copying,
+                   (const Update& u, std::size_t cells, double& delta, long& where,
+                    Unchanged& unchanged),
+                   (u, cells, delta, where, unchanged),
+                   update_with<true>(u, cells, delta, where, unchanged, lanes))
 
 }  // namespace
 
-FieldUpdate FELDNEU(std::span<const int> ZELLTYP, std::span<double> TEMP,
-                    std::span<const double> TITER, std::span<const double> XVEK,
-                    std::span<const double> DXVEK, std::span<const int> IMARKE, int iteration,
-                    int ima, int kma, int ngg, double Tminn, double Tmaxx) {
+namespace {
+
+// FELDNEU, and with `copy` not null the copying update (see
+// update_field_copying).
+FieldUpdate field_update(std::span<const int> ZELLTYP, std::span<double> TEMP,
+                         std::span<const double> TITER, std::span<const double> XVEK,
+                         std::span<const double> DXVEK, std::span<const int> IMARKE, int iteration,
+                         int ima, int kma, int ngg, double Tminn, double Tmaxx, double* copy,
+                         double warmest, Unchanged& unchanged) {
     FieldUpdate r;
     r.lowest = Tminn;
     r.highest = Tmaxx;
     const Update u{ZELLTYP.data(), IMARKE.data(), XVEK.data(), DXVEK.data(), TITER.data(),
-                   TEMP.data(),    iteration,     ima,         Tminn,        Tmaxx, r};
+                   TEMP.data(),    iteration,     ima,         Tminn,        Tmaxx,
+                   r,              copy,          warmest};
     const std::size_t cells =
         ima > 0 && kma > 0 ? static_cast<std::size_t>(ima) * static_cast<std::size_t>(kma) : 0;
     double delta = 0.0;
     long where = -1;  // the cell of the largest change; -1: none
-    const int j = update_cells(u, cells, delta, where);
+    const int j = copy != nullptr ? update_cells_copying(u, cells, delta, where, unchanged)
+                                  : update_cells(u, cells, delta, where, unchanged);
     r.delta = delta;
     r.counted = j;
     if (where >= 0) {
@@ -432,6 +495,33 @@ FieldUpdate FELDNEU(std::span<const int> ZELLTYP, std::span<double> TEMP,
         common::console::write_list({"  m=", j});
         wait_for_line();
     }
+    return r;
+}
+
+}  // namespace
+
+FieldUpdate FELDNEU(std::span<const int> ZELLTYP, std::span<double> TEMP,
+                    std::span<const double> TITER, std::span<const double> XVEK,
+                    std::span<const double> DXVEK, std::span<const int> IMARKE, int iteration,
+                    int ima, int kma, int ngg, double Tminn, double Tmaxx) {
+    Unchanged unused;
+    return field_update(ZELLTYP, TEMP, TITER, XVEK, DXVEK, IMARKE, iteration, ima, kma, ngg, Tminn,
+                        Tmaxx, nullptr, 0.0, unused);
+}
+
+FieldUpdate update_field_copying(std::span<const int> ZELLTYP, std::span<double> TEMP,
+                                 std::span<const double> TITER, std::span<const double> XVEK,
+                                 std::span<const double> DXVEK, std::span<const int> IMARKE,
+                                 int iteration, int ima, int kma, int ngg, double Tminn,
+                                 double Tmaxx, std::span<double> copy, double warmest,
+                                 bool& unchanged) {
+    VERIFY(ima >= 0 && kma >= 0 &&
+               copy.size() >= static_cast<std::size_t>(ima) * static_cast<std::size_t>(kma),
+           "update_field_copying: the copy does not hold the grid");
+    Unchanged found;
+    const FieldUpdate r = field_update(ZELLTYP, TEMP, TITER, XVEK, DXVEK, IMARKE, iteration, ima,
+                                       kma, ngg, Tminn, Tmaxx, copy.data(), warmest, found);
+    unchanged = found.known_bits == 0 && found.warm;
     return r;
 }
 

@@ -86,6 +86,19 @@ FieldUpdate FELDNEU(std::span<const int> ZELLTYP, std::span<double> TEMP,
                     std::span<const double> DXVEK, std::span<const int> IMARKE, int iteration,
                     int ima, int kma, int ngg, double Tminn, double Tmaxx);
 
+/// FELDNEU that also copies the field it leaves, every cell of the grid,
+/// into `copy` (which may be TITER: each unknown's old value is read before
+/// its copy is written). `unchanged`: the known cells (ZELLTYP 0 or below)
+/// are bit for bit as in TITER and every unknown lies above `warmest`
+/// before and after, so that no test "t > tf" or "tf >= t" with a freezing
+/// point tf up to `warmest` tells the new field from TITER.
+FieldUpdate update_field_copying(std::span<const int> ZELLTYP, std::span<double> TEMP,
+                                 std::span<const double> TITER, std::span<const double> XVEK,
+                                 std::span<const double> DXVEK, std::span<const int> IMARKE,
+                                 int iteration, int ima, int kma, int ngg, double Tminn,
+                                 double Tmaxx, std::span<double> copy, double warmest,
+                                 bool& unchanged);
+
 /// Adds 1 to count when x is not a number.
 void NANZAEHL(double x, int& count);
 

@@ -52,10 +52,11 @@ double freezing_capacity(const EWSCOM& e, const UTubeArrays& a, std::size_t n, i
     return v * ((T > tf ? thawed : frozen) + (a.TALT[n] > tf ? thawed : frozen)) / 2.0;
 }
 
-void surface_cells(EWSCOM& e, UTubeArrays& a, double DT, double& ENERGSUM) {
+bool surface_cells(EWSCOM& e, UTubeArrays& a, double DT, double& ENERGSUM) {
     e.QOBERFL = 0.0;
     e.AOBERFL = 0.0;
-    if (e.NSAEUL >= e.ima || e.kma < 2) return;
+    if (e.NSAEUL >= e.ima || e.kma < 2) return false;
+    bool wrote = false;
     const double tf = a.TGEFR[1];
     for (int i = e.NSAEUL + 1; i <= e.ima; ++i) {
         const std::size_t top = a.cell(i, 1), below = a.cell(i, 2);
@@ -86,8 +87,10 @@ void surface_cells(EWSCOM& e, UTubeArrays& a, double DT, double& ENERGSUM) {
         } else if (a.ZELLTYP[top] == SURFACE_FREE && a.TEMP0[top] <= a.TEMP[top]) {
             a.TEMP[top] = a.TEMP0[top];
             a.ZELLTYP[top] = SURFACE_HELD;
+            wrote = true;
         }
     }
+    return wrote;
 }
 
 namespace {
@@ -260,7 +263,8 @@ COMMON_SIMD_KERNEL(int, next_layer, (const UTubeArrays& a, int k, int kma, int i
 
 }  // namespace
 
-bool freezing_state(EWSCOM& e, UTubeArrays& a, double DT, bool every_inflow) {
+bool freezing_state(EWSCOM& e, UTubeArrays& a, double DT, bool every_inflow,
+                    std::span<double> before) {
     const int ima = e.ima, kma = e.kma;
     const std::size_t cells = static_cast<std::size_t>(ima) * static_cast<std::size_t>(kma);
     const std::size_t w = static_cast<std::size_t>(ima);
@@ -335,6 +339,8 @@ bool freezing_state(EWSCOM& e, UTubeArrays& a, double DT, bool every_inflow) {
         }
     }
     if (!changed) return false;
+    if (!before.empty())
+        std::copy_n(a.TITER.begin(), std::min(before.size(), a.TITER.size()), before.begin());
     for (int k = 1; k <= kma; ++k) {
         const std::size_t layer = static_cast<std::size_t>(k - 1) * w;
         for (int i = e.NSAEUL + 1; i <= ima; ++i) {

@@ -4,6 +4,8 @@
 // in phase change at the freezing point.
 #pragma once
 
+#include <span>
+
 #include "calvex/model/calvex_records.h"
 #include "calvex/utube/utube_arrays.h"
 
@@ -29,7 +31,8 @@ double freezing_capacity(const EWSCOM& e, const UTubeArrays& a, std::size_t n, i
 /// The sums take every face of a held cell: the face down to the ground (the
 /// heat flowing down, which also decides the switch) and the faces to active
 /// cells of the top layer beside it (signed, as the step's system took them).
-void surface_cells(EWSCOM& e, UTubeArrays& a, double DT, double& ENERGSUM);
+/// Returns whether it wrote a temperature (a free cell held again).
+bool surface_cells(EWSCOM& e, UTubeArrays& a, double DT, double& ENERGSUM);
 
 /// Freezing state of every ground cell at the end of a step, its latent heat
 /// and its temperature holding the heat the solve left it: a cell the solve
@@ -43,6 +46,9 @@ void surface_cells(EWSCOM& e, UTubeArrays& a, double DT, double& ENERGSUM);
 /// freezing keeps the slice as it was): the restart save is their only
 /// other reader. Returns whether it may have changed a cell's temperature
 /// or latent heat (false: TEMP, TITER and the first slice of EISDAT stay).
-bool freezing_state(EWSCOM& e, UTubeArrays& a, double DT, bool every_inflow = true);
+/// Where it did, TITER as it found it (the field its inflows read) goes to
+/// `before` first, when that is not empty (NZELLEN values).
+bool freezing_state(EWSCOM& e, UTubeArrays& a, double DT, bool every_inflow = true,
+                    std::span<double> before = {});
 
 }  // namespace calvex

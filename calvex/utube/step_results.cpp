@@ -83,7 +83,7 @@ class Results {
     bool loop() const { return e.IEIN > 0 && e.IAUS > 0; }
     double T(int i, int k) const { return a_.TEMP[a_.cell(i, k)]; }
     // The temperature the step's solve gave the cell (the heat books' own).
-    double solved(int i, int k) const { return a_.solved_temperature[a_.cell(i, k)]; }
+    double solved(int i, int k) const { return solved_field(a_)[a_.cell(i, k)]; }
     double& S(int f, int k, int c) { return a_.saeule(f, k, c); }
     int turn() const { return std::max(1, e.ITURN); }
     bool turned() const { return e.KREISTYP == 2 && e.ITURN > 1; }
@@ -178,7 +178,9 @@ class Results {
     }
 
     void radii() {
-        r_.FRO_max = 0.0;
+        // The largest radius is held apart from the records while the
+        // layers' values are written (which could alias it).
+        double fro_max = 0.0;
         r_.FRO_GOK = 0.0;
         const bool none = no_layer_passes();
         for (int k = e.kma; k >= 1; --k) {
@@ -186,9 +188,10 @@ class Results {
             if (!none) radii_of(k, a_.TGEFR[at(k)], e.Tkenn, frost, kenn);
             if (e.NSAEUL >= 1) S(26, k, 1) = std::max(0.0, frost);
             if (e.NSAEUL >= 2) S(26, k, 2) = std::max(0.0, kenn);
-            r_.FRO_max = std::max(r_.FRO_max, frost);
+            fro_max = std::max(fro_max, frost);
             if (k == 1) r_.FRO_GOK = frost;
         }
+        r_.FRO_max = fro_max;
         r_.RW_1K = 0.0;
         if (e.kmab > 0) r_.RW_1K = one_kelvin_radius();
     }
@@ -636,7 +639,7 @@ class Results {
     void sums(int mode) {
         const std::size_t nz = static_cast<std::size_t>(e.NZELLEN);
         std::span<const double> leitw(a_.LEITW);
-        EWSSUMME(state_, mode, a_.ZELLTYP, leitw.subspan(0, nz), a_.solved_temperature,
+        EWSSUMME(state_, mode, a_.ZELLTYP, leitw.subspan(0, nz), solved_field(a_),
                  a_.EWSSUMTAB, cooling_, s_.DT, drive_W_, P_, r_.JAZ_total,
                  leitw.subspan(2 * nz));
     }

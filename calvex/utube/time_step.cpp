@@ -110,6 +110,9 @@ struct Step {
     // TITER, which the probe update, the assembly and the solve only read,
     // holds that iterate until then.
     bool recorded = false;
+    // The solve's field update copied the field where TITER takes it at the
+    // iteration's end (update_field).
+    bool copied = false;
 
     bool water() const { return e.IMEDIUM < 0; }
     double days() const { return a.TSTEP[static_cast<std::size_t>(s.ISTEP - 1)] / e.SEKTAG; }
@@ -124,6 +127,7 @@ struct Step {
         ++pass;
         solved = false;
         a.first_iteration.kept = false;
+        a.first_iteration.unchanged = 0;
         // The pass history of the evaporation iteration behind the periods'
         // loads, which only a refrigerant's passes write and read.
         if (!water()) {
@@ -180,6 +184,7 @@ struct Step {
         // it cannot factor.
         int iter = 0;
         const bool repeated_system = same_system && solved;
+        copied = false;
         // A solve after the heat-pump control moved the inlet starts from the
         // last solution moved as the step before's solution moved with its
         // inlet.
@@ -263,13 +268,56 @@ struct Step {
             }
             clip = again;
         } else {
-            clip = FELDNEU(a.ZELLTYP, a.TEMP, a.TITER, a.XVEK, a.DXVEK, a.IMARKE, iteration,
-                           e.ima, e.kma, ngg, e.Tminn, e.Tmaxx);
+            clip = update_field(ngg);
         }
         delta = clip.delta;
         idelta = clip.idelta;
         kdelta = clip.kdelta;
         return field_stays;
+    }
+
+    // The field update of a solve. Where the grid is the whole field it
+    // copies the field it leaves to where TITER takes it at the iteration's
+    // end (the record's storage when the iteration recorded its iterate,
+    // else TITER itself), and notes in the record whether the next
+    // iteration's readers would tell that field from the recorded iterate.
+    FieldUpdate update_field(int ngg) {
+        const std::size_t cells = static_cast<std::size_t>(std::max(e.ima, 0)) *
+                                  static_cast<std::size_t>(std::max(e.kma, 0));
+        FirstIteration& f = a.first_iteration;
+        if (e.NZELLEN < 0 || static_cast<std::size_t>(e.NZELLEN) != cells ||
+            a.TITER.size() < cells || f.T.size() < cells ||
+            a.TGEFR.size() < static_cast<std::size_t>(std::max(e.kma, 0)))
+            return FELDNEU(a.ZELLTYP, a.TEMP, a.TITER, a.XVEK, a.DXVEK, a.IMARKE, iteration,
+                           e.ima, e.kma, ngg, e.Tminn, e.Tmaxx);
+        const bool verify = common::simd::verify_caches();
+        // Verifying, the record holds its own copy of the iterate: TITER is
+        // updated in place, once checked to hold the iterate still.
+        if (recorded && verify)
+            VERIFY(std::memcmp(a.TITER.data(), f.T.data(), cells * sizeof(double)) == 0,
+                   "Feldout: the iteration changed the iterate it recorded");
+        double warmest = -HUGE_VAL;
+        for (int k = 0; k < e.kma; ++k)
+            warmest = std::max(warmest, a.TGEFR[static_cast<std::size_t>(k)]);
+        bool unchanged = false;
+        const FieldUpdate r = update_field_copying(
+            a.ZELLTYP, a.TEMP, a.TITER, a.XVEK, a.DXVEK, a.IMARKE, iteration, e.ima, e.kma, ngg,
+            e.Tminn, e.Tmaxx, recorded && !verify ? f.T : a.TITER, warmest, unchanged);
+        copied = true;
+        f.unchanged = recorded && unchanged ? iteration : 0;
+        return r;
+    }
+
+    // TITER takes the field the field update copied: the record's storage,
+    // which then gives the record the iterate TITER held.
+    void take_copied_field() {
+        if (recorded && !common::simd::verify_caches()) std::swap(a.TITER, a.first_iteration.T);
+        recorded = false;
+        VERIFY(!common::simd::verify_caches() ||
+                   std::memcmp(a.TITER.data(), a.TEMP.data(),
+                               static_cast<std::size_t>(std::max(e.NZELLEN, 0)) * sizeof(double)) ==
+                       0,
+               "Feldout: the field update's copy differs from TEMP");
     }
 
     // The specific heat with which the water circuit carries heat in the
@@ -369,9 +417,16 @@ struct Step {
         const FirstIteration& f = a.first_iteration;
         if (iteration < 2 || !f.kept || f.iteration != iteration - 1 || !recorded_kind())
             return Repeat::none;
-        if (iterate_differs(a.ZELLTYP.data(), T.data(), f.T.data(), a.TGEFR.data(),
-                            static_cast<std::size_t>(e.ima), e.kma))
-            return Repeat::none;
+        // The last iteration's field update may have found the answer.
+        const bool unchanged = f.unchanged == f.iteration;
+        if (!unchanged || common::simd::verify_caches()) {
+            const bool differs = iterate_differs(a.ZELLTYP.data(), T.data(), f.T.data(),
+                                                 a.TGEFR.data(), static_cast<std::size_t>(e.ima),
+                                                 e.kma);
+            VERIFY(!unchanged || !differs,
+                   "Feldout: the iterate differs where the field update found it unchanged");
+            if (differs) return Repeat::none;
+        }
         return inlet_as_recorded(f) ? Repeat::all : Repeat::but_inlet;
     }
 
@@ -381,6 +436,7 @@ struct Step {
         FirstIteration& f = a.first_iteration;
         const bool record = recorded_kind();
         f.kept = false;
+        f.unchanged = 0;
         // A probe whose columns carry no code above 0 (no refrigerant
         // role) reads the iterate only: the record takes it over at the
         // iteration's end (the debug build copies it now and compares then).
@@ -443,6 +499,7 @@ struct Step {
                            "Feldout: the faces changed with the inlet");
                 }
                 f.iteration = iteration;
+                f.unchanged = 0;
                 f.inlet = e.IEIN >= 1 ? a.saeule(19, 1, e.IEIN) : 0.0;
                 f.TEIN = e.TEIN;
                 f.IFMIN = e.IFMIN;
@@ -481,6 +538,7 @@ struct Step {
                 repeated_first = stays;
                 // It leaves what that one left: the next may repeat it too.
                 a.first_iteration.iteration = iteration;
+                a.first_iteration.unchanged = 0;
                 return;
             }
             probe_faces(state, a, ps, T);
@@ -527,8 +585,12 @@ struct Step {
             // anew at the start of each pass.
             if (!water()) VRELAX(a.TEMP, a.TRELAX, w, a.TRELAX, e.NZELLEN);
             if (!repeated_first) {
-                keep_recorded_iterate();
-                copy(a.TITER, a.TEMP);
+                if (copied) {
+                    take_copied_field();
+                } else {
+                    keep_recorded_iterate();
+                    copy(a.TITER, a.TEMP);
+                }
             }
             titer_is_temp = true;
             const double P = std::abs(e.QSOND);
@@ -742,7 +804,14 @@ struct Step {
 
     void end_of_step() {
         console::write_line_unflushed();
-        copy(a.solved_temperature, a.TEMP);
+        // TITER holds the solved field until the freezing state writes it:
+        // the solved temperatures are taken from it where the surface cells
+        // or the freezing state change TEMP, else they are TEMP's.
+        const bool verify = common::simd::verify_caches();
+        const std::size_t nz = static_cast<std::size_t>(std::max(e.NZELLEN, 0));
+        VERIFY(!verify || std::memcmp(a.TITER.data(), a.TEMP.data(), nz * sizeof(double)) == 0,
+               "Feldout: TITER does not hold TEMP at the end of the step");
+        if (verify) copy(a.solved_temperature, a.TEMP);
         const double sensible = borehole_sensible_rise(e, a);
         const double latent = borehole_latent_heat(e, a);
         if (clip.clipped > 0 && clip.clip_iteration >= e.ITMAX) {
@@ -753,16 +822,28 @@ struct Step {
             ++e.NWARN;
             wait_for_enter();
         }
-        surface_cells(e, a, s.DT, run.ENERGSUM);
+        const bool surface_wrote = surface_cells(e, a, s.DT, run.ENERGSUM);
         // The restart save at the period's end writes every cell's inflow.
         const bool saved = run.restart == 's' &&
                            s.JSTEP == a.NSTEP[static_cast<std::size_t>(s.KPER - 1)];
         // A freezing state that changed no cell leaves the latent heat as it
         // was, and the temperatures as the surface cells (of the top layer
         // only) left them: the update rise sums the top layer.
-        const bool moved = freezing_state(e, a, s.DT, saved);
+        const bool moved = freezing_state(e, a, s.DT, saved,
+                                          std::span<double>(a.solved_temperature).first(nz));
+        if (surface_wrote && !moved) copy(a.solved_temperature, a.TITER);
+        a.solved_in_temp = !surface_wrote && !moved;
         const double latent_after = moved ? borehole_latent_heat(e, a) : latent;
-        const double update_rise = borehole_update_rise(e, a, moved ? e.kma : 1);
+        // The update rise sums where TEMP left the solved temperatures: none
+        // where they are TEMP's.
+        const double update_rise =
+            a.solved_in_temp ? 0.0 : borehole_update_rise(e, a, moved ? e.kma : 1);
+        VERIFY(!verify || !a.solved_in_temp ||
+                   (std::memcmp(a.solved_temperature.data(), a.TEMP.data(), nz * sizeof(double)) ==
+                        0 &&
+                    std::bit_cast<std::uint64_t>(borehole_update_rise(e, a, e.kma)) ==
+                        std::bit_cast<std::uint64_t>(update_rise)),
+               "Feldout: the step's end changed a temperature it did not report");
         if (!moved && common::simd::verify_caches())
             VERIFY(std::bit_cast<std::uint64_t>(borehole_latent_heat(e, a)) ==
                            std::bit_cast<std::uint64_t>(latent_after) &&
@@ -809,6 +890,7 @@ struct Step {
                 restore_limit();
                 if (!stepped) {  // a rest step: nothing else happens
                     copy(a.solved_temperature, a.TEMP);
+                    a.solved_in_temp = false;
                     return;
                 }
                 if (repeated) continue;      // the repeated pass without probe update

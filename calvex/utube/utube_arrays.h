@@ -106,6 +106,11 @@ struct FirstIteration {
     /// column, TEIN and IFMIN.
     double inlet = 0.0, TEIN = 0.0;
     int IFMIN = 0;
+    /// The iteration whose field update found the field it left (which
+    /// TITER took) alike to T where the next iteration's readers look
+    /// (update_field_copying): iterate_differs would be false. 0: none.
+    /// Holds while it equals `iteration`; the record's writers reset it.
+    int unchanged = 0;
 };
 
 /// The radial couplings of the assembly's grid pass, column by column: they
@@ -368,8 +373,14 @@ struct UTubeArrays {
     std::vector<double> EISDAT;       ///< freezing state of each cell (2 per cell)
     std::vector<double> storage_capacity;  ///< storage term C of each cell of the last assembly, J/K
     /// TEMP as the step's solve left it, before the surface and freezing
-    /// updates: the temperatures of the step's heat books.
+    /// updates: the temperatures of the step's heat books; read through
+    /// solved_field() (see solved_in_temp).
     std::vector<double> solved_temperature;
+    /// The solved temperatures are TEMP's: the step's end changed no
+    /// temperature, so solved_temperature is not brought up to date.
+    /// Invalidated by any write to TEMP: the next step's end sets it anew.
+    /// (Verifying, solved_temperature is kept all the same.)
+    bool solved_in_temp = false;
     /// Temperature at the end of the last step; read through
     /// last_step_temperature() (see tletzt_in_talt).
     std::vector<double> TLETZT;
@@ -436,6 +447,11 @@ struct UTubeArrays {
     }
     double saeule(int f, int k, int c) const { return const_cast<UTubeArrays*>(this)->saeule(f, k, c); }
 };
+
+/// The temperatures as the last step's solve left them (see solved_in_temp).
+inline const std::vector<double>& solved_field(const UTubeArrays& a) {
+    return a.solved_in_temp ? a.TEMP : a.solved_temperature;
+}
 
 /// Allocates every array from the dimensions and counts of EWSCOM (the
 /// extents of the driver's table; an extent below zero gives an empty array)

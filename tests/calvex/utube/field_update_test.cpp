@@ -1,16 +1,21 @@
 // Tests of the compaction of the full-grid system (VERDI), the residual, the
-// field update with clipping and largest change (FELDNEU) and NANZAEHL.
+// field update with clipping and largest change (FELDNEU), the copying field
+// update and NANZAEHL.
 #include "calvex/utube/field_update.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "calvex/utube/cell_types.h"
 #include "calvex_test_support.h"
+#include "common/simd.h"
 
 namespace calvex {
 namespace {
@@ -250,6 +255,98 @@ TEST(FELDNEU, EveryCellOfAWideGridInOrder) {
     EXPECT_EQ(r.khigh, 2);
     EXPECT_EQ(r.counted, ngg);
     EXPECT_EQ(console.output(), "");
+}
+
+// Layers of 21 cells (two blocks of eight and a rest, blocks across the
+// layers' ends), known cells amid the unknowns, on both kernel paths, with
+// the copy apart and in TITER's place: the copying update writes TEMP and
+// reports as FELDNEU does, copies every cell of TEMP, and reports the field
+// unchanged on a warm ground, where iterate_differs agrees, and not where a
+// known cell moved by a bit, an unknown crossed a freezing point either way
+// or is not a number (where iterate_differs may say either).
+TEST(UpdateFieldCopying, IsFELDNEUWithACopyAndFindsWhatIterateDiffersFinds) {
+    const int ima = 21, kma = 3, cells = ima * kma;
+    const std::vector<double> TGEFR = {0.0, -0.5, -2.0};
+    const double warmest = 0.0, Tminn = -20.0, Tmaxx = 30.0;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        int cell;          // the cell the case changes (-1: none)
+        double old_value;  // its TITER value (NaN: as the fixture has it)
+        double change;     // its correction (NaN: as the fixture has it)
+        bool known_moves;  // TEMP of the known cell differs by a bit from TITER
+        bool unchanged;
+    };
+    const Case cases[] = {
+        {"warm ground", -1, nan, nan, false, true},
+        {"a clipped cell", 30, nan, 60.0, false, true},
+        {"a known cell moved by a bit", 7, nan, nan, true, false},
+        {"an unknown frozen in the step", 40, nan, -12.0, false, false},
+        {"an unknown thawed in the step", 25, -1.0, 6.0, false, false},
+        {"an unknown at its freezing point", 12, 0.0, 3.0, false, false},
+        {"a correction not a number", 50, nan, nan, false, false},
+    };
+    for (const auto path : {common::simd::Path::wide, common::simd::Path::plain}) {
+        const common::simd::ForcedPath forced(path);
+        for (const Case& c : cases) {
+            for (const bool in_place : {false, true}) {
+                std::vector<int> zelltyp(cells, 1), imarke(cells, 1);
+                for (int n : {0, 7, 21, 41, 62})
+                    zelltyp[static_cast<std::size_t>(n)] = n == 41 ? -3 : 0;
+                std::vector<double> titer(cells), temp(cells);
+                for (int n = 0; n < cells; ++n) {
+                    titer[static_cast<std::size_t>(n)] = 8.0 + std::sin(n);
+                    temp[static_cast<std::size_t>(n)] = titer[static_cast<std::size_t>(n)];
+                }
+                if (c.cell >= 0 && !std::isnan(c.old_value))
+                    titer[static_cast<std::size_t>(c.cell)] = c.old_value;
+                if (c.known_moves)
+                    temp[static_cast<std::size_t>(c.cell)] =
+                        std::nextafter(titer[static_cast<std::size_t>(c.cell)], 100.0);
+                std::vector<double> x, dx;
+                for (int n = 0; n < cells; ++n) {
+                    if (zelltyp[static_cast<std::size_t>(n)] <= 0) continue;
+                    x.push_back(titer[static_cast<std::size_t>(n)]);
+                    dx.push_back(n == c.cell && !c.known_moves
+                                     ? (std::isnan(c.change) ? nan : c.change)
+                                     : 0.05 * std::cos(n));
+                }
+                const int ngg = static_cast<int>(x.size());
+                const std::string at = std::string(c.name) + (in_place ? ", in place" : ", apart") +
+                                       (path == common::simd::Path::wide ? ", wide" : ", plain");
+                std::vector<double> want_temp = temp;
+                const FieldUpdate want = FELDNEU(zelltyp, want_temp, titer, x, dx, imarke, 2, ima,
+                                                 kma, ngg, Tminn, Tmaxx);
+                std::vector<double> old = titer, apart(cells, -7.0);
+                bool unchanged = !c.unchanged;
+                const FieldUpdate got = update_field_copying(
+                    zelltyp, temp, old, x, dx, imarke, 2, ima, kma, ngg, Tminn, Tmaxx,
+                    in_place ? std::span<double>(old) : std::span<double>(apart), warmest,
+                    unchanged);
+                const std::vector<double>& copy = in_place ? old : apart;
+                for (int n = 0; n < cells; ++n) {
+                    const std::size_t m = static_cast<std::size_t>(n);
+                    EXPECT_EQ(std::memcmp(&temp[m], &want_temp[m], sizeof(double)), 0)
+                        << at << ", " << n;
+                    EXPECT_EQ(std::memcmp(&copy[m], &temp[m], sizeof(double)), 0)
+                        << at << ", " << n;
+                }
+                EXPECT_EQ(got.delta, want.delta) << at;
+                EXPECT_EQ(got.idelta, want.idelta) << at;
+                EXPECT_EQ(got.kdelta, want.kdelta) << at;
+                EXPECT_EQ(got.clipped, want.clipped) << at;
+                EXPECT_EQ(got.highest, want.highest) << at;
+                EXPECT_EQ(got.ihigh, want.ihigh) << at;
+                EXPECT_EQ(got.counted, want.counted) << at;
+                EXPECT_EQ(unchanged, c.unchanged) << at;
+                if (unchanged) {
+                    EXPECT_FALSE(iterate_differs(zelltyp.data(), temp.data(), titer.data(),
+                                                 TGEFR.data(), ima, kma))
+                        << at;
+                }
+            }
+        }
+    }
 }
 
 TEST(NANZAEHL, CountsOnlyNotANumber) {

@@ -54,7 +54,8 @@ class FreezingTest : public ::testing::Test {
 
 // The step end sums the borehole's latent heat again only where the
 // freezing state reports a change: a report of none has to leave TEMP,
-// TITER and the latent heats bit for bit, and every change is reported.
+// TITER and the latent heats bit for bit (and `before` unwritten), and every
+// change is reported, TITER as it was found in `before`.
 TEST_F(FreezingTest, ReportsWhetherItChangedACell) {
     struct Case {
         const char* what;
@@ -72,8 +73,10 @@ TEST_F(FreezingTest, ReportsWhetherItChangedACell) {
         H(2, 2) = c.H;
         const std::vector<double> T = a.TEMP, Ti = a.TITER;
         const std::vector<double> latent(a.EISDAT.begin(), a.EISDAT.begin() + 9);
-        const bool changed = freezing_state(e, a, 1.0, false);
+        std::vector<double> before(9, -7.0);
+        const bool changed = freezing_state(e, a, 1.0, false, before);
         EXPECT_EQ(changed, c.changes) << c.what;
+        EXPECT_EQ(before, changed ? Ti : std::vector<double>(9, -7.0)) << c.what;
         if (!changed) {
             EXPECT_EQ(a.TEMP, T) << c.what;
             EXPECT_EQ(a.TITER, Ti) << c.what;
@@ -315,7 +318,7 @@ TEST_F(FreezingTest, SurfaceCellsSwitchByTheirHeatFlux) {
     set(1, 1, 100.0);
     set(2, 1, 100.001);
     double energy = 0.0;
-    surface_cells(e, a, 3600.0, energy);
+    EXPECT_FALSE(surface_cells(e, a, 3600.0, energy)) << "no temperature written";
     EXPECT_EQ(code(1, 1), SURFACE_HELD) << "exactly 100 W/m2 does not free the cell";
     EXPECT_EQ(code(2, 1), SURFACE_FREE);
     const double area = 2.0 * e.PI;
@@ -324,13 +327,13 @@ TEST_F(FreezingTest, SurfaceCellsSwitchByTheirHeatFlux) {
     EXPECT_NEAR(energy, e.QOBERFL * 3600.0 / 3.6e9, 1e-15);
     // A free cell that reaches its limit temperature is held again.
     a.TEMP0[a.cell(2, 1)] = 50.0;
-    surface_cells(e, a, 3600.0, energy);
+    EXPECT_TRUE(surface_cells(e, a, 3600.0, energy)) << "the held cell's temperature written";
     EXPECT_EQ(code(2, 1), SURFACE_HELD);
     EXPECT_EQ(a.TEMP[a.cell(2, 1)], 50.0);
     // A cell below that is no ground (a bridged cell) leaves the surface alone.
     code(1, 2) = -11;
     set(1, 1, 500.0);
-    surface_cells(e, a, 3600.0, energy);
+    EXPECT_FALSE(surface_cells(e, a, 3600.0, energy));
     EXPECT_EQ(code(1, 1), SURFACE_HELD);
 }
 
