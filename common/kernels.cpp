@@ -447,6 +447,49 @@ template <bool MARKED>
     change = c;
 }
 
+// The body of pipe_flow over the vector types; root: the square root of
+// the target (sqrt4 or sqrt4_wide).
+[[gnu::always_inline]] inline void pipe_flow_body(const PipeFlowIn& in, const PipeFlowOut& out,
+                                                  int count, Sqrt4 root) {
+    const Quad zero = broadcast4(0.0);
+    for (int i = 0; i < count; i += 4) {
+        const Quad T = load4(in.T + i), tL = load4(in.tL + i);
+        const Quad dx = load4(in.tU + i) - tL;
+        const auto same = dx == zero;
+        const Quad s = max4(zero, min4(dx, T - tL));
+        Quad q[4];
+        for (int p = 0; p < 4; ++p) {
+            const Quad lo = load4(in.lo[p] + i);
+            q[p] = same ? lo : lo + (load4(in.hi[p] + i) - lo) / dx * s;
+            store4(out.property[p] + i, q[p]);
+        }
+        const Quad rho = q[0], cp = q[1], lambda = q[2], eta = q[3];
+        const Quad v = abs4(load4(in.m + i) / rho / load4(in.A + i));
+        const Quad Re = rho * v * load4(in.d + i) / eta;
+        store4(out.v + i, v);
+        store4(out.Re + i, Re);
+        store4(out.Pr + i, eta * cp / lambda);
+        const Quad blasius = 0.3164 / root(root(Re));
+        store4(out.friction + i, Re >= 2300.0 ? blasius : Re > zero ? 64.0 / Re : zero);
+    }
+}
+
+[[gnu::always_inline]] inline void pipe_film_with(const PipeFilmIn& in, const PipeFilmOut& out,
+                                                  int count, double standing) {
+    const Quad zero = broadcast4(0.0);
+    for (int i = 0; i < count; i += 4) {
+        const Quad v = load4(in.v + i), d = load4(in.d + i), lambda = load4(in.lambda + i);
+        store4(out.dp + i, load4(in.rho + i) * (v * v / 2.0 * load4(in.friction + i) *
+                                                     (load4(in.dz + i) / 2.0) / d +
+                                                 load4(in.gravity + i)));
+        const Quad alpha = lambda * load4(in.Nu + i) / d;
+        const auto flowing = v > standing;
+        store4(out.S3 + i, flowing ? zero : lambda);
+        store4(out.S10 + i, flowing ? alpha : zero);
+        store4(out.S9 + i, flowing & (load4(in.inner + i) != zero) ? alpha : zero);
+    }
+}
+
 [[gnu::always_inline]] inline signed char sign_of(int v) {
     return static_cast<signed char>((v > 0) - (v < 0));
 }
@@ -595,5 +638,23 @@ COMMON_SIMD_KERNEL(bool, signs_differ, (const int* code, const signed char* sign
 
 COMMON_SIMD_KERNEL(bool, copy_finding, (const int* from, int* to, std::size_t n, int value),
                    (from, to, n, value), copy_finding_with(from, to, n, value))
+
+COMMON_SIMD_WIDE void pipe_flow_wide(const PipeFlowIn& in, const PipeFlowOut& out, int count) {
+    pipe_flow_body(in, out, count, sqrt4_wide);
+}
+void pipe_flow_plain(const PipeFlowIn& in, const PipeFlowOut& out, int count) {
+    pipe_flow_body(in, out, count, sqrt4);
+}
+void pipe_flow(const PipeFlowIn& in, const PipeFlowOut& out, int count) {
+    if (wide()) {
+        pipe_flow_wide(in, out, count);
+    } else {
+        pipe_flow_plain(in, out, count);
+    }
+}
+
+COMMON_SIMD_KERNEL(void, pipe_film,
+                   (const PipeFilmIn& in, const PipeFilmOut& out, int count, double standing),
+                   (in, out, count, standing), pipe_film_with(in, out, count, standing))
 
 }  // namespace common::simd

@@ -171,4 +171,58 @@ bool copy_finding(const int* from, int* to, std::size_t n, int value);
 bool copy_finding_wide(const int* from, int* to, std::size_t n, int value);
 bool copy_finding_plain(const int* from, int* to, std::size_t n, int value);
 
+/// Inputs of pipe_flow, per cell i: the liquid's temperature T(i), the rows
+/// of its property table around it (their temperatures tL(i), tU(i) and the
+/// values lo[p](i), hi[p](i) of property p: density, heat capacity,
+/// conductivity, viscosity), the mass flow m(i) (kg/s), the flow area A(i)
+/// (m2) and the hydraulic diameter d(i) (m).
+struct PipeFlowIn {
+    const double *T, *tL, *tU;
+    const double* lo[4];
+    const double* hi[4];
+    const double *m, *A, *d;
+};
+/// Outputs of pipe_flow, per cell: the four properties (as PipeFlowIn's
+/// lo), the velocity v (m/s), the Reynolds and the Prandtl number and the
+/// Darcy friction factor.
+struct PipeFlowOut {
+    double* property[4];
+    double *v, *Re, *Pr, *friction;
+};
+
+/// The flow values of the liquid in cells i < count rounded up to whole
+/// blocks of four (the arrays hold them): each property clamped-linear
+/// between its rows (lo where tU = tL), v = |m / rho / A|, Re = rho v d /
+/// eta, Pr = eta cp / lambda, the friction factor 0.3164 / sqrt(sqrt(Re))
+/// from Re 2300, 64 / Re above 0, else 0. Each lane takes the operations of
+/// one cell in their order, so every value is that of the cell alone.
+void pipe_flow(const PipeFlowIn& in, const PipeFlowOut& out, int count);
+void pipe_flow_wide(const PipeFlowIn& in, const PipeFlowOut& out, int count);
+void pipe_flow_plain(const PipeFlowIn& in, const PipeFlowOut& out, int count);
+
+/// Inputs of pipe_film, per cell i: the liquid's density rho(i),
+/// conductivity lambda(i), velocity v(i), friction factor friction(i) and
+/// Nusselt number Nu(i), the cell's height dz(i) and hydraulic diameter d(i)
+/// (m), its hydrostatic pressure step of half the cell per density
+/// gravity(i) (signed with the flow), and inner(i) != 0 where the liquid
+/// also wets an inner wall (an annulus).
+struct PipeFilmIn {
+    const double *rho, *lambda, *v, *friction, *Nu, *dz, *d, *gravity, *inner;
+};
+/// Outputs of pipe_film, per cell: the pressure step dp (Pa) of half the
+/// cell and the wall fields S3, S9 and S10 (W/(m K), W/(m2 K)).
+struct PipeFilmOut {
+    double *dp, *S3, *S9, *S10;
+};
+
+/// The pressure steps and wall fields of cells i < count rounded up to
+/// whole blocks of four (the arrays hold them): dp = rho (v v / 2 friction
+/// (dz / 2) / d + gravity); where v > standing S3 = 0, S10 = lambda Nu / d
+/// and S9 = S10 where inner, 0 elsewhere; where not S9 = S10 = 0 and S3 =
+/// lambda (the standing liquid conducts). Each lane takes the operations of
+/// one cell in their order.
+void pipe_film(const PipeFilmIn& in, const PipeFilmOut& out, int count, double standing);
+void pipe_film_wide(const PipeFilmIn& in, const PipeFilmOut& out, int count, double standing);
+void pipe_film_plain(const PipeFilmIn& in, const PipeFilmOut& out, int count, double standing);
+
 }  // namespace common::simd

@@ -181,6 +181,24 @@ using Widen4 = Quad (*)(const float*);
 #endif
 using Splat4 = Quad (*)(const double*);
 
+/// The square roots of the four lanes, each correctly rounded (as
+/// std::sqrt); sqrt4_wide by the wide registers' one instruction. Passed to
+/// a kernel as widen4 is.
+[[gnu::always_inline]] inline Quad sqrt4(const Quad& v) {
+    return Quad{__builtin_sqrt(v[0]), __builtin_sqrt(v[1]), __builtin_sqrt(v[2]),
+                __builtin_sqrt(v[3])};
+}
+#if defined(__x86_64__)
+[[gnu::always_inline]] COMMON_SIMD_WIDE inline Quad sqrt4_wide(const Quad& v) {
+    return reinterpret_cast<Quad>(_mm256_sqrt_pd(reinterpret_cast<__m256d>(v)));
+}
+#else
+[[gnu::always_inline]] inline Quad sqrt4_wide(const Quad& v) {
+    return sqrt4(v);
+}
+#endif
+using Sqrt4 = Quad (*)(const Quad&);
+
 /// Eight single-precision values, and four, from any address (as QuadAt).
 using Octet = float __attribute__((vector_size(32)));
 using OctetAt = float __attribute__((vector_size(32), aligned(4), may_alias));

@@ -254,15 +254,22 @@ LiquidProperties liquid_properties(State& state, double T, std::span<const doubl
     return interpolated(state.liquid_lookup, table, x, T);
 }
 
-void liquid_properties(State& state, std::span<const double> T, std::span<LiquidProperties> out,
-                       std::span<const double> liq) {
-    VERIFY(out.size() >= T.size(), "liquid_properties: fewer results than temperatures");
+void liquid_rows(State& state, std::span<const double> T, LiquidRows& out,
+                 std::span<const double> liq) {
+    VERIFY(T.size() <= static_cast<std::size_t>(LiquidRows::size),
+           "liquid_rows: more temperatures than rows");
     PropertyTable table;
     std::span<const double> x;
     for (std::size_t j = 0; j < T.size(); ++j) {
         const double t = T[j];
         if (t < -200.0 || t > 1e10) {
-            out[j] = liquid_properties(state, t, liq);
+            const LiquidProperties q = liquid_properties(state, t, liq);
+            out.tL[j] = out.tU[j] = 0.0;
+            out.lo[0][j] = q.rho;
+            out.lo[1][j] = q.cp;
+            out.lo[2][j] = q.lambda;
+            out.lo[3][j] = q.eta;
+            for (int p = 0; p < 4; ++p) out.hi[p][j] = out.lo[p][j];
             continue;
         }
         if (x.empty()) {
@@ -271,7 +278,13 @@ void liquid_properties(State& state, std::span<const double> T, std::span<Liquid
             x = table.column(1);
             ready_rows(state.liquid_lookup, x);
         }
-        out[j] = interpolated(state.liquid_lookup, table, x, t);
+        const Rows b = ready_liquid_rows(state.liquid_lookup, x, t);
+        out.tL[j] = table.at(b.L, 1);
+        out.tU[j] = table.at(b.U, 1);
+        for (int p = 0; p < 4; ++p) {
+            out.lo[p][j] = table.at(b.L, p + 2);
+            out.hi[p][j] = table.at(b.U, p + 2);
+        }
     }
 }
 

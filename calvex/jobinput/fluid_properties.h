@@ -95,10 +95,18 @@ struct LiquidProperties {
 /// values and range reports of the four calls.
 LiquidProperties liquid_properties(State& state, double T, std::span<const double> liq);
 
-/// liquid_properties at each temperature of T in turn into out (as long as
-/// T at least), the table and its look-up memory made ready once.
-void liquid_properties(State& state, std::span<const double> T, std::span<LiquidProperties> out,
-                       std::span<const double> liq);
+/// The rows of the liquid table around each of up to LiquidRows::size
+/// temperatures, property by property, for an interpolation lane by lane
+/// (common::simd::pipe_flow): the rows' temperatures tL, tU and the values
+/// lo, hi of properties 2 to 5. A temperature outside STOFFE's range takes
+/// liquid_properties' values (and its reports) as lo, with tL = tU.
+struct LiquidRows {
+    static constexpr int size = 16;
+    double tL[size], tU[size];
+    double lo[4][size], hi[4][size];
+};
+void liquid_rows(State& state, std::span<const double> T, LiquidRows& out,
+                 std::span<const double> liq);
 
 /// Saturation temperature (degrees C) and evaporation enthalpy r (J/kg) of
 /// the refrigerant `medium` at a pressure p already within 1e5..1e8 Pa, as

@@ -15,6 +15,7 @@
 #include "calvex/probeheat/probe_fluid.h"
 #include "calvex/probeheat/probe_grid.h"
 #include "common/constants.h"
+#include "common/kernels.h"
 #include "common/same_bits.h"
 #include "common/stop.h"
 
@@ -87,45 +88,75 @@ void shape_cell(Cell& x, bool pipe, bool annulus, double r, double dr, double ra
 
 // The flow values of cells x[0 .. n) (n <= kBatch) from their shape and
 // their flow inputs T, m and down: the liquid properties at T, the velocity,
-// the pressure step of half the cell and the wall fields 3, 9 and 10. Step
-// by step over all the cells, so that the evaluations of several cells are
-// under way at once; each cell's arithmetic is that of one cell alone.
+// the pressure step of half the cell and the wall fields 3, 9 and 10: four
+// cells at a time in vector lanes (common::simd::pipe_flow, pipe_film), the
+// Nusselt numbers cell by cell; each cell's arithmetic is that of one cell
+// alone.
 void evaluate_cells(State& state, std::span<const double> FLUESSTAB, Cell* const* x, int n) {
-    double lambda[kBatch], Re[kBatch], Pr[kBatch], friction[kBatch], Nu[kBatch];
-    double rho[kBatch], T[kBatch];
-    LiquidProperties properties[kBatch];
+    static_assert(kBatch == LiquidRows::size);
+    if (n < 1) return;
+    LiquidRows rows;
+    double T[kBatch], m[kBatch], A[kBatch], d[kBatch];
+    double property[4][kBatch], v[kBatch], Re[kBatch], Pr[kBatch], friction[kBatch], Nu[kBatch];
     for (int j = 0; j < n; ++j) T[j] = x[j]->T;
-    const std::size_t cells = static_cast<std::size_t>(n);
-    liquid_properties(state, std::span<const double>(T, cells),
-                      std::span<LiquidProperties>(properties, cells), FLUESSTAB);
+    liquid_rows(state, std::span<const double>(T, static_cast<std::size_t>(n)), rows, FLUESSTAB);
     for (int j = 0; j < n; ++j) {
-        Cell& c = *x[j];
-        const LiquidProperties& q = properties[j];
-        c.v = std::abs(c.m / q.rho / c.A);
-        Re[j] = q.rho * c.v * c.d / q.eta;
-        Pr[j] = q.eta * q.cp / q.lambda;
-        rho[j] = q.rho;
-        lambda[j] = q.lambda;
-        c.rho = q.rho;
-        c.cp = q.cp;
+        m[j] = x[j]->m;
+        A[j] = x[j]->A;
+        d[j] = x[j]->d;
     }
-    for (int j = 0; j < n; ++j) friction[j] = liquid_friction_factor(Re[j]);
-    for (int j = 0; j < n; ++j) Nu[j] = nusselt_of(Re[j], Pr[j], x[j]->nusselt);
+    // The lanes past n of the last block repeat cell 0 (their values unused).
+    const int lanes = (n + 3) & ~3;
+    for (int j = n; j < lanes; ++j) {
+        T[j] = T[0];
+        m[j] = m[0];
+        A[j] = A[0];
+        d[j] = d[0];
+        rows.tL[j] = rows.tL[0];
+        rows.tU[j] = rows.tU[0];
+        for (int p = 0; p < 4; ++p) {
+            rows.lo[p][j] = rows.lo[p][0];
+            rows.hi[p][j] = rows.hi[p][0];
+        }
+    }
+    const common::simd::PipeFlowIn in{T,
+                                      rows.tL,
+                                      rows.tU,
+                                      {rows.lo[0], rows.lo[1], rows.lo[2], rows.lo[3]},
+                                      {rows.hi[0], rows.hi[1], rows.hi[2], rows.hi[3]},
+                                      m,
+                                      A,
+                                      d};
+    const common::simd::PipeFlowOut out{
+        {property[0], property[1], property[2], property[3]}, v, Re, Pr, friction};
+    common::simd::pipe_flow(in, out, n);
+    double dz[kBatch], gravity[kBatch], inner[kBatch], dp[kBatch], S3[kBatch], S9[kBatch],
+        S10[kBatch];
+    for (int j = 0; j < n; ++j) {
+        const Cell& c = *x[j];
+        Nu[j] = nusselt_of(Re[j], Pr[j], c.nusselt);
+        dz[j] = c.DZ;
+        gravity[j] = c.down ? c.gravity : -c.gravity;
+        inner[j] = c.annulus ? 1.0 : 0.0;
+    }
+    for (int j = n; j < lanes; ++j) {
+        Nu[j] = Nu[0];
+        dz[j] = dz[0];
+        gravity[j] = gravity[0];
+        inner[j] = inner[0];
+    }
+    const common::simd::PipeFilmIn film{property[0], property[2], v,       friction, Nu,
+                                        dz,          d,           gravity, inner};
+    common::simd::pipe_film(film, {dp, S3, S9, S10}, n, kStanding);
     for (int j = 0; j < n; ++j) {
         Cell& c = *x[j];
-        const double v = c.v;
-        c.dp = rho[j] * (v * v / 2.0 * friction[j] * (c.DZ / 2.0) / c.d +
-                         (c.down ? c.gravity : -c.gravity));
-        const double alpha = lambda[j] * Nu[j] / c.d;
-        if (v > kStanding) {
-            c.S3 = 0.0;
-            c.S10 = alpha;
-            c.S9 = c.annulus ? alpha : 0.0;
-        } else {
-            c.S9 = 0.0;
-            c.S10 = 0.0;
-            c.S3 = lambda[j];
-        }
+        c.v = v[j];
+        c.rho = property[0][j];
+        c.cp = property[1][j];
+        c.dp = dp[j];
+        c.S3 = S3[j];
+        c.S9 = S9[j];
+        c.S10 = S10[j];
     }
 }
 

@@ -477,4 +477,112 @@ TEST(Kernels, CellsBelowBottoms) {
     }
 }
 
+// The liquid's flow values of a pipe cell, one cell alone: the definition
+// pipe_flow and pipe_film keep lane by lane.
+struct PipeCell {
+    double T, tL, tU, lo[4], hi[4], m, A, d, dz, gravity, inner;
+};
+double clamped_between(const PipeCell& c, int p) {
+    const double dx = c.tU - c.tL;
+    if (dx == 0.0) return c.lo[p];
+    return c.lo[p] + (c.hi[p] - c.lo[p]) / dx * std::max(0.0, std::min(dx, c.T - c.tL));
+}
+
+// Cells between their rows, at a row, below the first row (tL = tU), with
+// the liquid standing, laminar, at the Blasius bound and turbulent, in a
+// pipe and in an annulus; counts that fill no block, one and several with
+// a rest.
+TEST(Kernels, PipeFlowAndFilm) {
+    constexpr double standing = 1e-5;
+    const PipeCell water = {8.0, 5.0, 10.0, {1000.0, 4200.0, 0.57, 1.52e-3},
+                            {999.7, 4192.0, 0.58, 1.31e-3}, 0.3, 6.9e-4, 2.96e-2, 2.0, 9.8, 0.0};
+    std::vector<PipeCell> cells;
+    const double flows[] = {0.3, 0.0, -0.05, 1e-9, 0.0815, 0.9, 2.0};
+    for (int i = 0; i < 13; ++i) {
+        PipeCell c = water;
+        c.m = flows[i % 7];
+        c.T = 5.0 + 0.37 * double(i);
+        if (i == 3) c.T = 5.0;                  // at the row below
+        if (i == 5) c.tU = c.tL;                // below the first row: its values
+        if (i % 4 == 1) c.inner = 1.0;          // an annulus
+        if (i % 3 == 2) c.gravity = -c.gravity;  // against gravity
+        c.dz = 1.0 + 0.25 * double(i % 5);
+        cells.push_back(c);
+    }
+    // The Reynolds number of the fourth flow at the Blasius bound itself.
+    {
+        PipeCell& c = cells[4];
+        c.tU = c.tL;
+        c.m = 2300.0 * c.lo[3] * c.A / c.d;
+    }
+    for (const Path path : {Path::wide, Path::plain}) {
+        const ForcedPath forced(path);
+        const char* on = common::simd::wide() ? "wide" : "plain";
+        for (const int n : {3, 4, 13}) {
+            const int lanes = (n + 3) & ~3;
+            std::vector<double> T(lanes), tL(lanes), tU(lanes), m(lanes), A(lanes), d(lanes);
+            std::vector<double> dz(lanes), gravity(lanes), inner(lanes);
+            std::vector<std::vector<double>> lo(4, std::vector<double>(lanes)), hi = lo, q = lo;
+            std::vector<double> v(lanes), Re(lanes), Pr(lanes), friction(lanes), Nu(lanes);
+            std::vector<double> dp(lanes), S3(lanes), S9(lanes), S10(lanes);
+            for (int i = 0; i < lanes; ++i) {
+                const PipeCell& c = cells[static_cast<std::size_t>(i < n ? i : 0)];
+                T[i] = c.T, tL[i] = c.tL, tU[i] = c.tU, m[i] = c.m, A[i] = c.A, d[i] = c.d;
+                dz[i] = c.dz, gravity[i] = c.gravity, inner[i] = c.inner;
+                for (int p = 0; p < 4; ++p) lo[p][i] = c.lo[p], hi[p][i] = c.hi[p];
+                Nu[i] = 3.66 + double(i);
+            }
+            const common::simd::PipeFlowIn in{
+                T.data(),
+                tL.data(),
+                tU.data(),
+                {lo[0].data(), lo[1].data(), lo[2].data(), lo[3].data()},
+                {hi[0].data(), hi[1].data(), hi[2].data(), hi[3].data()},
+                m.data(),
+                A.data(),
+                d.data()};
+            common::simd::pipe_flow(in, {{q[0].data(), q[1].data(), q[2].data(), q[3].data()},
+                                         v.data(), Re.data(), Pr.data(), friction.data()},
+                                    n);
+            const common::simd::PipeFilmIn film{q[0].data(), q[2].data(), v.data(), friction.data(),
+                                                Nu.data(),   dz.data(),   d.data(), gravity.data(),
+                                                inner.data()};
+            common::simd::pipe_film(film, {dp.data(), S3.data(), S9.data(), S10.data()}, n,
+                                    standing);
+            const auto same = [](double a, double b) {
+                return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+            };
+            for (int i = 0; i < n; ++i) {
+                const PipeCell& c = cells[static_cast<std::size_t>(i)];
+                double want[4];
+                for (int p = 0; p < 4; ++p) want[p] = clamped_between(c, p);
+                const double rho = want[0], cp = want[1], lambda = want[2], eta = want[3];
+                const double wv = std::abs(c.m / rho / c.A);
+                const double wRe = rho * wv * c.d / eta;
+                const double wf = wRe >= 2300.0 ? 0.3164 / std::sqrt(std::sqrt(wRe))
+                                  : wRe > 0.0   ? 64.0 / wRe
+                                                : 0.0;
+                const double wdp = rho * (wv * wv / 2.0 * wf * (c.dz / 2.0) / c.d + c.gravity);
+                const double alpha = lambda * Nu[i] / c.d;
+                const bool flows_on = wv > standing;
+                for (int p = 0; p < 4; ++p)
+                    EXPECT_TRUE(same(q[p][i], want[p])) << i << " " << p << ", " << on;
+                EXPECT_TRUE(same(v[i], wv)) << i << ", " << on;
+                EXPECT_TRUE(same(Re[i], wRe)) << i << ", " << on;
+                EXPECT_TRUE(same(Pr[i], eta * cp / lambda)) << i << ", " << on;
+                EXPECT_TRUE(same(friction[i], wf)) << i << ", " << on;
+                EXPECT_TRUE(same(dp[i], wdp)) << i << ", " << on;
+                EXPECT_TRUE(same(S3[i], flows_on ? 0.0 : lambda)) << i << ", " << on;
+                EXPECT_TRUE(same(S10[i], flows_on ? alpha : 0.0)) << i << ", " << on;
+                EXPECT_TRUE(same(S9[i], flows_on && c.inner != 0.0 ? alpha : 0.0))
+                    << i << ", " << on;
+            }
+            if (n == 13) {
+                EXPECT_EQ(S3[1], q[2][1]) << "standing liquid conducts, " << on;
+                EXPECT_EQ(q[0][5], cells[5].lo[0]) << on;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "calvex/jobinput/refrigerant_properties.h"
+#include "common/kernels.h"
 #include "fluid_test_support.h"
 
 namespace calvex {
@@ -119,32 +120,54 @@ TEST_F(LiquidTest, AllFourPropertiesAtOnceAreThoseOfFourCalls) {
     EXPECT_EQ(test::error_file(state), std::vector<std::string>(4, message));
 }
 
-// The properties of several temperatures at once are those of one call for
-// each, bit for bit, in the same order of reports: temperatures inside,
-// between and beyond the rows, not a number, and out of range amid them.
+// The properties of several temperatures at once (their rows, interpolated
+// lane by lane by common::simd::pipe_flow) are those of one call for each,
+// bit for bit, in the same order of reports: temperatures inside, between
+// and beyond the rows, not a number, and out of range amid them.
 TEST_F(LiquidTest, PropertiesOfSeveralTemperaturesAreThoseOfOneCallEach) {
     ConsoleScript console("");
     const double temperatures[] = {-3.7, 25.0, -250.0, 29.999, -40.0, 55.0, 0.0,
                                    std::numeric_limits<double>::quiet_NaN(), 2e10, 10.0};
     constexpr std::size_t n = std::size(temperatures);
-    std::vector<LiquidProperties> one(n), together(n + 1);
+    std::vector<LiquidProperties> one(n);
     for (std::size_t j = 0; j < n; ++j)
         one[j] = liquid_properties(state, temperatures[j], arrays.FLUIDTAB);
     const std::vector<std::string> reports = test::error_file(state);
     EXPECT_EQ(reports.size(), 8u);  // four for each of the two out of range
-    liquid_properties(state, temperatures, together, arrays.FLUIDTAB);
+    LiquidRows rows;
+    liquid_rows(state, temperatures, rows, arrays.FLUIDTAB);
+    constexpr int lanes = (int(n) + 3) & ~3;
+    double T[lanes], flow[lanes], q[4][lanes], v[lanes], Re[lanes], Pr[lanes], f[lanes];
+    for (int j = 0; j < lanes; ++j) {
+        const int from = j < int(n) ? j : 0;
+        T[j] = temperatures[from];
+        flow[j] = 1.0;
+        rows.tL[j] = rows.tL[from];
+        rows.tU[j] = rows.tU[from];
+        for (int p = 0; p < 4; ++p) {
+            rows.lo[p][j] = rows.lo[p][from];
+            rows.hi[p][j] = rows.hi[p][from];
+        }
+    }
+    common::simd::pipe_flow({T,
+                             rows.tL,
+                             rows.tU,
+                             {rows.lo[0], rows.lo[1], rows.lo[2], rows.lo[3]},
+                             {rows.hi[0], rows.hi[1], rows.hi[2], rows.hi[3]},
+                             flow,
+                             flow,
+                             flow},
+                            {{q[0], q[1], q[2], q[3]}, v, Re, Pr, f}, int(n));
     for (std::size_t j = 0; j < n; ++j) {
         const double want[] = {one[j].rho, one[j].cp, one[j].lambda, one[j].eta};
-        const double got[] = {together[j].rho, together[j].cp, together[j].lambda,
-                              together[j].eta};
         for (int p = 0; p < 4; ++p)
-            EXPECT_EQ(std::bit_cast<std::uint64_t>(got[p]), std::bit_cast<std::uint64_t>(want[p]))
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(q[p][j]), std::bit_cast<std::uint64_t>(want[p]))
                 << "js " << p + 2 << " T " << temperatures[j];
     }
     std::vector<std::string> twice = reports;
     twice.insert(twice.end(), reports.begin(), reports.end());
     EXPECT_EQ(test::error_file(state), twice);
-    liquid_properties(state, std::span<const double>(), together, arrays.FLUIDTAB);
+    liquid_rows(state, std::span<const double>(), rows, arrays.FLUIDTAB);
     EXPECT_EQ(test::error_file(state), twice);
 }
 
