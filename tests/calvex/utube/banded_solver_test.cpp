@@ -456,7 +456,7 @@ TEST_F(BandSolve, SystemsStoredInAnyOrderAndChangingPatterns) {
 // Systems of one pattern, each differing from the one before in a few
 // couplings (none, the first stored, the last, one in the middle, those of
 // a whole layer), the pattern named by a stamp, the rows changed told or
-// not; then a pattern that loses a coupling and gets it back, each under a
+// not (or told with a row that is none of the system's); then a pattern that loses a coupling and gets it back, each under a
 // stamp of its own. Each solution is that of its own system, bit for bit
 // the one of a solver that takes every coupling and the pattern anew.
 TEST_F(BandSolve, SystemsChangingInFewCouplings) {
@@ -484,6 +484,10 @@ TEST_F(BandSolve, SystemsChangingInFewCouplings) {
         {"without the stamp", {{31, 30}}, 0},
         {"a coupling lost", {}, 6},
         {"and back", {}, 7},
+        // A row told that is none of the system's: the list is not taken,
+        // all couplings are compared (the first row's change is not told).
+        {"a row told beyond the system", {{20, 21}, {40, 41}}, 7, {40, 60}},
+        {"a row told before the first", {{21, 20}, {41, 40}}, 7, {41, -3, 12}},
     };
     size_banded_factors(f, 60, 6);
     const std::vector<double> b = rhs(60);
