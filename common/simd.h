@@ -145,28 +145,12 @@ class ForcedPath {
 #endif
 using LaneBits = unsigned (*)(const QuadBits&);
 
-/// Four single-precision values from any address, widened to double
-/// precision; widen4_wide by the wide registers' one conversion instruction
-/// (the generic conversion takes two halves there). Passed to a kernel as
-/// lane_bits is.
+/// Four single-precision values at any address (as QuadAt).
 using FloatsAt = float __attribute__((vector_size(16), aligned(4), may_alias));
-[[gnu::always_inline]] inline Quad widen4(const float* a) {
-    return __builtin_convertvector(*reinterpret_cast<const FloatsAt*>(a), Quad);
-}
-#if defined(__x86_64__)
-[[gnu::always_inline]] COMMON_SIMD_WIDE inline Quad widen4_wide(const float* a) {
-    return reinterpret_cast<Quad>(_mm256_cvtps_pd(_mm_loadu_ps(a)));
-}
-#else
-[[gnu::always_inline]] inline Quad widen4_wide(const float* a) {
-    return widen4(a);
-}
-#endif
-using Widen4 = Quad (*)(const float*);
 
 /// The value at p in all four lanes; splat4_wide by the wide registers' one
 /// broadcast from memory (the generic form takes a duplication and a lane
-/// permutation there). Passed to a kernel as widen4 is.
+/// permutation there). Passed to a kernel as lane_bits is.
 [[gnu::always_inline]] inline Quad splat4(const double* p) {
     return broadcast4(*p);
 }
@@ -231,6 +215,56 @@ using Floats4 = float __attribute__((vector_size(16)));
 }
 #endif
 using Splat8f = Octet (*)(const float*);
+
+/// Lane l of v in all eight lanes, for a v whose two halves are alike
+/// (half_of): one shuffle within the halves.
+using OctetInts = int __attribute__((vector_size(32)));
+template <int l>
+[[gnu::always_inline]] inline Octet lane_of_halves(const Octet& v) {
+    static_assert(l >= 0 && l < 4);
+#if defined(__clang__)
+    return __builtin_shufflevector(v, v, l, l, l, l, l + 4, l + 4, l + 4, l + 4);
+#else
+    return __builtin_shuffle(v, OctetInts{l, l, l, l, l + 4, l + 4, l + 4, l + 4});
+#endif
+}
+/// The low (h = 0) or high (h = 1) four lanes of v in both halves.
+template <int h>
+[[gnu::always_inline]] inline Octet half_of(const Octet& v) {
+    static_assert(h == 0 || h == 1);
+#if defined(__clang__)
+    return __builtin_shufflevector(v, v, 4 * h, 4 * h + 1, 4 * h + 2, 4 * h + 3, 4 * h, 4 * h + 1,
+                                   4 * h + 2, 4 * h + 3);
+#else
+    return __builtin_shuffle(v, OctetInts{4 * h, 4 * h + 1, 4 * h + 2, 4 * h + 3, 4 * h,
+                                          4 * h + 1, 4 * h + 2, 4 * h + 3});
+#endif
+}
+/// The low (h = 0) or high (h = 1) four lanes of v widened to double
+/// precision; widen_half_wide by the wide registers' one conversion
+/// instruction (the generic conversion takes two halves there). Passed to a
+/// kernel as lane_bits is.
+template <int h>
+[[gnu::always_inline]] inline Quad widen_half(const Octet& v) {
+    static_assert(h == 0 || h == 1);
+    return __builtin_convertvector(
+        __builtin_shufflevector(v, v, 4 * h, 4 * h + 1, 4 * h + 2, 4 * h + 3), Quad);
+}
+#if defined(__x86_64__)
+template <int h>
+[[gnu::always_inline]] COMMON_SIMD_WIDE inline Quad widen_half_wide(const Octet& v) {
+    static_assert(h == 0 || h == 1);
+    const __m256 m = reinterpret_cast<__m256>(v);
+    return reinterpret_cast<Quad>(
+        _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(m) : _mm256_extractf128_ps(m, 1)));
+}
+#else
+template <int h>
+[[gnu::always_inline]] inline Quad widen_half_wide(const Octet& v) {
+    return widen_half<h>(v);
+}
+#endif
+using WidenHalf = Quad (*)(const Octet&);
 
 /// Lanes i0 .. i3 of the eight lanes of a and b (a's first).
 template <int i0, int i1, int i2, int i3>

@@ -145,23 +145,23 @@ void fill_diagonals(BandDiagonals& d, int n, std::span<const double> SA, std::sp
     const int first = IA[0] - 1, end = IA[at(n)] - 1;
     const double* a = SA.data() + first;
     const int count = end - first;
-    bool listed = d.filled && d.filled_at == solve - 1 && changed >= 0 && at(changed) <= rows.size();
-    if (listed) {
-        // Every row listed one of the system's (tested for all at once).
-        bool outside = false;
-        for (int l = 0; l < changed; ++l) outside = outside | (rows[at(l)] < 0) | (rows[at(l)] >= n);
-        listed = !outside;
-    }
+    const bool listed =
+        d.filled && d.filled_at == solve - 1 && changed >= 0 && at(changed) <= rows.size();
     if (!d.filled) {
         fill_all(d, a, count);
     } else if (listed) {
         // The listed rows' couplings stored as they stand (those that did
-        // not change are stored as they were).
+        // not change are stored as they were); a row listed that is none of
+        // the system's sends the fill to the comparison of all.
         const int* place = d.place.data();
         double* values = d.values.data();
         double* kept = d.couplings.data();
         for (int l = 0; l < changed; ++l) {
             const int i = rows[at(l)];
+            if (i < 0 || i >= n) {
+                refill_blocks(d, a, count);
+                break;
+            }
             const int end = IA[at(i + 1)] - 1 - first;
             for (int q = IA[at(i)] - 1 - first; q < end; ++q) {
                 const double v = a[q];
@@ -287,12 +287,11 @@ struct Tally {
 // row's sums those of residual() (a diagonal of its group without a
 // coupling in the row adds an exact zero to them), the survey's values the
 // same. `negative` tells the sign of A's first diagonal; xp is x between
-// the zeros.
+// the zeros (the diagonal's products take x from there too).
 template <bool surveyed, bool negative>
 [[gnu::always_inline]] inline void diagonal_rows(const BandDiagonals& d, int from, int to,
                                                  const double* a, const double* bv,
-                                                 const double* xv, const double* xp, double* r,
-                                                 Tally& t) {
+                                                 const double* xp, double* r, Tally& t) {
     constexpr int G = BandDiagonals::kGroup;
     for (int i = from; i < to; ++i) {
         const int g = i / G;
@@ -305,7 +304,7 @@ template <bool surveyed, bool negative>
                 t.extreme = negative ? std::min(t.extreme, *c) : std::max(t.extreme, *c);
             }
         }
-        const double v = (bv[i] - a[i] * xv[i]) - sum;
+        const double v = (bv[i] - a[i] * xp[i]) - sum;
         r[i] = v;
         t.finite = t.finite && std::isfinite(v);
         t.largest = std::max(t.largest, std::abs(v));
@@ -322,8 +321,7 @@ template <bool surveyed, bool negative>
 template <bool surveyed, bool negative>
 [[gnu::always_inline]] inline void diagonal_groups_with(const BandDiagonals& d, int n,
                                                         const double* a, const double* bv,
-                                                        const double* xv, const double* xp,
-                                                        double* r, Tally& t) {
+                                                        const double* xp, double* r, Tally& t) {
     constexpr int G = BandDiagonals::kGroup;
     const Quad zero = {0.0, 0.0, 0.0, 0.0};
     Quad largest = zero, norm = zero, bmax = zero, extreme = zero;
@@ -354,7 +352,7 @@ template <bool surveyed, bool negative>
         for (int q = 0; q < 4; ++q) {
             const int j = i + 4 * q;
             const Quad diag = load4(a + j), bi = load4(bv + j);
-            const Quad v = (bi - diag * load4(xv + j)) - sum[q];
+            const Quad v = (bi - diag * load4(xp + j)) - sum[q];
             store4(r + j, v);
             // v - v is 0 for a number, not a number otherwise; so is the sum.
             spread += v - v;
@@ -375,7 +373,7 @@ template <bool surveyed, bool negative>
         t.extreme = negative ? min_of(extreme) : max_of(extreme);
         t.off_pattern = (off_pattern[0] | off_pattern[1] | off_pattern[2] | off_pattern[3]) != 0;
     }
-    diagonal_rows<surveyed, negative>(d, i, n, a, bv, xv, xp, r, t);
+    diagonal_rows<surveyed, negative>(d, i, n, a, bv, xp, r, t);
 }
 
 // The kinds of pass: without the survey, with it for a first diagonal
@@ -384,13 +382,13 @@ enum Kind { kPlainRows, kSurveyedNegative, kSurveyedPositive };
 
 COMMON_SIMD_KERNEL_ON(COMMON_SIMD_FUSED, void, diagonal_groups,
                    (Kind kind, const BandDiagonals& d, int n, const double* a, const double* bv,
-                    const double* xv, const double* xp, double* r, Tally& t),
-                   (kind, d, n, a, bv, xv, xp, r, t),
+                    const double* xp, double* r, Tally& t),
+                   (kind, d, n, a, bv, xp, r, t),
                    (kind == kPlainRows
-                        ? diagonal_groups_with<false, false>(d, n, a, bv, xv, xp, r, t)
+                        ? diagonal_groups_with<false, false>(d, n, a, bv, xp, r, t)
                         : kind == kSurveyedNegative
-                              ? diagonal_groups_with<true, true>(d, n, a, bv, xv, xp, r, t)
-                              : diagonal_groups_with<true, false>(d, n, a, bv, xv, xp, r, t)))
+                              ? diagonal_groups_with<true, true>(d, n, a, bv, xp, r, t)
+                              : diagonal_groups_with<true, false>(d, n, a, bv, xp, r, t)))
 
 template <bool surveyed, bool negative>
 double diagonal_residual(BandDiagonals& d, int n, const double* a, const double* bv,
@@ -402,7 +400,7 @@ double diagonal_residual(BandDiagonals& d, int n, const double* a, const double*
     }
     Tally t;
     diagonal_groups(!surveyed ? kPlainRows : negative ? kSurveyedNegative : kSurveyedPositive, d, n, a,
-                    bv, xv, xp, r, t);
+                    bv, xp, r, t);
     if constexpr (surveyed) {
         s.pattern = !t.off_pattern && !(negative ? t.extreme < 0.0 : t.extreme > 0.0);
         s.norm = t.norm;

@@ -20,7 +20,6 @@ using common::simd::Octet;
 using common::simd::Splat8f;
 using common::simd::store4;
 using common::simd::store8f;
-using common::simd::Widen4;
 
 // The substitutions by blocks of eight rows. A pass of band width `width`
 // forms, block by block (forward: from the first, backward: from the
@@ -34,21 +33,27 @@ using common::simd::Widen4;
 // zeros). The factors are kept in single
 // precision, and so are the values and sums of the passes: a column is one
 // product-sum of eight lanes, into four partial sums in turn (a block waits
-// for the one before it through one product and two sums). The forward pass takes its
+// for the one before it through two products and two sums; it takes that
+// block's values from the register of its sums, not back from w). The forward pass takes its
 // values from x times a power of two that brings the largest near 1, the
 // backward pass returns them to x divided by it; the refinement, whose
 // residuals are formed in double precision with A itself, takes the
 // rounding as it takes the difference between A and the factored matrix.
 //
 // s + a w with a column a of eight values: rounded apart on the baseline,
-// fused where the target has FMA. The target's own conversion and broadcast
-// instructions come in as `widen` and `splat`.
+// fused where the target has FMA. The target's own broadcast and
+// conversion instructions come in as `splat` and `low`, `high` (the low and
+// the high four lanes of a block's sums widened).
 struct Loads {
-    Widen4 widen;
     Splat8f splat;
+    common::simd::WidenHalf low, high;
 };
 [[gnu::always_inline]] inline void add_column(Loads l, Octet& s, const float* a, const float* w) {
     s = load8f(a) * l.splat(w) + s;
+}
+// The same with the value of w in all lanes of v.
+[[gnu::always_inline]] inline void near_column(Octet& s, const float* a, const Octet& v) {
+    s = load8f(a) * v + s;
 }
 
 // Columns a pass takes one after another without a loop at most: the
@@ -56,11 +61,27 @@ struct Loads {
 // end, enter at their place of an unrolled run.
 constexpr int kRun = 32;
 
+// The value of w the column m from the end takes, m at most 8: that of the
+// block formed just before (forward: its lane 8 - m, backward: its lane
+// m - 1), from its sums' register; `low` and `high` hold that register's
+// low and high four lanes in both halves.
+template <bool backward, int m>
+[[gnu::always_inline]] inline Octet nearest(const Octet& low, const Octet& high) {
+    constexpr int lane = backward ? m - 1 : 8 - m;
+    return common::simd::lane_of_halves<lane % 4>(lane < 4 ? low : high);
+}
+
 // Column m from the end of a run of `left` columns, `left` being `rest`
-// modulo 4: it enters sum (left - m) mod 4.
+// modulo 4: it enters sum (left - m) mod 4. The last eight take the values
+// of the block before from its register, the others from w.
 #define CALVEX_BAND_COLUMN(m)                                                            \
     case m:                                                                              \
         add_column(loads, s[((rest - (m)) % 4 + 4) % 4], end - 8 * (m), x_end - (m) * step); \
+        [[fallthrough]];
+#define CALVEX_BAND_NEAREST(m)                                                           \
+    case m:                                                                              \
+        near_column(s[((rest - (m)) % 4 + 4) % 4], end - 8 * (m),                        \
+                    nearest<backward, m>(low, high));                                    \
         [[fallthrough]];
 
 // One pass over w, which has `width` zeros before its first and after its
@@ -75,6 +96,9 @@ template <bool backward, int rest>
     const int blocks = p.blocks, width = p.width;
     const std::size_t stored = at(p.stored);
     const Quad factor = common::simd::broadcast4(scale);
+    // The sums of the block formed last, zeros before the first (as w holds
+    // them on either side).
+    Octet last = zero;
     for (int b = 0; b < blocks; ++b) {
         const int k = backward ? blocks - 1 - b : b;
         const float* col = columns + at(k) * stored;
@@ -106,6 +130,7 @@ template <bool backward, int rest>
             add_column(loads, s[3], col + 24, x + 3 * step);
         }
         if (left > 0) {
+            const Octet low = common::simd::half_of<0>(last), high = common::simd::half_of<1>(last);
             const float* const end = col + 8 * left;
             const float* const x_end = x + left * step;
             switch (left) {
@@ -133,26 +158,28 @@ template <bool backward, int rest>
                 CALVEX_BAND_COLUMN(11)
                 CALVEX_BAND_COLUMN(10)
                 CALVEX_BAND_COLUMN(9)
-                CALVEX_BAND_COLUMN(8)
-                CALVEX_BAND_COLUMN(7)
-                CALVEX_BAND_COLUMN(6)
-                CALVEX_BAND_COLUMN(5)
-                CALVEX_BAND_COLUMN(4)
-                CALVEX_BAND_COLUMN(3)
-                CALVEX_BAND_COLUMN(2)
-                CALVEX_BAND_COLUMN(1)
+                CALVEX_BAND_NEAREST(8)
+                CALVEX_BAND_NEAREST(7)
+                CALVEX_BAND_NEAREST(6)
+                CALVEX_BAND_NEAREST(5)
+                CALVEX_BAND_NEAREST(4)
+                CALVEX_BAND_NEAREST(3)
+                CALVEX_BAND_NEAREST(2)
+                CALVEX_BAND_NEAREST(1)
                 default: break;
             }
         }
-        store8f(in, (s[0] + s[1]) + (s[2] + s[3]));
+        last = (s[0] + s[1]) + (s[2] + s[3]);
+        store8f(in, last);
         if constexpr (backward) {
-            store4(out, loads.widen(in) * factor);
-            store4(out + 4, loads.widen(in + 4) * factor);
+            store4(out, loads.low(last) * factor);
+            store4(out + 4, loads.high(last) * factor);
         }
     }
 }
 
 #undef CALVEX_BAND_COLUMN
+#undef CALVEX_BAND_NEAREST
 
 // The pass by its direction and the width modulo 4.
 [[gnu::always_inline]] inline void substitute_by(Loads loads, const float* columns,
@@ -177,7 +204,8 @@ template <bool backward, int rest>
 COMMON_SIMD_FUSED void substitute_wide(const float* columns, const int* skipped,
                                        const PassShape& p, bool backward, float* w, double* x,
                                        double scale) {
-    substitute_by({common::simd::widen4_wide, common::simd::splat8f_wide}, columns, skipped, p,
+    substitute_by({common::simd::splat8f_wide, common::simd::widen_half_wide<0>,
+                   common::simd::widen_half_wide<1>}, columns, skipped, p,
                   backward, w, x, scale);
 }
 #endif
@@ -191,7 +219,8 @@ void substitute(const float* columns, const int* skipped, const PassShape& p, bo
         return;
     }
 #endif
-    substitute_by({common::simd::widen4, common::simd::splat8f}, columns, skipped, p, backward, w,
+    substitute_by({common::simd::splat8f, common::simd::widen_half<0>,
+                   common::simd::widen_half<1>}, columns, skipped, p, backward, w,
                   x, scale);
 }
 

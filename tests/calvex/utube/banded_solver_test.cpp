@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -297,6 +299,92 @@ TEST(BandSubstitution, BothKernelPathsSolveTheFactoredSystem) {
     }
 }
 
+// The substitutions as the factors' layout describes them, one row at a
+// time: per block of eight rows four partial sums, column c of the diagonal
+// block into sum c mod 4, then coupling column t (from the first not
+// skipped) into sum t mod 4, each product fused with its sum when `fused`;
+// the block's value (s0 + s1) + (s2 + s3). The forward pass takes x times
+// 2^-e in single precision, the backward pass returns its values times 2^e.
+std::vector<double> substituted(const BandFactorSet& s, std::vector<double> x, bool fused) {
+    const int n = s.n, blocks = (n + 7) / 8;
+    double magnitude = 0.0;
+    for (double v : x) magnitude = std::max(magnitude, std::abs(v));
+    const int e = magnitude > 0.0 ? std::clamp(std::ilogb(magnitude), -1000, 1000) : 0;
+    const int reach = std::max(s.lower, s.upper);
+    // w(j) at place reach + j, zeros on either side.
+    std::vector<float> w(static_cast<std::size_t>(8 * blocks + 2 * reach + 8), 0.0f);
+    const auto at_w = [&](std::ptrdiff_t j) -> float& {
+        return w[static_cast<std::size_t>(reach + j)];
+    };
+    for (int i = 0; i < n; ++i) at_w(i) = static_cast<float>(x[i] * std::ldexp(1.0, -e));
+    const auto add = [fused](float sum, float a, float v) {
+        return fused ? std::fma(a, v, sum) : sum + a * v;
+    };
+    for (const bool backward : {false, true}) {
+        const int width = backward ? s.upper : s.lower;
+        const std::size_t stored = static_cast<std::size_t>(64 + 8 * ((width + 3) / 4 * 4));
+        const std::vector<float>& columns = backward ? s.backward : s.forward;
+        const std::vector<int>& skipped = backward ? s.backward_skipped : s.forward_skipped;
+        for (int b = 0; b < blocks; ++b) {
+            const int k = backward ? blocks - 1 - b : b;
+            const float* col = columns.data() + static_cast<std::size_t>(k) * stored;
+            float value[8];
+            for (int r = 0; r < 8; ++r) {
+                float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+                for (int c = 0; c < 8; ++c)
+                    sum[c % 4] = add(sum[c % 4], col[8 * c + r], at_w(8 * k + c));
+                for (int t = skipped[static_cast<std::size_t>(k)]; t < width; ++t) {
+                    const std::ptrdiff_t j = backward ? 8 * k + 7 + width - t : 8 * k - width + t;
+                    sum[t % 4] = add(sum[t % 4], col[64 + 8 * t + r], at_w(j));
+                }
+                value[r] = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+            }
+            for (int r = 0; r < 8; ++r) at_w(8 * k + r) = value[r];
+        }
+    }
+    for (int i = 0; i < n; ++i) x[i] = static_cast<double>(at_w(i)) * std::ldexp(1.0, e);
+    return x;
+}
+
+// Regression guard of the kernels' order of sums: on both paths the
+// substitutions equal the row-by-row transcription above bit for bit (the
+// values of the block before taken from registers, the others from memory),
+// for bands narrower than a block, as wide as one, wider than the unrolled
+// run, and orders that are no multiple of eight.
+TEST(BandSubstitution, BlocksSumTheirColumnsInTheirOrder) {
+    struct Case {
+        int nx, ny;
+        double skew;
+    };
+    const Case cases[] = {{6, 10, 1.0}, {8, 9, 2.0}, {21, 7, 2.0}, {3, 5, 0.5},
+                          {1, 12, 3.0}, {17, 3, 1.0}, {38, 3, 1.5}, {13, 6, 0.7}};
+    for (const Case& c : cases) {
+        const int n = c.nx * c.ny;
+        const Sparse s = to_sparse(grid(c.nx, c.ny, 0.1, c.skew));
+        const std::vector<double> b = rhs(n);
+        for (const common::simd::Path path : {common::simd::Path::wide, common::simd::Path::plain}) {
+            if (path == common::simd::Path::wide && !common::simd::wide_capable()) continue;
+            const common::simd::ForcedPath forced(path);
+            SCOPED_TRACE(std::to_string(c.nx) + " x " + std::to_string(c.ny) +
+                         (common::simd::wide() ? ", wide" : ", plain"));
+            BandedFactors f;
+            size_banded_factors(f, n, 40);
+            std::vector<double> x(static_cast<std::size_t>(n), 0.0);
+            ASSERT_TRUE(solve_banded(f, n, s.SA, s.IA, b, x, 1e-8));
+            int set = 0;
+            while (f.sets[static_cast<std::size_t>(set)].n != n) ++set;
+            std::vector<double> once = b;
+            apply_band_factors(f, set, once);
+            const std::vector<double> expected =
+                substituted(f.sets[static_cast<std::size_t>(set)], b, common::simd::wide());
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(once[i]),
+                          std::bit_cast<std::uint64_t>(expected[i]))
+                    << "row " << i << ": " << once[i] << " against " << expected[i];
+        }
+    }
+}
+
 // The substitutions run in single precision on the values scaled by a power
 // of two: a right-hand side far outside the single-precision range (or in
 // its denormals) is solved to the same relative precision as one near 1,
@@ -368,7 +456,7 @@ TEST_F(BandSolve, SystemsStoredInAnyOrderAndChangingPatterns) {
 // Systems of one pattern, each differing from the one before in a few
 // couplings (none, the first stored, the last, one in the middle, those of
 // a whole layer), the pattern named by a stamp, the rows changed told or
-// not; then a pattern that loses a coupling and gets it back, each under a
+// not (or told with a row that is none of the system's); then a pattern that loses a coupling and gets it back, each under a
 // stamp of its own. Each solution is that of its own system, bit for bit
 // the one of a solver that takes every coupling and the pattern anew.
 TEST_F(BandSolve, SystemsChangingInFewCouplings) {
@@ -396,6 +484,10 @@ TEST_F(BandSolve, SystemsChangingInFewCouplings) {
         {"without the stamp", {{31, 30}}, 0},
         {"a coupling lost", {}, 6},
         {"and back", {}, 7},
+        // A row told that is none of the system's: the list is not taken,
+        // all couplings are compared (the first row's change is not told).
+        {"a row told beyond the system", {{20, 21}, {40, 41}}, 7, {40, 60}},
+        {"a row told before the first", {{21, 20}, {41, 40}}, 7, {41, -3, 12}},
     };
     size_banded_factors(f, 60, 6);
     const std::vector<double> b = rhs(60);
