@@ -422,6 +422,33 @@ const double* capacities_over(CompactedRows& d, double dt) {
 
 using namespace common::simd;  // the vector types and their helpers
 
+// The storage terms over the step length of four direct rows from `C` (the
+// rows' both-frozen, one-thawed and both-thawed planes, c apart) by whether
+// each row is thawed at its iterate and at its old temperature.
+[[gnu::always_inline]] inline Quad group_capacity(const double* C, std::size_t c,
+                                                  const QuadBits& thawed,
+                                                  const QuadBits& thawed0) {
+    const Quad both_frozen = load4(C), one = load4(C + c), neither = load4(C + 2 * c);
+    return (thawed & thawed0) ? neither : (thawed | thawed0) ? one : both_frozen;
+}
+
+// Whether four rows' faces (inner, outer, upper, lower conductances as read)
+// are bit for bit those kept at f (16 values), the key of their couplings;
+// keep_faces keeps them there.
+[[gnu::always_inline]] inline bool faces_stand(const double* f, const Quad& inner,
+                                               const Quad& outer, const Quad& upper,
+                                               const Quad& lower) {
+    return !any((load_bits4(f) ^ bits_of(inner)) | (load_bits4(f + 4) ^ bits_of(outer)) |
+                (load_bits4(f + 8) ^ bits_of(upper)) | (load_bits4(f + 12) ^ bits_of(lower)));
+}
+[[gnu::always_inline]] inline void keep_faces(double* f, const Quad& inner, const Quad& outer,
+                                              const Quad& upper, const Quad& lower) {
+    store4(f, inner);
+    store4(f + 4, outer);
+    store4(f + 8, upper);
+    store4(f + 12, lower);
+}
+
 // The groups of four direct rows side by side: the arithmetic of each lane
 // is that of the single row below (so the same values), the four rows'
 // entries written row after row; `capacity` holds the storage terms over
@@ -459,9 +486,8 @@ template <bool compare>
         const Quad freezing = broadcast4(tf);
         const Quad t = load4(T + m), t0 = load4(T0 + m);
         const QuadBits thawed = t > freezing, thawed0 = t0 > freezing;
-        const double* const C = capacity + static_cast<std::size_t>(group.r);
-        const Quad both_frozen = load4(C), one = load4(C + c), neither = load4(C + 2 * c);
-        const Quad cap = (thawed & thawed0) ? neither : (thawed | thawed0) ? one : both_frozen;
+        const Quad cap = group_capacity(capacity + static_cast<std::size_t>(group.r), c, thawed,
+                                        thawed0);
         Quad diagonal = -cap;
         const Quad rhs = -cap * t0;
         const Quad g0 = load4(L + m - 1), g1 = load4(L + m);
@@ -484,9 +510,7 @@ template <bool compare>
         b -= g3 * xd;
         put(B + j, b);
         double* const f = faces + 16 * static_cast<std::size_t>(g);
-        const QuadBits other = (load_bits4(f) ^ bits_of(g0)) | (load_bits4(f + 4) ^ bits_of(g1)) |
-                               (load_bits4(f + 8) ^ bits_of(v2)) | (load_bits4(f + 12) ^ bits_of(v3));
-        const bool stand = kept && !any(other);
+        const bool stand = kept && faces_stand(f, g0, g1, v2, v3);
         if (stand && !verify) continue;
         // Row l's entries are upper, inner, outer, lower: lane l of g2, g0, g1, g3.
         const Quad a01 = shuffle<0, 4, 1, 5>(g2, g0), b01 = shuffle<0, 4, 1, 5>(g1, g3);
@@ -504,10 +528,7 @@ template <bool compare>
         put_coupling(e + 4, e1);
         put_coupling(e + 8, e2);
         put_coupling(e + 12, e3);
-        store4(f, g0);
-        store4(f + 4, g1);
-        store4(f + 8, v2);
-        store4(f + 12, v3);
+        keep_faces(f, g0, g1, v2, v3);
     }
     const std::uint64_t entries_moved =
         static_cast<std::uint64_t>(moved[0] | moved[1] | moved[2] | moved[3]);
@@ -572,9 +593,8 @@ template <bool compare>
         }
         const Quad t = load4(T + m), t0 = load4(T0 + m);
         const QuadBits thawed = t > freezing, thawed0 = t0 > freezing;
-        const double* const C = capacity + static_cast<std::size_t>(group.r);
-        const Quad both_frozen = load4(C), one = load4(C + c), neither = load4(C + 2 * c);
-        const Quad cap = (thawed & thawed0) ? neither : (thawed | thawed0) ? one : both_frozen;
+        const Quad cap = group_capacity(capacity + static_cast<std::size_t>(group.r), c, thawed,
+                                        thawed0);
         Quad diagonal = -cap;
         Quad rhs = -cap * t0;
         const Quad r0 = load4(L + m - 1), r1 = load4(L + m);
@@ -605,9 +625,7 @@ template <bool compare>
         b -= masked(g3 * xd, group.entry[3]);
         put(B + j, b);
         double* const f = faces + 16 * static_cast<std::size_t>(g);
-        const QuadBits other = (load_bits4(f) ^ bits_of(r0)) | (load_bits4(f + 4) ^ bits_of(r1)) |
-                               (load_bits4(f + 8) ^ bits_of(v2)) | (load_bits4(f + 12) ^ bits_of(v3));
-        const bool stand = kept && !any(other);
+        const bool stand = kept && faces_stand(f, r0, r1, v2, v3);
         if (stand && !verify) continue;
         // Each row's entries in the order of their columns: upper, inner,
         // outer, lower.
@@ -628,10 +646,7 @@ template <bool compare>
             }
         }
         if (stand) continue;
-        store4(f, r0);
-        store4(f + 4, r1);
-        store4(f + 8, v2);
-        store4(f + 12, v3);
+        keep_faces(f, r0, r1, v2, v3);
     }
     coupled |= moved;
     if constexpr (compare)
